@@ -1,0 +1,37 @@
+// The application object: owns everything the studio keeps for one run and
+// moves it forward once per frame.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "launch.hpp"
+#include "ui/shell.hpp"
+
+namespace kinu::app {
+
+class App final : public ui::AppInterface {
+ public:
+  App(ui::CreationContext& context, LaunchOptions options);
+
+  void update(ui::Frame& frame) override;
+
+ private:
+  void screenshot_step(ui::Frame& frame);
+  void draw_workspace();
+
+  LaunchOptions options_;
+  std::uint64_t frame_count_ = 0;
+  bool exiting_ = false;
+
+  std::optional<std::filesystem::path> screenshot_path_;
+  std::uint32_t screenshot_frames_left_ = default_screenshot_frames;
+  bool screenshot_requested_ = false;
+  std::shared_ptr<std::atomic<bool>> screenshot_done_ = std::make_shared<std::atomic<bool>>(false);
+  bool exit_after_screenshot_ = false;
+};
+
+}  // namespace kinu::app

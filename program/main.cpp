@@ -1,0 +1,38 @@
+// The program entry: parses the command line, describes the window and runs the studio.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app.hpp"
+#include "launch.hpp"
+#include "ui/shell.hpp"
+
+int main(int argc, char** argv) {
+  using namespace kinu;
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  app::ParsedCommandLine parsed = app::parse_command_line(args);
+  if (parsed.help) {
+    std::fputs(app::usage_text().c_str(), stdout);
+    return 0;
+  }
+
+  std::optional<std::string> config_dir;
+  if (const char* dir = std::getenv("KINU_CONFIG_DIR")) config_dir = dir;
+  const auto state_file = app::window_state_location(config_dir, app::user_data_home());
+
+  ui::WindowDesc desc;
+  desc.title = std::string(app::app_title);
+  desc.app_id = std::string(app::app_id);
+  desc.activate = !parsed.no_activate;
+
+  auto result = ui::run_native(desc, state_file, [options = std::move(parsed.options)](ui::CreationContext& context)
+                                   -> std::expected<std::unique_ptr<ui::AppInterface>, std::string> {
+    return std::make_unique<app::App>(context, options);
+  });
+  if (!result) {
+    std::fprintf(stderr, "Error: %s\n", result.error().c_str());
+    return 1;
+  }
+  return 0;
+}

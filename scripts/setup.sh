@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package the studio, its tests and its benchmarks need.
+# The one place dependencies are listed; does nothing when all are present.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # window, input, audio out, GUI toolkit
+  libsdl2-dev libimgui-dev libfreetype-dev libgl-dev libgl1-mesa-dri
+  # rendering and geometry
+  libcairo2-dev libpolyclipping-dev libfmt-dev
+  # files and media
+  libzip-dev libssl-dev libpng-dev libjpeg62-turbo-dev libgif-dev libwebp-dev libsndfile1-dev
+  # outside programs: video encoder and probe, file dialogs
+  ffmpeg zenity
+  # headless display for runs and tests without a screen
+  xvfb xauth
+  # interface fonts
+  fonts-open-sans fonts-dejavu-core
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "setup: installing ${missing[*]}"
+if [ "$(id -u)" -ne 0 ]; then
+  echo "setup: installing packages needs root" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test. Under CI the libraries and tests are
+# built and run a second time with AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/setup.sh"
+
+run_ctest() {
+  local dir=$1
+  local jobs; jobs=$(nproc)
+  if [ -z "${DISPLAY:-}" ]; then
+    xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+  else
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+  fi
+}
+
+bash "$root/scripts/build.sh" "$root/build/release" Release
+run_ctest "$root/build/release"
+
+if [ "${CI:-}" = "true" ] || [ "${KINU_SANITIZE:-}" = "1" ]; then
+  bash "$root/scripts/build.sh" "$root/build/sanitize" RelWithDebInfo -DKINU_SANITIZE=ON -DKINU_BENCH=OFF
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    run_ctest "$root/build/sanitize"
+fi
