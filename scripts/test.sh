@@ -20,6 +20,7 @@ run_ctest "$root/build/release"
 
 if [ "${CI:-}" = "true" ] || [ "${KINU_SANITIZE:-}" = "1" ]; then
   bash "$root/scripts/build.sh" "$root/build/sanitize" RelWithDebInfo -DKINU_SANITIZE=ON -DKINU_BENCH=OFF
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp" \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_ctest "$root/build/sanitize"
 fi

@@ -41,8 +41,11 @@ TEST(Program, ScreenshotOfTheWindow) {
   const auto dir = std::filesystem::temp_directory_path() / ("kinu-shot-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const auto png = dir / "out.png";
-  const ProgramRun run = run_program("--screenshot '" + png.string() + "' --frames 5 --exit 2>/dev/null");
-  EXPECT_EQ(run.status, 0);
+  const auto log = dir / "stderr.txt";
+  const ProgramRun run = run_program("--screenshot '" + png.string() + "' --frames 5 --exit 2>'" + log.string() + "'");
+  std::ifstream log_in(log);
+  const std::string log_text((std::istreambuf_iterator<char>(log_in)), {});
+  EXPECT_EQ(run.status, 0) << log_text;
   ASSERT_TRUE(std::filesystem::exists(png));
 
   std::ifstream in(png, std::ios::binary);
