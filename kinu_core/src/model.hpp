@@ -10,6 +10,7 @@
 //   copy-on-write .............. shared_mut and the shared_*_mut accessors
 //   errors and timeline refs ... CoreError, TimelineRef
 //   queries .................... lookups, time queries, parent chains, document-wide searches
+//   collection helpers ......... polygon vertices, rings to contours, key runs, layer subsets
 //   comparison ................. equalities and the schema level
 //
 // Sharing: layers, keyframes, elements, pen-sample lists, motion paths, tiles, symbols and
@@ -23,6 +24,7 @@
 
 #include <array>
 #include <cassert>
+#include <cstddef>
 #include <compare>
 #include <cstdint>
 #include <expected>
@@ -683,13 +685,60 @@ struct FrameLabel {
 };
 std::vector<FrameLabel> frame_labels(const SymbolDef& symbol);
 
+// Names of layers, symbols and library items are at most this many Unicode scalar values.
+inline constexpr std::size_t name_limit_chars = 200;
+// The base cut so that base and suffix fit the name limit, trailing white space of a cut base
+// removed, then the suffix.
+std::string fit_name(std::string_view base, std::string_view suffix);
+
 // Fresh names within the name limit: layers number from 1, a symbol's second copy gets 2.
 std::string unique_layer_name(const Document& doc, TimelineRef tl, std::string_view base);
 std::string unique_symbol_name(const Document& doc, std::string_view base);
 
+// The tile holding a pixel, and the pixel's first byte within that tile.
+TileKey tile_key_of(std::int32_t x, std::int32_t y);
+std::size_t tile_offset_of(std::int32_t x, std::int32_t y);
 // Transparent black where no tile exists.
 Rgba8 raster_pixel(const Raw& raster, std::int32_t x, std::int32_t y);
 std::optional<Rect> raster_bounds(const Raw& raster);
+
+// ---------------------------------------------------------------------------------------------
+// Collection helpers
+
+// Vertices k of [first, end) of a regular polygon of `vertex_count` corners (a star's odd
+// vertices at radius × inner_ratio); with rotation 0 the first lies straight above the centre.
+std::vector<PathNode> polygon_vertices(Pt center, double radius, std::uint32_t vertex_count, double rotation_deg,
+                                       bool star, double inner_ratio, std::uint32_t first, std::uint32_t end);
+// Each ring of 3 or more points as a closed contour of straight segments; node ids run on
+// from `node_id` across all rings.
+std::vector<Contour> rings_to_contours(const std::vector<std::vector<Pt>>& rings, std::uint32_t& node_id);
+
+struct KeyRun {
+  SharedKeyframe key;
+  std::uint32_t frames = 0;
+};
+// The key runs of [start, end) when the range reads the same backwards on this layer.
+std::optional<std::vector<KeyRun>> reverse_runs(const Layer& layer, std::uint32_t start, std::uint32_t end);
+// Keys of camera layers that hold no camera state, as (layer, frame).
+std::vector<std::pair<LayerId, std::uint32_t>> camera_keys_without_state(const LayerList& layers);
+// Positions in [from, to) of the layer and of every layer under it at any depth, ascending.
+std::vector<std::size_t> layer_subtree_positions(const LayerList& layers, std::size_t from, std::size_t to,
+                                                 LayerId id);
+// The first layer with each id, in the order of the ids; unknown ids are skipped.
+LayerList layers_by_ids(const std::vector<LayerId>& ids, const LayerList& layers);
+
+// Removes the entries at the ascending positions and returns them last position first.
+template <typename T>
+std::vector<T> take_at_positions(std::vector<T>& list, const std::vector<std::size_t>& positions) {
+  std::vector<T> taken;
+  taken.reserve(positions.size());
+  for (auto it = positions.rbegin(); it != positions.rend(); ++it) {
+    assert(*it < list.size() && "positions must name entries of the list, in ascending order");
+    taken.push_back(std::move(list[*it]));
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(*it));
+  }
+  return taken;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Comparison
