@@ -18,9 +18,6 @@ namespace kinu::core {
 // ---------------------------------------------------------------------------------------------
 // Vectors and cubics
 
-double length(Pt v) { return std::hypot(v.x, v.y); }
-double distance(Pt a, Pt b) { return std::hypot(a.x - b.x, a.y - b.y); }
-
 double distance_to_segment(Pt p, Pt a, Pt b) {
   const Pt ab = b - a;
   const double len2 = dot(ab, ab);
@@ -44,16 +41,6 @@ void PointBox::add(Pt p) {
   y0 = std::fmin(y0, p.y);
   x1 = std::fmax(x1, p.x);
   y1 = std::fmax(y1, p.y);
-}
-
-Pt cubic_point(const Cubic& c, double t) {
-  const double s = 1.0 - t;
-  const double b0 = s * s * s;
-  const double b1 = 3.0 * s * s * t;
-  const double b2 = 3.0 * s * t * t;
-  const double b3 = t * t * t;
-  return {b0 * c.p0.x + b1 * c.p1.x + b2 * c.p2.x + b3 * c.p3.x,
-          b0 * c.p0.y + b1 * c.p1.y + b2 * c.p2.y + b3 * c.p3.y};
 }
 
 Pt cubic_tangent(const Cubic& c, double t) {

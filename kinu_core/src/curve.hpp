@@ -6,6 +6,7 @@
 #include "model.hpp"
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <limits>
 #include <vector>
@@ -44,8 +45,10 @@ inline Pt operator*(Pt a, double k) { return {a.x * k, a.y * k}; }
 inline Pt operator*(double k, Pt a) { return {a.x * k, a.y * k}; }
 inline double dot(Pt a, Pt b) { return a.x * b.x + a.y * b.y; }
 inline double cross(Pt a, Pt b) { return a.x * b.y - a.y * b.x; }
-double length(Pt v);
-double distance(Pt a, Pt b);
+// A plain square root rather than hypot, which is several times slower in the fitting's inner
+// loops; stage coordinates stay far from the range where the squares would overflow.
+inline double length(Pt v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+inline double distance(Pt a, Pt b) { return length(a - b); }
 // The least distance from p to the segment a–b; a segment of zero length is its point a.
 double distance_to_segment(Pt p, Pt a, Pt b);
 
@@ -64,7 +67,14 @@ struct PointBox {
   Rect rect() const { return {x0, y0, x1, y1}; }
 };
 
-Pt cubic_point(const Cubic& c, double t);
+inline Pt cubic_point(const Cubic& c, double t) {
+  const double s = 1.0 - t;
+  const double b0 = s * s * s;
+  const double b1 = 3.0 * s * s * t;
+  const double b2 = 3.0 * s * t * t;
+  const double b3 = t * t * t;
+  return {b0 * c.p0.x + b1 * c.p1.x + b2 * c.p2.x + b3 * c.p3.x, b0 * c.p0.y + b1 * c.p1.y + b2 * c.p2.y + b3 * c.p3.y};
+}
 // The first derivative B′(t).
 Pt cubic_tangent(const Cubic& c, double t);
 // de Casteljau split at t into the parts [0, t] and [t, 1].

@@ -314,7 +314,7 @@ double box_distance(const Cubic& c, Pt p) {
   const double x1 = std::max({c.p0.x, c.p1.x, c.p2.x, c.p3.x});
   const double y0 = std::min({c.p0.y, c.p1.y, c.p2.y, c.p3.y});
   const double y1 = std::max({c.p0.y, c.p1.y, c.p2.y, c.p3.y});
-  return std::hypot(std::max({x0 - p.x, 0.0, p.x - x1}), std::max({y0 - p.y, 0.0, p.y - y1}));
+  return length({std::max({x0 - p.x, 0.0, p.x - x1}), std::max({y0 - p.y, 0.0, p.y - y1})});
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "path.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -205,6 +206,8 @@ constexpr double least_loop_cells = 2.0;
 
 std::vector<Polyline> trace_span_outlines(const RegionGrid& grid, std::span<const std::uint8_t> mask,
                                           std::size_t first_row, std::span<const std::vector<ColumnSpan>> rows) {
+  assert(mask.size() >= grid.width * grid.height && "the mask holds one byte per cell of the grid");
+  assert(first_row + rows.size() <= grid.height && "the spans describe rows of the grid");
   const auto w = static_cast<std::int64_t>(grid.width);
   const auto h = static_cast<std::int64_t>(grid.height);
   const auto r_first = static_cast<std::int64_t>(first_row);
