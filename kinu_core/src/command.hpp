@@ -1,5 +1,6 @@
-// Edit records the model shares with the command layer: brush payloads, the outcome of an
-// edit, the drawing-key lookup, the element transform and the re-timing refusal.
+// Edit records the model shares with the command layer: brush payloads, shapes, frame clips
+// and the small command enumerations, the outcome of an edit, the drawing-key lookup, the
+// element transform and the re-timing refusal.
 #pragma once
 
 #include "model.hpp"
@@ -9,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
 namespace kinu::core {
@@ -42,6 +45,71 @@ struct RasterBrush {
   float spacing = 0.12f;  // fraction of the diameter
   bool operator==(const RasterBrush&) const = default;
 };
+
+// The figure of "draw.shape", in stage units and degrees.
+struct ShapeKind {
+  struct Rectangle {
+    Rect rect;
+    bool operator==(const Rectangle&) const = default;
+  };
+  struct Ellipse {
+    Rect rect;  // the bounding box
+    bool operator==(const Ellipse&) const = default;
+  };
+  struct Line {
+    Pt from;
+    Pt to;
+    bool operator==(const Line&) const = default;
+  };
+  struct Polygon {
+    Pt center;
+    double radius = 0.0;
+    std::uint32_t sides = 0;
+    double rotation = 0.0;
+    std::optional<double> star_ratio;  // present: a star whose inner points lie at radius × ratio
+    bool operator==(const Polygon&) const = default;
+  };
+  std::variant<Rectangle, Ellipse, Line, Polygon> shape;
+  bool operator==(const ShapeKind&) const = default;
+};
+
+// The frames copied from one layer: `len` frames and the keys within them, by offset from
+// the first copied frame, each held by value.
+struct ClipLayer {
+  std::uint32_t len = 0;
+  std::vector<std::pair<std::uint32_t, Keyframe>> keys;
+};
+
+// The frame clipboard that "timeline.paste_frames" carries: one clip layer per copied layer.
+struct FramesClip {
+  std::vector<ClipLayer> layers;
+};
+
+// The small enumerations that commands carry.
+enum class AlignOp : std::uint8_t {
+  Left,
+  HorizontalCenter,
+  Right,
+  Top,
+  VerticalCenter,
+  Bottom,
+  DistributeLeft,
+  DistributeHorizontalCenter,
+  DistributeRight,
+  DistributeTop,
+  DistributeVerticalCenter,
+  DistributeBottom,
+  MatchWidth,
+  MatchHeight,
+  MatchSize,
+  SpaceHorizontally,
+  SpaceVertically,
+};
+enum class EraseMode : std::uint8_t { Normal, Fills, Lines };
+enum class SampleScope : std::uint8_t { Layer, VisibleLayers };
+enum class Registration : std::uint8_t { Center, TopLeft };
+enum class CameraRepairHow : std::uint8_t { HoldBefore, WholeStage };
+enum class ArrangeOp : std::uint8_t { Front, Back, Forward, Backward };
 
 // What a successful edit reports.
 struct ApplyOutcome {

@@ -538,7 +538,9 @@ struct AssetKind {
     std::uint64_t frames = 0;  // at the sound's own sample rate
     bool operator==(const Audio&) const = default;
   };
-  std::variant<Bitmap, Audio> type;
+  // Initialised explicitly: a nested struct with member initialisers does not count as
+  // default-constructible inside its enclosing class, so the variant's own default is deleted.
+  std::variant<Bitmap, Audio> type = Bitmap{};
 
   static bool eq(const AssetKind& a, const AssetKind& b) { return a.type == b.type; }
 };
@@ -613,6 +615,9 @@ struct Document {
   static bool eq_saved(const Document& a, const Document& b);
   // The lowest schema level (1, 2 or 3) whose readers understand everything in the document.
   std::uint32_t required_schema() const;
+  // 16 lower-case hexadecimal digits that change whenever the JSON form of the content does
+  // (defined beside the JSON form, in model_json.cpp).
+  std::string fingerprint() const;
 };
 
 // ---------------------------------------------------------------------------------------------
