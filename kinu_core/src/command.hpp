@@ -1,5 +1,5 @@
-// Edit records the model shares with the command layer: brush payloads, shapes, frame clips
-// and the small command enumerations, the outcome of an edit, the drawing-key lookup, the
+// Edit records the model shares with the command layer: brush payloads, shapes and the small
+// command enumerations, the outcome of an edit, the drawing-key lookup, the
 // element transform and the re-timing refusal.
 #pragma once
 
@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <variant>
 #include <vector>
 
@@ -71,18 +70,6 @@ struct ShapeKind {
   };
   std::variant<Rectangle, Ellipse, Line, Polygon> shape;
   bool operator==(const ShapeKind&) const = default;
-};
-
-// The frames copied from one layer: `len` frames and the keys within them, by offset from
-// the first copied frame, each held by value.
-struct ClipLayer {
-  std::uint32_t len = 0;
-  std::vector<std::pair<std::uint32_t, Keyframe>> keys;
-};
-
-// The frame clipboard that "timeline.paste_frames" carries: one clip layer per copied layer.
-struct FramesClip {
-  std::vector<ClipLayer> layers;
 };
 
 // The small enumerations that commands carry.

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "command.hpp"
+#include "frames.hpp"
 #include "json.hpp"
 #include "model.hpp"
 
