@@ -7,6 +7,8 @@
 //   the document checks in their order
 #include "validate.hpp"
 
+#include "path.hpp"
+
 #include "text.hpp"
 
 #include <algorithm>
@@ -87,69 +89,6 @@ namespace {
 
 bool finite(double v) { return std::isfinite(v); }
 bool finite(Pt p) { return finite(p.x) && finite(p.y); }
-
-// A usable nib has finite values, positive diagonal and determinant 1.
-constexpr double nib_det_tolerance = 1e-6;
-bool nib_valid(const Nib& nib) {
-  return finite(nib.a) && finite(nib.b) && finite(nib.d) && nib.a > 0.0 && nib.d > 0.0 &&
-         std::abs(nib.a * nib.d - nib.b * nib.b - 1.0) < nib_det_tolerance;
-}
-
-// The paint's gradient problem as "{prefix} gradient stop" or "{prefix} gradient position".
-std::optional<std::string> paint_problem(const Paint& paint, std::string_view prefix) {
-  const auto stops_finite = [](const std::vector<GradientStop>& stops) {
-    return std::all_of(stops.begin(), stops.end(), [](const GradientStop& s) { return std::isfinite(s.offset); });
-  };
-  if (const auto* linear = std::get_if<Paint::Linear>(&paint.kind)) {
-    if (!stops_finite(linear->stops)) return std::string(prefix) + " gradient stop";
-    if (!finite(linear->start) || !finite(linear->end)) return std::string(prefix) + " gradient position";
-  } else if (const auto* radial = std::get_if<Paint::Radial>(&paint.kind)) {
-    if (!stops_finite(radial->stops)) return std::string(prefix) + " gradient stop";
-    const bool shape_finite = !radial->shape || (finite(radial->shape->a) && finite(radial->shape->b) &&
-                                                 finite(radial->shape->d));
-    if (!finite(radial->center) || !finite(radial->radius) || !shape_finite) {
-      return std::string(prefix) + " gradient position";
-    }
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string> stroke_first_non_finite(const StrokeStyle& stroke) {
-  if (!finite(stroke.width) || stroke.width < 0.0) return "stroke width";
-  if (stroke.nib && !nib_valid(*stroke.nib)) return "stroke nib";
-  if (!std::isfinite(stroke.taper_start) || !std::isfinite(stroke.taper_end)) return "stroke taper";
-  return paint_problem(stroke.paint, "stroke");
-}
-
-// The name of the first value of a path that is not finite, in the order points, widths, stroke,
-// fill and pen samples.
-std::optional<std::string> path_first_non_finite(const VectorPath& path) {
-  for (const auto& contour : path.contours) {
-    for (const auto& node : contour.nodes) {
-      if (!finite(node.p) || !finite(node.hi) || !finite(node.ho)) return "point coordinates";
-    }
-  }
-  for (const auto& contour : path.contours) {
-    for (const auto& node : contour.nodes) {
-      if (!std::isfinite(node.w)) return "point width factor";
-    }
-  }
-  if (path.stroke) {
-    if (auto name = stroke_first_non_finite(*path.stroke)) return name;
-  }
-  if (path.fill) {
-    if (auto name = paint_problem(*path.fill, "fill")) return name;
-  }
-  if (path.samples) {
-    for (const auto& s : *path.samples) {
-      if (!finite(s.x) || !finite(s.y)) return "pen sample position";
-      if (!std::isfinite(s.pressure)) return "pen sample pressure";
-      if (!std::isfinite(s.tilt_x) || !std::isfinite(s.tilt_y)) return "pen sample tilt";
-      if (!finite(s.t_ms)) return "pen sample time";
-    }
-  }
-  return std::nullopt;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Findings of one run
@@ -375,8 +314,8 @@ void Checker::check_key(const Layer& layer, std::uint32_t frame, const Keyframe&
     const std::uint64_t id = element->id().value;
     check_object_id(id, "element");
     if (const auto* path = std::get_if<VectorPath>(&element->type)) {
-      if (auto what = path_first_non_finite(*path)) {
-        block("shape " + dec(id) + " on " + at() + " has a " + *what + " that is not a finite number (or out of range)");
+      if (auto what = first_non_finite(*path)) {
+        block("shape " + dec(id) + " on " + at() + " has a " + std::string(*what) + " that is not a finite number (or out of range)");
       }
     } else if (const auto* instance = std::get_if<SymbolInstance>(&element->type)) {
       check_instance(layer, frame, *instance);
