@@ -124,11 +124,16 @@ Record<R, F...> record(std::string_view expecting, F... fields) {
 class TreeSlot {
  public:
   explicit TreeSlot(const Value& value) : value_(&value) {}
-  TreeSlot(const Value& value, std::size_t line, std::size_t column) : value_(&value), line_(line), column_(column) {}
+  // A tree that a pull reader buffered: failures stand where the reader was after it,
+  // `consumed` bytes into its text (the line and column are counted only for a failure).
+  TreeSlot(const Value& value, const Reader& source, std::size_t consumed)
+      : value_(&value), source_(&source), consumed_(consumed) {}
 
   std::expected<Kind, Error> kind() const { return value_->kind(); }
   std::expected<std::reference_wrapper<const Value>, Error> scalar() const { return std::cref(*value_); }
-  Error fail(std::string message) const { return Error{std::move(message), line_, column_}; }
+  Error fail(std::string message) const {
+    return source_ ? source_->error_after(consumed_, std::move(message)) : Error{std::move(message)};
+  }
   const Value& value() const { return *value_; }
 
   // f(key, TreeSlot& value) -> expected<void, Error>, for each member in stored order.
@@ -136,7 +141,7 @@ class TreeSlot {
   std::expected<void, Error> members(F&& f) const {
     for (const Member& m : value_->as_object()) {
       if (&m == excluded_) continue;
-      TreeSlot child(m.value, line_, column_);
+      TreeSlot child = with_value(m.value);
       KINU_JSON_TRY(f(std::string_view(m.key), child));
     }
     return {};
@@ -148,7 +153,7 @@ class TreeSlot {
   std::expected<std::size_t, Error> elements(F&& f) const {
     const Value::Array& items = value_->as_array();
     for (std::size_t i = from_; i < items.size(); ++i) {
-      TreeSlot child(items[i], line_, column_);
+      TreeSlot child = with_value(items[i]);
       auto go = f(child);
       if (!go) return std::unexpected(std::move(go.error()));
       if (!*go) break;
@@ -169,8 +174,15 @@ class TreeSlot {
 
  private:
   const Value* value_;
-  std::size_t line_ = 0;
-  std::size_t column_ = 0;
+  TreeSlot with_value(const Value& value) const {
+    TreeSlot child(value);
+    child.source_ = source_;
+    child.consumed_ = consumed_;
+    return child;
+  }
+
+  const Reader* source_ = nullptr;
+  std::size_t consumed_ = 0;
   std::size_t from_ = 0;
   const Member* excluded_ = nullptr;
 };
@@ -675,8 +687,7 @@ std::expected<void, Error> read_tagged(StreamSlot& slot, std::string_view expect
       buffered.as_object().push_back(Member{std::move(member_key), std::move(*value)});
     }
     if (!index) return std::unexpected(r.error_here(missing_field(tag)));
-    const auto [line, column] = r.position();
-    TreeSlot rest(buffered, line, column);
+    TreeSlot rest(buffered, r, r.offset());
     return f(*index, rest);
   }
   if (*kind == Kind::array) {
