@@ -151,8 +151,8 @@ class Reader {
   std::expected<std::string_view, Error> read_string();
   // A number as an integer or float value.
   std::expected<Value, Error> read_number();
-  // Any scalar as a value; on an array or object it consumes only the opening bracket's
-  // kind check and returns an empty array or object, for descriptions in failures.
+  // Any scalar as a value; on an array or object it consumes nothing and
+  // returns an empty array or object, for the description in a failure.
   std::expected<Value, Error> read_scalar();
 
   // Containers. `begin_*` needs `peek` to have reported the container; it counts one level
