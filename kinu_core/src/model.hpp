@@ -583,6 +583,9 @@ struct Stage {
   std::vector<Guide> guides;
 };
 
+struct Command;
+struct ApplyOutcome;
+
 struct Document {
   std::uint32_t schema = 1;  // the level it was read with; writers compute their own
   std::string name;
@@ -613,6 +616,10 @@ struct Document {
   static bool eq_saved(const Document& a, const Document& b);
   // The lowest schema level (1, 2 or 3) whose readers understand everything in the document.
   std::uint32_t required_schema() const;
+
+  // Carries out one edit on this document (defined with the command vocabulary). It never rolls
+  // back: callers apply to a copy and keep the copy only on success.
+  std::expected<ApplyOutcome, CoreError> apply(const Command& command);
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -7,6 +7,8 @@
 //   the document checks in their order
 #include "validate.hpp"
 
+#include "command.hpp"
+
 #include "text.hpp"
 
 #include <algorithm>
@@ -121,8 +123,8 @@ std::optional<std::string> stroke_first_non_finite(const StrokeStyle& stroke) {
   return paint_problem(stroke.paint, "stroke");
 }
 
-// The name of the first value of a path that is not finite, in the order points, widths, stroke,
-// fill and pen samples.
+}  // namespace
+
 std::optional<std::string> path_first_non_finite(const VectorPath& path) {
   for (const auto& contour : path.contours) {
     for (const auto& node : contour.nodes) {
@@ -141,15 +143,12 @@ std::optional<std::string> path_first_non_finite(const VectorPath& path) {
     if (auto name = paint_problem(*path.fill, "fill")) return name;
   }
   if (path.samples) {
-    for (const auto& s : *path.samples) {
-      if (!finite(s.x) || !finite(s.y)) return "pen sample position";
-      if (!std::isfinite(s.pressure)) return "pen sample pressure";
-      if (!std::isfinite(s.tilt_x) || !std::isfinite(s.tilt_y)) return "pen sample tilt";
-      if (!finite(s.t_ms)) return "pen sample time";
-    }
+    if (const auto name = first_bad_sample(*path.samples)) return std::string(*name);
   }
   return std::nullopt;
 }
+
+namespace {
 
 // ---------------------------------------------------------------------------------------------
 // Findings of one run
@@ -441,13 +440,7 @@ std::vector<LoadProblem> validate_document(const Document& doc) {
     check.block("the stage has " + dec(stage.guides.size()) + " guides (at most " + dec(guide_count_max) +
                 " are supported)");
   }
-  const auto bad_guide = std::find_if(stage.guides.begin(), stage.guides.end(),
-                                      [](const Guide& g) { return !pos_in_range(g.pos); });
-  if (bad_guide != stage.guides.end()) {
-    const std::string limit = format_number(guide_pos_max_px);
-    check.block("stage guide position " + format_number(bad_guide->pos) + " is not a number between -" + limit +
-                " and " + limit + " px");
-  }
+  if (const auto bad_guide = check_guide_positions(stage.guides)) check.block("stage " + *bad_guide);
 
   for (const auto& [id, symbol] : doc.symbols) {
     if (id != symbol->id) check.block("symbol " + quoted(symbol->name) + " is stored under the wrong id");
