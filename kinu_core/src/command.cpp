@@ -1107,9 +1107,16 @@ void fill_camera_views(Document& doc, const std::vector<LayerId>& noted) {
 }
 
 struct FrameTargets {
-  std::vector<Layer*> layers;  // private to the document, in the order listed
+  // The listed layers' slots, in the order listed; a kind makes a layer private only when it
+  // changes it, so layers it passes over stay shared with other copies of the document.
+  std::vector<SharedLayer*> slots;
   std::vector<LayerId> cameras;
 };
+
+SharedLayer* slot_of(LayerList& layers, LayerId id) {
+  const auto it = std::find_if(layers.begin(), layers.end(), [id](const SharedLayer& l) { return l->id == id; });
+  return it == layers.end() ? nullptr : &*it;
+}
 
 // The common start of the multi-layer kinds: the timeline for change, the camera layers noted,
 // an empty selection refused, every listed layer looked up.
@@ -1120,9 +1127,9 @@ std::expected<FrameTargets, CoreError> frame_targets(Document& doc, TimelineRef 
   targets.cameras = camera_layers_without_keys(doc, tl, ids);
   if (ids.empty()) return refuse("Nothing is selected.");
   for (LayerId id : ids) {
-    const auto layer = find_layer_mut(**layers, id);
-    if (!layer) return std::unexpected(layer.error());
-    targets.layers.push_back(*layer);
+    SharedLayer* slot = slot_of(**layers, id);
+    if (!slot) return std::unexpected(find_layer(**layers, id).error());
+    targets.slots.push_back(slot);
   }
   return targets;
 }
@@ -1159,10 +1166,13 @@ Result run(Document& doc, const Command::InsertFrames& k) {
   if (auto ok = check_frame_count(k.count); !ok) return std::unexpected(ok.error());
   auto targets = frame_targets(doc, k.tl, k.layers);
   if (!targets) return std::unexpected(targets.error());
-  if (std::none_of(targets->layers.begin(), targets->layers.end(), [](const Layer* l) { return holds_frames(*l); })) {
+  const auto& slots = targets->slots;
+  if (std::none_of(slots.begin(), slots.end(), [](const SharedLayer* l) { return holds_frames(**l); })) {
     return refuse("Audio layers have no frames; select a drawing layer to insert frames.");
   }
-  for (Layer* layer : targets->layers) frames::insert_frames(*layer, k.at, k.count);
+  for (SharedLayer* slot : slots) {
+    if (holds_frames(**slot)) frames::insert_frames(shared_layer_mut(*slot), k.at, k.count);
+  }
   fill_camera_views(doc, targets->cameras);
   return ApplyOutcome{};
 }
@@ -1171,7 +1181,9 @@ Result run(Document& doc, const Command::RemoveFrames& k) {
   if (auto ok = check_frame_count(k.count); !ok) return std::unexpected(ok.error());
   auto targets = frame_targets(doc, k.tl, k.layers);
   if (!targets) return std::unexpected(targets.error());
-  for (Layer* layer : targets->layers) frames::remove_frames(*layer, k.start, k.count);
+  for (SharedLayer* slot : targets->slots) {
+    if (holds_frames(**slot) && k.start < (*slot)->length) frames::remove_frames(shared_layer_mut(*slot), k.start, k.count);
+  }
   return ApplyOutcome{};
 }
 
@@ -1182,21 +1194,23 @@ Result run(Document& doc, const Command::InsertKeyframe& k) {
   if (!targets) return std::unexpected(targets.error());
   // Camera keyframes always copy the view, so a blank one there is a copy too.
   const auto blank_on = [&](const Layer& layer) { return k.blank && layer.kind != LayerKind::Camera; };
-  for (const Layer* layer : targets->layers) {
-    if (!holds_frames(*layer) || key_starts_at(*layer, k.at) || blank_on(*layer)) continue;
-    if (auto ok = refuse_tweened(*layer, k.at, k.at + 1); !ok) return std::unexpected(ok.error());
+  for (const SharedLayer* slot : targets->slots) {
+    const Layer& layer = **slot;
+    if (!holds_frames(layer) || key_starts_at(layer, k.at) || blank_on(layer)) continue;
+    if (auto ok = refuse_tweened(layer, k.at, k.at + 1); !ok) return std::unexpected(ok.error());
   }
 
   std::uint64_t ids = doc.next_id;
   std::vector<std::string> skipped;
   std::size_t inserted = 0;
-  for (Layer* layer : targets->layers) {
-    if (!holds_frames(*layer)) continue;
-    if (key_starts_at(*layer, k.at)) {
-      skipped.push_back(layer->name);
+  for (SharedLayer* slot : targets->slots) {
+    if (!holds_frames(**slot)) continue;
+    if (key_starts_at(**slot, k.at)) {
+      skipped.push_back((*slot)->name);
       continue;
     }
-    if (auto ok = frame_edit(frames::insert_keyframe(*layer, k.at, blank_on(*layer), ids, tween_routines)); !ok) {
+    Layer& layer = shared_layer_mut(*slot);
+    if (auto ok = frame_edit(frames::insert_keyframe(layer, k.at, blank_on(layer), ids, tween_routines)); !ok) {
       return std::unexpected(ok.error());
     }
     ++inserted;
@@ -1221,10 +1235,13 @@ Result run(Document& doc, const Command::ClearKeyframe& k) {
 
   std::vector<std::string> first_kept;
   std::size_t cleared = 0;
-  for (Layer* layer : targets->layers) {
-    if (k.at == 0 && layer->length != 0 && layer->keys.contains(0)) first_kept.push_back(layer->name);
-    for (std::uint32_t frame : frames::keys_in_range(*layer, k.at, end)) {
-      if (auto ok = frame_edit(frames::clear_keyframe(*layer, frame)); !ok) return std::unexpected(ok.error());
+  for (SharedLayer* slot : targets->slots) {
+    if (k.at == 0 && (*slot)->length != 0 && (*slot)->keys.contains(0)) first_kept.push_back((*slot)->name);
+    const auto keys = frames::keys_in_range(**slot, k.at, end);
+    if (keys.empty()) continue;
+    Layer& layer = shared_layer_mut(*slot);
+    for (std::uint32_t frame : keys) {
+      if (auto ok = frame_edit(frames::clear_keyframe(layer, frame)); !ok) return std::unexpected(ok.error());
       ++cleared;
     }
   }
@@ -1254,9 +1271,10 @@ Result run(Document& doc, const Command::ConvertToKeyframes& k) {
   auto targets = frame_targets(doc, k.tl, k.layers);
   if (!targets) return std::unexpected(targets.error());
   std::uint64_t ids = doc.next_id;
-  for (Layer* layer : targets->layers) {
-    if (!holds_frames(*layer)) continue;
-    auto done = frame_edit(frames::convert_to_keyframes(*layer, k.start, k.end, k.blank, ids, tween_routines));
+  for (SharedLayer* slot : targets->slots) {
+    if (!holds_frames(**slot)) continue;
+    auto done =
+        frame_edit(frames::convert_to_keyframes(shared_layer_mut(*slot), k.start, k.end, k.blank, ids, tween_routines));
     if (!done) return std::unexpected(done.error());
   }
   doc.next_id = std::max(doc.next_id, ids);
@@ -1268,17 +1286,18 @@ Result run(Document& doc, const Command::ClearFrames& k) {
   if (auto ok = check_frame_range(k.start, k.end); !ok) return std::unexpected(ok.error());
   auto targets = frame_targets(doc, k.tl, k.layers);
   if (!targets) return std::unexpected(targets.error());
-  for (const Layer* layer : targets->layers) {
-    if (!holds_frames(*layer)) continue;
-    if (auto ok = refuse_tweened(*layer, k.end, k.end + 1); !ok) return std::unexpected(ok.error());
-    if (layer->kind != LayerKind::Camera) continue;
-    if (auto ok = refuse_tweened(*layer, k.start, k.start + 1); !ok) return std::unexpected(ok.error());
+  for (const SharedLayer* slot : targets->slots) {
+    const Layer& layer = **slot;
+    if (!holds_frames(layer)) continue;
+    if (auto ok = refuse_tweened(layer, k.end, k.end + 1); !ok) return std::unexpected(ok.error());
+    if (layer.kind != LayerKind::Camera) continue;
+    if (auto ok = refuse_tweened(layer, k.start, k.start + 1); !ok) return std::unexpected(ok.error());
   }
 
   std::uint64_t ids = doc.next_id;
-  for (Layer* layer : targets->layers) {
-    if (!holds_frames(*layer)) continue;
-    if (auto ok = frame_edit(frames::clear_frames(*layer, k.start, k.end, ids, tween_routines)); !ok) {
+  for (SharedLayer* slot : targets->slots) {
+    if (!holds_frames(**slot)) continue;
+    if (auto ok = frame_edit(frames::clear_frames(shared_layer_mut(*slot), k.start, k.end, ids, tween_routines)); !ok) {
       return std::unexpected(ok.error());
     }
   }
@@ -1302,7 +1321,11 @@ Result run(Document& doc, const Command::ReverseFrames& k) {
   auto targets = frame_targets(doc, k.tl, k.layers);
   if (!targets) return std::unexpected(targets.error());
   std::uint64_t ids = doc.next_id;
-  for (Layer* layer : targets->layers) frames::reverse_frames(*layer, k.start, k.end, ids, tween_routines);
+  for (SharedLayer* slot : targets->slots) {
+    const std::uint32_t e = std::min(k.end, (*slot)->length);
+    if (!holds_frames(**slot) || std::uint64_t{e} <= std::uint64_t{k.start} + 1) continue;
+    frames::reverse_frames(shared_layer_mut(*slot), k.start, k.end, ids, tween_routines);
+  }
   doc.next_id = std::max(doc.next_id, ids);
   return ApplyOutcome{};
 }
