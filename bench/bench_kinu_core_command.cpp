@@ -1,6 +1,7 @@
 // Applying a layer rename and a frame insertion the way the history does (copy the document,
 // apply to the copy): the cost follows the touched layer, not the number of elements elsewhere.
 #include "command.hpp"
+#include "kinu_core_bench_elements.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -13,15 +14,7 @@ constexpr std::uint32_t frames_per_key = 10;
 constexpr std::size_t elements_per_touched_key = 10;
 constexpr std::uint32_t other_keys = 10;
 
-SharedElement stroke(std::uint64_t id) {
-  auto element = std::make_shared<Element>(Element{VectorPath{}});
-  VectorPath& path = std::get<VectorPath>(element->type);
-  path.id = ElementId{id};
-  Contour& contour = path.contours.emplace_back();
-  for (std::uint32_t n = 0; n < 8; ++n) contour.nodes.push_back(PathNode{n, {n * 3.0, n * 1.5}, {}, {1, 1}, 1.0f});
-  path.stroke.emplace();
-  return element;
-}
+using bench::stroke;
 
 SharedLayer layer_of(std::uint64_t& next, std::uint32_t keys, std::size_t per_key) {
   auto layer = std::make_shared<Layer>(

@@ -40,16 +40,8 @@ Overloaded(F...) -> Overloaded<F...>;
 
 std::string frame_text(std::uint64_t frame) { return std::to_string(frame + 1); }
 
-std::string quoted(std::string_view name) {
-  std::string text;
-  text.reserve(name.size() + 2);
-  text += '\'';
-  text += name;
-  text += '\'';
-  return text;
-}
 
-std::string layer_quoted(const Layer& layer) { return "Layer " + quoted(layer.name); }
+std::string layer_quoted(const Layer& layer) { return "Layer " + single_quoted(layer.name); }
 
 std::unexpected<CoreError> refuse(std::string sentence) { return std::unexpected(CoreError::invalid(std::move(sentence))); }
 
@@ -339,7 +331,7 @@ std::expected<void, CoreError> check_locked_folders(const Document& doc, Timelin
     if (!parent) return {};
     if ((*parent)->kind == LayerKind::Folder && (*parent)->locked) {
       return std::unexpected(CoreError::locked(layer_quoted(**found) + " is inside locked folder " +
-                                               quoted((*parent)->name) + ". Unlock the folder to change it."));
+                                               single_quoted((*parent)->name) + ". Unlock the folder to change it."));
     }
     next = (*parent)->parent;
   }
@@ -491,8 +483,8 @@ std::expected<void, CoreError> check_new_elements(const Document& doc, TimelineR
         const auto edited = doc.symbol(*tl.symbol);
         if (!edited) return std::unexpected(edited.error());
         if (instance->symbol == *tl.symbol || symbol_reaches(doc, instance->symbol, *tl.symbol)) {
-          return std::unexpected(CoreError::cycle("Cannot place " + quoted((*placed)->name) + " inside " +
-                                                  quoted((*edited)->name) + ": the symbol would contain itself."));
+          return std::unexpected(CoreError::cycle("Cannot place " + single_quoted((*placed)->name) + " inside " +
+                                                  single_quoted((*edited)->name) + ": the symbol would contain itself."));
         }
       }
       const Xform& x = instance->xform;
@@ -502,7 +494,7 @@ std::expected<void, CoreError> check_new_elements(const Document& doc, TimelineR
       }
       if (has_non_finite(instance->color)) return refuse("Colour effect values must be finite numbers.");
       if (auto reason = check_transform_limits(*instance, nullptr)) {
-        return refuse("The instance of " + quoted((*placed)->name) + " is transformed too far: " + *reason + ".");
+        return refuse("The instance of " + single_quoted((*placed)->name) + " is transformed too far: " + *reason + ".");
       }
     } else if (const auto* bitmap = std::get_if<BitmapElement>(&element->type)) {
       const auto asset = doc.asset(bitmap->asset);
@@ -737,7 +729,7 @@ Result run(Document& doc, const Command::SetFps& k) {
   if (auto done = rescale_spans(*rate, old_rate, doc.root.layers, "main timeline"); !done) return refuse(done.error());
   for (auto& [id, slot] : doc.symbols) {
     SymbolDef& symbol = shared_mut(slot);
-    if (auto done = rescale_spans(*rate, old_rate, symbol.timeline.layers, "symbol " + quoted(symbol.name)); !done) {
+    if (auto done = rescale_spans(*rate, old_rate, symbol.timeline.layers, "symbol " + single_quoted(symbol.name)); !done) {
       return refuse(done.error());
     }
   }
@@ -945,15 +937,15 @@ Result run(Document& doc, const Command::LayerSetParent& k) {
     if (!parent_found) return std::unexpected(parent_found.error());
     const Layer& parent = **parent_found;
     const bool mask = parent.role == LayerRole::Mask;
-    if (!mask && parent.kind != LayerKind::Folder) return refuse(quoted(parent.name) + " is not a folder or a mask layer.");
+    if (!mask && parent.kind != LayerKind::Folder) return refuse(single_quoted(parent.name) + " is not a folder or a mask layer.");
     const bool maskable = (moved.kind == LayerKind::Normal || moved.kind == LayerKind::Raster) &&
                           moved.role == LayerRole::Normal;
     if (mask && !maskable) {
-      return refuse("Only drawing and paint layers can be masked; " + quoted(moved.name) + " cannot go under mask " +
-                    quoted(parent.name) + ".");
+      return refuse("Only drawing and paint layers can be masked; " + single_quoted(moved.name) + " cannot go under mask " +
+                    single_quoted(parent.name) + ".");
     }
     if (parent.id == moved.id || is_inside(list, parent.id, moved.id)) {
-      return std::unexpected(CoreError::cycle("Folder " + quoted(moved.name) + " cannot be put inside itself."));
+      return std::unexpected(CoreError::cycle("Folder " + single_quoted(moved.name) + " cannot be put inside itself."));
     }
     // The deepest layer of the moved block must stay within the nesting limit, not only the layer
     // itself: deeper chains would escape the parent walks that find locked and hidden folders.
@@ -984,11 +976,11 @@ Result run(Document& doc, const Command::LayerSetRole& k) {
   if (!found) return std::unexpected(found.error());
   const Layer& layer = **found;
   if (!(layer.kind == LayerKind::Normal || layer.kind == LayerKind::Raster)) {
-    return refuse("Only drawing and paint layers can be masks or guides; " + quoted(layer.name) + " is not one.");
+    return refuse("Only drawing and paint layers can be masks or guides; " + single_quoted(layer.name) + " is not one.");
   }
   if (layer.role == k.role) return ApplyOutcome{};
   if (const auto mask = mask_of(list, layer.id)) {
-    return refuse(layer_quoted(layer) + " is masked by " + quoted((*find_layer(list, *mask))->name) +
+    return refuse(layer_quoted(layer) + " is masked by " + single_quoted((*find_layer(list, *mask))->name) +
                   "; take it out of the mask first.");
   }
 
@@ -1014,7 +1006,7 @@ Result run(Document& doc, const Command::LayerSetRole& k) {
           next.parent == own_parent) {
         Layer& masked = shared_layer_mut(list[below]);
         masked.parent = k.layer;
-        outcome.message = layer_quoted(masked) + " is now masked by " + quoted(name) + ".";
+        outcome.message = layer_quoted(masked) + " is now masked by " + single_quoted(name) + ".";
       }
     }
   }
@@ -1378,7 +1370,7 @@ std::expected<void, CoreError> check_paste_targets(const Layer& target, const Cl
       if (vector) return refuse(who + " is a paint layer; vector frames can only go to drawing layers.");
       if (camera) return refuse(not_camera);
       return {};
-    case LayerKind::Audio: return refuse("Cannot paste frames into audio layer " + quoted(target.name) + ".");
+    case LayerKind::Audio: return refuse("Cannot paste frames into audio layer " + single_quoted(target.name) + ".");
     case LayerKind::Camera:
       if (paint || vector) return refuse(who + " is the camera layer; frames with drawings or paint cannot go there.");
       return {};

@@ -169,6 +169,15 @@ std::string_view trim_white_space(std::string_view utf8) {
   return utf8;
 }
 
+std::string single_quoted(std::string_view name) {
+  std::string text;
+  text.reserve(name.size() + 2);
+  text += '\'';
+  text += name;
+  text += '\'';
+  return text;
+}
+
 std::string id_text(IdLetter letter, std::uint64_t id) {
   return static_cast<char>(letter) + std::to_string(id);
 }

@@ -24,14 +24,6 @@ namespace {
 
 // Ids, counts and lengths as plain decimal numbers.
 std::string dec(std::uint64_t value) { return std::to_string(value); }
-std::string quoted(std::string_view name) {
-  std::string text;
-  text.reserve(name.size() + 2);
-  text += '\'';
-  text += name;
-  text += '\'';
-  return text;
-}
 
 bool pos_in_range(double pos) { return std::isfinite(pos) && std::abs(pos) <= guide_pos_max_px; }
 
@@ -191,7 +183,7 @@ bool camera_valid(const CameraState& camera) {
 }
 
 std::optional<std::string> key_table_problem(const Layer& layer) {
-  const std::string name = quoted(layer.name);
+  const std::string name = single_quoted(layer.name);
   switch (layer.kind) {
     case LayerKind::Audio:
       if (layer.keys.empty()) return std::nullopt;
@@ -245,7 +237,7 @@ class Checker {
   std::string timeline_label(const std::optional<SymbolId>& symbol) const {
     if (!symbol) return "main timeline";
     const auto it = doc_.symbols.find(*symbol);
-    return "symbol " + quoted(it == doc_.symbols.end() ? dec(symbol->value) : it->second->name);
+    return "symbol " + single_quoted(it == doc_.symbols.end() ? dec(symbol->value) : it->second->name);
   }
 
   void check_parent(const Layer& layer, const std::unordered_map<std::uint64_t, const Layer*>& first_by_id);
@@ -269,7 +261,7 @@ void Checker::validate_layers(const std::optional<SymbolId>& symbol, const Layer
 
   for (const auto& shared : layers) {
     const Layer& layer = *shared;
-    const std::string name = quoted(layer.name);
+    const std::string name = single_quoted(layer.name);
     check_object_id(layer.id.value, "layer");
     if (auto problem = key_table_problem(layer)) block(label + ": " + *problem);
     if (layer.length > layer_length_max) {
@@ -293,7 +285,7 @@ void Checker::validate_layers(const std::optional<SymbolId>& symbol, const Layer
 }
 
 void Checker::check_parent(const Layer& layer, const std::unordered_map<std::uint64_t, const Layer*>& first_by_id) {
-  const std::string name = quoted(layer.name);
+  const std::string name = single_quoted(layer.name);
   const auto lookup = [&](LayerId id) -> const Layer* {
     const auto it = first_by_id.find(id.value);
     return it == first_by_id.end() ? nullptr : it->second;
@@ -307,11 +299,11 @@ void Checker::check_parent(const Layer& layer, const std::unordered_map<std::uin
     const bool maskable = (layer.kind == LayerKind::Normal || layer.kind == LayerKind::Raster) &&
                           layer.role == LayerRole::Normal;
     if (!maskable) {
-      block("layer " + name + " is masked by " + quoted(parent->name) +
+      block("layer " + name + " is masked by " + single_quoted(parent->name) +
             ", but only drawing and paint layers can be masked");
     }
   } else {
-    block("layer " + name + " is inside " + quoted(parent->name) + ", which is not a folder");
+    block("layer " + name + " is inside " + single_quoted(parent->name) + ", which is not a folder");
   }
 
   // A cycle never ends, so the walk gives up after as many steps as any chain query follows.
@@ -326,7 +318,7 @@ void Checker::check_parent(const Layer& layer, const std::unordered_map<std::uin
 }
 
 void Checker::check_camera(const Layer& layer, bool in_symbol) {
-  const std::string name = quoted(layer.name);
+  const std::string name = single_quoted(layer.name);
   if (in_symbol) block("camera layer " + name + " inside a symbol is not supported");
   const auto drawn = std::find_if(layer.keys.begin(), layer.keys.end(),
                                   [](const auto& entry) { return !entry.second->elements.empty(); });
@@ -349,14 +341,14 @@ void Checker::check_clips(const Layer& layer) {
     }
     if (clip.length == 0) block("audio clip " + id + " has zero length");
     if (!std::isfinite(clip.gain_db)) {
-      block("audio clip " + id + " on layer " + quoted(layer.name) + " has a gain that is not a finite number");
+      block("audio clip " + id + " on layer " + single_quoted(layer.name) + " has a gain that is not a finite number");
     }
   }
 }
 
 void Checker::check_key(const Layer& layer, std::uint32_t frame, const Keyframe& key) {
   // "on layer '{name}' frame {F}", with the frame counted from 1.
-  const std::string at = "layer " + quoted(layer.name) + " frame " + dec(std::uint64_t{frame} + 1);
+  const std::string at = "layer " + single_quoted(layer.name) + " frame " + dec(std::uint64_t{frame} + 1);
   if (key.tween && !ease_finite(key.tween->ease)) block(at + " has a tween ease value that is not a finite number");
   if (key.motion) {
     const auto& nodes = key.motion->contour.nodes;
@@ -382,7 +374,7 @@ void Checker::check_key(const Layer& layer, std::uint32_t frame, const Keyframe&
         block("bitmap " + id + " on " + at + " has a colour effect value that is not a finite number");
       }
     } else if (layer.kind != LayerKind::Raster) {
-      block("raster content on non-paint layer " + quoted(layer.name));
+      block("raster content on non-paint layer " + single_quoted(layer.name));
     }
   }
 }
@@ -443,11 +435,11 @@ std::vector<LoadProblem> validate_document(const Document& doc) {
   if (const auto bad_guide = check_guide_positions(stage.guides)) check.block("stage " + *bad_guide);
 
   for (const auto& [id, symbol] : doc.symbols) {
-    if (id != symbol->id) check.block("symbol " + quoted(symbol->name) + " is stored under the wrong id");
+    if (id != symbol->id) check.block("symbol " + single_quoted(symbol->name) + " is stored under the wrong id");
     check.check_object_id(symbol->id.value, "symbol");
   }
   for (const auto& [id, asset] : doc.assets) {
-    if (id != asset->id) check.block("asset " + quoted(asset->name) + " is stored under the wrong id");
+    if (id != asset->id) check.block("asset " + single_quoted(asset->name) + " is stored under the wrong id");
     check.check_object_id(asset->id.value, "asset");
   }
 
@@ -459,11 +451,11 @@ std::vector<LoadProblem> validate_document(const Document& doc) {
   if (cameras > 1) check.block("the main timeline has more than one camera layer");
 
   for (const auto& [id, symbol] : doc.symbols) {
-    if (symbol_reaches(doc, id, id)) check.block("symbol " + quoted(symbol->name) + " contains itself");
+    if (symbol_reaches(doc, id, id)) check.block("symbol " + single_quoted(symbol->name) + " contains itself");
   }
   for (const auto& [id, asset] : doc.assets) {
     if (!asset->content) {
-      check.warn("asset " + quoted(asset->name) + " (" + asset->source_name + ") is missing its data file; relink it");
+      check.warn("asset " + single_quoted(asset->name) + " (" + asset->source_name + ") is missing its data file; relink it");
     }
   }
   return std::move(check).result();

@@ -214,6 +214,19 @@ TEST(CommandBatch, JoinsOutcomes) {
   EXPECT_TRUE(Document::eq(same, build()));
 }
 
+// A table row's expected result: the accepted text, or the sentence of an Invalid refusal.
+using TextResult = std::expected<std::string, std::string>;
+
+void expect_text_result(const std::expected<std::string, CoreError>& result, const TextResult& expected) {
+  if (expected) {
+    ASSERT_TRUE(result) << result.error().text;
+    EXPECT_EQ(*result, *expected);
+  } else {
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), CoreError::invalid(expected.error()));
+  }
+}
+
 TEST(SharedChecks, Names) {
   const std::string two_hundred(200, 'n');
   const std::string two_hundred_wide = [] {
@@ -225,7 +238,7 @@ TEST(SharedChecks, Names) {
   struct Case {
     const char* name;
     std::string text;
-    std::expected<std::string, std::string> result;
+    TextResult result;
   };
   const Case cases[] = {
       {"trimmed", "  Ink \t", "Ink"},
@@ -243,14 +256,7 @@ TEST(SharedChecks, Names) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto result = validate_name(c.text, "Layer name");
-    if (c.result) {
-      ASSERT_TRUE(result) << result.error().text;
-      EXPECT_EQ(*result, *c.result);
-    } else {
-      ASSERT_FALSE(result);
-      EXPECT_EQ(result.error(), CoreError::invalid(c.result.error()));
-    }
+    expect_text_result(validate_name(c.text, "Layer name"), c.result);
   }
 }
 
@@ -259,7 +265,7 @@ TEST(SharedChecks, FolderPaths) {
   struct Case {
     const char* name;
     std::string text;
-    std::expected<std::string, std::string> result;
+    TextResult result;
   };
   const Case cases[] = {
       {"pieces trimmed", "  Characters / Heroes  ", "Characters/Heroes"},
@@ -273,14 +279,7 @@ TEST(SharedChecks, FolderPaths) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto result = normalise_folder_path(c.text);
-    if (c.result) {
-      ASSERT_TRUE(result) << result.error().text;
-      EXPECT_EQ(*result, *c.result);
-    } else {
-      ASSERT_FALSE(result);
-      EXPECT_EQ(result.error(), CoreError::invalid(c.result.error()));
-    }
+    expect_text_result(normalise_folder_path(c.text), c.result);
   }
 
   std::size_t pos = 0;
