@@ -16,6 +16,8 @@
 #include "command.hpp"
 
 #include "json.hpp"
+#include "model_json.hpp"
+#include "path.hpp"
 #include "text.hpp"
 #include "time.hpp"
 #include "validate.hpp"
@@ -308,6 +310,11 @@ bool has_non_finite(const ColorFx& fx) {
   return std::any_of(fx.mul.begin(), fx.mul.end(), bad) || std::any_of(fx.add.begin(), fx.add.end(), bad);
 }
 
+bool camera_view_valid(const CameraState& view) {
+  return std::isfinite(view.x) && std::isfinite(view.y) && std::isfinite(view.rot) && std::isfinite(view.zoom) &&
+         view.zoom >= camera_zoom_min && view.zoom <= camera_zoom_max;
+}
+
 bool has_non_finite(const Ease& ease) {
   if (const auto* classic = std::get_if<Ease::Classic>(&ease.type)) return !std::isfinite(classic->amount);
   if (const auto* bezier = std::get_if<Ease::Bezier>(&ease.type)) {
@@ -487,11 +494,7 @@ std::expected<void, CoreError> check_new_elements(const Document& doc, TimelineR
                                                   single_quoted((*edited)->name) + ": the symbol would contain itself."));
         }
       }
-      const Xform& x = instance->xform;
-      if (!std::isfinite(x.x) || !std::isfinite(x.y) || !std::isfinite(x.sx) || !std::isfinite(x.sy) ||
-          !std::isfinite(x.rot) || !std::isfinite(x.skx) || !std::isfinite(x.sky)) {
-        return refuse("Instance transform must be finite.");
-      }
+      if (!is_finite(instance->xform)) return refuse("Instance transform must be finite.");
       if (has_non_finite(instance->color)) return refuse("Colour effect values must be finite numbers.");
       if (auto reason = check_transform_limits(*instance, nullptr)) {
         return refuse("The instance of " + single_quoted((*placed)->name) + " is transformed too far: " + *reason + ".");
@@ -504,8 +507,8 @@ std::expected<void, CoreError> check_new_elements(const Document& doc, TimelineR
       }
       if (has_non_finite(bitmap->color)) return refuse("Colour effect values must be finite numbers.");
     } else if (const auto* path = std::get_if<VectorPath>(&element->type)) {
-      if (const auto name = path_first_non_finite(*path)) {
-        return refuse("Shape values must be finite numbers (its " + *name + " is not).");
+      if (const auto name = first_non_finite(*path)) {
+        return refuse("Shape values must be finite numbers (its " + std::string(*name) + " is not).");
       }
     }
   }
@@ -1416,11 +1419,6 @@ ApplyOutcome camera_fill_outcome(std::size_t filled, std::uint32_t at) {
   return outcome;
 }
 
-bool camera_view_valid(const CameraState& view) {
-  return std::isfinite(view.x) && std::isfinite(view.y) && std::isfinite(view.rot) && std::isfinite(view.zoom) &&
-         view.zoom >= camera_zoom_min && view.zoom <= camera_zoom_max;
-}
-
 // The paste's own checks of the copied keyframes, which come from outside the document.
 std::expected<void, CoreError> check_clip_keys(const Document& doc, TimelineRef tl, const FramesClip& clip) {
   ElementList elements;
@@ -1611,8 +1609,8 @@ json::Value json_value(const std::optional<StrokeStyle>& stroke) {
   json::Value v;
   v.insert("paint", json_value(stroke->paint));
   v.insert("width", number(stroke->width));
-  v.insert("cap", wire_name(stroke->cap));
-  v.insert("join", wire_name(stroke->join));
+  v.insert("cap", enum_name(stroke->cap));
+  v.insert("join", enum_name(stroke->join));
   v.insert("miter_limit", number(stroke->miter_limit));
   v.insert("variable", stroke->variable);
   v.insert("taper_start", number(stroke->taper_start));
@@ -1718,34 +1716,6 @@ json::Value json_value(const ApplyOutcome& outcome) {
     v.insert("diagnostics", std::move(texts));
   }
   return v;
-}
-
-std::string_view wire_name(LineCap cap) {
-  switch (cap) {
-    case LineCap::Butt: return "butt";
-    case LineCap::Round: return "round";
-    case LineCap::Square: return "square";
-  }
-  return "round";
-}
-
-std::string_view wire_name(LineJoin join) {
-  switch (join) {
-    case LineJoin::Miter: return "miter";
-    case LineJoin::Round: return "round";
-    case LineJoin::Bevel: return "bevel";
-  }
-  return "round";
-}
-
-std::string_view wire_name(ArrangeOp op) {
-  switch (op) {
-    case ArrangeOp::Front: return "front";
-    case ArrangeOp::Back: return "back";
-    case ArrangeOp::Forward: return "forward";
-    case ArrangeOp::Backward: return "backward";
-  }
-  return "front";
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -640,6 +640,8 @@ std::expected<std::string, CoreError> normalise_folder_path(std::string_view tex
 std::optional<std::string_view> next_folder_segment(std::string_view text, std::size_t& pos);
 
 bool has_non_finite(const ColorFx& fx);
+// Finite values and a zoom of 1 % to 10000 %.
+bool camera_view_valid(const CameraState& view);
 // Classic amount or Bézier numbers; the other eases hold no numbers.
 bool has_non_finite(const Ease& ease);
 
@@ -709,9 +711,6 @@ json::Value json_value(const BrushSettings& brush);
 json::Value json_value(const RasterBrush& brush);
 json::Value json_value(const ShapeKind& shape);
 json::Value json_value(const ApplyOutcome& outcome);
-std::string_view wire_name(LineCap cap);
-std::string_view wire_name(LineJoin join);
-std::string_view wire_name(ArrangeOp op);
 
 // ---------------------------------------------------------------------------------------------
 // Model services

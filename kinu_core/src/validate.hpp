@@ -31,10 +31,6 @@ inline constexpr double camera_zoom_max = 100.0;
 // sentence telling the user what changed, or none when the guides needed nothing.
 std::optional<std::string> repair_guides(Document& doc);
 
-// The name of the first value of a path that is not finite, in the order points, widths, stroke,
-// fill and pen samples ("point coordinates", "stroke width", …), or none.
-std::optional<std::string> path_first_non_finite(const VectorPath& path);
-
 // Every finding, blocking ones first in check order, then the warnings in the order found.
 // Changes nothing and never stops early.
 std::vector<LoadProblem> validate_document(const Document& doc);

@@ -348,9 +348,6 @@ TEST(PayloadJson, Records) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(text_of(c.value), c.text);
   }
-  EXPECT_EQ(wire_name(ArrangeOp::Backward), "backward");
-  EXPECT_EQ(wire_name(LineCap::Square), "square");
-  EXPECT_EQ(wire_name(LineJoin::Miter), "miter");
 }
 
 }  // namespace
