@@ -426,7 +426,7 @@ std::expected<std::size_t, CoreError> element_index(const ElementList& elements,
   for (std::size_t i = 0; i < elements.size(); ++i) {
     if (elements[i]->id() == id) return i;
   }
-  return std::unexpected(CoreError::not_found("element " + std::to_string(id.value) + " on this frame"));
+  return std::unexpected(CoreError::not_found("element " + id_text(IdLetter::Element, id.value) + " on this frame"));
 }
 
 std::expected<VectorPath*, CoreError> path_for_point_edit(ElementList& elements, ElementId id) {

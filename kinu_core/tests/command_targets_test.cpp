@@ -98,7 +98,7 @@ TEST(EditTargets, EditingMakesOnlyTheTargetPrivate) {
 TEST(EditTargets, ElementLookups) {
   ElementList elements{fixture::path(10, 0), fixture::bitmap(11, 40), fixture::instance(12, 30), fixture::raster(13)};
   EXPECT_EQ(element_index(elements, ElementId{12}), 2u);
-  EXPECT_EQ(element_index(elements, ElementId{7}).error(), CoreError::not_found("element 7 on this frame"));
+  EXPECT_EQ(element_index(elements, ElementId{7}).error(), CoreError::not_found("element E7 on this frame"));
 
   const SharedElement before = elements[0];
   const auto path = path_for_point_edit(elements, ElementId{10});
