@@ -61,12 +61,16 @@ std::vector<std::uint32_t> triangulate_polygon(std::span<const Vec2> points) {
   for (std::size_t i = 0; i < n; ++i) ring[i] = static_cast<std::uint32_t>(i);
   const double sign = polygon_signed_area2(points) >= 0 ? 1.0 : -1.0;
 
+  auto corner = [&](std::size_t i) {
+    const std::size_t m = ring.size();
+    return orient(points[ring[(i + m - 1) % m]], points[ring[i]], points[ring[(i + 1) % m]]) * sign;
+  };
   auto is_ear = [&](std::size_t i) {
+    if (corner(i) <= 0) return false;  // reflex or flat corner
     const std::size_t m = ring.size();
     const Vec2 a = points[ring[(i + m - 1) % m]];
     const Vec2 b = points[ring[i]];
     const Vec2 c = points[ring[(i + 1) % m]];
-    if (orient(a, b, c) * sign <= 0) return false;  // reflex or flat corner
     for (std::size_t k = 0; k < m; ++k) {
       if (k == i || k == (i + m - 1) % m || k == (i + 1) % m) continue;
       const Vec2 p = points[ring[k]];
@@ -76,25 +80,42 @@ std::vector<std::uint32_t> triangulate_polygon(std::span<const Vec2> points) {
     }
     return true;
   };
+  auto cut = [&](std::size_t i) {
+    const std::size_t m = ring.size();
+    out.push_back(ring[(i + m - 1) % m]);
+    out.push_back(ring[i]);
+    out.push_back(ring[(i + 1) % m]);
+    ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(i));
+  };
 
   std::size_t i = 0;
   std::size_t misses = 0;
   while (ring.size() > 3) {
     const std::size_t m = ring.size();
     i %= m;
-    // After a full turn without an ear (degenerate or self-crossing outline) the
-    // current corner is cut anyway, so the loop always ends with n − 2 triangles.
-    if (is_ear(i) || misses >= m) {
-      out.push_back(ring[(i + m - 1) % m]);
-      out.push_back(ring[i]);
-      out.push_back(ring[(i + 1) % m]);
-      ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(i));
+    if (is_ear(i)) {
+      cut(i);
       misses = 0;
       if (i > 0) --i;
-    } else {
-      ++i;
-      ++misses;
+      continue;
     }
+    if (++misses <= m) {
+      ++i;
+      continue;
+    }
+    // A full turn without an ear (flat runs, or a self-crossing outline): a flat
+    // corner is cut as a triangle of no area, else the current corner, so the loop
+    // always ends with n − 2 triangles.
+    std::size_t pick = i;
+    for (std::size_t k = 0; k < m; ++k) {
+      if (corner(k) == 0) {
+        pick = k;
+        break;
+      }
+    }
+    cut(pick);
+    misses = 0;
+    i = pick > 0 ? pick - 1 : 0;
   }
   out.push_back(ring[0]);
   out.push_back(ring[1]);

@@ -1,11 +1,17 @@
 #include "ui/memory.hpp"
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
 #include <charconv>
+#include <cstring>
 
 namespace kinu::ui {
 namespace {
 
 constexpr int id_hex_digits = 16;
+constexpr const char* settings_section = "KinuMemory";
+constexpr const char* settings_entry = "Data";
 
 std::string escape(std::string_view text) {
   std::string out;
@@ -38,6 +44,22 @@ std::optional<std::string> unescape(std::string_view text) {
     }
   }
   return out;
+}
+
+void* settings_open(ImGuiContext*, ImGuiSettingsHandler* handler, const char* name) {
+  return std::strcmp(name, settings_entry) == 0 ? handler->UserData : nullptr;
+}
+
+void settings_line(ImGuiContext*, ImGuiSettingsHandler*, void* entry, const char* line) {
+  static_cast<Memory*>(entry)->read_persisted_line(line);
+}
+
+void settings_write(ImGuiContext*, ImGuiSettingsHandler* handler, ImGuiTextBuffer* out) {
+  const std::string lines = static_cast<Memory*>(handler->UserData)->persisted_lines();
+  if (lines.empty()) return;
+  out->appendf("[%s][%s]\n", handler->TypeName, settings_entry);
+  out->append(lines.c_str());
+  out->append("\n");
 }
 
 }  // namespace
@@ -91,6 +113,17 @@ void Memory::read_persisted_line(std::string_view line) {
   auto text = unescape(line.substr(id_hex_digits + 1));
   if (!text) return;
   set_persisted(Id{value}, std::move(*text));
+}
+
+void install_memory_settings(Memory& memory) {
+  ImGuiSettingsHandler handler;
+  handler.TypeName = settings_section;
+  handler.TypeHash = ImHashStr(settings_section);
+  handler.ReadOpenFn = settings_open;
+  handler.ReadLineFn = settings_line;
+  handler.WriteAllFn = settings_write;
+  handler.UserData = &memory;
+  GImGui->SettingsHandlers.push_back(handler);
 }
 
 }  // namespace kinu::ui

@@ -140,4 +140,9 @@ class Memory {
   MemoryStore store_;
 };
 
+// Makes the persisted entries one section of the library's settings text, the
+// window-state file: read by the library's settings loading, written with its
+// settings. Call once after the library's context exists, before the state loads.
+void install_memory_settings(Memory& memory);
+
 }  // namespace kinu::ui

@@ -35,7 +35,6 @@ void Waker::wake() const {
 namespace {
 
 constexpr auto idle_repaint = std::chrono::seconds(5);
-constexpr const char* memory_section = "KinuMemory";
 
 std::string read_state(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -58,32 +57,6 @@ void write_state(const std::filesystem::path& file, const std::string& text) {
     if (!out.flush()) return;
   }
   std::filesystem::rename(tmp, file, ec);
-}
-
-// The persisted interface memory is one section of the library's settings text.
-void* memory_read_open(ImGuiContext*, ImGuiSettingsHandler* handler, const char* name) {
-  return std::strcmp(name, "Data") == 0 ? handler->UserData : nullptr;
-}
-void memory_read_line(ImGuiContext*, ImGuiSettingsHandler*, void* entry, const char* line) {
-  static_cast<Memory*>(entry)->read_persisted_line(line);
-}
-void memory_write_all(ImGuiContext*, ImGuiSettingsHandler* handler, ImGuiTextBuffer* out) {
-  const std::string lines = static_cast<Memory*>(handler->UserData)->persisted_lines();
-  if (lines.empty()) return;
-  out->appendf("[%s][Data]\n", handler->TypeName);
-  out->append(lines.c_str());
-  out->append("\n");
-}
-
-void register_memory_settings(Memory& memory) {
-  ImGuiSettingsHandler handler;
-  handler.TypeName = memory_section;
-  handler.TypeHash = ImHashStr(memory_section);
-  handler.ReadOpenFn = memory_read_open;
-  handler.ReadLineFn = memory_read_line;
-  handler.WriteAllFn = memory_write_all;
-  handler.UserData = &memory;
-  GImGui->SettingsHandlers.push_back(handler);
 }
 
 // What the library's paste reads: the text of this frame's paste event, else the system clipboard.
@@ -211,7 +184,7 @@ std::expected<void, std::string> Shell::run(const WindowDesc& desc, const std::f
   io.SetClipboardTextFn = set_clipboard;
   io.ClipboardUserData = &clipboard;
   map_imgui_keys(io);
-  register_memory_settings(ctx->memory());
+  install_memory_settings(ctx->memory());
   const std::string state = read_state(state_file);
   if (!state.empty()) ImGui::LoadIniSettingsFromMemory(state.data(), state.size());
   ImGui_ImplOpenGL3_Init(glsl_version);
