@@ -7,17 +7,21 @@
 #include <imgui.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <cstdlib>
 #include <numbers>
 
 #include "ui/painter.hpp"
 #include "ui/response.hpp"
+#include "ui/tooltips.hpp"
 
 namespace kinu::ui {
 namespace {
 
-constexpr int give_up_after_frames = 300;
+constexpr int give_up_after_frames = 300;  // a test window that got stuck closes by itself
 
 std::filesystem::path state_file(const char* test) {
   return std::filesystem::temp_directory_path() /
@@ -51,36 +55,78 @@ class DisplayTest : public ::testing::Test {
   }
 };
 
-// Draws one library button; once it has been laid out, the hook injects a move,
-// a press and a release in the same frame.
+// Other windows of a parallel test run come and go over this one; their pointer
+// traffic must not mix with the input a test injects.
+void drop_window_pointer_events(RawInput& input) {
+  std::erase_if(input.events, [](const Event& e) {
+    return std::holds_alternative<PointerMovedEvent>(e) || std::holds_alternative<PointerGoneEvent>(e) ||
+           std::holds_alternative<PointerButtonEvent>(e) || std::holds_alternative<TouchEvent>(e);
+  });
+}
+
+PointerButtonEvent primary(Vec2 at, bool down) { return PointerButtonEvent{at, PointerButton::Primary, down, {}}; }
+
+// A library button and one of our own widgets, driven by input the hook injects:
+// a click on each (press and release in one frame), then a drag of ours.
 struct ClickApp {
+  static constexpr int library_click_frame = 10;
+  static constexpr int widget_click_frame = 20;
+  static constexpr int drag_frame = 30;
+  static constexpr int last_frame = 45;
+  static constexpr Rect widget{{200, 200}, {320, 260}};
+
   int frame = 0;
-  int injected_at = -1;
-  int clicked_at = -1;
   std::optional<Rect> button;
-  bool our_response_clicked = false;
+  int library_clicked_at = -1;
+  bool library_response_clicked = false;
+  int widget_clicks = 0;
+  int drag_starts = 0;
+  int dragged_frames = 0;
+  int drag_releases = 0;
+  std::string tree;
 
   void raw_input_hook(Context&, RawInput& input) {
-    if (injected_at >= 0 || !button || frame < 10) return;
-    const Vec2 c = button->center();
-    input.events.push_back(PointerMovedEvent{c});
-    input.events.push_back(PointerButtonEvent{c, PointerButton::Primary, true, {}});
-    input.events.push_back(PointerButtonEvent{c, PointerButton::Primary, false, {}});
-    injected_at = frame;
+    drop_window_pointer_events(input);
+    const int next = frame + 1;  // the frame this input belongs to
+    const Vec2 w = widget.center();
+    if (next == library_click_frame && button) {
+      const Vec2 c = button->center();
+      input.events.insert(input.events.end(), {PointerMovedEvent{c}, primary(c, true), primary(c, false)});
+    } else if (next == widget_click_frame) {
+      input.events.insert(input.events.end(), {PointerMovedEvent{w}, primary(w, true), primary(w, false)});
+    } else if (next == drag_frame) {
+      input.events.insert(input.events.end(), {PointerMovedEvent{w}, primary(w, true)});
+    } else if (next == drag_frame + 1 || next == drag_frame + 2) {
+      input.events.push_back(PointerMovedEvent{w + Vec2{30.0f * static_cast<float>(next - drag_frame), 0}});
+    } else if (next == drag_frame + 3) {
+      input.events.push_back(primary(w + Vec2{60, 0}, false));
+    }
   }
 
   void update(Context& ctx, Frame& f) {
     ++frame;
+    ctx.set_accessibility(true);
     ImGui::SetNextWindowPos(ImVec2(1200, 700));
     ImGui::SetNextWindowSize(ImVec2(300, 200));
     ImGui::Begin("click_test", nullptr, ImGuiWindowFlags_NoDecoration);
     const bool pressed = ImGui::Button("Press me", ImVec2(160, 60));
-    const Response r = last_item_response(ctx);
+    const Response b = last_item_response(ctx);
     ImGui::End();
-    button = r.rect;
-    if (r.clicked) our_response_clicked = true;
-    if (pressed && clicked_at < 0) clicked_at = frame;
-    if (clicked_at >= 0 || frame > give_up_after_frames) {
+    button = b.rect;
+    if (b.clicked) library_response_clicked = true;
+    if (pressed && library_clicked_at < 0) library_clicked_at = frame;
+
+    begin_panel(ctx, "click_panel", Rect{{0, 100}, {600, 600}});
+    const Response r = interact(ctx, widget, make_id("custom_widget"), Sense::click_and_drag());
+    describe(ctx.access(), r, [] { return WidgetInfo{Role::Button, true, "Custom", std::nullopt, std::nullopt}; });
+    end_panel(ctx);
+    widget_clicks += r.clicked;
+    drag_starts += r.drag_started;
+    dragged_frames += r.dragged;
+    drag_releases += r.drag_released;
+    if (frame == drag_frame + 1) tree = ctx.access().to_json();
+
+    if (frame >= last_frame) {
       f.close();
     } else {
       f.request_repaint();
@@ -88,12 +134,97 @@ struct ClickApp {
   }
 };
 
-TEST_F(DisplayTest, ClickInjectedThroughTheHookPressesALibraryButton) {
+TEST_F(DisplayTest, InputInjectedThroughTheHookClicksAndDrags) {
   ClickApp app;
   run_app("click", app);
-  ASSERT_GE(app.injected_at, 0);
-  EXPECT_GT(app.clicked_at, app.injected_at) << "the release arrives in a later frame than the press";
-  EXPECT_TRUE(app.our_response_clicked);
+  EXPECT_GT(app.library_clicked_at, ClickApp::library_click_frame)
+      << "the press and its release arrive in two frames, and the library button sees the click";
+  EXPECT_TRUE(app.library_response_clicked);
+  EXPECT_EQ(app.widget_clicks, 1) << "a drag is no click";
+  EXPECT_EQ(app.drag_starts, 1);
+  EXPECT_GE(app.dragged_frames, 2);
+  EXPECT_EQ(app.drag_releases, 1);
+  EXPECT_NE(app.tree.find("\"name\":\"Custom\",\"role\":\"button\""), std::string::npos) << app.tree;
+}
+
+// The pointer comes to rest on a widget; its tooltip shows after the delay,
+// in a frame the toolkit asked for itself.
+struct TooltipApp {
+  static constexpr int move_frame = 5;
+  static constexpr Rect widget{{100, 200}, {220, 260}};
+  int frame = 0;
+  double moved_at = -1;
+  double shown_at = -1;
+  bool shown_early = false;
+
+  void raw_input_hook(Context&, RawInput& input) {
+    drop_window_pointer_events(input);
+    if (frame + 1 == move_frame) input.events.push_back(PointerMovedEvent{widget.center()});
+  }
+
+  void update(Context& ctx, Frame& f) {
+    ++frame;
+    begin_panel(ctx, "tooltip_panel", Rect{{0, 100}, {600, 600}});
+    const Response r = interact(ctx, widget, make_id("tooltip_widget"), Sense::clicks());
+    if (frame == move_frame) moved_at = ctx.time();
+    if (tooltip_should_show(ctx, r)) {
+      if (shown_at < 0) shown_at = ctx.time();
+      if (frame == move_frame) shown_early = true;
+      show_hover_text(ctx, r, "Explains the widget");
+    }
+    end_panel(ctx);
+    if (shown_at >= 0 || ctx.time() > 10) {
+      f.close();
+    } else if (frame < move_frame) {
+      f.request_repaint();
+    }
+  }
+};
+
+TEST_F(DisplayTest, TooltipShowsAfterTheHoverDelay) {
+  TooltipApp app;
+  run_app("tooltip", app);
+  ASSERT_GE(app.moved_at, 0);
+  ASSERT_GE(app.shown_at, 0) << "the tooltip never showed";
+  EXPECT_FALSE(app.shown_early);
+  const double delay = default_style(true).tooltip_delay_secs;
+  EXPECT_GE(app.shown_at - app.moved_at, delay);
+  EXPECT_LT(app.shown_at - app.moved_at, delay + 2) << "shown by the idle repaint, not by its own";
+}
+
+// Another thread wakes the idle window.
+struct WakeApp {
+  int frame = 0;
+  std::thread waker;
+  std::atomic<double> woken_at{-1};
+  double frame_after_wake = -1;
+
+  void raw_input_hook(Context&, RawInput&) {}
+
+  void update(Context& ctx, Frame& f) {
+    ++frame;
+    if (frame == 1) {
+      waker = std::thread([this, w = ctx.waker(), start = ctx.time()] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        woken_at = start + 0.2;
+        w.wake();
+      });
+      return;  // no repaint asked for: the window idles
+    }
+    if (woken_at >= 0 && ctx.time() >= woken_at) {
+      frame_after_wake = ctx.time();
+      f.close();
+    }
+    if (ctx.time() > 10) f.close();
+  }
+};
+
+TEST_F(DisplayTest, WakerFromAnotherThreadBringsAFrame) {
+  WakeApp app;
+  run_app("wake", app);
+  if (app.waker.joinable()) app.waker.join();
+  ASSERT_GE(app.frame_after_wake, 0);
+  EXPECT_LT(app.frame_after_wake - app.woken_at, 2.0);
 }
 
 constexpr Vec2 star_center{400, 400};

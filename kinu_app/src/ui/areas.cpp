@@ -82,6 +82,7 @@ bool AreaRegistry::is_visible(LayerId layer) const {
 }
 
 std::optional<Rect> AreaRegistry::rect(LayerId layer) const {
+  if (!is_visible(layer)) return std::nullopt;
   auto it = rects_.find(layer);
   if (it == rects_.end()) return std::nullopt;
   return it->second;

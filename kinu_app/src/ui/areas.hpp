@@ -61,6 +61,7 @@ class AreaRegistry {
   std::optional<LayerId> layer_at(Vec2 point) const;
   // Shown in this frame or in the last one.
   bool is_visible(LayerId layer) const;
+  // The latest rectangle of a visible layer.
   std::optional<Rect> rect(LayerId layer) const;
 
   // Library windows opened by `begin_area` keep their layer by the window's id.

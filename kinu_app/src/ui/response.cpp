@@ -104,6 +104,8 @@ Response interact(Context& ctx, Rect rect, Id id, Sense sense) {
     return r;
   }
   r.contains_pointer = contains_pointer(bb);
+  // A widget held by the pointer stays the active one while it is submitted.
+  if (g.ActiveId == iid) ImGui::KeepAliveID(iid);
   bool held = false;
   if (sense.click || sense.drag) {
     bool hovered = false;
