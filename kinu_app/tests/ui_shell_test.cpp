@@ -235,6 +235,11 @@ constexpr float glyph_size = 96;
 constexpr Vec2 menu_glyph_at{900, 250};
 constexpr Vec2 warning_glyph_at{1200, 250};
 
+constexpr Rect image_rect{{800, 600}, {840, 680}};
+constexpr float stroke_width = 10;
+constexpr Rect inside_rect{{1000, 600}, {1100, 700}};
+constexpr Rect outside_rect{{1200, 600}, {1300, 700}};
+
 Vec2 on_star(float angle, float radius) {
   return {star_center.x + radius * std::sin(angle), star_center.y - radius * std::cos(angle)};
 }
@@ -247,6 +252,7 @@ struct PaintApp {
   bool requested = false;
   Rect menu_glyph_rect, warning_glyph_rect;
   bool glyphs_in_atlas = false;
+  TextureHandle texture;
 
   void raw_input_hook(Context&, RawInput&) {}
 
@@ -260,6 +266,15 @@ struct PaintApp {
       star.push_back(on_star(std::numbers::pi_v<float> * static_cast<float>(i) / 5, i % 2 == 0 ? star_outer : star_inner));
     }
     p.polygon(star, star_color, {});
+    // Premultiplied pixels: opaque red above white at half alpha, drawn with the matching blend.
+    if (!texture.valid()) {
+      const std::uint8_t px[] = {255, 0, 0, 255, 128, 128, 128, 128};
+      texture = ctx.textures().load("premultiplied", 1, 2, px, {TextureFilter::Nearest, TextureFilter::Nearest},
+                                    Alpha::Premultiplied);
+    }
+    p.image(texture, image_rect, {{0, 0}, {1, 1}}, Color::white);
+    p.rect_stroke(inside_rect, {}, Stroke{stroke_width, Color::white}, StrokeKind::Inside);
+    p.rect_stroke(outside_rect, {}, Stroke{stroke_width, Color::white}, StrokeKind::Outside);
     const FontId font{glyph_size, FontFamily::proportional()};
     menu_glyph_rect = p.text(menu_glyph_at, Align2::left_top(), "\u2630", font, Color::white);
     warning_glyph_rect = p.text(warning_glyph_at, Align2::left_top(), "\u26a0", font, Color::white);
@@ -333,6 +348,17 @@ TEST_F(DisplayTest, ScreenshotShowsAFilledConcaveStarAndTheSymbolGlyphs) {
     EXPECT_TRUE(px.red(on_star(notch, star_inner * 0.8f)));
     EXPECT_TRUE(px.black(on_star(notch, star_inner * 1.6f)));
   }
+
+  // The premultiplied image over black: the half-alpha white is 128, not 64.
+  EXPECT_EQ(px.at({820, 620})[0], 255);
+  EXPECT_NEAR(px.at({820, 660})[0], 128, 2);
+  EXPECT_NEAR(px.at({820, 660})[1], 128, 2);
+
+  // Outlines run inside or outside the rectangle's edge.
+  EXPECT_TRUE(px.ink(1005, 650));
+  EXPECT_FALSE(px.ink(995, 650));
+  EXPECT_FALSE(px.ink(1205, 650));
+  EXPECT_TRUE(px.ink(1195, 650));
 
   // ☰: three bars, so a column through the middle crosses ink three times.
   const Rect menu = app.menu_glyph_rect;

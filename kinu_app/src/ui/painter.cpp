@@ -46,9 +46,10 @@ std::uint32_t premultiplied_packed(Color c) {
 int corner_segments(float radius) { return std::clamp(static_cast<int>(std::ceil(radius * 0.5f)) + 1, 1, 16); }
 
 // The outline of a rectangle with rounded corners, clockwise on screen, from the
-// top-left corner; every corner gets `segments` + 1 points so that two outlines
-// of the same rectangle line up point by point.
-void rounded_rect_points(const Rect& r, const float radii[4], int segments, std::vector<Vec2>& out) {
+// top-left corner. With `aligned`, every corner gets `segments` + 1 points so that
+// two outlines of one rectangle line up point by point; otherwise a square corner
+// is one point (repeated points would notch a thick outline).
+void rounded_rect_points(const Rect& r, const float radii[4], int segments, bool aligned, std::vector<Vec2>& out) {
   out.clear();
   const float max_r = std::max(0.0f, std::min(r.width(), r.height()) / 2);
   const Vec2 centers[4] = {{r.min.x, r.min.y}, {r.max.x, r.min.y}, {r.max.x, r.max.y}, {r.min.x, r.max.y}};
@@ -58,6 +59,10 @@ void rounded_rect_points(const Rect& r, const float radii[4], int segments, std:
     const float rad = std::clamp(radii[c], 0.0f, max_r);
     const Vec2 center{centers[c].x + signs[c][0] * rad, centers[c].y + signs[c][1] * rad};
     const float start = std::numbers::pi_v<float> * (1.0f + 0.5f * static_cast<float>(c));
+    if (rad == 0 && !aligned) {
+      out.push_back(centers[c]);
+      continue;
+    }
     for (int s = 0; s <= segments; ++s) {
       const float a = start + std::numbers::pi_v<float> * 0.5f * static_cast<float>(s) / static_cast<float>(segments);
       out.push_back({center.x + std::cos(a) * rad, center.y + std::sin(a) * rad});
@@ -79,6 +84,31 @@ bool is_convex(std::span<const Vec2> p) {
 }
 
 float radius_of(std::uint8_t r) { return static_cast<float>(r); }
+
+// A filled shape whose edge fades out: triangles `tris` over the `inner` outline in
+// the colour, and a ring to the matching `outer` outline that runs to transparent.
+void fringed_fill(ImDrawList* list, std::span<const Vec2> inner, std::span<const Vec2> outer,
+                  std::span<const std::uint32_t> tris, ImU32 col) {
+  const std::size_t n = inner.size();
+  const ImVec2 uv = list->_Data->TexUvWhitePixel;
+  const ImU32 col_trans = col & ~IM_COL32_A_MASK;
+  list->PrimReserve(static_cast<int>(tris.size() + 6 * n), static_cast<int>(2 * n));
+  // Inner point i at base + 2i, its outer partner right after it.
+  const auto base = static_cast<ImDrawIdx>(list->_VtxCurrentIdx);
+  for (std::size_t i = 0; i < n; ++i) {
+    list->PrimWriteVtx(im(inner[i]), uv, col);
+    list->PrimWriteVtx(im(outer[i]), uv, col_trans);
+  }
+  for (std::uint32_t t : tris) list->PrimWriteIdx(static_cast<ImDrawIdx>(base + 2 * t));
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto a = static_cast<ImDrawIdx>(base + 2 * i);
+    const auto b = static_cast<ImDrawIdx>(base + 2 * ((i + 1) % n));
+    for (ImDrawIdx idx : {a, b, static_cast<ImDrawIdx>(b + 1), static_cast<ImDrawIdx>(b + 1),
+                          static_cast<ImDrawIdx>(a + 1), a}) {
+      list->PrimWriteIdx(idx);
+    }
+  }
+}
 
 }  // namespace
 
@@ -198,7 +228,7 @@ void Painter::rect(Rect r, Rounding rounding, Color fill, Stroke stroke, StrokeK
     if (uniform) {
       list_->AddRectFilled(im(r.min), im(r.max), f.to_imgui(), radii[0]);
     } else {
-      rounded_rect_points(r, radii, corner_segments(*std::max_element(radii, radii + 4)), path);
+      rounded_rect_points(r, radii, corner_segments(*std::max_element(radii, radii + 4)), false, path);
       list_->AddConvexPolyFilled(reinterpret_cast<const ImVec2*>(path.data()), static_cast<int>(path.size()),
                                  f.to_imgui());
     }
@@ -213,7 +243,7 @@ void Painter::rect(Rect r, Rounding rounding, Color fill, Stroke stroke, StrokeK
   if (uniform) {
     list_->AddRect(im(sr.min), im(sr.max), s.to_imgui(), sradii[0], ImDrawFlags_None, stroke.width);
   } else {
-    rounded_rect_points(sr, sradii, corner_segments(*std::max_element(sradii, sradii + 4)), path);
+    rounded_rect_points(sr, sradii, corner_segments(*std::max_element(sradii, sradii + 4)), false, path);
     list_->AddPolyline(reinterpret_cast<const ImVec2*>(path.data()), static_cast<int>(path.size()), s.to_imgui(),
                        ImDrawFlags_Closed, stroke.width);
   }
@@ -250,13 +280,7 @@ void Painter::fill_polygon(std::span<const Vec2> points, Color fill) const {
     if (len > 0) d = d / len;
     normals[i] = Vec2{d.y, -d.x} * orientation;  // outward
   }
-  const ImVec2 uv = list_->_Data->TexUvWhitePixel;
-  const ImU32 col = fill.to_imgui();
-  const ImU32 col_trans = col & ~IM_COL32_A_MASK;
-  const int vtx_count = static_cast<int>(2 * n);
-  const int idx_count = static_cast<int>(tris.size() + 6 * n);
-  list_->PrimReserve(idx_count, vtx_count);
-  const auto base = static_cast<ImDrawIdx>(list_->_VtxCurrentIdx);
+  std::vector<Vec2> inner(n), outer(n);
   for (std::size_t i = 0; i < n; ++i) {
     const Vec2 n0 = normals[(i + n - 1) % n];
     const Vec2 n1 = normals[i];
@@ -264,20 +288,10 @@ void Painter::fill_polygon(std::span<const Vec2> points, Color fill) const {
     const float d2 = dot(dm, dm);
     if (d2 > 1e-6f) dm = dm * std::min(1.0f / d2, 100.0f);
     dm = dm * (aa * 0.5f);
-    list_->PrimWriteVtx(im(points[i] - dm), uv, col);
-    list_->PrimWriteVtx(im(points[i] + dm), uv, col_trans);
+    inner[i] = points[i] - dm;
+    outer[i] = points[i] + dm;
   }
-  for (std::uint32_t t : tris) list_->PrimWriteIdx(static_cast<ImDrawIdx>(base + 2 * t));
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto a = static_cast<ImDrawIdx>(base + 2 * i);
-    const auto b = static_cast<ImDrawIdx>(base + 2 * ((i + 1) % n));
-    list_->PrimWriteIdx(a);
-    list_->PrimWriteIdx(b);
-    list_->PrimWriteIdx(static_cast<ImDrawIdx>(b + 1));
-    list_->PrimWriteIdx(static_cast<ImDrawIdx>(b + 1));
-    list_->PrimWriteIdx(static_cast<ImDrawIdx>(a + 1));
-    list_->PrimWriteIdx(a);
-  }
+  fringed_fill(list_, inner, outer, tris, fill.to_imgui());
 }
 
 void Painter::polygon(std::span<const Vec2> points, Color fill, Stroke stroke) const {
@@ -343,33 +357,11 @@ void Painter::shadow(Rect r, Rounding rounding, const Shadow& s) const {
   }
   const int segments = corner_segments(*std::max_element(outer_r, outer_r + 4));
   std::vector<Vec2> in_pts, out_pts;
-  rounded_rect_points(inner, inner_r, segments, in_pts);
-  rounded_rect_points(outer, outer_r, segments, out_pts);
-  const std::size_t n = in_pts.size();
-  const ImVec2 uv = list_->_Data->TexUvWhitePixel;
-  const ImU32 col = c.to_imgui();
-  const ImU32 col_trans = col & ~IM_COL32_A_MASK;
-  list_->PrimReserve(static_cast<int>(3 * (n - 2) + 6 * n), static_cast<int>(2 * n));
-  const auto b = static_cast<ImDrawIdx>(list_->_VtxCurrentIdx);
-  for (std::size_t i = 0; i < n; ++i) {
-    list_->PrimWriteVtx(im(in_pts[i]), uv, col);
-    list_->PrimWriteVtx(im(out_pts[i]), uv, col_trans);
-  }
-  for (std::size_t i = 1; i + 1 < n; ++i) {
-    list_->PrimWriteIdx(b);
-    list_->PrimWriteIdx(static_cast<ImDrawIdx>(b + 2 * i));
-    list_->PrimWriteIdx(static_cast<ImDrawIdx>(b + 2 * (i + 1)));
-  }
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto p = static_cast<ImDrawIdx>(b + 2 * i);
-    const auto q = static_cast<ImDrawIdx>(b + 2 * ((i + 1) % n));
-    list_->PrimWriteIdx(p);
-    list_->PrimWriteIdx(q);
-    list_->PrimWriteIdx(static_cast<ImDrawIdx>(q + 1));
-    list_->PrimWriteIdx(static_cast<ImDrawIdx>(q + 1));
-    list_->PrimWriteIdx(static_cast<ImDrawIdx>(p + 1));
-    list_->PrimWriteIdx(p);
-  }
+  rounded_rect_points(inner, inner_r, segments, true, in_pts);
+  rounded_rect_points(outer, outer_r, segments, true, out_pts);
+  std::vector<std::uint32_t> fan;
+  for (std::uint32_t i = 1; i + 1 < in_pts.size(); ++i) fan.insert(fan.end(), {0, i, i + 1});
+  fringed_fill(list_, in_pts, out_pts, fan, c.to_imgui());
 }
 
 Vec2 Painter::text_size(std::string_view text, const FontId& font) const {
