@@ -53,7 +53,6 @@ class Frame {
 
   bool close_requested() const { return close_requested_; }
   const std::vector<std::filesystem::path>& dropped_files() const { return dropped_; }
-  std::optional<std::chrono::milliseconds> repaint_after() const { return repaint_after_; }
 
  private:
   friend class Shell;
