@@ -538,7 +538,8 @@ struct AssetKind {
     std::uint64_t frames = 0;  // at the sound's own sample rate
     bool operator==(const Audio&) const = default;
   };
-  std::variant<Bitmap, Audio> type;
+  // Spelled out: a nested record with member defaults cannot default a variant member yet.
+  std::variant<Bitmap, Audio> type = Bitmap{0, 0};
 
   static bool eq(const AssetKind& a, const AssetKind& b) { return a.type == b.type; }
 };

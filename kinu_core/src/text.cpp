@@ -3,62 +3,99 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 namespace kinu::core {
 namespace {
 
-// Turns to_chars' shortest form ("1.5e-07", "1e+21") into plain positional digits.
-std::string expand_exponent(std::string_view shortest) {
-  const auto e = shortest.find('e');
-  if (e == std::string_view::npos) return std::string(shortest);
-
-  std::string_view mantissa = shortest.substr(0, e);
-  const int exponent = std::atoi(std::string(shortest.substr(e + 1)).c_str());
+// The shortest round-trip digits of a finite value and the decimal exponent of the first.
+struct Decimal {
   bool negative = false;
-  if (!mantissa.empty() && mantissa.front() == '-') {
-    negative = true;
-    mantissa.remove_prefix(1);
-  }
-  std::string digits;
-  int point = 0;  // digits before the decimal point in `digits`
-  for (char c : mantissa) {
-    if (c == '.') {
-      point = static_cast<int>(digits.size());
-    } else {
-      digits.push_back(c);
-    }
-  }
-  if (mantissa.find('.') == std::string_view::npos) point = static_cast<int>(digits.size());
-  point += exponent;
+  std::array<char, 32> digits{};
+  int count = 0;
+  int exponent = 0;
+};
 
-  std::string out = negative ? "-" : "";
-  if (point <= 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-point), '0');
-    out += digits;
-  } else if (point >= static_cast<int>(digits.size())) {
-    out += digits;
-    out.append(static_cast<std::size_t>(point) - digits.size(), '0');
-  } else {
-    out += digits.substr(0, static_cast<std::size_t>(point));
-    out += '.';
-    out += digits.substr(static_cast<std::size_t>(point));
+template <typename Float>
+Decimal decompose(Float value) {
+  // Scientific form of to_chars is "[-]d[.ddd]e(+|-)xx" with the shortest digits.
+  std::array<char, 64> buffer{};
+  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                    std::chars_format::scientific);
+  const char* p = buffer.data();
+  const char* end = result.ptr;
+  Decimal d;
+  if (*p == '-') {
+    d.negative = true;
+    ++p;
   }
-  return out;
+  for (; p < end && *p != 'e'; ++p) {
+    if (*p != '.') d.digits[static_cast<std::size_t>(d.count++)] = *p;
+  }
+  ++p;  // 'e'
+  const bool negative_exponent = *p == '-';
+  ++p;
+  int exponent = 0;
+  for (; p < end; ++p) exponent = exponent * 10 + (*p - '0');
+  d.exponent = negative_exponent ? -exponent : exponent;
+  return d;
+}
+
+void lay_out(std::string& out, const Decimal& d, FloatLayout layout) {
+  const char* digits = d.digits.data();
+  const auto count = static_cast<std::size_t>(d.count);
+  const int e = d.exponent;
+  if (d.negative) out += '-';
+  if (e >= layout.min_plain_exponent && e <= layout.max_plain_exponent) {
+    if (e < 0) {
+      out += "0.";
+      out.append(static_cast<std::size_t>(-e - 1), '0');
+      out.append(digits, count);
+    } else if (count > static_cast<std::size_t>(e) + 1) {
+      const auto whole = static_cast<std::size_t>(e) + 1;
+      out.append(digits, whole);
+      out += '.';
+      out.append(digits + whole, count - whole);
+    } else {
+      out.append(digits, count);
+      out.append(static_cast<std::size_t>(e) + 1 - count, '0');
+      if (layout.whole_point_zero) out += ".0";
+    }
+    return;
+  }
+  out += digits[0];
+  if (count > 1) {
+    out += '.';
+    out.append(digits + 1, count - 1);
+  }
+  out += 'e';
+  if (e < 0) {
+    out += '-';
+  } else if (layout.exponent_plus) {
+    out += '+';
+  }
+  std::array<char, 8> exponent{};
+  const auto written = std::to_chars(exponent.data(), exponent.data() + exponent.size(), e < 0 ? -e : e);
+  out.append(exponent.data(), written.ptr);
 }
 
 template <typename Float>
 std::string format_any(Float value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-  std::array<char, 64> buffer{};
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  return expand_exponent(std::string_view(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data())));
+  std::string out;
+  lay_out(out, decompose(value), FloatLayout{INT_MIN, INT_MAX, true, false});
+  return out;
 }
 
-// Length of the UTF-8 sequence starting at `i`, or 0 when it is not a valid one.
-std::size_t sequence_length(std::string_view s, std::size_t i) {
+}  // namespace
+
+std::string format_number(double value) { return format_any(value); }
+std::string format_number_f32(float value) { return format_any(value); }
+
+void append_float(std::string& out, double value, FloatLayout layout) { lay_out(out, decompose(value), layout); }
+void append_float(std::string& out, float value, FloatLayout layout) { lay_out(out, decompose(value), layout); }
+
+std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
   const auto lead = static_cast<unsigned char>(s[i]);
   std::size_t len = 0;
   std::uint32_t min = 0;
@@ -78,15 +115,10 @@ std::size_t sequence_length(std::string_view s, std::size_t i) {
   return len;
 }
 
-}  // namespace
-
-std::string format_number(double value) { return format_any(value); }
-std::string format_number_f32(float value) { return format_any(value); }
-
 std::size_t char_count(std::string_view utf8) {
   std::size_t count = 0;
   for (std::size_t i = 0; i < utf8.size(); ++count) {
-    const std::size_t len = sequence_length(utf8, i);
+    const std::size_t len = utf8_sequence_length(utf8, i);
     i += len == 0 ? 1 : len;
   }
   return count;
@@ -95,7 +127,7 @@ std::size_t char_count(std::string_view utf8) {
 std::string_view take_chars(std::string_view utf8, std::size_t max_chars) {
   std::size_t i = 0;
   for (std::size_t taken = 0; i < utf8.size() && taken < max_chars; ++taken) {
-    const std::size_t len = sequence_length(utf8, i);
+    const std::size_t len = utf8_sequence_length(utf8, i);
     i += len == 0 ? 1 : len;
   }
   return utf8.substr(0, i);

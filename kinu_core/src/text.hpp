@@ -1,6 +1,7 @@
 // Text forms shared by every message of the core: numbers, lengths, ids and frame ranges.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,6 +13,30 @@ namespace kinu::core {
 std::string format_number(double value);
 // The same rule for a 32-bit float: the shortest text that reads back as that float.
 std::string format_number_f32(float value);
+
+// How the shortest digits of a float are laid out. E is the decimal exponent of the first
+// significant digit (the value is d.ddd x 10^E): plain digits when E lies in
+// [min_plain_exponent, max_plain_exponent], otherwise "1e+16" / "2.5e-7" form.
+struct FloatLayout {
+  int min_plain_exponent = INT_MIN;
+  int max_plain_exponent = INT_MAX;
+  bool exponent_plus = true;     // "1e+16" rather than "1e16"
+  bool whole_point_zero = true;  // plain whole numbers end in ".0"
+};
+// JSON files and snapshots: f64 plain for -5 <= E <= 15, f32 for -6 <= E <= 12.
+inline constexpr FloatLayout json_f64_layout{-5, 15, true, true};
+inline constexpr FloatLayout json_f32_layout{-6, 12, true, true};
+// Generic value trees printed for reports and logs: plain for -5 <= E <= 15, "1e16".
+inline constexpr FloatLayout value_tree_layout{-5, 15, false, true};
+
+// Appends the shortest digits that read back as `value` at its own width, a minus sign
+// first when the sign bit is set (-0.0). The value must be finite.
+void append_float(std::string& out, double value, FloatLayout layout);
+void append_float(std::string& out, float value, FloatLayout layout);
+
+// Length of the well-formed UTF-8 sequence that starts at byte `i` (1 to 4), or 0 when the
+// bytes there are not one (overlong forms, surrogates and values above U+10FFFF included).
+std::size_t utf8_sequence_length(std::string_view utf8, std::size_t i);
 
 // Length in Unicode scalar values; each byte of an invalid sequence counts as one.
 std::size_t char_count(std::string_view utf8);

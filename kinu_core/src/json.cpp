@@ -1,0 +1,966 @@
+// The JSON layer: value trees, the pull reader, the writers and the shared failure texts.
+//
+// Sections: value tree · reader (white space, literals, numbers, strings, containers,
+// skipping, trees) · writer · descriptions and failure texts · scalars from trees.
+#include "json.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+
+namespace kinu::core::json {
+
+// --- Value tree ---------------------------------------------------------------------
+
+bool Value::as_bool() const {
+  assert(kind() == Kind::boolean && "as_bool on a value that is not a boolean");
+  return std::get<bool>(data_);
+}
+
+std::uint64_t Value::as_unsigned() const {
+  assert(kind() == Kind::unsigned_integer && "as_unsigned on a value that is not a non-negative integer");
+  return std::get<std::uint64_t>(data_);
+}
+
+std::int64_t Value::as_negative() const {
+  assert(kind() == Kind::negative_integer && "as_negative on a value that is not a negative integer");
+  return std::get<std::int64_t>(data_);
+}
+
+double Value::as_double() const {
+  switch (kind()) {
+    case Kind::unsigned_integer: return static_cast<double>(std::get<std::uint64_t>(data_));
+    case Kind::negative_integer: return static_cast<double>(std::get<std::int64_t>(data_));
+    case Kind::floating: return std::get<double>(data_);
+    default: assert(false && "as_double on a value that is not a number"); return 0.0;
+  }
+}
+
+const std::string& Value::as_string() const {
+  assert(kind() == Kind::string && "as_string on a value that is not a string");
+  return std::get<std::string>(data_);
+}
+
+const Value::Array& Value::as_array() const {
+  assert(kind() == Kind::array && "as_array on a value that is not an array");
+  return std::get<Array>(data_);
+}
+
+Value::Array& Value::as_array() {
+  assert(kind() == Kind::array && "as_array on a value that is not an array");
+  return std::get<Array>(data_);
+}
+
+const Value::Object& Value::as_object() const {
+  assert(kind() == Kind::object && "as_object on a value that is not an object");
+  return std::get<Object>(data_);
+}
+
+Value::Object& Value::as_object() {
+  assert(kind() == Kind::object && "as_object on a value that is not an object");
+  return std::get<Object>(data_);
+}
+
+namespace {
+
+bool key_less(const Member& m, std::string_view key) { return std::string_view(m.key) < key; }
+
+}  // namespace
+
+const Value* Value::find(std::string_view key) const {
+  if (kind() != Kind::object) return nullptr;
+  const Object& members = std::get<Object>(data_);
+  const auto it = std::lower_bound(members.begin(), members.end(), key, key_less);
+  return it != members.end() && it->key == key ? &it->value : nullptr;
+}
+
+void Value::insert(std::string key, Value value) {
+  if (kind() == Kind::null) data_ = Object{};
+  Object& members = as_object();
+  const auto it = std::lower_bound(members.begin(), members.end(), std::string_view(key), key_less);
+  if (it != members.end() && it->key == key) {
+    it->value = std::move(value);
+  } else {
+    members.insert(it, Member{std::move(key), std::move(value)});
+  }
+}
+
+bool operator==(const Value& a, const Value& b) { return a.data_ == b.data_; }
+
+std::string Error::text() const {
+  if (!has_position()) return message;
+  return message + " at line " + std::to_string(line) + " column " + std::to_string(column);
+}
+
+// --- Reader -------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::string_view eof_value = "EOF while parsing a value";
+constexpr std::string_view eof_string = "EOF while parsing a string";
+constexpr std::string_view eof_list = "EOF while parsing a list";
+constexpr std::string_view eof_object = "EOF while parsing an object";
+constexpr std::string_view expected_value = "expected value";
+constexpr std::string_view invalid_number = "invalid number";
+constexpr std::string_view invalid_escape = "invalid escape";
+constexpr std::string_view invalid_code_point = "invalid unicode code point";
+constexpr std::string_view control_in_string = "control character (\\u0000-\\u001F) found while parsing a string";
+constexpr std::string_view lone_surrogate = "lone leading surrogate in hex escape";
+constexpr std::string_view end_of_hex_escape = "unexpected end of hex escape";
+
+// A number's exponent beyond this cannot change whether the number overflows, so longer
+// exponents stop being accumulated.
+constexpr long exponent_cap = 1'000'000;
+
+bool is_white(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void append_utf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Sorts an object's members by key and keeps the last of each run of equal keys.
+void sort_keep_last(Value::Object& members) {
+  std::stable_sort(members.begin(), members.end(),
+                   [](const Member& a, const Member& b) { return a.key < b.key; });
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (i + 1 < members.size() && members[i + 1].key == members[i].key) continue;
+    if (kept != i) members[kept] = std::move(members[i]);
+    ++kept;
+  }
+  members.resize(kept);
+}
+
+}  // namespace
+
+Reader::Reader(std::string_view text) : text_(text) {}
+
+Error Reader::error_after(std::size_t consumed, std::string message) const {
+  const std::string_view before = text_.substr(0, consumed);
+  const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+  const std::size_t last_break = before.rfind('\n');
+  const std::size_t line_start = last_break == std::string_view::npos ? 0 : last_break + 1;
+  return Error{std::move(message), line, consumed - line_start};
+}
+
+Error Reader::error_at_byte(std::size_t offset, std::string message) const {
+  const std::string_view before = text_.substr(0, offset);
+  const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+  const std::size_t last_break = before.rfind('\n');
+  const std::size_t line_start = last_break == std::string_view::npos ? 0 : last_break + 1;
+  return Error{std::move(message), line, offset - line_start + 1};
+}
+
+Error Reader::error_here(std::string message) const { return error_after(pos_, std::move(message)); }
+
+std::pair<std::size_t, std::size_t> Reader::position() const {
+  const Error e = error_after(pos_, {});
+  return {e.line, e.column};
+}
+
+void Reader::skip_white() {
+  while (pos_ < text_.size() && is_white(text_[pos_])) ++pos_;
+}
+
+std::expected<Kind, Error> Reader::peek() {
+  skip_white();
+  if (pos_ >= text_.size()) return std::unexpected(error_after(pos_, std::string(eof_value)));
+  switch (text_[pos_]) {
+    case 'n': return Kind::null;
+    case 't':
+    case 'f': return Kind::boolean;
+    case '"': return Kind::string;
+    case '[': return Kind::array;
+    case '{': return Kind::object;
+    default: break;
+  }
+  if (text_[pos_] != '-' && !is_digit(text_[pos_])) {
+    return std::unexpected(error_at_byte(pos_, std::string(expected_value)));
+  }
+  if (number_at_ != pos_) {
+    auto number = parse_number();
+    if (!number) return std::unexpected(std::move(number.error()));
+    number_ = std::move(*number);
+    number_at_ = pos_;
+  }
+  return number_.kind();
+}
+
+std::expected<void, Error> Reader::parse_literal(std::string_view word) {
+  for (std::size_t k = 0; k < word.size(); ++k) {
+    if (pos_ + k >= text_.size()) return std::unexpected(error_after(text_.size(), std::string(eof_value)));
+    if (text_[pos_ + k] != word[k]) return std::unexpected(error_at_byte(pos_ + k, "expected ident"));
+  }
+  pos_ += word.size();
+  return {};
+}
+
+std::expected<void, Error> Reader::read_null() {
+  skip_white();
+  return parse_literal("null");
+}
+
+std::expected<bool, Error> Reader::read_bool() {
+  skip_white();
+  const bool value = pos_ < text_.size() && text_[pos_] == 't';
+  auto ok = parse_literal(value ? "true" : "false");
+  if (!ok) return std::unexpected(std::move(ok.error()));
+  return value;
+}
+
+// Classifies and converts the number at pos_ without consuming it; number_end_ is set to
+// the offset just past it.
+std::expected<Value, Error> Reader::parse_number() {
+  const std::size_t n = text_.size();
+  const std::size_t start = pos_;
+  std::size_t i = pos_;
+  const bool negative = text_[i] == '-';
+  if (negative) ++i;
+  if (i >= n) return std::unexpected(error_after(n, std::string(eof_value)));
+
+  const std::size_t int_start = i;
+  if (text_[i] == '0') {
+    ++i;
+    if (i < n && is_digit(text_[i])) return std::unexpected(error_at_byte(i, std::string(invalid_number)));
+  } else if (is_digit(text_[i])) {
+    while (i < n && is_digit(text_[i])) ++i;
+  } else {
+    return std::unexpected(error_at_byte(i, std::string(invalid_number)));
+  }
+  const std::size_t int_end = i;
+
+  bool is_float = false;
+  std::size_t frac_start = i, frac_end = i;
+  long exponent = 0;
+  if (i < n && text_[i] == '.') {
+    ++i;
+    if (i >= n) return std::unexpected(error_after(n, std::string(eof_value)));
+    if (!is_digit(text_[i])) return std::unexpected(error_at_byte(i, std::string(invalid_number)));
+    frac_start = i;
+    while (i < n && is_digit(text_[i])) ++i;
+    frac_end = i;
+    is_float = true;
+  }
+  if (i < n && (text_[i] == 'e' || text_[i] == 'E')) {
+    ++i;
+    bool exponent_negative = false;
+    if (i < n && (text_[i] == '+' || text_[i] == '-')) exponent_negative = text_[i++] == '-';
+    if (i >= n) return std::unexpected(error_after(n, std::string(eof_value)));
+    if (!is_digit(text_[i])) return std::unexpected(error_at_byte(i, std::string(invalid_number)));
+    while (i < n && is_digit(text_[i])) {
+      if (exponent < exponent_cap) exponent = exponent * 10 + (text_[i] - '0');
+      ++i;
+    }
+    if (exponent_negative) exponent = -exponent;
+    is_float = true;
+  }
+  number_end_ = i;
+
+  if (!is_float) {
+    std::uint64_t magnitude = 0;
+    bool overflow = false;
+    for (std::size_t k = int_start; k < int_end; ++k) {
+      const auto digit = static_cast<std::uint64_t>(text_[k] - '0');
+      if (magnitude > (UINT64_MAX - digit) / 10) {
+        overflow = true;
+        break;
+      }
+      magnitude = magnitude * 10 + digit;
+    }
+    if (!overflow) {
+      if (!negative || magnitude == 0) return Value(magnitude);
+      constexpr std::uint64_t int64_min_magnitude = std::uint64_t{1} << 63;
+      if (magnitude < int64_min_magnitude) return Value(-static_cast<std::int64_t>(magnitude));
+      if (magnitude == int64_min_magnitude) return Value(INT64_MIN);
+    }
+  }
+
+  double value = 0.0;
+  const auto result = std::from_chars(text_.data() + start, text_.data() + i, value);
+  if (result.ec == std::errc::result_out_of_range) {
+    // Out of range is either above the largest double or below the smallest one: the
+    // number is at least 1 in magnitude exactly when its first non-zero digit stands left
+    // of the point after the exponent is applied.
+    std::size_t lead = 0;  // index of the first non-zero digit among integer then fraction digits
+    const std::size_t int_digits = int_end - int_start;
+    bool found = false;
+    for (std::size_t k = int_start; k < int_end && !found; ++k, ++lead) found = text_[k] != '0';
+    for (std::size_t k = frac_start; k < frac_end && !found; ++k, ++lead) found = text_[k] != '0';
+    const long places_left_of_point = static_cast<long>(int_digits) - static_cast<long>(lead - 1) + exponent;
+    if (found && places_left_of_point > 0) {
+      return std::unexpected(error_after(i, "number out of range"));
+    }
+    value = negative ? -0.0 : 0.0;
+  }
+  return Value(value);
+}
+
+std::expected<Value, Error> Reader::read_number() {
+  skip_white();
+  if (number_at_ != pos_) {
+    auto number = parse_number();
+    if (!number) return number;
+    number_ = std::move(*number);
+  }
+  number_at_ = SIZE_MAX;
+  pos_ = number_end_;
+  return std::move(number_);
+}
+
+// Reads the string at pos_ (on its opening quote). With `out`, the decoded text is
+// appended there; without, the string is only checked.
+std::expected<void, Error> Reader::parse_string(std::string* out) {
+  const std::size_t n = text_.size();
+  std::size_t i = pos_ + 1;
+  std::size_t run = i;  // start of the bytes not yet copied to `out`
+  for (;;) {
+    // Fast run over plain ASCII bytes.
+    while (i < n) {
+      const auto c = static_cast<unsigned char>(text_[i]);
+      if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+      ++i;
+    }
+    if (i >= n) return std::unexpected(error_after(n, std::string(eof_string)));
+    const auto c = static_cast<unsigned char>(text_[i]);
+    if (c == '"') {
+      if (out) out->append(text_.data() + run, i - run);
+      pos_ = i + 1;
+      return {};
+    }
+    if (c < 0x20) return std::unexpected(error_at_byte(i, std::string(control_in_string)));
+    if (c >= 0x80) {
+      const std::size_t len = utf8_sequence_length(text_, i);
+      if (len == 0) return std::unexpected(error_at_byte(i, std::string(invalid_code_point)));
+      i += len;
+      continue;
+    }
+    // An escape.
+    if (out) out->append(text_.data() + run, i - run);
+    if (i + 1 >= n) return std::unexpected(error_after(n, std::string(eof_string)));
+    const char e = text_[i + 1];
+    char simple = 0;
+    switch (e) {
+      case '"': simple = '"'; break;
+      case '\\': simple = '\\'; break;
+      case '/': simple = '/'; break;
+      case 'b': simple = '\b'; break;
+      case 'f': simple = '\f'; break;
+      case 'n': simple = '\n'; break;
+      case 'r': simple = '\r'; break;
+      case 't': simple = '\t'; break;
+      case 'u': break;
+      default: return std::unexpected(error_at_byte(i + 1, std::string(invalid_escape)));
+    }
+    if (simple != 0) {
+      if (out) *out += simple;
+      i += 2;
+      run = i;
+      continue;
+    }
+    // \uXXXX, with a surrogate pair for code points above U+FFFF.
+    auto hex4 = [&](std::size_t at) -> std::expected<std::uint32_t, Error> {
+      std::uint32_t v = 0;
+      for (std::size_t k = 0; k < 4; ++k) {
+        if (at + k >= n) return std::unexpected(error_after(n, std::string(eof_string)));
+        const int h = hex_value(text_[at + k]);
+        if (h < 0) return std::unexpected(error_at_byte(at + k, std::string(invalid_escape)));
+        v = v * 16 + static_cast<std::uint32_t>(h);
+      }
+      return v;
+    };
+    auto first = hex4(i + 2);
+    if (!first) return std::unexpected(std::move(first.error()));
+    std::uint32_t cp = *first;
+    i += 6;
+    if (cp >= 0xDC00 && cp <= 0xDFFF) return std::unexpected(error_after(i, std::string(lone_surrogate)));
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+      if (i >= n || (i + 1 >= n && text_[i] == '\\')) return std::unexpected(error_after(n, std::string(eof_string)));
+      if (text_[i] != '\\' || text_[i + 1] != 'u') {
+        return std::unexpected(error_at_byte(i, std::string(end_of_hex_escape)));
+      }
+      auto second = hex4(i + 2);
+      if (!second) return std::unexpected(std::move(second.error()));
+      i += 6;
+      if (*second < 0xDC00 || *second > 0xDFFF) return std::unexpected(error_after(i, std::string(lone_surrogate)));
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (*second - 0xDC00);
+    }
+    if (out) append_utf8(*out, cp);
+    run = i;
+  }
+}
+
+std::expected<std::string_view, Error> Reader::read_string() {
+  skip_white();
+  assert(pos_ < text_.size() && text_[pos_] == '"' && "read_string where no string stands");
+  // Strings without escapes are handed out as views of the text itself.
+  const std::size_t start = pos_ + 1;
+  std::size_t i = start;
+  while (i < text_.size()) {
+    const auto c = static_cast<unsigned char>(text_[i]);
+    if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+    ++i;
+  }
+  if (i < text_.size() && text_[i] == '"') {
+    pos_ = i + 1;
+    return text_.substr(start, i - start);
+  }
+  scratch_.clear();
+  auto ok = parse_string(&scratch_);
+  if (!ok) return std::unexpected(std::move(ok.error()));
+  return std::string_view(scratch_);
+}
+
+std::expected<Value, Error> Reader::read_scalar() {
+  auto kind = peek();
+  if (!kind) return std::unexpected(std::move(kind.error()));
+  switch (*kind) {
+    case Kind::null: {
+      auto ok = read_null();
+      if (!ok) return std::unexpected(std::move(ok.error()));
+      return Value();
+    }
+    case Kind::boolean: {
+      auto b = read_bool();
+      if (!b) return std::unexpected(std::move(b.error()));
+      return Value(*b);
+    }
+    case Kind::string: {
+      auto s = read_string();
+      if (!s) return std::unexpected(std::move(s.error()));
+      return Value(*s);
+    }
+    case Kind::array: return Value(Value::Array{});
+    case Kind::object: return Value(Value::Object{});
+    default: return read_number();
+  }
+}
+
+Error Reader::error_eof_in(Kind container) const {
+  return error_after(text_.size(), std::string(container == Kind::object ? eof_object : eof_list));
+}
+
+std::expected<void, Error> Reader::enter(std::size_t nesting, bool object) {
+  if (nesting >= max_nesting) return std::unexpected(error_at_byte(pos_, "recursion limit exceeded"));
+  ++pos_;
+  open_.push_back(Open{object, true});
+  return {};
+}
+
+std::expected<void, Error> Reader::begin_object() {
+  skip_white();
+  assert(pos_ < text_.size() && text_[pos_] == '{' && "begin_object where no object stands");
+  return enter(open_.size(), true);
+}
+
+std::expected<void, Error> Reader::begin_array() {
+  skip_white();
+  assert(pos_ < text_.size() && text_[pos_] == '[' && "begin_array where no array stands");
+  return enter(open_.size(), false);
+}
+
+std::expected<bool, Error> Reader::member_key(std::string_view& key, bool decode) {
+  Open& open = open_.back();
+  skip_white();
+  if (pos_ >= text_.size()) return std::unexpected(error_eof_in(Kind::object));
+  char c = text_[pos_];
+  if (c == '}') {
+    ++pos_;
+    open_.pop_back();
+    return false;
+  }
+  if (!open.first) {
+    if (c != ',') return std::unexpected(error_at_byte(pos_, "expected `,` or `}`"));
+    ++pos_;
+    skip_white();
+    if (pos_ >= text_.size()) return std::unexpected(error_eof_in(Kind::object));
+    c = text_[pos_];
+    if (c == '}') return std::unexpected(error_at_byte(pos_, "trailing comma"));
+  }
+  open.first = false;
+  if (c != '"') return std::unexpected(error_at_byte(pos_, "key must be a string"));
+  if (decode) {
+    auto k = read_string();
+    if (!k) return std::unexpected(std::move(k.error()));
+    key = *k;
+  } else {
+    auto ok = parse_string(nullptr);
+    if (!ok) return std::unexpected(std::move(ok.error()));
+  }
+  skip_white();
+  if (pos_ >= text_.size()) return std::unexpected(error_eof_in(Kind::object));
+  if (text_[pos_] != ':') return std::unexpected(error_at_byte(pos_, "expected `:`"));
+  ++pos_;
+  return true;
+}
+
+std::expected<bool, Error> Reader::next_key(std::string_view& key) {
+  assert(!open_.empty() && open_.back().object && "next_key outside an object");
+  return member_key(key, true);
+}
+
+std::expected<bool, Error> Reader::element() {
+  Open& open = open_.back();
+  skip_white();
+  if (pos_ >= text_.size()) return std::unexpected(error_eof_in(Kind::array));
+  const char c = text_[pos_];
+  if (c == ']') {
+    ++pos_;
+    open_.pop_back();
+    return false;
+  }
+  if (!open.first) {
+    if (c != ',') return std::unexpected(error_at_byte(pos_, "expected `,` or `]`"));
+    ++pos_;
+    skip_white();
+    if (pos_ >= text_.size()) return std::unexpected(error_after(text_.size(), std::string(eof_value)));
+    if (text_[pos_] == ']') return std::unexpected(error_at_byte(pos_, "trailing comma"));
+  }
+  open.first = false;
+  return true;
+}
+
+std::expected<bool, Error> Reader::next_element() {
+  assert(!open_.empty() && !open_.back().object && "next_element outside an array");
+  return element();
+}
+
+// Ends the calling function with the failure of `expr`, if it failed.
+#define KINU_JSON_TRY(expr)                            \
+  do {                                                 \
+    auto kinu_json_ok = (expr);                        \
+    if (!kinu_json_ok) return std::unexpected(std::move(kinu_json_ok.error())); \
+  } while (false)
+
+std::expected<void, Error> Reader::skip_value() {
+  const std::size_t base = open_.size();
+  std::string_view ignored;
+  for (;;) {
+    auto kind = peek();
+    if (!kind) return std::unexpected(std::move(kind.error()));
+    switch (*kind) {
+      case Kind::object: KINU_JSON_TRY(enter(0, true)); break;
+      case Kind::array: KINU_JSON_TRY(enter(0, false)); break;
+      case Kind::string: KINU_JSON_TRY(parse_string(nullptr)); break;
+      case Kind::null: KINU_JSON_TRY(parse_literal("null")); break;
+      case Kind::boolean: KINU_JSON_TRY(read_bool()); break;
+      default: KINU_JSON_TRY(read_number()); break;
+    }
+    // Close the containers that end here; stop before the next value or at `base`.
+    for (;;) {
+      if (open_.size() == base) return {};
+      auto more = open_.back().object ? member_key(ignored, false) : element();
+      if (!more) return std::unexpected(std::move(more.error()));
+      if (*more) break;
+    }
+  }
+}
+
+std::expected<Value, Error> Reader::read_value(KeyOrder order) {
+  struct Building {
+    Value value;
+    std::string key;  // the member whose value is being read, in an object
+  };
+  const std::size_t base = open_.size();
+  std::vector<Building> stack;
+  Value result;
+  auto deliver = [&](Value v) {
+    if (stack.empty()) {
+      result = std::move(v);
+      return;
+    }
+    Building& top = stack.back();
+    if (top.value.kind() == Kind::array) {
+      top.value.as_array().push_back(std::move(v));
+    } else {
+      top.value.as_object().push_back(Member{std::move(top.key), std::move(v)});
+    }
+  };
+  for (;;) {
+    auto kind = peek();
+    if (!kind) return std::unexpected(std::move(kind.error()));
+    if (*kind == Kind::object || *kind == Kind::array) {
+      KINU_JSON_TRY(enter(open_.size(), *kind == Kind::object));
+      stack.push_back(Building{*kind == Kind::object ? Value(Value::Object{}) : Value(Value::Array{}), {}});
+    } else {
+      auto scalar = read_scalar();
+      if (!scalar) return scalar;
+      deliver(std::move(*scalar));
+    }
+    for (;;) {
+      if (open_.size() == base) return result;
+      Building& top = stack.back();
+      std::expected<bool, Error> more;
+      if (top.value.kind() == Kind::object) {
+        std::string_view key;
+        more = member_key(key, true);
+        if (more && *more) top.key.assign(key);
+      } else {
+        more = element();
+      }
+      if (!more) return std::unexpected(std::move(more.error()));
+      if (*more) break;
+      Value done = std::move(top.value);
+      stack.pop_back();
+      if (order == KeyOrder::sorted_last_wins && done.kind() == Kind::object) sort_keep_last(done.as_object());
+      deliver(std::move(done));
+    }
+  }
+}
+
+#undef KINU_JSON_TRY
+
+std::expected<void, Error> Reader::finish() {
+  skip_white();
+  if (pos_ < text_.size()) return std::unexpected(error_at_byte(pos_, "trailing characters"));
+  return {};
+}
+
+std::expected<Value, Error> parse(std::string_view text) {
+  Reader reader(text);
+  auto value = reader.read_value(KeyOrder::sorted_last_wins);
+  if (!value) return value;
+  auto end = reader.finish();
+  if (!end) return std::unexpected(std::move(end.error()));
+  return value;
+}
+
+// --- Writer -------------------------------------------------------------------------
+
+void append_string(std::string& out, std::string_view text) {
+  static constexpr char hex[] = "0123456789abcdef";
+  out += '"';
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text.data() + run, i - run);
+    run = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        out += "\\u00";
+        out += hex[c >> 4];
+        out += hex[c & 0xF];
+    }
+  }
+  out.append(text.data() + run, text.size() - run);
+  out += '"';
+}
+
+void Writer::line_break() {
+  if (style_.indent <= 0) return;
+  out_ += '\n';
+  out_.append(has_entries_.size() * static_cast<std::size_t>(style_.indent), ' ');
+}
+
+void Writer::before_value() {
+  if (after_key_) {
+    after_key_ = false;
+    return;
+  }
+  if (has_entries_.empty()) return;
+  if (has_entries_.back()) out_ += ',';
+  has_entries_.back() = true;
+  line_break();
+}
+
+void Writer::begin_object() {
+  before_value();
+  out_ += '{';
+  has_entries_.push_back(false);
+}
+
+void Writer::end_object() {
+  assert(!has_entries_.empty() && !after_key_ && "end_object without an open object or after a key");
+  const bool had_entries = has_entries_.back();
+  has_entries_.pop_back();
+  if (had_entries) line_break();
+  out_ += '}';
+}
+
+void Writer::begin_array() {
+  before_value();
+  out_ += '[';
+  has_entries_.push_back(false);
+}
+
+void Writer::end_array() {
+  assert(!has_entries_.empty() && "end_array without an open array");
+  const bool had_entries = has_entries_.back();
+  has_entries_.pop_back();
+  if (had_entries) line_break();
+  out_ += ']';
+}
+
+void Writer::key(std::string_view key) {
+  assert(!has_entries_.empty() && !after_key_ && "key outside an object or twice in a row");
+  if (has_entries_.back()) out_ += ',';
+  has_entries_.back() = true;
+  line_break();
+  append_string(out_, key);
+  out_ += ':';
+  if (style_.indent > 0) out_ += ' ';
+  after_key_ = true;
+}
+
+void Writer::null() {
+  before_value();
+  out_ += "null";
+}
+
+void Writer::boolean(bool b) {
+  before_value();
+  out_ += b ? "true" : "false";
+}
+
+void Writer::unsigned_integer(std::uint64_t n) {
+  before_value();
+  char buffer[24];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, n);
+  out_.append(buffer, r.ptr);
+}
+
+void Writer::integer(std::int64_t n) {
+  before_value();
+  char buffer[24];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, n);
+  out_.append(buffer, r.ptr);
+}
+
+void Writer::f64(double d) {
+  before_value();
+  if (!std::isfinite(d)) {
+    out_ += "null";
+    return;
+  }
+  append_float(out_, d, style_.f64);
+}
+
+void Writer::f32(float f) {
+  before_value();
+  if (!std::isfinite(f)) {
+    out_ += "null";
+    return;
+  }
+  append_float(out_, f, style_.f32);
+}
+
+void Writer::string(std::string_view text) {
+  before_value();
+  append_string(out_, text);
+}
+
+void Writer::raw(std::string_view json) {
+  before_value();
+  out_ += json;
+}
+
+void Writer::value(const Value& v) {
+  switch (v.kind()) {
+    case Kind::null: null(); break;
+    case Kind::boolean: boolean(v.as_bool()); break;
+    case Kind::unsigned_integer: unsigned_integer(v.as_unsigned()); break;
+    case Kind::negative_integer: integer(v.as_negative()); break;
+    case Kind::floating: f64(v.as_double()); break;
+    case Kind::string: string(v.as_string()); break;
+    case Kind::array:
+      begin_array();
+      for (const Value& element : v.as_array()) value(element);
+      end_array();
+      break;
+    case Kind::object:
+      begin_object();
+      for (const Member& m : v.as_object()) {
+        key(m.key);
+        value(m.value);
+      }
+      end_object();
+      break;
+  }
+}
+
+std::string write(const Value& v, Style style) {
+  std::string out;
+  Writer writer(out, style);
+  writer.value(v);
+  return out;
+}
+
+// --- Descriptions and failure texts -------------------------------------------------
+
+std::string describe_float(double d) {
+  if (std::isnan(d)) return "NaN";
+  if (std::isinf(d)) return d < 0 ? "-inf" : "inf";
+  std::string out;
+  append_float(out, d, json_f64_layout);
+  return out;
+}
+
+std::string describe(const Value& v) {
+  switch (v.kind()) {
+    case Kind::null: return "null";
+    case Kind::boolean: return v.as_bool() ? "boolean `true`" : "boolean `false`";
+    case Kind::unsigned_integer: return "integer `" + std::to_string(v.as_unsigned()) + "`";
+    case Kind::negative_integer: return "integer `" + std::to_string(v.as_negative()) + "`";
+    case Kind::floating: return "floating point `" + describe_float(v.as_double()) + "`";
+    case Kind::string: {
+      std::string out = "string ";
+      append_string(out, v.as_string());
+      return out;
+    }
+    case Kind::array: return "sequence";
+    case Kind::object: return "map";
+  }
+  return {};
+}
+
+std::string invalid_type(std::string_view found_description, std::string_view expected) {
+  std::string out = "invalid type: ";
+  out += found_description;
+  out += ", expected ";
+  out += expected;
+  return out;
+}
+
+std::string invalid_value(std::string_view found_description, std::string_view expected) {
+  std::string out = "invalid value: ";
+  out += found_description;
+  out += ", expected ";
+  out += expected;
+  return out;
+}
+
+std::string invalid_length(std::size_t count, std::string_view expected) {
+  std::string out = "invalid length " + std::to_string(count) + ", expected ";
+  out += expected;
+  return out;
+}
+
+std::string missing_field(std::string_view key) {
+  std::string out = "missing field `";
+  out += key;
+  out += '`';
+  return out;
+}
+
+std::string duplicate_field(std::string_view key) {
+  std::string out = "duplicate field `";
+  out += key;
+  out += '`';
+  return out;
+}
+
+std::string name_list(std::span<const std::string_view> names) {
+  auto quoted = [](std::string_view name) {
+    std::string out = "`";
+    out += name;
+    out += '`';
+    return out;
+  };
+  if (names.size() == 1) return quoted(names[0]);
+  if (names.size() == 2) return quoted(names[0]) + " or " + quoted(names[1]);
+  std::string out = "one of ";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += quoted(names[i]);
+  }
+  return out;
+}
+
+std::string unknown_variant(std::string_view name, std::span<const std::string_view> names) {
+  std::string out = "unknown variant `";
+  out += name;
+  out += "`, expected ";
+  out += name_list(names);
+  return out;
+}
+
+std::string with_elements(std::string_view expecting, std::size_t fields) {
+  std::string out(expecting);
+  out += " with " + std::to_string(fields) + (fields == 1 ? " element" : " elements");
+  return out;
+}
+
+std::string elements_in_sequence(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " element in sequence" : " elements in sequence");
+}
+
+// --- Scalars from value trees -------------------------------------------------------
+
+std::expected<std::uint64_t, std::string> to_unsigned(const Value& v, std::uint64_t max, std::string_view expecting) {
+  switch (v.kind()) {
+    case Kind::unsigned_integer:
+      if (v.as_unsigned() <= max) return v.as_unsigned();
+      [[fallthrough]];
+    case Kind::negative_integer: return std::unexpected(invalid_value(describe(v), expecting));
+    default: return std::unexpected(invalid_type(describe(v), expecting));
+  }
+}
+
+std::expected<double, std::string> to_f64(const Value& v) {
+  if (!v.is_number()) return std::unexpected(invalid_type(describe(v), "f64"));
+  return v.as_double();
+}
+
+float narrow_to_f32(double d) {
+  // Above the largest float, values round to it until the halfway point to 2^128, and to
+  // an infinity from there on (the halfway value itself rounds to the even 2^128).
+  constexpr double halfway_to_overflow = 0x1.ffffffp127;
+  if (std::isnan(d)) return static_cast<float>(d);
+  if (std::fabs(d) > FLT_MAX) {
+    const float limit = std::fabs(d) >= halfway_to_overflow ? HUGE_VALF : FLT_MAX;
+    return d < 0 ? -limit : limit;
+  }
+  return static_cast<float>(d);
+}
+
+std::expected<float, std::string> to_f32(const Value& v) {
+  switch (v.kind()) {
+    case Kind::unsigned_integer: return static_cast<float>(v.as_unsigned());
+    case Kind::negative_integer: return static_cast<float>(v.as_negative());
+    case Kind::floating: return narrow_to_f32(v.as_double());
+    default: return std::unexpected(invalid_type(describe(v), "f32"));
+  }
+}
+
+std::expected<bool, std::string> to_bool(const Value& v) {
+  if (v.kind() != Kind::boolean) return std::unexpected(invalid_type(describe(v), "a boolean"));
+  return v.as_bool();
+}
+
+std::expected<std::string, std::string> to_text(const Value& v) {
+  if (v.kind() != Kind::string) return std::unexpected(invalid_type(describe(v), "a string"));
+  return v.as_string();
+}
+
+}  // namespace kinu::core::json

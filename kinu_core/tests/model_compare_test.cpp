@@ -1,0 +1,296 @@
+// Document, keyframe, element and asset equalities, and the schema level.
+#include "model.hpp"
+#include "model_fixture.hpp"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace kinu::core {
+namespace {
+
+using fixture::as_path;
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+Layer& root_layer(Document& doc, std::uint64_t id) { return **find_layer_mut(doc.root.layers, LayerId{id}); }
+Keyframe& root_key(Document& doc, std::uint64_t layer, std::uint32_t frame) {
+  return shared_keyframe_mut(root_layer(doc, layer).keys.at(frame));
+}
+
+TEST(DocumentEquality, ACopyEqualsItsSourceUntilOneElementMoves) {
+  const Document doc = fixture::scene();
+  Document copy = doc.clone();
+  EXPECT_TRUE(Document::eq(doc, copy));
+  EXPECT_TRUE(Document::eq_saved(doc, copy));
+  EXPECT_TRUE(Document::eq_saved(doc, fixture::scene()));  // nothing shared at all
+
+  as_path(shared_element_mut(root_key(copy, 1, 5).elements[0])).contours[0].nodes[1].p.x += 1;
+  EXPECT_FALSE(Document::eq(doc, copy));
+  EXPECT_FALSE(Document::eq_saved(doc, copy));
+}
+
+// Each row changes one thing in a fresh build; both equalities must see it.
+TEST(DocumentEquality, EveryComparedFieldCounts) {
+  struct Case {
+    const char* name;
+    std::function<void(Document&)> change;
+  };
+  const Case cases[] = {
+      {"name", [](Document& d) { d.name += "x"; }},
+      {"next id", [](Document& d) { ++d.next_id; }},
+      {"width", [](Document& d) { d.stage.width = 641; }},
+      {"background alpha", [](Document& d) { d.stage.background.a = 254; }},
+      {"fps 48/2", [](Document& d) { d.stage.fps = {48, 2}; }},
+      {"guide axis", [](Document& d) { d.stage.guides = {{GuideAxis::Vertical, 0}}; }},
+      {"layer order", [](Document& d) { std::swap(d.root.layers[0], d.root.layers[1]); }},
+      {"layer colour", [](Document& d) { root_layer(d, 1).color.r = 9; }},
+      {"layer parent", [](Document& d) { root_layer(d, 2).parent = LayerId{1}; }},
+      {"clip gain", [](Document& d) { root_layer(d, 3).clips[0].gain_db = -1; }},
+      {"key frame", [](Document& d) {
+         auto& keys = root_layer(d, 1).keys;
+         keys[6] = keys.at(5);
+         keys.erase(5);
+       }},
+      {"sample time", [](Document& d) {
+         auto& p = as_path(shared_element_mut(root_key(d, 1, 0).elements[0]));
+         shared_samples_mut(p.samples)[0].t_ms = 1;
+       }},
+      {"samples dropped", [](Document& d) { as_path(shared_element_mut(root_key(d, 1, 0).elements[0])).samples = nullptr; }},
+      {"node width", [](Document& d) {
+         as_path(shared_element_mut(root_key(d, 1, 0).elements[0])).contours[0].nodes[0].w = 2;
+       }},
+      {"stroke nib", [](Document& d) {
+         as_path(shared_element_mut(root_key(d, 1, 0).elements[0])).stroke->nib = Nib{};
+       }},
+      {"fill rule", [](Document& d) {
+         as_path(shared_element_mut(root_key(d, 1, 0).elements[0])).fill_rule = FillRule::EvenOdd;
+       }},
+      {"element kind", [](Document& d) { root_key(d, 1, 0).elements[0] = fixture::bitmap(10, 40); }},
+      {"tile bytes", [](Document& d) {
+         auto& raw = std::get<Raw>(shared_element_mut(root_key(d, 2, 0).elements[0]).type);
+         shared_tile_mut(raw.tiles.at({0, 0}))[5] = 1;
+       }},
+      {"symbol folder", [](Document& d) { (*d.symbol_mut(SymbolId{30}))->folder = "Props"; }},
+      {"symbol key", [](Document& d) {
+         auto& layers = (*d.symbol_mut(SymbolId{30}))->timeline.layers;
+         auto& bmp = std::get<BitmapElement>(
+             shared_element_mut(shared_keyframe_mut((*find_layer_mut(layers, LayerId{31}))->keys.at(0)).elements[0]).type);
+         bmp.blend = BlendMode::Screen;
+       }},
+      {"asset name", [](Document& d) { shared_mut(d.assets.at(AssetId{40})).name = "other"; }},
+      {"asset content", [](Document& d) { shared_mut(d.assets.at(AssetId{40})).content = std::make_shared<Bytes>(Bytes{1, 2, 4}); }},
+      {"asset content absent", [](Document& d) { shared_mut(d.assets.at(AssetId{40})).content = nullptr; }},
+      {"asset kind", [](Document& d) { shared_mut(d.assets.at(AssetId{40})).kind.type = AssetKind::Bitmap{2, 3}; }},
+      {"one more symbol", [](Document& d) { d.symbols.emplace(SymbolId{50}, std::make_shared<SymbolDef>()); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Document before = fixture::scene();
+    Document after = before;
+    c.change(after);
+    EXPECT_FALSE(Document::eq(before, after));
+    EXPECT_FALSE(Document::eq_saved(before, after));
+    EXPECT_FALSE(Document::eq_saved(fixture::scene(), after));
+  }
+}
+
+TEST(DocumentEquality, SchemaIsNotCompared) {
+  const Document a = fixture::scene();
+  Document b = fixture::scene();
+  b.schema = 3;
+  EXPECT_TRUE(Document::eq(a, b));
+  EXPECT_TRUE(Document::eq_saved(a, b));
+}
+
+TEST(DocumentEquality, ANaNGuideEqualsNothing) {
+  Document doc = fixture::scene();
+  doc.stage.guides.push_back({GuideAxis::Horizontal, nan});
+  const Document copy = doc;
+  EXPECT_FALSE(Document::eq(doc, copy));
+  EXPECT_FALSE(Document::eq_saved(doc, copy));
+}
+
+TEST(DocumentEquality, NegativeZeroEqualsZero) {
+  Document a = fixture::scene();
+  Document b = fixture::scene();
+  a.stage.guides.push_back({GuideAxis::Horizontal, 0.0});
+  b.stage.guides.push_back({GuideAxis::Horizontal, -0.0});
+  as_path(shared_element_mut(root_key(b, 1, 0).elements[0])).contours[0].nodes[0].p.x = -0.0;
+  EXPECT_TRUE(Document::eq(a, b));
+  EXPECT_TRUE(Document::eq_saved(a, b));
+}
+
+// The fast equality never looks inside a record both documents share: a NaN hidden in a shared
+// key is still "equal" to itself there, while the saved-file equality reads it and differs.
+TEST(DocumentEquality, FastEqualityTrustsSharedRecords) {
+  Document doc = fixture::scene();
+  root_key(doc, 1, 5).camera = CameraState{0, 0, nan, 0};
+  as_path(shared_element_mut(root_key(doc, 1, 0).elements[0])).contours[0].nodes[0].hi.x = nan;
+  shared_mut(doc.symbols.at(SymbolId{30})).timeline.layers[0]->keys.at(0)->camera = CameraState{nan, 0, 1, 0};
+  Document copy = doc;
+  EXPECT_TRUE(Document::eq(doc, copy));
+  EXPECT_FALSE(Document::eq_saved(doc, copy));
+
+  // A copied layer is read, but its shared keys are still trusted.
+  root_layer(copy, 1).name = doc.root.layers[0]->name;
+  EXPECT_NE(doc.root.layers[0], copy.root.layers[0]);
+  EXPECT_TRUE(Document::eq(doc, copy));
+  // A copied key is read; its shared elements are trusted.
+  root_key(copy, 1, 0).label = "";
+  EXPECT_TRUE(Document::eq(doc, copy));
+}
+
+TEST(DocumentEquality, SymbolMapsWithDifferentKeysDiffer) {
+  Document a = fixture::scene();
+  Document b = fixture::scene();
+  const auto extra = std::make_shared<SymbolDef>();
+  a.symbols.emplace(SymbolId{50}, extra);
+  b.symbols.emplace(SymbolId{51}, extra);
+  EXPECT_FALSE(Document::eq(a, b));
+  EXPECT_FALSE(Document::eq_saved(a, b));
+}
+
+TEST(KeyframeEquality, Cases) {
+  const auto with = [](std::function<void(Keyframe&)> change) {
+    Keyframe k;
+    k.elements = {fixture::path(1, 0)};
+    k.tween = Tween{TweenKind::Classic, Ease{Ease::Bezier{0.1f, 0.2f, 0.3f, 0.4f}}, RotateMode{RotateMode::Cw{2}}};
+    k.label = "walk";
+    k.camera = CameraState{1, 2, 1, 0};
+    k.motion = std::make_shared<MotionPath>(MotionPath{Contour{{PathNode{0, {0, 0}, {}, {}, 1}}, false}, false});
+    change(k);
+    return k;
+  };
+  const Keyframe base = with([](Keyframe&) {});
+  struct Case {
+    const char* name;
+    std::function<void(Keyframe&)> change;
+    bool equal;
+  };
+  const Case cases[] = {
+      {"same values", [](Keyframe&) {}, true},
+      {"label case", [](Keyframe& k) { k.label = "Walk"; }, false},
+      {"cw turns", [](Keyframe& k) { k.tween->rotate.mode = RotateMode::Cw{3}; }, false},
+      {"ccw instead of cw", [](Keyframe& k) { k.tween->rotate.mode = RotateMode::Ccw{2}; }, false},
+      {"bezier y2", [](Keyframe& k) { k.tween->ease.type = Ease::Bezier{0.1f, 0.2f, 0.3f, 0.5f}; }, false},
+      {"ease kind", [](Keyframe& k) { k.tween->ease.type = Ease::Classic{0}; }, false},
+      {"no tween", [](Keyframe& k) { k.tween.reset(); }, false},
+      {"camera rot -0 vs 0", [](Keyframe& k) { k.camera->rot = -0.0; }, true},
+      {"camera absent", [](Keyframe& k) { k.camera.reset(); }, false},
+      {"motion orient", [](Keyframe& k) { k.motion->orient = true; }, false},
+      {"motion absent", [](Keyframe& k) { k.motion = nullptr; }, false},
+      {"elements by value", [](Keyframe& k) { k.elements = {fixture::path(1, 0)}; }, true},
+      {"element moved", [](Keyframe& k) { k.elements = {fixture::path(1, 1)}; }, false},
+      {"one more element", [](Keyframe& k) { k.elements.push_back(fixture::path(2, 0)); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Keyframe::eq(base, with(c.change)), c.equal);
+  }
+
+  // Without turns to compare, none and auto rotations are equal as such.
+  Keyframe none_a, none_b;
+  none_a.tween = Tween{};
+  none_b.tween = Tween{};
+  EXPECT_TRUE(Keyframe::eq(none_a, none_b));
+  none_b.tween->rotate.mode = RotateMode::Auto{};
+  EXPECT_FALSE(Keyframe::eq(none_a, none_b));
+
+  // A NaN zoom makes a key unequal even to itself; a shared motion path is still read.
+  Keyframe odd = base.clone();
+  odd.camera->zoom = nan;
+  EXPECT_FALSE(Keyframe::eq(odd, odd));
+  Keyframe bent = base.clone();
+  bent.motion = std::make_shared<MotionPath>(*base.motion);
+  bent.motion->contour.nodes[0].p.x = nan;
+  EXPECT_FALSE(Keyframe::eq(bent, bent));
+}
+
+TEST(ElementEquality, RasterTilesCompareByCoordinatesAndBytes) {
+  const auto raw_at = [](TileKey key, std::uint8_t value) {
+    Raw raw;
+    raw.id = ElementId{1};
+    auto tile = std::make_shared<Tile>();
+    (*tile)[100] = value;
+    raw.tiles.emplace(key, tile);
+    return Element{raw};
+  };
+  EXPECT_TRUE(Element::eq(raw_at({0, 0}, 5), raw_at({0, 0}, 5)));
+  EXPECT_FALSE(Element::eq(raw_at({0, 0}, 5), raw_at({0, 1}, 5)));
+  EXPECT_FALSE(Element::eq(raw_at({0, 0}, 5), raw_at({0, 0}, 6)));
+  EXPECT_FALSE(Element::eq(raw_at({0, 0}, 5), *fixture::path(1, 0)));
+
+  EXPECT_TRUE(elements_eq({fixture::path(1, 0), fixture::instance(2, 3)}, {fixture::path(1, 0), fixture::instance(2, 3)}));
+  EXPECT_FALSE(elements_eq({fixture::path(1, 0)}, {fixture::path(1, 0), fixture::instance(2, 3)}));
+}
+
+TEST(AssetEquality, ContentBytesCount) {
+  const auto asset = [](SharedBytes content) {
+    Asset a;
+    a.id = AssetId{1};
+    a.name = "clip";
+    a.kind.type = AssetKind::Audio{48000, 2, 100};
+    a.content = std::move(content);
+    return a;
+  };
+  const auto shared = std::make_shared<Bytes>(Bytes{1, 2});
+  EXPECT_TRUE(Asset::eq(asset(shared), asset(shared)));
+  EXPECT_TRUE(Asset::eq(asset(std::make_shared<Bytes>(Bytes{1, 2})), asset(shared)));
+  EXPECT_FALSE(Asset::eq(asset(std::make_shared<Bytes>(Bytes{1, 3})), asset(shared)));
+  EXPECT_FALSE(Asset::eq(asset(nullptr), asset(std::make_shared<Bytes>())));
+  EXPECT_TRUE(Asset::eq(asset(nullptr), asset(nullptr)));
+  EXPECT_FALSE(AssetKind::eq(AssetKind{AssetKind::Audio{48000, 2, 100}}, AssetKind{AssetKind::Audio{48000, 1, 100}}));
+  EXPECT_FALSE(AssetKind::eq(AssetKind{AssetKind::Bitmap{}}, AssetKind{AssetKind::Audio{}}));
+}
+
+TEST(LayerEquality, SharedLayersAreTrustedOnlyByTheFastForm) {
+  const auto layer = fixture::layer(1, "A");
+  layer->keys.at(0)->label = "x";
+  layer->keys.at(0)->camera = CameraState{nan, 0, 1, 0};
+  const LayerList a = {layer};
+  const LayerList b = {layer};
+  EXPECT_TRUE(layers_eq(a, b));
+  EXPECT_FALSE(layer_records_eq(a, b));
+  EXPECT_FALSE(layers_eq(a, {}));
+}
+
+TEST(SchemaLevel, FollowsTheFeaturesInUse) {
+  Document doc = Document::create("s", 100, 100, 24, 1);
+  EXPECT_EQ(doc.required_schema(), 1u);
+  doc.stage.guides.push_back({GuideAxis::Vertical, 10});
+  EXPECT_EQ(doc.required_schema(), 2u);
+  doc.stage.guides.clear();
+  EXPECT_EQ(doc.required_schema(), 1u);
+
+  const auto key = [&doc]() -> Keyframe& { return root_key(doc, 1, 0); };
+  auto blended = fixture::instance(5, 9);
+  std::get<SymbolInstance>(blended->type).blend = BlendMode::Multiply;
+  key().elements.push_back(blended);
+  EXPECT_TRUE(uses_blend_modes(doc));
+  EXPECT_EQ(doc.required_schema(), 2u);
+  key().elements.clear();
+
+  auto radial = fixture::path(6, 0);
+  as_path(*radial).fill = Paint{Paint::Radial{{0, 0}, 5, {}, std::nullopt}};
+  key().elements.push_back(radial);
+  EXPECT_EQ(doc.required_schema(), 1u);  // a plain radial gradient is old enough
+  as_path(*radial).fill = Paint{Paint::Radial{{0, 0}, 5, {}, Nib{2, 0, 0.5}}};
+  EXPECT_EQ(doc.required_schema(), 3u);
+  key().elements.clear();
+
+  // A nib inside a symbol that nothing places still counts.
+  auto unplaced = std::make_shared<SymbolDef>();
+  unplaced->id = SymbolId{7};
+  auto inside = fixture::layer(8, "Layer 1");
+  auto nibbed = fixture::path(9, 0);
+  as_path(*nibbed).stroke->nib = Nib{};
+  inside->keys.at(0)->elements.push_back(nibbed);
+  unplaced->timeline.layers.push_back(inside);
+  doc.symbols.emplace(unplaced->id, unplaced);
+  EXPECT_TRUE(uses_transformed_nib_or_radial(doc));
+  EXPECT_EQ(doc.required_schema(), 3u);
+}
+
+}  // namespace
+}  // namespace kinu::core
