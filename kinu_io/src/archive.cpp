@@ -48,7 +48,8 @@ std::expected<std::size_t, IoError> ZipEntrySource::read(std::span<std::uint8_t>
     return std::unexpected(IoError::system(std::error_code(zip_error_code_system(error), std::generic_category())));
   }
   // Damaged data (a bad checksum, a broken stream, a premature end) rather than a system error.
-  return std::unexpected(IoError::io(std::make_error_code(std::errc::illegal_byte_sequence), zip_error_strerror(error)));
+  return std::unexpected(
+      IoError::io(std::make_error_code(std::errc::illegal_byte_sequence), zip_error_strerror(error)));
 }
 
 std::expected<std::size_t, IoError> read_to_end(ByteSource& source, std::vector<std::uint8_t>& buffer) {

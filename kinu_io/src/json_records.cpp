@@ -1,7 +1,7 @@
-// Record and scalar reading with the archive's input rules.
+// The buffered input of the archive's record readers.
 #include "json_records.hpp"
 
-#include <limits>
+#include <cassert>
 
 namespace kinu::io::records {
 
@@ -13,113 +13,93 @@ std::size_t Shape::min_array_values() const {
   return n;
 }
 
-Error fail(const Reader& r, std::string message) { return r.error_here(std::move(message)); }
+Buffered::Buffered(const json::Value& root, std::pair<std::size_t, std::size_t> position)
+    : current_(&root), position_(position) {}
 
-Error wrong_type(Reader& r, std::string_view expected) {
-  auto found = r.read_scalar();
-  if (!found) return std::move(found.error());
-  return r.error_here(json::invalid_type(json::describe(*found), expected));
+Error Buffered::error_here(std::string message) const {
+  return Error{std::move(message), position_.first, position_.second};
 }
 
-Result<std::optional<std::size_t>> match_key(Reader& r, const Shape& shape, std::string_view key, Seen& seen) {
-  for (std::size_t i = 0; i < shape.keys.size(); ++i) {
-    if (shape.keys[i] != key) continue;
-    if (seen.test(i)) return std::unexpected(r.error_here(json::duplicate_field(key)));
-    seen.set(i);
-    return i;
+Result<json::Kind> Buffered::peek() const {
+  assert(current_ && "a buffered value read where none stands");
+  return current_->kind();
+}
+
+Result<json::Value> Buffered::read_scalar() {
+  assert(current_ && "a buffered value read where none stands");
+  switch (current_->kind()) {
+    case json::Kind::array: return json::Value(json::Value::Array{});
+    case json::Kind::object: return json::Value(json::Value::Object{});
+    default: break;
   }
-  return std::nullopt;
+  json::Value v = *current_;
+  current_ = nullptr;
+  return v;
 }
 
-Result<Seen> check_required(const Reader& r, const Shape& shape, const Seen& seen) {
-  for (std::size_t i = 0; i < shape.keys.size(); ++i) {
-    if (shape.required.test(i) && !seen.test(i)) return std::unexpected(r.error_here(json::missing_field(shape.keys[i])));
+Result<std::string_view> Buffered::read_string() {
+  assert(current_ && current_->kind() == json::Kind::string && "read_string where no string stands");
+  const std::string& s = current_->as_string();
+  current_ = nullptr;
+  return std::string_view(s);
+}
+
+Result<void> Buffered::read_null() {
+  assert(current_ && current_->is_null() && "read_null where no null stands");
+  current_ = nullptr;
+  return {};
+}
+
+Result<void> Buffered::begin_object() {
+  assert(current_ && current_->kind() == json::Kind::object && "begin_object where no object stands");
+  open_.push_back(Open{current_, 0});
+  current_ = nullptr;
+  return {};
+}
+
+Result<bool> Buffered::next_key(std::string_view& key) {
+  assert(!open_.empty() && open_.back().container->kind() == json::Kind::object && "next_key outside an object");
+  Open& top = open_.back();
+  const auto& members = top.container->as_object();
+  if (top.next == members.size()) {
+    open_.pop_back();
+    return false;
   }
-  return seen;
-}
-
-Error array_too_short(const Reader& r, const Shape& shape, std::size_t count) {
-  return r.error_here(json::invalid_length(count, json::with_elements(shape.name, shape.keys.size())));
-}
-
-Result<Error> array_too_long(Reader& r, std::size_t fields) {
-  std::size_t total = fields;
-  for (bool more = true; more;) {
-    if (auto ok = r.skip_value(); !ok) return std::unexpected(std::move(ok.error()));
-    ++total;
-    auto next = r.next_element();
-    if (!next) return std::unexpected(std::move(next.error()));
-    more = *next;
-  }
-  return r.error_here(json::invalid_length(total, json::elements_in_sequence(fields)));
-}
-
-Result<bool> take_null(Reader& r) {
-  auto kind = r.peek();
-  if (!kind) return std::unexpected(std::move(kind.error()));
-  if (*kind != json::Kind::null) return false;
-  if (auto ok = r.read_null(); !ok) return std::unexpected(std::move(ok.error()));
+  const json::Member& m = members[top.next++];
+  key = m.key;
+  current_ = &m.value;
   return true;
 }
 
-namespace {
-
-// The next value as a scalar (an array or object only described), or the syntax failure.
-Result<json::Value> scalar(Reader& r) { return r.read_scalar(); }
-
-template <typename T>
-Result<T> convert(const Reader& r, std::expected<T, std::string> converted) {
-  if (!converted) return std::unexpected(r.error_here(std::move(converted.error())));
-  return std::move(*converted);
+Result<void> Buffered::begin_array() {
+  assert(current_ && current_->kind() == json::Kind::array && "begin_array where no array stands");
+  open_.push_back(Open{current_, 0});
+  current_ = nullptr;
+  return {};
 }
 
-}  // namespace
-
-Result<std::uint64_t> read_unsigned(Reader& r, std::uint64_t max, std::string_view expecting) {
-  auto v = scalar(r);
-  if (!v) return std::unexpected(std::move(v.error()));
-  return convert(r, json::to_unsigned(*v, max, expecting));
+Result<bool> Buffered::next_element() {
+  assert(!open_.empty() && open_.back().container->kind() == json::Kind::array && "next_element outside an array");
+  Open& top = open_.back();
+  const auto& items = top.container->as_array();
+  if (top.next == items.size()) {
+    open_.pop_back();
+    return false;
+  }
+  current_ = &items[top.next++];
+  return true;
 }
 
-Result<std::uint64_t> read_u64(Reader& r) { return read_unsigned(r, std::numeric_limits<std::uint64_t>::max(), "u64"); }
-
-Result<std::uint32_t> read_u32(Reader& r) {
-  auto v = read_unsigned(r, std::numeric_limits<std::uint32_t>::max(), "u32");
-  if (!v) return std::unexpected(std::move(v.error()));
-  return static_cast<std::uint32_t>(*v);
+Result<void> Buffered::skip_value() {
+  current_ = nullptr;
+  return {};
 }
 
-Result<std::uint16_t> read_u16(Reader& r) {
-  auto v = read_unsigned(r, std::numeric_limits<std::uint16_t>::max(), "u16");
-  if (!v) return std::unexpected(std::move(v.error()));
-  return static_cast<std::uint16_t>(*v);
-}
-
-Result<double> read_f64(Reader& r) {
-  auto v = scalar(r);
-  if (!v) return std::unexpected(std::move(v.error()));
-  return convert(r, json::to_f64(*v));
-}
-
-Result<float> read_f32(Reader& r) {
-  auto v = scalar(r);
-  if (!v) return std::unexpected(std::move(v.error()));
-  return convert(r, json::to_f32(*v));
-}
-
-Result<bool> read_bool(Reader& r) {
-  auto v = scalar(r);
-  if (!v) return std::unexpected(std::move(v.error()));
-  return convert(r, json::to_bool(*v));
-}
-
-Result<std::string> read_text(Reader& r) {
-  auto kind = r.peek();
-  if (!kind) return std::unexpected(std::move(kind.error()));
-  if (*kind != json::Kind::string) return std::unexpected(wrong_type(r, "a string"));
-  auto s = r.read_string();
-  if (!s) return std::unexpected(std::move(s.error()));
-  return std::string(*s);
+Result<json::Value> Buffered::read_value(json::KeyOrder) {
+  assert(current_ && "a buffered value read where none stands");
+  json::Value v = *current_;
+  current_ = nullptr;
+  return v;
 }
 
 }  // namespace kinu::io::records

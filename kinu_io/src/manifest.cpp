@@ -11,6 +11,7 @@ namespace kinu::io {
 namespace json = core::json;
 using records::Reader;
 using records::Result;
+using records::store;
 
 // ---------------------------------------------------------------------------------------------
 // The indented writer
@@ -95,14 +96,6 @@ const records::Shape entry_shape{"struct ManifestEntry", entry_keys, 0b111};
 
 constexpr std::array<std::string_view, 2> head_keys = {"format", "schema_version"};
 const records::Shape head_shape{"struct ManifestHead", head_keys, 0b11};
-
-// Stores a read value into its field, or passes the failure on.
-template <typename T, typename U>
-Result<void> store(Result<U> read, T& field) {
-  if (!read) return std::unexpected(std::move(read.error()));
-  field = std::move(*read);
-  return {};
-}
 
 Result<ManifestEntry> deserialize_manifest_entry(Reader& r) {
   ManifestEntry e;

@@ -63,9 +63,8 @@ bool is_zero(core::Pt p) { return p.x == 0.0 && p.y == 0.0; }
 // An open subpath that never leaves its first point: nothing to close.
 bool stays_on_first_point(const core::Contour& contour) {
   const core::Pt first = contour.nodes.front().p;
-  return std::all_of(contour.nodes.begin(), contour.nodes.end(), [&](const core::PathNode& n) {
-    return n.p == first && is_zero(n.hi) && is_zero(n.ho);
-  });
+  return std::all_of(contour.nodes.begin(), contour.nodes.end(),
+                     [&](const core::PathNode& n) { return n.p == first && is_zero(n.hi) && is_zero(n.ho); });
 }
 
 }  // namespace

@@ -31,10 +31,8 @@ std::string io_error_text(const IoError& error) {
       }
       return "File error: " + error.message;
     case IoError::Kind::Format:
-    case IoError::Kind::Version:
-      return error.message;
-    case IoError::Kind::Cancelled:
-      return "Cancelled.";
+    case IoError::Kind::Version: return error.message;
+    case IoError::Kind::Cancelled: return "Cancelled.";
   }
   return error.message;
 }
@@ -182,30 +180,11 @@ struct Decoded {
 };
 
 Decoded decode_at(std::string_view text, std::size_t i) {
+  const std::size_t length = core::utf8_sequence_length(text, i);
+  if (length == 0) return {};
   const auto lead = static_cast<unsigned char>(text[i]);
-  if (lead < 0x80) return {lead, 1};
-  std::size_t length = 0;
-  char32_t min = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2;
-    min = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3;
-    min = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4;
-    min = 0x10000;
-  } else {
-    return {};
-  }
-  if (i + length > text.size()) return {};
-  char32_t ch = lead & (0x7F >> length);
-  for (std::size_t k = 1; k < length; ++k) {
-    const auto c = static_cast<unsigned char>(text[i + k]);
-    if ((c & 0xC0) != 0x80) return {};
-    ch = (ch << 6) | (c & 0x3F);
-  }
-  if (ch < min || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return {};
+  char32_t ch = length == 1 ? lead : lead & (0x7F >> length);
+  for (std::size_t k = 1; k < length; ++k) ch = (ch << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
   return {ch, length};
 }
 

@@ -39,12 +39,16 @@ TEST(Manifest, ExactIndentedText) {
       "  \"entries\": [\n"
       "    {\n"
       "      \"path\": \"document.json\",\n"
-      "      \"sha256\": \"" + std::string(64, 'a') + "\",\n"
+      "      \"sha256\": \"" +
+      std::string(64, 'a') +
+      "\",\n"
       "      \"bytes\": 1234\n"
       "    },\n"
       "    {\n"
       "      \"path\": \"assets/x.png\",\n"
-      "      \"sha256\": \"" + std::string(64, 'b') + "\",\n"
+      "      \"sha256\": \"" +
+      std::string(64, 'b') +
+      "\",\n"
       "      \"bytes\": 5000000000\n"
       "    }\n"
       "  ]\n"
@@ -96,12 +100,12 @@ TEST(Manifest, Refusals) {
     const char* error;
   };
   const Case cases[] = {
-      {"fps without den", manifest_with(",\n    \"den\": 1", ""), "missing field `den` at line 9 column 3"},
-      {"no entries", R"({"format":"kinu","schema_version":1,"app_version":"a","document_name":"d","stage_width":1,"stage_height":1,"fps":{"num":1,"den":1}})",
-       "missing field `entries` at line 1 column 129"},
+      {"fps without den", manifest_with(",\n    \"den\": 1", ""), "missing field `den` at line 10 column 3"},
+      {"no entries",
+       R"({"format":"kinu","schema_version":1,"app_version":"a","document_name":"d","stage_width":1,"stage_height":1,"fps":{"num":1,"den":1}})",
+       "missing field `entries` at line 1 column 131"},
       {"first missing named", R"({"entries":[]})", "missing field `format` at line 1 column 14"},
-      {"negative bytes", manifest_with("1234", "-1"),
-       "invalid value: integer `-1`, expected u64 at line 16 column 15"},
+      {"negative bytes", manifest_with("1234", "-1"), "invalid value: integer `-1`, expected u64 at line 16 column 17"},
       {"fractional width", manifest_with("1920", "1.5"),
        "invalid type: floating point `1.5`, expected u32 at line 6 column 20"},
       {"width beyond u32", manifest_with("1920", "4294967296"),
@@ -109,10 +113,11 @@ TEST(Manifest, Refusals) {
       {"repeated key", manifest_with("\"stage_height\"", "\"stage_width\""),
        "duplicate field `stage_width` at line 7 column 16"},
       {"entries not an array", manifest_with("\"entries\": [", "\"entries\": {\"a\":1}, \"x\": ["),
-       "invalid type: map, expected a sequence at line 11 column 13"},
+       "invalid type: map, expected a sequence at line 12 column 13"},
       {"entry without sha256", manifest_with("\"sha256\"", "\"sha\""), "missing field `sha256` at line 17 column 5"},
-      {"trailing characters", write_manifest(sample_manifest()) + "\n}", "trailing characters at line 24 column 1"},
-      {"short array", R"(["kinu", 1])", "invalid length 2, expected struct Manifest with 8 elements at line 1 column 11"},
+      {"trailing characters", write_manifest(sample_manifest()) + "\n}", "trailing characters at line 25 column 1"},
+      {"short array", R"(["kinu", 1])",
+       "invalid length 2, expected struct Manifest with 8 elements at line 1 column 11"},
       {"long array", R"(["kinu",1,"a","d",1,1,[1,1],[],true,null])",
        "invalid length 10, expected 8 elements in sequence at line 1 column 41"},
       {"not a record", "\"kinu\"", "invalid type: string \"kinu\", expected struct Manifest at line 1 column 6"},
@@ -192,7 +197,8 @@ TEST(RecoveryMeta, ReadingRules) {
        "invalid value: integer `4294967296`, expected u32 at line 1 column 31"},
       {"path twice after null", R"({"original_path":null,"original_path":"/x"})",
        "duplicate field `original_path` at line 1 column 38"},
-      {"short array", R"(["a",1,null,"d",2])", "invalid length 5, expected struct RecoveryMeta with 6 elements at line 1 column 18"},
+      {"short array", R"(["a",1,null,"d",2])",
+       "invalid length 5, expected struct RecoveryMeta with 6 elements at line 1 column 18"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -27,16 +27,26 @@ TEST(SvgPathCommand, NumberTexts) {
     const char* text;
   };
   const Case cases[] = {
-      {12.0, "12"},      {0.5, "0.5"},          {-3.25, "-3.25"},
-      {0.0001, "0.0001"}, {0.00009, "9e-5"},    {0.00001, "1e-5"},
-      {1e15, "1e15"},    {999999999999999.0, "999999999999999"}, {2.5e15, "2.5e15"},
-      {-0.0, "0"},       {inf, "0"},            {nan, "0"},
-      {0.1 + 0.2, "0.30000000000000004"},       {-1e-7, "-1e-7"},
+      {12.0, "12"},
+      {0.5, "0.5"},
+      {-3.25, "-3.25"},
+      {0.0001, "0.0001"},
+      {0.00009, "9e-5"},
+      {0.00001, "1e-5"},
+      {1e15, "1e15"},
+      {999999999999999.0, "999999999999999"},
+      {2.5e15, "2.5e15"},
+      {-0.0, "0"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {-1e-7, "-1e-7"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(command_text('L', {{c.value, 1.0}}), std::string("L ") + c.text + " 1 ");
   }
+  // A coordinate that is not finite spoils both mapped coordinates.
+  EXPECT_EQ(command_text('L', {{inf, 1.0}}), "L 0 0 ");
+  EXPECT_EQ(command_text('L', {{nan, nan}}), "L 0 0 ");
 }
 
 TEST(SvgPathCommand, MapsPointsAndWidensTheBox) {
@@ -46,10 +56,10 @@ TEST(SvgPathCommand, MapsPointsAndWidensTheBox) {
   svg_path_command(shift, twice, data, 'M', {{1, 2}});
   svg_path_command(shift, twice, data, 'C', {{0, 0}, {3, -1}, {nan, 5}});
   svg_path_command(shift, twice, data, 'Z', {});
-  EXPECT_EQ(data.d, "M 11 2 C 10 0 13 -1 0 5 Z ");
+  EXPECT_EQ(data.d, "M 11 2 C 10 0 13 -1 0 0 Z ");
   ASSERT_TRUE(data.has_point);
-  // Bounds in the doubled space; the not-a-number x left the x bounds alone.
-  EXPECT_EQ(data.bounds, (core::Rect{20, -2, 26, 10}));
+  // Bounds in the doubled space; the point that is not a number left them alone.
+  EXPECT_EQ(data.bounds, (core::Rect{20, -2, 26, 4}));
 }
 
 PathNode node(double x, double y, Pt hi = {}, Pt ho = {}) {
@@ -93,20 +103,19 @@ TEST(SvgFillPath, FlatShapesGiveNothingToFill) {
   // Each subpath on a line of its own, handles included.
   const core::VectorPath flat = svg_fill_path(
       core::FillRule::NonZero,
-      {open({node(0, 0), node(5, 5, {1, 1}), node(10, 10)}), Contour{{node(0, 3), node(7, 3, {-1, 0})}, true}},
-      red());
+      {open({node(0, 0), node(5, 5, {1, 1}), node(10, 10)}), Contour{{node(0, 3), node(7, 3, {-1, 0})}, true}}, red());
   EXPECT_TRUE(flat.contours.empty());
   EXPECT_FALSE(flat.fill);
 
-  const core::VectorPath dropped = svg_fill_path(
-      core::FillRule::NonZero, {open({node(1, 1)}), open({node(4, 4), node(4, 4), node(4, 4)})}, red());
+  const core::VectorPath dropped =
+      svg_fill_path(core::FillRule::NonZero, {open({node(1, 1)}), open({node(4, 4), node(4, 4), node(4, 4)})}, red());
   EXPECT_TRUE(dropped.contours.empty());
 }
 
 TEST(SvgFillPath, FlatSubpathKeptBesideOneWithAreaWithIdsRunningOn) {
-  const core::VectorPath both = svg_fill_path(
-      core::FillRule::NonZero,
-      {open({node(0, 0), node(10, 0)}), Contour{{node(0, 0), node(10, 0), node(10, 10)}, true}}, red());
+  const core::VectorPath both =
+      svg_fill_path(core::FillRule::NonZero,
+                    {open({node(0, 0), node(10, 0)}), Contour{{node(0, 0), node(10, 0), node(10, 10)}, true}}, red());
   ASSERT_EQ(both.contours.size(), 2u);
   EXPECT_EQ(both.contours[0].nodes.size(), 2u);
   EXPECT_EQ(both.contours[1].nodes[0].id, 2u);

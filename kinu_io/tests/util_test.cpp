@@ -15,8 +15,7 @@ TEST(IoErrorText, EachKindReadsAsItsSentence) {
     const char* text;
   };
   const Case cases[] = {
-      {"not found", IoError::io(std::make_error_code(std::errc::no_such_file_or_directory), "gone"),
-       "Not found: gone"},
+      {"not found", IoError::io(std::make_error_code(std::errc::no_such_file_or_directory), "gone"), "Not found: gone"},
       {"access denied", IoError::io(std::make_error_code(std::errc::permission_denied), "no"),
        "Permission denied: no. Choose a folder you can write to."},
       {"not permitted", IoError::io(std::make_error_code(std::errc::operation_not_permitted), "no"),
@@ -72,11 +71,26 @@ TEST(EscapeControls, ControlsAndInvisiblesAreSpelledOut) {
     const char* text;
   };
   const Case cases[] = {
-      {0x00, "\\0"},         {0x09, "\\t"},          {0x0A, "\\n"},          {0x0D, "\\r"},
-      {0x1B, "\\u{1b}"},     {0x7F, "\\u{7f}"},      {0x9F, "\\u{9f}"},      {0x00AD, "\\u{ad}"},
-      {0x202E, "\\u{202e}"}, {0x2028, "\\u{2028}"},  {0xFEFF, "\\u{feff}"},  {0xE007F, "\\u{e007f}"},
-      {0x1D173, "\\u{1d173}"}, {U'a', "a"},          {U' ', " "},            {U'\\', "\\"},
-      {U'"', "\""},          {0x00E9, "\u00e9"},     {0x2030, "\u2030"},     {0x1F600, "\U0001F600"},
+      {0x00, "\\0"},
+      {0x09, "\\t"},
+      {0x0A, "\\n"},
+      {0x0D, "\\r"},
+      {0x1B, "\\u{1b}"},
+      {0x7F, "\\u{7f}"},
+      {0x9F, "\\u{9f}"},
+      {0x00AD, "\\u{ad}"},
+      {0x202E, "\\u{202e}"},
+      {0x2028, "\\u{2028}"},
+      {0xFEFF, "\\u{feff}"},
+      {0xE007F, "\\u{e007f}"},
+      {0x1D173, "\\u{1d173}"},
+      {U'a', "a"},
+      {U' ', " "},
+      {U'\\', "\\"},
+      {U'"', "\""},
+      {0x00E9, "\u00e9"},
+      {0x2030, "\u2030"},
+      {0x1F600, "\U0001F600"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<std::uint32_t>(c.ch));
