@@ -22,43 +22,19 @@ void append_hex_pair(std::string& out, std::uint8_t value) {
   out += hex_digits[value & 0x0f];
 }
 
+bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+  return text;
+}
+
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-// Unicode White_Space, as UTF-8 byte sequences.
-constexpr std::string_view white_space[] = {
-    "\t", "\n", "\v", "\f", "\r", " ", "\u0085", "\u00a0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003",
-    "\u2004", "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200a", "\u2028", "\u2029", "\u202f",
-    "\u205f", "\u3000",
-};
-
-std::string_view trim(std::string_view text) {
-  for (bool trimmed = true; trimmed;) {
-    trimmed = false;
-    for (std::string_view space : white_space) {
-      if (text.starts_with(space)) {
-        text.remove_prefix(space.size());
-        trimmed = true;
-      }
-      if (text.ends_with(space)) {
-        text.remove_suffix(space.size());
-        trimmed = true;
-      }
-    }
-  }
-  return text;
-}
-
-// A pair of hexadecimal digits, or a plus sign and one digit standing for that digit.
-int hex_pair_value(char first, char second) {
-  const int low = hex_value(second);
-  if (first == '+') return low;
-  const int high = hex_value(first);
-  return high < 0 || low < 0 ? -1 : high * 16 + low;
 }
 
 }  // namespace
@@ -81,9 +57,10 @@ std::optional<Rgba8> parse_hex_color(std::string_view text) {
 
   std::array<std::uint8_t, 4> channels{0, 0, 0, opaque};
   for (std::size_t i = 0; i < digits.size(); i += 2) {
-    const int value = hex_pair_value(digits[i], digits[i + 1]);
-    if (value < 0) return std::nullopt;
-    channels[i / 2] = static_cast<std::uint8_t>(value);
+    const int high = hex_value(digits[i]);
+    const int low = hex_value(digits[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    channels[i / 2] = static_cast<std::uint8_t>(high * 16 + low);
   }
   return Rgba8{channels[0], channels[1], channels[2], channels[3]};
 }

@@ -30,11 +30,6 @@ TEST(ColorText, Parse) {
       {"", std::nullopt},
       {"#", std::nullopt},
       {"#ff80\xC3\xA9", std::nullopt},  // six bytes, but not six characters of ASCII
-      {"\u3000\u00a0#ff8000\u2029\n", Rgba8{255, 128, 0, 255}},  // Unicode white space around it
-      {"#\u00a0ff8000", std::nullopt},
-      {"#+f+8+0", Rgba8{15, 8, 0, 255}},  // a plus sign and one digit stand for that digit
-      {"#ff+80000", Rgba8{255, 8, 0, 0}},
-      {"#++8000", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -79,4 +79,14 @@ std::expected<std::size_t, IoError> read_to_end(ByteSource& source, std::vector<
   }
 }
 
+std::expected<JsonValue, core::json::Error> parse_json_value(std::string_view bytes) {
+  return core::json::parse(bytes);
+}
+
+const JsonValue& json_member(const JsonValue& object, std::string_view key) {
+  static const JsonValue null_value;
+  const JsonValue* member = object.find(key);
+  return member ? *member : null_value;
+}
+
 }  // namespace kinu::io

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <expected>
 #include <span>
+#include <string_view>
 #include <vector>
 
+#include "json.hpp"
 #include "util.hpp"
 
 struct zip_file;
@@ -63,5 +65,18 @@ class ZipEntrySource final : public ByteSource {
 // finds the end), and an empty source allocates nothing. Interrupted reads are repeated;
 // any other error ends the read, leaving what was appended so far.
 std::expected<std::size_t, IoError> read_to_end(ByteSource& source, std::vector<std::uint8_t>& buffer);
+
+// ---------------------------------------------------------------------------------------------
+// Generic JSON values
+
+// Null, boolean, unsigned or signed 64-bit integer or 64-bit float, text, array, or object
+// with its keys in byte order (the last of repeated keys kept).
+using JsonValue = core::json::Value;
+
+// One whole text: nesting up to 127 levels, only white space after the value.
+std::expected<JsonValue, core::json::Error> parse_json_value(std::string_view bytes);
+
+// The member `key` of an object; null when there is none or the value is no object.
+const JsonValue& json_member(const JsonValue& object, std::string_view key);
 
 }  // namespace kinu::io

@@ -154,5 +154,35 @@ TEST(ReadToEnd, ZipEntrySourceDecompresses) {
   std::filesystem::remove(path);
 }
 
+TEST(ParseJsonValue, GenericValues) {
+  const auto v = parse_json_value(R"({"b":1,"a":18446744073709551615,"b":-1,"c":1.5,"d":[null,true,"x"]} )");
+  ASSERT_TRUE(v) << v.error().text();
+  EXPECT_EQ(json_member(*v, "a").as_unsigned(), 18446744073709551615ull);
+  EXPECT_EQ(json_member(*v, "b").as_negative(), -1);  // the later of repeated keys
+  EXPECT_EQ(json_member(*v, "c").kind(), core::json::Kind::floating);
+  EXPECT_EQ(json_member(*v, "d").as_array().size(), 3u);
+  EXPECT_TRUE(json_member(*v, "missing").is_null());
+  EXPECT_TRUE(json_member(json_member(*v, "a"), "x").is_null());
+  ASSERT_EQ(v->as_object().size(), 4u);
+  EXPECT_EQ(v->as_object().front().key, "a");
+
+  EXPECT_TRUE(parse_json_value(std::string(127, '[') + std::string(127, ']')));
+  struct Case {
+    std::string text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {std::string(128, '[') + std::string(128, ']'), "recursion limit exceeded at line 1 column 128"},
+      {"{} x", "trailing characters at line 1 column 4"},
+      {"", "EOF while parsing a value at line 1 column 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    const auto failed = parse_json_value(c.text);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().text(), c.error);
+  }
+}
+
 }  // namespace
 }  // namespace kinu::io
