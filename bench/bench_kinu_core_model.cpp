@@ -52,29 +52,23 @@ void nudge_one_element(Document& doc) {
   std::get<VectorPath>(shared_element_mut(key.elements[3]).type).contours[0].nodes[2].p.x += 1;
 }
 
-void BM_CopyEditCompare(benchmark::State& state) {
-  const Document original = document_of(static_cast<std::size_t>(state.range(0)));
-  for (auto _ : state) {
-    Document copy = original.clone();
-    nudge_one_element(copy);
-    const bool same = Document::eq(original, copy);
-    benchmark::DoNotOptimize(same);
-  }
-  state.counters["elements"] = static_cast<double>(state.range(0));
-}
-BENCHMARK(BM_CopyEditCompare)->Arg(10'000)->Arg(100'000);
+using Equality = bool (*)(const Document&, const Document&);
 
-// The saved-file comparison reads every untouched layer, for contrast: it grows with the drawing.
-void BM_CopyEditCompareSaved(benchmark::State& state) {
+void BM_CopyEditCompare(benchmark::State& state, Equality equal) {
   const Document original = document_of(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
     Document copy = original.clone();
     nudge_one_element(copy);
-    const bool same = Document::eq_saved(original, copy);
+    const bool same = equal(original, copy);
     benchmark::DoNotOptimize(same);
   }
   state.counters["elements"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_CopyEditCompareSaved)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CopyEditCompare, eq, &Document::eq)->Arg(10'000)->Arg(100'000);
+// The saved-file comparison reads every untouched layer, for contrast: it grows with the drawing.
+BENCHMARK_CAPTURE(BM_CopyEditCompare, eq_saved, &Document::eq_saved)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

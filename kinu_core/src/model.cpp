@@ -15,6 +15,7 @@
 #include "text.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -641,7 +642,10 @@ bool element_lists_eq(const ElementList& a, const ElementList& b, Sharing sharin
 
 bool motion_eq(const SharedMotionPath& a, const SharedMotionPath& b) {
   if (!a || !b) return !a && !b;
-  return a->orient == b->orient && a->contour.closed == b->contour.closed && a->contour.nodes == b->contour.nodes;
+  const auto& na = a->contour.nodes;
+  const auto& nb = b->contour.nodes;
+  return a->orient == b->orient && a->contour.closed == b->contour.closed && na.size() == nb.size() &&
+         path_nodes_eq(na, nb, na.size());
 }
 
 bool keyframe_eq(const Keyframe& a, const Keyframe& b, Sharing sharing) {
@@ -722,6 +726,33 @@ bool Asset::eq(const Asset& a, const Asset& b) {
 }
 
 bool layers_eq(const LayerList& a, const LayerList& b) { return layer_lists_eq(a, b, Sharing::Shortcut); }
+
+bool symbols_differ(const SymbolMap& a, const SymbolMap& b) {
+  assert(a.size() == b.size() && "the caller compares the sizes first");
+  return !maps_eq(a, b, Sharing::Shortcut,
+                  [](const SymbolDef& x, const SymbolDef& y) { return symbol_eq(x, y, Sharing::Shortcut); });
+}
+
+bool assets_differ(const AssetMap& a, const AssetMap& b) {
+  assert(a.size() == b.size() && "the caller compares the sizes first");
+  return !maps_eq(a, b, Sharing::Shortcut, Asset::eq);
+}
+
+bool symbols_eq_saved(const SymbolMap& a, const SymbolMap& b) {
+  return maps_eq(a, b, Sharing::ReadAll,
+                 [](const SymbolDef& x, const SymbolDef& y) { return symbol_eq(x, y, Sharing::ReadAll); });
+}
+
+bool assets_eq_saved(const AssetMap& a, const AssetMap& b) { return maps_eq(a, b, Sharing::ReadAll, Asset::eq); }
+
+bool keyframe_maps_eq(const KeyMap& a, const KeyMap& b) { return key_maps_eq(a, b, Sharing::ReadAll); }
+
+bool raster_tiles_eq(const Raw& a, const Raw& b) { return tiles_eq(a.tiles, b.tiles); }
+
+bool path_nodes_eq(const std::vector<PathNode>& a, const std::vector<PathNode>& b, std::size_t count) {
+  assert(a.size() >= count && b.size() >= count && "both lists hold the counted nodes");
+  return std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(count), b.begin());
+}
 
 bool layer_records_eq(const LayerList& a, const LayerList& b) { return layer_lists_eq(a, b, Sharing::ReadAll); }
 

@@ -28,7 +28,6 @@
 #include <compare>
 #include <cstdint>
 #include <expected>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -750,6 +749,17 @@ bool layers_eq(const LayerList& a, const LayerList& b);
 bool layer_records_eq(const LayerList& a, const LayerList& b);
 // Element lists, element by element, structurally.
 bool elements_eq(const ElementList& a, const ElementList& b);
+
+// The parts of the two document equalities. The `_differ` forms take maps of equal size and
+// trust shared entries; the `_eq_saved` forms compare sizes and read every entry.
+bool symbols_differ(const SymbolMap& a, const SymbolMap& b);
+bool assets_differ(const AssetMap& a, const AssetMap& b);
+bool symbols_eq_saved(const SymbolMap& a, const SymbolMap& b);
+bool assets_eq_saved(const AssetMap& a, const AssetMap& b);
+bool keyframe_maps_eq(const KeyMap& a, const KeyMap& b);
+bool raster_tiles_eq(const Raw& a, const Raw& b);
+// The first `count` nodes of both lists, which both are known to have.
+bool path_nodes_eq(const std::vector<PathNode>& a, const std::vector<PathNode>& b, std::size_t count);
 
 bool uses_transformed_nib_or_radial(const Document& doc);
 bool uses_blend_modes(const Document& doc);

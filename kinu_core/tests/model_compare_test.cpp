@@ -149,6 +149,14 @@ TEST(DocumentEquality, SymbolMapsWithDifferentKeysDiffer) {
   b.symbols.emplace(SymbolId{51}, extra);
   EXPECT_FALSE(Document::eq(a, b));
   EXPECT_FALSE(Document::eq_saved(a, b));
+  EXPECT_TRUE(symbols_differ(a.symbols, b.symbols));
+  EXPECT_FALSE(symbols_eq_saved(a.symbols, b.symbols));
+  b.symbols.erase(SymbolId{51});
+  b.symbols.emplace(SymbolId{50}, extra);
+  EXPECT_FALSE(symbols_differ(a.symbols, b.symbols));
+  EXPECT_TRUE(symbols_eq_saved(a.symbols, b.symbols));
+  EXPECT_FALSE(assets_differ(a.assets, b.assets));
+  EXPECT_TRUE(assets_eq_saved(a.assets, b.assets));
 }
 
 TEST(KeyframeEquality, Cases) {

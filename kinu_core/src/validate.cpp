@@ -1,0 +1,479 @@
+// Load checks and the guide repair.
+//
+// Sections:
+//   guide repair
+//   the finite-value check of a path
+//   findings of one run: ids, key tables, layers, elements
+//   the document checks in their order
+#include "validate.hpp"
+
+#include "text.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <set>
+#include <string_view>
+#include <unordered_map>
+
+namespace kinu::core {
+
+namespace {
+
+// Ids, counts and lengths as plain decimal numbers.
+std::string dec(std::uint64_t value) { return std::to_string(value); }
+std::string quoted(std::string_view name) {
+  std::string text;
+  text.reserve(name.size() + 2);
+  text += '\'';
+  text += name;
+  text += '\'';
+  return text;
+}
+
+bool pos_in_range(double pos) { return std::isfinite(pos) && std::abs(pos) <= guide_pos_max_px; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Guide repair
+
+std::optional<std::string> repair_guides(Document& doc) {
+  auto& guides = doc.stage.guides;
+  const std::size_t n = guides.size();
+  if (n <= guide_count_max && std::all_of(guides.begin(), guides.end(), [](const Guide& g) { return pos_in_range(g.pos); })) {
+    return std::nullopt;
+  }
+  std::erase_if(guides, [](const Guide& g) { return !std::isfinite(g.pos); });
+  const std::size_t removed = n - guides.size();
+  const bool truncated = guides.size() > guide_count_max;
+  if (truncated) guides.resize(guide_count_max);
+  std::size_t moved = 0;
+  for (auto& guide : guides) {
+    if (std::abs(guide.pos) > guide_pos_max_px) {
+      guide.pos = std::clamp(guide.pos, -guide_pos_max_px, guide_pos_max_px);
+      ++moved;
+    }
+  }
+
+  std::vector<std::string> parts;
+  if (removed > guide_count_max) {
+    parts.push_back("more than " + dec(guide_count_max) + " unreadable guide entries were removed");
+  } else if (removed > 0) {
+    parts.push_back(dec(removed) + " unreadable guide(s) were removed");
+  }
+  if (truncated) {
+    parts.push_back("the file has more than " + dec(guide_count_max) +
+                    " guides (the most a document can hold), so the first " + dec(guide_count_max) +
+                    " were kept and the rest removed");
+  }
+  if (moved > 0) {
+    parts.push_back(dec(moved) + " guide(s) farther than " + format_number(guide_pos_max_px) +
+                    " px from the stage origin were moved to that distance");
+  }
+  std::string joined;
+  for (const auto& part : parts) {
+    if (!joined.empty()) joined += "; ";
+    joined += part;
+  }
+  return "Ruler guides in this file were repaired so that it could open: " + joined +
+         ". The artwork is not affected; saving keeps the repaired guides.";
+}
+
+// ---------------------------------------------------------------------------------------------
+// The finite-value check of a path
+
+namespace {
+
+bool finite(double v) { return std::isfinite(v); }
+bool finite(Pt p) { return finite(p.x) && finite(p.y); }
+
+// A usable nib has finite values, positive diagonal and determinant 1.
+constexpr double nib_det_tolerance = 1e-6;
+bool nib_valid(const Nib& nib) {
+  return finite(nib.a) && finite(nib.b) && finite(nib.d) && nib.a > 0.0 && nib.d > 0.0 &&
+         std::abs(nib.a * nib.d - nib.b * nib.b - 1.0) < nib_det_tolerance;
+}
+
+// The paint's gradient problem as "{prefix} gradient stop" or "{prefix} gradient position".
+std::optional<std::string> paint_problem(const Paint& paint, std::string_view prefix) {
+  const auto stops_finite = [](const std::vector<GradientStop>& stops) {
+    return std::all_of(stops.begin(), stops.end(), [](const GradientStop& s) { return std::isfinite(s.offset); });
+  };
+  if (const auto* linear = std::get_if<Paint::Linear>(&paint.kind)) {
+    if (!stops_finite(linear->stops)) return std::string(prefix) + " gradient stop";
+    if (!finite(linear->start) || !finite(linear->end)) return std::string(prefix) + " gradient position";
+  } else if (const auto* radial = std::get_if<Paint::Radial>(&paint.kind)) {
+    if (!stops_finite(radial->stops)) return std::string(prefix) + " gradient stop";
+    const bool shape_finite = !radial->shape || (finite(radial->shape->a) && finite(radial->shape->b) &&
+                                                 finite(radial->shape->d));
+    if (!finite(radial->center) || !finite(radial->radius) || !shape_finite) {
+      return std::string(prefix) + " gradient position";
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> stroke_first_non_finite(const StrokeStyle& stroke) {
+  if (!finite(stroke.width) || stroke.width < 0.0) return "stroke width";
+  if (stroke.nib && !nib_valid(*stroke.nib)) return "stroke nib";
+  if (!std::isfinite(stroke.taper_start) || !std::isfinite(stroke.taper_end)) return "stroke taper";
+  return paint_problem(stroke.paint, "stroke");
+}
+
+// The name of the first value of a path that is not finite, in the order points, widths, stroke,
+// fill and pen samples.
+std::optional<std::string> path_first_non_finite(const VectorPath& path) {
+  for (const auto& contour : path.contours) {
+    for (const auto& node : contour.nodes) {
+      if (!finite(node.p) || !finite(node.hi) || !finite(node.ho)) return "point coordinates";
+    }
+  }
+  for (const auto& contour : path.contours) {
+    for (const auto& node : contour.nodes) {
+      if (!std::isfinite(node.w)) return "point width factor";
+    }
+  }
+  if (path.stroke) {
+    if (auto name = stroke_first_non_finite(*path.stroke)) return name;
+  }
+  if (path.fill) {
+    if (auto name = paint_problem(*path.fill, "fill")) return name;
+  }
+  if (path.samples) {
+    for (const auto& s : *path.samples) {
+      if (!finite(s.x) || !finite(s.y)) return "pen sample position";
+      if (!std::isfinite(s.pressure)) return "pen sample pressure";
+      if (!std::isfinite(s.tilt_x) || !std::isfinite(s.tilt_y)) return "pen sample tilt";
+      if (!finite(s.t_ms)) return "pen sample time";
+    }
+  }
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Findings of one run
+
+// Instance limits, with room for the rounding of a value that was written at the limit: ε is the
+// spacing of doubles at 1.
+constexpr double limit_slack = 1.0 + 4.0 * std::numeric_limits<double>::epsilon();
+constexpr double instance_reach_px = 1'000'000.0;
+constexpr double instance_scale_max = 10'000.0;
+constexpr double percent = 100.0;
+// Longer layers could not be edited: a frame edit holds one entry per frame.
+constexpr std::uint64_t layer_length_max = frame_limit;
+
+bool beyond(double value, double limit) { return std::abs(value) > limit * limit_slack; }
+
+bool xform_finite(const Xform& t) {
+  return finite(t.x) && finite(t.y) && finite(t.sx) && finite(t.sy) && finite(t.rot) && finite(t.skx) &&
+         finite(t.sky);
+}
+
+bool color_finite(const ColorFx& fx) {
+  const auto all = [](const std::array<float, 4>& v) {
+    return std::all_of(v.begin(), v.end(), [](float x) { return std::isfinite(x); });
+  };
+  return all(fx.mul) && all(fx.add);
+}
+
+bool ease_finite(const Ease& ease) {
+  if (const auto* classic = std::get_if<Ease::Classic>(&ease.type)) return std::isfinite(classic->amount);
+  if (const auto* bezier = std::get_if<Ease::Bezier>(&ease.type)) {
+    return std::isfinite(bezier->x1) && std::isfinite(bezier->y1) && std::isfinite(bezier->x2) &&
+           std::isfinite(bezier->y2);
+  }
+  return true;
+}
+
+bool camera_valid(const CameraState& camera) {
+  return finite(camera.x) && finite(camera.y) && finite(camera.rot) && finite(camera.zoom) &&
+         camera.zoom >= camera_zoom_min && camera.zoom <= camera_zoom_max;
+}
+
+std::optional<std::string> key_table_problem(const Layer& layer) {
+  const std::string name = quoted(layer.name);
+  switch (layer.kind) {
+    case LayerKind::Audio:
+      if (layer.keys.empty()) return std::nullopt;
+      return "audio layer " + name + " has keyframes";
+    case LayerKind::Folder:
+      return std::nullopt;
+    case LayerKind::Normal:
+    case LayerKind::Raster:
+    case LayerKind::Camera:
+      break;
+  }
+  if (layer.length == 0) {
+    if (layer.keys.empty()) return std::nullopt;
+    return "layer " + name + " has keyframes but no frames";
+  }
+  if (!layer.keys.contains(0)) return "layer " + name + " has no keyframe at frame 1";
+  const std::uint32_t last = layer.keys.rbegin()->first;
+  if (last >= layer.length) {
+    return "layer " + name + " has a keyframe at frame " + dec(std::uint64_t{last} + 1) + " beyond its length " +
+           dec(layer.length);
+  }
+  return std::nullopt;
+}
+
+// The findings of one validation run: the two lists and the ids seen so far.
+class Checker {
+ public:
+  explicit Checker(const Document& doc) : doc_(doc) {}
+
+  void block(std::string text) { blocking_.push_back({std::move(text), true}); }
+  void warn(std::string text) { warnings_.push_back({std::move(text), false}); }
+
+  std::vector<LoadProblem> result() && {
+    blocking_.insert(blocking_.end(), std::make_move_iterator(warnings_.begin()),
+                     std::make_move_iterator(warnings_.end()));
+    return std::move(blocking_);
+  }
+
+  // Every id comes from the one counter, so ids of all kinds share one seen set.
+  void check_object_id(std::uint64_t id, std::string_view kind) {
+    if (id == 0 || id >= doc_.next_id) {
+      block(std::string(kind) + " has id " + dec(id) + " outside the allocated range (next id " + dec(doc_.next_id) +
+            ")");
+    }
+    if (!seen_.insert(id).second) block(std::string(kind) + " id " + dec(id) + " is used more than once");
+  }
+
+  void validate_layers(const std::optional<SymbolId>& symbol, const LayerList& layers);
+
+ private:
+  std::string timeline_label(const std::optional<SymbolId>& symbol) const {
+    if (!symbol) return "main timeline";
+    const auto it = doc_.symbols.find(*symbol);
+    return "symbol " + quoted(it == doc_.symbols.end() ? dec(symbol->value) : it->second->name);
+  }
+
+  void check_parent(const Layer& layer, const std::unordered_map<std::uint64_t, const Layer*>& first_by_id);
+  void check_camera(const Layer& layer, bool in_symbol);
+  void check_clips(const Layer& layer);
+  void check_key(const Layer& layer, std::uint32_t frame, const Keyframe& key);
+  void check_instance(const std::string& at, const SymbolInstance& instance);
+
+  const Document& doc_;
+  std::set<std::uint64_t> seen_;
+  std::vector<LoadProblem> blocking_;
+  std::vector<LoadProblem> warnings_;
+};
+
+void Checker::validate_layers(const std::optional<SymbolId>& symbol, const LayerList& layers) {
+  const std::string label = timeline_label(symbol);
+  if (layers.empty()) block(label + " has no layers");
+  // The first layer with an id is the one a parent id names.
+  std::unordered_map<std::uint64_t, const Layer*> first_by_id;
+  for (const auto& layer : layers) first_by_id.emplace(layer->id.value, layer.get());
+
+  for (const auto& shared : layers) {
+    const Layer& layer = *shared;
+    const std::string name = quoted(layer.name);
+    check_object_id(layer.id.value, "layer");
+    if (auto problem = key_table_problem(layer)) block(label + ": " + *problem);
+    if (layer.length > layer_length_max) {
+      block(label + ": layer " + name + " is " + dec(layer.length) + " frames long (at most " + dec(layer_length_max) +
+            " are supported)");
+    }
+    if (symbol && layer.kind == LayerKind::Audio) block("audio layer " + name + " inside a symbol is not supported");
+    const bool special = layer.kind == LayerKind::Audio || layer.kind == LayerKind::Camera ||
+                         layer.kind == LayerKind::Folder;
+    if (special && layer.role != LayerRole::Normal) {
+      block("layer " + name + " cannot be a mask or guide: only drawing and paint layers can");
+    }
+    if (layer.parent) check_parent(layer, first_by_id);
+    if (layer.kind == LayerKind::Folder && (!layer.keys.empty() || !layer.clips.empty())) {
+      block("folder " + name + " contains frames or clips");
+    }
+    if (layer.kind == LayerKind::Camera) check_camera(layer, symbol.has_value());
+    check_clips(layer);
+    for (const auto& [frame, key] : layer.keys) check_key(layer, frame, *key);
+  }
+}
+
+void Checker::check_parent(const Layer& layer, const std::unordered_map<std::uint64_t, const Layer*>& first_by_id) {
+  const std::string name = quoted(layer.name);
+  const auto lookup = [&](LayerId id) -> const Layer* {
+    const auto it = first_by_id.find(id.value);
+    return it == first_by_id.end() ? nullptr : it->second;
+  };
+  const Layer* parent = lookup(*layer.parent);
+  if (!parent) {
+    block("layer " + name + " is inside a missing folder " + dec(layer.parent->value));
+  } else if (parent->kind == LayerKind::Folder) {
+    // A folder may hold any layer.
+  } else if (parent->role == LayerRole::Mask) {
+    const bool maskable = (layer.kind == LayerKind::Normal || layer.kind == LayerKind::Raster) &&
+                          layer.role == LayerRole::Normal;
+    if (!maskable) {
+      block("layer " + name + " is masked by " + quoted(parent->name) +
+            ", but only drawing and paint layers can be masked");
+    }
+  } else {
+    block("layer " + name + " is inside " + quoted(parent->name) + ", which is not a folder");
+  }
+
+  // A cycle never ends, so the walk gives up after as many steps as any chain query follows.
+  int steps = 0;
+  const Layer* current = lookup(layer.id);
+  while (current && current->parent && steps < parent_chain_limit) {
+    current = lookup(*current->parent);
+    if (!current) break;
+    ++steps;
+  }
+  if (steps > parent_steps_max) block("layer " + name + " has a folder cycle or nests too deeply");
+}
+
+void Checker::check_camera(const Layer& layer, bool in_symbol) {
+  const std::string name = quoted(layer.name);
+  if (in_symbol) block("camera layer " + name + " inside a symbol is not supported");
+  const auto drawn = std::find_if(layer.keys.begin(), layer.keys.end(),
+                                  [](const auto& entry) { return !entry.second->elements.empty(); });
+  if (drawn != layer.keys.end()) block("camera layer " + name + " contains drawings");
+  const auto bad = std::find_if(layer.keys.begin(), layer.keys.end(), [](const auto& entry) {
+    return entry.second->camera && !camera_valid(*entry.second->camera);
+  });
+  if (bad != layer.keys.end()) block("camera layer " + name + " has an invalid camera value");
+}
+
+void Checker::check_clips(const Layer& layer) {
+  for (const auto& clip : layer.clips) {
+    const std::string id = dec(clip.id.value);
+    check_object_id(clip.id.value, "audio clip");
+    const auto asset = doc_.assets.find(clip.asset);
+    if (asset == doc_.assets.end()) {
+      block("audio clip " + id + " references missing asset " + dec(clip.asset.value));
+    } else if (std::holds_alternative<AssetKind::Bitmap>(asset->second->kind.type)) {
+      block("audio clip " + id + " references a non-audio asset");
+    }
+    if (clip.length == 0) block("audio clip " + id + " has zero length");
+    if (!std::isfinite(clip.gain_db)) {
+      block("audio clip " + id + " on layer " + quoted(layer.name) + " has a gain that is not a finite number");
+    }
+  }
+}
+
+void Checker::check_key(const Layer& layer, std::uint32_t frame, const Keyframe& key) {
+  // "on layer '{name}' frame {F}", with the frame counted from 1.
+  const std::string at = "layer " + quoted(layer.name) + " frame " + dec(std::uint64_t{frame} + 1);
+  if (key.tween && !ease_finite(key.tween->ease)) block(at + " has a tween ease value that is not a finite number");
+  if (key.motion) {
+    const auto& nodes = key.motion->contour.nodes;
+    const bool points_finite = std::all_of(nodes.begin(), nodes.end(), [](const PathNode& node) {
+      return finite(node.p) && finite(node.hi) && finite(node.ho);
+    });
+    if (!points_finite) block(at + " has a motion path with non-finite points");
+  }
+  for (const auto& element : key.elements) {
+    const std::string id = dec(element->id().value);
+    check_object_id(element->id().value, "element");
+    if (const auto* path = std::get_if<VectorPath>(&element->type)) {
+      if (auto what = path_first_non_finite(*path)) {
+        block("shape " + id + " on " + at + " has a " + *what + " that is not a finite number (or out of range)");
+      }
+    } else if (const auto* instance = std::get_if<SymbolInstance>(&element->type)) {
+      check_instance(at, *instance);
+    } else if (const auto* bitmap = std::get_if<BitmapElement>(&element->type)) {
+      if (!doc_.assets.contains(bitmap->asset)) {
+        warn("bitmap " + id + " references missing asset " + dec(bitmap->asset.value));
+      }
+      if (!color_finite(bitmap->color)) {
+        block("bitmap " + id + " on " + at + " has a colour effect value that is not a finite number");
+      }
+    } else if (layer.kind != LayerKind::Raster) {
+      block("raster content on non-paint layer " + quoted(layer.name));
+    }
+  }
+}
+
+void Checker::check_instance(const std::string& at, const SymbolInstance& instance) {
+  const std::string id = dec(instance.id.value);
+  if (!doc_.symbols.contains(instance.symbol)) {
+    warn("instance " + id + " on " + at + " references missing symbol " + dec(instance.symbol.value));
+  }
+  const bool transform_finite = xform_finite(instance.xform);
+  if (!transform_finite) block("instance " + id + " has a non-finite transform");
+  if (!color_finite(instance.color)) {
+    block("instance " + id + " on " + at + " has a colour effect value that is not a finite number");
+  }
+  if (!transform_finite) return;
+
+  const Xform& t = instance.xform;
+  const std::string reach = format_number(instance_reach_px);
+  std::string reason;
+  if (beyond(t.x, instance_reach_px) || beyond(t.y, instance_reach_px)) {
+    reason = "its position (" + format_number(t.x) + ", " + format_number(t.y) + ") is more than " + reach +
+             " px from the origin";
+  } else if (beyond(instance.pivot.x, instance_reach_px) || beyond(instance.pivot.y, instance_reach_px)) {
+    reason = "its transformation point (" + format_number(instance.pivot.x) + ", " + format_number(instance.pivot.y) +
+             ") is more than " + reach + " px from the symbol's origin";
+  } else if (beyond(t.sx, instance_scale_max) || beyond(t.sy, instance_scale_max)) {
+    reason = "its scale (" + format_number(t.sx * percent) + "% by " + format_number(t.sy * percent) + "%) is beyond " +
+             format_number(instance_scale_max * percent) + "%";
+  } else {
+    return;
+  }
+  warn("instance " + id + " on " + at + " is transformed beyond what is supported: " + reason +
+       ". It may not display correctly; give it a smaller value in Properties.");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The document checks in their order
+
+std::vector<LoadProblem> validate_document(const Document& doc) {
+  Checker check(doc);
+  if (doc.next_id > id_limit) {
+    check.block("the next id " + dec(doc.next_id) + " is beyond the largest supported, " + dec(id_limit));
+  }
+  const Stage& stage = doc.stage;
+  const auto side_ok = [](std::uint32_t side) { return side >= 1 && side <= stage_side_max_px; };
+  if (!side_ok(stage.width) || !side_ok(stage.height)) {
+    check.block("stage size " + dec(stage.width) + "x" + dec(stage.height) + " is out of range");
+  }
+  if (!check_fps(stage.fps.num, stage.fps.den)) {
+    check.block("invalid frame rate " + dec(stage.fps.num) + "/" + dec(stage.fps.den));
+  }
+  if (stage.guides.size() > guide_count_max) {
+    check.block("the stage has " + dec(stage.guides.size()) + " guides (at most " + dec(guide_count_max) +
+                " are supported)");
+  }
+  const auto bad_guide = std::find_if(stage.guides.begin(), stage.guides.end(),
+                                      [](const Guide& g) { return !pos_in_range(g.pos); });
+  if (bad_guide != stage.guides.end()) {
+    const std::string limit = format_number(guide_pos_max_px);
+    check.block("stage guide position " + format_number(bad_guide->pos) + " is not a number between -" + limit +
+                " and " + limit + " px");
+  }
+
+  for (const auto& [id, symbol] : doc.symbols) {
+    if (id != symbol->id) check.block("symbol " + quoted(symbol->name) + " is stored under the wrong id");
+    check.check_object_id(symbol->id.value, "symbol");
+  }
+  for (const auto& [id, asset] : doc.assets) {
+    if (id != asset->id) check.block("asset " + quoted(asset->name) + " is stored under the wrong id");
+    check.check_object_id(asset->id.value, "asset");
+  }
+
+  check.validate_layers(std::nullopt, doc.root.layers);
+  for (const auto& [id, symbol] : doc.symbols) check.validate_layers(id, symbol->timeline.layers);
+
+  const auto cameras = std::count_if(doc.root.layers.begin(), doc.root.layers.end(),
+                                     [](const SharedLayer& l) { return l->kind == LayerKind::Camera; });
+  if (cameras > 1) check.block("the main timeline has more than one camera layer");
+
+  for (const auto& [id, symbol] : doc.symbols) {
+    if (symbol_reaches(doc, id, id)) check.block("symbol " + quoted(symbol->name) + " contains itself");
+  }
+  for (const auto& [id, asset] : doc.assets) {
+    if (!asset->content) {
+      check.warn("asset " + quoted(asset->name) + " (" + asset->source_name + ") is missing its data file; relink it");
+    }
+  }
+  return std::move(check).result();
+}
+
+}  // namespace kinu::core

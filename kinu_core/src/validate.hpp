@@ -1,0 +1,38 @@
+// Checks and repairs for a document read from a file, which has not passed through the command
+// layer: the guide repair, then the structural checks that decide whether it may open.
+#pragma once
+
+#include "model.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kinu::core {
+
+// One finding of the load checks: a sentence for the user, and whether it stops the file opening.
+struct LoadProblem {
+  std::string text;
+  bool blocking = true;
+  bool operator==(const LoadProblem&) const = default;
+};
+
+// The limits a loaded document is held to (the same the command layer keeps on edits).
+inline constexpr std::uint32_t stage_side_max_px = 16384;
+inline constexpr std::size_t guide_count_max = 1000;
+inline constexpr double guide_pos_max_px = 1'000'000.0;
+inline constexpr int parent_steps_max = 16;
+inline constexpr double camera_zoom_min = 0.01;
+inline constexpr double camera_zoom_max = 100.0;
+
+// Drops unreadable guides, keeps at most 1000 and pulls far ones back to ±1,000,000; returns the
+// sentence telling the user what changed, or none when the guides needed nothing.
+std::optional<std::string> repair_guides(Document& doc);
+
+// Every finding, blocking ones first in check order, then the warnings in the order found.
+// Changes nothing and never stops early.
+std::vector<LoadProblem> validate_document(const Document& doc);
+
+}  // namespace kinu::core
