@@ -240,6 +240,31 @@ std::string shorten_middle(std::string_view text, std::uint64_t max) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Problems found in an opened project
+
+std::vector<core::LoadProblem> shorten_problem_texts(std::vector<core::LoadProblem> problems) {
+  for (core::LoadProblem& p : problems) p.text = shorten_middle(p.text, problem_text_max_chars);
+  return problems;
+}
+
+std::vector<std::string> error_problem_texts(const std::vector<core::LoadProblem>& problems) {
+  std::vector<std::string> texts;
+  for (const core::LoadProblem& p : problems) {
+    if (p.blocking) texts.push_back(p.text);
+  }
+  return texts;
+}
+
+std::optional<core::LoadProblem> next_warning(ProblemCursor& cursor) {
+  while (cursor.next < cursor.problems.size()) {
+    core::LoadProblem& p = cursor.problems[cursor.next++];
+    if (!p.blocking) return std::move(p);
+    p.text = {};  // an error passed on the way is released
+  }
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Matrices and SVG attributes
 
 core::Affine affine_mul(const core::Affine& m, const core::Affine& n) { return core::affine_then(n, m); }

@@ -6,12 +6,15 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "model.hpp"
+#include "validate.hpp"
 
 namespace kinu::io {
 
@@ -67,6 +70,25 @@ std::string escape_controls(char32_t ch);
 // ones (max + 1 characters in all); then every character goes through escape_controls.
 // Counts Unicode scalar values; a byte that begins no well-formed sequence is kept as it is.
 std::string shorten_middle(std::string_view text, std::uint64_t max);
+
+// ---------------------------------------------------------------------------------------------
+// Problems found in an opened project
+
+// Finding texts reach the user shortened to this many characters (escaped as shorten_middle does).
+inline constexpr std::uint64_t problem_text_max_chars = 600;
+
+// The same problems in the same order, each text shortened.
+std::vector<core::LoadProblem> shorten_problem_texts(std::vector<core::LoadProblem> problems);
+// Copies of the texts of the blocking problems, in list order, repeats kept.
+std::vector<std::string> error_problem_texts(const std::vector<core::LoadProblem>& problems);
+
+// Hands out the warnings of a problem list one at a time, passing over the blocking ones.
+struct ProblemCursor {
+  std::vector<core::LoadProblem> problems;
+  std::size_t next = 0;
+};
+// The next warning, moved out of the list; none once the list is exhausted.
+std::optional<core::LoadProblem> next_warning(ProblemCursor& cursor);
 
 // ---------------------------------------------------------------------------------------------
 // Matrices and SVG attributes

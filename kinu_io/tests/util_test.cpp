@@ -133,6 +133,31 @@ TEST(ShortenMiddle, ProjectLimitsKeepTwoThirdsInFront) {
   EXPECT_EQ(names, text.substr(0, 80) + "\u2026" + text.substr(601 - 40));
 }
 
+TEST(ProblemTexts, ShortenedSortedAndHandedOut) {
+  const std::string long_text = std::string(400, 'a') + "MIDDLE" + std::string(195, 'z');  // 601 characters
+  const std::vector<core::LoadProblem> problems = {
+      {"broken \n link", true}, {std::string(600, 'b'), false}, {long_text, false}, {"broken \n link", true},
+      {"warn", false},
+  };
+  const auto shortened = shorten_problem_texts(problems);
+  ASSERT_EQ(shortened.size(), problems.size());
+  EXPECT_EQ(shortened[0], (core::LoadProblem{"broken \\n link", true}));
+  EXPECT_EQ(shortened[1].text, std::string(600, 'b'));
+  EXPECT_EQ(shortened[2].text, std::string(400, 'a') + "\u2026" + long_text.substr(401));
+  EXPECT_FALSE(shortened[2].blocking);
+
+  EXPECT_EQ(error_problem_texts(shortened), (std::vector<std::string>{"broken \\n link", "broken \\n link"}));
+  EXPECT_TRUE(error_problem_texts({{"w", false}}).empty());
+
+  ProblemCursor cursor{shortened};
+  std::vector<std::string> warnings;
+  while (auto w = next_warning(cursor)) warnings.push_back(w->text);
+  EXPECT_EQ(warnings, (std::vector<std::string>{shortened[1].text, shortened[2].text, "warn"}));
+  EXPECT_FALSE(next_warning(cursor));
+  ProblemCursor empty;
+  EXPECT_FALSE(next_warning(empty));
+}
+
 TEST(AffineMul, RightFactorAppliesFirst) {
   const core::Affine scale{2, 0, 0, 2, 0, 0};
   const core::Affine shift{1, 0, 0, 1, 5, 0};
