@@ -13,13 +13,6 @@ std::size_t Shape::min_array_values() const {
   return n;
 }
 
-Buffered::Buffered(const json::Value& root, std::pair<std::size_t, std::size_t> position)
-    : current_(&root), position_(position) {}
-
-Error Buffered::error_here(std::string message) const {
-  return Error{std::move(message), position_.first, position_.second};
-}
-
 Result<json::Kind> Buffered::peek() const {
   assert(current_ && "a buffered value read where none stands");
   return current_->kind();

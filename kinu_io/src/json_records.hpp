@@ -42,10 +42,14 @@ using Result = std::expected<T, Error>;
 
 // A value already read whole, walked with the pull reader's operations. It is read in text
 // order with repeated keys kept, so the same record readers serve it; every failure carries
-// the one position given at construction.
+// the position its reader stood at when the value had been read.
 class Buffered {
  public:
-  Buffered(const json::Value& root, std::pair<std::size_t, std::size_t> position);
+  // Failures at the reader's position, which must not move while this cursor is read. The
+  // line and column are counted only when a failure needs them.
+  Buffered(const json::Value& root, const Reader& reader) : current_(&root), reader_(&reader) {}
+  // A value inside a buffered one: failures at the same position.
+  Buffered(const json::Value& root, const Buffered& outer) : current_(&root), reader_(outer.reader_) {}
 
   Result<json::Kind> peek() const;
   Result<json::Value> read_scalar();  // containers are described, not consumed
@@ -57,8 +61,7 @@ class Buffered {
   Result<bool> next_element();
   Result<void> skip_value();
   Result<json::Value> read_value(json::KeyOrder order);
-  Error error_here(std::string message) const;
-  std::pair<std::size_t, std::size_t> position() const { return position_; }
+  Error error_here(std::string message) const { return reader_->error_here(std::move(message)); }
 
  private:
   struct Open {
@@ -67,7 +70,7 @@ class Buffered {
   };
   const json::Value* current_;  // the value to be read next
   std::vector<Open> open_;
-  std::pair<std::size_t, std::size_t> position_;
+  const Reader* reader_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -423,7 +426,7 @@ Result<void> read_tagged(In& in, const TagShape& shape, Variant&& variant) {
     return std::unexpected(wrong_type(in, shape.name));
   }
   if (!tag) return std::unexpected(in.error_here(json::missing_field(shape.tag_key)));
-  Buffered fields(kept, in.position());
+  Buffered fields(kept, in);
   return variant(*tag, fields);
 }
 
