@@ -21,8 +21,4 @@ void write_document_json(const core::Document& doc, std::string& out);
 // the model is checked beyond the JSON form.
 std::expected<core::Document, core::json::Error> parse_document_json(std::string_view bytes);
 
-// The frame rate record at the reader's position, in object or array form; the manifest
-// reads its `fps` with it.
-std::expected<core::Fps, core::json::Error> deserialize_fps(core::json::Reader& reader);
-
 }  // namespace kinu::io

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 namespace kinu::io {
@@ -54,6 +55,36 @@ TEST(Manifest, ExactIndentedText) {
       "  ]\n"
       "}";
   EXPECT_EQ(write_manifest(sample_manifest()), expected);
+}
+
+TEST(PrettyJsonWriter, EntriesOfEveryKind) {
+  PrettyJsonWriter w;
+  w.pretty_map_entry_str("s", "a\"b");
+  w.pretty_map_entry_text("none", std::nullopt);
+  w.pretty_map_entry_u32("n", 7);
+  w.pretty_map_entry_f64("half", 0.5);
+  w.pretty_map_entry_f64("inf", std::numeric_limits<double>::infinity());
+  w.pretty_map_entry_object("rect", [](PrettyJsonWriter& inner) { inner.pretty_map_entry_u64("w", 18446744073709551615ull); });
+  w.pretty_map_entry_object("empty", [](PrettyJsonWriter&) {});
+  w.pretty_map_entry_fps("fps", core::Fps{30000, 1001});
+  w.pretty_map_entry_manifest_entries("entries", {});
+  EXPECT_EQ(w.finish(),
+            "{\n"
+            "  \"s\": \"a\\\"b\",\n"
+            "  \"none\": null,\n"
+            "  \"n\": 7,\n"
+            "  \"half\": 0.5,\n"
+            "  \"inf\": null,\n"
+            "  \"rect\": {\n"
+            "    \"w\": 18446744073709551615\n"
+            "  },\n"
+            "  \"empty\": {},\n"
+            "  \"fps\": {\n"
+            "    \"num\": 30000,\n"
+            "    \"den\": 1001\n"
+            "  },\n"
+            "  \"entries\": []\n"
+            "}");
 }
 
 TEST(Manifest, NoEntriesIsAnEmptyArrayOnItsLine) {
