@@ -141,24 +141,6 @@ bool is_invisible(char32_t ch) {
                      [ch](const Range& r) { return ch >= r.first && ch <= r.last; });
 }
 
-void append_utf8(std::string& out, char32_t ch) {
-  if (ch < 0x80) {
-    out += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    out += static_cast<char>(0xC0 | (ch >> 6));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else if (ch < 0x10000) {
-    out += static_cast<char>(0xE0 | (ch >> 12));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (ch >> 18));
-    out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  }
-}
-
 void append_brace_escape(std::string& out, char32_t ch) {
   static constexpr char hex[] = "0123456789abcdef";
   char digits[8];
@@ -216,7 +198,7 @@ std::string escape_controls(char32_t ch) {
   if (is_control(ch) || is_invisible(ch)) {
     append_brace_escape(out, ch);
   } else {
-    append_utf8(out, ch);
+    core::append_utf8(out, ch);
   }
   return out;
 }
