@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 #include <map>
 #include <utility>
 
@@ -518,23 +519,13 @@ std::vector<PolyRegion> exact_fill_shape(const std::vector<Polyline>& polylines,
   return shapes_to_polygons(shapes_to_overlay(polylines, rule));
 }
 
-namespace {
-
-void append_ring_contour(const Polyline& ring, std::uint32_t& next_id, std::vector<Contour>& out) {
-  Contour c;
-  c.closed = true;
-  c.nodes.reserve(ring.size());
-  for (const Pt& p : ring) c.nodes.push_back(PathNode{next_id++, p, {}, {}, 1.0f});
-  out.push_back(std::move(c));
-}
-
-}  // namespace
-
 std::vector<Contour> exact_cut_beneath(const std::vector<Polyline>& polylines, FillRule rule) {
   std::vector<Contour> out;
   std::uint32_t id = 0;
-  for (const PolyRegion& region : exact_fill_shape(polylines, rule))
-    for (const Polyline& ring : region) append_ring_contour(ring, id, out);
+  for (const PolyRegion& region : exact_fill_shape(polylines, rule)) {
+    std::vector<Contour> rings = rings_to_contours(region, id);
+    out.insert(out.end(), std::make_move_iterator(rings.begin()), std::make_move_iterator(rings.end()));
+  }
   return out;
 }
 
@@ -571,11 +562,8 @@ bool exact_overlaps(const ExactShape& a, const ExactShape& b) {
 // Regions
 
 std::vector<Contour> region_contours(const PolyRegion& region) {
-  std::vector<Contour> out;
   std::uint32_t id = 0;
-  for (const Polyline& ring : region)
-    if (ring.size() >= 3) append_ring_contour(ring, id, out);
-  return out;
+  return rings_to_contours(region, id);
 }
 
 namespace {
