@@ -344,8 +344,18 @@ GridShapeSet grid_slice(const std::vector<GridRing>& rings, const std::vector<Gr
     }
   }
   const std::size_t ring_segs = segs.size();
+  if (ring_segs == 0) return {};
+  // Only line segments that reach the area's box can cut it; the others are never looked at.
+  Seg area_box{segs[0].a, segs[0].a, false};
+  for (const Seg& s : segs) {
+    area_box.a = {std::min(area_box.a.x, s.a.x), std::min(area_box.a.y, s.a.y)};
+    area_box.b = {std::max(area_box.b.x, s.a.x), std::max(area_box.b.y, s.a.y)};
+  }
   for (const GridLine& line : lines)
-    for (std::size_t i = 0; i + 1 < line.size(); ++i) segs.push_back({line[i], line[i + 1], false});
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+      const Seg s{line[i], line[i + 1], false};
+      if (boxes_meet(s, area_box)) segs.push_back(s);
+    }
 
   std::vector<std::vector<GridPoint>> splits(segs.size());
   for (std::size_t i = ring_segs; i < segs.size(); ++i)
