@@ -27,10 +27,6 @@ constexpr double outline_tolerance = 0.05;
 constexpr double merge_flatten_step = 1.0;
 constexpr std::size_t samples_per_segment_max = 4000;
 
-bool meets(const Rect& a, const Rect& b) { return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1; }
-
-Rect widened(const Rect& r, double m) { return {r.x0 - m, r.y0 - m, r.x1 + m, r.y1 + m}; }
-
 double control_length(const Cubic& c) { return distance(c.p0, c.p1) + distance(c.p1, c.p2) + distance(c.p2, c.p3); }
 
 }  // namespace
@@ -347,14 +343,14 @@ EraserStamp eraser_stamp(const std::vector<Pt>& points, double radius) {
 }
 
 std::optional<EraserStamp> stamp_in_box(const EraserStamp& stamp, const Rect& box) {
-  if (stamp.segments.empty() || !meets(stamp.bounds, box)) return std::nullopt;
+  if (stamp.segments.empty() || !rects_meet(stamp.bounds, box)) return std::nullopt;
   EraserStamp sub;
   sub.radius = stamp.radius;
   for (const auto& seg : stamp.segments)
-    if (meets(widened(box_of_points({seg.first, seg.second}), stamp.radius), box)) sub.segments.push_back(seg);
+    if (rects_meet(widened(box_of_points({seg.first, seg.second}), stamp.radius), box)) sub.segments.push_back(seg);
   PointBox b;
   for (const auto& piece : stamp.pieces)
-    if (meets(piece.second, box)) {
+    if (rects_meet(piece.second, box)) {
       sub.pieces.push_back(piece);
       b.add(Pt{piece.second.x0, piece.second.y0});
       b.add(Pt{piece.second.x1, piece.second.y1});
@@ -485,11 +481,11 @@ void compare_polylines(const Labelled& a, const Labelled& b, std::vector<double>
     const ContourPoint& a0 = a.points[i];
     const ContourPoint& a1 = a.points[i + 1];
     const Rect abox = segment_box(a0.p, a1.p);
-    if (!meets(abox, b.box)) continue;
+    if (!rects_meet(abox, b.box)) continue;
     for (std::size_t j = 0; j + 1 < b.points.size(); ++j) {
       const ContourPoint& b0 = b.points[j];
       const ContourPoint& b1 = b.points[j + 1];
-      if (!meets(abox, segment_box(b0.p, b1.p))) continue;
+      if (!rects_meet(abox, segment_box(b0.p, b1.p))) continue;
       const Pt r = a1.p - a0.p;
       const Pt q = b1.p - b0.p;
       const double d = r.x * q.y - r.y * q.x;
@@ -549,7 +545,7 @@ ElementList merge_stroke_into_frame(const ElementList& elements, const VectorPat
   for (const SharedElement& e : elements) {
     const auto* path = std::get_if<VectorPath>(&e->type);
     const std::optional<Rect> b = path ? bounds(*path) : std::nullopt;
-    if (!path || !b || path->stroke.has_value() == path->fill.has_value() || !meets(widened(*b, stroke_reach(*path)), box)) {
+    if (!path || !b || path->stroke.has_value() == path->fill.has_value() || !rects_meet(widened(*b, stroke_reach(*path)), box)) {
       out.push_back(e);
       continue;
     }

@@ -597,9 +597,11 @@ std::optional<Rect> box_of(const std::vector<Polyline>& polylines, std::size_t m
   return b.rect();
 }
 
+}  // namespace
+
 bool rects_meet(const Rect& a, const Rect& b) { return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1; }
 
-}  // namespace
+Rect widened(const Rect& r, double margin) { return {r.x0 - margin, r.y0 - margin, r.x1 + margin, r.y1 + margin}; }
 
 std::optional<std::vector<std::vector<Contour>>> region_from_paths(const std::vector<Polyline>& a, FillRule rule_a,
                                                                    const std::vector<Polyline>& b, FillRule rule_b,

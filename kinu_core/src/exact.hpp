@@ -39,6 +39,10 @@ struct ExactShape {
   std::int32_t max_y = 0;
 };
 
+// Boxes meet when each minimum is at most the other's maximum on both axes (touching counts).
+bool rects_meet(const Rect& a, const Rect& b);
+Rect widened(const Rect& r, double margin);
+
 // Stage value to grid: clamped to ±4,000,000, times 256, rounded half away from zero.
 std::int32_t to_grid(double v);
 std::optional<GridRing> to_fixed_points(const Polyline& polyline);

@@ -14,8 +14,6 @@ namespace {
 constexpr double outline_flatten_tolerance = 0.02;
 constexpr double brush_outline_tolerance = 0.05;
 
-bool meets(const Rect& a, const Rect& b) { return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1; }
-
 bool inside_outline(const FillOutline& o, Pt p) {
   return p.x >= o.bounds.x0 && p.x <= o.bounds.x1 && p.y >= o.bounds.y0 && p.y <= o.bounds.y1 &&
          point_in_rings(o.polylines, o.rule, p.x, p.y);
@@ -53,7 +51,7 @@ ElementList merge_fill_into_frame(const ElementList& elements, const VectorPath&
   for (const SharedElement& e : elements) {
     const auto* path = std::get_if<VectorPath>(&e->type);
     const std::optional<Rect> b = path ? bounds(*path) : std::nullopt;
-    if (!path || path->stroke.has_value() == path->fill.has_value() || !b || !meets(*b, outline->bounds)) {
+    if (!path || path->stroke.has_value() == path->fill.has_value() || !b || !rects_meet(*b, outline->bounds)) {
       out.push_back(e);
       continue;
     }

@@ -14,12 +14,12 @@ namespace kinu::core {
 namespace {
 
 using fixtures::filled;
+using fixtures::path_of;
+using fixtures::square;
 using fixtures::straight;
 using fixtures::stroke_of;
 using fixtures::stroked;
 
-Contour square(double x0, double y0, double x1, double y1) { return straight({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, true); }
-const VectorPath& path_of(const SharedElement& e) { return std::get<VectorPath>(e->type); }
 
 VectorPath new_fill(double x0, double y0, double x1, double y1) {
   VectorPath p = filled({square(x0, y0, x1, y1)});
