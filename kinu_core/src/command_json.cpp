@@ -278,7 +278,9 @@ bool command_json_supported(const Command& command) {
 std::expected<json::Value, std::string> command_json_value(const Command& command) {
   if (!command_json_supported(command)) return std::unexpected(not_available(command.wire_name()));
   std::string text;
-  j::Writer w(text);
+  j::Style style;
+  style.widen_f32 = true;
+  j::Writer w(text, style);
   write_command(w, command);
   auto value = j::parse(text);
   // The writer emits well-formed text with text keys only, so parsing it back cannot fail.

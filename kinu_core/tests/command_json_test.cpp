@@ -220,6 +220,16 @@ TEST(CommandJsonWriter, ObjectsInByteOrder) {
   }
 }
 
+TEST(CommandJsonWriter, ThirtyTwoBitFloatsWidened) {
+  Command::TweenSet set;
+  set.tween = Tween{TweenKind::Classic, Ease{Ease::Classic{0.1f}}, RotateMode{}};
+  const std::string text = written(set);
+  EXPECT_NE(text.find("0.10000000149011612"), std::string::npos) << text;
+  auto back = read_command_text(text);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(std::get<Command::TweenSet>(back->kind).tween, set.tween);
+}
+
 TEST(CommandJsonWriter, KindsWithoutTheirFormFail) {
   const Command erase = Command::Erase{};
   EXPECT_FALSE(command_json_supported(erase));
