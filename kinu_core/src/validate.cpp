@@ -7,12 +7,14 @@
 //   the document checks in their order
 #include "validate.hpp"
 
+#include "path.hpp"
+
 #include "text.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <set>
+#include <unordered_set>
 #include <string_view>
 #include <unordered_map>
 
@@ -88,69 +90,6 @@ namespace {
 bool finite(double v) { return std::isfinite(v); }
 bool finite(Pt p) { return finite(p.x) && finite(p.y); }
 
-// A usable nib has finite values, positive diagonal and determinant 1.
-constexpr double nib_det_tolerance = 1e-6;
-bool nib_valid(const Nib& nib) {
-  return finite(nib.a) && finite(nib.b) && finite(nib.d) && nib.a > 0.0 && nib.d > 0.0 &&
-         std::abs(nib.a * nib.d - nib.b * nib.b - 1.0) < nib_det_tolerance;
-}
-
-// The paint's gradient problem as "{prefix} gradient stop" or "{prefix} gradient position".
-std::optional<std::string> paint_problem(const Paint& paint, std::string_view prefix) {
-  const auto stops_finite = [](const std::vector<GradientStop>& stops) {
-    return std::all_of(stops.begin(), stops.end(), [](const GradientStop& s) { return std::isfinite(s.offset); });
-  };
-  if (const auto* linear = std::get_if<Paint::Linear>(&paint.kind)) {
-    if (!stops_finite(linear->stops)) return std::string(prefix) + " gradient stop";
-    if (!finite(linear->start) || !finite(linear->end)) return std::string(prefix) + " gradient position";
-  } else if (const auto* radial = std::get_if<Paint::Radial>(&paint.kind)) {
-    if (!stops_finite(radial->stops)) return std::string(prefix) + " gradient stop";
-    const bool shape_finite = !radial->shape || (finite(radial->shape->a) && finite(radial->shape->b) &&
-                                                 finite(radial->shape->d));
-    if (!finite(radial->center) || !finite(radial->radius) || !shape_finite) {
-      return std::string(prefix) + " gradient position";
-    }
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string> stroke_first_non_finite(const StrokeStyle& stroke) {
-  if (!finite(stroke.width) || stroke.width < 0.0) return "stroke width";
-  if (stroke.nib && !nib_valid(*stroke.nib)) return "stroke nib";
-  if (!std::isfinite(stroke.taper_start) || !std::isfinite(stroke.taper_end)) return "stroke taper";
-  return paint_problem(stroke.paint, "stroke");
-}
-
-// The name of the first value of a path that is not finite, in the order points, widths, stroke,
-// fill and pen samples.
-std::optional<std::string> path_first_non_finite(const VectorPath& path) {
-  for (const auto& contour : path.contours) {
-    for (const auto& node : contour.nodes) {
-      if (!finite(node.p) || !finite(node.hi) || !finite(node.ho)) return "point coordinates";
-    }
-  }
-  for (const auto& contour : path.contours) {
-    for (const auto& node : contour.nodes) {
-      if (!std::isfinite(node.w)) return "point width factor";
-    }
-  }
-  if (path.stroke) {
-    if (auto name = stroke_first_non_finite(*path.stroke)) return name;
-  }
-  if (path.fill) {
-    if (auto name = paint_problem(*path.fill, "fill")) return name;
-  }
-  if (path.samples) {
-    for (const auto& s : *path.samples) {
-      if (!finite(s.x) || !finite(s.y)) return "pen sample position";
-      if (!std::isfinite(s.pressure)) return "pen sample pressure";
-      if (!std::isfinite(s.tilt_x) || !std::isfinite(s.tilt_y)) return "pen sample tilt";
-      if (!finite(s.t_ms)) return "pen sample time";
-    }
-  }
-  return std::nullopt;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Findings of one run
 
@@ -217,6 +156,11 @@ std::optional<std::string> key_table_problem(const Layer& layer) {
   return std::nullopt;
 }
 
+// "layer '{name}' frame {F}", the frame counted from 1.
+std::string key_site(const Layer& layer, std::uint32_t frame) {
+  return "layer " + quoted(layer.name) + " frame " + dec(std::uint64_t{frame} + 1);
+}
+
 // The findings of one validation run: the two lists and the ids seen so far.
 class Checker {
  public:
@@ -253,10 +197,10 @@ class Checker {
   void check_camera(const Layer& layer, bool in_symbol);
   void check_clips(const Layer& layer);
   void check_key(const Layer& layer, std::uint32_t frame, const Keyframe& key);
-  void check_instance(const std::string& at, const SymbolInstance& instance);
+  void check_instance(const Layer& layer, std::uint32_t frame, const SymbolInstance& instance);
 
   const Document& doc_;
-  std::set<std::uint64_t> seen_;
+  std::unordered_set<std::uint64_t> seen_;
   std::vector<LoadProblem> blocking_;
   std::vector<LoadProblem> warnings_;
 };
@@ -356,31 +300,31 @@ void Checker::check_clips(const Layer& layer) {
 }
 
 void Checker::check_key(const Layer& layer, std::uint32_t frame, const Keyframe& key) {
-  // "on layer '{name}' frame {F}", with the frame counted from 1.
-  const std::string at = "layer " + quoted(layer.name) + " frame " + dec(std::uint64_t{frame} + 1);
-  if (key.tween && !ease_finite(key.tween->ease)) block(at + " has a tween ease value that is not a finite number");
+  // Texts are built only for a finding: most keys of a large document have none.
+  const auto at = [&] { return key_site(layer, frame); };
+  if (key.tween && !ease_finite(key.tween->ease)) block(at() + " has a tween ease value that is not a finite number");
   if (key.motion) {
     const auto& nodes = key.motion->contour.nodes;
     const bool points_finite = std::all_of(nodes.begin(), nodes.end(), [](const PathNode& node) {
       return finite(node.p) && finite(node.hi) && finite(node.ho);
     });
-    if (!points_finite) block(at + " has a motion path with non-finite points");
+    if (!points_finite) block(at() + " has a motion path with non-finite points");
   }
   for (const auto& element : key.elements) {
-    const std::string id = dec(element->id().value);
-    check_object_id(element->id().value, "element");
+    const std::uint64_t id = element->id().value;
+    check_object_id(id, "element");
     if (const auto* path = std::get_if<VectorPath>(&element->type)) {
-      if (auto what = path_first_non_finite(*path)) {
-        block("shape " + id + " on " + at + " has a " + *what + " that is not a finite number (or out of range)");
+      if (auto what = first_non_finite(*path)) {
+        block("shape " + dec(id) + " on " + at() + " has a " + std::string(*what) + " that is not a finite number (or out of range)");
       }
     } else if (const auto* instance = std::get_if<SymbolInstance>(&element->type)) {
-      check_instance(at, *instance);
+      check_instance(layer, frame, *instance);
     } else if (const auto* bitmap = std::get_if<BitmapElement>(&element->type)) {
       if (!doc_.assets.contains(bitmap->asset)) {
-        warn("bitmap " + id + " references missing asset " + dec(bitmap->asset.value));
+        warn("bitmap " + dec(id) + " references missing asset " + dec(bitmap->asset.value));
       }
       if (!color_finite(bitmap->color)) {
-        block("bitmap " + id + " on " + at + " has a colour effect value that is not a finite number");
+        block("bitmap " + dec(id) + " on " + at() + " has a colour effect value that is not a finite number");
       }
     } else if (layer.kind != LayerKind::Raster) {
       block("raster content on non-paint layer " + quoted(layer.name));
@@ -388,15 +332,16 @@ void Checker::check_key(const Layer& layer, std::uint32_t frame, const Keyframe&
   }
 }
 
-void Checker::check_instance(const std::string& at, const SymbolInstance& instance) {
+void Checker::check_instance(const Layer& layer, std::uint32_t frame, const SymbolInstance& instance) {
   const std::string id = dec(instance.id.value);
+  const auto at = [&] { return key_site(layer, frame); };
   if (!doc_.symbols.contains(instance.symbol)) {
-    warn("instance " + id + " on " + at + " references missing symbol " + dec(instance.symbol.value));
+    warn("instance " + id + " on " + at() + " references missing symbol " + dec(instance.symbol.value));
   }
   const bool transform_finite = xform_finite(instance.xform);
   if (!transform_finite) block("instance " + id + " has a non-finite transform");
   if (!color_finite(instance.color)) {
-    block("instance " + id + " on " + at + " has a colour effect value that is not a finite number");
+    block("instance " + id + " on " + at() + " has a colour effect value that is not a finite number");
   }
   if (!transform_finite) return;
 
@@ -415,7 +360,7 @@ void Checker::check_instance(const std::string& at, const SymbolInstance& instan
   } else {
     return;
   }
-  warn("instance " + id + " on " + at + " is transformed beyond what is supported: " + reason +
+  warn("instance " + id + " on " + at() + " is transformed beyond what is supported: " + reason +
        ". It may not display correctly; give it a smaller value in Properties.");
 }
 
