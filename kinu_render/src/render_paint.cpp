@@ -3,6 +3,8 @@
 // left edges, and the renderer's per-thread state.
 #include "render_cairo.hpp"
 
+#include "curve.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -527,6 +529,74 @@ bool scratch_route(Pixmap& target, const RasterPath& path, const RasterPaint& pa
   return true;
 }
 
+// A thick stroke that reaches outside the trusted square: its outline, from the geometry's
+// stroker at a tolerance fine enough for the device scale, is filled through the clipped route.
+bool far_stroke(Pixmap& target, const RasterPath& path, const RasterPaint& paint, const StrokeSettings& stroke,
+                const core::Affine& affine, const core::Affine& narrow, double k) {
+  constexpr float max_resolution_scale = 2048.0f;
+  constexpr double device_tolerance_px = 0.25;
+  const auto length = [](double x, double y) {
+    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+    float l = std::sqrt(fx * fx + fy * fy);
+    if (!std::isfinite(fx * fx + fy * fy)) l = static_cast<float>(std::sqrt(x * x + y * y));
+    return l;
+  };
+  const float la = length(narrow.a, narrow.c), lb = length(narrow.b, narrow.d);
+  const float larger = std::max(la, lb);
+  float scale = std::isfinite(la) && std::isfinite(lb) && larger > 0.0f ? larger : 1.0f;
+  const double j = std::max({0.0, std::abs(static_cast<double>(path.left)), std::abs(static_cast<double>(path.top)),
+                             std::abs(static_cast<double>(path.right)), std::abs(static_cast<double>(path.bottom))});
+  scale = std::min(std::min(scale, max_resolution_scale),
+                   static_cast<float>(trusted_coordinate / (j + k * stroke.width)));
+  if (!(scale > 0.0f)) scale = 1.0f;
+
+  core::CubicPath cubic;
+  std::size_t i = 0;
+  core::Pt last{};
+  const auto pt = [&](FPoint p) { return core::Pt{p.x, p.y}; };
+  for (const RasterPath::Verb verb : path.verbs) {
+    switch (verb) {
+      case RasterPath::Verb::Move:
+        last = pt(path.points[i++]);
+        cubic.push_back({core::PathEl::Verb::MoveTo, {}, {}, last});
+        break;
+      case RasterPath::Verb::Line:
+        last = pt(path.points[i++]);
+        cubic.push_back({core::PathEl::Verb::LineTo, {}, {}, last});
+        break;
+      case RasterPath::Verb::Quad: {
+        const core::Pt q = pt(path.points[i++]), e = pt(path.points[i++]);
+        const double t = 2.0 / 3.0;
+        cubic.push_back({core::PathEl::Verb::CubicTo, {last.x + t * (q.x - last.x), last.y + t * (q.y - last.y)},
+                         {e.x + t * (q.x - e.x), e.y + t * (q.y - e.y)}, e});
+        last = e;
+        break;
+      }
+      case RasterPath::Verb::Cubic: {
+        const core::Pt c1 = pt(path.points[i++]), c2 = pt(path.points[i++]);
+        last = pt(path.points[i++]);
+        cubic.push_back({core::PathEl::Verb::CubicTo, c1, c2, last});
+        break;
+      }
+      case RasterPath::Verb::Close:
+        cubic.push_back({core::PathEl::Verb::Close, {}, {}, {}});
+        break;
+    }
+  }
+  const core::StrokeShape shape{stroke.width, stroke.cap, stroke.join, std::max(stroke.miter_limit, 1.0f)};
+  const auto polygons = core::stroke_outline(cubic, shape, device_tolerance_px / scale);
+  PathBuilder b;
+  for (const core::Polyline& poly : polygons) {
+    if (poly.size() < 3) continue;
+    b.move_to(static_cast<float>(poly[0].x), static_cast<float>(poly[0].y));
+    for (std::size_t p = 1; p < poly.size(); ++p) b.line_to(static_cast<float>(poly[p].x), static_cast<float>(poly[p].y));
+    b.close();
+  }
+  const auto outline = b.finish();
+  if (!outline) return true;
+  return raster_fill_helper(target, *outline, paint, core::FillRule::NonZero, affine);
+}
+
 }  // namespace
 
 bool paint_path(Pixmap& target, const RasterPath& path, const RasterPaint& paint, const StrokeSettings& stroke,
@@ -548,14 +618,16 @@ bool paint_path(Pixmap& target, const RasterPath& path, const RasterPaint& paint
   }
 
   if (!hairline) {
-    // Thick stroke. Far strokes need an outline of their own before they can be clipped; until the
-    // geometry's stroker is at hand they go to the rasteriser as they are.
+    if (!(stroke.width > 0.0f) || !std::isfinite(stroke.width)) return true;
     const double k = stroke.join == core::LineJoin::Miter ? std::max(std::max<double>(stroke.miter_limit, 1.0), sqrt2)
                                                           : sqrt2;
     const double reach = std::sqrt(affine.a * affine.a + affine.b * affine.b + affine.c * affine.c +
                                    affine.d * affine.d) *
                          (0.5 * stroke.width * k);
-    if (!(stroke.width > 0.0f) || !std::isfinite(stroke.width)) return true;
+    const bool near = std::isfinite(reach) && box->min.x - reach >= -trusted_coordinate &&
+                      box->min.y - reach >= -trusted_coordinate && box->max.x + reach <= trusted_coordinate &&
+                      box->max.y + reach <= trusted_coordinate;
+    if (!near) return far_stroke(target, path, paint, stroke, affine, n, k);
     const Box device{{box->min.x - reach, box->min.y - reach}, {box->max.x + reach, box->max.y + reach}};
     with_target_tiles(target, device.min.x, device.min.y, device.max.x, device.max.y,
                       [&](cairo_t* cr, std::uint32_t ox, std::uint32_t oy) {
