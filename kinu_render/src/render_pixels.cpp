@@ -152,6 +152,91 @@ void blend_pixels(Pixmap& dest, std::int32_t dx, std::int32_t dy, const Pixmap& 
 // ---------------------------------------------------------------------------------------------
 // Placing pixmaps
 
+namespace {
+
+// The rasteriser keeps a pattern's matrix in 16.16 fixed point: a source magnified beyond this
+// loses its placement, so such pixmaps are resampled here in f64 instead.
+constexpr double fixed_matrix_step = 1.0 / 4096.0;
+
+bool extreme_scale(const core::Affine& m) {
+  const auto inv = m.inverse();
+  if (!inv) return false;
+  for (const double v : {inv->a, inv->b, inv->c, inv->d}) {
+    if (v != 0.0 && std::abs(v) < fixed_matrix_step) return true;
+  }
+  return false;
+}
+
+// Far or strongly magnified placement: the visible part of the placed source is resampled in
+// f64 (padded at its border) into a layer, which the rasteriser then composites through the
+// placed rectangle, clipped in f64, without anti-aliasing.
+bool resample_far(Pixmap& target, const Pixmap& source, const PixmapPaint& paint, double opacity,
+                  const core::Affine& m) {
+  const auto inv = m.inverse();
+  if (!inv) return true;
+  const double sw = source.width(), sh = source.height();
+  const RasterPath rect = rect_path(0.0f, 0.0f, static_cast<float>(sw), static_cast<float>(sh));
+  const auto clip_path = build_raster_path(rect, m, ClipRect{-4.0, -4.0, target.width() + 4.0, target.height() + 4.0}, true);
+  if (!clip_path) return true;
+  const std::int64_t x0 = std::max<std::int64_t>(static_cast<std::int64_t>(std::floor(clip_path->left)), 0);
+  const std::int64_t y0 = std::max<std::int64_t>(static_cast<std::int64_t>(std::floor(clip_path->top)), 0);
+  const std::int64_t x1 = std::min<std::int64_t>(static_cast<std::int64_t>(std::ceil(clip_path->right)), target.width());
+  const std::int64_t y1 = std::min<std::int64_t>(static_cast<std::int64_t>(std::ceil(clip_path->bottom)), target.height());
+  if (x1 <= x0 || y1 <= y0) return true;
+  auto layer = Pixmap::create(static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0));
+  if (!layer) return true;  // no memory for the resampled part: the image is left out
+
+  const std::int64_t last_x = source.width() - 1, last_y = source.height() - 1;
+  const auto at = [&](std::int64_t x, std::int64_t y) {
+    return unpack_pixel(source.words()[static_cast<std::size_t>(std::clamp<std::int64_t>(y, 0, last_y)) * source.width() +
+                                       static_cast<std::size_t>(std::clamp<std::int64_t>(x, 0, last_x))]);
+  };
+  const auto to_index = [](double v) {
+    return static_cast<std::int64_t>(std::clamp(std::floor(v), -1e15, 1e15));
+  };
+  for (std::int64_t y = y0; y < y1; ++y) {
+    std::uint32_t* row = layer->words() + static_cast<std::size_t>(y - y0) * layer->width();
+    for (std::int64_t x = x0; x < x1; ++x) {
+      const core::Pt s = inv->apply({x + 0.5, y + 0.5});
+      std::array<double, 4> c{};
+      if (paint.quality == FilterQuality::Nearest) {
+        const core::Rgba8 p = at(to_index(s.x), to_index(s.y));
+        c = {double(p.r), double(p.g), double(p.b), double(p.a)};
+      } else {
+        const double u = s.x - 0.5, v = s.y - 0.5;
+        const std::int64_t iu = to_index(u), iv = to_index(v);
+        const double fu = std::clamp(u - std::floor(u), 0.0, 1.0), fv = std::clamp(v - std::floor(v), 0.0, 1.0);
+        const core::Rgba8 q[4] = {at(iu, iv), at(iu + 1, iv), at(iu, iv + 1), at(iu + 1, iv + 1)};
+        const double wgt[4] = {(1 - fu) * (1 - fv), fu * (1 - fv), (1 - fu) * fv, fu * fv};
+        for (int k = 0; k < 4; ++k) {
+          c[0] += q[k].r * wgt[k], c[1] += q[k].g * wgt[k], c[2] += q[k].b * wgt[k], c[3] += q[k].a * wgt[k];
+        }
+      }
+      const auto byte = [&](double v) { return static_cast<std::uint8_t>(std::clamp(std::round(v * opacity), 0.0, 255.0)); };
+      row[x - x0] = pack_pixel({byte(c[0]), byte(c[1]), byte(c[2]), byte(c[3])});
+    }
+  }
+  with_source_pieces(*layer, [&](cairo_surface_t* piece, std::uint32_t px, std::uint32_t py) {
+    const double lx = static_cast<double>(x0) + px, ly = static_cast<double>(y0) + py;
+    const double pw = cairo_image_surface_get_width(piece), ph = cairo_image_surface_get_height(piece);
+    with_target_tiles(target, lx, ly, lx + pw, ly + ph, [&](cairo_t* cr, std::uint32_t ox, std::uint32_t oy) {
+      cairo_set_operator(cr, paint.op);
+      cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+      cairo_rectangle(cr, lx - ox, ly - oy, pw, ph);
+      cairo_clip(cr);
+      cairo_translate(cr, -static_cast<double>(ox), -static_cast<double>(oy));
+      emit_path(cr, *clip_path);
+      cairo_identity_matrix(cr);
+      cairo_set_source_surface(cr, piece, lx - ox, ly - oy);
+      cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+      cairo_fill(cr);
+    });
+  });
+  return true;
+}
+
+}  // namespace
+
 bool draw_pixmap_transformed(Pixmap& target, const Pixmap& source, const PixmapPaint& paint,
                              const core::Affine& transform) {
   const double sw = source.width(), sh = source.height();
@@ -165,12 +250,12 @@ bool draw_pixmap_transformed(Pixmap& target, const Pixmap& source, const PixmapP
   }
   const double opacity = std::isnan(paint.opacity) ? 0.0 : std::clamp<double>(paint.opacity, 0.0, 1.0);
   if (opacity == 0.0) return true;
+  if (!trusted || extreme_scale(transform)) return resample_far(target, source, paint, opacity, transform);
   const cairo_filter_t filter = paint.quality == FilterQuality::Bilinear ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST;
-  bool drawn = true;
   with_source_pieces(source, [&](cairo_surface_t* piece, std::uint32_t px, std::uint32_t py) {
     const double pw = cairo_image_surface_get_width(piece), ph = cairo_image_surface_get_height(piece);
     const core::Affine piece_to_user{1, 0, 0, 1, static_cast<double>(px), static_cast<double>(py)};
-    if (trusted) {
+    {
       const core::Affine m = core::affine_then(piece_to_user, narrow_affine(transform));
       with_target_tiles(target, x0, y0, x1, y1, [&](cairo_t* cr, std::uint32_t ox, std::uint32_t oy) {
         core::Affine local = m;
@@ -187,21 +272,9 @@ bool draw_pixmap_transformed(Pixmap& target, const Pixmap& source, const PixmapP
         cairo_clip(cr);
         cairo_paint_with_alpha(cr, opacity);
       });
-      return;
     }
-    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(piece);
-    cairo_pattern_set_filter(pattern, filter);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-    RasterPaint fill;
-    fill.shader = Shader::pattern(pattern, piece_to_user);
-    fill.opacity = opacity;
-    fill.anti_alias = false;
-    fill.op = paint.op;
-    const RasterPath rect = rect_path(static_cast<float>(px), static_cast<float>(py), static_cast<float>(px + pw),
-                                      static_cast<float>(py + ph));
-    drawn = raster_fill_helper(target, rect, fill, core::FillRule::NonZero, transform) && drawn;
   });
-  return drawn;
+  return true;
 }
 
 bool draw_pixmap_with_color_fx(Pixmap& target, const Pixmap& source, const core::Affine& transform,
