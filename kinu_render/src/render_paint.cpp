@@ -529,10 +529,18 @@ bool scratch_route(Pixmap& target, const RasterPath& path, const RasterPaint& pa
   return true;
 }
 
-// A thick stroke that reaches outside the trusted square: its outline, from the geometry's
-// stroker at a tolerance fine enough for the device scale, is filled through the clipped route.
-bool far_stroke(Pixmap& target, const RasterPath& path, const RasterPaint& paint, const StrokeSettings& stroke,
-                const core::Affine& affine, const core::Affine& narrow, double k) {
+// Whether the linear part keeps angles (a rotation and a uniform scale, maybe mirrored): the
+// rasteriser's own stroker draws round caps and joins correctly only under such maps.
+bool conformal(const core::Affine& m) {
+  constexpr double relative_slack = 1e-9;
+  const double s = relative_slack * (std::abs(m.a) + std::abs(m.b) + std::abs(m.c) + std::abs(m.d));
+  return (std::abs(m.a - m.d) <= s && std::abs(m.b + m.c) <= s) || (std::abs(m.a + m.d) <= s && std::abs(m.b - m.c) <= s);
+}
+
+// A thick stroke as the outline from the geometry's stroker, at a tolerance fine enough for the
+// device scale, filled like any shape (through the clipped route when it reaches far out).
+bool outline_stroke(Pixmap& target, const RasterPath& path, const RasterPaint& paint, const StrokeSettings& stroke,
+                    const core::Affine& affine, const core::Affine& narrow, double k, bool far) {
   constexpr float max_resolution_scale = 2048.0f;
   constexpr double device_tolerance_px = 0.25;
   const auto length = [](double x, double y) {
@@ -546,8 +554,10 @@ bool far_stroke(Pixmap& target, const RasterPath& path, const RasterPaint& paint
   float scale = std::isfinite(la) && std::isfinite(lb) && larger > 0.0f ? larger : 1.0f;
   const double j = std::max({0.0, std::abs(static_cast<double>(path.left)), std::abs(static_cast<double>(path.top)),
                              std::abs(static_cast<double>(path.right)), std::abs(static_cast<double>(path.bottom))});
-  scale = std::min(std::min(scale, max_resolution_scale),
-                   static_cast<float>(trusted_coordinate / (j + k * stroke.width)));
+  if (far) {
+    scale = std::min(std::min(scale, max_resolution_scale),
+                     static_cast<float>(trusted_coordinate / (j + k * stroke.width)));
+  }
   if (!(scale > 0.0f)) scale = 1.0f;
 
   core::CubicPath cubic;
@@ -627,7 +637,7 @@ bool paint_path(Pixmap& target, const RasterPath& path, const RasterPaint& paint
     const bool near = std::isfinite(reach) && box->min.x - reach >= -trusted_coordinate &&
                       box->min.y - reach >= -trusted_coordinate && box->max.x + reach <= trusted_coordinate &&
                       box->max.y + reach <= trusted_coordinate;
-    if (!near) return far_stroke(target, path, paint, stroke, affine, n, k);
+    if (!near || !conformal(n)) return outline_stroke(target, path, paint, stroke, affine, n, k, !near);
     const Box device{{box->min.x - reach, box->min.y - reach}, {box->max.x + reach, box->max.y + reach}};
     with_target_tiles(target, device.min.x, device.min.y, device.max.x, device.max.y,
                       [&](cairo_t* cr, std::uint32_t ox, std::uint32_t oy) {
