@@ -283,42 +283,17 @@ void paint_background(RenderCache& cache, const RenderOptions& options, Pixmap& 
   target.fill(options.clear ? premultiply(*options.clear) : core::Rgba8{});
   if (!options.fill_stage || options.stage_width == 0 || options.stage_height == 0) return;
 
-  const core::Affine& m = options.transform;
+  // Inside the trusted square the rectangle is filled directly, else through the clipped route.
   const double sw = options.stage_width;
   const double sh = options.stage_height;
-  bool direct = true;
-  for (const core::Pt corner : {core::Pt{0, 0}, core::Pt{sw, 0}, core::Pt{0, sh}, core::Pt{sw, sh}}) {
-    const core::Pt p = m.apply(corner);
-    direct = direct && std::isfinite(p.x) && std::isfinite(p.y) && std::abs(p.x) <= trusted_coordinate &&
-             std::abs(p.y) <= trusted_coordinate;
-  }
   const core::Rgba8 c = options.stage_color;
   RasterPaint paint;
   paint.shader = Shader::solid(c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0);
   paint.anti_alias = false;
   const RasterPath rect = rect_path(0.0f, 0.0f, static_cast<float>(sw), static_cast<float>(sh));
-  if (direct) {
-    const core::Affine narrow = narrow_affine(m);
-    // The box of the mapped corners bounds the drawing; each piece of a large pixmap draws its part.
-    double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
-    for (const core::Pt corner : {core::Pt{0, 0}, core::Pt{sw, 0}, core::Pt{0, sh}, core::Pt{sw, sh}}) {
-      const core::Pt p = narrow.apply(corner);
-      x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
-    }
-    with_target_tiles(target, x0, y0, x1, y1, [&](cairo_t* cr, std::uint32_t ox, std::uint32_t oy) {
-      core::Affine local = narrow;
-      local.tx -= ox;
-      local.ty -= oy;
-      const cairo_matrix_t cm = to_cairo(local);
-      cairo_set_matrix(cr, &cm);
-      cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-      set_source(cr, paint.shader);
-      emit_path(cr, rect);
-      cairo_fill(cr);
-    });
-    return;
+  if (!raster_fill_helper(target, rect, paint, core::FillRule::NonZero, options.transform)) {
+    cache.note(notes::far_coordinates);
   }
-  if (!raster_fill_helper(target, rect, paint, core::FillRule::NonZero, m)) cache.note(notes::far_coordinates);
 }
 
 }  // namespace kinu::render

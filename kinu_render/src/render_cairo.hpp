@@ -151,6 +151,9 @@ inline constexpr std::uint32_t cairo_side_limit = 32'767;
 // The affine in f32, as the rasteriser receives it.
 core::Affine narrow_affine(const core::Affine& m);
 cairo_matrix_t to_cairo(const core::Affine& m);
+// Sets `m` (to device) on the context of the piece at (ox, oy); false when the rasteriser refuses
+// it (a singular map, which draws nothing).
+bool set_tile_matrix(cairo_t* cr, const core::Affine& m, std::uint32_t ox, std::uint32_t oy);
 
 // Calls `draw` with a context over each piece of the pixmap (at most `cairo_side_limit` a side)
 // that the device box [x0, x1) × [y0, y1) touches, and the piece's position in the pixmap.

@@ -76,6 +76,13 @@ cairo_matrix_t to_cairo(const core::Affine& m) {
   return cm;
 }
 
+bool set_tile_matrix(cairo_t* cr, const core::Affine& m, std::uint32_t ox, std::uint32_t oy) {
+  cairo_matrix_t cm;
+  cairo_matrix_init(&cm, m.a, m.b, m.c, m.d, m.tx - ox, m.ty - oy);
+  cairo_set_matrix(cr, &cm);
+  return cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+}
+
 void with_target_tiles(std::uint32_t* words, std::uint32_t width, std::uint32_t height, double x0, double y0,
                        double x1, double y1, const std::function<void(cairo_t*, std::uint32_t, std::uint32_t)>& draw) {
   // One pixel of slack for anti-aliasing; a box that is not a number covers everything.
@@ -226,12 +233,6 @@ std::optional<Box> transformed_bounds(const RasterPath& path, const core::Affine
   return box;
 }
 
-core::Affine moved(core::Affine m, std::uint32_t ox, std::uint32_t oy) {
-  m.tx -= ox;
-  m.ty -= oy;
-  return m;
-}
-
 void apply_paint_state(cairo_t* cr, const RasterPaint& paint) {
   cairo_set_antialias(cr, paint.anti_alias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
   cairo_set_operator(cr, paint.op);
@@ -242,9 +243,7 @@ void fill_on_tiles(std::uint32_t* words, std::uint32_t width, std::uint32_t heig
                    const RasterPaint& paint, core::FillRule rule, const core::Affine& ctm, const Box& device) {
   with_target_tiles(words, width, height, device.min.x, device.min.y, device.max.x, device.max.y,
                     [&](cairo_t* cr, std::uint32_t ox, std::uint32_t oy) {
-                      const cairo_matrix_t cm = to_cairo(moved(ctm, ox, oy));
-                      cairo_set_matrix(cr, &cm);
-                      if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) return;  // a singular map draws nothing
+                      if (!set_tile_matrix(cr, ctm, ox, oy)) return;
                       apply_paint_state(cr, paint);
                       cairo_set_fill_rule(cr, rule == core::FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD
                                                                                : CAIRO_FILL_RULE_WINDING);
@@ -324,8 +323,7 @@ void stroke_hairline(std::uint32_t* words, std::uint32_t width, std::uint32_t he
   constexpr double hairline_width_px = 1.0;
   with_target_tiles(words, width, height, device.left, device.top, device.right, device.bottom,
                     [&](cairo_t* cr, std::uint32_t ox, std::uint32_t oy) {
-                      const cairo_matrix_t cm = to_cairo(moved(core::Affine{}, ox, oy));
-                      cairo_set_matrix(cr, &cm);
+                      set_tile_matrix(cr, core::Affine{}, ox, oy);
                       apply_paint_state(cr, paint);
                       cairo_set_line_width(cr, hairline_width_px);
                       cairo_set_line_cap(cr, cairo_cap(stroke.cap));
@@ -641,9 +639,7 @@ bool paint_path(Pixmap& target, const RasterPath& path, const RasterPaint& paint
     const Box device{{box->min.x - reach, box->min.y - reach}, {box->max.x + reach, box->max.y + reach}};
     with_target_tiles(target, device.min.x, device.min.y, device.max.x, device.max.y,
                       [&](cairo_t* cr, std::uint32_t ox, std::uint32_t oy) {
-                        const cairo_matrix_t cm = to_cairo(moved(n, ox, oy));
-                        cairo_set_matrix(cr, &cm);
-                        if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) return;
+                        if (!set_tile_matrix(cr, n, ox, oy)) return;
                         apply_paint_state(cr, paint);
                         cairo_set_line_width(cr, stroke.width);
                         cairo_set_miter_limit(cr, std::max(stroke.miter_limit, 1.0f));

@@ -255,24 +255,17 @@ bool draw_pixmap_transformed(Pixmap& target, const Pixmap& source, const PixmapP
   with_source_pieces(source, [&](cairo_surface_t* piece, std::uint32_t px, std::uint32_t py) {
     const double pw = cairo_image_surface_get_width(piece), ph = cairo_image_surface_get_height(piece);
     const core::Affine piece_to_user{1, 0, 0, 1, static_cast<double>(px), static_cast<double>(py)};
-    {
-      const core::Affine m = core::affine_then(piece_to_user, narrow_affine(transform));
-      with_target_tiles(target, x0, y0, x1, y1, [&](cairo_t* cr, std::uint32_t ox, std::uint32_t oy) {
-        core::Affine local = m;
-        local.tx -= ox;
-        local.ty -= oy;
-        const cairo_matrix_t cm = to_cairo(local);
-        cairo_set_matrix(cr, &cm);
-        if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) return;
-        cairo_set_operator(cr, paint.op);
-        cairo_set_source_surface(cr, piece, 0.0, 0.0);
-        cairo_pattern_set_filter(cairo_get_source(cr), filter);
-        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-        cairo_rectangle(cr, 0.0, 0.0, pw, ph);
-        cairo_clip(cr);
-        cairo_paint_with_alpha(cr, opacity);
-      });
-    }
+    const core::Affine m = core::affine_then(piece_to_user, narrow_affine(transform));
+    with_target_tiles(target, x0, y0, x1, y1, [&](cairo_t* cr, std::uint32_t ox, std::uint32_t oy) {
+      if (!set_tile_matrix(cr, m, ox, oy)) return;
+      cairo_set_operator(cr, paint.op);
+      cairo_set_source_surface(cr, piece, 0.0, 0.0);
+      cairo_pattern_set_filter(cairo_get_source(cr), filter);
+      cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+      cairo_rectangle(cr, 0.0, 0.0, pw, ph);
+      cairo_clip(cr);
+      cairo_paint_with_alpha(cr, opacity);
+    });
   });
   return true;
 }
