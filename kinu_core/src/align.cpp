@@ -112,7 +112,6 @@ std::string fill(std::string_view text, std::initializer_list<std::string_view> 
 
 }  // namespace
 
-std::string_view label(AlignOp op) { return info(op).label; }
 
 bool frame_inside_tween(const Layer& layer, std::uint32_t frame) {
   if (frame >= layer.length) return false;

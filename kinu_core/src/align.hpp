@@ -23,7 +23,6 @@ struct AlignPlan {
 };
 
 // The history label of the operation.
-std::string_view label(AlignOp op);
 
 // Inside a span that starts before the frame with a tween and has a later key.
 bool frame_inside_tween(const Layer& layer, std::uint32_t frame);
