@@ -2,7 +2,6 @@
 // flattened paths drawn straight into a rasteriser surface (the goal: within 1.25× of it), and the
 // same frame again with the cache kept warm between renders.
 #include <benchmark/benchmark.h>
-
 #include <cairo.h>
 
 #include <cmath>
@@ -73,19 +72,19 @@ const std::vector<Shape>& shapes() {
   return all;
 }
 
-render::Scene scene_of(const std::vector<Shape>& all) {
-  render::Scene scene;
+core::EvalScene scene_of(const std::vector<Shape>& all) {
+  core::EvalScene scene;
   std::uint32_t pass = 0;
   for (const Shape& s : all) {
-    render::SceneItem it;
+    core::EvalItem it;
     it.element = s.element;
-    it.pass_key = ++pass;
+    it.pass = ++pass;
     scene.items.push_back(it);
   }
   return scene;
 }
 
-void render_once(render::RenderCache& cache, const core::Document& doc, const render::Scene& scene,
+void render_once(render::RenderCache& cache, const core::Document& doc, const core::EvalScene& scene,
                  render::Pixmap& target) {
   render::RenderOptions clear;
   clear.clear = core::Rgba8{255, 255, 255, 255};
@@ -94,7 +93,7 @@ void render_once(render::RenderCache& cache, const core::Document& doc, const re
 }
 
 void BM_RendererColdCache(benchmark::State& state) {
-  const render::Scene scene = scene_of(shapes());
+  const core::EvalScene scene = scene_of(shapes());
   const core::Document doc;
   render::Pixmap target = *render::Pixmap::create(frame_width, frame_height);
   for (auto _ : state) {
@@ -105,7 +104,7 @@ void BM_RendererColdCache(benchmark::State& state) {
 }
 
 void BM_RendererWarmCache(benchmark::State& state) {
-  const render::Scene scene = scene_of(shapes());
+  const core::EvalScene scene = scene_of(shapes());
   const core::Document doc;
   render::Pixmap target = *render::Pixmap::create(frame_width, frame_height);
   render::RenderCache cache = render::new_render_cache();

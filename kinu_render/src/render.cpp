@@ -1,12 +1,13 @@
 // Pixmaps, the render cache with its notes and overlap test, the scene's enclosure lookup, and
 // the entry points that make a picture and paint its background.
 #include "render.hpp"
-#include "render_cairo.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <new>
+
+#include "render_cairo.hpp"
 
 namespace kinu::render {
 
@@ -53,8 +54,7 @@ std::optional<Pixmap> Pixmap::create(std::uint32_t width, std::uint32_t height) 
   return Pixmap(width, height, std::move(*words));
 }
 
-std::optional<Pixmap> Pixmap::from_rgba(std::uint32_t width, std::uint32_t height,
-                                        std::span<const std::uint8_t> rgba) {
+std::optional<Pixmap> Pixmap::from_rgba(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba) {
   if (rgba.size() / 4 != std::uint64_t{width} * height || rgba.size() % 4 != 0) return std::nullopt;
   auto pixmap = create(width, height);
   if (!pixmap) return std::nullopt;
@@ -113,9 +113,9 @@ std::optional<Pixmap> copy_pixmap_region(const Pixmap& pixmap, std::uint32_t x, 
   return out;
 }
 
-void copy_words_block(const std::uint32_t* source, std::uint32_t source_w, std::uint32_t source_h,
-                      std::uint32_t sx, std::uint32_t sy, std::uint32_t* target, std::uint32_t target_w,
-                      std::uint32_t target_h, std::uint32_t tx, std::uint32_t ty, std::uint32_t w, std::uint32_t h) {
+void copy_words_block(const std::uint32_t* source, std::uint32_t source_w, std::uint32_t source_h, std::uint32_t sx,
+                      std::uint32_t sy, std::uint32_t* target, std::uint32_t target_w, std::uint32_t target_h,
+                      std::uint32_t tx, std::uint32_t ty, std::uint32_t w, std::uint32_t h) {
   const auto negative = [](std::uint32_t v) { return static_cast<std::int32_t>(v) < 0; };
   if (negative(sx) || negative(sy) || negative(tx) || negative(ty) || h == 0) return;
   if (std::uint64_t{sx} + w > source_w || std::uint64_t{sy} + h > source_h) return;
@@ -133,38 +133,6 @@ void copy_pixmap_block(const Pixmap& source, std::uint32_t sx, std::uint32_t sy,
 }
 
 // ---------------------------------------------------------------------------------------------
-// Scene
-
-std::vector<Enclosure> scene_layer_lookup(const Scene& scene, const SceneItem& item) {
-  constexpr std::size_t walk_limit = 257;
-  std::vector<Enclosure> inner_first;
-  std::optional<std::size_t> mask = item.mask;
-  std::optional<std::size_t> group = item.group;
-  const auto listed = [&](Enclosure e) { return std::find(inner_first.begin(), inner_first.end(), e) != inner_first.end(); };
-  while ((mask || group) && inner_first.size() < walk_limit) {
-    const bool mask_first = mask && (!group || (*mask < scene.masks.size() && scene.masks[*mask].group == group));
-    if (mask_first) {
-      if (*mask >= scene.masks.size()) break;
-      const Enclosure e{Enclosure::Kind::Mask, *mask};
-      if (listed(e)) break;
-      inner_first.push_back(e);
-      mask = scene.masks[*mask].parent;
-    } else {
-      if (*group >= scene.groups.size()) break;
-      const Enclosure e{Enclosure::Kind::Group, *group};
-      if (listed(e)) break;
-      inner_first.push_back(e);
-      const SceneGroup& g = scene.groups[*group];
-      group = g.parent;
-      mask = g.mask;
-    }
-  }
-  std::vector<Enclosure> out(inner_first.rbegin(), inner_first.rend());
-  if (item.outline) std::erase_if(out, [](const Enclosure& e) { return e.kind == Enclosure::Kind::Group; });
-  return out;
-}
-
-// ---------------------------------------------------------------------------------------------
 // Cache and notes
 
 void RenderCache::note(std::string_view text) {
@@ -176,8 +144,8 @@ RenderCache new_render_cache() { return RenderCache{}; }
 std::string budget_note(std::uint64_t budget) {
   constexpr std::uint64_t kib = 1024;
   constexpr std::uint64_t mib = 1'048'576;
-  const std::string amount = budget < mib ? std::to_string((budget + kib - 1) / kib) + " KB"
-                                          : std::to_string(budget / mib) + " MB";
+  const std::string amount =
+      budget < mib ? std::to_string((budget + kib - 1) / kib) + " KB" : std::to_string(budget / mib) + " MB";
   return "Some blended or isolated symbol instances were drawn without isolation, because their offscreen layers "
          "would need more than " +
          amount + " at once: their blend mode was not applied and their alpha was applied to each part.";
@@ -191,57 +159,11 @@ std::string undecodable_image_note(std::string_view name, std::string_view error
   return "Image '" + std::string(name) + "' could not be decoded: " + std::string(error);
 }
 
-namespace {
-
-// Fixed-point grid of exact shapes: 256 per stage unit.
-constexpr double fixed_scale = 256.0;
-constexpr double fixed_clamp = 4'000'000.0;
-
-std::int64_t to_fixed(double v) { return std::llround(std::clamp(v, -fixed_clamp, fixed_clamp) * fixed_scale); }
-
-// The fill region's box on the fixed grid, from every finite point of the closed contours
-// (control points included, which only widens the box: a safe side for the overlap test).
-ExactShape exact_shape_of(const core::VectorPath& path) {
-  ExactShape shape;
-  if (!path.fill) return shape;
-  double x0 = std::numeric_limits<double>::infinity();
-  double y0 = x0;
-  double x1 = -x0;
-  double y1 = -x0;
-  std::size_t points = 0;
-  const auto add = [&](core::Pt p) {
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
-    x0 = std::min(x0, p.x);
-    y0 = std::min(y0, p.y);
-    x1 = std::max(x1, p.x);
-    y1 = std::max(y1, p.y);
-    ++points;
-  };
-  for (const core::Contour& c : path.contours) {
-    if (!c.closed || c.nodes.size() < 3) continue;
-    for (const core::PathNode& n : c.nodes) {
-      add(n.p);
-      add({n.p.x + n.hi.x, n.p.y + n.hi.y});
-      add({n.p.x + n.ho.x, n.p.y + n.ho.y});
-    }
-  }
-  if (points == 0) return shape;
-  const FixedBox box{to_fixed(x0), to_fixed(y0), to_fixed(x1), to_fixed(y1)};
-  if (box.x1 > box.x0 && box.y1 > box.y0) shape.box = box;
-  return shape;
-}
-
-// Whether the two regions share area. Without the exact region operations at hand, boxes that
-// cross count as sharing area: the answer is on the safe side.
-bool exact_overlaps(const ExactShape&, const ExactShape&) { return true; }
-
-}  // namespace
-
 SharedExactShape exact_shape_for(RenderCache& cache, const core::SharedElement& element) {
   if (const auto it = cache.exact_shapes.find(element); it != cache.exact_shapes.end()) return it->second;
   const auto* path = element ? std::get_if<core::VectorPath>(&element->type) : nullptr;
   if (!path) return nullptr;
-  auto shape = std::make_shared<const ExactShape>(exact_shape_of(*path));
+  auto shape = std::make_shared<const core::ExactShape>(core::exact_shape_of(*path));
   if (cache.exact_shapes.size() >= exact_shapes_limit) cache.exact_shapes.clear();
   cache.exact_shapes.emplace(element, shape);
   return shape;
@@ -253,13 +175,13 @@ bool elements_overlap(RenderCache& cache, const core::SharedElement& a, const co
   const SharedExactShape sa = exact_shape_for(cache, a);
   const SharedExactShape sb = exact_shape_for(cache, b);
   if (!sa || !sb) return true;
-  if (!sa->box || !sb->box) return false;
-  const FixedBox& p = *sa->box;
-  const FixedBox& q = *sb->box;
-  if (!(p.x1 > q.x0 && q.x1 > p.x0 && p.y1 > q.y0 && q.y1 > p.y0)) return false;
+  if (!sa->has_bounds || !sb->has_bounds) return false;
+  const core::ExactShape& p = *sa;
+  const core::ExactShape& q = *sb;
+  if (!(p.max_x > q.min_x && q.max_x > p.min_x && p.max_y > q.min_y && q.max_y > p.min_y)) return false;
   if (cache.exact_tests_left == 0) return true;
   --cache.exact_tests_left;
-  const bool answer = exact_overlaps(*sa, *sb);
+  const bool answer = core::exact_overlaps(*sa, *sb);
   if (cache.overlap_memo.size() >= overlap_memo_limit) cache.overlap_memo.clear();
   cache.overlap_memo.emplace(key, answer);
   return answer;
@@ -268,7 +190,7 @@ bool elements_overlap(RenderCache& cache, const core::SharedElement& a, const co
 // ---------------------------------------------------------------------------------------------
 // Entry points
 
-std::optional<Pixmap> render_to_pixmap(RenderCache& cache, const core::Document& doc, const Scene& scene,
+std::optional<Pixmap> render_to_pixmap(RenderCache& cache, const core::Document& doc, const core::EvalScene& scene,
                                        const RenderOptions& options) {
   const std::uint32_t w = std::max(options.width, 1u);
   const std::uint32_t h = std::max(options.height, 1u);

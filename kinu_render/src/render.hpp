@@ -3,7 +3,6 @@
 //
 // Sections:
 //   pixmaps .............. Pixmap, unpremultiply, copy_pixmap_region, copy_pixmap_block
-//   scene ................ SceneItem, SceneMask, SceneGroup, Scene, Enclosure, scene_layer_lookup
 //   requests ............. RenderOptions, RenderOverride
 //   cache and notes ...... RenderCache, new_render_cache, the note texts
 //   entry points ......... render_to_pixmap, render_frame, paint_background
@@ -16,9 +15,6 @@
 // is their shared inner header.
 #pragma once
 
-#include "color.hpp"
-#include "model.hpp"
-
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -30,6 +26,11 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "color.hpp"
+#include "eval.hpp"
+#include "exact.hpp"
+#include "model.hpp"
 
 namespace kinu::render {
 
@@ -49,8 +50,7 @@ class Pixmap {
   static std::optional<Pixmap> create(std::uint32_t width, std::uint32_t height);
   // From premultiplied R, G, B, A bytes (width × height × 4 of them); none as for `create` or
   // when the byte count differs.
-  static std::optional<Pixmap> from_rgba(std::uint32_t width, std::uint32_t height,
-                                         std::span<const std::uint8_t> rgba);
+  static std::optional<Pixmap> from_rgba(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba);
 
   std::uint32_t width() const { return width_; }
   std::uint32_t height() const { return height_; }
@@ -97,54 +97,6 @@ void copy_pixmap_block(const Pixmap& source, std::uint32_t sx, std::uint32_t sy,
                        std::uint32_t ty, std::uint32_t w, std::uint32_t h);
 
 // ---------------------------------------------------------------------------------------------
-// Scene
-//
-// The evaluated scene as the renderer reads it: the least the compositor needs of a timeline
-// evaluated at a frame. Evaluation fills these fields; nothing here looks at timelines.
-
-struct SceneItem {
-  core::SharedElement element;
-  core::Affine world;  // element space to stage
-  core::ColorFx color;
-  core::BlendMode blend = core::BlendMode::Normal;  // used for bitmaps
-  bool outline = false;
-  core::Rgba8 outline_color;
-  std::uint32_t pass_key = 0;  // shared by the items of one evaluation of one layer
-  std::optional<std::size_t> mask;   // index into Scene::masks
-  std::optional<std::size_t> group;  // innermost isolation group, index into Scene::groups
-};
-
-struct SceneMask {
-  std::vector<SceneItem> items;  // the mask layer's shapes
-  std::optional<std::size_t> parent;
-  std::optional<std::size_t> group;
-};
-
-// One symbol instance that may need isolation.
-struct SceneGroup {
-  std::optional<std::size_t> parent;
-  std::optional<std::size_t> mask;
-  float opacity = 1.0f;
-  core::BlendMode blend = core::BlendMode::Normal;
-};
-
-struct Scene {
-  std::vector<SceneItem> items;  // drawing order, bottom first
-  std::vector<SceneMask> masks;
-  std::vector<SceneGroup> groups;
-};
-
-struct Enclosure {
-  enum class Kind : std::uint8_t { Mask, Group };
-  Kind kind = Kind::Mask;
-  std::size_t index = 0;
-  bool operator==(const Enclosure&) const = default;
-};
-
-// The masks and groups around an item, outermost first; groups left out for outline items.
-std::vector<Enclosure> scene_layer_lookup(const Scene& scene, const SceneItem& item);
-
-// ---------------------------------------------------------------------------------------------
 // Requests
 
 struct RenderOptions {
@@ -160,25 +112,14 @@ struct RenderOptions {
 
 // Restyles a whole render (onion skins). With either field set no blend mode is applied.
 struct RenderOverride {
-  std::optional<core::ColorFx> color;    // after each item's own effect
+  std::optional<core::ColorFx> color;  // after each item's own effect
   std::optional<core::Rgba8> outline;  // every item as a hairline outline in this colour
 };
 
 // ---------------------------------------------------------------------------------------------
 // Cache and notes
 
-// The fill region of a path on the fixed-point grid (256 per stage unit), as far as the overlap
-// test of batching reads it: its integer box, none for an empty region.
-struct FixedBox {
-  std::int64_t x0 = 0;
-  std::int64_t y0 = 0;
-  std::int64_t x1 = 0;
-  std::int64_t y1 = 0;
-};
-struct ExactShape {
-  std::optional<FixedBox> box;
-};
-using SharedExactShape = std::shared_ptr<const ExactShape>;
+using SharedExactShape = std::shared_ptr<const core::ExactShape>;
 
 struct ElementHash {
   std::size_t operator()(const core::SharedElement& e) const { return std::hash<const void*>{}(e.get()); }
@@ -263,13 +204,13 @@ std::string undecodable_image_note(std::string_view asset_name, std::string_view
 
 // A complete picture: a new pixmap, its background, the scene. None when the pixmap's memory
 // cannot be had or its width passes `max_pixmap_width`.
-std::optional<Pixmap> render_to_pixmap(RenderCache& cache, const core::Document& doc, const Scene& scene,
+std::optional<Pixmap> render_to_pixmap(RenderCache& cache, const core::Document& doc, const core::EvalScene& scene,
                                        const RenderOptions& options);
 
 // Draws the scene onto the pixmap under `transform` (stage units to pixels). Never fails: what
 // it leaves out or approximates is noted in the cache.
-void render_frame(RenderCache& cache, const core::Document& doc, const Scene& scene, const core::Affine& transform,
-                  Pixmap& target, const RenderOverride& override_style);
+void render_frame(RenderCache& cache, const core::Document& doc, const core::EvalScene& scene,
+                  const core::Affine& transform, Pixmap& target, const RenderOverride& override_style);
 
 // The clear colour over the whole pixmap, then the stage rectangle when asked for.
 void paint_background(RenderCache& cache, const RenderOptions& options, Pixmap& target);

@@ -12,8 +12,6 @@
 //   elements and frames ... the context of one render, element and bitmap drawing
 #pragma once
 
-#include "render.hpp"
-
 #include <cairo.h>
 
 #include <array>
@@ -21,6 +19,8 @@
 #include <functional>
 #include <optional>
 #include <vector>
+
+#include "render.hpp"
 
 namespace kinu::render {
 
@@ -160,8 +160,8 @@ bool set_tile_matrix(cairo_t* cr, const core::Affine& m, std::uint32_t ox, std::
 // Drawing in a piece must subtract that position from device coordinates.
 void with_target_tiles(Pixmap& target, double x0, double y0, double x1, double y1,
                        const std::function<void(cairo_t*, std::uint32_t, std::uint32_t)>& draw);
-void with_target_tiles(std::uint32_t* words, std::uint32_t width, std::uint32_t height, double x0, double y0,
-                       double x1, double y1, const std::function<void(cairo_t*, std::uint32_t, std::uint32_t)>& draw);
+void with_target_tiles(std::uint32_t* words, std::uint32_t width, std::uint32_t height, double x0, double y0, double x1,
+                       double y1, const std::function<void(cairo_t*, std::uint32_t, std::uint32_t)>& draw);
 
 // Calls `draw` with a read-only surface over each piece of the source and its position.
 void with_source_pieces(const Pixmap& source,
@@ -177,9 +177,9 @@ std::optional<RasterPath> transform_path(const RasterPath& path, const core::Aff
 
 // Copies a w × h block between word buffers of the given sizes; nothing unless it lies wholly
 // inside both.
-void copy_words_block(const std::uint32_t* source, std::uint32_t source_w, std::uint32_t source_h,
-                      std::uint32_t sx, std::uint32_t sy, std::uint32_t* target, std::uint32_t target_w,
-                      std::uint32_t target_h, std::uint32_t tx, std::uint32_t ty, std::uint32_t w, std::uint32_t h);
+void copy_words_block(const std::uint32_t* source, std::uint32_t source_w, std::uint32_t source_h, std::uint32_t sx,
+                      std::uint32_t sy, std::uint32_t* target, std::uint32_t target_w, std::uint32_t target_h,
+                      std::uint32_t tx, std::uint32_t ty, std::uint32_t w, std::uint32_t h);
 
 // ---------------------------------------------------------------------------------------------
 // Fills and strokes (false only when a transformed point is not finite)
@@ -225,7 +225,7 @@ cairo_operator_t cairo_operator_of(core::BlendMode mode);
 struct RenderContext {
   RenderCache& cache;
   const core::Document& doc;
-  const Scene& scene;
+  const core::EvalScene& scene;
   core::Affine transform;
   bool no_isolation = false;
   bool scene_blends = false;
@@ -249,11 +249,10 @@ std::optional<RasterPixmap> raster_element_pixmap(RenderCache& cache, const core
 // The item's colour effect with the extra alpha and the override's effect folded in.
 core::ColorFx combined_color_fx(const core::ColorFx& own, float alpha, const RenderOverride& override_style);
 
-void draw_element(RenderContext& ctx, const SceneItem& item, const core::Affine& transform, Pixmap& target,
+void draw_element(RenderContext& ctx, const core::EvalItem& item, const core::Affine& transform, Pixmap& target,
                   const RenderOverride& override_style, float alpha);
-void draw_vector_path(RenderCache& cache, const core::VectorPath& path, const core::Affine& m,
-                      const core::ColorFx& fx, bool outline, core::Rgba8 outline_color, Pixmap& target,
-                      bool mask_mode);
+void draw_vector_path(RenderCache& cache, const core::VectorPath& path, const core::Affine& m, const core::ColorFx& fx,
+                      bool outline, core::Rgba8 outline_color, Pixmap& target, bool mask_mode);
 void draw_bitmap_item(RenderContext& ctx, const core::BitmapElement& bitmap, const core::Affine& m,
                       const core::ColorFx& fx, bool outline, core::Rgba8 outline_color, core::BlendMode blend,
                       Pixmap& target, const RenderOverride& override_style);
@@ -264,7 +263,7 @@ std::optional<RasterPath> build_vector_path(const core::VectorPath& path, bool c
 std::optional<Shader> gradient_shader(const core::Paint& paint, const core::ColorFx& fx);
 
 // Pixel bounds (min x, min y, max x, max y) of an item under world then `transform`.
-std::optional<core::Rect> prepare_element(RenderCache& cache, const core::Document& doc, const SceneItem& item,
+std::optional<core::Rect> prepare_element(RenderCache& cache, const core::Document& doc, const core::EvalItem& item,
                                           const core::Affine& transform, bool outline_override);
 
 }  // namespace kinu::render

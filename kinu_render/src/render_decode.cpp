@@ -1,8 +1,8 @@
 // Image decoding: PNG, JPEG, GIF and WebP bytes into premultiplied pixmaps, each decoder's size
 // checked before any pixel buffer is allocated, and the pixels decoded straight into the pixmap.
-#include "render.hpp"
-
 #include <gif_lib.h>
+// The JPEG library's header needs FILE declared first.
+#include <cstdio>
 #include <jpeglib.h>
 #include <png.h>
 #include <webp/decode.h>
@@ -12,6 +12,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+
+#include "render.hpp"
 
 namespace kinu::render {
 
@@ -178,7 +180,8 @@ struct GifSource {
 
 int gif_read(GifFileType* gif, GifByteType* out, int length) {
   auto* src = static_cast<GifSource*>(gif->UserData);
-  const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(std::max(length, 0)), src->bytes.size() - src->pos);
+  const std::size_t n =
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(length, 0)), src->bytes.size() - src->pos);
   std::memcpy(out, src->bytes.data() + src->pos, n);
   src->pos += n;
   return static_cast<int>(n);

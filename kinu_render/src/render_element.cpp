@@ -1,13 +1,12 @@
 // Element drawing: an item's placement and colour effect combined with the render's override,
 // vector paths with their fills, gradients, variable-width, tapered and nib strokes, outlines,
 // and the pixel bounds of an item.
-#include "render_cairo.hpp"
+#include <algorithm>
+#include <cmath>
 
 #include "brush.hpp"
 #include "path.hpp"
-
-#include <algorithm>
-#include <cmath>
+#include "render_cairo.hpp"
 
 namespace kinu::render {
 
@@ -52,7 +51,8 @@ RasterPath polygons_path(const std::vector<core::Polyline>& polygons) {
   for (const core::Polyline& poly : polygons) {
     if (poly.size() <= 2) continue;
     b.move_to(static_cast<float>(poly[0].x), static_cast<float>(poly[0].y));
-    for (std::size_t i = 1; i < poly.size(); ++i) b.line_to(static_cast<float>(poly[i].x), static_cast<float>(poly[i].y));
+    for (std::size_t i = 1; i < poly.size(); ++i)
+      b.line_to(static_cast<float>(poly[i].x), static_cast<float>(poly[i].y));
     b.close();
   }
   auto path = b.finish();
@@ -114,9 +114,8 @@ std::optional<Shader> gradient_shader(const core::Paint& paint, const core::Colo
     if (std::hypot(linear->end.x - linear->start.x, linear->end.y - linear->start.y) < degenerate_gradient) {
       return solid_of(first);
     }
-    return finish_gradient(
-        cairo_pattern_create_linear(linear->start.x, linear->start.y, linear->end.x, linear->end.y), linear->stops,
-        fx, core::Affine{});
+    return finish_gradient(cairo_pattern_create_linear(linear->start.x, linear->start.y, linear->end.x, linear->end.y),
+                           linear->stops, fx, core::Affine{});
   }
   const auto& radial = std::get<core::Paint::Radial>(paint.kind);
   if (radial.stops.empty()) return std::nullopt;
@@ -132,9 +131,8 @@ std::optional<Shader> gradient_shader(const core::Paint& paint, const core::Colo
       radial.stops, fx, core::Affine{});
 }
 
-void draw_vector_path(RenderCache& cache, const core::VectorPath& path, const core::Affine& m,
-                      const core::ColorFx& fx, bool outline, core::Rgba8 outline_color, Pixmap& target,
-                      bool mask_mode) {
+void draw_vector_path(RenderCache& cache, const core::VectorPath& path, const core::Affine& m, const core::ColorFx& fx,
+                      bool outline, core::Rgba8 outline_color, Pixmap& target, bool mask_mode) {
   bool drawn = true;
   if (outline) {
     if (const auto built = build_vector_path(path, false)) {
@@ -213,13 +211,13 @@ core::ColorFx combined_color_fx(const core::ColorFx& own, float alpha, const Ren
   return fx;
 }
 
-void draw_element(RenderContext& ctx, const SceneItem& item, const core::Affine& transform, Pixmap& target,
+void draw_element(RenderContext& ctx, const core::EvalItem& item, const core::Affine& transform, Pixmap& target,
                   const RenderOverride& override_style, float alpha) {
   if (!item.element) return;
-  const core::Affine m = core::affine_then(item.world, transform);
+  const core::Affine m = core::affine_then(item.xform, transform);
   const core::ColorFx fx = combined_color_fx(item.color, alpha, override_style);
   const bool outline = override_style.outline.has_value() || item.outline;
-  const core::Rgba8 outline_color = override_style.outline.value_or(item.outline_color);
+  const core::Rgba8 outline_color = override_style.outline.value_or(item.layer_color);
   if (const auto* path = std::get_if<core::VectorPath>(&item.element->type)) {
     draw_vector_path(ctx.cache, *path, m, fx, outline, outline_color, target, false);
   } else if (const auto* bitmap = std::get_if<core::BitmapElement>(&item.element->type)) {
@@ -230,10 +228,10 @@ void draw_element(RenderContext& ctx, const SceneItem& item, const core::Affine&
   note_thin_line_failure(ctx.cache);
 }
 
-std::optional<core::Rect> prepare_element(RenderCache& cache, const core::Document& doc, const SceneItem& item,
+std::optional<core::Rect> prepare_element(RenderCache& cache, const core::Document& doc, const core::EvalItem& item,
                                           const core::Affine& transform, bool outline_override) {
   if (!item.element) return std::nullopt;
-  const core::Affine m = core::affine_then(item.world, transform);
+  const core::Affine m = core::affine_then(item.xform, transform);
   const auto box_of = [&m](double x0, double y0, double x1, double y1) -> std::optional<core::Rect> {
     core::Rect r{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
                  -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};

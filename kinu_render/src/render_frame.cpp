@@ -1,13 +1,13 @@
 // Frame compositing: the items of a scene drawn bottom first, masked and isolated content in
 // offscreen layers under the memory budget, and plain fills that touch without overlapping
 // drawn additively in one layer so their shared edges leave no seam.
-#include "render_cairo.hpp"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
 #include <tuple>
+
+#include "render_cairo.hpp"
 
 namespace kinu::render {
 
@@ -24,6 +24,14 @@ constexpr double layer_box_limit = 1e9;
 constexpr double layer_margin_px = 2.0;
 constexpr double batch_margin_px = 1.0;
 constexpr std::uint64_t coverage_pixel_limit = std::uint64_t{1} << 62;
+
+// A mask or isolation group around an item, by its index in the scene.
+struct Enclosure {
+  enum class Kind : std::uint8_t { Mask, Group };
+  Kind kind = Kind::Mask;
+  std::size_t index = 0;
+  bool operator==(const Enclosure&) const = default;
+};
 
 using Enclosures = std::vector<Enclosure>;
 
@@ -51,7 +59,7 @@ struct Frame {
   std::map<CoverageKey, Coverage> coverages;
 };
 
-bool plain_fill(const SceneItem& item) {
+bool plain_fill(const core::EvalItem& item) {
   if (item.outline || item.blend != core::BlendMode::Normal || !item.element) return false;
   const auto* path = std::get_if<core::VectorPath>(&item.element->type);
   return path && path->fill && !path->stroke;
@@ -62,8 +70,8 @@ std::size_t batch_end(Frame& f, std::size_t i, bool layered) {
   if (f.override_style.outline || !plain_fill(items[i])) return i + 1;
   std::size_t j = i + 1;
   for (; j < items.size(); ++j) {
-    const SceneItem& next = items[j];
-    if (!plain_fill(next) || next.pass_key != items[i].pass_key || !(next.world == items[i].world)) break;
+    const core::EvalItem& next = items[j];
+    if (!plain_fill(next) || next.pass != items[i].pass || !(next.xform == items[i].xform)) break;
     if (layered && f.enclosures[j] != f.enclosures[i]) break;
     bool overlaps = false;
     for (std::size_t k = i; k < j && !overlaps; ++k) {
@@ -119,8 +127,8 @@ void draw_group(Frame& f, std::size_t first, std::size_t end, const core::Affine
   const core::Affine local = moved(transform, lx0, ly0);
   for (std::size_t k = first; k < end; ++k) draw_element(ctx, items[k], local, *layer, f.override_style, alpha);
   additive_fill() = was_additive;
-  blend_pixels(target, static_cast<std::int32_t>(lx0), static_cast<std::int32_t>(ly0), *layer,
-               core::BlendMode::Normal, 1.0f);
+  blend_pixels(target, static_cast<std::int32_t>(lx0), static_cast<std::int32_t>(ly0), *layer, core::BlendMode::Normal,
+               1.0f);
   ctx.shrink(bytes);
 }
 
@@ -141,11 +149,11 @@ Coverage make_coverage(Frame& f, const OffscreenLayer& layer) {
   auto canvas = Pixmap::create(layer.width, layer.height);
   if (!canvas) return std::nullopt;
   const core::Affine render = moved(ctx.transform, layer.x, layer.y);
-  const SceneMask& mask = ctx.scene.masks[layer.enclosure.index];
+  const core::EvalMask& mask = ctx.scene.masks[layer.enclosure.index];
   const core::ColorFx identity;
-  for (const SceneItem& item : mask.items) {
+  for (const core::EvalItem& item : mask.items) {
     if (!item.element) continue;
-    const core::Affine m = core::affine_then(item.world, render);
+    const core::Affine m = core::affine_then(item.xform, render);
     if (const auto* path = std::get_if<core::VectorPath>(&item.element->type)) {
       draw_vector_path(ctx.cache, *path, m, identity, false, {}, *canvas, true);
     } else if (const auto* bitmap = std::get_if<core::BitmapElement>(&item.element->type)) {
@@ -218,7 +226,7 @@ void composite_layers(Frame& f) {
   const std::uint64_t bytes = std::uint64_t{layer.width} * layer.height * 4;
 
   if (layer.enclosure.kind == Enclosure::Kind::Group) {
-    const SceneGroup& g = ctx.scene.groups[layer.enclosure.index];
+    const core::EvalGroup& g = ctx.scene.groups[layer.enclosure.index];
     blend_pixels(parent, static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dy), *layer.pixels,
                  ctx.no_isolation ? core::BlendMode::Normal : g.blend, g.opacity);
   } else {
@@ -237,9 +245,7 @@ void composite_layers(Frame& f) {
   ctx.shrink(bytes);
 }
 
-std::int32_t saturate_i32(double v) {
-  return static_cast<std::int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
-}
+std::int32_t saturate_i32(double v) { return static_cast<std::int32_t>(std::clamp(v, -2147483648.0, 2147483647.0)); }
 std::uint32_t saturate_u32(double v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0, 4294967295.0)); }
 
 OffscreenLayer open_layer(Frame& f, std::size_t i, std::size_t d) {
@@ -317,7 +323,7 @@ OffscreenLayer open_layer(Frame& f, std::size_t i, std::size_t d) {
 bool group_needs_layer(const RenderContext& ctx, const Enclosure& e) {
   if (e.kind == Enclosure::Kind::Mask) return true;
   if (e.index >= ctx.scene.groups.size()) return false;
-  const SceneGroup& g = ctx.scene.groups[e.index];
+  const core::EvalGroup& g = ctx.scene.groups[e.index];
   return (!ctx.no_isolation && g.blend != core::BlendMode::Normal) || g.opacity < 1.0f;
 }
 
@@ -355,24 +361,25 @@ bool real_blend(core::BlendMode mode) { return mode >= core::BlendMode::Multiply
 
 }  // namespace
 
-void render_frame(RenderCache& cache, const core::Document& doc, const Scene& scene, const core::Affine& transform,
-                  Pixmap& target, const RenderOverride& override_style) {
+void render_frame(RenderCache& cache, const core::Document& doc, const core::EvalScene& scene,
+                  const core::Affine& transform, Pixmap& target, const RenderOverride& override_style) {
   ++render_depth();
   cache.exact_tests_left = exact_tests_per_render;
   RenderContext ctx{cache, doc, scene, transform};
   ctx.offscreen_budget = cache.budget();
   ctx.no_isolation = override_style.color.has_value() || override_style.outline.has_value();
-  ctx.scene_blends =
-      !ctx.no_isolation &&
-      (std::any_of(scene.items.begin(), scene.items.end(), [](const SceneItem& it) { return real_blend(it.blend); }) ||
-       std::any_of(scene.groups.begin(), scene.groups.end(), [](const SceneGroup& g) { return real_blend(g.blend); }));
+  ctx.scene_blends = !ctx.no_isolation && (std::any_of(scene.items.begin(), scene.items.end(),
+                                                       [](const core::EvalItem& it) { return real_blend(it.blend); }) ||
+                                           std::any_of(scene.groups.begin(), scene.groups.end(),
+                                                       [](const core::EvalGroup& g) { return real_blend(g.blend); }));
 
   Frame f{ctx, override_style, target, {}, {}, {}, {}};
   f.enclosures.reserve(scene.items.size());
   bool layered = false;
-  for (const SceneItem& item : scene.items) {
+  for (const core::EvalItem& item : scene.items) {
     Enclosures kept;
-    for (const Enclosure& e : scene_layer_lookup(scene, item)) {
+    for (const auto& [kind, index] : core::item_nesting(scene, item)) {
+      const Enclosure e{kind == core::NestKind::Mask ? Enclosure::Kind::Mask : Enclosure::Kind::Group, index};
       if (group_needs_layer(ctx, e)) kept.push_back(e);
     }
     layered = layered || !kept.empty();
@@ -387,7 +394,7 @@ void render_frame(RenderCache& cache, const core::Document& doc, const Scene& sc
     }
   } else {
     f.bounds.reserve(scene.items.size());
-    for (const SceneItem& item : scene.items) {
+    for (const core::EvalItem& item : scene.items) {
       f.bounds.push_back(prepare_element(cache, doc, item, transform, override_style.outline.has_value()));
     }
     render_layered(f);

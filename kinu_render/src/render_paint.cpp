@@ -1,14 +1,13 @@
 // Fills and strokes into pixmaps of any size: the rasteriser's surfaces over pieces of a pixmap,
 // shaders, the far-coordinate route, emulated hairlines and the thin-line fix at the top and
 // left edges, and the renderer's per-thread state.
-#include "render_cairo.hpp"
-
-#include "curve.hpp"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <new>
+
+#include "curve.hpp"
+#include "render_cairo.hpp"
 
 namespace kinu::render {
 
@@ -45,7 +44,8 @@ Shader Shader::pattern(cairo_pattern_t* pattern, const core::Affine& transform) 
 }
 
 Shader::Shader(const Shader& other)
-    : color_(other.color_), pattern_(other.pattern_ ? cairo_pattern_reference(other.pattern_) : nullptr),
+    : color_(other.color_),
+      pattern_(other.pattern_ ? cairo_pattern_reference(other.pattern_) : nullptr),
       transform_(other.transform_) {}
 
 Shader& Shader::operator=(const Shader& other) {
@@ -83,8 +83,8 @@ bool set_tile_matrix(cairo_t* cr, const core::Affine& m, std::uint32_t ox, std::
   return cairo_status(cr) == CAIRO_STATUS_SUCCESS;
 }
 
-void with_target_tiles(std::uint32_t* words, std::uint32_t width, std::uint32_t height, double x0, double y0,
-                       double x1, double y1, const std::function<void(cairo_t*, std::uint32_t, std::uint32_t)>& draw) {
+void with_target_tiles(std::uint32_t* words, std::uint32_t width, std::uint32_t height, double x0, double y0, double x1,
+                       double y1, const std::function<void(cairo_t*, std::uint32_t, std::uint32_t)>& draw) {
   // One pixel of slack for anti-aliasing; a box that is not a number covers everything.
   const auto lo = [](double v, std::uint32_t side) -> std::uint64_t {
     if (!(v - 1.0 > 0.0)) return 0;
@@ -127,8 +127,8 @@ void with_source_pieces(const Pixmap& source,
       const int pw = static_cast<int>(std::min<std::uint64_t>(cairo_side_limit, source.width() - px));
       const int ph = static_cast<int>(std::min<std::uint64_t>(cairo_side_limit, source.height() - py));
       // The rasteriser only reads a source surface; its interface takes the bytes as writable.
-      auto* data = const_cast<unsigned char*>(
-          reinterpret_cast<const unsigned char*>(source.words() + py * source.width() + px));
+      auto* data =
+          const_cast<unsigned char*>(reinterpret_cast<const unsigned char*>(source.words() + py * source.width() + px));
       cairo_surface_t* surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, pw, ph, stride);
       draw(surface, static_cast<std::uint32_t>(px), static_cast<std::uint32_t>(py));
       cairo_surface_finish(surface);
@@ -168,9 +168,7 @@ void emit_path(cairo_t* cr, const RasterPath& path) {
         cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, last.x, last.y);
         break;
       }
-      case RasterPath::Verb::Close:
-        cairo_close_path(cr);
-        break;
+      case RasterPath::Verb::Close: cairo_close_path(cr); break;
     }
   }
 }
@@ -191,8 +189,7 @@ bool set_source(cairo_t* cr, const Shader& shader) {
 
 std::optional<RasterPath> transform_path(const RasterPath& path, const core::Affine& affine) {
   const float a = static_cast<float>(affine.a), b = static_cast<float>(affine.b), c = static_cast<float>(affine.c),
-              d = static_cast<float>(affine.d), tx = static_cast<float>(affine.tx),
-              ty = static_cast<float>(affine.ty);
+              d = static_cast<float>(affine.d), tx = static_cast<float>(affine.tx), ty = static_cast<float>(affine.ty);
   RasterPath out = path;
   float l = std::numeric_limits<float>::infinity(), t = l, r = -l, bo = -l;
   for (FPoint& p : out.points) {
@@ -245,8 +242,8 @@ void fill_on_tiles(std::uint32_t* words, std::uint32_t width, std::uint32_t heig
                     [&](cairo_t* cr, std::uint32_t ox, std::uint32_t oy) {
                       if (!set_tile_matrix(cr, ctm, ox, oy)) return;
                       apply_paint_state(cr, paint);
-                      cairo_set_fill_rule(cr, rule == core::FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD
-                                                                               : CAIRO_FILL_RULE_WINDING);
+                      cairo_set_fill_rule(
+                          cr, rule == core::FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
                       if (!set_source(cr, paint.shader)) return;
                       emit_path(cr, path);
                       if (!paint.shader.is_solid() && paint.opacity < 1.0) {
@@ -404,10 +401,11 @@ std::vector<DirtyRect> dirty_rects(const RasterPath& path, std::int64_t area_w, 
     const FPoint d{to.x - from.x, to.y - from.y};
     const float pieces = std::ceil(std::min(std::abs(d.x), std::abs(d.y)) * piece_scale);
     if (std::isnan(pieces)) return;
-    const std::uint64_t n = std::clamp<std::uint64_t>(
-        pieces < 1.0f ? 1 : pieces > static_cast<float>(dirty_piece_limit) ? dirty_piece_limit
-                                                                              : static_cast<std::uint64_t>(pieces),
-        1, dirty_piece_limit);
+    const std::uint64_t n =
+        std::clamp<std::uint64_t>(pieces < 1.0f                                    ? 1
+                                  : pieces > static_cast<float>(dirty_piece_limit) ? dirty_piece_limit
+                                                                                   : static_cast<std::uint64_t>(pieces),
+                                  1, dirty_piece_limit);
     for (std::uint64_t k = 0; k < n; ++k) {
       const float t0 = static_cast<float>(k) / static_cast<float>(n);
       const float t1 = static_cast<float>(k + 1) / static_cast<float>(n);
@@ -417,9 +415,7 @@ std::vector<DirtyRect> dirty_rects(const RasterPath& path, std::int64_t area_w, 
   };
   for (const RasterPath::Verb verb : path.verbs) {
     switch (verb) {
-      case RasterPath::Verb::Move:
-        current = move = path.points[i++];
-        break;
+      case RasterPath::Verb::Move: current = move = path.points[i++]; break;
       case RasterPath::Verb::Line: {
         const FPoint e = path.points[i++];
         line(current, e);
@@ -475,8 +471,8 @@ bool scratch_route(Pixmap& target, const RasterPath& path, const RasterPaint& pa
     if (!device) return true;
     built = build_raster_path(*device, core::Affine{1, 0, 0, 1, ox, oy}, clip, false);
   } else {
-    built = build_raster_path(path, core::Affine{affine.a, affine.b, affine.c, affine.d, affine.tx + ox, affine.ty + oy},
-                              clip, false);
+    built = build_raster_path(
+        path, core::Affine{affine.a, affine.b, affine.c, affine.d, affine.tx + ox, affine.ty + oy}, clip, false);
   }
   if (!built) return true;
 
@@ -510,8 +506,7 @@ bool scratch_route(Pixmap& target, const RasterPath& path, const RasterPaint& pa
   }
   const auto sw32 = static_cast<std::uint32_t>(sw), sh32 = static_cast<std::uint32_t>(sh);
 
-  const std::vector<DirtyRect> dirty =
-      dirty_rects(*built, cw + scratch_margin_px, ch + scratch_margin_px);
+  const std::vector<DirtyRect> dirty = dirty_rects(*built, cw + scratch_margin_px, ch + scratch_margin_px);
   const auto target_x = [&](const DirtyRect& r) { return static_cast<std::uint32_t>(r.x + cx0 - scratch_margin_px); };
   const auto target_y = [&](const DirtyRect& r) { return static_cast<std::uint32_t>(r.y + cy0 - scratch_margin_px); };
   for (const DirtyRect& r : dirty) {
@@ -532,7 +527,8 @@ bool scratch_route(Pixmap& target, const RasterPath& path, const RasterPaint& pa
 bool conformal(const core::Affine& m) {
   constexpr double relative_slack = 1e-9;
   const double s = relative_slack * (std::abs(m.a) + std::abs(m.b) + std::abs(m.c) + std::abs(m.d));
-  return (std::abs(m.a - m.d) <= s && std::abs(m.b + m.c) <= s) || (std::abs(m.a + m.d) <= s && std::abs(m.b - m.c) <= s);
+  return (std::abs(m.a - m.d) <= s && std::abs(m.b + m.c) <= s) ||
+         (std::abs(m.a + m.d) <= s && std::abs(m.b - m.c) <= s);
 }
 
 // A thick stroke as the outline from the geometry's stroker, at a tolerance fine enough for the
@@ -575,8 +571,10 @@ bool outline_stroke(Pixmap& target, const RasterPath& path, const RasterPaint& p
       case RasterPath::Verb::Quad: {
         const core::Pt q = pt(path.points[i++]), e = pt(path.points[i++]);
         const double t = 2.0 / 3.0;
-        cubic.push_back({core::PathEl::Verb::CubicTo, {last.x + t * (q.x - last.x), last.y + t * (q.y - last.y)},
-                         {e.x + t * (q.x - e.x), e.y + t * (q.y - e.y)}, e});
+        cubic.push_back({core::PathEl::Verb::CubicTo,
+                         {last.x + t * (q.x - last.x), last.y + t * (q.y - last.y)},
+                         {e.x + t * (q.x - e.x), e.y + t * (q.y - e.y)},
+                         e});
         last = e;
         break;
       }
@@ -586,9 +584,7 @@ bool outline_stroke(Pixmap& target, const RasterPath& path, const RasterPaint& p
         cubic.push_back({core::PathEl::Verb::CubicTo, c1, c2, last});
         break;
       }
-      case RasterPath::Verb::Close:
-        cubic.push_back({core::PathEl::Verb::Close, {}, {}, {}});
-        break;
+      case RasterPath::Verb::Close: cubic.push_back({core::PathEl::Verb::Close, {}, {}, {}}); break;
     }
   }
   const core::StrokeShape shape{stroke.width, stroke.cap, stroke.join, std::max(stroke.miter_limit, 1.0f)};
@@ -597,7 +593,8 @@ bool outline_stroke(Pixmap& target, const RasterPath& path, const RasterPaint& p
   for (const core::Polyline& poly : polygons) {
     if (poly.size() < 3) continue;
     b.move_to(static_cast<float>(poly[0].x), static_cast<float>(poly[0].y));
-    for (std::size_t p = 1; p < poly.size(); ++p) b.line_to(static_cast<float>(poly[p].x), static_cast<float>(poly[p].y));
+    for (std::size_t p = 1; p < poly.size(); ++p)
+      b.line_to(static_cast<float>(poly[p].x), static_cast<float>(poly[p].y));
     b.close();
   }
   const auto outline = b.finish();
@@ -627,11 +624,11 @@ bool paint_path(Pixmap& target, const RasterPath& path, const RasterPaint& paint
 
   if (!hairline) {
     if (!(stroke.width > 0.0f) || !std::isfinite(stroke.width)) return true;
-    const double k = stroke.join == core::LineJoin::Miter ? std::max(std::max<double>(stroke.miter_limit, 1.0), sqrt2)
-                                                          : sqrt2;
-    const double reach = std::sqrt(affine.a * affine.a + affine.b * affine.b + affine.c * affine.c +
-                                   affine.d * affine.d) *
-                         (0.5 * stroke.width * k);
+    const double k =
+        stroke.join == core::LineJoin::Miter ? std::max(std::max<double>(stroke.miter_limit, 1.0), sqrt2) : sqrt2;
+    const double reach =
+        std::sqrt(affine.a * affine.a + affine.b * affine.b + affine.c * affine.c + affine.d * affine.d) *
+        (0.5 * stroke.width * k);
     const bool near = std::isfinite(reach) && box->min.x - reach >= -trusted_coordinate &&
                       box->min.y - reach >= -trusted_coordinate && box->max.x + reach <= trusted_coordinate &&
                       box->max.y + reach <= trusted_coordinate;

@@ -1,10 +1,10 @@
 // Rasteriser paths: the builder, half-plane clipping of segments, and the f64 transform-and-clip
 // that keeps every coordinate handed to the rasteriser inside a rectangle.
-#include "render_cairo.hpp"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include "render_cairo.hpp"
 
 namespace kinu::render {
 
@@ -17,9 +17,10 @@ void PathBuilder::ensure_start() {
   FPoint start{};
   for (std::size_t v = path_.verbs.size(), p = path_.points.size(); v-- > 0;) {
     const RasterPath::Verb verb = path_.verbs[v];
-    const std::size_t n = verb == RasterPath::Verb::Cubic ? 3 : verb == RasterPath::Verb::Quad ? 2
-                          : verb == RasterPath::Verb::Close                                     ? 0
-                                                                                                : 1;
+    const std::size_t n = verb == RasterPath::Verb::Cubic   ? 3
+                          : verb == RasterPath::Verb::Quad  ? 2
+                          : verb == RasterPath::Verb::Close ? 0
+                                                            : 1;
     p -= n;
     if (verb == RasterPath::Verb::Move) {
       start = path_.points[p];
@@ -230,8 +231,8 @@ std::optional<RasterPath> build_raster_path(const RasterPath& path, const core::
     }
   }
 
-  const HalfPlane planes[] = {{false, clip.x0, true}, {false, clip.x1, false}, {true, clip.y0, true},
-                              {true, clip.y1, false}};
+  const HalfPlane planes[] = {
+      {false, clip.x0, true}, {false, clip.x1, false}, {true, clip.y0, true}, {true, clip.y1, false}};
   PathBuilder builder;
   std::vector<Segment> list;
   std::vector<Segment> next;

@@ -1,10 +1,10 @@
 // Pixel work: the blend modes, colour effects on pixmaps, placing a pixmap under a transform, and
 // the bitmaps and raster elements of a scene with their caches.
-#include "render_cairo.hpp"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include "render_cairo.hpp"
 
 namespace kinu::render {
 
@@ -176,24 +176,26 @@ bool resample_far(Pixmap& target, const Pixmap& source, const PixmapPaint& paint
   if (!inv) return true;
   const double sw = source.width(), sh = source.height();
   const RasterPath rect = rect_path(0.0f, 0.0f, static_cast<float>(sw), static_cast<float>(sh));
-  const auto clip_path = build_raster_path(rect, m, ClipRect{-4.0, -4.0, target.width() + 4.0, target.height() + 4.0}, true);
+  const auto clip_path =
+      build_raster_path(rect, m, ClipRect{-4.0, -4.0, target.width() + 4.0, target.height() + 4.0}, true);
   if (!clip_path) return true;
   const std::int64_t x0 = std::max<std::int64_t>(static_cast<std::int64_t>(std::floor(clip_path->left)), 0);
   const std::int64_t y0 = std::max<std::int64_t>(static_cast<std::int64_t>(std::floor(clip_path->top)), 0);
-  const std::int64_t x1 = std::min<std::int64_t>(static_cast<std::int64_t>(std::ceil(clip_path->right)), target.width());
-  const std::int64_t y1 = std::min<std::int64_t>(static_cast<std::int64_t>(std::ceil(clip_path->bottom)), target.height());
+  const std::int64_t x1 =
+      std::min<std::int64_t>(static_cast<std::int64_t>(std::ceil(clip_path->right)), target.width());
+  const std::int64_t y1 =
+      std::min<std::int64_t>(static_cast<std::int64_t>(std::ceil(clip_path->bottom)), target.height());
   if (x1 <= x0 || y1 <= y0) return true;
   auto layer = Pixmap::create(static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0));
   if (!layer) return true;  // no memory for the resampled part: the image is left out
 
   const std::int64_t last_x = source.width() - 1, last_y = source.height() - 1;
   const auto at = [&](std::int64_t x, std::int64_t y) {
-    return unpack_pixel(source.words()[static_cast<std::size_t>(std::clamp<std::int64_t>(y, 0, last_y)) * source.width() +
-                                       static_cast<std::size_t>(std::clamp<std::int64_t>(x, 0, last_x))]);
+    return unpack_pixel(
+        source.words()[static_cast<std::size_t>(std::clamp<std::int64_t>(y, 0, last_y)) * source.width() +
+                       static_cast<std::size_t>(std::clamp<std::int64_t>(x, 0, last_x))]);
   };
-  const auto to_index = [](double v) {
-    return static_cast<std::int64_t>(std::clamp(std::floor(v), -1e15, 1e15));
-  };
+  const auto to_index = [](double v) { return static_cast<std::int64_t>(std::clamp(std::floor(v), -1e15, 1e15)); };
   for (std::int64_t y = y0; y < y1; ++y) {
     std::uint32_t* row = layer->words() + static_cast<std::size_t>(y - y0) * layer->width();
     for (std::int64_t x = x0; x < x1; ++x) {
@@ -212,7 +214,9 @@ bool resample_far(Pixmap& target, const Pixmap& source, const PixmapPaint& paint
           c[0] += q[k].r * wgt[k], c[1] += q[k].g * wgt[k], c[2] += q[k].b * wgt[k], c[3] += q[k].a * wgt[k];
         }
       }
-      const auto byte = [&](double v) { return static_cast<std::uint8_t>(std::clamp(std::round(v * opacity), 0.0, 255.0)); };
+      const auto byte = [&](double v) {
+        return static_cast<std::uint8_t>(std::clamp(std::round(v * opacity), 0.0, 255.0));
+      };
       row[x - x0] = pack_pixel({byte(c[0]), byte(c[1]), byte(c[2]), byte(c[3])});
     }
   }
@@ -326,14 +330,15 @@ std::optional<RasterPixmap> raster_element_pixmap(RenderCache& cache, const core
   if (raster.tiles.empty()) return std::nullopt;
   if (const auto it = cache.raster_cache.find(raster.id); it != cache.raster_cache.end()) {
     const RasterEntry& e = it->second;
-    const bool same = e.tiles.size() == raster.tiles.size() &&
-                      std::equal(e.tiles.begin(), e.tiles.end(), raster.tiles.begin(), [](const auto& held, const auto& now) {
-                        return held.first == now.first && held.second.lock() == now.second;
-                      });
+    const bool same =
+        e.tiles.size() == raster.tiles.size() &&
+        std::equal(e.tiles.begin(), e.tiles.end(), raster.tiles.begin(), [](const auto& held, const auto& now) {
+          return held.first == now.first && held.second.lock() == now.second;
+        });
     if (same) return RasterPixmap{e.pixmap, e.origin_x, e.origin_y};
   }
-  std::int64_t tx0 = std::numeric_limits<std::int32_t>::max(), ty0 = tx0, tx1 = std::numeric_limits<std::int32_t>::min(),
-               ty1 = tx1;
+  std::int64_t tx0 = std::numeric_limits<std::int32_t>::max(), ty0 = tx0,
+               tx1 = std::numeric_limits<std::int32_t>::min(), ty1 = tx1;
   for (const auto& [key, tile] : raster.tiles) {
     tx0 = std::min<std::int64_t>(tx0, key.tx), tx1 = std::max<std::int64_t>(tx1, key.tx);
     ty0 = std::min<std::int64_t>(ty0, key.ty), ty1 = std::max<std::int64_t>(ty1, key.ty);
@@ -463,10 +468,8 @@ void draw_raster_item(RenderContext& ctx, const core::Raw& raster, const core::A
   }
   const auto composed = raster_element_pixmap(ctx.cache, raster);
   if (!composed) return;
-  const core::Affine at =
-      core::affine_then(core::Affine{1, 0, 0, 1, static_cast<double>(composed->origin_x),
-                                     static_cast<double>(composed->origin_y)},
-                        m);
+  const core::Affine at = core::affine_then(
+      core::Affine{1, 0, 0, 1, static_cast<double>(composed->origin_x), static_cast<double>(composed->origin_y)}, m);
   if (!draw_pixmap_with_color_fx(target, *composed->pixmap, at, fx, CAIRO_OPERATOR_OVER, FilterQuality::Bilinear)) {
     ctx.cache.note(notes::far_coordinates);
   }

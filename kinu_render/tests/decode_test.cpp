@@ -1,16 +1,17 @@
 // Image decoding: each format, colour-profile stripping, premultiplying, size limits and texts.
-#include "render.hpp"
-#include "render_fixture.hpp"
-
 #include <gif_lib.h>
+// The JPEG library's header needs FILE declared first.
+#include <cstdio>
 #include <jpeglib.h>
+#include <gtest/gtest.h>
 #include <png.h>
 #include <webp/encode.h>
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <cstring>
+
+#include "render.hpp"
+#include "render_fixture.hpp"
 
 namespace kinu::render {
 

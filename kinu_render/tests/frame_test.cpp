@@ -1,9 +1,9 @@
 // Whole frames: seam-free batches, isolated groups under the budget, masks, nested instances with
 // colour effects, gradients, variable-width and nib strokes, outlines, and large targets.
+#include <gtest/gtest.h>
+
 #include "render_cairo.hpp"
 #include "render_fixture.hpp"
-
-#include <gtest/gtest.h>
 
 namespace kinu::render {
 namespace {
@@ -14,7 +14,7 @@ using core::BlendMode;
 struct Frame {
   core::Document doc;
   RenderCache cache = new_render_cache();
-  Scene scene;
+  core::EvalScene scene;
 
   Pixmap render(std::uint32_t w, std::uint32_t h, core::Rgba8 background = {}, const RenderOverride& o = {},
                 core::Affine transform = {}) {
@@ -43,7 +43,7 @@ TEST(Batches, AbuttingFillsLeaveNoSeam) {
     right.fill = solid(red);
     if (c.stroke) right.stroke = stroke_style(0.01, red);
     f.scene.items.push_back(item(element(right)));
-    if (c.other_transform) f.scene.items[1].world = core::Affine{1, 0, 0, 1, 1e-9, 0};
+    if (c.other_transform) f.scene.items[1].xform = core::Affine{1, 0, 0, 1, 1e-9, 0};
     const Pixmap p = f.render(6, 4, white);
     const core::Rgba8 edge = p.pixel(2, 1);
     if (c.seam) {
@@ -68,14 +68,14 @@ TEST(Batches, AdditiveLayerGivesFullAlphaOnTheSharedEdge) {
 // Two overlapping half-transparent red squares inside one instance.
 Frame group_frame(float opacity, BlendMode blend) {
   Frame f;
-  f.scene.groups.push_back({std::nullopt, std::nullopt, opacity, blend});
+  f.scene.groups.push_back({std::nullopt, std::nullopt, std::nullopt, opacity, blend});
   for (const double x : {0.0, 2.0}) {
-    SceneItem it = item(filled_rect(x, 0, x + 4, 2, red), 1);
-    it.world = core::Affine{1, 0, 0, 1, 0, 0};
+    core::EvalItem it = item(filled_rect(x, 0, x + 4, 2, red), 1);
+    it.xform = core::Affine{1, 0, 0, 1, 0, 0};
     it.group = 0;
     f.scene.items.push_back(it);
   }
-  f.scene.items[1].pass_key = 2;  // not one batch
+  f.scene.items[1].pass = 2;  // not one batch
   return f;
 }
 
@@ -121,9 +121,9 @@ TEST(Groups, BlendModesAndOverrides) {
 
 TEST(Groups, NestedInstancesWithColourEffects) {
   Frame f;
-  f.scene.groups.push_back({std::nullopt, std::nullopt, 0.5f, BlendMode::Normal});
-  f.scene.groups.push_back({0, std::nullopt, 0.5f, BlendMode::Normal});
-  SceneItem it = item(filled_rect(0, 0, 2, 1, white));
+  f.scene.groups.push_back({std::nullopt, std::nullopt, std::nullopt, 0.5f, BlendMode::Normal});
+  f.scene.groups.push_back({std::nullopt, 0, std::nullopt, 0.5f, BlendMode::Normal});
+  core::EvalItem it = item(filled_rect(0, 0, 2, 1, white));
   it.group = 1;
   // The instances' effects as evaluation composes them: red kept, green and blue halved.
   it.color.mul = {1.0f, 0.5f, 0.5f, 1.0f};
@@ -134,15 +134,61 @@ TEST(Groups, NestedInstancesWithColourEffects) {
   expect_near(p.pixel(0, 0), premul({255, 128, 153, 64}), 1);
 }
 
-SceneItem masked(core::SharedElement e, std::size_t mask) {
-  SceneItem it = item(std::move(e));
+core::SharedElement instance(std::uint64_t id, std::uint64_t symbol, core::ColorFx color, BlendMode blend) {
+  core::SymbolInstance inst;
+  inst.id = core::ElementId{id};
+  inst.symbol = core::SymbolId{symbol};
+  inst.color = color;
+  inst.blend = blend;
+  return std::make_shared<core::Element>(core::Element{inst});
+}
+
+void add_symbol(core::Document& doc, std::uint64_t id, core::ElementList elements) {
+  auto symbol = std::make_shared<core::SymbolDef>();
+  symbol->id = core::SymbolId{id};
+  symbol->name = "symbol " + std::to_string(id);
+  auto layer = std::make_shared<core::Layer>(core::Layer::new_default(core::LayerId{id + 1}));
+  core::shared_keyframe_mut(layer->keys.begin()->second).elements = std::move(elements);
+  symbol->timeline.layers.push_back(layer);
+  doc.symbols[symbol->id] = symbol;
+}
+
+// Evaluated from a document: the outer instance is isolated at half opacity in layer mode, the
+// inner one halves red; the inner shapes overlap, and the overlap is no darker.
+TEST(Groups, EvaluatedNestedInstancesWithColourEffects) {
+  core::Document doc = core::Document::create("nested", 4, 2, 24, 1);
+  add_symbol(doc, 10, {filled_rect(0, 0, 3, 2, white), filled_rect(1, 0, 4, 2, white)});
+  core::ColorFx half_red;
+  half_red.mul = {0.5f, 1.0f, 1.0f, 1.0f};
+  add_symbol(doc, 20, {instance(22, 10, half_red, BlendMode::Normal)});
+  core::ColorFx half_alpha;
+  half_alpha.mul = {1.0f, 1.0f, 1.0f, 0.5f};
+  core::shared_keyframe_mut(core::shared_layer_mut(doc.root.layers[0]).keys.begin()->second).elements = {
+      instance(30, 20, half_alpha, BlendMode::Layer)};
+  doc.next_id = 40;
+
+  Frame f;
+  f.doc = doc;
+  f.scene = core::evaluate(doc, core::TimelineRef::root(), 0, {});
+  ASSERT_EQ(f.scene.items.size(), 2u);
+  ASSERT_EQ(f.scene.groups.size(), 1u);
+  const Pixmap p = f.render(4, 2);
+  for (const std::uint32_t x : {0u, 2u, 3u}) {
+    SCOPED_TRACE(x);
+    expect_near(p.pixel(x, 1), {64, 128, 128, 128}, 1);
+  }
+  EXPECT_TRUE(f.cache.notes.empty());
+}
+
+core::EvalItem masked(core::SharedElement e, std::size_t mask) {
+  core::EvalItem it = item(std::move(e));
   it.mask = mask;
   return it;
 }
 
 TEST(Masks, ClipToTheMaskShapes) {
   Frame f;
-  SceneMask mask;
+  core::EvalMask mask;
   mask.items.push_back(item(filled_rect(2, 0, 4, 2, black)));
   f.scene.masks.push_back(mask);
   f.scene.items.push_back(masked(filled_rect(0, 0, 3, 2, red), 0));
@@ -153,12 +199,12 @@ TEST(Masks, ClipToTheMaskShapes) {
 
 TEST(Masks, EmptyMaskAndItemsOutside) {
   Frame empty;
-  empty.scene.masks.push_back(SceneMask{});
+  empty.scene.masks.push_back(core::EvalMask{});
   empty.scene.items.push_back(masked(filled_rect(0, 0, 3, 2, red), 0));
   EXPECT_EQ(empty.render(3, 2), blank(3, 2));
 
   Frame outside;
-  SceneMask mask;
+  core::EvalMask mask;
   mask.items.push_back(item(filled_rect(0, 0, 3, 2, black)));
   outside.scene.masks.push_back(mask);
   outside.scene.items.push_back(masked(filled_rect(50, 50, 60, 60, red), 0));
@@ -172,13 +218,14 @@ TEST(Masks, BackdropCopyWhenTheSceneBlends) {
   // multiply inside the mask darkens what lies beneath.
   Frame f;
   f.doc = doc_with_image(4, std::make_shared<core::Bytes>(), 4, 2);
-  f.cache.bitmap_cache[core::AssetId{4}] = BitmapEntry{"a", std::make_shared<const Pixmap>(blank(4, 2, {128, 128, 128, 255}))};
+  f.cache.bitmap_cache[core::AssetId{4}] =
+      BitmapEntry{"a", std::make_shared<const Pixmap>(blank(4, 2, {128, 128, 128, 255}))};
   core::BitmapElement b;
   b.asset = core::AssetId{4};
-  SceneMask mask;
+  core::EvalMask mask;
   mask.items.push_back(item(filled_rect(0, 0, 2, 2, black)));
   f.scene.masks.push_back(mask);
-  SceneItem bitmap = masked(std::make_shared<core::Element>(core::Element{b}), 0);
+  core::EvalItem bitmap = masked(std::make_shared<core::Element>(core::Element{b}), 0);
   bitmap.blend = BlendMode::Multiply;
   f.scene.items.push_back(bitmap);
   const Pixmap p = f.render(4, 2, {200, 100, 50, 255});
@@ -189,7 +236,7 @@ TEST(Masks, BackdropCopyWhenTheSceneBlends) {
 // Masked content is drawn in full or left out, never drawn unmasked: masks do not ask the budget.
 TEST(Masks, IgnoreTheBudget) {
   Frame f;
-  SceneMask mask;
+  core::EvalMask mask;
   mask.items.push_back(item(filled_rect(0, 0, 2, 2, black)));
   f.scene.masks.push_back(mask);
   f.scene.items.push_back(masked(filled_rect(0, 0, 2, 2, red), 0));
@@ -242,7 +289,7 @@ TEST(Paths, NibsAndVariableWidths) {
   flat.stroke->nib = core::Nib{2, 0, 0.5};
   f.scene.items.push_back(item(element(flat)));
   const Pixmap nib = f.render(40, 20);
-  EXPECT_EQ(nib.pixel(20, 9), black);   // 0.5 × width = 2 thick: rows 9 and 10
+  EXPECT_EQ(nib.pixel(20, 9), black);  // 0.5 × width = 2 thick: rows 9 and 10
   EXPECT_EQ(nib.pixel(20, 10), black);
   EXPECT_EQ(nib.pixel(20, 7), clear);
   EXPECT_EQ(nib.pixel(20, 12), clear);

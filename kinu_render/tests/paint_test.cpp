@@ -1,12 +1,12 @@
 // Fills and strokes: the far route, non-finite maps, hairline routes near the edges, rectangle
 // outlines, and pixmaps wider than the rasteriser's largest surface.
-#include "render_cairo.hpp"
-#include "render_fixture.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+#include "render_cairo.hpp"
+#include "render_fixture.hpp"
 
 namespace kinu::render {
 namespace {
@@ -49,8 +49,8 @@ TEST(Fill, FarPointsShowTheirPartInside) {
   b.line_to(2, 1e12f);
   b.close();
   ASSERT_TRUE(raster_fill_helper(p, *b.finish(), solid_paint(red, false), core::FillRule::NonZero, core::Affine{}));
-  expect_pixels(p, {{clear, clear, red, red}, {clear, clear, red, red}, {clear, clear, red, red},
-                    {clear, clear, red, red}});
+  expect_pixels(
+      p, {{clear, clear, red, red}, {clear, clear, red, red}, {clear, clear, red, red}, {clear, clear, red, red}});
 }
 
 TEST(Fill, NonFiniteMapsDrawNothing) {
@@ -83,8 +83,9 @@ TEST(Hairline, RoutesByEdgeDistance) {
     SCOPED_TRACE(c.name);
     Pixmap p = blank(12, 12);
     const StrokeSettings s{c.width, 4.0f, core::LineCap::Butt, core::LineJoin::Miter};
-    EXPECT_EQ(took_scratch_route([&] { paint_path(p, line(c.x0, c.y0, 10, 9), solid_paint(red, c.aa), s, core::Affine{}); }),
-              c.scratch);
+    EXPECT_EQ(
+        took_scratch_route([&] { paint_path(p, line(c.x0, c.y0, 10, 9), solid_paint(red, c.aa), s, core::Affine{}); }),
+        c.scratch);
     EXPECT_NE(p, blank(12, 12));
   }
 }

@@ -1,7 +1,7 @@
 // Half-plane clipping of segments and the transform-and-clip of rasteriser paths.
-#include "render_cairo.hpp"
-
 #include <gtest/gtest.h>
+
+#include "render_cairo.hpp"
 
 namespace kinu::render {
 namespace {

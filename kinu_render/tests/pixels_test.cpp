@@ -1,13 +1,13 @@
 // Blend modes, colour effects on pixmaps, bitmaps with their filters and blend modes, and raster
 // elements with their cache.
-#include "render_cairo.hpp"
-#include "render_fixture.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <limits>
+
+#include "render_cairo.hpp"
+#include "render_fixture.hpp"
 
 namespace kinu::render {
 namespace {
@@ -146,20 +146,23 @@ TEST(ColorFx, RecolourAndAlphaOnly) {
 struct BitmapScene {
   core::Document doc = doc_with_image(7, std::make_shared<core::Bytes>(), 2, 1);
   RenderCache cache = new_render_cache();
-  Scene scene;
+  core::EvalScene scene;
 
-  explicit BitmapScene(Pixmap pixels, core::Affine world = {}, bool smooth = false, BlendMode blend = BlendMode::Normal) {
+  explicit BitmapScene(Pixmap pixels, core::Affine world = {}, bool smooth = false,
+                       BlendMode blend = BlendMode::Normal) {
     cache.bitmap_cache[core::AssetId{7}] = BitmapEntry{"a", std::make_shared<const Pixmap>(std::move(pixels))};
     core::BitmapElement b;
     b.asset = core::AssetId{7};
     b.smooth = smooth;
     b.blend = blend;
-    SceneItem it = item(std::make_shared<core::Element>(core::Element{b}));
-    it.world = world;
+    core::EvalItem it = item(std::make_shared<core::Element>(core::Element{b}));
+    it.xform = world;
     it.blend = blend;
     scene.items.push_back(it);
   }
-  void render(Pixmap& target, const RenderOverride& o = {}) { render_frame(cache, doc, scene, core::Affine{}, target, o); }
+  void render(Pixmap& target, const RenderOverride& o = {}) {
+    render_frame(cache, doc, scene, core::Affine{}, target, o);
+  }
 };
 
 Pixmap red_blue() {
@@ -290,7 +293,7 @@ TEST(RasterElement, DrawnAtItsOriginAndAsOutline) {
   core::Raw raw;
   raw.id = core::ElementId{9};
   raw.tiles[{0, 0}] = tile_of(green);
-  Scene scene;
+  core::EvalScene scene;
   scene.items.push_back(item(std::make_shared<core::Element>(core::Element{raw})));
   scene.items[0].color.mul = {1, 1, 1, 0.5f};
   RenderCache cache = new_render_cache();

@@ -2,12 +2,12 @@
 // pixel checks of tiny grids.
 #pragma once
 
-#include "render.hpp"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
+
+#include "render.hpp"
 
 namespace kinu::render::testing {
 
@@ -46,10 +46,10 @@ inline core::StrokeStyle stroke_style(double width, core::Rgba8 c) {
   return s;
 }
 
-inline SceneItem item(core::SharedElement e, std::uint32_t pass_key = 1) {
-  SceneItem it;
+inline core::EvalItem item(core::SharedElement e, std::uint32_t pass_key = 1) {
+  core::EvalItem it;
   it.element = std::move(e);
-  it.pass_key = pass_key;
+  it.pass = pass_key;
   return it;
 }
 

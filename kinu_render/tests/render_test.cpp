@@ -1,11 +1,12 @@
-// Pixmaps, backgrounds, the cache's notes and overlap test, and the enclosure lookup.
+// Pixmaps, backgrounds, and the cache's notes and overlap test.
 #include "render.hpp"
-#include "render_fixture.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+#include "render_fixture.hpp"
 
 namespace kinu::render {
 namespace {
@@ -36,7 +37,8 @@ TEST(Pixmap, Unpremultiply) {
 TEST(Pixmap, CopyRegionAndBlock) {
   Pixmap p = blank(3, 2);
   for (std::uint32_t y = 0; y < 2; ++y) {
-    for (std::uint32_t x = 0; x < 3; ++x) p.set_pixel(x, y, {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 0, 255});
+    for (std::uint32_t x = 0; x < 3; ++x)
+      p.set_pixel(x, y, {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 0, 255});
   }
   const auto region = copy_pixmap_region(p, 1, 1, 2, 1);
   ASSERT_TRUE(region);
@@ -71,7 +73,7 @@ RenderOptions options(std::uint32_t w, std::uint32_t h) {
 TEST(Background, SizesClearAndStage) {
   RenderCache cache = new_render_cache();
   const core::Document doc;
-  const Scene scene;
+  const core::EvalScene scene;
   const auto tiny = render_to_pixmap(cache, doc, scene, options(0, 0));
   ASSERT_TRUE(tiny);
   EXPECT_EQ(tiny->width(), 1u);
@@ -156,31 +158,24 @@ TEST(Overlap, BoxesFirstThenLimitedExactTests) {
   EXPECT_TRUE(elements_overlap(cache, crossing, a));  // a new key, but no tests left: true, not stored
   EXPECT_EQ(cache.overlap_memo.size(), 1u);
 
+  // Boxes that cross around regions that do not: the exact test answers, once per pair.
+  core::VectorPath lower;
+  lower.contours.push_back(polygon({{0, 0}, {10, 0}, {0, 10}}));
+  lower.fill = solid(red);
+  core::VectorPath upper;
+  upper.contours.push_back(polygon({{10, 10}, {10, 1}, {1, 10}}));
+  upper.fill = solid(red);
+  const auto lo = element(lower), up = element(upper);
+  cache.exact_tests_left = 5;
+  EXPECT_FALSE(elements_overlap(cache, lo, up));
+  EXPECT_FALSE(elements_overlap(cache, lo, up));
+  EXPECT_EQ(cache.exact_tests_left, 4u);
+
   core::VectorPath stroked;
   stroked.stroke = stroke_style(1, red);
   const auto instance = std::make_shared<core::Element>(core::Element{core::SymbolInstance{}});
-  EXPECT_TRUE(elements_overlap(cache, a, instance));  // no shape: on the safe side
+  EXPECT_TRUE(elements_overlap(cache, a, instance));           // no shape: on the safe side
   EXPECT_FALSE(elements_overlap(cache, a, element(stroked)));  // an empty region overlaps nothing
-}
-
-TEST(SceneLookup, OutermostFirstAndOutlinesNotIsolated) {
-  Scene scene;
-  scene.groups.push_back({std::nullopt, std::nullopt, 0.5f, core::BlendMode::Normal});  // 0
-  scene.masks.push_back({{}, std::nullopt, 0});                                         // 0, inside group 0
-  scene.groups.push_back({0, 0, 1.0f, core::BlendMode::Multiply});                      // 1, masked by 0
-  SceneItem it = item(filled_rect(0, 0, 1, 1, red));
-  it.group = 1;
-  using K = Enclosure::Kind;
-  EXPECT_EQ(scene_layer_lookup(scene, it),
-            (std::vector<Enclosure>{{K::Group, 0}, {K::Mask, 0}, {K::Group, 1}}));
-  it.outline = true;
-  EXPECT_EQ(scene_layer_lookup(scene, it), (std::vector<Enclosure>{{K::Mask, 0}}));
-
-  scene.groups[0].parent = 1;  // a cycle ends at the entry already listed
-  it.outline = false;
-  EXPECT_EQ(scene_layer_lookup(scene, it).size(), 3u);
-  it.group = 7;  // out of range
-  EXPECT_TRUE(scene_layer_lookup(scene, it).empty());
 }
 
 }  // namespace
