@@ -37,6 +37,52 @@ int hex_value(char c) {
   return -1;
 }
 
+// The characters beyond ASCII that Unicode counts as white space, in UTF-8.
+constexpr std::string_view wide_spaces[] = {
+    "\u0085", "\u00a0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006",
+    "\u2007", "\u2008", "\u2009", "\u200a", "\u2028", "\u2029", "\u202f", "\u205f", "\u3000",
+};
+
+std::string_view trim_unicode_space(std::string_view text) {
+  for (bool trimmed = true; trimmed && !text.empty();) {
+    trimmed = is_space(text.front());
+    if (trimmed) {
+      text.remove_prefix(1);
+      continue;
+    }
+    for (std::string_view space : wide_spaces) {
+      if (text.starts_with(space)) {
+        text.remove_prefix(space.size());
+        trimmed = true;
+        break;
+      }
+    }
+  }
+  for (bool trimmed = true; trimmed && !text.empty();) {
+    trimmed = is_space(text.back());
+    if (trimmed) {
+      text.remove_suffix(1);
+      continue;
+    }
+    for (std::string_view space : wide_spaces) {
+      if (text.ends_with(space)) {
+        text.remove_suffix(space.size());
+        trimmed = true;
+        break;
+      }
+    }
+  }
+  return text;
+}
+
+// One channel: two hexadecimal digits, or a plus sign and one digit; -1 for anything else.
+int hex_pair(char first, char second) {
+  const int low = hex_value(second);
+  if (first == '+') return low;
+  const int high = hex_value(first);
+  return high < 0 || low < 0 ? -1 : high * 16 + low;
+}
+
 }  // namespace
 
 std::string Rgba8::to_text() const {
@@ -49,7 +95,7 @@ std::string Rgba8::to_text() const {
 }
 
 std::optional<Rgba8> parse_hex_color(std::string_view text) {
-  std::string_view digits = trim(text);
+  std::string_view digits = trim_unicode_space(text);
   if (digits.starts_with('#')) digits.remove_prefix(1);
   constexpr std::size_t rgb_digits = 6;
   constexpr std::size_t rgba_digits = 8;
@@ -57,10 +103,9 @@ std::optional<Rgba8> parse_hex_color(std::string_view text) {
 
   std::array<std::uint8_t, 4> channels{0, 0, 0, opaque};
   for (std::size_t i = 0; i < digits.size(); i += 2) {
-    const int high = hex_value(digits[i]);
-    const int low = hex_value(digits[i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    channels[i / 2] = static_cast<std::uint8_t>(high * 16 + low);
+    const int channel = hex_pair(digits[i], digits[i + 1]);
+    if (channel < 0) return std::nullopt;
+    channels[i / 2] = static_cast<std::uint8_t>(channel);
   }
   return Rgba8{channels[0], channels[1], channels[2], channels[3]};
 }

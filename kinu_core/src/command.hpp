@@ -1,5 +1,6 @@
-// Edit records the model shares with the command layer: brush payloads, the outcome of an
-// edit, the drawing-key lookup, the element transform and the re-timing refusal.
+// Edit records the model shares with the command layer: brush payloads, shapes and the small
+// command enumerations, the outcome of an edit, the drawing-key lookup, the
+// element transform and the re-timing refusal.
 #pragma once
 
 #include "model.hpp"
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace kinu::core {
@@ -42,6 +44,59 @@ struct RasterBrush {
   float spacing = 0.12f;  // fraction of the diameter
   bool operator==(const RasterBrush&) const = default;
 };
+
+// The figure of "draw.shape", in stage units and degrees.
+struct ShapeKind {
+  struct Rectangle {
+    Rect rect;
+    bool operator==(const Rectangle&) const = default;
+  };
+  struct Ellipse {
+    Rect rect;  // the bounding box
+    bool operator==(const Ellipse&) const = default;
+  };
+  struct Line {
+    Pt from;
+    Pt to;
+    bool operator==(const Line&) const = default;
+  };
+  struct Polygon {
+    Pt center;
+    double radius = 0.0;
+    std::uint32_t sides = 0;
+    double rotation = 0.0;
+    std::optional<double> star_ratio;  // present: a star whose inner points lie at radius × ratio
+    bool operator==(const Polygon&) const = default;
+  };
+  std::variant<Rectangle, Ellipse, Line, Polygon> shape;
+  bool operator==(const ShapeKind&) const = default;
+};
+
+// The small enumerations that commands carry.
+enum class AlignOp : std::uint8_t {
+  Left,
+  HorizontalCenter,
+  Right,
+  Top,
+  VerticalCenter,
+  Bottom,
+  DistributeLeft,
+  DistributeHorizontalCenter,
+  DistributeRight,
+  DistributeTop,
+  DistributeVerticalCenter,
+  DistributeBottom,
+  MatchWidth,
+  MatchHeight,
+  MatchSize,
+  SpaceHorizontally,
+  SpaceVertically,
+};
+enum class EraseMode : std::uint8_t { Normal, Fills, Lines };
+enum class SampleScope : std::uint8_t { Layer, VisibleLayers };
+enum class Registration : std::uint8_t { Center, TopLeft };
+enum class CameraRepairHow : std::uint8_t { HoldBefore, WholeStage };
+enum class ArrangeOp : std::uint8_t { Front, Back, Forward, Backward };
 
 // What a successful edit reports.
 struct ApplyOutcome {

@@ -144,9 +144,24 @@ Keyframe copy_with_new_ids(const Keyframe& key, std::uint64_t& ids, bool keep_la
 void store_dense_keyframes(Layer& layer, FrameSlots table) {
   assert(table.size() <= u32_max && "frame counts are bounded by the command layer's frame limit");
   if (!table.empty() && !table[0]) table[0] = empty_key();
+  // The old map's nodes are reused for the new entries, so an edit of a long layer allocates
+  // only for the keys it adds.
+  std::vector<KeyMap::node_type> spare;
+  spare.reserve(layer.keys.size());
+  while (!layer.keys.empty()) spare.push_back(layer.keys.extract(layer.keys.begin()));
   KeyMap keys;
   for (std::size_t f = 0; f < table.size(); ++f) {
-    if (table[f]) keys.emplace_hint(keys.end(), static_cast<std::uint32_t>(f), std::move(table[f]));
+    if (!table[f]) continue;
+    const auto frame = static_cast<std::uint32_t>(f);
+    if (spare.empty()) {
+      keys.emplace_hint(keys.end(), frame, std::move(table[f]));
+      continue;
+    }
+    KeyMap::node_type node = std::move(spare.back());
+    spare.pop_back();
+    node.key() = frame;
+    node.mapped() = std::move(table[f]);
+    keys.insert(keys.end(), std::move(node));
   }
   layer.length = static_cast<std::uint32_t>(table.size());
   layer.keys.swap(keys);

@@ -34,7 +34,8 @@ struct FramesClip {
 };
 
 // The tween arithmetic a key made inside a tween is computed with; the tween module supplies it,
-// so the key tables carry no tween code of their own. Every member must be set.
+// so the key tables carry no tween code of their own. The edits call it only when they make a key
+// inside a tween, and then every member must be set.
 struct TweenRoutines {
   // The eased fraction of progress t (`Ease::eval`).
   double (*ease)(const Ease& ease, double t) = nullptr;

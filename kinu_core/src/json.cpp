@@ -1,14 +1,18 @@
 // The JSON layer: value trees, the pull reader, the writers and the shared failure texts.
 //
 // Sections: value tree · reader (white space, literals, numbers, strings, containers,
-// skipping, trees) · writer · descriptions and failure texts · scalars from trees.
+// skipping, trees) · writer · descriptions and failure texts · scalars from trees ·
+// enumeration names and variant tags of the record readers.
 #include "json.hpp"
+
+#include "json_record.hpp"
 
 #include <algorithm>
 #include <cassert>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 namespace kinu::core::json {
 
@@ -167,7 +171,7 @@ Error Reader::error_after(std::size_t consumed, std::string message) const {
   return Error{std::move(message), line, consumed - line_start};
 }
 
-Error Reader::error_at_byte(std::size_t offset, std::string message) const {
+Error Reader::error_at(std::size_t offset, std::string message) const {
   const std::string_view before = text_.substr(0, offset);
   const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
   const std::size_t last_break = before.rfind('\n');
@@ -176,6 +180,11 @@ Error Reader::error_at_byte(std::size_t offset, std::string message) const {
 }
 
 Error Reader::error_here(std::string message) const { return error_after(pos_, std::move(message)); }
+
+std::size_t Reader::next_offset() {
+  skip_white();
+  return pos_;
+}
 
 std::pair<std::size_t, std::size_t> Reader::position() const {
   const Error e = error_after(pos_, {});
@@ -199,7 +208,7 @@ std::expected<Kind, Error> Reader::peek() {
     default: break;
   }
   if (text_[pos_] != '-' && !is_digit(text_[pos_])) {
-    return std::unexpected(error_at_byte(pos_, std::string(expected_value)));
+    return std::unexpected(error_at(pos_, std::string(expected_value)));
   }
   if (number_at_ != pos_) {
     auto number = parse_number();
@@ -213,7 +222,7 @@ std::expected<Kind, Error> Reader::peek() {
 std::expected<void, Error> Reader::parse_literal(std::string_view word) {
   for (std::size_t k = 0; k < word.size(); ++k) {
     if (pos_ + k >= text_.size()) return std::unexpected(error_after(text_.size(), std::string(eof_value)));
-    if (text_[pos_ + k] != word[k]) return std::unexpected(error_at_byte(pos_ + k, "expected ident"));
+    if (text_[pos_ + k] != word[k]) return std::unexpected(error_at(pos_ + k, "expected ident"));
   }
   pos_ += word.size();
   return {};
@@ -245,11 +254,11 @@ std::expected<Value, Error> Reader::parse_number() {
   const std::size_t int_start = i;
   if (text_[i] == '0') {
     ++i;
-    if (i < n && is_digit(text_[i])) return std::unexpected(error_at_byte(i, std::string(invalid_number)));
+    if (i < n && is_digit(text_[i])) return std::unexpected(error_at(i, std::string(invalid_number)));
   } else if (is_digit(text_[i])) {
     while (i < n && is_digit(text_[i])) ++i;
   } else {
-    return std::unexpected(error_at_byte(i, std::string(invalid_number)));
+    return std::unexpected(error_at(i, std::string(invalid_number)));
   }
   const std::size_t int_end = i;
 
@@ -259,7 +268,7 @@ std::expected<Value, Error> Reader::parse_number() {
   if (i < n && text_[i] == '.') {
     ++i;
     if (i >= n) return std::unexpected(error_after(n, std::string(eof_value)));
-    if (!is_digit(text_[i])) return std::unexpected(error_at_byte(i, std::string(invalid_number)));
+    if (!is_digit(text_[i])) return std::unexpected(error_at(i, std::string(invalid_number)));
     frac_start = i;
     while (i < n && is_digit(text_[i])) ++i;
     frac_end = i;
@@ -270,7 +279,7 @@ std::expected<Value, Error> Reader::parse_number() {
     bool exponent_negative = false;
     if (i < n && (text_[i] == '+' || text_[i] == '-')) exponent_negative = text_[i++] == '-';
     if (i >= n) return std::unexpected(error_after(n, std::string(eof_value)));
-    if (!is_digit(text_[i])) return std::unexpected(error_at_byte(i, std::string(invalid_number)));
+    if (!is_digit(text_[i])) return std::unexpected(error_at(i, std::string(invalid_number)));
     while (i < n && is_digit(text_[i])) {
       if (exponent < exponent_cap) exponent = exponent * 10 + (text_[i] - '0');
       ++i;
@@ -351,10 +360,10 @@ std::expected<void, Error> Reader::parse_string(std::string* out) {
       pos_ = i + 1;
       return {};
     }
-    if (c < 0x20) return std::unexpected(error_at_byte(i, std::string(control_in_string)));
+    if (c < 0x20) return std::unexpected(error_at(i, std::string(control_in_string)));
     if (c >= 0x80) {
       const std::size_t len = utf8_sequence_length(text_, i);
-      if (len == 0) return std::unexpected(error_at_byte(i, std::string(invalid_code_point)));
+      if (len == 0) return std::unexpected(error_at(i, std::string(invalid_code_point)));
       i += len;
       continue;
     }
@@ -373,7 +382,7 @@ std::expected<void, Error> Reader::parse_string(std::string* out) {
       case 'r': simple = '\r'; break;
       case 't': simple = '\t'; break;
       case 'u': break;
-      default: return std::unexpected(error_at_byte(i + 1, std::string(invalid_escape)));
+      default: return std::unexpected(error_at(i + 1, std::string(invalid_escape)));
     }
     if (simple != 0) {
       if (out) *out += simple;
@@ -387,7 +396,7 @@ std::expected<void, Error> Reader::parse_string(std::string* out) {
       for (std::size_t k = 0; k < 4; ++k) {
         if (at + k >= n) return std::unexpected(error_after(n, std::string(eof_string)));
         const int h = hex_value(text_[at + k]);
-        if (h < 0) return std::unexpected(error_at_byte(at + k, std::string(invalid_escape)));
+        if (h < 0) return std::unexpected(error_at(at + k, std::string(invalid_escape)));
         v = v * 16 + static_cast<std::uint32_t>(h);
       }
       return v;
@@ -400,7 +409,7 @@ std::expected<void, Error> Reader::parse_string(std::string* out) {
     if (cp >= 0xD800 && cp <= 0xDBFF) {
       if (i >= n || (i + 1 >= n && text_[i] == '\\')) return std::unexpected(error_after(n, std::string(eof_string)));
       if (text_[i] != '\\' || text_[i + 1] != 'u') {
-        return std::unexpected(error_at_byte(i, std::string(end_of_hex_escape)));
+        return std::unexpected(error_at(i, std::string(end_of_hex_escape)));
       }
       auto second = hex4(i + 2);
       if (!second) return std::unexpected(std::move(second.error()));
@@ -464,7 +473,7 @@ Error Reader::error_eof_in(Kind container) const {
 }
 
 std::expected<void, Error> Reader::enter(std::size_t nesting, bool object) {
-  if (nesting >= max_nesting) return std::unexpected(error_at_byte(pos_, "recursion limit exceeded"));
+  if (nesting >= max_nesting) return std::unexpected(error_at(pos_, "recursion limit exceeded"));
   ++pos_;
   open_.push_back(Open{object, true});
   return {};
@@ -493,15 +502,15 @@ std::expected<bool, Error> Reader::member_key(std::string_view& key, bool decode
     return false;
   }
   if (!open.first) {
-    if (c != ',') return std::unexpected(error_at_byte(pos_, "expected `,` or `}`"));
+    if (c != ',') return std::unexpected(error_at(pos_, "expected `,` or `}`"));
     ++pos_;
     skip_white();
     if (pos_ >= text_.size()) return std::unexpected(error_eof_in(Kind::object));
     c = text_[pos_];
-    if (c == '}') return std::unexpected(error_at_byte(pos_, "trailing comma"));
+    if (c == '}') return std::unexpected(error_at(pos_, "trailing comma"));
   }
   open.first = false;
-  if (c != '"') return std::unexpected(error_at_byte(pos_, "key must be a string"));
+  if (c != '"') return std::unexpected(error_at(pos_, "key must be a string"));
   if (decode) {
     auto k = read_string();
     if (!k) return std::unexpected(std::move(k.error()));
@@ -512,7 +521,7 @@ std::expected<bool, Error> Reader::member_key(std::string_view& key, bool decode
   }
   skip_white();
   if (pos_ >= text_.size()) return std::unexpected(error_eof_in(Kind::object));
-  if (text_[pos_] != ':') return std::unexpected(error_at_byte(pos_, "expected `:`"));
+  if (text_[pos_] != ':') return std::unexpected(error_at(pos_, "expected `:`"));
   ++pos_;
   return true;
 }
@@ -533,11 +542,11 @@ std::expected<bool, Error> Reader::element() {
     return false;
   }
   if (!open.first) {
-    if (c != ',') return std::unexpected(error_at_byte(pos_, "expected `,` or `]`"));
+    if (c != ',') return std::unexpected(error_at(pos_, "expected `,` or `]`"));
     ++pos_;
     skip_white();
     if (pos_ >= text_.size()) return std::unexpected(error_after(text_.size(), std::string(eof_value)));
-    if (text_[pos_] == ']') return std::unexpected(error_at_byte(pos_, "trailing comma"));
+    if (text_[pos_] == ']') return std::unexpected(error_at(pos_, "trailing comma"));
   }
   open.first = false;
   return true;
@@ -547,13 +556,6 @@ std::expected<bool, Error> Reader::next_element() {
   assert(!open_.empty() && !open_.back().object && "next_element outside an array");
   return element();
 }
-
-// Ends the calling function with the failure of `expr`, if it failed.
-#define KINU_JSON_TRY(expr)                            \
-  do {                                                 \
-    auto kinu_json_ok = (expr);                        \
-    if (!kinu_json_ok) return std::unexpected(std::move(kinu_json_ok.error())); \
-  } while (false)
 
 std::expected<void, Error> Reader::skip_value() {
   const std::size_t base = open_.size();
@@ -631,11 +633,9 @@ std::expected<Value, Error> Reader::read_value(KeyOrder order) {
   }
 }
 
-#undef KINU_JSON_TRY
-
 std::expected<void, Error> Reader::finish() {
   skip_white();
-  if (pos_ < text_.size()) return std::unexpected(error_at_byte(pos_, "trailing characters"));
+  if (pos_ < text_.size()) return std::unexpected(error_at(pos_, "trailing characters"));
   return {};
 }
 
@@ -961,6 +961,88 @@ std::expected<bool, std::string> to_bool(const Value& v) {
 std::expected<std::string, std::string> to_text(const Value& v) {
   if (v.kind() != Kind::string) return std::unexpected(invalid_type(describe(v), "a string"));
   return v.as_string();
+}
+
+// --- Enumeration names and variant tags ----------------------------------------------
+
+namespace {
+
+std::optional<std::size_t> position_of(std::string_view name, std::span<const std::string_view> names) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == name) return i;
+  }
+  return std::nullopt;
+}
+
+constexpr std::string_view single_key_map = "invalid value: map, expected map with a single key";
+
+}  // namespace
+
+std::expected<std::size_t, Error> read_unit_name(TreeSlot& slot, std::span<const std::string_view> names) {
+  const Value& v = slot.value();
+  std::string_view name;
+  const Value* inner = nullptr;
+  if (v.kind() == Kind::string) {
+    name = v.as_string();
+  } else if (v.kind() == Kind::object) {
+    const Value::Object& members = v.as_object();
+    if (members.size() != 1) return std::unexpected(slot.fail(std::string(single_key_map)));
+    name = members[0].key;
+    inner = &members[0].value;
+  } else {
+    return std::unexpected(slot.fail(invalid_type(describe(v), "string or map")));
+  }
+  // The name is settled before an inner value is looked at.
+  const auto index = position_of(name, names);
+  if (!index) return std::unexpected(slot.fail(unknown_variant(name, names)));
+  const bool unit = !inner || inner->is_null() || (inner->kind() == Kind::object && inner->as_object().empty());
+  if (!unit) return std::unexpected(slot.fail(invalid_type(describe(*inner), "unit")));
+  return *index;
+}
+
+std::expected<std::size_t, Error> read_unit_name(StreamSlot& slot, std::span<const std::string_view> names) {
+  Reader& r = slot.reader();
+  auto kind = r.peek();
+  if (!kind) return std::unexpected(std::move(kind.error()));
+  if (*kind == Kind::string) {
+    slot.mark_consumed();
+    auto name = r.read_string();
+    if (!name) return std::unexpected(std::move(name.error()));
+    const auto index = position_of(*name, names);
+    if (!index) return std::unexpected(r.error_here(unknown_variant(*name, names)));
+    return *index;
+  }
+  if (*kind != Kind::object) return std::unexpected(r.error_at(r.next_offset(), std::string(expected_value)));
+  slot.mark_consumed();
+  KINU_JSON_TRY(r.begin_object());
+  std::string_view key;
+  auto first = r.next_key(key);
+  if (!first) return std::unexpected(std::move(first.error()));
+  if (!*first) return std::unexpected(r.error_here(std::string(expected_value)));
+  const auto index = position_of(key, names);
+  if (!index) return std::unexpected(r.error_here(unknown_variant(key, names)));
+  auto inner = r.read_scalar();
+  if (!inner) return std::unexpected(std::move(inner.error()));
+  if (!inner->is_null()) return std::unexpected(r.error_here(invalid_type(describe(*inner), "unit")));
+  const std::size_t after_inner = r.next_offset();
+  auto second = r.next_key(key);
+  if (!second) return std::unexpected(std::move(second.error()));
+  if (*second) return std::unexpected(r.error_at(after_inner, std::string(expected_value)));
+  return *index;
+}
+
+std::expected<std::size_t, Error> read_variant_id(const TreeSlot& slot, std::span<const std::string_view> names) {
+  const Value& v = slot.value();
+  if (v.kind() == Kind::string) {
+    const auto index = position_of(v.as_string(), names);
+    if (!index) return std::unexpected(slot.fail(unknown_variant(v.as_string(), names)));
+    return *index;
+  }
+  if (v.kind() == Kind::unsigned_integer) {
+    if (v.as_unsigned() < names.size()) return static_cast<std::size_t>(v.as_unsigned());
+    return std::unexpected(slot.fail(invalid_value(describe(v), "variant index 0 <= i < " + std::to_string(names.size()))));
+  }
+  return std::unexpected(slot.fail(invalid_type(describe(v), "variant identifier")));
 }
 
 }  // namespace kinu::core::json

@@ -174,6 +174,10 @@ class Reader {
 
   // A caller's failure (a missing field, a wrong type) at the point the reader has reached.
   Error error_here(std::string message) const;
+  // A failure at the byte at `offset` (its column counted from 1).
+  Error error_at(std::size_t offset, std::string message) const;
+  // The offset of the next byte after white space (the text's length at its end).
+  std::size_t next_offset();
   // The line and column error_here would report.
   std::pair<std::size_t, std::size_t> position() const;
   // Number of containers opened by begin_* and not yet closed.
@@ -189,7 +193,6 @@ class Reader {
   };
 
   Error error_after(std::size_t consumed, std::string message) const;
-  Error error_at_byte(std::size_t offset, std::string message) const;
   Error error_eof_in(Kind container) const;
   void skip_white();
   std::expected<void, Error> enter(std::size_t nesting, bool object);

@@ -613,6 +613,9 @@ struct Document {
   static bool eq_saved(const Document& a, const Document& b);
   // The lowest schema level (1, 2 or 3) whose readers understand everything in the document.
   std::uint32_t required_schema() const;
+  // 16 lower-case hexadecimal digits that change whenever the JSON form of the content does
+  // (defined beside the JSON form, in model_json.cpp).
+  std::string fingerprint() const;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <set>
+#include <unordered_set>
 #include <string_view>
 #include <unordered_map>
 
@@ -217,6 +217,11 @@ std::optional<std::string> key_table_problem(const Layer& layer) {
   return std::nullopt;
 }
 
+// "layer '{name}' frame {F}", the frame counted from 1.
+std::string key_site(const Layer& layer, std::uint32_t frame) {
+  return "layer " + quoted(layer.name) + " frame " + dec(std::uint64_t{frame} + 1);
+}
+
 // The findings of one validation run: the two lists and the ids seen so far.
 class Checker {
  public:
@@ -253,10 +258,10 @@ class Checker {
   void check_camera(const Layer& layer, bool in_symbol);
   void check_clips(const Layer& layer);
   void check_key(const Layer& layer, std::uint32_t frame, const Keyframe& key);
-  void check_instance(const std::string& at, const SymbolInstance& instance);
+  void check_instance(const Layer& layer, std::uint32_t frame, const SymbolInstance& instance);
 
   const Document& doc_;
-  std::set<std::uint64_t> seen_;
+  std::unordered_set<std::uint64_t> seen_;
   std::vector<LoadProblem> blocking_;
   std::vector<LoadProblem> warnings_;
 };
@@ -356,31 +361,31 @@ void Checker::check_clips(const Layer& layer) {
 }
 
 void Checker::check_key(const Layer& layer, std::uint32_t frame, const Keyframe& key) {
-  // "on layer '{name}' frame {F}", with the frame counted from 1.
-  const std::string at = "layer " + quoted(layer.name) + " frame " + dec(std::uint64_t{frame} + 1);
-  if (key.tween && !ease_finite(key.tween->ease)) block(at + " has a tween ease value that is not a finite number");
+  // Texts are built only for a finding: most keys of a large document have none.
+  const auto at = [&] { return key_site(layer, frame); };
+  if (key.tween && !ease_finite(key.tween->ease)) block(at() + " has a tween ease value that is not a finite number");
   if (key.motion) {
     const auto& nodes = key.motion->contour.nodes;
     const bool points_finite = std::all_of(nodes.begin(), nodes.end(), [](const PathNode& node) {
       return finite(node.p) && finite(node.hi) && finite(node.ho);
     });
-    if (!points_finite) block(at + " has a motion path with non-finite points");
+    if (!points_finite) block(at() + " has a motion path with non-finite points");
   }
   for (const auto& element : key.elements) {
-    const std::string id = dec(element->id().value);
-    check_object_id(element->id().value, "element");
+    const std::uint64_t id = element->id().value;
+    check_object_id(id, "element");
     if (const auto* path = std::get_if<VectorPath>(&element->type)) {
       if (auto what = path_first_non_finite(*path)) {
-        block("shape " + id + " on " + at + " has a " + *what + " that is not a finite number (or out of range)");
+        block("shape " + dec(id) + " on " + at() + " has a " + *what + " that is not a finite number (or out of range)");
       }
     } else if (const auto* instance = std::get_if<SymbolInstance>(&element->type)) {
-      check_instance(at, *instance);
+      check_instance(layer, frame, *instance);
     } else if (const auto* bitmap = std::get_if<BitmapElement>(&element->type)) {
       if (!doc_.assets.contains(bitmap->asset)) {
-        warn("bitmap " + id + " references missing asset " + dec(bitmap->asset.value));
+        warn("bitmap " + dec(id) + " references missing asset " + dec(bitmap->asset.value));
       }
       if (!color_finite(bitmap->color)) {
-        block("bitmap " + id + " on " + at + " has a colour effect value that is not a finite number");
+        block("bitmap " + dec(id) + " on " + at() + " has a colour effect value that is not a finite number");
       }
     } else if (layer.kind != LayerKind::Raster) {
       block("raster content on non-paint layer " + quoted(layer.name));
@@ -388,15 +393,16 @@ void Checker::check_key(const Layer& layer, std::uint32_t frame, const Keyframe&
   }
 }
 
-void Checker::check_instance(const std::string& at, const SymbolInstance& instance) {
+void Checker::check_instance(const Layer& layer, std::uint32_t frame, const SymbolInstance& instance) {
   const std::string id = dec(instance.id.value);
+  const auto at = [&] { return key_site(layer, frame); };
   if (!doc_.symbols.contains(instance.symbol)) {
-    warn("instance " + id + " on " + at + " references missing symbol " + dec(instance.symbol.value));
+    warn("instance " + id + " on " + at() + " references missing symbol " + dec(instance.symbol.value));
   }
   const bool transform_finite = xform_finite(instance.xform);
   if (!transform_finite) block("instance " + id + " has a non-finite transform");
   if (!color_finite(instance.color)) {
-    block("instance " + id + " on " + at + " has a colour effect value that is not a finite number");
+    block("instance " + id + " on " + at() + " has a colour effect value that is not a finite number");
   }
   if (!transform_finite) return;
 
@@ -415,7 +421,7 @@ void Checker::check_instance(const std::string& at, const SymbolInstance& instan
   } else {
     return;
   }
-  warn("instance " + id + " on " + at + " is transformed beyond what is supported: " + reason +
+  warn("instance " + id + " on " + at() + " is transformed beyond what is supported: " + reason +
        ". It may not display correctly; give it a smaller value in Properties.");
 }
 

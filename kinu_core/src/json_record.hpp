@@ -1,0 +1,845 @@
+// Record descriptions and the generic readers and writer over them. Each record's fields
+// (key, value codec, what an absent key means, when the writer leaves the key out) are
+// written once, in declaration order; every side reads and writes through the same list.
+//
+// Reading sides are slots, places where one value stands:
+//  - TreeSlot: a parsed value tree whose objects hold each key once in ascending key order,
+//    as command payloads are read; failures carry no position (or a fixed one, for an
+//    object that a stream reader buffered);
+//  - StreamSlot: the pull reader in text order, as document.json is read; a field given
+//    twice is refused, and failures carry the line and column at which the reader stopped.
+// They differ where the input rules differ: enumerations and tagged records.
+//
+// Sections: descriptions · slots · the generic readers · value codecs · tagged records.
+// Heavy templates: include this only in the sources that define record codecs.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "json.hpp"
+
+namespace kinu::core::json {
+
+// --- Descriptions ---------------------------------------------------------------------
+
+// What a field takes when its key is absent (object form) or the array ends before it.
+enum class Absent : std::uint8_t {
+  required,        // object: "missing field `key`"; array: "invalid length {position}, …"
+  defaulted,       // the field's fallback, in both forms
+  none,            // an optional field: none, in both forms
+  none_in_object,  // optional without a default: none when the key is absent; the array
+                   // form must still hold the element (null gives none)
+};
+
+template <class R, class T, class C>
+struct Field {
+  std::string_view key;
+  T R::*member;
+  C codec;
+  Absent absent = Absent::required;
+  T fallback{};
+  bool (*written)(const T&) = nullptr;  // null: always written
+
+  // The same field, left out by the writer unless `pred` holds.
+  Field written_if(bool (*pred)(const T&)) const {
+    Field f = *this;
+    f.written = pred;
+    return f;
+  }
+  // The same field, written whatever its value (none as null).
+  Field always_written() const {
+    Field f = *this;
+    f.written = nullptr;
+    return f;
+  }
+};
+
+template <class T>
+bool is_present(const T& value) {
+  return static_cast<bool>(value);
+}
+
+template <class R, class T, class C>
+Field<R, T, C> required_field(std::string_view key, T R::*member, C codec) {
+  return {key, member, std::move(codec), Absent::required};
+}
+
+template <class R, class T, class C, class D>
+Field<R, T, C> default_field(std::string_view key, T R::*member, C codec, D fallback) {
+  return {key, member, std::move(codec), Absent::defaulted, T(std::move(fallback))};
+}
+
+// An optional value (std::optional or shared pointer): none when absent, written only when present.
+template <class R, class T, class C>
+Field<R, T, C> optional_field(std::string_view key, T R::*member, C codec) {
+  return {key, member, std::move(codec), Absent::none, T{}, &is_present<T>};
+}
+
+// Like optional_field, but the array form cannot end before it.
+template <class R, class T, class C>
+Field<R, T, C> optional_field_in_array(std::string_view key, T R::*member, C codec) {
+  return {key, member, std::move(codec), Absent::none_in_object, T{}, &is_present<T>};
+}
+
+// A record: its expecting name in failure texts ("struct Fps", "struct variant
+// Paint::Solid") and its fields in declaration order.
+template <class R, class... F>
+struct Record {
+  using type = R;
+  std::string_view expecting;
+  std::tuple<F...> fields;
+  static constexpr std::size_t field_count = sizeof...(F);
+};
+
+template <class R, class... F>
+Record<R, F...> record(std::string_view expecting, F... fields) {
+  return Record<R, F...>{expecting, std::tuple<F...>(std::move(fields)...)};
+}
+
+// Ends the calling function with the failure of an expected-valued expression.
+#define KINU_JSON_TRY(expr)                                                        \
+  do {                                                                             \
+    auto kinu_json_try_result = (expr);                                            \
+    if (!kinu_json_try_result) return std::unexpected(std::move(kinu_json_try_result.error())); \
+  } while (false)
+
+// --- Slots ----------------------------------------------------------------------------
+
+// A value of a parsed tree. `from` starts an array's elements later and `excluded` hides one
+// member of an object: the rest of a tagged record after its tag.
+class TreeSlot {
+ public:
+  explicit TreeSlot(const Value& value) : value_(&value) {}
+  TreeSlot(const Value& value, std::size_t line, std::size_t column) : value_(&value), line_(line), column_(column) {}
+
+  std::expected<Kind, Error> kind() const { return value_->kind(); }
+  std::expected<std::reference_wrapper<const Value>, Error> scalar() const { return std::cref(*value_); }
+  Error fail(std::string message) const { return Error{std::move(message), line_, column_}; }
+  const Value& value() const { return *value_; }
+
+  // f(key, TreeSlot& value) -> expected<void, Error>, for each member in stored order.
+  template <class F>
+  std::expected<void, Error> members(F&& f) const {
+    for (const Member& m : value_->as_object()) {
+      if (&m == excluded_) continue;
+      TreeSlot child(m.value, line_, column_);
+      KINU_JSON_TRY(f(std::string_view(m.key), child));
+    }
+    return {};
+  }
+
+  // f(TreeSlot& element) -> expected<bool, Error>: false stops the reading of elements.
+  // Returns the number of elements.
+  template <class F>
+  std::expected<std::size_t, Error> elements(F&& f) const {
+    const Value::Array& items = value_->as_array();
+    for (std::size_t i = from_; i < items.size(); ++i) {
+      TreeSlot child(items[i], line_, column_);
+      auto go = f(child);
+      if (!go) return std::unexpected(std::move(go.error()));
+      if (!*go) break;
+    }
+    return items.size() - from_;
+  }
+
+  TreeSlot without_member(const Member* member) const {
+    TreeSlot rest = *this;
+    rest.excluded_ = member;
+    return rest;
+  }
+  TreeSlot elements_from(std::size_t from) const {
+    TreeSlot rest = *this;
+    rest.from_ = from;
+    return rest;
+  }
+
+ private:
+  const Value* value_;
+  std::size_t line_ = 0;
+  std::size_t column_ = 0;
+  std::size_t from_ = 0;
+  const Member* excluded_ = nullptr;
+};
+
+// The next value of a pull reader. A member or element that its callback leaves unread is
+// skipped (checked, not looked at).
+class StreamSlot {
+ public:
+  explicit StreamSlot(Reader& reader) : reader_(&reader) {}
+
+  std::expected<Kind, Error> kind() const {
+    if (continuing_) return Kind::array;
+    return reader_->peek();
+  }
+  // On an array or object this gives an empty one, for the failure text that follows.
+  std::expected<Value, Error> scalar() {
+    consumed_ = true;
+    return reader_->read_scalar();
+  }
+  Error fail(std::string message) const { return reader_->error_here(std::move(message)); }
+  Reader& reader() const { return *reader_; }
+  bool consumed() const { return consumed_; }
+  void mark_consumed() { consumed_ = true; }
+
+  template <class F>
+  std::expected<void, Error> members(F&& f) {
+    consumed_ = true;
+    KINU_JSON_TRY(reader_->begin_object());
+    std::string_view key;
+    for (;;) {
+      auto more = reader_->next_key(key);
+      if (!more) return std::unexpected(std::move(more.error()));
+      if (!*more) return {};
+      StreamSlot child(*reader_);
+      KINU_JSON_TRY(f(key, child));
+      if (!child.consumed_) KINU_JSON_TRY(reader_->skip_value());
+    }
+  }
+
+  template <class F>
+  std::expected<std::size_t, Error> elements(F&& f) {
+    consumed_ = true;
+    if (!continuing_) KINU_JSON_TRY(reader_->begin_array());
+    std::size_t count = 0;
+    bool stopped = false;
+    for (;;) {
+      auto more = reader_->next_element();
+      if (!more) return std::unexpected(std::move(more.error()));
+      if (!*more) return count;
+      ++count;
+      StreamSlot child(*reader_);
+      if (!stopped) {
+        auto go = f(child);
+        if (!go) return std::unexpected(std::move(go.error()));
+        stopped = !*go;
+      }
+      if (!child.consumed_) KINU_JSON_TRY(reader_->skip_value());
+    }
+  }
+
+  // The rest of an array whose opening bracket and first elements were read already.
+  StreamSlot continuing_array() const {
+    StreamSlot rest(*reader_);
+    rest.continuing_ = true;
+    return rest;
+  }
+
+ private:
+  Reader* reader_;
+  bool consumed_ = false;
+  bool continuing_ = false;
+};
+
+// --- The generic readers --------------------------------------------------------------
+
+namespace detail {
+
+// Calls f(field, index constant) for the field at runtime position `i`.
+template <class Tuple, class F, std::size_t... I>
+void with_field(Tuple& fields, std::size_t i, F&& f, std::index_sequence<I...>) {
+  (void)((i == I ? (f(std::get<I>(fields), std::integral_constant<std::size_t, I>{}), true) : false) || ...);
+}
+
+// Calls f(field, index constant) for the field whose key is `key`; false when none is.
+template <class Tuple, class F, std::size_t... I>
+bool with_key(Tuple& fields, [[maybe_unused]] std::string_view key, F&& f, std::index_sequence<I...>) {
+  return ((std::get<I>(fields).key == key ? (f(std::get<I>(fields), std::integral_constant<std::size_t, I>{}), true)
+                                          : false) ||
+          ...);
+}
+
+}  // namespace detail
+
+template <class Slot, class R, class... F>
+std::expected<R, Error> read_record(Slot& slot, const Record<R, F...>& rec) {
+  constexpr std::size_t n = sizeof...(F);
+  static_assert(n <= 64, "a record's fields are tracked in one 64-bit mask");
+  using Indices = std::index_sequence_for<F...>;
+  auto kind = slot.kind();
+  if (!kind) return std::unexpected(std::move(kind.error()));
+
+  R result{};
+  std::uint64_t seen = 0;  // fields given, by position
+  if (*kind == Kind::object) {
+    auto read = slot.members([&](std::string_view key, auto& value) -> std::expected<void, Error> {
+      std::expected<void, Error> outcome;
+      detail::with_key(
+          rec.fields, key,
+          [&](const auto& field, auto index) {
+            constexpr std::uint64_t bit = std::uint64_t{1} << decltype(index)::value;
+            if (seen & bit) {
+              outcome = std::unexpected(value.fail(duplicate_field(field.key)));
+              return;
+            }
+            seen |= bit;
+            auto v = field.codec.read(value);
+            if (!v) {
+              outcome = std::unexpected(std::move(v.error()));
+              return;
+            }
+            result.*field.member = std::move(*v);
+          },
+          Indices{});
+      return outcome;
+    });
+    if (!read) return std::unexpected(std::move(read.error()));
+  } else if (*kind == Kind::array) {
+    std::size_t taken = 0;
+    bool extra = false;
+    std::expected<void, Error> outcome;
+    auto count = slot.elements([&](auto& element) -> std::expected<bool, Error> {
+      if (taken == n) {
+        extra = true;
+        return false;
+      }
+      detail::with_field(
+          rec.fields, taken,
+          [&](const auto& field, auto) {
+            auto v = field.codec.read(element);
+            if (!v) {
+              outcome = std::unexpected(std::move(v.error()));
+              return;
+            }
+            result.*field.member = std::move(*v);
+          },
+          Indices{});
+      if (!outcome) return std::unexpected(std::move(outcome.error()));
+      ++taken;
+      return true;
+    });
+    if (!count) return std::unexpected(std::move(count.error()));
+    if (extra) return std::unexpected(slot.fail(invalid_length(*count, elements_in_sequence(n))));
+    seen = taken == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << taken) - 1;
+  } else {
+    auto v = slot.scalar();
+    if (!v) return std::unexpected(std::move(v.error()));
+    const Value& found = *v;
+    return std::unexpected(slot.fail(invalid_type(describe(found), rec.expecting)));
+  }
+
+  // Fields not given, in declaration order. In the array form these are the ones after the
+  // last element, and a field that cannot be left off reports its position.
+  const bool array_form = *kind == Kind::array;
+  std::expected<void, Error> outcome;
+  std::apply(
+      [&](const auto&... field) {
+        [[maybe_unused]] std::size_t i = 0;
+        (
+            [&] {
+              const std::size_t position = i++;
+              if (!outcome || (seen >> position) & 1) return;
+              switch (field.absent) {
+                case Absent::required:
+                  outcome = std::unexpected(slot.fail(array_form ? invalid_length(position, with_elements(rec.expecting, n))
+                                                                 : missing_field(field.key)));
+                  break;
+                case Absent::none_in_object:
+                  if (array_form) outcome = std::unexpected(slot.fail(invalid_length(position, with_elements(rec.expecting, n))));
+                  break;
+                case Absent::defaulted: result.*field.member = field.fallback; break;
+                case Absent::none: break;
+              }
+            }(),
+            ...);
+      },
+      rec.fields);
+  if (!outcome) return std::unexpected(std::move(outcome.error()));
+  return result;
+}
+
+// The record's members in declaration order, without the braces (tagged records write
+// their tag first).
+template <class R, class... F>
+void write_fields(Writer& w, const Record<R, F...>& rec, const R& value) {
+  std::apply(
+      [&](const auto&... field) {
+        (
+            [&] {
+              const auto& member = value.*field.member;
+              if (field.written && !field.written(member)) return;
+              w.key(field.key);
+              field.codec.write(w, member);
+            }(),
+            ...);
+      },
+      rec.fields);
+}
+
+template <class R, class... F>
+void write_record(Writer& w, const Record<R, F...>& rec, const R& value) {
+  w.begin_object();
+  write_fields(w, rec, value);
+  w.end_object();
+}
+
+// --- Value codecs ---------------------------------------------------------------------
+// A codec has `type`, `read(slot)` -> expected<type, Error> for any slot, and
+// `write(writer, value)`.
+
+template <class T>
+struct UnsignedCodec {
+  using type = T;
+  std::uint64_t max;
+  std::string_view expecting;
+
+  template <class Slot>
+  std::expected<T, Error> read(Slot& slot) const {
+    auto v = slot.scalar();
+    if (!v) return std::unexpected(std::move(v.error()));
+    auto n = to_unsigned(*v, max, expecting);
+    if (!n) return std::unexpected(slot.fail(std::move(n.error())));
+    return static_cast<T>(*n);
+  }
+  void write(Writer& w, T value) const { w.unsigned_integer(value); }
+};
+
+inline constexpr UnsignedCodec<std::uint8_t> u8_codec{UINT8_MAX, "u8"};
+inline constexpr UnsignedCodec<std::uint16_t> u16_codec{UINT16_MAX, "u16"};
+inline constexpr UnsignedCodec<std::uint32_t> u32_codec{UINT32_MAX, "u32"};
+inline constexpr UnsignedCodec<std::uint64_t> u64_codec{UINT64_MAX, "u64"};
+inline constexpr UnsignedCodec<std::uint64_t> usize_codec{UINT64_MAX, "usize"};
+
+struct F64Codec {
+  using type = double;
+  template <class Slot>
+  std::expected<double, Error> read(Slot& slot) const {
+    auto v = slot.scalar();
+    if (!v) return std::unexpected(std::move(v.error()));
+    auto d = to_f64(*v);
+    if (!d) return std::unexpected(slot.fail(std::move(d.error())));
+    return *d;
+  }
+  void write(Writer& w, double value) const { w.f64(value); }
+};
+inline constexpr F64Codec f64_codec{};
+
+struct F32Codec {
+  using type = float;
+  template <class Slot>
+  std::expected<float, Error> read(Slot& slot) const {
+    auto v = slot.scalar();
+    if (!v) return std::unexpected(std::move(v.error()));
+    auto f = to_f32(*v);
+    if (!f) return std::unexpected(slot.fail(std::move(f.error())));
+    return *f;
+  }
+  void write(Writer& w, float value) const { w.f32(value); }
+};
+inline constexpr F32Codec f32_codec{};
+
+struct BoolCodec {
+  using type = bool;
+  template <class Slot>
+  std::expected<bool, Error> read(Slot& slot) const {
+    auto v = slot.scalar();
+    if (!v) return std::unexpected(std::move(v.error()));
+    auto b = to_bool(*v);
+    if (!b) return std::unexpected(slot.fail(std::move(b.error())));
+    return *b;
+  }
+  void write(Writer& w, bool value) const { w.boolean(value); }
+};
+inline constexpr BoolCodec bool_codec{};
+
+struct TextCodec {
+  using type = std::string;
+  template <class Slot>
+  std::expected<std::string, Error> read(Slot& slot) const {
+    auto v = slot.scalar();
+    if (!v) return std::unexpected(std::move(v.error()));
+    auto s = to_text(*v);
+    if (!s) return std::unexpected(slot.fail(std::move(s.error())));
+    return std::move(*s);
+  }
+  void write(Writer& w, const std::string& value) const { w.string(value); }
+};
+inline constexpr TextCodec text_codec{};
+
+// A nested record.
+template <class Rec>
+struct RecordCodec {
+  using type = typename Rec::type;
+  const Rec* rec;
+
+  template <class Slot>
+  std::expected<type, Error> read(Slot& slot) const {
+    return read_record(slot, *rec);
+  }
+  void write(Writer& w, const type& value) const { write_record(w, *rec, value); }
+};
+
+template <class Rec>
+RecordCodec<Rec> nested(const Rec& rec) {
+  return RecordCodec<Rec>{&rec};
+}
+
+// Null gives none; anything else is read as the value.
+template <class C>
+struct OptionalCodec {
+  using type = std::optional<typename C::type>;
+  C inner;
+
+  template <class Slot>
+  std::expected<type, Error> read(Slot& slot) const {
+    auto kind = slot.kind();
+    if (!kind) return std::unexpected(std::move(kind.error()));
+    if (*kind == Kind::null) {
+      KINU_JSON_TRY(slot.scalar());
+      return type{};
+    }
+    auto v = inner.read(slot);
+    if (!v) return std::unexpected(std::move(v.error()));
+    return type(std::move(*v));
+  }
+  void write(Writer& w, const type& value) const {
+    if (value) {
+      inner.write(w, *value);
+    } else {
+      w.null();
+    }
+  }
+};
+
+template <class C>
+OptionalCodec<C> optional_of(C inner) {
+  return OptionalCodec<C>{std::move(inner)};
+}
+
+// A value held behind a new shared pointer of its own; with `nullable`, null gives none.
+template <class C, bool nullable>
+struct SharedCodec {
+  using type = std::shared_ptr<typename C::type>;
+  C inner;
+
+  template <class Slot>
+  std::expected<type, Error> read(Slot& slot) const {
+    if constexpr (nullable) {
+      auto kind = slot.kind();
+      if (!kind) return std::unexpected(std::move(kind.error()));
+      if (*kind == Kind::null) {
+        KINU_JSON_TRY(slot.scalar());
+        return type{};
+      }
+    }
+    auto v = inner.read(slot);
+    if (!v) return std::unexpected(std::move(v.error()));
+    return std::make_shared<typename C::type>(std::move(*v));
+  }
+  void write(Writer& w, const type& value) const {
+    if (value) {
+      inner.write(w, *value);
+    } else {
+      w.null();
+    }
+  }
+};
+
+template <class C>
+SharedCodec<C, false> shared_of(C inner) {
+  return {std::move(inner)};
+}
+template <class C>
+SharedCodec<C, true> shared_optional_of(C inner) {
+  return {std::move(inner)};
+}
+
+// Any number of values in order ("a sequence").
+template <class C>
+struct ListCodec {
+  using type = std::vector<typename C::type>;
+  C inner;
+
+  template <class Slot>
+  std::expected<type, Error> read(Slot& slot) const {
+    auto kind = slot.kind();
+    if (!kind) return std::unexpected(std::move(kind.error()));
+    if (*kind != Kind::array) {
+      auto v = slot.scalar();
+      if (!v) return std::unexpected(std::move(v.error()));
+      const Value& found = *v;
+      return std::unexpected(slot.fail(invalid_type(describe(found), "a sequence")));
+    }
+    type list;
+    std::expected<void, Error> outcome;
+    auto count = slot.elements([&](auto& element) -> std::expected<bool, Error> {
+      auto v = inner.read(element);
+      if (!v) return std::unexpected(std::move(v.error()));
+      list.push_back(std::move(*v));
+      return true;
+    });
+    if (!count) return std::unexpected(std::move(count.error()));
+    return list;
+  }
+  void write(Writer& w, const type& list) const {
+    w.begin_array();
+    for (const auto& item : list) inner.write(w, item);
+    w.end_array();
+  }
+};
+
+template <class C>
+ListCodec<C> list_of(C inner) {
+  return ListCodec<C>{std::move(inner)};
+}
+
+// A fixed number of elements, each read by its position ("a tuple of size 2", "an array of
+// length 4"): too few fails with that text, too many once the last has been read with
+// "{count} elements in sequence". read_at(index, slot) reads element `index` into the value.
+template <class Slot, class T, class ReadAt>
+std::expected<T, Error> read_fixed(Slot& slot, std::size_t size, std::string_view expecting, ReadAt&& read_at) {
+  auto kind = slot.kind();
+  if (!kind) return std::unexpected(std::move(kind.error()));
+  if (*kind != Kind::array) {
+    auto v = slot.scalar();
+    if (!v) return std::unexpected(std::move(v.error()));
+    const Value& found = *v;
+    return std::unexpected(slot.fail(invalid_type(describe(found), expecting)));
+  }
+  T value{};
+  std::size_t taken = 0;
+  bool extra = false;
+  auto count = slot.elements([&](auto& element) -> std::expected<bool, Error> {
+    if (taken == size) {
+      extra = true;
+      return false;
+    }
+    KINU_JSON_TRY(read_at(taken, element, value));
+    ++taken;
+    return true;
+  });
+  if (!count) return std::unexpected(std::move(count.error()));
+  if (extra) return std::unexpected(slot.fail(invalid_length(*count, elements_in_sequence(size))));
+  if (taken < size) return std::unexpected(slot.fail(invalid_length(taken, expecting)));
+  return value;
+}
+
+// N 32-bit floats, as the multipliers and offsets of a colour effect.
+template <std::size_t N>
+struct FloatArrayCodec {
+  using type = std::array<float, N>;
+  std::string_view expecting;
+
+  template <class Slot>
+  std::expected<type, Error> read(Slot& slot) const {
+    return read_fixed<Slot, type>(slot, N, expecting,
+                                  [](std::size_t i, auto& element, type& out) -> std::expected<void, Error> {
+                                    auto f = f32_codec.read(element);
+                                    if (!f) return std::unexpected(std::move(f.error()));
+                                    out[i] = *f;
+                                    return {};
+                                  });
+  }
+  void write(Writer& w, const type& values) const {
+    w.begin_array();
+    for (float f : values) w.f32(f);
+    w.end_array();
+  }
+};
+
+// --- Enumerations and tagged records --------------------------------------------------
+
+// Payload rules for a name: a string, or an object of exactly one member whose key is the
+// name and whose value is null or an empty object. Gives the name's position.
+std::expected<std::size_t, Error> read_unit_name(TreeSlot& slot, std::span<const std::string_view> names);
+// Document rules: a string, or an object of exactly one member whose value is null; every
+// other form fails with "expected value".
+std::expected<std::size_t, Error> read_unit_name(StreamSlot& slot, std::span<const std::string_view> names);
+
+// A plain enumeration, written as its name.
+template <class E>
+struct UnitEnumCodec {
+  using type = E;
+  std::span<const std::string_view> names;
+
+  template <class Slot>
+  std::expected<E, Error> read(Slot& slot) const {
+    auto i = read_unit_name(slot, names);
+    if (!i) return std::unexpected(std::move(i.error()));
+    return static_cast<E>(*i);
+  }
+  void write(Writer& w, E value) const { w.string(names[static_cast<std::size_t>(value)]); }
+};
+
+template <class E, std::size_t N>
+UnitEnumCodec<E> unit_enum(const std::array<std::string_view, N>& names) {
+  return UnitEnumCodec<E>{std::span<const std::string_view>(names)};
+}
+
+// A tag's value under the payload rules: a name, or a non-negative integer position.
+std::expected<std::size_t, Error> read_variant_id(const TreeSlot& slot, std::span<const std::string_view> names);
+
+// The tag and the rest of a tagged record, under each side's rules. `f(index, rest)` reads
+// the chosen variant's fields from the rest (a slot of either kind).
+template <class F>
+std::expected<void, Error> read_tagged(TreeSlot& slot, std::string_view expecting, std::string_view tag,
+                                       std::span<const std::string_view> names, F&& f) {
+  const Value& v = slot.value();
+  if (v.kind() == Kind::object) {
+    const Value::Object& members = v.as_object();
+    const Member* tag_member = nullptr;
+    for (const Member& m : members) {
+      if (m.key == tag) tag_member = &m;
+    }
+    if (!tag_member) return std::unexpected(slot.fail(missing_field(tag)));
+    auto index = read_variant_id(TreeSlot(tag_member->value), names);
+    if (!index) return std::unexpected(slot.fail(std::move(index.error().message)));
+    TreeSlot rest = slot.without_member(tag_member);
+    return f(*index, rest);
+  }
+  if (v.kind() == Kind::array) {
+    const Value::Array& items = v.as_array();
+    if (items.empty()) return std::unexpected(slot.fail(missing_field(tag)));
+    auto index = read_variant_id(TreeSlot(items[0]), names);
+    if (!index) return std::unexpected(slot.fail(std::move(index.error().message)));
+    TreeSlot rest = slot.elements_from(1);
+    return f(*index, rest);
+  }
+  return std::unexpected(slot.fail(invalid_type(describe(v), expecting)));
+}
+
+// Document rules: an object is buffered whole (the tag may stand anywhere; a second tag is
+// refused at once) and its fields are then read with the position just past its closing
+// brace; in an array the tag comes first. A tag must be a string.
+template <class F>
+std::expected<void, Error> read_tagged(StreamSlot& slot, std::string_view expecting, std::string_view tag,
+                                       std::span<const std::string_view> names, F&& f) {
+  Reader& r = slot.reader();
+  auto kind = r.peek();
+  if (!kind) return std::unexpected(std::move(kind.error()));
+  auto tag_name = [&]() -> std::expected<std::size_t, Error> {
+    auto t = r.read_scalar();
+    if (!t) return std::unexpected(std::move(t.error()));
+    if (t->kind() != Kind::string) return std::unexpected(r.error_here(invalid_type(describe(*t), "variant identifier")));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (names[i] == t->as_string()) return i;
+    }
+    return std::unexpected(r.error_here(unknown_variant(t->as_string(), names)));
+  };
+  if (*kind == Kind::object) {
+    slot.mark_consumed();
+    KINU_JSON_TRY(r.begin_object());
+    Value buffered{Value::Object{}};
+    std::optional<std::size_t> index;
+    std::string_view key;
+    for (;;) {
+      auto more = r.next_key(key);
+      if (!more) return std::unexpected(std::move(more.error()));
+      if (!*more) break;
+      if (key == tag) {
+        if (index) return std::unexpected(r.error_here(duplicate_field(tag)));
+        auto i = tag_name();
+        if (!i) return std::unexpected(std::move(i.error()));
+        index = *i;
+        continue;
+      }
+      std::string member_key(key);
+      auto value = r.read_value(KeyOrder::text);
+      if (!value) return std::unexpected(std::move(value.error()));
+      buffered.as_object().push_back(Member{std::move(member_key), std::move(*value)});
+    }
+    if (!index) return std::unexpected(r.error_here(missing_field(tag)));
+    const auto [line, column] = r.position();
+    TreeSlot rest(buffered, line, column);
+    return f(*index, rest);
+  }
+  if (*kind == Kind::array) {
+    slot.mark_consumed();
+    KINU_JSON_TRY(r.begin_array());
+    auto first = r.next_element();
+    if (!first) return std::unexpected(std::move(first.error()));
+    if (!*first) return std::unexpected(r.error_here(missing_field(tag)));
+    auto index = tag_name();
+    if (!index) return std::unexpected(std::move(index.error()));
+    StreamSlot rest = slot.continuing_array();
+    return f(*index, rest);
+  }
+  auto v = slot.scalar();
+  if (!v) return std::unexpected(std::move(v.error()));
+  return std::unexpected(slot.fail(invalid_type(describe(*v), expecting)));
+}
+
+namespace detail {
+
+template <std::size_t N, class F, std::size_t... I>
+void with_index(std::size_t i, F&& f, std::index_sequence<I...>) {
+  (void)((i == I ? (f(std::integral_constant<std::size_t, I>{}), true) : false) || ...);
+}
+
+}  // namespace detail
+
+// A record with a tag key naming its variant; `Records` are the variants' records, in the
+// order of the variant's alternatives. Written with the tag first.
+template <class T, class V, class... Records>
+struct TaggedCodec {
+  using type = T;
+  std::string_view expecting;  // "internally tagged enum Paint"
+  std::string_view tag;        // "kind"
+  std::span<const std::string_view> names;
+  V T::*variant;
+  std::tuple<const Records*...> records;
+
+  template <class Slot>
+  std::expected<T, Error> read(Slot& slot) const {
+    T result{};
+    auto ok = read_tagged(slot, expecting, tag, names, [&](std::size_t index, auto& rest) -> std::expected<void, Error> {
+      std::expected<void, Error> outcome;
+      detail::with_index<sizeof...(Records)>(
+          index,
+          [&](auto I) {
+            auto v = read_record(rest, *std::get<decltype(I)::value>(records));
+            if (!v) {
+              outcome = std::unexpected(std::move(v.error()));
+              return;
+            }
+            result.*variant = std::move(*v);
+          },
+          std::index_sequence_for<Records...>{});
+      return outcome;
+    });
+    if (!ok) return std::unexpected(std::move(ok.error()));
+    return result;
+  }
+
+  void write(Writer& w, const T& value) const {
+    const V& v = value.*variant;
+    w.begin_object();
+    w.key(tag);
+    w.string(names[v.index()]);
+    detail::with_index<sizeof...(Records)>(
+        v.index(), [&](auto I) { write_fields(w, *std::get<decltype(I)::value>(records), std::get<decltype(I)::value>(v)); },
+        std::index_sequence_for<Records...>{});
+    w.end_object();
+  }
+};
+
+template <class T, class V, class... Records>
+TaggedCodec<T, V, Records...> tagged(std::string_view expecting, std::string_view tag,
+                                     std::span<const std::string_view> names, V T::*variant, const Records&... records) {
+  return TaggedCodec<T, V, Records...>{expecting, tag, names, variant, std::tuple<const Records*...>(&records...)};
+}
+
+// Entry points.
+template <class C>
+std::expected<typename C::type, Error> read_tree(const Value& value, const C& codec) {
+  TreeSlot slot(value);
+  return codec.read(slot);
+}
+
+template <class C>
+std::expected<typename C::type, Error> read_stream(Reader& reader, const C& codec) {
+  StreamSlot slot(reader);
+  return codec.read(slot);
+}
+
+}  // namespace kinu::core::json

@@ -1,0 +1,517 @@
+// Planar regions on a cell grid and the conversion of strokes into fills.
+//
+// Sections:
+//   rasterising
+//   outline tracing
+//   outline fitting
+//   planar regions
+//   stroke as fill
+#include "region.hpp"
+
+#include "brush.hpp"
+#include "fit.hpp"
+#include "path.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <limits>
+#include <set>
+#include <utility>
+
+namespace kinu::core {
+
+namespace {
+
+// A float as a signed row or column number; out-of-range values saturate.
+std::int64_t saturate_index(double v) {
+  constexpr double limit = 4.0e18;
+  if (!(v > -limit)) return -static_cast<std::int64_t>(limit);
+  if (!(v < limit)) return static_cast<std::int64_t>(limit);
+  return static_cast<std::int64_t>(v);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Rasterising
+
+namespace {
+
+struct ScanEdge {
+  double ymin = 0.0;
+  double ymax = 0.0;
+  double x_at_ymin = 0.0;
+  double dx_dy = 0.0;
+  int direction = 1;  // +1 when y increases from the edge's first point to its second
+  std::int64_t first_row = 0;
+};
+
+struct Crossing {
+  double x = 0.0;
+  int direction = 0;
+};
+
+}  // namespace
+
+void rasterize_polygons(const std::vector<Polyline>& polylines, FillRule rule, std::size_t width, std::size_t height,
+                        const SpanVisitor& visit) {
+  constexpr std::size_t least_points = 3;
+  const auto rows = static_cast<std::int64_t>(std::min<std::size_t>(height, std::numeric_limits<std::int64_t>::max()));
+  const auto cols = static_cast<std::int64_t>(std::min<std::size_t>(width, std::numeric_limits<std::int64_t>::max()));
+  std::vector<ScanEdge> edges;
+  for (const Polyline& line : polylines) {
+    if (line.size() < least_points) continue;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      const Pt a = line[i];
+      const Pt b = line[(i + 1) % line.size()];
+      if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y) || a.y == b.y) {
+        continue;
+      }
+      const Pt lo = a.y < b.y ? a : b;
+      const Pt hi = a.y < b.y ? b : a;
+      ScanEdge e{lo.y, hi.y, lo.x, (hi.x - lo.x) / (hi.y - lo.y), b.y > a.y ? 1 : -1, 0};
+      const std::int64_t r0 = saturate_index(std::ceil(e.ymin - 0.5));
+      const std::int64_t r1 = saturate_index(std::ceil(e.ymax - 0.5));
+      if (!(r0 < r1 && r0 < rows && r1 > 0)) continue;
+      e.first_row = std::max<std::int64_t>(r0, 0);
+      edges.push_back(e);
+    }
+  }
+  std::sort(edges.begin(), edges.end(), [](const ScanEdge& a, const ScanEdge& b) { return a.first_row < b.first_row; });
+
+  std::vector<const ScanEdge*> active;
+  std::vector<Crossing> crossings;
+  std::size_t next = 0;
+  for (std::int64_t r = 0; r < rows; ++r) {
+    if (active.empty()) {
+      if (next == edges.size()) break;
+      r = std::max(r, edges[next].first_row);  // skip rows no edge reaches
+    }
+    const double y = static_cast<double>(r) + 0.5;
+    while (next < edges.size() && edges[next].first_row == r) active.push_back(&edges[next++]);
+    std::erase_if(active, [y](const ScanEdge* e) { return e->ymax <= y; });
+    crossings.clear();
+    for (const ScanEdge* e : active) {
+      if (e->ymin <= y) crossings.push_back({(y - e->ymin) * e->dx_dy + e->x_at_ymin, e->direction});
+    }
+    std::sort(crossings.begin(), crossings.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+    int winding = 0;
+    bool inside = false;
+    double start = 0.0;
+    for (const Crossing& c : crossings) {
+      winding += c.direction;
+      const bool now = rule == FillRule::EvenOdd ? (winding % 2) != 0 : winding != 0;
+      if (now && !inside) start = c.x;
+      if (!now && inside) {
+        const std::int64_t c0 = std::max<std::int64_t>(saturate_index(std::ceil(start - 0.5)), 0);
+        const std::int64_t c1 = std::min(saturate_index(std::ceil(c.x - 0.5)), cols);
+        if (c0 < c1) visit(static_cast<std::size_t>(r), static_cast<std::size_t>(c0), static_cast<std::size_t>(c1));
+      }
+      inside = now;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Outline tracing
+//
+// Marching squares over doubled cell coordinates: the centre of cell (c, r) is (2c + 1, 2r + 1),
+// so the midpoints between neighbouring centres, where border segments start and end, have
+// even coordinates and everything stays in integers.
+
+namespace {
+
+struct IPt {
+  std::int64_t x = 0;
+  std::int64_t y = 0;
+  auto operator<=>(const IPt&) const = default;
+};
+
+struct Segment {
+  IPt a;
+  IPt b;
+};
+
+enum SquarePoint : std::uint8_t { Top, Bottom, Left, Right };
+
+// The segments of each square code (tl × 8 + tr × 4 + br × 2 + bl), before orientation.
+struct CodeSegments {
+  std::uint8_t count = 0;
+  SquarePoint from[2]{};
+  SquarePoint to[2]{};
+};
+
+constexpr CodeSegments code_segments[16] = {
+    {0, {}, {}},
+    {1, {Left}, {Bottom}},
+    {1, {Bottom}, {Right}},
+    {1, {Left}, {Right}},
+    {1, {Top}, {Right}},
+    {2, {Top, Left}, {Right, Bottom}},  // tr and bl: each corner cut off on its own
+    {1, {Top}, {Bottom}},
+    {1, {Top}, {Left}},
+    {1, {Top}, {Left}},
+    {1, {Top}, {Bottom}},
+    {2, {Top, Bottom}, {Left, Right}},  // tl and br
+    {1, {Top}, {Right}},
+    {1, {Left}, {Right}},
+    {1, {Bottom}, {Right}},
+    {1, {Left}, {Bottom}},
+    {0, {}, {}},
+};
+
+struct Square {
+  std::int64_t x0, xm, x1, y0, ym, y1;
+  bool set[4];  // tl, tr, br, bl
+
+  IPt point(SquarePoint p) const {
+    switch (p) {
+      case Top: return {xm, y0};
+      case Bottom: return {xm, y1};
+      case Left: return {x0, ym};
+      case Right: return {x1, ym};
+    }
+    return {};
+  }
+
+  // Set cells end up on the side where the cross value is negative.
+  Segment oriented(IPt a, IPt b) const {
+    const IPt corners[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    std::size_t nearest = 0;
+    std::int64_t best = std::numeric_limits<std::int64_t>::max();
+    for (std::size_t i = 0; i < 4; ++i) {
+      const std::int64_t dx = 2 * corners[i].x - (a.x + b.x);
+      const std::int64_t dy = 2 * corners[i].y - (a.y + b.y);
+      const std::int64_t d = dx * dx + dy * dy;
+      if (d < best) {
+        best = d;
+        nearest = i;
+      }
+    }
+    const IPt c = corners[nearest];
+    const std::int64_t cross = (c.y - a.y) * (b.x - a.x) + (a.x - c.x) * (b.y - a.y);
+    if ((cross >= 0) != set[nearest]) return {a, b};
+    return {b, a};
+  }
+};
+
+double loop_area(const Polyline& ring) { return std::abs(signed_area(ring)); }
+
+constexpr int smoothing_passes = 2;
+constexpr std::size_t least_loop_points = 4;
+constexpr double least_loop_cells = 2.0;
+
+}  // namespace
+
+std::vector<Polyline> trace_span_outlines(const RegionGrid& grid, std::span<const std::uint8_t> mask,
+                                          std::size_t first_row, std::span<const std::vector<ColumnSpan>> rows) {
+  assert(mask.size() >= grid.width * grid.height && "the mask holds one byte per cell of the grid");
+  assert(first_row + rows.size() <= grid.height && "the spans describe rows of the grid");
+  const auto w = static_cast<std::int64_t>(grid.width);
+  const auto h = static_cast<std::int64_t>(grid.height);
+  const auto r_first = static_cast<std::int64_t>(first_row);
+  const auto n = static_cast<std::int64_t>(rows.size());
+  auto is_set = [&](std::int64_t c, std::int64_t r) {
+    return c >= 0 && r >= 0 && c < w && r < h && mask[static_cast<std::size_t>(r * w + c)] != 0;
+  };
+
+  std::vector<Segment> segments;
+  std::vector<std::pair<std::int64_t, std::int64_t>> columns;
+  const std::int64_t r_last = std::min(h - 1, r_first + n - 1);
+  for (std::int64_t r = r_first - 1; r <= r_last; ++r) {
+    // Only squares with a set corner give segments: those whose column pair meets a span.
+    columns.clear();
+    for (std::int64_t row : {r, r + 1}) {
+      if (row < r_first || row >= r_first + n) continue;
+      for (const ColumnSpan& s : rows[static_cast<std::size_t>(row - r_first)]) {
+        columns.push_back({static_cast<std::int64_t>(s.left) - 1, static_cast<std::int64_t>(s.right) - 1});
+      }
+    }
+    std::sort(columns.begin(), columns.end());
+    std::int64_t done = std::numeric_limits<std::int64_t>::min();  // squares up to here visited
+    for (const auto& [lo, hi] : columns) {
+      for (std::int64_t p = std::max(lo, done + 1); p <= hi; ++p) {
+        Square sq{2 * p + 1, 2 * p + 2, 2 * p + 3, 2 * r + 1, 2 * r + 2, 2 * r + 3,
+                  {is_set(p, r), is_set(p + 1, r), is_set(p + 1, r + 1), is_set(p, r + 1)}};
+        const int code = (sq.set[0] ? 8 : 0) + (sq.set[1] ? 4 : 0) + (sq.set[2] ? 2 : 0) + (sq.set[3] ? 1 : 0);
+        const CodeSegments& cs = code_segments[code];
+        for (std::uint8_t i = 0; i < cs.count; ++i) segments.push_back(sq.oriented(sq.point(cs.from[i]), sq.point(cs.to[i])));
+      }
+      done = std::max(done, hi);
+    }
+  }
+
+  std::stable_sort(segments.begin(), segments.end(), [](const Segment& a, const Segment& b) { return a.a < b.a; });
+  segments.erase(std::unique(segments.begin(), segments.end(), [](const Segment& a, const Segment& b) { return a.a == b.a; }),
+                 segments.end());
+
+  std::vector<Polyline> out;
+  std::vector<bool> used(segments.size(), false);
+  std::set<IPt> dead_ends;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    if (used[i]) continue;
+    Polyline loop;
+    IPt current = segments[i].a;
+    for (;;) {
+      const auto it = std::lower_bound(segments.begin(), segments.end(), current,
+                                       [](const Segment& s, const IPt& p) { return s.a < p; });
+      const Pt here{static_cast<double>(current.x) * 0.5, static_cast<double>(current.y) * 0.5};
+      if (it == segments.end() || it->a != current) {
+        if (dead_ends.insert(current).second) loop.push_back(here);
+        break;
+      }
+      const auto j = static_cast<std::size_t>(it - segments.begin());
+      if (used[j]) break;  // back at the start: the loop is closed
+      used[j] = true;
+      loop.push_back(here);
+      current = it->b;
+    }
+    if (loop.size() < least_loop_points) continue;
+    if (loop_area(loop) < std::max(grid.scale * grid.scale, least_loop_cells)) continue;
+    for (int pass = 0; pass < smoothing_passes; ++pass) {
+      const Polyline prev = loop;
+      const std::size_t m = prev.size();
+      for (std::size_t k = 0; k < m; ++k) {
+        loop[k] = (prev[(k + m - 1) % m] + prev[k] * 2.0 + prev[(k + 1) % m]) * 0.25;
+      }
+    }
+    for (Pt& p : loop) p = p * (1.0 / grid.scale) + grid.origin;
+    out.push_back(std::move(loop));
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Outline fitting
+
+std::optional<Contour> fit_outline_contour(std::span<const Pt> outline, double tolerance, std::uint32_t first_id) {
+  constexpr std::size_t least_points = 3;
+  constexpr double least_tolerance = 0.001;
+  constexpr float width_tolerance = 1.0f;
+  const std::size_t n = outline.size();
+  if (n < least_points) return std::nullopt;
+
+  // Start at the sharpest corner, so the seam of the closed fit sits where a corner is anyway.
+  std::size_t start = 0;
+  double sharpest = -std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Pt in = outline[i] - outline[(i + n - 1) % n];
+    const Pt out = outline[(i + 1) % n] - outline[i];
+    const double lin = length(in);
+    const double lout = length(out);
+    if (!(lin > 0.0 && lout > 0.0)) continue;
+    const double sharpness = 1.0 - dot(in, out) / (lin * lout);
+    if (sharpness > sharpest) {
+      sharpest = sharpness;
+      start = i;
+    }
+  }
+  std::vector<Pt> points;
+  points.reserve(n + 1);
+  for (std::size_t i = 0; i < n; ++i) points.push_back(outline[(start + i) % n]);
+  points.push_back(outline[start]);
+
+  const std::vector<FitSegment> segments =
+      fit_with_widths(points, std::nullopt, std::max(tolerance, least_tolerance), width_tolerance);
+  if (segments.size() < 2) return std::nullopt;
+  Contour contour;
+  contour.closed = true;
+  contour.nodes.reserve(segments.size());
+  for (std::size_t j = 0; j < segments.size(); ++j) {
+    const Cubic& seg = segments[j].curve;
+    const Cubic& prev = segments[(j + segments.size() - 1) % segments.size()].curve;
+    PathNode node;
+    node.id = first_id + static_cast<std::uint32_t>(j);
+    node.p = seg.p0;
+    node.ho = seg.p1 - seg.p0;
+    node.hi = prev.p2 - prev.p3;
+    contour.nodes.push_back(node);
+  }
+  return contour;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Planar regions
+
+namespace {
+
+constexpr double grid_margin = 2.0;          // stage units around the polygons' box
+constexpr double grid_cell_budget = 16.0e6;  // cells at most, about
+constexpr double grid_max_scale = 4.0;       // cells per stage unit at most
+constexpr std::size_t least_piece_cells = 4;
+constexpr std::size_t max_regions = 256;
+constexpr double fit_cells = 0.6;  // outline fitting tolerance in cells …
+constexpr double least_fit_tolerance = 0.05;  // … but never finer than this in stage units
+
+std::size_t saturate_count(double v) {
+  if (!(v > 0.0)) return 0;
+  constexpr auto largest = static_cast<double>(std::numeric_limits<std::uint32_t>::max());
+  return v >= largest ? static_cast<std::size_t>(largest) : static_cast<std::size_t>(v);
+}
+
+struct CellSpan {
+  std::size_t row = 0;
+  std::size_t left = 0;
+  std::size_t right = 0;
+  auto operator<=>(const CellSpan&) const = default;
+};
+
+// One 4-connected piece of the fill mask, cleared from it, as runs of cells.
+std::vector<CellSpan> flood_piece(std::vector<std::uint8_t>& fill, std::size_t width, std::size_t height,
+                                  std::size_t seed) {
+  std::vector<CellSpan> spans;
+  std::vector<std::size_t> stack{seed};
+  while (!stack.empty()) {
+    const std::size_t i = stack.back();
+    stack.pop_back();
+    if (!fill[i]) continue;
+    const std::size_t row = i / width;
+    const std::size_t base = row * width;
+    std::size_t left = i - base;
+    std::size_t right = left + 1;
+    while (left > 0 && fill[base + left - 1]) --left;
+    while (right < width && fill[base + right]) ++right;
+    std::fill(fill.begin() + static_cast<std::ptrdiff_t>(base + left),
+              fill.begin() + static_cast<std::ptrdiff_t>(base + right), std::uint8_t{0});
+    spans.push_back({row, left, right});
+    for (const bool up : {true, false}) {
+      if (up ? row == 0 : row + 1 >= height) continue;
+      const std::size_t nb = (up ? row - 1 : row + 1) * width;
+      for (std::size_t c = left; c < right; ++c) {
+        if (fill[nb + c] && (c == left || !fill[nb + c - 1])) stack.push_back(nb + c);
+      }
+    }
+  }
+  return spans;
+}
+
+}  // namespace
+
+std::vector<Region> planar_regions(const std::vector<PolygonSet>& sets) {
+  std::vector<Region> regions;
+  PointBox box;
+  for (const PolygonSet& set : sets) {
+    for (const Polyline& line : set.polygons) {
+      for (Pt p : line) box.add(p);
+    }
+  }
+  if (std::isnan(box.x0) || std::isnan(box.y0)) return regions;
+
+  RegionGrid grid;
+  grid.origin = {box.x0 - grid_margin, box.y0 - grid_margin};
+  const double w = std::max(box.x1 - box.x0 + 2.0 * grid_margin, 1.0);
+  const double h = std::max(box.y1 - box.y0 + 2.0 * grid_margin, 1.0);
+  grid.scale = std::min(std::sqrt(grid_cell_budget / (w * h)), grid_max_scale);
+  grid.width = std::max<std::size_t>(saturate_count(std::ceil(w * grid.scale)), 1) + 1;
+  grid.height = std::max<std::size_t>(saturate_count(std::ceil(h * grid.scale)), 1) + 1;
+  const std::size_t width = grid.width;
+  const std::size_t height = grid.height;
+
+  std::vector<std::uint8_t> fill(width * height, 0);
+  constexpr std::size_t empty_left = std::numeric_limits<std::size_t>::max();
+  std::vector<std::pair<std::size_t, std::size_t>> extent(height, {empty_left, 0});
+  std::vector<Polyline> cells;
+  for (const PolygonSet& set : sets) {
+    cells.clear();
+    for (const Polyline& line : set.polygons) {
+      Polyline mapped;
+      mapped.reserve(line.size());
+      for (Pt p : line) mapped.push_back((p - grid.origin) * grid.scale);
+      cells.push_back(std::move(mapped));
+    }
+    rasterize_polygons(cells, set.even_odd ? FillRule::EvenOdd : FillRule::NonZero, width, height,
+                       [&](std::size_t row, std::size_t c0, std::size_t c1) {
+                         std::fill(fill.begin() + static_cast<std::ptrdiff_t>(row * width + c0),
+                                   fill.begin() + static_cast<std::ptrdiff_t>(row * width + c1), std::uint8_t{1});
+                         extent[row].first = std::min(extent[row].first, c0);
+                         extent[row].second = std::max(extent[row].second, c1);
+                       });
+  }
+
+  const double tolerance = std::max(fit_cells / grid.scale, least_fit_tolerance);
+  std::vector<std::uint8_t> piece_mask(width * height, 0);
+  std::vector<std::vector<ColumnSpan>> rows;
+  for (std::size_t row = 0; row < height && regions.size() < max_regions; ++row) {
+    for (std::size_t c = extent[row].first; c < extent[row].second && regions.size() < max_regions; ++c) {
+      if (!fill[row * width + c]) continue;
+      std::vector<CellSpan> spans = flood_piece(fill, width, height, row * width + c);
+      std::size_t count = 0;
+      for (const CellSpan& s : spans) count += s.right - s.left;
+      if (count < least_piece_cells) continue;
+
+      std::sort(spans.begin(), spans.end());
+      const std::size_t first_row = spans.front().row;
+      rows.assign(spans.back().row - first_row + 1, {});
+      for (const CellSpan& s : spans) {
+        rows[s.row - first_row].push_back({s.left, s.right});
+        std::fill(piece_mask.begin() + static_cast<std::ptrdiff_t>(s.row * width + s.left),
+                  piece_mask.begin() + static_cast<std::ptrdiff_t>(s.row * width + s.right), std::uint8_t{1});
+      }
+      Region region;
+      std::uint32_t next_id = 0;
+      for (const Polyline& loop : trace_span_outlines(grid, piece_mask, first_row, rows)) {
+        std::optional<Contour> contour = fit_outline_contour(loop, tolerance, next_id);
+        if (!contour) continue;
+        next_id += static_cast<std::uint32_t>(contour->nodes.size());
+        region.push_back(std::move(*contour));
+      }
+      for (const CellSpan& s : spans) {
+        std::fill(piece_mask.begin() + static_cast<std::ptrdiff_t>(s.row * width + s.left),
+                  piece_mask.begin() + static_cast<std::ptrdiff_t>(s.row * width + s.right), std::uint8_t{0});
+      }
+      if (!region.empty()) regions.push_back(std::move(region));
+    }
+  }
+  return regions;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stroke as fill
+
+namespace {
+
+constexpr double brush_route_tolerance = 0.1;
+constexpr double stroker_route_tolerance = 0.05;
+
+}  // namespace
+
+std::vector<Polyline> stroke_outline_polygons(const VectorPath& path, const Affine& affine) {
+  if (!path.stroke) return {};
+  const StrokeStyle& s = *path.stroke;
+  const bool brush_route = (s.cap == LineCap::Round && s.join == LineJoin::Round) || s.variable ||
+                           s.taper_start > 0.0f || s.taper_end > 0.0f || s.nib.has_value();
+  if (brush_route) return brush_outline(path, affine, brush_route_tolerance);
+
+  std::vector<Polyline> outline = stroke_outline(to_cubic_path(path, Affine{}),
+                                                 StrokeShape{s.width, s.cap, s.join, s.miter_limit},
+                                                 stroker_route_tolerance);
+  std::erase_if(outline, [](const Polyline& p) { return p.size() < 3; });
+  for (Polyline& poly : outline) {
+    for (Pt& p : poly) p = affine.apply(p);
+  }
+  return outline;
+}
+
+std::optional<VectorPath> stroke_as_fill(const VectorPath& path) {
+  if (!path.stroke) return std::nullopt;
+  std::vector<PolygonSet> sets{{stroke_outline_polygons(path, Affine{}), false}};
+  std::vector<Contour> contours;
+  for (Region& region : planar_regions(sets)) {
+    for (Contour& c : region) contours.push_back(std::move(c));
+  }
+  if (contours.empty()) return std::nullopt;
+  std::uint32_t id = 0;
+  for (Contour& c : contours) {
+    for (PathNode& node : c.nodes) node.id = id++;
+  }
+  VectorPath out;
+  out.id = path.id;
+  out.contours = std::move(contours);
+  out.fill = path.stroke->paint;
+  out.fill_rule = FillRule::EvenOdd;
+  out.samples = path.samples;
+  return out;
+}
+
+}  // namespace kinu::core
