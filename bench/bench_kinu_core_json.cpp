@@ -1,193 +1,96 @@
-// Throughput of the JSON layer on a document-like text of about 100 MB, beside a plain
-// byte copy of the same text as the limit.
+// Throughput of the JSON layer and the document's JSON form on a document of about 100 MB of
+// compact text, beside a plain byte copy of the same text as the limit.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "json.hpp"
+#include "model.hpp"
+#include "model_json.hpp"
 
 namespace {
 
-using kinu::core::json::Kind;
-using kinu::core::json::Reader;
-using kinu::core::json::Value;
-using kinu::core::json::Writer;
+using namespace kinu::core;
 
 constexpr std::size_t target_bytes = 100u << 20;
+constexpr std::size_t nodes_per_path = 40;
+constexpr std::size_t paths_per_key = 20;
+constexpr std::size_t keys_per_layer = 50;
 
-struct Node {
-  double x, y, hx, hy;
-  float w;
-};
-
-// The shape of a large document.json: layers of keyframes of brush-stroke paths, each with
-// its contour nodes and the pen samples it was drawn from.
-void write_document(Writer& w, const std::vector<Node>& nodes, std::size_t paths) {
-  w.begin_object();
-  w.key("schema");
-  w.unsigned_integer(1);
-  w.key("name");
-  w.string("Benchmark \"document\"");
-  w.key("next_id");
-  w.unsigned_integer(paths * 2 + 10);
-  w.key("stage");
-  w.begin_object();
-  w.key("width");
-  w.unsigned_integer(1920);
-  w.key("height");
-  w.unsigned_integer(1080);
-  w.key("background");
-  w.string("#ffffff");
-  w.key("fps");
-  w.begin_object();
-  w.key("num");
-  w.unsigned_integer(24);
-  w.key("den");
-  w.unsigned_integer(1);
-  w.end_object();
-  w.end_object();
-  w.key("root");
-  w.begin_object();
-  w.key("layers");
-  w.begin_array();
-  constexpr std::size_t paths_per_key = 20;
-  constexpr std::size_t keys_per_layer = 50;
-  std::size_t id = 1;
-  for (std::size_t made = 0; made < paths;) {
-    w.begin_object();
-    w.key("id");
-    w.unsigned_integer(id++);
-    w.key("name");
-    w.string("Layer");
-    w.key("kind");
-    w.string("normal");
-    w.key("visible");
-    w.boolean(true);
-    w.key("color");
-    w.string("#4f80ff");
-    w.key("keys");
-    w.begin_object();
-    for (std::size_t k = 0; k < keys_per_layer && made < paths; ++k) {
-      w.key(std::to_string(k * 3));
-      w.begin_object();
-      w.key("elements");
-      w.begin_array();
-      for (std::size_t p = 0; p < paths_per_key && made < paths; ++p, ++made) {
-        w.begin_object();
-        w.key("type");
-        w.string("path");
-        w.key("id");
-        w.unsigned_integer(id++);
-        w.key("contours");
-        w.begin_array();
-        w.begin_object();
-        w.key("nodes");
-        w.begin_array();
-        for (std::size_t n = 0; n < nodes.size(); ++n) {
-          const Node& node = nodes[(n + made) % nodes.size()];
-          w.begin_object();
-          w.key("id");
-          w.unsigned_integer(n);
-          w.key("p");
-          w.begin_array();
-          w.f64(node.x);
-          w.f64(node.y);
-          w.end_array();
-          w.key("hi");
-          w.begin_array();
-          w.f64(node.hx);
-          w.f64(node.hy);
-          w.end_array();
-          w.key("w");
-          w.f32(node.w);
-          w.end_object();
-        }
-        w.end_array();
-        w.key("closed");
-        w.boolean(true);
-        w.end_object();
-        w.end_array();
-        w.key("fill");
-        w.begin_object();
-        w.key("kind");
-        w.string("solid");
-        w.key("color");
-        w.string("#ff800080");
-        w.end_object();
-        w.key("fill_rule");
-        w.string("non_zero");
-        w.key("samples");
-        w.begin_array();
-        for (std::size_t n = 0; n < nodes.size(); ++n) {
-          const Node& node = nodes[(n * 7 + made) % nodes.size()];
-          w.begin_array();
-          w.f64(node.x);
-          w.f64(node.y);
-          w.f32(node.w);
-          w.f32(0.0f);
-          w.f32(0.0f);
-          w.f64(static_cast<double>(n) * 16.6667);
-          w.end_array();
-        }
-        w.end_array();
-        w.end_object();
-      }
-      w.end_array();
-      w.end_object();
-    }
-    w.end_object();
-    w.key("length");
-    w.unsigned_integer(keys_per_layer * 3);
-    w.end_object();
-  }
-  w.end_array();
-  w.end_object();
-  w.key("symbols");
-  w.begin_object();
-  w.end_object();
-  w.key("assets");
-  w.begin_object();
-  w.end_object();
-  w.end_object();
-}
-
-std::vector<Node> make_nodes() {
-  std::vector<Node> nodes;
-  std::uint32_t seed = 12345;
+// A brush-stroke path: a closed contour of curved nodes, a fill and the pen samples it was
+// drawn from, the element that makes up most of a large document.json.
+SharedElement stroke_path(std::uint64_t id, std::uint32_t& seed) {
   auto next = [&] {
     seed = seed * 1664525u + 1013904223u;
     return static_cast<double>(seed >> 8) / 16777216.0;
   };
-  for (int i = 0; i < 40; ++i) {
-    nodes.push_back({next() * 1920.0, next() * 1080.0, next() * 20.0 - 10.0, next() * 20.0 - 10.0,
-                     static_cast<float>(0.5 + next())});
+  auto element = std::make_shared<Element>(Element{VectorPath{}});
+  VectorPath& path = std::get<VectorPath>(element->type);
+  path.id = ElementId{id};
+  Contour contour;
+  contour.closed = true;
+  auto samples = std::make_shared<PenSamples>();
+  for (std::size_t n = 0; n < nodes_per_path; ++n) {
+    const Pt p{next() * 1920.0, next() * 1080.0};
+    contour.nodes.push_back(PathNode{static_cast<std::uint32_t>(n), p, {next() * 20 - 10, next() * 20 - 10},
+                                     {next() * 20 - 10, next() * 20 - 10}, static_cast<float>(0.5 + next())});
+    samples->push_back(PenSample{p.x, p.y, static_cast<float>(next()), 0.0f, 0.0f, static_cast<double>(n) * 16.6667});
   }
-  return nodes;
+  path.contours.push_back(std::move(contour));
+  path.fill.emplace().kind = Paint::Solid{Rgba8{255, 128, 0, 128}};
+  path.samples = std::move(samples);
+  return element;
+}
+
+Document make_document(std::size_t paths) {
+  Document doc;
+  doc.name = "Benchmark";
+  doc.stage.width = 1920;
+  doc.stage.height = 1080;
+  doc.stage.background = Rgba8{255, 255, 255, 255};
+  std::uint64_t id = 1;
+  std::uint32_t seed = 12345;
+  for (std::size_t made = 0; made < paths;) {
+    auto layer = std::make_shared<Layer>();
+    layer->id = LayerId{id++};
+    layer->name = "Layer";
+    layer->color = Rgba8{79, 128, 255, 255};
+    for (std::size_t k = 0; k < keys_per_layer && made < paths; ++k) {
+      auto key = std::make_shared<Keyframe>();
+      for (std::size_t p = 0; p < paths_per_key && made < paths; ++p, ++made) key->elements.push_back(stroke_path(id++, seed));
+      layer->keys.emplace(static_cast<std::uint32_t>(k * 3), key);
+    }
+    layer->length = keys_per_layer * 3;
+    doc.root.layers.push_back(layer);
+  }
+  doc.next_id = id;
+  return doc;
 }
 
 struct Fixture {
-  std::vector<Node> nodes = make_nodes();
-  std::size_t paths = 0;
+  Document doc;
   std::string text;
-  Value tree;
+  json::Value tree;
 
   Fixture() {
     std::string probe;
-    Writer w(probe);
-    write_document(w, nodes, 100);
-    paths = 100 * target_bytes / probe.size();
-    text.reserve(target_bytes + (1u << 20));
-    Writer full(text);
-    write_document(full, nodes, paths);
-    tree = *kinu::core::json::parse(text);
+    write_compact_json(probe, make_document(100));
+    doc = make_document(100 * target_bytes / probe.size());
+    write_compact_json(text, doc);
+    tree = *json::parse(text);
   }
 };
 
 Fixture& fixture() {
   static Fixture f;
   return f;
+}
+
+void set_bytes(benchmark::State& state, std::size_t bytes) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+  state.counters["MB"] = static_cast<double>(bytes) / (1 << 20);
 }
 
 void BM_ByteCopy(benchmark::State& state) {
@@ -198,54 +101,52 @@ void BM_ByteCopy(benchmark::State& state) {
     benchmark::DoNotOptimize(copy.data());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  set_bytes(state, text.size());
 }
 
+// The document reader: the pull reader in text order straight into the records, no tree.
+void BM_ReadDocument(benchmark::State& state) {
+  const std::string& text = fixture().text;
+  for (auto _ : state) {
+    json::Reader reader(text);
+    auto doc = read_json<Document>(reader);
+    benchmark::DoNotOptimize(doc);
+  }
+  set_bytes(state, text.size());
+}
+
+// Only checking the syntax, as a skipped value is.
+void BM_SkipDocument(benchmark::State& state) {
+  const std::string& text = fixture().text;
+  for (auto _ : state) {
+    json::Reader reader(text);
+    auto ok = reader.skip_value();
+    benchmark::DoNotOptimize(ok);
+  }
+  set_bytes(state, text.size());
+}
+
+// A whole value tree, as payloads are read (keys sorted, last repeated key kept).
 void BM_ParseTree(benchmark::State& state) {
   const std::string& text = fixture().text;
   for (auto _ : state) {
-    auto v = kinu::core::json::parse(text);
-    benchmark::DoNotOptimize(v);
+    auto tree = json::parse(text);
+    benchmark::DoNotOptimize(tree);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  set_bytes(state, text.size());
 }
 
-// Reads every key and scalar in text order, as a record reader does, without a tree.
-void BM_PullRead(benchmark::State& state) {
-  const std::string& text = fixture().text;
+// The compact writer from the records, as document.json and the fingerprint are written.
+void BM_WriteDocument(benchmark::State& state) {
+  Fixture& f = fixture();
+  std::string out;
+  out.reserve(f.text.size());
   for (auto _ : state) {
-    Reader r(text);
-    std::size_t scalars = 0;
-    std::string_view key;
-    auto value_head = [&] {
-      const Kind kind = *r.peek();
-      if (kind == Kind::object) {
-        (void)r.begin_object();
-      } else if (kind == Kind::array) {
-        (void)r.begin_array();
-      } else {
-        benchmark::DoNotOptimize(r.read_scalar());
-        ++scalars;
-      }
-    };
-    value_head();
-    while (r.depth() > 0) {
-      const bool more = r.inside_object() ? *r.next_key(key) : *r.next_element();
-      if (more) value_head();
-    }
-    benchmark::DoNotOptimize(scalars);
+    out.clear();
+    write_compact_json(out, f.doc);
+    benchmark::DoNotOptimize(out.data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-}
-
-void BM_PullSkip(benchmark::State& state) {
-  const std::string& text = fixture().text;
-  for (auto _ : state) {
-    Reader r(text);
-    auto ok = r.skip_value();
-    benchmark::DoNotOptimize(ok);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  set_bytes(state, out.size());
 }
 
 void BM_WriteTree(benchmark::State& state) {
@@ -254,32 +155,25 @@ void BM_WriteTree(benchmark::State& state) {
   out.reserve(f.text.size());
   for (auto _ : state) {
     out.clear();
-    Writer w(out);
+    json::Writer w(out);
     w.value(f.tree);
     benchmark::DoNotOptimize(out.data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * out.size()));
+  set_bytes(state, out.size());
 }
 
-// Writes straight from records, as the document and snapshot writers do.
-void BM_WriteRecords(benchmark::State& state) {
+void BM_Fingerprint(benchmark::State& state) {
   Fixture& f = fixture();
-  std::string out;
-  out.reserve(f.text.size());
-  for (auto _ : state) {
-    out.clear();
-    Writer w(out);
-    write_document(w, f.nodes, f.paths);
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * out.size()));
+  for (auto _ : state) benchmark::DoNotOptimize(f.doc.fingerprint());
+  set_bytes(state, f.text.size());
 }
 
 BENCHMARK(BM_ByteCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadDocument)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SkipDocument)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseTree)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PullRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PullSkip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteDocument)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteTree)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fingerprint)->Unit(benchmark::kMillisecond);
 
 }  // namespace

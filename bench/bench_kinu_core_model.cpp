@@ -1,6 +1,7 @@
 // Copying a document, editing one element of the copy and comparing it with the original:
 // the cost follows the records the edit copied, not the number of untouched elements.
 #include "model.hpp"
+#include "kinu_core_bench_elements.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -14,16 +15,7 @@ constexpr std::uint32_t keys_per_layer = 10;
 // so every comparison must pass all of them before it reaches the change.
 constexpr std::size_t elements_per_edited_key = 10;
 
-SharedElement stroke(std::uint64_t id) {
-  auto element = std::make_shared<Element>(Element{VectorPath{}});
-  VectorPath& path = std::get<VectorPath>(element->type);
-  path.id = ElementId{id};
-  Contour& contour = path.contours.emplace_back();
-  for (std::uint32_t n = 0; n < 8; ++n) contour.nodes.push_back(PathNode{n, {n * 3.0, n * 1.5}, {}, {1, 1}, 1.0f});
-  path.stroke.emplace();
-  path.samples = std::make_shared<PenSamples>(16, PenSample{1, 2, 0.5f, 0, 0, 0});
-  return element;
-}
+using bench::stroke;
 
 Document document_of(std::size_t total_elements) {
   Document doc = Document::create("Bench", 1920, 1080, 24, 1);

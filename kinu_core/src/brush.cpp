@@ -141,14 +141,11 @@ std::vector<Polyline> brush_outline(const VectorPath& path, const Affine& affine
   const double det = n.a * n.d - n.b * n.b;
   if (!std::isfinite(det) || std::abs(det) < least_nib_det) return out;
 
-  // M = L·N maps nib space, where the nib is the unit circle, into the target space.
-  const double m00 = affine.a * n.a + affine.c * n.b;
-  const double m01 = affine.a * n.b + affine.c * n.d;
-  const double m10 = affine.b * n.a + affine.d * n.b;
-  const double m11 = affine.b * n.b + affine.d * n.d;
-  const double gg = m00 * m00 + m10 * m10;
-  const double hh = m01 * m01 + m11 * m11;
-  const double gh = m00 * m01 + m10 * m11;
+  // M = L·N, with columns g and h.
+  const Affine m = nib_space_map(affine, n);
+  const double gg = m.a * m.a + m.b * m.b;
+  const double hh = m.c * m.c + m.d * m.d;
+  const double gh = m.a * m.c + m.b * m.d;
   const double sigma = std::sqrt((gg + hh) * 0.5 + std::hypot((gg - hh) * 0.5, gh));  // largest stretch
   if (!(stroke.width > 0.0) || !std::isfinite(stroke.width) || !(sigma > 0.0) || !std::isnormal(sigma)) return out;
   const double tol = std::max(tolerance / sigma, least_nib_tolerance);
@@ -203,9 +200,9 @@ std::vector<Polyline> brush_outline(const VectorPath& path, const Affine& affine
 
     for (std::size_t j = 0; j < q.size(); ++j) {
       if (!(sigma * r[j] > visible_radius)) continue;
-      const std::size_t count = std::clamp(
-          clamped_count(2.0 * std::numbers::pi * r[j] * sigma / stamp_spacing, stamp_max_points), stamp_min_points,
-          stamp_max_points);
+      const std::size_t count =
+          std::clamp(clamped_count(2.0 * std::numbers::pi * r[j] * sigma / stamp_spacing, stamp_max_points),
+                     stamp_min_points, stamp_max_points);
       Polyline stamp;
       stamp.reserve(count);
       for (std::size_t i = 0; i < count; ++i) {
@@ -229,7 +226,7 @@ std::vector<Polyline> brush_outline(const VectorPath& path, const Affine& affine
     }
   }
   for (Polyline& poly : out) {
-    for (Pt& p : poly) p = {m00 * p.x + m01 * p.y + affine.tx, m10 * p.x + m11 * p.y + affine.ty};
+    for (Pt& p : poly) p = m.apply(p);
   }
   return out;
 }

@@ -43,34 +43,25 @@ constexpr std::string_view wide_spaces[] = {
     "\u2007", "\u2008", "\u2009", "\u200a", "\u2028", "\u2029", "\u202f", "\u205f", "\u3000",
 };
 
-std::string_view trim_unicode_space(std::string_view text) {
-  for (bool trimmed = true; trimmed && !text.empty();) {
-    trimmed = is_space(text.front());
-    if (trimmed) {
-      text.remove_prefix(1);
-      continue;
-    }
-    for (std::string_view space : wide_spaces) {
-      if (text.starts_with(space)) {
-        text.remove_prefix(space.size());
-        trimmed = true;
-        break;
-      }
-    }
+// The length of the white-space character at the start (or end) of a text, or 0.
+std::size_t space_at(std::string_view text, bool at_end) {
+  if (is_space(at_end ? text.back() : text.front())) return 1;
+  for (std::string_view space : wide_spaces) {
+    if (at_end ? text.ends_with(space) : text.starts_with(space)) return space.size();
   }
-  for (bool trimmed = true; trimmed && !text.empty();) {
-    trimmed = is_space(text.back());
-    if (trimmed) {
-      text.remove_suffix(1);
-      continue;
-    }
-    for (std::string_view space : wide_spaces) {
-      if (text.ends_with(space)) {
-        text.remove_suffix(space.size());
-        trimmed = true;
-        break;
-      }
-    }
+  return 0;
+}
+
+std::string_view trim_unicode_space(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t n = space_at(text, false);
+    if (n == 0) break;
+    text.remove_prefix(n);
+  }
+  while (!text.empty()) {
+    const std::size_t n = space_at(text, true);
+    if (n == 0) break;
+    text.remove_suffix(n);
   }
   return text;
 }

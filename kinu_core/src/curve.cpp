@@ -254,8 +254,8 @@ NearestPoint nearest_on_cubic(const Cubic& c, Pt p, double accuracy) {
     NearPiece left{halves[0], piece.t0, tm, piece.depth + 1};
     NearPiece right{halves[1], tm, piece.t1, piece.depth + 1};
     // The nearer half goes on top so that its bound prunes the other.
-    const bool left_nearer = distance_to_segment(p, left.curve.p0, left.curve.p3) <=
-                             distance_to_segment(p, right.curve.p0, right.curve.p3);
+    const bool left_nearer =
+        distance_to_segment(p, left.curve.p0, left.curve.p3) <= distance_to_segment(p, right.curve.p0, right.curve.p3);
     stack.push_back(left_nearer ? right : left);
     stack.push_back(left_nearer ? left : right);
   }
@@ -298,7 +298,7 @@ struct StrokeVertex {
 struct Stroker {
   double r = 0.0;
   double tolerance = 0.0;
-  double arc_step = 0.0;   // largest angle of one arc piece within the tolerance
+  double arc_step = 0.0;       // largest angle of one arc piece within the tolerance
   double tangent_slack = 0.0;  // largest angle between a curve's end tangent and its end chord
   const StrokeShape* shape = nullptr;
   std::vector<Polyline>* out = nullptr;
@@ -309,9 +309,7 @@ struct Stroker {
     out->push_back(std::move(poly));
   }
 
-  std::size_t arc_pieces(double angle) const {
-    return clamped_count(std::abs(angle) / arc_step, arc_max_pieces);
-  }
+  std::size_t arc_pieces(double angle) const { return clamped_count(std::abs(angle) / arc_step, arc_max_pieces); }
 
   // p + r·n rotated by `angle`, in `pieces` equal steps, each arc point appended.
   void append_arc(Polyline& poly, Pt p, Pt n, double angle, std::size_t pieces) const {

@@ -69,8 +69,8 @@ std::vector<FitSegment> fit_with_widths(std::span<const Pt> points, std::optiona
   return out;
 }
 
-void fit_cubic(const FitContext& ctx, std::size_t first, std::size_t last, Pt t1, Pt t2,
-               std::vector<FitSegment>& out, int depth) {
+void fit_cubic(const FitContext& ctx, std::size_t first, std::size_t last, Pt t1, Pt t2, std::vector<FitSegment>& out,
+               int depth) {
   const std::span<const Pt> p = ctx.points;
   if (last == first + 1) {
     const double d = distance(p[last], p[first]) / 3.0;

@@ -43,8 +43,8 @@ inline constexpr int fit_max_depth = 40;
 
 // Fits points first … last with the unit end tangents t1 (into the piece from its first point)
 // and t2 (into the piece from its last point); appends its segments, left part before right.
-void fit_cubic(const FitContext& ctx, std::size_t first, std::size_t last, Pt t1, Pt t2,
-               std::vector<FitSegment>& out, int depth);
+void fit_cubic(const FitContext& ctx, std::size_t first, std::size_t last, Pt t1, Pt t2, std::vector<FitSegment>& out,
+               int depth);
 
 // The least-squares cubic through the range's end points with handles along t1 and t2, for
 // the points' parameters (one per point of the range).

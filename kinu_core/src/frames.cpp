@@ -8,6 +8,8 @@
 //   explanations of edits that would change nothing
 #include "frames.hpp"
 
+#include "command.hpp"
+#include "path.hpp"
 #include "text.hpp"
 
 #include <algorithm>
@@ -123,6 +125,23 @@ Element copy_with_new_id(const Element& element, std::uint64_t& ids) {
   Element copy = element;
   copy.set_id(ElementId{ids++});
   return copy;
+}
+
+ElementList elements_into_symbol(const ElementList& elements, std::uint64_t& ids, const Affine& m) {
+  ElementList out;
+  out.reserve(elements.size());
+  for (const auto& element : elements) {
+    Element copy = copy_with_new_id(*element, ids);
+    if (auto* path = std::get_if<VectorPath>(&copy.type)) {
+      transform(*path, m);
+    } else if (auto* instance = std::get_if<SymbolInstance>(&copy.type)) {
+      instance->xform = transform_xform(instance->xform, instance->pivot, m);
+    } else if (auto* bitmap = std::get_if<BitmapElement>(&copy.type)) {
+      bitmap->xform = transform_xform(bitmap->xform, bitmap->pivot, m);
+    }
+    out.push_back(std::make_shared<Element>(std::move(copy)));
+  }
+  return out;
 }
 
 Keyframe copy_with_new_ids(const Keyframe& key, std::uint64_t& ids, bool keep_label) {

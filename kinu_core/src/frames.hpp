@@ -52,6 +52,9 @@ struct TweenRoutines {
 // A copy of the element with the counter's value as its id (the counter then advances); every
 // other field, `link` included, stays. Paths share their pen samples, rasters their tiles.
 Element copy_with_new_id(const Element& element, std::uint64_t& ids);
+// Convert to Symbol: each element copied under a new id and moved by `m` (paths through their
+// nodes, instances and bitmaps through their transform about the pivot, rasters unchanged).
+ElementList elements_into_symbol(const ElementList& elements, std::uint64_t& ids, const Affine& m);
 // The key with every element copied under a new id, in order; tween, camera and the shared
 // motion path kept; the label kept only when asked.
 Keyframe copy_with_new_ids(const Keyframe& key, std::uint64_t& ids, bool keep_label);

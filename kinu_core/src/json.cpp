@@ -2,7 +2,7 @@
 //
 // Sections: value tree · reader (white space, literals, numbers, strings, containers,
 // skipping, trees) · writer · descriptions and failure texts · scalars from trees ·
-// enumeration names and variant tags of the record readers.
+// enumeration names and variant tags of the record readers · the record reading driver.
 #include "json.hpp"
 
 #include "json_record.hpp"
@@ -1043,6 +1043,80 @@ std::expected<std::size_t, Error> read_variant_id(const TreeSlot& slot, std::spa
     return std::unexpected(slot.fail(invalid_value(describe(v), "variant index 0 <= i < " + std::to_string(names.size()))));
   }
   return std::unexpected(slot.fail(invalid_type(describe(v), "variant identifier")));
+}
+
+// --- The record reading driver --------------------------------------------------------
+
+namespace {
+
+template <class Slot>
+std::expected<void, Error> read_fields(Slot& slot, const RecordSteps<Slot>& steps) {
+  const std::size_t n = steps.keys.size();
+  auto kind = slot.kind();
+  if (!kind) return std::unexpected(std::move(kind.error()));
+
+  std::uint64_t seen = 0;  // fields given, by position
+  if (*kind == Kind::object) {
+    auto read = slot.members([&](std::string_view key, auto& value) -> std::expected<void, Error> {
+      for (std::size_t i = 0; i < n; ++i) {
+        if (steps.keys[i] != key) continue;
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        if (seen & bit) return std::unexpected(value.fail(duplicate_field(steps.keys[i])));
+        seen |= bit;
+        return steps.read_field(steps.rec, i, value, steps.out);
+      }
+      return {};  // a key that names no field is skipped unread
+    });
+    if (!read) return std::unexpected(std::move(read.error()));
+  } else if (*kind == Kind::array) {
+    std::size_t taken = 0;
+    bool extra = false;
+    auto count = slot.elements([&](auto& element) -> std::expected<bool, Error> {
+      if (taken == n) {
+        extra = true;
+        return false;
+      }
+      KINU_JSON_TRY(steps.read_field(steps.rec, taken, element, steps.out));
+      ++taken;
+      return true;
+    });
+    if (!count) return std::unexpected(std::move(count.error()));
+    if (extra) return std::unexpected(slot.fail(invalid_length(*count, elements_in_sequence(n))));
+    seen = taken == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << taken) - 1;
+  } else {
+    auto v = slot.scalar();
+    if (!v) return std::unexpected(std::move(v.error()));
+    const Value& found = *v;
+    return std::unexpected(slot.fail(invalid_type(describe(found), steps.expecting)));
+  }
+
+  // Fields not given, in declaration order. In the array form these are the ones after the
+  // last element, and a field that cannot be left off reports its position.
+  const bool array_form = *kind == Kind::array;
+  for (std::size_t i = 0; i < n; ++i) {
+    if ((seen >> i) & 1) continue;
+    switch (steps.absents[i]) {
+      case Absent::required:
+        return std::unexpected(slot.fail(array_form ? invalid_length(i, with_elements(steps.expecting, n))
+                                                    : missing_field(steps.keys[i])));
+      case Absent::none_in_object:
+        if (array_form) return std::unexpected(slot.fail(invalid_length(i, with_elements(steps.expecting, n))));
+        break;
+      case Absent::defaulted: steps.fill_default(steps.rec, i, steps.out); break;
+      case Absent::none: break;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, Error> read_record_fields(TreeSlot& slot, const RecordSteps<TreeSlot>& steps) {
+  return read_fields(slot, steps);
+}
+
+std::expected<void, Error> read_record_fields(StreamSlot& slot, const RecordSteps<StreamSlot>& steps) {
+  return read_fields(slot, steps);
 }
 
 }  // namespace kinu::core::json

@@ -151,8 +151,8 @@ class Reader {
   std::expected<std::string_view, Error> read_string();
   // A number as an integer or float value.
   std::expected<Value, Error> read_number();
-  // Any scalar as a value; on an array or object it consumes only the opening bracket's
-  // kind check and returns an empty array or object, for descriptions in failures.
+  // Any scalar as a value; on an array or object it consumes nothing and
+  // returns an empty array or object, for the description in a failure.
   std::expected<Value, Error> read_scalar();
 
   // Containers. `begin_*` needs `peek` to have reported the container; it counts one level
@@ -174,6 +174,8 @@ class Reader {
 
   // A caller's failure (a missing field, a wrong type) at the point the reader has reached.
   Error error_here(std::string message) const;
+  // A failure as it would stand after the first `consumed` bytes of the text.
+  Error error_after(std::size_t consumed, std::string message) const;
   // A failure at the byte at `offset` (its column counted from 1).
   Error error_at(std::size_t offset, std::string message) const;
   // The offset of the next byte after white space (the text's length at its end).
@@ -192,7 +194,6 @@ class Reader {
     bool first;
   };
 
-  Error error_after(std::size_t consumed, std::string message) const;
   Error error_eof_in(Kind container) const;
   void skip_white();
   std::expected<void, Error> enter(std::size_t nesting, bool object);

@@ -99,12 +99,15 @@ struct Record {
   using type = R;
   std::string_view expecting;
   std::tuple<F...> fields;
+  // The keys and absent rules again, for the shared reading driver.
+  std::array<std::string_view, sizeof...(F)> keys;
+  std::array<Absent, sizeof...(F)> absents;
   static constexpr std::size_t field_count = sizeof...(F);
 };
 
 template <class R, class... F>
 Record<R, F...> record(std::string_view expecting, F... fields) {
-  return Record<R, F...>{expecting, std::tuple<F...>(std::move(fields)...)};
+  return Record<R, F...>{expecting, std::tuple<F...>(fields...), {fields.key...}, {fields.absent...}};
 }
 
 // Ends the calling function with the failure of an expected-valued expression.
@@ -121,11 +124,16 @@ Record<R, F...> record(std::string_view expecting, F... fields) {
 class TreeSlot {
  public:
   explicit TreeSlot(const Value& value) : value_(&value) {}
-  TreeSlot(const Value& value, std::size_t line, std::size_t column) : value_(&value), line_(line), column_(column) {}
+  // A tree that a pull reader buffered: failures stand where the reader was after it,
+  // `consumed` bytes into its text (the line and column are counted only for a failure).
+  TreeSlot(const Value& value, const Reader& source, std::size_t consumed)
+      : value_(&value), source_(&source), consumed_(consumed) {}
 
   std::expected<Kind, Error> kind() const { return value_->kind(); }
   std::expected<std::reference_wrapper<const Value>, Error> scalar() const { return std::cref(*value_); }
-  Error fail(std::string message) const { return Error{std::move(message), line_, column_}; }
+  Error fail(std::string message) const {
+    return source_ ? source_->error_after(consumed_, std::move(message)) : Error{std::move(message)};
+  }
   const Value& value() const { return *value_; }
 
   // f(key, TreeSlot& value) -> expected<void, Error>, for each member in stored order.
@@ -133,7 +141,7 @@ class TreeSlot {
   std::expected<void, Error> members(F&& f) const {
     for (const Member& m : value_->as_object()) {
       if (&m == excluded_) continue;
-      TreeSlot child(m.value, line_, column_);
+      TreeSlot child = with_value(m.value);
       KINU_JSON_TRY(f(std::string_view(m.key), child));
     }
     return {};
@@ -145,7 +153,7 @@ class TreeSlot {
   std::expected<std::size_t, Error> elements(F&& f) const {
     const Value::Array& items = value_->as_array();
     for (std::size_t i = from_; i < items.size(); ++i) {
-      TreeSlot child(items[i], line_, column_);
+      TreeSlot child = with_value(items[i]);
       auto go = f(child);
       if (!go) return std::unexpected(std::move(go.error()));
       if (!*go) break;
@@ -166,8 +174,15 @@ class TreeSlot {
 
  private:
   const Value* value_;
-  std::size_t line_ = 0;
-  std::size_t column_ = 0;
+  TreeSlot with_value(const Value& value) const {
+    TreeSlot child(value);
+    child.source_ = source_;
+    child.consumed_ = consumed_;
+    return child;
+  }
+
+  const Reader* source_ = nullptr;
+  std::size_t consumed_ = 0;
   std::size_t from_ = 0;
   const Member* excluded_ = nullptr;
 };
@@ -251,110 +266,68 @@ void with_field(Tuple& fields, std::size_t i, F&& f, std::index_sequence<I...>) 
   (void)((i == I ? (f(std::get<I>(fields), std::integral_constant<std::size_t, I>{}), true) : false) || ...);
 }
 
-// Calls f(field, index constant) for the field whose key is `key`; false when none is.
-template <class Tuple, class F, std::size_t... I>
-bool with_key(Tuple& fields, [[maybe_unused]] std::string_view key, F&& f, std::index_sequence<I...>) {
-  return ((std::get<I>(fields).key == key ? (f(std::get<I>(fields), std::integral_constant<std::size_t, I>{}), true)
-                                          : false) ||
-          ...);
+}  // namespace detail
+
+// What the shared reading driver knows of a record, and the record's own two steps: read
+// field `i` from a slot into the record, and give field `i` its fallback. The driver (one per
+// side, in json.cpp) walks the object or array form, tracks which fields were given, refuses
+// repeated ones and settles the absent ones.
+template <class Slot>
+struct RecordSteps {
+  std::string_view expecting;
+  std::span<const std::string_view> keys;
+  std::span<const Absent> absents;
+  const void* rec;  // the Record
+  void* out;        // the record value being read
+  std::expected<void, Error> (*read_field)(const void* rec, std::size_t i, Slot& slot, void* out);
+  void (*fill_default)(const void* rec, std::size_t i, void* out);
+};
+
+std::expected<void, Error> read_record_fields(TreeSlot& slot, const RecordSteps<TreeSlot>& steps);
+std::expected<void, Error> read_record_fields(StreamSlot& slot, const RecordSteps<StreamSlot>& steps);
+
+namespace detail {
+
+template <class Slot, class Rec>
+std::expected<void, Error> read_field_at(const void* rec, std::size_t i, Slot& slot, void* out) {
+  auto& result = *static_cast<typename Rec::type*>(out);
+  std::expected<void, Error> outcome;
+  with_field(
+      static_cast<const Rec*>(rec)->fields, i,
+      [&](const auto& field, auto) {
+        auto v = field.codec.read(slot);
+        if (!v) {
+          outcome = std::unexpected(std::move(v.error()));
+          return;
+        }
+        result.*field.member = std::move(*v);
+      },
+      std::make_index_sequence<Rec::field_count>{});
+  return outcome;
+}
+
+template <class Rec>
+void fill_default_at(const void* rec, std::size_t i, void* out) {
+  auto& result = *static_cast<typename Rec::type*>(out);
+  with_field(
+      static_cast<const Rec*>(rec)->fields, i,
+      [&](const auto& field, auto) {
+        if (field.absent == Absent::defaulted) result.*field.member = field.fallback;
+      },
+      std::make_index_sequence<Rec::field_count>{});
 }
 
 }  // namespace detail
 
 template <class Slot, class R, class... F>
 std::expected<R, Error> read_record(Slot& slot, const Record<R, F...>& rec) {
-  constexpr std::size_t n = sizeof...(F);
-  static_assert(n <= 64, "a record's fields are tracked in one 64-bit mask");
-  using Indices = std::index_sequence_for<F...>;
-  auto kind = slot.kind();
-  if (!kind) return std::unexpected(std::move(kind.error()));
-
+  static_assert(sizeof...(F) <= 64, "a record's fields are tracked in one 64-bit mask");
+  using Rec = Record<R, F...>;
   R result{};
-  std::uint64_t seen = 0;  // fields given, by position
-  if (*kind == Kind::object) {
-    auto read = slot.members([&](std::string_view key, auto& value) -> std::expected<void, Error> {
-      std::expected<void, Error> outcome;
-      detail::with_key(
-          rec.fields, key,
-          [&](const auto& field, auto index) {
-            constexpr std::uint64_t bit = std::uint64_t{1} << decltype(index)::value;
-            if (seen & bit) {
-              outcome = std::unexpected(value.fail(duplicate_field(field.key)));
-              return;
-            }
-            seen |= bit;
-            auto v = field.codec.read(value);
-            if (!v) {
-              outcome = std::unexpected(std::move(v.error()));
-              return;
-            }
-            result.*field.member = std::move(*v);
-          },
-          Indices{});
-      return outcome;
-    });
-    if (!read) return std::unexpected(std::move(read.error()));
-  } else if (*kind == Kind::array) {
-    std::size_t taken = 0;
-    bool extra = false;
-    std::expected<void, Error> outcome;
-    auto count = slot.elements([&](auto& element) -> std::expected<bool, Error> {
-      if (taken == n) {
-        extra = true;
-        return false;
-      }
-      detail::with_field(
-          rec.fields, taken,
-          [&](const auto& field, auto) {
-            auto v = field.codec.read(element);
-            if (!v) {
-              outcome = std::unexpected(std::move(v.error()));
-              return;
-            }
-            result.*field.member = std::move(*v);
-          },
-          Indices{});
-      if (!outcome) return std::unexpected(std::move(outcome.error()));
-      ++taken;
-      return true;
-    });
-    if (!count) return std::unexpected(std::move(count.error()));
-    if (extra) return std::unexpected(slot.fail(invalid_length(*count, elements_in_sequence(n))));
-    seen = taken == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << taken) - 1;
-  } else {
-    auto v = slot.scalar();
-    if (!v) return std::unexpected(std::move(v.error()));
-    const Value& found = *v;
-    return std::unexpected(slot.fail(invalid_type(describe(found), rec.expecting)));
-  }
-
-  // Fields not given, in declaration order. In the array form these are the ones after the
-  // last element, and a field that cannot be left off reports its position.
-  const bool array_form = *kind == Kind::array;
-  std::expected<void, Error> outcome;
-  std::apply(
-      [&](const auto&... field) {
-        [[maybe_unused]] std::size_t i = 0;
-        (
-            [&] {
-              const std::size_t position = i++;
-              if (!outcome || (seen >> position) & 1) return;
-              switch (field.absent) {
-                case Absent::required:
-                  outcome = std::unexpected(slot.fail(array_form ? invalid_length(position, with_elements(rec.expecting, n))
-                                                                 : missing_field(field.key)));
-                  break;
-                case Absent::none_in_object:
-                  if (array_form) outcome = std::unexpected(slot.fail(invalid_length(position, with_elements(rec.expecting, n))));
-                  break;
-                case Absent::defaulted: result.*field.member = field.fallback; break;
-                case Absent::none: break;
-              }
-            }(),
-            ...);
-      },
-      rec.fields);
-  if (!outcome) return std::unexpected(std::move(outcome.error()));
+  const RecordSteps<Slot> steps{rec.expecting, rec.keys, rec.absents, &rec, &result,
+                                &detail::read_field_at<Slot, Rec>, &detail::fill_default_at<Rec>};
+  auto ok = read_record_fields(slot, steps);
+  if (!ok) return std::unexpected(std::move(ok.error()));
   return result;
 }
 
@@ -410,61 +383,26 @@ inline constexpr UnsignedCodec<std::uint32_t> u32_codec{UINT32_MAX, "u32"};
 inline constexpr UnsignedCodec<std::uint64_t> u64_codec{UINT64_MAX, "u64"};
 inline constexpr UnsignedCodec<std::uint64_t> usize_codec{UINT64_MAX, "usize"};
 
-struct F64Codec {
-  using type = double;
+// A scalar converted by one of the payload scalar rules (to_f64, to_f32, to_bool, to_text)
+// and written by one writer call.
+template <class T, auto Convert, auto Write>
+struct ScalarCodec {
+  using type = T;
   template <class Slot>
-  std::expected<double, Error> read(Slot& slot) const {
+  std::expected<T, Error> read(Slot& slot) const {
     auto v = slot.scalar();
     if (!v) return std::unexpected(std::move(v.error()));
-    auto d = to_f64(*v);
-    if (!d) return std::unexpected(slot.fail(std::move(d.error())));
-    return *d;
+    auto converted = Convert(*v);
+    if (!converted) return std::unexpected(slot.fail(std::move(converted.error())));
+    return std::move(*converted);
   }
-  void write(Writer& w, double value) const { w.f64(value); }
+  void write(Writer& w, const T& value) const { (w.*Write)(value); }
 };
-inline constexpr F64Codec f64_codec{};
 
-struct F32Codec {
-  using type = float;
-  template <class Slot>
-  std::expected<float, Error> read(Slot& slot) const {
-    auto v = slot.scalar();
-    if (!v) return std::unexpected(std::move(v.error()));
-    auto f = to_f32(*v);
-    if (!f) return std::unexpected(slot.fail(std::move(f.error())));
-    return *f;
-  }
-  void write(Writer& w, float value) const { w.f32(value); }
-};
-inline constexpr F32Codec f32_codec{};
-
-struct BoolCodec {
-  using type = bool;
-  template <class Slot>
-  std::expected<bool, Error> read(Slot& slot) const {
-    auto v = slot.scalar();
-    if (!v) return std::unexpected(std::move(v.error()));
-    auto b = to_bool(*v);
-    if (!b) return std::unexpected(slot.fail(std::move(b.error())));
-    return *b;
-  }
-  void write(Writer& w, bool value) const { w.boolean(value); }
-};
-inline constexpr BoolCodec bool_codec{};
-
-struct TextCodec {
-  using type = std::string;
-  template <class Slot>
-  std::expected<std::string, Error> read(Slot& slot) const {
-    auto v = slot.scalar();
-    if (!v) return std::unexpected(std::move(v.error()));
-    auto s = to_text(*v);
-    if (!s) return std::unexpected(slot.fail(std::move(s.error())));
-    return std::move(*s);
-  }
-  void write(Writer& w, const std::string& value) const { w.string(value); }
-};
-inline constexpr TextCodec text_codec{};
+inline constexpr ScalarCodec<double, &to_f64, &Writer::f64> f64_codec{};
+inline constexpr ScalarCodec<float, &to_f32, &Writer::f32> f32_codec{};
+inline constexpr ScalarCodec<bool, &to_bool, &Writer::boolean> bool_codec{};
+inline constexpr ScalarCodec<std::string, &to_text, &Writer::string> text_codec{};
 
 // A nested record.
 template <class Rec>
@@ -749,8 +687,7 @@ std::expected<void, Error> read_tagged(StreamSlot& slot, std::string_view expect
       buffered.as_object().push_back(Member{std::move(member_key), std::move(*value)});
     }
     if (!index) return std::unexpected(r.error_here(missing_field(tag)));
-    const auto [line, column] = r.position();
-    TreeSlot rest(buffered, line, column);
+    TreeSlot rest(buffered, r, r.offset());
     return f(*index, rest);
   }
   if (*kind == Kind::array) {

@@ -403,33 +403,12 @@ std::vector<FrameLabel> frame_labels(const SymbolDef& symbol) {
 // ---------------------------------------------------------------------------------------------
 // Derived names
 
-namespace {
-
-// The UTF-8 forms of the Unicode White_Space characters beyond ASCII.
-constexpr std::string_view wide_white_space[] = {
-    "\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007",
-    "\u2008", "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000",
-};
-
-// Byte length of the white-space character that ends `text`, or 0.
-std::size_t trailing_space_bytes(std::string_view text) {
-  if (text.empty()) return 0;
-  const char last = text.back();
-  if (last == ' ' || (last >= '\t' && last <= '\r')) return 1;
-  for (std::string_view space : wide_white_space) {
-    if (text.ends_with(space)) return space.size();
-  }
-  return 0;
-}
-
-}  // namespace
-
 std::string fit_name(std::string_view base, std::string_view suffix) {
   const std::size_t suffix_chars = char_count(suffix);
   const std::size_t room = suffix_chars >= name_limit_chars ? 0 : name_limit_chars - suffix_chars;
   std::string_view kept = take_chars(base, room);
   if (kept.size() < base.size()) {
-    while (const std::size_t n = trailing_space_bytes(kept)) kept.remove_suffix(n);
+    while (const std::size_t n = trailing_white_space_bytes(kept)) kept.remove_suffix(n);
   }
   std::string out(kept);
   out += suffix;

@@ -583,6 +583,9 @@ struct Stage {
   std::vector<Guide> guides;
 };
 
+struct Command;
+struct ApplyOutcome;
+
 struct Document {
   std::uint32_t schema = 1;  // the level it was read with; writers compute their own
   std::string name;
@@ -616,6 +619,10 @@ struct Document {
   // 16 lower-case hexadecimal digits that change whenever the JSON form of the content does
   // (defined beside the JSON form, in model_json.cpp).
   std::string fingerprint() const;
+
+  // Carries out one edit on this document (defined with the command vocabulary). It never rolls
+  // back: callers apply to a copy and keep the copy only on success.
+  std::expected<ApplyOutcome, CoreError> apply(const Command& command);
 };
 
 // ---------------------------------------------------------------------------------------------

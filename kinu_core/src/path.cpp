@@ -51,6 +51,10 @@ bool is_straight(const Cubic& c) { return c.p1 == c.p0 && c.p2 == c.p3; }
 
 Nib nib_matrix(const StrokeStyle& stroke) { return stroke.nib.value_or(Nib{}); }
 
+Affine nib_space_map(const Affine& m, const Nib& n) {
+  return {m.a * n.a + m.c * n.b, m.b * n.a + m.d * n.b, m.a * n.b + m.c * n.d, m.b * n.b + m.d * n.d, m.tx, m.ty};
+}
+
 double nib_stretch(const StrokeStyle& stroke) {
   if (!stroke.nib) return 1.0;
   const Nib& n = *stroke.nib;
@@ -67,8 +71,8 @@ void add_cubic_extremes(const Cubic& c, PointBox& box) {
   const double coords[2][4] = {{c.p0.x, c.p1.x, c.p2.x, c.p3.x}, {c.p0.y, c.p1.y, c.p2.y, c.p3.y}};
   for (const auto& v : coords) {
     std::array<double, 2> roots{};
-    const int n = quadratic_roots(-v[0] + 3.0 * v[1] - 3.0 * v[2] + v[3], 2.0 * (v[0] - 2.0 * v[1] + v[2]),
-                                  v[1] - v[0], roots);
+    const int n =
+        quadratic_roots(-v[0] + 3.0 * v[1] - 3.0 * v[2] + v[3], 2.0 * (v[0] - 2.0 * v[1] + v[2]), v[1] - v[0], roots);
     for (int i = 0; i < n; ++i) {
       if (roots[i] > 0.0 && roots[i] < 1.0) box.add(cubic_point(c, roots[i]));
     }
@@ -126,15 +130,11 @@ struct Stretched {
 };
 
 Stretched stretch_shape(const Affine& l, const std::optional<Nib>& shape) {
-  const Nib n = shape.value_or(Nib{});
-  // M = L·N with L = [[a, c], [b, d]] and N = [[na, nb], [nb, nd]]; P = M·Mᵀ.
-  const double m00 = l.a * n.a + l.c * n.b;
-  const double m01 = l.a * n.b + l.c * n.d;
-  const double m10 = l.b * n.a + l.d * n.b;
-  const double m11 = l.b * n.b + l.d * n.d;
-  const double p00 = m00 * m00 + m01 * m01;
-  const double p01 = m00 * m10 + m01 * m11;
-  const double p11 = m10 * m10 + m11 * m11;
+  // M = L·N, P = M·Mᵀ.
+  const Affine m = nib_space_map(l, shape.value_or(Nib{}));
+  const double p00 = m.a * m.a + m.c * m.c;
+  const double p01 = m.a * m.b + m.c * m.d;
+  const double p11 = m.b * m.b + m.d * m.d;
   const double delta = p00 * p11 - p01 * p01;
   if (!(delta > degenerate_stretch) || !std::isfinite(delta)) {
     return {shape, std::sqrt(std::abs(l.a * l.d - l.b * l.c))};
@@ -322,8 +322,7 @@ double box_distance(const Cubic& c, Pt p) {
 bool hit_test(const VectorPath& path, double x, double y, double tolerance) {
   const std::optional<Rect> box = bounds(path);
   if (!box) return false;
-  if (!(x >= box->x0 - tolerance && x <= box->x1 + tolerance && y >= box->y0 - tolerance &&
-        y <= box->y1 + tolerance)) {
+  if (!(x >= box->x0 - tolerance && x <= box->x1 + tolerance && y >= box->y0 - tolerance && y <= box->y1 + tolerance)) {
     return false;
   }
   const Pt p{x, y};
@@ -366,8 +365,8 @@ bool crosses_rect_edge(Pt a, Pt b, const Rect& r) {
   const Pt c10{r.x1, r.y0};
   const Pt c11{r.x1, r.y1};
   const Pt c01{r.x0, r.y1};
-  return segments_cross_properly(a, b, c00, c10) || segments_cross_properly(a, b, c10, c11) || segments_cross_properly(a, b, c11, c01) ||
-         segments_cross_properly(a, b, c01, c00);
+  return segments_cross_properly(a, b, c00, c10) || segments_cross_properly(a, b, c10, c11) ||
+         segments_cross_properly(a, b, c11, c01) || segments_cross_properly(a, b, c01, c00);
 }
 
 }  // namespace
@@ -422,8 +421,8 @@ PaintCheck check_paint(const Paint& paint) {
   }
   if (const auto* g = std::get_if<Paint::Radial>(&paint.kind)) {
     bool position = finite(g->center) && std::isfinite(g->radius);
-    if (g->shape) position = position && std::isfinite(g->shape->a) && std::isfinite(g->shape->b) &&
-                             std::isfinite(g->shape->d);
+    if (g->shape)
+      position = position && std::isfinite(g->shape->a) && std::isfinite(g->shape->b) && std::isfinite(g->shape->d);
     return {stops_finite(g->stops), position};
   }
   return {};
@@ -437,8 +436,8 @@ bool is_valid(const Nib& nib) {
 }
 
 bool is_finite(const Affine& m) {
-  return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) &&
-         std::isfinite(m.tx) && std::isfinite(m.ty);
+  return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) && std::isfinite(m.tx) &&
+         std::isfinite(m.ty);
 }
 
 bool is_finite(const Xform& x) {

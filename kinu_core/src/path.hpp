@@ -32,6 +32,9 @@ bool is_straight(const Cubic& c);
 Nib nib_matrix(const StrokeStyle& stroke);
 // The nib's larger eigenvalue, 1 without a nib.
 double nib_stretch(const StrokeStyle& stroke);
+// The affine's linear part times the nib matrix, with the affine's translation: the map from
+// nib space, where the pen tip is the unit circle, into the space the affine maps into.
+Affine nib_space_map(const Affine& affine, const Nib& nib);
 
 // ---------------------------------------------------------------------------------------------
 // Bounds, transforms and conversion
@@ -129,8 +132,8 @@ std::vector<ContourPoint> flatten(const Contour& contour, double step);
 // The contour parameter `distance` along the curve from `start`, going forward (+1) or back
 // (−1), limited to [0, upper]; accurate to a linear interpolation within 1/256 of a segment.
 // A parameter up to one turn past the segment count wraps to the start.
-double advance_by_length(const Contour& contour, std::size_t segment_count, double distance, double upper,
-                         double start, int direction);
+double advance_by_length(const Contour& contour, std::size_t segment_count, double distance, double upper, double start,
+                         int direction);
 
 // One polyline per contour of at least two nodes, each point mapped by `affine`; polylines of
 // two points or fewer are dropped. A closed contour ends with its first point again.

@@ -165,12 +165,22 @@ struct Square {
   std::int64_t x0, xm, x1, y0, ym, y1;
   bool set[4];  // tl, tr, br, bl
 
+  // The square between cells (p, r) and (p + 1, r + 1).
+  static Square at(std::int64_t p, std::int64_t r, const bool (&corners)[4]) {
+    return {2 * p + 1, 2 * p + 2, 2 * p + 3, 2 * r + 1, 2 * r + 2, 2 * r + 3,
+            {corners[0], corners[1], corners[2], corners[3]}};
+  }
+
   IPt point(SquarePoint p) const {
     switch (p) {
-      case Top: return {xm, y0};
-      case Bottom: return {xm, y1};
-      case Left: return {x0, ym};
-      case Right: return {x1, ym};
+      case Top:
+        return {xm, y0};
+      case Bottom:
+        return {xm, y1};
+      case Left:
+        return {x0, ym};
+      case Right:
+        return {x1, ym};
     }
     return {};
   }
@@ -232,19 +242,22 @@ std::vector<Polyline> trace_span_outlines(const RegionGrid& grid, std::span<cons
     std::int64_t done = std::numeric_limits<std::int64_t>::min();  // squares up to here visited
     for (const auto& [lo, hi] : columns) {
       for (std::int64_t p = std::max(lo, done + 1); p <= hi; ++p) {
-        Square sq{2 * p + 1, 2 * p + 2, 2 * p + 3, 2 * r + 1, 2 * r + 2, 2 * r + 3,
-                  {is_set(p, r), is_set(p + 1, r), is_set(p + 1, r + 1), is_set(p, r + 1)}};
+        const bool corners[4] = {is_set(p, r), is_set(p + 1, r), is_set(p + 1, r + 1), is_set(p, r + 1)};
+        const Square sq = Square::at(p, r, corners);
         const int code = (sq.set[0] ? 8 : 0) + (sq.set[1] ? 4 : 0) + (sq.set[2] ? 2 : 0) + (sq.set[3] ? 1 : 0);
         const CodeSegments& cs = code_segments[code];
-        for (std::uint8_t i = 0; i < cs.count; ++i) segments.push_back(sq.oriented(sq.point(cs.from[i]), sq.point(cs.to[i])));
+        for (std::uint8_t i = 0; i < cs.count; ++i) {
+          segments.push_back(sq.oriented(sq.point(cs.from[i]), sq.point(cs.to[i])));
+        }
       }
       done = std::max(done, hi);
     }
   }
 
   std::stable_sort(segments.begin(), segments.end(), [](const Segment& a, const Segment& b) { return a.a < b.a; });
-  segments.erase(std::unique(segments.begin(), segments.end(), [](const Segment& a, const Segment& b) { return a.a == b.a; }),
-                 segments.end());
+  segments.erase(
+      std::unique(segments.begin(), segments.end(), [](const Segment& a, const Segment& b) { return a.a == b.a; }),
+      segments.end());
 
   std::vector<Polyline> out;
   std::vector<bool> used(segments.size(), false);
@@ -341,7 +354,7 @@ constexpr double grid_cell_budget = 16.0e6;  // cells at most, about
 constexpr double grid_max_scale = 4.0;       // cells per stage unit at most
 constexpr std::size_t least_piece_cells = 4;
 constexpr std::size_t max_regions = 256;
-constexpr double fit_cells = 0.6;  // outline fitting tolerance in cells …
+constexpr double fit_cells = 0.6;             // outline fitting tolerance in cells …
 constexpr double least_fit_tolerance = 0.05;  // … but never finer than this in stage units
 
 std::size_t saturate_count(double v) {
@@ -483,9 +496,8 @@ std::vector<Polyline> stroke_outline_polygons(const VectorPath& path, const Affi
                            s.taper_start > 0.0f || s.taper_end > 0.0f || s.nib.has_value();
   if (brush_route) return brush_outline(path, affine, brush_route_tolerance);
 
-  std::vector<Polyline> outline = stroke_outline(to_cubic_path(path, Affine{}),
-                                                 StrokeShape{s.width, s.cap, s.join, s.miter_limit},
-                                                 stroker_route_tolerance);
+  std::vector<Polyline> outline = stroke_outline(
+      to_cubic_path(path, Affine{}), StrokeShape{s.width, s.cap, s.join, s.miter_limit}, stroker_route_tolerance);
   std::erase_if(outline, [](const Polyline& p) { return p.size() < 3; });
   for (Polyline& poly : outline) {
     for (Pt& p : poly) p = affine.apply(p);

@@ -133,6 +133,51 @@ std::string_view take_chars(std::string_view utf8, std::size_t max_chars) {
   return utf8.substr(0, i);
 }
 
+namespace {
+
+// The UTF-8 forms of the Unicode White_Space characters beyond ASCII.
+constexpr std::string_view wide_white_space[] = {
+    "\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007",
+    "\u2008", "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000",
+};
+
+bool ascii_white_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+}  // namespace
+
+std::size_t leading_white_space_bytes(std::string_view utf8) {
+  if (utf8.empty()) return 0;
+  if (ascii_white_space(utf8.front())) return 1;
+  for (std::string_view space : wide_white_space) {
+    if (utf8.starts_with(space)) return space.size();
+  }
+  return 0;
+}
+
+std::size_t trailing_white_space_bytes(std::string_view utf8) {
+  if (utf8.empty()) return 0;
+  if (ascii_white_space(utf8.back())) return 1;
+  for (std::string_view space : wide_white_space) {
+    if (utf8.ends_with(space)) return space.size();
+  }
+  return 0;
+}
+
+std::string_view trim_white_space(std::string_view utf8) {
+  while (const std::size_t n = leading_white_space_bytes(utf8)) utf8.remove_prefix(n);
+  while (const std::size_t n = trailing_white_space_bytes(utf8)) utf8.remove_suffix(n);
+  return utf8;
+}
+
+std::string single_quoted(std::string_view name) {
+  std::string text;
+  text.reserve(name.size() + 2);
+  text += '\'';
+  text += name;
+  text += '\'';
+  return text;
+}
+
 std::string id_text(IdLetter letter, std::uint64_t id) {
   return static_cast<char>(letter) + std::to_string(id);
 }

@@ -44,6 +44,15 @@ std::size_t char_count(std::string_view utf8);
 // The first `max_chars` scalar values of a text, never cutting a sequence apart.
 std::string_view take_chars(std::string_view utf8, std::size_t max_chars);
 
+// Byte length of the Unicode White_Space character that begins or ends a text, or 0.
+std::size_t leading_white_space_bytes(std::string_view utf8);
+std::size_t trailing_white_space_bytes(std::string_view utf8);
+// The text without Unicode White_Space at either end.
+std::string_view trim_white_space(std::string_view utf8);
+
+// A name as messages show it: between single quotes.
+std::string single_quoted(std::string_view name);
+
 // Id texts in messages: one letter and the decimal number (layer 5 is "L5").
 enum class IdLetter : char { Layer = 'L', Element = 'E', Symbol = 'S', Asset = 'A', Clip = 'C' };
 std::string id_text(IdLetter letter, std::uint64_t id);

@@ -2,10 +2,12 @@
 //
 // Sections:
 //   guide repair
-//   the finite-value check of a path
 //   findings of one run: ids, key tables, layers, elements
 //   the document checks in their order
 #include "validate.hpp"
+
+#include "command.hpp"
+#include "path.hpp"
 
 #include "text.hpp"
 
@@ -22,14 +24,6 @@ namespace {
 
 // Ids, counts and lengths as plain decimal numbers.
 std::string dec(std::uint64_t value) { return std::to_string(value); }
-std::string quoted(std::string_view name) {
-  std::string text;
-  text.reserve(name.size() + 2);
-  text += '\'';
-  text += name;
-  text += '\'';
-  return text;
-}
 
 bool pos_in_range(double pos) { return std::isfinite(pos) && std::abs(pos) <= guide_pos_max_px; }
 
@@ -80,76 +74,7 @@ std::optional<std::string> repair_guides(Document& doc) {
          ". The artwork is not affected; saving keeps the repaired guides.";
 }
 
-// ---------------------------------------------------------------------------------------------
-// The finite-value check of a path
-
 namespace {
-
-bool finite(double v) { return std::isfinite(v); }
-bool finite(Pt p) { return finite(p.x) && finite(p.y); }
-
-// A usable nib has finite values, positive diagonal and determinant 1.
-constexpr double nib_det_tolerance = 1e-6;
-bool nib_valid(const Nib& nib) {
-  return finite(nib.a) && finite(nib.b) && finite(nib.d) && nib.a > 0.0 && nib.d > 0.0 &&
-         std::abs(nib.a * nib.d - nib.b * nib.b - 1.0) < nib_det_tolerance;
-}
-
-// The paint's gradient problem as "{prefix} gradient stop" or "{prefix} gradient position".
-std::optional<std::string> paint_problem(const Paint& paint, std::string_view prefix) {
-  const auto stops_finite = [](const std::vector<GradientStop>& stops) {
-    return std::all_of(stops.begin(), stops.end(), [](const GradientStop& s) { return std::isfinite(s.offset); });
-  };
-  if (const auto* linear = std::get_if<Paint::Linear>(&paint.kind)) {
-    if (!stops_finite(linear->stops)) return std::string(prefix) + " gradient stop";
-    if (!finite(linear->start) || !finite(linear->end)) return std::string(prefix) + " gradient position";
-  } else if (const auto* radial = std::get_if<Paint::Radial>(&paint.kind)) {
-    if (!stops_finite(radial->stops)) return std::string(prefix) + " gradient stop";
-    const bool shape_finite = !radial->shape || (finite(radial->shape->a) && finite(radial->shape->b) &&
-                                                 finite(radial->shape->d));
-    if (!finite(radial->center) || !finite(radial->radius) || !shape_finite) {
-      return std::string(prefix) + " gradient position";
-    }
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string> stroke_first_non_finite(const StrokeStyle& stroke) {
-  if (!finite(stroke.width) || stroke.width < 0.0) return "stroke width";
-  if (stroke.nib && !nib_valid(*stroke.nib)) return "stroke nib";
-  if (!std::isfinite(stroke.taper_start) || !std::isfinite(stroke.taper_end)) return "stroke taper";
-  return paint_problem(stroke.paint, "stroke");
-}
-
-// The name of the first value of a path that is not finite, in the order points, widths, stroke,
-// fill and pen samples.
-std::optional<std::string> path_first_non_finite(const VectorPath& path) {
-  for (const auto& contour : path.contours) {
-    for (const auto& node : contour.nodes) {
-      if (!finite(node.p) || !finite(node.hi) || !finite(node.ho)) return "point coordinates";
-    }
-  }
-  for (const auto& contour : path.contours) {
-    for (const auto& node : contour.nodes) {
-      if (!std::isfinite(node.w)) return "point width factor";
-    }
-  }
-  if (path.stroke) {
-    if (auto name = stroke_first_non_finite(*path.stroke)) return name;
-  }
-  if (path.fill) {
-    if (auto name = paint_problem(*path.fill, "fill")) return name;
-  }
-  if (path.samples) {
-    for (const auto& s : *path.samples) {
-      if (!finite(s.x) || !finite(s.y)) return "pen sample position";
-      if (!std::isfinite(s.pressure)) return "pen sample pressure";
-      if (!std::isfinite(s.tilt_x) || !std::isfinite(s.tilt_y)) return "pen sample tilt";
-      if (!finite(s.t_ms)) return "pen sample time";
-    }
-  }
-  return std::nullopt;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Findings of one run
@@ -165,34 +90,8 @@ constexpr std::uint64_t layer_length_max = frame_limit;
 
 bool beyond(double value, double limit) { return std::abs(value) > limit * limit_slack; }
 
-bool xform_finite(const Xform& t) {
-  return finite(t.x) && finite(t.y) && finite(t.sx) && finite(t.sy) && finite(t.rot) && finite(t.skx) &&
-         finite(t.sky);
-}
-
-bool color_finite(const ColorFx& fx) {
-  const auto all = [](const std::array<float, 4>& v) {
-    return std::all_of(v.begin(), v.end(), [](float x) { return std::isfinite(x); });
-  };
-  return all(fx.mul) && all(fx.add);
-}
-
-bool ease_finite(const Ease& ease) {
-  if (const auto* classic = std::get_if<Ease::Classic>(&ease.type)) return std::isfinite(classic->amount);
-  if (const auto* bezier = std::get_if<Ease::Bezier>(&ease.type)) {
-    return std::isfinite(bezier->x1) && std::isfinite(bezier->y1) && std::isfinite(bezier->x2) &&
-           std::isfinite(bezier->y2);
-  }
-  return true;
-}
-
-bool camera_valid(const CameraState& camera) {
-  return finite(camera.x) && finite(camera.y) && finite(camera.rot) && finite(camera.zoom) &&
-         camera.zoom >= camera_zoom_min && camera.zoom <= camera_zoom_max;
-}
-
 std::optional<std::string> key_table_problem(const Layer& layer) {
-  const std::string name = quoted(layer.name);
+  const std::string name = single_quoted(layer.name);
   switch (layer.kind) {
     case LayerKind::Audio:
       if (layer.keys.empty()) return std::nullopt;
@@ -219,7 +118,7 @@ std::optional<std::string> key_table_problem(const Layer& layer) {
 
 // "layer '{name}' frame {F}", the frame counted from 1.
 std::string key_site(const Layer& layer, std::uint32_t frame) {
-  return "layer " + quoted(layer.name) + " frame " + dec(std::uint64_t{frame} + 1);
+  return "layer " + single_quoted(layer.name) + " frame " + dec(std::uint64_t{frame} + 1);
 }
 
 // The findings of one validation run: the two lists and the ids seen so far.
@@ -251,7 +150,7 @@ class Checker {
   std::string timeline_label(const std::optional<SymbolId>& symbol) const {
     if (!symbol) return "main timeline";
     const auto it = doc_.symbols.find(*symbol);
-    return "symbol " + quoted(it == doc_.symbols.end() ? dec(symbol->value) : it->second->name);
+    return "symbol " + single_quoted(it == doc_.symbols.end() ? dec(symbol->value) : it->second->name);
   }
 
   void check_parent(const Layer& layer, const std::unordered_map<std::uint64_t, const Layer*>& first_by_id);
@@ -275,7 +174,7 @@ void Checker::validate_layers(const std::optional<SymbolId>& symbol, const Layer
 
   for (const auto& shared : layers) {
     const Layer& layer = *shared;
-    const std::string name = quoted(layer.name);
+    const std::string name = single_quoted(layer.name);
     check_object_id(layer.id.value, "layer");
     if (auto problem = key_table_problem(layer)) block(label + ": " + *problem);
     if (layer.length > layer_length_max) {
@@ -299,7 +198,7 @@ void Checker::validate_layers(const std::optional<SymbolId>& symbol, const Layer
 }
 
 void Checker::check_parent(const Layer& layer, const std::unordered_map<std::uint64_t, const Layer*>& first_by_id) {
-  const std::string name = quoted(layer.name);
+  const std::string name = single_quoted(layer.name);
   const auto lookup = [&](LayerId id) -> const Layer* {
     const auto it = first_by_id.find(id.value);
     return it == first_by_id.end() ? nullptr : it->second;
@@ -313,11 +212,11 @@ void Checker::check_parent(const Layer& layer, const std::unordered_map<std::uin
     const bool maskable = (layer.kind == LayerKind::Normal || layer.kind == LayerKind::Raster) &&
                           layer.role == LayerRole::Normal;
     if (!maskable) {
-      block("layer " + name + " is masked by " + quoted(parent->name) +
+      block("layer " + name + " is masked by " + single_quoted(parent->name) +
             ", but only drawing and paint layers can be masked");
     }
   } else {
-    block("layer " + name + " is inside " + quoted(parent->name) + ", which is not a folder");
+    block("layer " + name + " is inside " + single_quoted(parent->name) + ", which is not a folder");
   }
 
   // A cycle never ends, so the walk gives up after as many steps as any chain query follows.
@@ -332,13 +231,13 @@ void Checker::check_parent(const Layer& layer, const std::unordered_map<std::uin
 }
 
 void Checker::check_camera(const Layer& layer, bool in_symbol) {
-  const std::string name = quoted(layer.name);
+  const std::string name = single_quoted(layer.name);
   if (in_symbol) block("camera layer " + name + " inside a symbol is not supported");
   const auto drawn = std::find_if(layer.keys.begin(), layer.keys.end(),
                                   [](const auto& entry) { return !entry.second->elements.empty(); });
   if (drawn != layer.keys.end()) block("camera layer " + name + " contains drawings");
   const auto bad = std::find_if(layer.keys.begin(), layer.keys.end(), [](const auto& entry) {
-    return entry.second->camera && !camera_valid(*entry.second->camera);
+    return entry.second->camera && !camera_view_valid(*entry.second->camera);
   });
   if (bad != layer.keys.end()) block("camera layer " + name + " has an invalid camera value");
 }
@@ -355,7 +254,7 @@ void Checker::check_clips(const Layer& layer) {
     }
     if (clip.length == 0) block("audio clip " + id + " has zero length");
     if (!std::isfinite(clip.gain_db)) {
-      block("audio clip " + id + " on layer " + quoted(layer.name) + " has a gain that is not a finite number");
+      block("audio clip " + id + " on layer " + single_quoted(layer.name) + " has a gain that is not a finite number");
     }
   }
 }
@@ -363,20 +262,17 @@ void Checker::check_clips(const Layer& layer) {
 void Checker::check_key(const Layer& layer, std::uint32_t frame, const Keyframe& key) {
   // Texts are built only for a finding: most keys of a large document have none.
   const auto at = [&] { return key_site(layer, frame); };
-  if (key.tween && !ease_finite(key.tween->ease)) block(at() + " has a tween ease value that is not a finite number");
+  if (key.tween && has_non_finite(key.tween->ease)) block(at() + " has a tween ease value that is not a finite number");
   if (key.motion) {
-    const auto& nodes = key.motion->contour.nodes;
-    const bool points_finite = std::all_of(nodes.begin(), nodes.end(), [](const PathNode& node) {
-      return finite(node.p) && finite(node.hi) && finite(node.ho);
-    });
+    const bool points_finite = nodes_all_finite(key.motion->contour.nodes);
     if (!points_finite) block(at() + " has a motion path with non-finite points");
   }
   for (const auto& element : key.elements) {
     const std::uint64_t id = element->id().value;
     check_object_id(id, "element");
     if (const auto* path = std::get_if<VectorPath>(&element->type)) {
-      if (auto what = path_first_non_finite(*path)) {
-        block("shape " + dec(id) + " on " + at() + " has a " + *what + " that is not a finite number (or out of range)");
+      if (auto what = first_non_finite(*path)) {
+        block("shape " + dec(id) + " on " + at() + " has a " + std::string(*what) + " that is not a finite number (or out of range)");
       }
     } else if (const auto* instance = std::get_if<SymbolInstance>(&element->type)) {
       check_instance(layer, frame, *instance);
@@ -384,11 +280,11 @@ void Checker::check_key(const Layer& layer, std::uint32_t frame, const Keyframe&
       if (!doc_.assets.contains(bitmap->asset)) {
         warn("bitmap " + dec(id) + " references missing asset " + dec(bitmap->asset.value));
       }
-      if (!color_finite(bitmap->color)) {
+      if (has_non_finite(bitmap->color)) {
         block("bitmap " + dec(id) + " on " + at() + " has a colour effect value that is not a finite number");
       }
     } else if (layer.kind != LayerKind::Raster) {
-      block("raster content on non-paint layer " + quoted(layer.name));
+      block("raster content on non-paint layer " + single_quoted(layer.name));
     }
   }
 }
@@ -399,9 +295,9 @@ void Checker::check_instance(const Layer& layer, std::uint32_t frame, const Symb
   if (!doc_.symbols.contains(instance.symbol)) {
     warn("instance " + id + " on " + at() + " references missing symbol " + dec(instance.symbol.value));
   }
-  const bool transform_finite = xform_finite(instance.xform);
+  const bool transform_finite = is_finite(instance.xform);
   if (!transform_finite) block("instance " + id + " has a non-finite transform");
-  if (!color_finite(instance.color)) {
+  if (has_non_finite(instance.color)) {
     block("instance " + id + " on " + at() + " has a colour effect value that is not a finite number");
   }
   if (!transform_finite) return;
@@ -447,20 +343,14 @@ std::vector<LoadProblem> validate_document(const Document& doc) {
     check.block("the stage has " + dec(stage.guides.size()) + " guides (at most " + dec(guide_count_max) +
                 " are supported)");
   }
-  const auto bad_guide = std::find_if(stage.guides.begin(), stage.guides.end(),
-                                      [](const Guide& g) { return !pos_in_range(g.pos); });
-  if (bad_guide != stage.guides.end()) {
-    const std::string limit = format_number(guide_pos_max_px);
-    check.block("stage guide position " + format_number(bad_guide->pos) + " is not a number between -" + limit +
-                " and " + limit + " px");
-  }
+  if (const auto bad_guide = check_guide_positions(stage.guides)) check.block("stage " + *bad_guide);
 
   for (const auto& [id, symbol] : doc.symbols) {
-    if (id != symbol->id) check.block("symbol " + quoted(symbol->name) + " is stored under the wrong id");
+    if (id != symbol->id) check.block("symbol " + single_quoted(symbol->name) + " is stored under the wrong id");
     check.check_object_id(symbol->id.value, "symbol");
   }
   for (const auto& [id, asset] : doc.assets) {
-    if (id != asset->id) check.block("asset " + quoted(asset->name) + " is stored under the wrong id");
+    if (id != asset->id) check.block("asset " + single_quoted(asset->name) + " is stored under the wrong id");
     check.check_object_id(asset->id.value, "asset");
   }
 
@@ -472,11 +362,11 @@ std::vector<LoadProblem> validate_document(const Document& doc) {
   if (cameras > 1) check.block("the main timeline has more than one camera layer");
 
   for (const auto& [id, symbol] : doc.symbols) {
-    if (symbol_reaches(doc, id, id)) check.block("symbol " + quoted(symbol->name) + " contains itself");
+    if (symbol_reaches(doc, id, id)) check.block("symbol " + single_quoted(symbol->name) + " contains itself");
   }
   for (const auto& [id, asset] : doc.assets) {
     if (!asset->content) {
-      check.warn("asset " + quoted(asset->name) + " (" + asset->source_name + ") is missing its data file; relink it");
+      check.warn("asset " + single_quoted(asset->name) + " (" + asset->source_name + ") is missing its data file; relink it");
     }
   }
   return std::move(check).result();

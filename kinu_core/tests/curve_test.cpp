@@ -172,12 +172,12 @@ TEST(Stroker, MiterLimitFallsBackToBevel) {
 }
 
 TEST(Stroker, ClosedOutlineLeavesItsHole) {
-  const CubicPath square{{PathEl::Verb::MoveTo, {}, {}, {0, 0}},   {PathEl::Verb::LineTo, {}, {}, {100, 0}},
+  const CubicPath square{{PathEl::Verb::MoveTo, {}, {}, {0, 0}},     {PathEl::Verb::LineTo, {}, {}, {100, 0}},
                          {PathEl::Verb::LineTo, {}, {}, {100, 100}}, {PathEl::Verb::LineTo, {}, {}, {0, 100}},
                          {PathEl::Verb::LineTo, {}, {}, {0, 0}},     {PathEl::Verb::Close, {}, {}, {}}};
   const auto outline = stroke_outline(square, {10.0, LineCap::Butt, LineJoin::Miter, 4.0}, 0.05);
   EXPECT_FALSE(covered(outline, {50, 50}));
-  EXPECT_TRUE(covered(outline, {-4.9, -4.9}));   // the closing corner is mitered too
+  EXPECT_TRUE(covered(outline, {-4.9, -4.9}));  // the closing corner is mitered too
   EXPECT_TRUE(covered(outline, {104.9, 104.9}));
   EXPECT_FALSE(covered(outline, {-5.1, 50}));
 }

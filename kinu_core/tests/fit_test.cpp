@@ -67,7 +67,9 @@ TEST(Fit, StaysWithinItsTolerance) {
   }
   for (int i = 0; i <= 50; ++i) corner.push_back({static_cast<double>(i), 0});
   for (int i = 1; i <= 50; ++i) corner.push_back({50, static_cast<double>(i)});
-  const Case cases[] = {{"spiral", spiral, 0.5}, {"jittery wave", wave, 0.5}, {"sharp corner", corner, 0.1},
+  const Case cases[] = {{"spiral", spiral, 0.5},
+                        {"jittery wave", wave, 0.5},
+                        {"sharp corner", corner, 0.1},
                         {"spiral, fine", spiral, 0.02}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

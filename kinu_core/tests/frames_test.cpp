@@ -768,3 +768,43 @@ TEST(ClearKeyframe, ExplainNoKeyToClear) {
 
 }  // namespace
 }  // namespace kinu::core
+
+#include "model_fixture.hpp"
+
+namespace kinu::core {
+namespace {
+
+TEST(ElementsIntoSymbol, CopiesUnderNewIdsAndMovesEachKind) {
+  const ElementList elements = {fixture::path(1, 0), fixture::instance(2, 7), fixture::bitmap(3, 8),
+                                fixture::raster(4)};
+  std::uint64_t ids = 50;
+  const Affine shift{1, 0, 0, 1, -20, 5};  // a translation by (-20, 5)
+  const ElementList moved = elements_into_symbol(elements, ids, shift);
+
+  ASSERT_EQ(moved.size(), 4u);
+  EXPECT_EQ(ids, 54u);
+  for (std::size_t i = 0; i < moved.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(moved[i]->id().value, 50 + i);
+    EXPECT_EQ(elements[i]->id().value, 1 + i);  // the originals are untouched
+  }
+  const auto& path = std::get<VectorPath>(moved[0]->type);
+  EXPECT_DOUBLE_EQ(path.contours[0].nodes[0].p.x, -20);
+  EXPECT_DOUBLE_EQ(path.contours[0].nodes[0].p.y, 5);
+  EXPECT_DOUBLE_EQ(std::get<VectorPath>(elements[0]->type).contours[0].nodes[0].p.x, 0);
+
+  const auto& inst = std::get<SymbolInstance>(moved[1]->type);
+  EXPECT_DOUBLE_EQ(inst.xform.x, 5 - 20);
+  EXPECT_DOUBLE_EQ(inst.xform.y, 5);
+  EXPECT_EQ(std::get<SymbolInstance>(elements[1]->type).xform.x, 5);
+
+  const auto& bmp = std::get<BitmapElement>(moved[2]->type);
+  EXPECT_DOUBLE_EQ(bmp.xform.x, -20);
+
+  // A raster element keeps its pixels where they are, and shares its tiles.
+  EXPECT_EQ(std::get<Raw>(moved[3]->type).tiles.begin()->second,
+            std::get<Raw>(elements[3]->type).tiles.begin()->second);
+}
+
+}  // namespace
+}  // namespace kinu::core

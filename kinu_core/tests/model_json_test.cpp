@@ -1,6 +1,7 @@
 // The JSON form of the model: payload readers with their failure texts, the document reader's
 // rules, the compact writer and the fingerprint, and round trips of every record.
 #include "model_json.hpp"
+#include "model_json_helpers.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -12,43 +13,7 @@
 namespace kinu::core {
 namespace {
 
-// The text of a payload reading: "ok" or its failure.
-template <class T>
-std::string payload_failure(std::string_view text) {
-  auto value = json::parse(text);
-  if (!value) return "bad fixture: " + value.error().text();
-  auto read = read_payload<T>(*value);
-  if (read) return "ok";
-  EXPECT_FALSE(read.error().has_position()) << text;
-  return read.error().message;
-}
-
-template <class T>
-T payload(std::string_view text) {
-  auto value = json::parse(text);
-  EXPECT_TRUE(value) << text;
-  if (!value) return T{};
-  auto read = read_payload<T>(*value);
-  EXPECT_TRUE(read) << text << ": " << (read ? "" : read.error().message);
-  return read ? std::move(*read) : T{};
-}
-
-// The text of a document-side reading (text order, positions): "ok" or the failure with position.
-template <class T>
-std::string document_failure(std::string_view text) {
-  json::Reader reader(text);
-  auto read = read_json<T>(reader);
-  if (!read) return read.error().text();
-  auto end = reader.finish();
-  return end ? "ok" : end.error().text();
-}
-
-template <class T>
-std::string compact(const T& value) {
-  std::string out;
-  write_compact_json(out, value);
-  return out;
-}
+using namespace json_test;
 
 struct Case {
   const char* json;

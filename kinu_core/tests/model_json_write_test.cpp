@@ -1,6 +1,7 @@
 // The compact writer behind the fingerprint, round trips of every record through both
 // readers, and the document reader's own rules (text order, repeated fields, positions).
 #include "model_json.hpp"
+#include "model_json_helpers.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -10,39 +11,7 @@
 namespace kinu::core {
 namespace {
 
-template <class T>
-std::string compact(const T& value) {
-  std::string out;
-  write_compact_json(out, value);
-  return out;
-}
-
-template <class T>
-std::string document_failure(std::string_view text) {
-  json::Reader reader(text);
-  auto read = read_json<T>(reader);
-  if (!read) return read.error().text();
-  auto end = reader.finish();
-  return end ? "ok" : end.error().text();
-}
-
-template <class T>
-T from_document(std::string_view text) {
-  json::Reader reader(text);
-  auto read = read_json<T>(reader);
-  EXPECT_TRUE(read) << (read ? "" : read.error().text());
-  return read ? std::move(*read) : T{};
-}
-
-template <class T>
-T from_payload(std::string_view text) {
-  auto value = json::parse(text);
-  EXPECT_TRUE(value) << (value ? "" : value.error().text());
-  if (!value) return T{};
-  auto read = read_payload<T>(*value);
-  EXPECT_TRUE(read) << (read ? "" : read.error().message);
-  return read ? std::move(*read) : T{};
-}
+using namespace json_test;
 
 SharedLayer layer_with(std::uint64_t id, std::string name) {
   auto layer = std::make_shared<Layer>();
@@ -316,45 +285,45 @@ TEST(RoundTrip, EveryPayloadRecordReadsBackEqual) {
   const Keyframe& key = *doc.root.layers[0]->keys.at(2);
   for (const auto& element : key.elements) {
     SCOPED_TRACE(compact(*element));
-    EXPECT_TRUE(Element::eq(from_payload<Element>(compact(*element)), *element));
+    EXPECT_TRUE(Element::eq(payload<Element>(compact(*element)), *element));
     EXPECT_TRUE(Element::eq(from_document<Element>(compact(*element)), *element));
   }
   for (const auto& [frame, k] : doc.root.layers[0]->keys) {
     SCOPED_TRACE(frame);
-    EXPECT_TRUE(Keyframe::eq(from_payload<Keyframe>(compact(*k)), *k));
+    EXPECT_TRUE(Keyframe::eq(payload<Keyframe>(compact(*k)), *k));
   }
   for (const auto& [id, asset] : doc.assets) {
     Asset plain = *asset;
     plain.content = nullptr;  // the JSON form carries no bytes
-    EXPECT_TRUE(Asset::eq(from_payload<Asset>(compact(*asset)), plain));
+    EXPECT_TRUE(Asset::eq(payload<Asset>(compact(*asset)), plain));
   }
   const auto& path = std::get<VectorPath>(key.elements[0]->type);
-  EXPECT_EQ(from_payload<StrokeStyle>(compact(*path.stroke)), *path.stroke);
-  EXPECT_EQ(from_payload<Paint>(compact(*path.fill)), *path.fill);
-  EXPECT_EQ(from_payload<Contour>(compact(path.contours[0])), path.contours[0]);
-  EXPECT_EQ(from_payload<MotionPath>(compact(*key.motion)), *key.motion);
-  EXPECT_EQ(from_payload<Tween>(compact(*key.tween)), *key.tween);
-  EXPECT_EQ(from_payload<CameraState>(compact(*key.camera)), *key.camera);
-  EXPECT_EQ(from_payload<Guide>(compact(doc.stage.guides[1])), doc.stage.guides[1]);
-  EXPECT_EQ(from_payload<Fps>(compact(Fps{30000, 1001})), (Fps{30000, 1001}));
+  EXPECT_EQ(payload<StrokeStyle>(compact(*path.stroke)), *path.stroke);
+  EXPECT_EQ(payload<Paint>(compact(*path.fill)), *path.fill);
+  EXPECT_EQ(payload<Contour>(compact(path.contours[0])), path.contours[0]);
+  EXPECT_EQ(payload<MotionPath>(compact(*key.motion)), *key.motion);
+  EXPECT_EQ(payload<Tween>(compact(*key.tween)), *key.tween);
+  EXPECT_EQ(payload<CameraState>(compact(*key.camera)), *key.camera);
+  EXPECT_EQ(payload<Guide>(compact(doc.stage.guides[1])), doc.stage.guides[1]);
+  EXPECT_EQ(payload<Fps>(compact(Fps{30000, 1001})), (Fps{30000, 1001}));
   const Rect rect{1, 2, -3, 4.5};
-  EXPECT_EQ(from_payload<Rect>(compact(rect)), rect);
+  EXPECT_EQ(payload<Rect>(compact(rect)), rect);
   const Affine affine{1, 2, 3, 4, 5, 6};
-  EXPECT_EQ(from_payload<Affine>(compact(affine)), affine);
+  EXPECT_EQ(payload<Affine>(compact(affine)), affine);
   for (const ShapeKind& shape : {ShapeKind{ShapeKind::Rectangle{rect}}, ShapeKind{ShapeKind::Ellipse{rect}},
                                  ShapeKind{ShapeKind::Line{{0, 0}, {1, 2}}},
                                  ShapeKind{ShapeKind::Polygon{{0, 0}, 50, 5, 12.5, 0.5}},
                                  ShapeKind{ShapeKind::Polygon{{0, 0}, 50, 5, 0, std::nullopt}}}) {
     SCOPED_TRACE(compact(shape));
-    EXPECT_EQ(from_payload<ShapeKind>(compact(shape)), shape);
+    EXPECT_EQ(payload<ShapeKind>(compact(shape)), shape);
   }
   const BrushSettings brush{3, {1, 2, 3, 4}, 0.1f, 0.2f, 1.5f, false, 0.25f, 0.75f, 0.4, true, true};
-  EXPECT_EQ(from_payload<BrushSettings>(compact(brush)), brush);
+  EXPECT_EQ(payload<BrushSettings>(compact(brush)), brush);
   const RasterBrush raster{9, 0.1f, 0.2f, 0.3f, {5, 6, 7, 8}, true, false, true, 0.05f};
-  EXPECT_EQ(from_payload<RasterBrush>(compact(raster)), raster);
+  EXPECT_EQ(payload<RasterBrush>(compact(raster)), raster);
   FramesClip clip;
   clip.layers = {ClipLayer{3, {{0, key}, {2, Keyframe{}}}}, ClipLayer{}};
-  const FramesClip clip_back = from_payload<FramesClip>(compact(clip));
+  const FramesClip clip_back = payload<FramesClip>(compact(clip));
   ASSERT_EQ(clip_back.layers.size(), 2u);
   EXPECT_EQ(clip_back.layers[0].len, 3u);
   ASSERT_EQ(clip_back.layers[0].keys.size(), 2u);

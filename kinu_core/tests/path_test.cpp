@@ -420,17 +420,25 @@ TEST(PathChecks, FirstNonFiniteNamesInOrder) {
       {"negative width", [](VectorPath& p) { p.stroke->width = -1; }, "stroke width"},
       {"width 0 passes", [](VectorPath& p) { p.stroke->width = 0; }, std::nullopt},
       {"-0 passes", [](VectorPath& p) { p.stroke->width = -0.0; }, std::nullopt},
-      {"nib off unit determinant", [](VectorPath& p) { p.stroke->nib = Nib{2, 0, 1}; }, "stroke nib"},
+      {"nib off unit determinant",
+       [](VectorPath& p) {
+         p.stroke->nib = Nib{2, 0, 1};
+       },
+       "stroke nib"},
       {"taper", [](VectorPath& p) { p.stroke->taper_end = NAN; }, "stroke taper"},
-      {"stroke stop", [](VectorPath& p) { p.stroke->paint.kind = Paint::Linear{{}, {}, {{NAN, {}}}}; },
+      {"stroke stop",
+       [](VectorPath& p) {
+         p.stroke->paint.kind = Paint::Linear{{}, {}, {{NAN, {}}}};
+       },
        "stroke gradient stop"},
       {"stroke radial shape",
-       [](VectorPath& p) { p.stroke->paint.kind = Paint::Radial{{}, 1.0, {}, Nib{1, nan, 1}}; },
+       [](VectorPath& p) {
+         p.stroke->paint.kind = Paint::Radial{{}, 1.0, {}, Nib{1, nan, 1}};
+       },
        "stroke gradient position"},
       {"fill stop", [](VectorPath& p) { std::get<Paint::Linear>(p.fill->kind).stops[0].offset = NAN; },
        "fill gradient stop"},
-      {"fill end", [](VectorPath& p) { std::get<Paint::Linear>(p.fill->kind).end.x = inf; },
-       "fill gradient position"},
+      {"fill end", [](VectorPath& p) { std::get<Paint::Linear>(p.fill->kind).end.x = inf; }, "fill gradient position"},
       {"sample position", [](VectorPath& p) { (*p.samples)[0].y = nan; }, "pen sample position"},
       {"sample pressure", [](VectorPath& p) { (*p.samples)[0].pressure = NAN; }, "pen sample pressure"},
       {"sample tilt", [](VectorPath& p) { (*p.samples)[0].tilt_y = INFINITY; }, "pen sample tilt"},
@@ -480,9 +488,8 @@ TEST(PathFlatten, PathsContoursAndParameters) {
 
 TEST(PathFlatten, FlattenContoursKeepsRingsOfThreePointsOrMore) {
   const Affine shift{1, 0, 0, 1, 100, 0};
-  const auto rings = flatten_contours({straight({{0, 0}, {10, 0}}), straight({{0, 0}, {10, 0}, {0, 10}}, true),
-                                       straight({{1, 1}})},
-                                      shift, 0.02);
+  const auto rings = flatten_contours(
+      {straight({{0, 0}, {10, 0}}), straight({{0, 0}, {10, 0}, {0, 10}}, true), straight({{1, 1}})}, shift, 0.02);
   ASSERT_EQ(rings.size(), 1u);
   EXPECT_EQ(rings[0], (Polyline{{100, 0}, {110, 0}, {100, 10}, {100, 0}}));
   Contour flat_cubic = one_cubic({{0, 0}, {2, 0}, {4, 0}, {6, 0}});

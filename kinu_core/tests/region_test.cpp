@@ -153,15 +153,22 @@ TEST(StrokeAsFill, StrokerRouteCapsAndJoins) {
     Rect box;
   };
   const Case cases[] = {
-      {"butt line: a 100 × 10 rectangle", stroked(straight({{0, 0}, {100, 0}}), stroke_of(10, LineCap::Butt)),
-       1, {0, -5, 100, 5}},
+      {"butt line: a 100 × 10 rectangle",
+       stroked(straight({{0, 0}, {100, 0}}), stroke_of(10, LineCap::Butt)),
+       1,
+       {0, -5, 100, 5}},
       {"square caps reach half a width further",
-       stroked(straight({{0, 0}, {100, 0}}), stroke_of(10, LineCap::Square, LineJoin::Miter)), 1, {-5, -5, 105, 5}},
+       stroked(straight({{0, 0}, {100, 0}}), stroke_of(10, LineCap::Square, LineJoin::Miter)),
+       1,
+       {-5, -5, 105, 5}},
       {"mitered square outline: border and hole",
        stroked(straight({{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true), stroke_of(10, LineCap::Butt, LineJoin::Miter)),
-       2, {-5, -5, 105, 105}},
+       2,
+       {-5, -5, 105, 105}},
       {"round caps with round joins go through the brush outline",
-       stroked(straight({{0, 0}, {100, 0}}), stroke_of(10, LineCap::Round, LineJoin::Round)), 1, {-5, -5, 105, 5}},
+       stroked(straight({{0, 0}, {100, 0}}), stroke_of(10, LineCap::Round, LineJoin::Round)),
+       1,
+       {-5, -5, 105, 5}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -202,7 +209,8 @@ TEST(StrokeAsFill, KeepsIdentityAndSamples) {
 
 TEST(StrokeAsFill, CrossingsUniteAndNothingGivesNone) {
   // A stroke crossing itself unites into one piece before it is split.
-  const VectorPath cross = stroked(straight({{0, 0}, {100, 100}, {100, 0}, {0, 100}}), stroke_of(10, LineCap::Butt, LineJoin::Miter));
+  const VectorPath cross =
+      stroked(straight({{0, 0}, {100, 100}, {100, 0}, {0, 100}}), stroke_of(10, LineCap::Butt, LineJoin::Miter));
   EXPECT_EQ(planar_regions({{stroke_outline_polygons(cross, Affine{}), false}}).size(), 1u);
 
   VectorPath bare = cross;
