@@ -38,6 +38,9 @@ void append_float(std::string& out, float value, FloatLayout layout);
 // bytes there are not one (overlong forms, surrogates and values above U+10FFFF included).
 std::size_t utf8_sequence_length(std::string_view utf8, std::size_t i);
 
+// Appends one Unicode scalar value as its UTF-8 bytes.
+void append_utf8(std::string& out, char32_t ch);
+
 // Length in Unicode scalar values; each byte of an invalid sequence counts as one.
 std::size_t char_count(std::string_view utf8);
 
