@@ -46,10 +46,7 @@ std::expected<void, IoError> UniqueFd::close() {
   return {};
 }
 
-IoError os_error(int err) {
-  const std::error_code code(err, std::generic_category());
-  return IoError::io(code, code.message() + " (os error " + std::to_string(err) + ")");
-}
+IoError os_error(int err) { return IoError::system(std::error_code(err, std::generic_category())); }
 
 IoError io_error_of(std::errc kind, std::string text) { return IoError::io(std::make_error_code(kind), std::move(text)); }
 
@@ -171,7 +168,7 @@ std::expected<void, IoError> sync_folder(const fs::path& folder) {
   return fd.close();
 }
 
-std::expected<void, IoError> copy_file_synced(const fs::path& from, const fs::path& to) {
+std::expected<void, IoError> copy_to_new_file(const fs::path& from, const fs::path& to) {
   UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (!in) return std::unexpected(os_error(errno));
   struct stat st {};
@@ -188,8 +185,14 @@ std::expected<void, IoError> copy_file_synced(const fs::path& from, const fs::pa
     if (n == 0) break;
     if (auto ok = write_all(out.get(), std::span(buffer).first(static_cast<std::size_t>(n))); !ok) return ok;
   }
-  if (auto ok = sync_fd(out.get()); !ok) return ok;
   return out.close();
+}
+
+std::expected<void, IoError> sync_file(const fs::path& path) {
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+  if (!fd) return std::unexpected(os_error(errno));
+  if (auto ok = sync_fd(fd.get()); !ok) return ok;
+  return fd.close();
 }
 
 std::expected<void, IoError> write_file_synced(const fs::path& path, std::span<const std::uint8_t> bytes) {
@@ -212,7 +215,10 @@ std::expected<void, IoError> keep_backup(const fs::path& temp, const fs::path& t
   auto linked = fault_io_error("io_error_hard_link");
   if (linked && ::link(target.c_str(), intermediate.c_str()) != 0) linked = std::unexpected(os_error(errno));
   std::expected<void, IoError> kept;
-  if (!linked) kept = copy_file_synced(target, intermediate);
+  if (!linked) {
+    kept = copy_to_new_file(target, intermediate);
+    if (kept) kept = sync_file(intermediate);
+  }
   if (kept && ::rename(intermediate.c_str(), backup.c_str()) != 0) kept = std::unexpected(os_error(errno));
   if (!kept) {
     ::unlink(intermediate.c_str());

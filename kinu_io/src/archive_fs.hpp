@@ -4,7 +4,7 @@
 // Sections:
 //   descriptors and errors .... UniqueFd, os_error, io_error_of
 //   names ..................... display_text, parent_folder, temp_file_name, backup_path_for
-//   writing and syncing ....... write_all, sync_fd, sync_folder, copy_file_synced, write_file_synced
+//   writing and syncing ....... write_all, sync_fd, sync_folder, copy_to_new_file, sync_file, write_file_synced
 //   replacing ................. ReplaceOutcome, replace_with_backup, move_into_place
 #pragma once
 
@@ -86,9 +86,11 @@ std::expected<void, IoError> write_all(int fd, std::span<const std::uint8_t> byt
 std::expected<void, IoError> sync_fd(int fd);
 // Makes renames and creations in the folder durable.
 std::expected<void, IoError> sync_folder(const std::filesystem::path& folder);
-// Copies `from` to the new file `to` (which must not exist) with the source's permission bits,
-// then syncs the copy. A failure may leave a partial `to` for the caller to remove.
-std::expected<void, IoError> copy_file_synced(const std::filesystem::path& from, const std::filesystem::path& to);
+// Copies `from` to the new file `to` (which must not exist) with the source's permission bits.
+// A failure may leave a partial `to` for the caller to remove.
+std::expected<void, IoError> copy_to_new_file(const std::filesystem::path& from, const std::filesystem::path& to);
+// Opens the file for writing and syncs it to the disk.
+std::expected<void, IoError> sync_file(const std::filesystem::path& path);
 // Creates the new file `path` (which must not exist), writes the bytes and syncs them.
 std::expected<void, IoError> write_file_synced(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 

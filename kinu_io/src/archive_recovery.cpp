@@ -5,14 +5,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
+#include "archive.hpp"
+#include "archive_format.hpp"
 #include "archive_fs.hpp"
+#include "archive_save.hpp"
+#include "text.hpp"
 
 namespace kinu::io {
 
@@ -24,6 +32,7 @@ constexpr std::string_view data_subfolder = "Larkmoor/data";
 constexpr std::string_view legacy_subfolder = "KINU Studio/data/recovery";
 constexpr std::string_view recovery_subfolder = "recovery";
 constexpr mode_t lock_file_mode = 0600;
+constexpr std::string_view meta_ext = ".json";
 
 std::optional<fs::path> xdg_data_home() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') return fs::path(xdg);
@@ -61,6 +70,33 @@ bool same_file(int fd, const fs::path& path) {
          held.st_ino == named.st_ino;
 }
 
+bool valid_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = core::utf8_sequence_length(text, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+std::optional<std::string> read_whole_file(const fs::path& path) {
+  struct FileClose {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "rb"));
+  if (!file) return std::nullopt;
+  FileSource source(file.get());
+  std::vector<std::uint8_t> bytes;
+  if (!read_to_end(source, bytes)) return std::nullopt;
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::uint64_t unix_seconds_now() {
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  const auto secs = std::chrono::duration_cast<std::chrono::seconds>(since).count();
+  return secs > 0 ? static_cast<std::uint64_t>(secs) : 0;
+}
+
 }  // namespace
 
 std::optional<fs::path> data_dir() {
@@ -84,6 +120,74 @@ std::optional<fs::path> legacy_recovery_dir() {
   std::error_code ec;
   if (!fs::is_directory(legacy, ec)) return std::nullopt;
   return legacy;
+}
+
+RecoveryPaths recovery_paths(const fs::path& folder, std::string_view session) {
+  const std::string clean = sanitize_session_id(session);
+  return {folder / (clean + ".kinu"), folder / (clean + ".json")};
+}
+
+std::expected<fs::path, IoError> write_recovery_meta(const fs::path& folder, std::string_view session,
+                                                     const core::Document& doc, const std::optional<fs::path>& path) {
+  const RecoveryPaths paths = recovery_paths(folder, session);
+  if (auto held = hold_recovery_lock(folder, sanitize_session_id(session)); !held) return std::unexpected(held.error());
+  if (auto saved = save_project(doc, paths.project, false, std::nullopt); !saved) return std::unexpected(saved.error());
+
+  RecoveryMeta meta;
+  meta.session = std::string(session);
+  meta.pid = static_cast<std::uint32_t>(::getpid());
+  if (path) meta.original_path = display_text(*path);
+  meta.doc_name = doc.name;
+  meta.saved_unix = unix_seconds_now();
+  meta.app_version = std::string(project_app_version);
+  const std::string text = write_recovery_meta_json(meta);
+
+  const fs::path temp = temp_file_name(paths.meta);
+  const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  if (auto written = write_file_synced(temp, bytes); !written) {
+    ::unlink(temp.c_str());
+    return std::unexpected(written.error());
+  }
+  if (auto replaced = replace_with_backup(temp, paths.meta, std::nullopt); !replaced) {
+    ::unlink(temp.c_str());
+    return std::unexpected(replaced.error());
+  }
+  return paths.project;
+}
+
+std::vector<RecoveryEntry> scan_recovery(const fs::path& folder) {
+  std::vector<RecoveryEntry> found;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return found;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    const fs::path listed = it->path();
+    const std::string name = listed.filename().native();
+    if (name.size() <= meta_ext.size() || !name.ends_with(meta_ext)) continue;
+    auto text = read_whole_file(listed);
+    if (!text || !valid_utf8(*text)) continue;
+    auto meta = parse_recovery_meta_json(*text);
+    if (!meta) continue;
+    // The lock decides, not the process id: a new run may have been given the id of a
+    // crashed one, and the crashed run's work must still be offered.
+    if (recovery_copy_in_use(folder, sanitize_session_id(meta->session))) continue;
+    RecoveryPaths paths = recovery_paths(folder, meta->session);
+    struct stat st {};
+    if (::stat(paths.project.c_str(), &st) != 0) continue;  // the copy is gone; its metadata stays
+    found.push_back({std::move(*meta), listed, std::move(paths.project)});
+  }
+  std::stable_sort(found.begin(), found.end(), [](const RecoveryEntry& a, const RecoveryEntry& b) {
+    return a.meta.saved_unix > b.meta.saved_unix;
+  });
+  return found;
+}
+
+void delete_recovery_files(const fs::path& folder, std::string_view session) {
+  const RecoveryPaths paths = recovery_paths(folder, session);
+  ::unlink(paths.meta.c_str());
+  ::unlink(paths.project.c_str());
+  release_recovery_lock(folder, sanitize_session_id(session));
 }
 
 fs::path recovery_lock_path(const fs::path& folder, std::string_view clean) {

@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <vector>
 
+#include "manifest.hpp"
+#include "model.hpp"
 #include "util.hpp"
 
 namespace kinu::io {
@@ -23,6 +26,32 @@ std::optional<std::filesystem::path> recovery_dir();
 // The older per-user folder ("KINU Studio/data/recovery" in the XDG data folder), scanned and
 // deleted from, never written; only when KINU_DATA_DIR is unset and it exists as a folder.
 std::optional<std::filesystem::path> legacy_recovery_dir();
+
+// The two files of one copy, named by the session id reduced to A–Z, a–z, 0–9 and "-".
+struct RecoveryPaths {
+  std::filesystem::path project;  // "{clean}.kinu"
+  std::filesystem::path meta;     // "{clean}.json"
+};
+RecoveryPaths recovery_paths(const std::filesystem::path& folder, std::string_view session);
+
+// One copy a scan found.
+struct RecoveryEntry {
+  RecoveryMeta meta;
+  std::filesystem::path meta_path;     // as listed in the folder
+  std::filesystem::path project_path;  // built from the metadata's session
+};
+
+// Writes the copy (the ordinary save, without backups or thumbnail) and then its metadata
+// through a temporary name, into the existing folder. Holds the copy's lock from the first
+// write on, for as long as this process runs. Returns the copy's path.
+std::expected<std::filesystem::path, IoError> write_recovery_meta(const std::filesystem::path& folder,
+                                                                  std::string_view session, const core::Document& doc,
+                                                                  const std::optional<std::filesystem::path>& path);
+// The copies whose writer no longer runs and whose project copy is still there, newest first
+// (equal times in listing order). Never fails: whatever cannot be read is left out, and stays.
+std::vector<RecoveryEntry> scan_recovery(const std::filesystem::path& folder);
+// Removes the metadata, then the copy, then this process's lock on it; failures are ignored.
+void delete_recovery_files(const std::filesystem::path& folder, std::string_view session);
 
 // "{clean}.lock" beside the copy "{clean}.kinu": the instance writing the copy holds a lock on
 // it for as long as it runs, and the system drops the lock when that process ends, however it

@@ -62,7 +62,7 @@ ZipFailure failure_of(zip* archive) { return failure_of(zip_get_error(archive));
 
 IoError ZipFailure::to_io_error() const {
   if (is_io()) return IoError::io(system, text);
-  return IoError::invalid("archive error: " + text);
+  return IoError::format("archive error: " + text);
 }
 
 std::optional<std::uint64_t> announced_entry_count(int fd) {
@@ -161,6 +161,13 @@ std::expected<std::uint64_t, ZipFailure> ZipReader::declared_size(std::uint64_t 
   return st.size;
 }
 
+std::optional<std::uint64_t> ZipReader::find(std::string_view name) const {
+  const std::string text(name);
+  const zip_int64_t index = zip_name_locate(archive_, text.c_str(), ZIP_FL_ENC_STRICT);
+  if (index < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(index);
+}
+
 std::expected<ZipReader::Entry, ZipFailure> ZipReader::open_entry(std::uint64_t index) const {
   zip_file* file = zip_fopen_index(archive_, index, 0);
   if (file == nullptr) return std::unexpected(failure_of(archive_));
@@ -169,13 +176,6 @@ std::expected<ZipReader::Entry, ZipFailure> ZipReader::open_entry(std::uint64_t 
 
 ZipReader::Entry::~Entry() {
   if (file_) zip_fclose(file_);
-}
-
-std::expected<std::size_t, ZipFailure> ZipReader::Entry::read(std::span<std::uint8_t> into) {
-  if (into.empty()) return 0;
-  const zip_int64_t got = zip_fread(file_, into.data(), into.size());
-  if (got < 0) return std::unexpected(failure_of(zip_file_get_error(file_)));
-  return static_cast<std::size_t>(got);
 }
 
 // ---------------------------------------------------------------------------------------------

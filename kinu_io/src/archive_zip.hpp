@@ -13,10 +13,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "archive.hpp"
 #include "archive_fs.hpp"
 
 struct zip;
-struct zip_file;
 
 namespace kinu::io {
 
@@ -53,21 +53,24 @@ class ZipReader {
   // The uncompressed size the directory declares.
   std::expected<std::uint64_t, ZipFailure> declared_size(std::uint64_t index) const;
 
-  // Opens an entry for reading its uncompressed bytes; libzip checks its CRC-32 at the end.
+  // The first entry with exactly that name (as name() gives it).
+  std::optional<std::uint64_t> find(std::string_view name) const;
+
+  // An entry open for reading its uncompressed bytes; libzip checks its CRC-32 at the end.
   class Entry {
    public:
-    Entry(Entry&& other) noexcept : file_(other.file_) { other.file_ = nullptr; }
+    Entry(Entry&& other) noexcept : file_(other.file_), source_(other.file_) { other.file_ = nullptr; }
     Entry(const Entry&) = delete;
     Entry& operator=(const Entry&) = delete;
     Entry& operator=(Entry&&) = delete;
     ~Entry();
-    // Up to `into.size()` bytes; 0 at the end.
-    std::expected<std::size_t, ZipFailure> read(std::span<std::uint8_t> into);
+    ByteSource& source() { return source_; }
 
    private:
     friend class ZipReader;
-    explicit Entry(zip_file* file) : file_(file) {}
+    explicit Entry(zip_file* file) : file_(file), source_(file) {}
     zip_file* file_;
+    ZipEntrySource source_;
   };
   std::expected<Entry, ZipFailure> open_entry(std::uint64_t index) const;
 

@@ -174,16 +174,16 @@ TEST(MoveIntoPlace, NeverReplaces) {
   EXPECT_EQ(read_file(dir / "c"), "a");
 }
 
-TEST(CopyFileSynced, CopiesBytesAndModeAndNeverOverwrites) {
+TEST(CopyFile, CopiesBytesAndModeAndNeverOverwrites) {
   TempDir dir;
   std::string bytes(3'000'000, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i % 253);
   write_file(dir / "src", bytes);
   fs::permissions(dir / "src", fs::perms::owner_read | fs::perms::owner_write);
-  ASSERT_TRUE(copy_file_synced(dir / "src", dir / "dst").has_value());
+  ASSERT_TRUE(copy_to_new_file(dir / "src", dir / "dst").has_value());
   EXPECT_EQ(read_file(dir / "dst"), bytes);
   EXPECT_EQ(mode_of(dir / "dst"), 0600u);
-  auto again = copy_file_synced(dir / "src", dir / "dst");
+  auto again = copy_to_new_file(dir / "src", dir / "dst");
   ASSERT_FALSE(again.has_value());
   EXPECT_EQ(again.error().code, std::errc::file_exists);
 }

@@ -23,15 +23,9 @@ UniqueFd open_read(const std::filesystem::path& p) { return UniqueFd(::open(p.c_
 std::string read_all(ZipReader& reader, std::uint64_t index) {
   auto entry = reader.open_entry(index);
   EXPECT_TRUE(entry.has_value());
-  std::string out;
-  std::uint8_t buf[4096];
-  for (;;) {
-    auto got = entry->read(buf);
-    EXPECT_TRUE(got.has_value());
-    if (!got || *got == 0) break;
-    out.append(reinterpret_cast<char*>(buf), *got);
-  }
-  return out;
+  std::vector<std::uint8_t> bytes;
+  EXPECT_TRUE(read_to_end(entry->source(), bytes).has_value());
+  return std::string(bytes.begin(), bytes.end());
 }
 
 TEST(ZipWriter, EntriesCarryTheFixedDateNoAttributesAndTheirMethod) {
@@ -117,6 +111,8 @@ TEST(ZipReader, ReadsWhatTheWriterWrote) {
   EXPECT_EQ(reader->declared_size(1), b.size());
   EXPECT_EQ(read_all(*reader, 0), a);
   EXPECT_EQ(read_all(*reader, 1), b);
+  EXPECT_EQ(reader->find("b.bin"), 1u);
+  EXPECT_EQ(reader->find("B.bin"), std::nullopt);
 }
 
 TEST(ZipReader, NamesWithoutTheUtf8FlagAreCodePage437) {
