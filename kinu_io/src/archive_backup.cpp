@@ -9,6 +9,7 @@
 #include "archive_fault.hpp"
 #include "archive_format.hpp"
 #include "archive_fs.hpp"
+#include "text.hpp"
 #include "archive_zip.hpp"
 #include "manifest.hpp"
 
@@ -41,14 +42,14 @@ IoError format_read_error(const fs::path& target, const IoError& error) {
   } else {
     hint = "Check that the drive, network share or cloud folder holding it is available";
   }
-  return IoError::format("Could not read " + in_quotes(display_text(target)) +
+  return IoError::format("Could not read " + core::single_quoted(display_text(target)) +
                           " to check its project format before saving (" + error.message +
                           "), so it was not saved; the file on disk is unchanged and the document stays open. " +
                           hint + ", or use Save As to save under another name.");
 }
 
 IoError format_backup_error(const fs::path& target, const IoError& error) {
-  return IoError::format("Could not keep a copy of " + in_quotes(display_text(target)) +
+  return IoError::format("Could not keep a copy of " + core::single_quoted(display_text(target)) +
                           " in its older project format before saving it in the newer one (" + error.message +
                           "), so it was not saved; the file on disk is unchanged and the document stays open. Free "
                           "some disk space, make sure no other program is using the file, or use Save As to save "

@@ -79,15 +79,6 @@ bool is_dot_name(const std::string& name) { return name == "." || name == ".."; 
 
 }  // namespace
 
-std::string in_quotes(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 2);
-  out += '\'';
-  out += text;
-  out += '\'';
-  return out;
-}
-
 std::string display_text(const fs::path& path) { return lossy_utf8(path.native()); }
 
 std::string file_name_text(const fs::path& path) {
@@ -239,13 +230,13 @@ std::expected<ReplaceOutcome, IoError> replace_with_backup(const fs::path& temp,
 
   if (exists) {
     if (S_ISDIR(st.st_mode)) {
-      return std::unexpected(io_error_of(std::errc::is_a_directory, in_quotes(file_name_text(target)) + " is a folder, not a file"));
+      return std::unexpected(io_error_of(std::errc::is_a_directory, core::single_quoted(file_name_text(target)) + " is a folder, not a file"));
     }
     // The mode bits decide, not access(2): a check that passes for root would hide the state.
     if (!S_ISLNK(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
       return std::unexpected(io_error_of(
           std::errc::permission_denied,
-          in_quotes(file_name_text(target)) + " is read-only (clear Read-only in its Properties, or save under another name)"));
+          core::single_quoted(file_name_text(target)) + " is read-only (clear Read-only in its Properties, or save under another name)"));
     }
     // Replacing a name changes its folder: refuse now rather than after a backup was made.
     if (::faccessat(AT_FDCWD, parent_folder(target).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {

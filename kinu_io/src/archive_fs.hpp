@@ -54,8 +54,6 @@ IoError io_error_of(std::errc kind, std::string text);
 // ---------------------------------------------------------------------------------------------
 // Names
 
-// The text in single quotes, as messages quote names.
-std::string in_quotes(std::string_view text);
 // The path's bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.
 std::string display_text(const std::filesystem::path& path);
 // The last component as text; empty when the path has none.

@@ -28,8 +28,7 @@ constexpr std::uint32_t tile_max_side = 256;
 
 IoError refuse(std::string sentence) { return IoError::format(std::move(sentence)); }
 
-std::string quoted_whole(std::string_view name) { return in_quotes(name); }
-std::string quoted_short(std::string_view text) { return in_quotes(shorten_middle(text, names_in_messages_max)); }
+std::string quoted_short(std::string_view text) { return core::single_quoted(shorten_middle(text, names_in_messages_max)); }
 
 std::string ascii_lower(std::string_view name) {
   std::string out(name);
@@ -47,7 +46,7 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
 
 std::string json_error_detail(const core::json::Error& error) { return shorten_middle(error.text(), parser_texts_max); }
 
-// Steps 2 to 5 of reading an archive: the count, repeated names, unsafe names, names that only
+// The directory checks of an opening: the count, repeated names, unsafe names, names that only
 // differ in letter case, and the sum of the declared sizes, all before any data is read.
 std::expected<ArchiveIndex, IoError> index_archive(const ZipReader& archive) {
   const std::uint64_t records = archive.record_count();
@@ -75,13 +74,13 @@ std::expected<ArchiveIndex, IoError> index_archive(const ZipReader& archive) {
     if (is_folder_entry(name)) continue;
     if (!is_safe_entry_name(name)) {
       return std::unexpected(refuse("archive contains an unsafe entry name " +
-                                    in_quotes(shorten_middle(escape_entry_name(name), names_in_messages_max))));
+                                    core::single_quoted(shorten_middle(escape_entry_name(name), names_in_messages_max))));
     }
     auto [earlier, fresh] = lower_names.emplace(ascii_lower(name), name);
     if (!fresh) {
-      if (earlier->second == name) return std::unexpected(refuse("archive contains duplicate entry " + quoted_whole(name)));
-      return std::unexpected(refuse("archive contains duplicate entries " + quoted_whole(earlier->second) + " and " +
-                                    quoted_whole(name) +
+      if (earlier->second == name) return std::unexpected(refuse("archive contains duplicate entry " + core::single_quoted(name)));
+      return std::unexpected(refuse("archive contains duplicate entries " + core::single_quoted(earlier->second) + " and " +
+                                    core::single_quoted(name) +
                                     " (names that differ only in letter case are the same file on Windows)"));
     }
     auto size = archive.declared_size(i);
@@ -129,12 +128,14 @@ struct Opening {
   ManifestIndex manifest_index;
   LoadedProject result;
 
+  // The entry's bytes, which passed the manifest check; its digest is the manifest's.
   std::expected<std::vector<std::uint8_t>, IoError> read_checked(std::string_view name, std::uint64_t limit) {
     auto bytes = read_archive_entry(archive, entries, name, limit);
     if (!bytes) return bytes;
     if (auto ok = check_entries_against_manifest(manifest_index, name, *bytes); !ok) return std::unexpected(ok.error());
     return bytes;
   }
+  const std::string& checked_digest(std::string_view name) const { return manifest_index.at(name)->sha256; }
 
   std::expected<void, IoError> read_manifest();
   std::expected<void, IoError> read_document();
@@ -203,7 +204,8 @@ std::expected<void, IoError> Opening::load_media() {
     }
     auto bytes = read_checked(name, asset_entry_max_bytes);
     if (!bytes) return std::unexpected(bytes.error());
-    if (sha256_hex(*bytes) != asset.sha256) {
+    // The bytes matched their manifest line, digest included: that digest is theirs.
+    if (checked_digest(name) != asset.sha256) {
       return std::unexpected(refuse("asset " + quoted_short(asset.name) + " does not match its recorded hash"));
     }
     core::shared_mut(slot).content = std::make_shared<core::Bytes>(std::move(*bytes));
@@ -217,7 +219,7 @@ std::expected<void, IoError> Opening::load_tiles() {
   for (const auto& [name, at] : entries.files) {
     if (name.size() < raster_prefix.size() || !name.starts_with(raster_prefix)) continue;
     auto tile = parse_tile_name(std::string_view(name).substr(raster_prefix.size()));
-    if (!tile) return std::unexpected(refuse("unexpected raster entry " + quoted_whole(name)));
+    if (!tile) return std::unexpected(refuse("unexpected raster entry " + core::single_quoted(name)));
     groups[tile->element].push_back({tile->key, name});
   }
 
@@ -232,7 +234,7 @@ std::expected<void, IoError> Opening::load_tiles() {
       auto image = decode_png(*bytes, tile_max_side);
       if (!image) return std::unexpected(image.error());
       if (image->width != core::tile_side_px || image->height != core::tile_side_px) {
-        return std::unexpected(refuse("raster tile " + quoted_whole(t.name) + " has the wrong size " +
+        return std::unexpected(refuse("raster tile " + core::single_quoted(t.name) + " has the wrong size " +
                                       std::to_string(image->width) + "x" + std::to_string(image->height)));
       }
       auto pixels = std::make_shared<core::Tile>();
@@ -308,14 +310,14 @@ std::string escape_entry_name(std::string_view name) {
 std::expected<std::vector<std::uint8_t>, IoError> read_archive_entry(const ZipReader& archive,
                                                                     const ArchiveIndex& index,
                                                                     std::string_view name, std::uint64_t limit) {
-  const auto missing = [&] { return std::unexpected(refuse("entry " + quoted_whole(name) + " is missing")); };
+  const auto missing = [&] { return std::unexpected(refuse("entry " + core::single_quoted(name) + " is missing")); };
   auto found = index.files.find(name);
   if (found == index.files.end()) return missing();
   auto declared = archive.declared_size(found->second);
   if (!declared) return missing();
   if (*declared > limit) {
     return std::unexpected(
-        refuse("entry " + quoted_whole(name) + " is too large (" + std::to_string(*declared) + " bytes)"));
+        refuse("entry " + core::single_quoted(name) + " is too large (" + std::to_string(*declared) + " bytes)"));
   }
   auto entry = archive.open_entry(found->second);
   if (!entry) return missing();
@@ -325,10 +327,10 @@ std::expected<std::vector<std::uint8_t>, IoError> read_archive_entry(const ZipRe
   // One byte past the declared size proves a lie; libzip itself does not stop there.
   CappedSource capped(entry->source(), *declared + 1);
   auto got = read_to_end(capped, bytes);
-  if (!got) return std::unexpected(refuse("entry " + quoted_whole(name) + " is corrupt: " + got.error().message));
+  if (!got) return std::unexpected(refuse("entry " + core::single_quoted(name) + " is corrupt: " + got.error().message));
   if (bytes.size() != *declared) {
     return std::unexpected(
-        refuse("entry " + quoted_whole(name) + " size does not match its header (corrupt or bomb)"));
+        refuse("entry " + core::single_quoted(name) + " size does not match its header (corrupt or bomb)"));
   }
   return bytes;
 }
@@ -337,10 +339,10 @@ std::expected<void, IoError> check_entries_against_manifest(const ManifestIndex&
                                                             std::span<const std::uint8_t> bytes) {
   auto line = manifest.find(name);
   if (line == manifest.end()) {
-    return std::unexpected(refuse("entry " + quoted_whole(name) + " is not listed in the manifest"));
+    return std::unexpected(refuse("entry " + core::single_quoted(name) + " is not listed in the manifest"));
   }
   if (line->second->bytes != bytes.size() || sha256_hex(bytes) != line->second->sha256) {
-    return std::unexpected(refuse("entry " + quoted_whole(name) + " failed its integrity check (corrupt file)"));
+    return std::unexpected(refuse("entry " + core::single_quoted(name) + " failed its integrity check (corrupt file)"));
   }
   return {};
 }

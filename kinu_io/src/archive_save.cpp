@@ -15,6 +15,7 @@
 #include "archive_open.hpp"
 #include "codec.hpp"
 #include "png.hpp"
+#include "text.hpp"
 
 namespace kinu::io {
 
@@ -34,13 +35,13 @@ struct WrittenBytes {
   std::deque<std::vector<std::uint8_t>> blobs;
 };
 
-// Steps from the empty temporary file to a synced, closed archive.
+// From the empty temporary file to a synced, closed archive; returns the number of entries.
 std::expected<std::uint64_t, IoError> write_project_archive(const core::Document& doc, UniqueFd& file,
                                                            const std::optional<core::Bytes>& thumbnail,
                                                            std::uint32_t schema) {
+  WrittenBytes kept;  // declared first: the writer may still refer to it while it goes away
   auto writer = ZipWriter::create(file.get());
   if (!writer) return std::unexpected(writer.error().to_io_error());
-  WrittenBytes kept;
   std::vector<ManifestEntry> lines;
 
   std::string& document = kept.texts.emplace_back();
@@ -67,8 +68,7 @@ std::expected<std::uint64_t, IoError> write_project_archive(const core::Document
           const auto* raw = std::get_if<core::Raw>(&element->type);
           if (raw == nullptr) continue;
           for (const auto& [tile_key, tile] : raw->tiles) {
-            std::string name = tile_entry_name(raw->id, tile_key);
-            if (!written.insert(name).second) continue;  // one element shown by several keyframes
+            const std::string name = tile_entry_name(raw->id, tile_key);
             auto png = encode_png(core::tile_side_px, core::tile_side_px, *tile, true);
             if (!png) return std::unexpected(png.error());
             const auto& blob = kept.blobs.emplace_back(std::move(*png));
@@ -106,7 +106,8 @@ std::expected<std::uint64_t, IoError> write_project_archive(const core::Document
   return count;
 }
 
-// Steps 5 to 20 on the temporary file just created; the caller removes it on failure.
+// Everything after the temporary file was created, up to the replaced target; the caller
+// removes the temporary file on failure.
 std::expected<SaveReport, IoError> save_through(const core::Document& doc, const fs::path& target,
                                                 const fs::path& temp, UniqueFd file, bool keep_backups,
                                                 const std::optional<core::Bytes>& thumbnail) {
@@ -147,7 +148,7 @@ std::expected<SaveReport, IoError> save_through(const core::Document& doc, const
   if (outcome->kind == ReplaceOutcome::Kind::BackupKept) report.backup_path = backup;
   if (outcome->kind == ReplaceOutcome::Kind::BackupFailed) {
     report.warning = "Saved, but the version it replaced could not be kept as the backup " +
-                     in_quotes(backup ? file_name_text(*backup) : std::string()) + " (" +
+                     core::single_quoted(backup ? file_name_text(*backup) : std::string()) + " (" +
                      outcome->backup_error->message + "). An older backup there, if any, is unchanged.";
   }
   return report;
@@ -174,7 +175,7 @@ std::expected<SaveReport, IoError> save_project(const core::Document& doc, const
   struct stat st {};
   if (::stat(folder.c_str(), &st) != 0) {
     return std::unexpected(
-        io_error_of(std::errc::no_such_file_or_directory, "folder " + in_quotes(display_text(folder)) + " does not exist"));
+        io_error_of(std::errc::no_such_file_or_directory, "folder " + core::single_quoted(display_text(folder)) + " does not exist"));
   }
   const fs::path temp = temp_file_name(target);
   // Created new, so a name that exists already is never taken over, nor removed below.
