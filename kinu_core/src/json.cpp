@@ -754,6 +754,10 @@ void Writer::f32(float f) {
     out_ += "null";
     return;
   }
+  if (style_.widen_f32) {
+    append_float(out_, static_cast<double>(f), style_.f64);
+    return;
+  }
   append_float(out_, f, style_.f32);
 }
 

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "png.hpp"
 #include "text.hpp"
+#include "util.hpp"
 
 namespace kinu::io {
 
@@ -119,6 +121,25 @@ core::VectorPath svg_fill_path(core::FillRule fill_rule, std::vector<core::Conto
   path.contours = std::move(prepared);
   path.fill = std::move(fill);
   return path;
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> svg_bitmap_png(const core::ColorFx& fx, render::Pixmap image) {
+  std::vector<std::uint8_t> rgba = render::unpremultiply(image);
+  const bool recolours = fx.mul[0] != 1.0f || fx.mul[1] != 1.0f || fx.mul[2] != 1.0f ||
+                         std::any_of(fx.add.begin(), fx.add.end(), [](float a) { return a != 0.0f; });
+  if (recolours) {
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+      if (rgba[i + 3] == 0) continue;  // a positive alpha offset must not reveal hidden pixels
+      const core::Rgba8 c = core::apply_color_fx(fx, core::Rgba8{rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]});
+      rgba[i] = c.r;
+      rgba[i + 1] = c.g;
+      rgba[i + 2] = c.b;
+      rgba[i + 3] = c.a;
+    }
+  }
+  auto png = encode_png(image.width(), image.height(), rgba, false);
+  if (!png) return std::unexpected(io_error_text(png.error()));
+  return std::move(*png);
 }
 
 }  // namespace kinu::io

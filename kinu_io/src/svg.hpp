@@ -1,11 +1,14 @@
 // SVG routines shared by the import and the export: path data commands with their bounding
-// box, and the filled path an imported shape becomes.
+// box, the filled path an imported shape becomes, and the recoloured images of the export.
 #pragma once
 
+#include <cstdint>
+#include <expected>
 #include <string>
 #include <vector>
 
 #include "model.hpp"
+#include "render.hpp"
 
 namespace kinu::io {
 
@@ -26,5 +29,10 @@ void svg_path_command(const core::Affine& path_matrix, const core::Affine& bound
 // The filled path of an imported shape: open subpaths closed, degenerate ones dropped, node
 // ids renumbered from 0; no contours and no fill when no subpath encloses any area.
 core::VectorPath svg_fill_path(core::FillRule fill_rule, std::vector<core::Contour> subpaths, core::Paint fill);
+
+// A bitmap's decoded image with the colour effect applied, as PNG bytes for embedding. Only an
+// effect that changes red, green or blue recolours (a lone alpha multiplier becomes the image's
+// opacity instead); fully transparent pixels stay as they are. Fails with the encoder's text.
+std::expected<std::vector<std::uint8_t>, std::string> svg_bitmap_png(const core::ColorFx& fx, render::Pixmap image);
 
 }  // namespace kinu::io

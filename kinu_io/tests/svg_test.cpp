@@ -1,5 +1,7 @@
 #include "svg.hpp"
 
+#include "png.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -128,6 +130,35 @@ TEST(SvgFillPath, NotANumberNeverCountsAsTheFirstPoint) {
       svg_fill_path(core::FillRule::NonZero, {open({node(0, 0), node(nan, 0), node(0, 0)})}, red());
   // Not dropped as degenerate, but no usable area either.
   EXPECT_TRUE(p.contours.empty());
+}
+
+// Premultiplied pixels: opaque red-grey, half-transparent blue, fully transparent.
+render::Pixmap three_pixels() {
+  const std::vector<std::uint8_t> premultiplied = {200, 100, 50, 255, 0, 0, 64, 128, 0, 0, 0, 0};
+  return *render::Pixmap::from_rgba(3, 1, premultiplied);
+}
+
+std::vector<std::uint8_t> decoded(const std::expected<std::vector<std::uint8_t>, std::string>& png) {
+  EXPECT_TRUE(png) << (png ? "" : png.error());
+  if (!png) return {};
+  auto image = decode_png(*png, 16);
+  EXPECT_TRUE(image);
+  return image ? image->rgba : std::vector<std::uint8_t>{};
+}
+
+TEST(SvgBitmapPng, RecoloursOnlyWhenColoursChange) {
+  core::ColorFx half_alpha;
+  half_alpha.mul[3] = 0.5f;
+  // Alpha alone is left to the image's opacity: the pixels are only made straight.
+  EXPECT_EQ(decoded(svg_bitmap_png(half_alpha, three_pixels())),
+            (std::vector<std::uint8_t>{200, 100, 50, 255, 0, 0, 128, 128, 0, 0, 0, 0}));
+
+  core::ColorFx tint = half_alpha;
+  tint.add = {0.5f, 0, 0, 0.25f};
+  // Red: 200/255 + 0.5 clamps to 255; alpha 255 × 0.5 + 63.75 = 191.25 → 191, and
+  // 128 × 0.5 + 63.75 = 127.75 → 128; the transparent pixel stays transparent.
+  EXPECT_EQ(decoded(svg_bitmap_png(tint, three_pixels())),
+            (std::vector<std::uint8_t>{255, 100, 50, 191, 128, 0, 128, 128, 0, 0, 0, 0}));
 }
 
 }  // namespace
