@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <regex>
 
 #include "archive_fault.hpp"
 #include "temp_dir.hpp"
@@ -28,8 +27,12 @@ mode_t mode_of(const fs::path& p) {
 TEST(FileNames, TemporaryNameIsAHiddenSiblingWithPidAndTime) {
   const fs::path temp = temp_file_name("/some/folder/drawing.kinu");
   EXPECT_EQ(temp.parent_path(), "/some/folder");
-  const std::regex form("\\.drawing\\.kinu\\.tmp-" + std::to_string(::getpid()) + "-[0-9]+");
-  EXPECT_TRUE(std::regex_match(temp.filename().string(), form)) << temp;
+  const std::string prefix = ".drawing.kinu.tmp-" + std::to_string(::getpid()) + "-";
+  const std::string name = temp.filename().string();
+  ASSERT_TRUE(name.starts_with(prefix)) << name;
+  const std::string time = name.substr(prefix.size());
+  EXPECT_FALSE(time.empty());
+  EXPECT_EQ(time.find_first_not_of("0123456789"), std::string::npos) << name;
   EXPECT_TRUE(temp_file_name("/some/folder/").filename().string().starts_with(".project.tmp-"));
   EXPECT_EQ(temp_file_name("bare.kinu").parent_path(), "");
 }

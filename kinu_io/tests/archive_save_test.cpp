@@ -8,7 +8,6 @@
 #include <zip.h>
 
 #include <cstdlib>
-#include <regex>
 
 #include "archive_backup.hpp"
 #include "archive_fault.hpp"
@@ -66,13 +65,21 @@ std::vector<ArchiveEntryInfo> entries_of(const fs::path& path) {
   return out;
 }
 
+// "{digits}-{digits}" and nothing else.
+bool is_pid_and_time(std::string_view text) {
+  const std::size_t dash = text.find('-');
+  const auto digits = [](std::string_view t) { return !t.empty() && t.find_first_not_of("0123456789") == t.npos; };
+  return dash != text.npos && digits(text.substr(0, dash)) && digits(text.substr(dash + 1));
+}
+
 // Temporary siblings carry the process id and the time: the folder listing names them by kind.
 std::set<std::string> listing(const TempDir& dir) {
   std::set<std::string> out;
   for (const std::string& name : dir.names()) {
-    if (std::regex_match(name, std::regex("\\..+\\.tmp-[0-9]+-[0-9]+"))) {
+    const std::size_t tmp = name.rfind(".tmp-");
+    if (name.starts_with(".") && tmp != std::string::npos && is_pid_and_time(std::string_view(name).substr(tmp + 5))) {
       out.insert("<temp>");
-    } else if (std::regex_match(name, std::regex("\\.kinu-copy-[0-9]+-[0-9]+\\.tmp"))) {
+    } else if (name.starts_with(".kinu-copy-") && name.ends_with(".tmp")) {
       out.insert("<copy>");
     } else {
       out.insert(name);
