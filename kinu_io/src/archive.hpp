@@ -1,5 +1,15 @@
 // Reading of project archives and imported files: whole-entry and whole-file reads, each
 // bounded by its caller, and generic JSON values for the export checks.
+//
+// The rest of the archive module lives in its own files:
+//   archive_format ..... entry names, tile names, limits, problem and note texts
+//   archive_zip ........ ZIP reading and writing over libzip, with our own checks
+//   archive_fs ......... the POSIX file layer and replacing a file with a backup
+//   archive_fault ...... the KINU_FAULT_INJECT checkpoints
+//   archive_open ....... opening a project
+//   archive_save ....... the verified save
+//   archive_backup ..... format backups
+//   archive_recovery ... the data folder, recovery copies and their locks
 #pragma once
 
 #include <cstddef>
