@@ -19,10 +19,6 @@ Result run(Document&, const Command::MergeDown& k) { return pending(Command{k});
 Result run(Document&, const Command::ConvertLinesToFills& k) { return pending(Command{k}); }
 Result run(Document&, const Command::DrawShape& k) { return pending(Command{k}); }
 
-// Raster
-Result run(Document&, const Command::RasterStroke& k) { return pending(Command{k}); }
-Result run(Document&, const Command::RasterFill& k) { return pending(Command{k}); }
-
 // Element
 Result run(Document&, const Command::ElementAdd& k) { return pending(Command{k}); }
 Result run(Document&, const Command::ElementDelete& k) { return pending(Command{k}); }
