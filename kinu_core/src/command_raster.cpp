@@ -49,6 +49,29 @@ std::expected<const Raw*, CoreError> held_raster(const Document& doc, TimelineRe
   return &std::get<Raw>(at->key->elements[*position]->type);
 }
 
+// What becomes of a raster element that a successful edit leaves without tiles.
+enum class Emptied : bool { Keep, Remove };
+
+// Runs the pixel edit on the key's raster element, made private first, or on a new element
+// with `new_id` that joins the key on top only once the edit succeeds.
+template <typename Edit>
+auto on_raster_element(ElementList& elements, ElementId new_id, Emptied emptied, Edit edit) {
+  if (const auto position = raster_position(elements)) {
+    Raw& raw = std::get<Raw>(shared_element_mut(elements[*position]).type);
+    auto result = edit(raw.tiles);
+    if (result && emptied == Emptied::Remove && raw.tiles.empty()) {
+      elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(*position));
+    }
+    return result;
+  }
+  Raw raw{new_id, {}};
+  auto result = edit(raw.tiles);
+  if (result && !(emptied == Emptied::Remove && raw.tiles.empty())) {
+    elements.push_back(std::make_shared<Element>(Element{std::move(raw)}));
+  }
+  return result;
+}
+
 std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
   constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
   constexpr std::int64_t least = std::numeric_limits<std::int64_t>::min();
@@ -81,29 +104,17 @@ PixelArea fill_area(const Document& doc, TimelineRef tl, std::int64_t x, std::in
 Result run(Document& doc, const Command::RasterStroke& k) {
   const auto held = held_raster(doc, k.tl, k.layer, k.frame);
   if (!held) return std::unexpected(held.error());
-  const ElementId new_id{doc.next_id};
+  const bool creates = *held == nullptr;
 
   const auto key = keyframe_for_content(doc, k.tl, k.layer, k.frame, true);
   if (!key) return std::unexpected(key.error());
-  ElementList& elements = (*key)->elements;
+  if (creates && k.brush.erase) return refuse("Nothing to erase on this frame.");
 
-  std::size_t changed = 0;
-  if (const auto position = raster_position(elements)) {
-    Raw& raw = std::get<Raw>(shared_element_mut(elements[*position]).type);
-    const auto stroke = raster_stroke(raw.tiles, k.samples, k.brush);
-    if (!stroke) return std::unexpected(stroke.error());
-    changed = *stroke;
-  } else {
-    if (k.brush.erase) return refuse("Nothing to erase on this frame.");
-    // The new element joins the key only once the stroke is accepted.
-    Raw raw{new_id, {}};
-    const auto stroke = raster_stroke(raw.tiles, k.samples, k.brush);
-    if (!stroke) return std::unexpected(stroke.error());
-    changed = *stroke;
-    elements.push_back(std::make_shared<Element>(Element{std::move(raw)}));
-    ++doc.next_id;
-  }
-  return with_message(std::to_string(changed) + " tile(s) changed");
+  const auto changed = on_raster_element((*key)->elements, ElementId{doc.next_id}, Emptied::Keep,
+                                         [&](TileMap& tiles) { return raster_stroke(tiles, k.samples, k.brush); });
+  if (!changed) return std::unexpected(changed.error());
+  if (creates) ++doc.next_id;
+  return with_message(std::to_string(*changed) + " tile(s) changed");
 }
 
 Result run(Document& doc, const Command::RasterFill& k) {
@@ -115,29 +126,17 @@ Result run(Document& doc, const Command::RasterFill& k) {
   if (!held) return std::unexpected(held.error());
   const PixelArea area = fill_area(doc, k.tl, x, y, *held);
   const bool creates = *held == nullptr;
-  const ElementId new_id{doc.next_id};
 
   const auto key = keyframe_for_content(doc, k.tl, k.layer, k.frame, true);
   if (!key) return std::unexpected(key.error());
-  ElementList& elements = (*key)->elements;
 
-  std::uint64_t filled = 0;
-  if (const auto position = raster_position(elements)) {
-    Raw& raw = std::get<Raw>(shared_element_mut(elements[*position]).type);
-    const auto fill = raster_fill(raw.tiles, x, y, k.color, k.tolerance, area);
-    if (!fill) return std::unexpected(fill.error());
-    filled = *fill;
-    if (raw.tiles.empty()) elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(*position));
-  } else {
-    Raw raw{new_id, {}};
-    const auto fill = raster_fill(raw.tiles, x, y, k.color, k.tolerance, area);
-    if (!fill) return std::unexpected(fill.error());
-    filled = *fill;
-    if (!raw.tiles.empty()) elements.push_back(std::make_shared<Element>(Element{std::move(raw)}));
-  }
+  const auto filled =
+      on_raster_element((*key)->elements, ElementId{doc.next_id}, Emptied::Remove,
+                        [&](TileMap& tiles) { return raster_fill(tiles, x, y, k.color, k.tolerance, area); });
+  if (!filled) return std::unexpected(filled.error());
   // The id was taken for the new element even when the fill leaves it without pixels.
   if (creates) ++doc.next_id;
-  return with_message("Filled " + std::to_string(filled) + " pixel(s)");
+  return with_message("Filled " + std::to_string(*filled) + " pixel(s)");
 }
 
 }  // namespace kinu::core::exec

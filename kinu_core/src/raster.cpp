@@ -124,9 +124,10 @@ struct DabRule {
 
   double radius_at(double p) const {
     const double factor = pressure_size ? p * pressure_size_weight + pressure_size_floor : 1.0;
-    return std::max(factor * half_size, dab_radius_min);
+    // The floor first: a size that is not a number gives the smallest dab, not a NaN step.
+    return std::max(dab_radius_min, factor * half_size);
   }
-  double step_at(double p) const { return std::max(2.0 * radius_at(p) * spacing, dab_step_min); }
+  double step_at(double p) const { return std::max(dab_step_min, 2.0 * radius_at(p) * spacing); }
   Dab dab_at(double x, double y, double p) const {
     const float strength = pressure_flow ? static_cast<float>(p) * flow : flow;
     return Dab{x, y, radius_at(p), clamp_or_low(strength, 0.0f, 1.0f)};

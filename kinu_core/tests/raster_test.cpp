@@ -137,6 +137,7 @@ TEST(RasterDabs, Placement) {
       {"spacing carries across samples", every_third, tenth, {0, 1, 2}, 5},
       {"spacing below 0.02", {at(0, 0), at(10, 0)}, dense, {0, 2, 4, 6, 8, 10}, 50},
       {"half a pixel at least", {at(0, 0), at(2, 0)}, tiny, {0, 0.5, 1, 1.5, 2}, 0.25},
+      {"a size not a number walks with the smallest dabs", {at(0, 0), at(1, 0)}, brush(nan), {0, 0.5, 1}, 0.25},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
