@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <exception>
 #include <iterator>
 #include <map>
 #include <utility>
@@ -63,7 +64,7 @@ std::optional<GridRing> to_fixed_points(const Polyline& polyline) {
   return ring;
 }
 
-std::vector<GridRing> fixed_rings_of(const std::vector<Polyline>& polylines) {
+std::vector<GridRing> fixed_contours_of_shape(const std::vector<Polyline>& polylines) {
   std::vector<GridRing> out;
   for (const Polyline& p : polylines)
     if (auto ring = to_fixed_points(p)) out.push_back(std::move(*ring));
@@ -111,18 +112,23 @@ double mean_thickness(const GridShape& shape) {
   return 2.0 * std::abs(area) / perimeter;
 }
 
-std::vector<PolyRegion> shapes_to_polygons(const GridShapeSet& shapes) {
+PolyRegion fixed_rings_to_polylines(const GridShape& shape) {
+  PolyRegion region;
+  for (const GridRing& ring : shape) {
+    if (ring.size() < 3 || std::abs(ring_area(ring)) < min_ring_area) continue;
+    Polyline poly;
+    poly.reserve(ring.size());
+    for (const GridPoint& g : ring) poly.push_back({grid_to_stage(g.x), grid_to_stage(g.y)});
+    region.push_back(std::move(poly));
+  }
+  return region;
+}
+
+std::vector<PolyRegion> fixed_segments_from_shapes(const GridShapeSet& shapes) {
   std::vector<PolyRegion> out;
   for (const GridShape& shape : shapes) {
-    if (shape.empty() || std::abs(ring_area(shape.front())) < min_shape_area) continue;
-    PolyRegion region;
-    for (const GridRing& ring : shape) {
-      if (ring.size() <= 2 || std::abs(ring_area(ring)) < min_ring_area) continue;
-      Polyline poly;
-      poly.reserve(ring.size());
-      for (const GridPoint& g : ring) poly.push_back({grid_to_stage(g.x), grid_to_stage(g.y)});
-      region.push_back(std::move(poly));
-    }
+    if (shape.empty() || shape.front().empty() || std::abs(ring_area(shape.front())) < min_shape_area) continue;
+    PolyRegion region = fixed_rings_to_polylines(shape);
     if (!region.empty()) out.push_back(std::move(region));
   }
   return out;
@@ -199,8 +205,8 @@ GridShapeSet grid_overlay(const std::vector<GridRing>& subject, const std::vecto
     ClipperLib::PolyTree tree;
     if (!clipper.Execute(clip_type(rule), tree, pft, pft)) return {};
     for (const ClipperLib::PolyNode* node : tree.Childs) collect_shapes(*node, out);
-  } catch (const ClipperLib::clipperException&) {
-    return {};  // a range fault cannot arise from grid input; treat it as no area
+  } catch (const std::exception&) {
+    return {};  // a range fault cannot arise from grid input; any other failure counts as no area
   }
   return out;
 }
@@ -471,7 +477,7 @@ GridShapeSet grid_slice(const std::vector<GridRing>& rings, const std::vector<Gr
 // Operations
 
 GridShapeSet shapes_to_overlay(const std::vector<Polyline>& polylines, FillRule rule) {
-  const std::vector<GridRing> rings = fixed_rings_of(polylines);
+  const std::vector<GridRing> rings = fixed_contours_of_shape(polylines);
   if (rings.empty()) return {};
   return grid_overlay(rings, {}, OverlayRule::SubjectOnly, rule);
 }
@@ -485,7 +491,7 @@ std::optional<std::vector<PolyRegion>> exact_clip(const std::vector<Polyline>& a
   const bool shared = std::any_of(common.begin(), common.end(),
                                   [](const GridShape& s) { return !s.empty() && ring_area(s.front()) != 0.0; });
   if (!shared) return std::nullopt;
-  return shapes_to_polygons(grid_overlay(ra, rb, OverlayRule::Difference, FillRule::NonZero));
+  return fixed_segments_from_shapes(grid_overlay(ra, rb, OverlayRule::Difference, FillRule::NonZero));
 }
 
 std::optional<std::vector<PolyRegion>> exact_cut(const std::vector<Polyline>& a, FillRule rule_a,
@@ -521,13 +527,13 @@ std::optional<std::vector<PolyRegion>> exact_cut(const std::vector<Polyline>& a,
       if (!merged) main_pieces.push_back(std::move(sliver));
     }
   }
-  std::vector<PolyRegion> out = shapes_to_polygons(main_pieces);
+  std::vector<PolyRegion> out = fixed_segments_from_shapes(main_pieces);
   if (out.size() > before) return out;
   return std::nullopt;
 }
 
 std::vector<PolyRegion> exact_fill_shape(const std::vector<Polyline>& polylines, FillRule rule) {
-  return shapes_to_polygons(shapes_to_overlay(polylines, rule));
+  return fixed_segments_from_shapes(shapes_to_overlay(polylines, rule));
 }
 
 std::vector<Contour> exact_cut_beneath(const std::vector<Polyline>& polylines, FillRule rule) {
@@ -588,12 +594,14 @@ std::vector<std::vector<Contour>> to_contour_regions(const std::vector<PolyRegio
   return out;
 }
 
-// The box of the points of the polylines with at least `min_points` points; none without one.
+// The box of the finite points of the polylines with at least `min_points` points; none without
+// one.
 std::optional<Rect> box_of(const std::vector<Polyline>& polylines, std::size_t min_points) {
   PointBox b;
   for (const Polyline& p : polylines)
     if (p.size() >= min_points)
-      for (const Pt& q : p) b.add(q);
+      for (const Pt& q : p)
+        if (std::isfinite(q.x) && std::isfinite(q.y)) b.add(q);
   if (std::isnan(b.x0) || std::isnan(b.y0)) return std::nullopt;
   return b.rect();
 }

@@ -143,6 +143,8 @@ std::vector<Polyline> flatten_contours(const std::vector<Contour>& contours, con
 
 // `flatten` at step 1 for each contour, in order.
 std::vector<std::vector<ContourPoint>> contours_to_polylines(const std::vector<Contour>& contours);
+// Each labelled polyline reduced to its points, one polyline per input, in order.
+std::vector<Polyline> collect_triples(const std::vector<std::vector<ContourPoint>>& polylines);
 
 // The winding number of (x, y) over every polyline, each closed back to its first point, read
 // with the fill rule; false for an empty list.

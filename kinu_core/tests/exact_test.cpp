@@ -27,8 +27,10 @@ TEST(ExactGrid, ConversionsRoundClampAndSkip) {
   EXPECT_EQ(to_grid(-1.0 / 512), -1);
   EXPECT_EQ(to_grid(5'000'000.0), 1'024'000'000);
   EXPECT_EQ(to_grid(4'000'000.0), 1'024'000'000);
-
   const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(to_grid(-std::numeric_limits<double>::infinity()), -1'024'000'000);
+  EXPECT_EQ(to_grid(nan), 0) << "defined, although callers skip such points";
+
   const GridRing square{{0, 0}, {256, 0}, {256, 256}, {0, 256}};
   EXPECT_EQ(to_fixed_points({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}), square);
   EXPECT_EQ(to_fixed_points({{0, 0}, {1, 0}, {nan, 3}, {1, 1}, {0, 1}}), square);
