@@ -494,6 +494,19 @@ std::optional<std::vector<PolyRegion>> exact_clip(const std::vector<Polyline>& a
   return fixed_segments_from_shapes(grid_overlay(ra, rb, OverlayRule::Difference, FillRule::NonZero));
 }
 
+GridShapeSet drop_tiny_shapes(GridShapeSet shapes) {
+  std::erase_if(shapes, [](const GridShape& s) {
+    return s.empty() || s.front().empty() || std::abs(ring_area(s.front())) < min_shape_area;
+  });
+  return shapes;
+}
+
+std::pair<GridShapeSet, GridShapeSet> split_thin_shapes(GridShapeSet shapes) {
+  std::pair<GridShapeSet, GridShapeSet> out;
+  for (GridShape& s : shapes) (mean_thickness(s) < sliver_thickness ? out.first : out.second).push_back(std::move(s));
+  return out;
+}
+
 std::optional<std::vector<PolyRegion>> exact_cut(const std::vector<Polyline>& a, FillRule rule_a,
                                                  const std::vector<Polyline>& lines) {
   const GridShapeSet simplified = shapes_to_overlay(a, rule_a);
@@ -506,11 +519,7 @@ std::optional<std::vector<PolyRegion>> exact_cut(const std::vector<Polyline>& a,
   }));
   if (before == 0) before = 1;
 
-  GridShapeSet pieces = grid_slice(rings, grid_lines);
-  std::erase_if(pieces, [](const GridShape& s) { return s.empty() || std::abs(ring_area(s.front())) < min_shape_area; });
-  GridShapeSet main_pieces;
-  GridShapeSet slivers;
-  for (GridShape& s : pieces) (mean_thickness(s) < sliver_thickness ? slivers : main_pieces).push_back(std::move(s));
+  auto [slivers, main_pieces] = split_thin_shapes(drop_tiny_shapes(grid_slice(rings, grid_lines)));
   if (main_pieces.empty()) {
     main_pieces = std::move(slivers);
   } else {
@@ -585,7 +594,9 @@ std::vector<Contour> region_contours(const PolyRegion& region) {
 
 namespace {
 
-std::vector<std::vector<Contour>> to_contour_regions(const std::vector<PolyRegion>& regions) {
+}  // namespace
+
+std::vector<std::vector<Contour>> collect_polygon_groups(const std::vector<PolyRegion>& regions) {
   std::vector<std::vector<Contour>> out;
   for (const PolyRegion& r : regions) {
     std::vector<Contour> c = region_contours(r);
@@ -594,19 +605,18 @@ std::vector<std::vector<Contour>> to_contour_regions(const std::vector<PolyRegio
   return out;
 }
 
-// The box of the finite points of the polylines with at least `min_points` points; none without
-// one.
-std::optional<Rect> box_of(const std::vector<Polyline>& polylines, std::size_t min_points) {
+std::optional<Rect> bounds_fold(const std::vector<Polyline>& polylines, std::optional<Rect> start) {
   PointBox b;
+  if (start) {
+    b.add({start->x0, start->y0});
+    b.add({start->x1, start->y1});
+  }
   for (const Polyline& p : polylines)
-    if (p.size() >= min_points)
-      for (const Pt& q : p)
-        if (std::isfinite(q.x) && std::isfinite(q.y)) b.add(q);
+    for (const Pt& q : p)
+      if (std::isfinite(q.x) && std::isfinite(q.y)) b.add(q);
   if (std::isnan(b.x0) || std::isnan(b.y0)) return std::nullopt;
   return b.rect();
 }
-
-}  // namespace
 
 bool rects_meet(const Rect& a, const Rect& b) { return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1; }
 
@@ -615,26 +625,25 @@ Rect widened(const Rect& r, double margin) { return {r.x0 - margin, r.y0 - margi
 std::optional<std::vector<std::vector<Contour>>> region_from_paths(const std::vector<Polyline>& a, FillRule rule_a,
                                                                    const std::vector<Polyline>& b, FillRule rule_b,
                                                                    const Rect& bounds_b) {
-  const std::optional<Rect> box = box_of(a, 1);
+  const std::optional<Rect> box = bounds_fold(a);
   if (!box || !rects_meet(*box, bounds_b)) return std::nullopt;
   auto clipped = exact_clip(a, rule_a, b, rule_b);
   if (!clipped) return std::nullopt;
-  return to_contour_regions(*clipped);
+  return collect_polygon_groups(*clipped);
 }
 
 std::optional<std::vector<std::vector<Contour>>> exact_region_op(const std::vector<Polyline>& rings, FillRule rule,
                                                                  const std::vector<Polyline>& cuts) {
-  const std::optional<Rect> box = box_of(rings, 1);
+  const std::optional<Rect> box = bounds_fold(rings);
   if (!box) return std::nullopt;
   std::vector<Polyline> lines;
   for (const Polyline& c : cuts)
     if (c.size() >= 2) lines.push_back(c);
-  if (lines.empty()) return std::nullopt;
-  const std::optional<Rect> lbox = box_of(lines, 2);
+  const std::optional<Rect> lbox = bounds_fold(lines);
   if (!lbox || !rects_meet(*box, *lbox)) return std::nullopt;
   auto cut = exact_cut(rings, rule, lines);
   if (!cut) return std::nullopt;
-  return to_contour_regions(*cut);
+  return collect_polygon_groups(*cut);
 }
 
 }  // namespace kinu::core
