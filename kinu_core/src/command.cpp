@@ -1692,8 +1692,8 @@ Xform transform_xform(const Xform& t, Pt pivot, const Affine& m) {
   return out;
 }
 
-std::string span_limit_refusal(Fps new_rate, std::string_view layer_name, std::string_view timeline_label,
-                               std::string_view subject, std::uint64_t from, std::uint64_t to) {
+CoreError retime_message(Fps new_rate, std::string_view subject, std::uint64_t from, std::string_view layer_name,
+                         std::string_view timeline_label, std::uint64_t to) {
   std::string text = "Scaling spans to " + new_rate.to_text() + " fps would move ";
   text += subject;
   text += ' ';
@@ -1705,7 +1705,7 @@ std::string span_limit_refusal(Fps new_rate, std::string_view layer_name, std::s
   text += ") to frame " + std::to_string(to) + ", past frame " + std::to_string(frame_limit) +
           ", the last a timeline can hold. Choose a lower frame rate, shorten the animation, or change the rate "
           "without scaling spans.";
-  return text;
+  return CoreError::invalid(std::move(text));
 }
 
 }  // namespace kinu::core
