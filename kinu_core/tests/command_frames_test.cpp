@@ -350,7 +350,7 @@ TEST(FrameCommands, KeysMadeInsideTweensHoldTheInBetweenState) {
   }
 }
 
-TEST(FrameCommands, KeysMadeInsideTweensTakeFreshIdsAndKeepLinks) {
+TEST(FrameCommands, InBetweenLinksCameraViewsAndPastes) {
   // The copied instance pairs with the end key as the original did, so the tween continues.
   const Document done = apply_ok(walk, Command::InsertKeyframe{{}, ids({1}), 3, false});
   const Keyframe& made = *layer_of(done, 1).keys.at(3);
@@ -359,6 +359,25 @@ TEST(FrameCommands, KeysMadeInsideTweensTakeFreshIdsAndKeepLinks) {
   EXPECT_EQ(inst.id, ElementId{100});
   EXPECT_EQ(inst.link, 1u);
   EXPECT_TRUE(made.label.empty());
+
+  // A camera key made inside a tween takes the in-between view: zoom by ratio, rotation by the
+  // tween's rotate setting (one clockwise turn on top of the 90°), even when asked for a blank key.
+  const Build turning = [] {
+    Document doc = fixture::scene();
+    auto camera = fixture::layer(9, "Cam", LayerKind::Camera);
+    camera->keys.at(0)->camera = CameraState{0, 0, 1, 0};
+    camera->keys.at(0)->tween = Tween{TweenKind::Classic, Ease{}, RotateMode{RotateMode::Cw{1}}};
+    camera->keys[4] = std::make_shared<Keyframe>();
+    camera->keys.at(4)->camera = CameraState{40, 0, 4, 90};
+    doc.root.layers.push_back(camera);
+    return doc;
+  };
+  const Document viewed = apply_ok(turning, Command::InsertKeyframe{{}, ids({9}), 2, true});
+  const auto view = layer_of(viewed, 9).keys.at(2)->camera;
+  ASSERT_TRUE(view);
+  EXPECT_NEAR(view->x, 20.0, 1e-9);
+  EXPECT_NEAR(view->zoom, 2.0, 1e-9);
+  EXPECT_NEAR(view->rot, 225.0, 1e-9);
 
   // Pasting inside a tween: the frames after the block keep their in-between picture.
   Command::PasteFrames paste;
