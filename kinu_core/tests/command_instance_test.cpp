@@ -15,22 +15,6 @@ using fixture::layer_of;
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-SharedElement instance_of(std::uint64_t id, std::uint64_t symbol, double x, std::uint64_t link = 0) {
-  auto element = fixture::instance(id, symbol);
-  auto& inst = std::get<SymbolInstance>(element->type);
-  inst.xform.x = x;
-  inst.link = link == 0 ? id : link;
-  return element;
-}
-
-SharedSymbol symbol(std::uint64_t id, std::string name, LayerList layers) {
-  auto def = std::make_shared<SymbolDef>();
-  def->id = SymbolId{id};
-  def->name = std::move(name);
-  def->timeline.layers = std::move(layers);
-  return def;
-}
-
 // The scene (Ink L1, Paint L2, Sound L3, symbol Ball S30 without labels, asset A40) and:
 // "Mouth" (S50): "Poses" (L51) labelled E at 0 and 9 and A at 4; "Teeth" (L56) placing Ball (E57).
 // "Face" (S53): "Head" (L54) placing Mouth (E55).
@@ -44,24 +28,24 @@ Document mouths() {
   poses->keys[4] = fixture::key({}, "A");
   poses->keys[9] = fixture::key({}, "E");
   auto teeth = fixture::layer(56, "Teeth");
-  teeth->keys[0] = fixture::key({instance_of(57, 30, 0)});
-  doc.symbols.emplace(SymbolId{50}, symbol(50, "Mouth", {poses, teeth}));
+  teeth->keys[0] = fixture::key({fixture::placed_instance(57, 30, 0)});
+  doc.symbols.emplace(SymbolId{50}, fixture::symbol_def(50, "Mouth", {poses, teeth}));
   auto head = fixture::layer(54, "Head");
-  head->keys[0] = fixture::key({instance_of(55, 50, 0)});
-  doc.symbols.emplace(SymbolId{53}, symbol(53, "Face", {head}));
+  head->keys[0] = fixture::key({fixture::placed_instance(55, 50, 0)});
+  doc.symbols.emplace(SymbolId{53}, fixture::symbol_def(53, "Face", {head}));
 
   auto lips = fixture::layer(60, "Lips");
-  lips->keys[0] = fixture::key({instance_of(61, 50, 0, 63), instance_of(62, 50, 0)});
+  lips->keys[0] = fixture::key({fixture::placed_instance(61, 50, 0, 63), fixture::placed_instance(62, 50, 0)});
   lips->keys[0]->tween = Tween{TweenKind::Classic, Ease{Ease::Linear{}}, RotateMode{}};
-  lips->keys[6] = fixture::key({instance_of(63, 50, 60)});
+  lips->keys[6] = fixture::key({fixture::placed_instance(63, 50, 60)});
   auto things = fixture::layer(64, "Things");
-  auto scaled = instance_of(65, 30, 5);
+  auto scaled = fixture::placed_instance(65, 30, 5);
   std::get<SymbolInstance>(scaled->type).xform.sx = 2;
   things->keys[0] = fixture::key({scaled, fixture::bitmap(66, 40), fixture::path(67, 0)});
   auto bare = fixture::layer(68, "Bare");
   bare->keys[0] = fixture::key({fixture::path(69, 0)});
   auto locked = fixture::layer(70, "Locked");
-  locked->keys[0] = fixture::key({instance_of(71, 30, 0)});
+  locked->keys[0] = fixture::key({fixture::placed_instance(71, 30, 0)});
   locked->locked = true;
   doc.root.layers.insert(doc.root.layers.begin(), {lips, things, bare, locked});
   return doc;

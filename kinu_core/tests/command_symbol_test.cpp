@@ -28,20 +28,6 @@ SharedElement box(std::uint64_t id, double x0, double y0, double x1, double y1) 
   return std::make_shared<Element>(Element{std::move(p)});
 }
 
-SharedElement instance_of(std::uint64_t id, std::uint64_t symbol) {
-  auto element = fixture::instance(id, symbol);
-  std::get<SymbolInstance>(element->type).xform.x = 0;
-  return element;
-}
-
-SharedSymbol symbol(std::uint64_t id, std::string name, LayerList layers) {
-  auto def = std::make_shared<SymbolDef>();
-  def->id = SymbolId{id};
-  def->name = std::move(name);
-  def->timeline.layers = std::move(layers);
-  return def;
-}
-
 // Root: "Ink" (L1, length 10: boxes E10, E11, E12 on key 0, E13 on key 5), "Paint" (L2, a raster
 // E20), "Locked" (L3, locked), folder "Folder" (L4, locked) holding "Inside" (L5), "Stage" (L6:
 // an instance of Holder). Library: "Ball" (S30, a box 0..20 × 0..40), "Empty" (S33), "Holder"
@@ -64,21 +50,22 @@ Document library() {
   inside->keys[0] = fixture::key({box(15, 0, 0, 5, 5)});
   inside->parent = LayerId{4};
   auto stage = fixture::layer(6, "Stage");
-  stage->keys[0] = fixture::key({instance_of(16, 35)});
+  stage->keys[0] = fixture::key({fixture::placed_instance(16, 35, 0)});
   doc.root.layers = {ink, paint, locked, folder, inside, stage};
 
   auto ball_layer = fixture::layer(31, "Layer 1");
   ball_layer->keys[0] = fixture::key({box(32, 0, 0, 20, 40)});
-  doc.symbols.emplace(SymbolId{30}, symbol(30, "Ball", {ball_layer}));
-  doc.symbols.emplace(SymbolId{33}, symbol(33, "Empty", {std::make_shared<Layer>(Layer::new_default(LayerId{34}))}));
+  doc.symbols.emplace(SymbolId{30}, fixture::symbol_def(30, "Ball", {ball_layer}));
+  doc.symbols.emplace(SymbolId{33},
+                      fixture::symbol_def(33, "Empty", {std::make_shared<Layer>(Layer::new_default(LayerId{34}))}));
   auto group = fixture::layer(38, "Group", LayerKind::Folder);
   auto body = fixture::layer(36, "Body");
-  const SharedElement standing = instance_of(37, 30);
+  const SharedElement standing = fixture::placed_instance(37, 30, 0);
   body->keys[0] = fixture::key({standing});
   body->keys[3] = fixture::key({standing}, "wave");
   body->keys[6] = fixture::key({standing});
   body->parent = LayerId{38};
-  doc.symbols.emplace(SymbolId{35}, symbol(35, "Holder", {group, body}));
+  doc.symbols.emplace(SymbolId{35}, fixture::symbol_def(35, "Holder", {group, body}));
   doc.next_id = 100;
   return doc;
 }

@@ -26,15 +26,6 @@ SharedElement shape(std::uint64_t id, std::vector<PathNode> nodes, bool closed =
   return std::make_shared<Element>(Element{std::move(p)});
 }
 
-SharedElement instance_at(std::uint64_t id, double x, double y) {
-  auto element = fixture::instance(id, 30);
-  auto& inst = std::get<SymbolInstance>(element->type);
-  inst.xform.x = x;
-  inst.xform.y = y;
-  inst.link = 7;
-  return element;
-}
-
 Tween classic(float amount = 0.0f) { return Tween{TweenKind::Classic, Ease{Ease::Classic{amount}}, RotateMode{}}; }
 
 // The scene's Ink (L1, keys 0 and 5 of paths), Paint, Sound and symbol Ball (S30), and:
@@ -45,9 +36,9 @@ Tween classic(float amount = 0.0f) { return Tween{TweenKind::Classic, Ease{Ease:
 Document tweened() {
   Document doc = fixture::scene();
   auto ball = fixture::layer(50, "Ball", LayerKind::Normal, 24);
-  ball->keys[0] = fixture::key({instance_at(51, 0, 0)});
+  ball->keys[0] = fixture::key({fixture::placed_instance(51, 30, 0, 7)});
   ball->keys[0]->tween = classic();
-  ball->keys[12] = fixture::key({instance_at(52, 100, 0)});
+  ball->keys[12] = fixture::key({fixture::placed_instance(52, 30, 100, 7)});
   auto guide = fixture::layer(53, "Guide", LayerKind::Normal, 24);
   guide->keys[0] = fixture::key({
       shape(54, {node(0, {100, 0}, {}, {-10, 5}), node(1, {0, 0}, {10, 5}, {})}),
