@@ -202,6 +202,12 @@ TEST(TweenCommands, ShapeBecomesMotionPath) {
   EXPECT_EQ(left[0], key_of(original, 53, 0).elements[1]) << "the rest of the key stays shared";
   EXPECT_EQ(layer_of(work, 1).keys.at(0), layer_of(original, 1).keys.at(0)) << "other layers stay shared";
 
+  // The removal's message replaces the path's own warnings.
+  auto onto_ink = from_shape(54, 1);
+  onto_ink.frame = 7;
+  const Document warned = apply_ok(build, onto_ink, with_message("The shape became the motion path."));
+  EXPECT_TRUE(key_of(warned, 1, 5).motion);
+
   // Kept, the shape stays; a closed shape keeps its order; orient is stored.
   auto keep = from_shape(55, 50, true);
   keep.orient = true;
