@@ -398,6 +398,8 @@ std::expected<Keyframe*, CoreError> edit_target(Document& doc, TimelineRef tl, L
   return held_keyframe_for_edit(**layer_mut, frame);
 }
 
+}  // namespace
+
 std::string_view element_kind_name(const Element& element) {
   switch (element.type.index()) {
     case 1: return "symbol instance";
@@ -407,7 +409,9 @@ std::string_view element_kind_name(const Element& element) {
   }
 }
 
-}  // namespace
+CoreError missing_frame_error(const Layer& layer, std::uint32_t frame) {
+  return CoreError::invalid(layer_quoted(layer) + " has no frame " + frame_text(frame) + ".");
+}
 
 std::expected<Keyframe*, CoreError> keyframe_for_content(Document& doc, TimelineRef tl, LayerId layer,
                                                          std::uint32_t frame, bool paint) {
