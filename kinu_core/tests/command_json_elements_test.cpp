@@ -547,6 +547,44 @@ std::vector<Command> element_family_samples() {
   };
 }
 
+// Spot checks on the fields themselves, beyond the same value written twice.
+void expect_same_fields(const Command& c, const Command& back) {
+  if (const auto* replace = std::get_if<Command::ElementReplace>(&c.kind)) {
+    EXPECT_TRUE(Element::eq(std::get<Command::ElementReplace>(back.kind).element, replace->element));
+  } else if (const auto* set = std::get_if<Command::InstanceSet>(&c.kind)) {
+    const auto& b = std::get<Command::InstanceSet>(back.kind);
+    EXPECT_EQ(b.tl, set->tl);
+    EXPECT_EQ(b.xform, set->xform);
+    EXPECT_EQ(b.pivot, set->pivot);
+    EXPECT_EQ(b.color, set->color);
+    EXPECT_EQ(b.loop_mode, set->loop_mode);
+    EXPECT_EQ(b.first_frame, set->first_frame);
+    EXPECT_EQ(b.name, set->name);
+    EXPECT_EQ(b.symbol, set->symbol);
+  } else if (const auto* clip = std::get_if<Command::AudioSetClip>(&c.kind)) {
+    const auto& b = std::get<Command::AudioSetClip>(back.kind);
+    EXPECT_EQ(b.start, clip->start);
+    EXPECT_EQ(b.src_offset, clip->src_offset);
+    EXPECT_EQ(b.length, clip->length);
+    EXPECT_EQ(b.gain_db, clip->gain_db);
+    EXPECT_EQ(b.fade_in, clip->fade_in);
+    EXPECT_EQ(b.fade_out, clip->fade_out);
+    EXPECT_EQ(b.muted, clip->muted);
+  } else if (const auto* add = std::get_if<Command::AssetAdd>(&c.kind)) {
+    EXPECT_TRUE(Asset::eq(std::get<Command::AssetAdd>(back.kind).asset, add->asset));
+  } else if (const auto* edit = std::get_if<Command::PathEditNode>(&c.kind)) {
+    const auto& b = std::get<Command::PathEditNode>(back.kind);
+    EXPECT_EQ(b.p, edit->p);
+    EXPECT_EQ(b.hi, edit->hi);
+    EXPECT_EQ(b.ho, edit->ho);
+    EXPECT_EQ(b.w, edit->w);
+  } else if (const auto* stroke = std::get_if<Command::ElementSetStroke>(&c.kind)) {
+    EXPECT_EQ(std::get<Command::ElementSetStroke>(back.kind).stroke, stroke->stroke);
+  } else if (const auto* fill = std::get_if<Command::ElementSetFill>(&c.kind)) {
+    EXPECT_EQ(std::get<Command::ElementSetFill>(back.kind).fill, fill->fill);
+  }
+}
+
 TEST(CommandJsonElements, EveryKindWrittenReadBackAndWrittenAgain) {
   std::vector<Command> samples = element_family_samples();
   std::set<std::size_t> covered;
@@ -560,59 +598,8 @@ TEST(CommandJsonElements, EveryKindWrittenReadBackAndWrittenAgain) {
 
   samples.push_back(Command::Batch{"All", samples});
   for (const Command& c : samples) {
-    SCOPED_TRACE(c.wire_name());
-    EXPECT_TRUE(command_json_supported(c));
-    auto value = command_json_value(c);
-    ASSERT_TRUE(value.has_value()) << value.error();
-    auto back = read_command(*value);
-    ASSERT_TRUE(back.has_value()) << back.error() << " in " << json::write(*value);
-    EXPECT_EQ(back->index(), c.index());
-    auto again = command_json_value(*back);
-    ASSERT_TRUE(again.has_value());
-    EXPECT_EQ(*again, *value) << json::write(*value) << "\n" << json::write(*again);
-  }
-}
-
-TEST(CommandJsonElements, ValuesSurviveTheRoundTrip) {
-  // Spot checks on the fields themselves, beyond the same text written twice.
-  for (const Command& c : element_family_samples()) {
-    SCOPED_TRACE(c.wire_name());
-    auto back = read_command(*command_json_value(c));
-    ASSERT_TRUE(back);
-    if (const auto* replace = std::get_if<Command::ElementReplace>(&c.kind)) {
-      EXPECT_TRUE(Element::eq(std::get<Command::ElementReplace>(back->kind).element, replace->element));
-    } else if (const auto* set = std::get_if<Command::InstanceSet>(&c.kind)) {
-      const auto& b = std::get<Command::InstanceSet>(back->kind);
-      EXPECT_EQ(b.tl, set->tl);
-      EXPECT_EQ(b.xform, set->xform);
-      EXPECT_EQ(b.pivot, set->pivot);
-      EXPECT_EQ(b.color, set->color);
-      EXPECT_EQ(b.loop_mode, set->loop_mode);
-      EXPECT_EQ(b.first_frame, set->first_frame);
-      EXPECT_EQ(b.name, set->name);
-      EXPECT_EQ(b.symbol, set->symbol);
-    } else if (const auto* clip = std::get_if<Command::AudioSetClip>(&c.kind)) {
-      const auto& b = std::get<Command::AudioSetClip>(back->kind);
-      EXPECT_EQ(b.start, clip->start);
-      EXPECT_EQ(b.src_offset, clip->src_offset);
-      EXPECT_EQ(b.length, clip->length);
-      EXPECT_EQ(b.gain_db, clip->gain_db);
-      EXPECT_EQ(b.fade_in, clip->fade_in);
-      EXPECT_EQ(b.fade_out, clip->fade_out);
-      EXPECT_EQ(b.muted, clip->muted);
-    } else if (const auto* add = std::get_if<Command::AssetAdd>(&c.kind)) {
-      EXPECT_TRUE(Asset::eq(std::get<Command::AssetAdd>(back->kind).asset, add->asset));
-    } else if (const auto* edit = std::get_if<Command::PathEditNode>(&c.kind)) {
-      const auto& b = std::get<Command::PathEditNode>(back->kind);
-      EXPECT_EQ(b.p, edit->p);
-      EXPECT_EQ(b.hi, edit->hi);
-      EXPECT_EQ(b.ho, edit->ho);
-      EXPECT_EQ(b.w, edit->w);
-    } else if (const auto* stroke = std::get_if<Command::ElementSetStroke>(&c.kind)) {
-      EXPECT_EQ(std::get<Command::ElementSetStroke>(back->kind).stroke, stroke->stroke);
-    } else if (const auto* fill = std::get_if<Command::ElementSetFill>(&c.kind)) {
-      EXPECT_EQ(std::get<Command::ElementSetFill>(back->kind).fill, fill->fill);
-    }
+    EXPECT_TRUE(command_json_supported(c)) << c.wire_name();
+    if (auto back = expect_round_trip(c)) expect_same_fields(c, *back);
   }
 }
 

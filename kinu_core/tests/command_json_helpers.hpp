@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "command_json.hpp"
@@ -45,6 +47,25 @@ K read_as(std::string_view text) {
   EXPECT_TRUE(std::holds_alternative<K>(c->kind)) << c->wire_name();
   if (!std::holds_alternative<K>(c->kind)) return K{};
   return std::get<K>(c->kind);
+}
+
+// Written, read back and written again: the same kind and the same value both times. Gives
+// the command read back, or none after a failure.
+inline std::optional<Command> expect_round_trip(const Command& c) {
+  SCOPED_TRACE(c.wire_name());
+  auto value = command_json_value(c);
+  EXPECT_TRUE(value.has_value()) << value.error();
+  if (!value) return std::nullopt;
+  auto back = read_command(*value);
+  EXPECT_TRUE(back.has_value()) << back.error() << " in " << json::write(*value);
+  if (!back) return std::nullopt;
+  EXPECT_EQ(back->index(), c.index());
+  auto again = command_json_value(*back);
+  EXPECT_TRUE(again.has_value());
+  if (again) {
+    EXPECT_EQ(*again, *value) << json::write(*value) << "\n" << json::write(*again);
+  }
+  return std::move(*back);
 }
 
 }  // namespace kinu::core::command_json_test

@@ -576,16 +576,8 @@ std::vector<Command> sample_commands() {
 TEST(CommandJsonRoundTrip, EveryKindWrittenReadBackAndWrittenAgain) {
   std::set<std::size_t> covered;
   for (const Command& c : sample_commands()) {
-    SCOPED_TRACE(c.wire_name());
     covered.insert(c.index());
-    auto value = command_json_value(c);
-    ASSERT_TRUE(value.has_value()) << value.error();
-    auto back = read_command(*value);
-    ASSERT_TRUE(back.has_value()) << back.error() << " in " << json::write(*value);
-    EXPECT_EQ(back->index(), c.index());
-    auto again = command_json_value(*back);
-    ASSERT_TRUE(again.has_value());
-    EXPECT_EQ(*again, *value) << json::write(*value) << "\n" << json::write(*again);
+    expect_round_trip(c);
   }
   std::set<std::size_t> expected;
   for (std::size_t i = 0; i <= 26; ++i) expected.insert(i);
