@@ -1,7 +1,7 @@
 // Journal values of payload records (keys in byte order, what is left out, widened and
 // non-finite numbers) and the brush settings in the preferences text.
 #include "command_json.hpp"
-#include "command_json_helpers.hpp"
+#include "model_json.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,6 @@
 
 namespace kinu::core {
 namespace {
-
-using namespace command_json_test;
 
 constexpr double quiet_nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinity = std::numeric_limits<double>::infinity();
@@ -193,6 +191,17 @@ TEST(CommandJsonValues, BrushSettingsInThePreferencesText) {
             "}");
   brush.as_fill = true;
   brush.merge = true;
+  // What the preferences text holds reads back as the same settings.
+  for (bool flags : {false, true}) {
+    SCOPED_TRACE(flags);
+    BrushSettings b = brush;
+    b.as_fill = b.merge = flags;
+    auto tree = json::parse(pretty(b));
+    ASSERT_TRUE(tree);
+    auto back = read_payload<BrushSettings>(*tree->find("brush"));
+    ASSERT_TRUE(back) << back.error().message;
+    EXPECT_EQ(*back, b);
+  }
   brush.size = quiet_nan;
   const std::string both = pretty(brush);
   EXPECT_NE(both.find("\"size\": null,"), std::string::npos) << both;
@@ -217,6 +226,11 @@ TEST(CommandJsonValues, BrushSettingsInThePreferencesText) {
             "    \"spacing\": 0.12\n"
             "  }\n"
             "}");
+  auto tree = json::parse(pretty(raster));
+  ASSERT_TRUE(tree);
+  auto back = read_payload<RasterBrush>(*tree->find("brush"));
+  ASSERT_TRUE(back) << back.error().message;
+  EXPECT_EQ(*back, raster);
 }
 
 }  // namespace
