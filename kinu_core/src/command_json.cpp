@@ -45,8 +45,7 @@ struct CommandListCodec {
 
 }  // namespace
 
-// The record of each kind that has its JSON form in this source. Named apart from the other
-// sources' `Spec`: the compiler may merge the tables of same-named templates across sources.
+// The record of each kind that has its JSON form in this source.
 namespace timeline_specs {
 
 template <class K>

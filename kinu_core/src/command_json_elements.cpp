@@ -4,8 +4,6 @@
 
 namespace kinu::core::command_json_detail {
 
-// Named apart from the other sources' `Spec`: the compiler may merge the tables of same-named
-// templates across sources.
 namespace element_specs {
 
 template <class K>

@@ -120,8 +120,11 @@ auto maybe_field_in_array(std::string_view key, T K::*member, C codec) {
   return j::optional_field_in_array(key, member, j::optional_of(codec)).always_written();
 }
 
-// A kind's record: "struct variant Command::{Name}" with its fields in field order. Each source
-// specialises its own `Spec` template (in its unnamed namespace) for the kinds it holds.
+// A kind's record: "struct variant Command::{Name}" with its fields in field order. Each family
+// source specialises a `Spec` template of its own for the kinds it holds, declared in a named
+// namespace of that source (same-named templates of unnamed namespaces would share the one
+// table of `codec_from_specs` across sources), and offers the kinds through a lookup declared
+// above, which `kind_codec` asks.
 #define KINU_COMMAND_SPEC(Name, ...)                                                     \
   template <>                                                                            \
   struct Spec<Command::Name> {                                                           \
@@ -137,12 +140,6 @@ concept has_spec = requires { Spec<K>::rec(); };
 
 template <std::size_t I>
 using KindAt = std::variant_alternative_t<I, Command::Kind>;
-
-// f(index constant) for the kind at runtime position `index`.
-template <class F>
-void with_kind(std::size_t index, F&& f) {
-  j::detail::with_index<command_kind_count>(index, std::forward<F>(f), std::make_index_sequence<command_kind_count>{});
-}
 
 template <template <class> class Spec, class K>
 std::expected<Command, j::Error> read_kind(j::TreeSlot& rest) {
