@@ -20,7 +20,10 @@ json::Value journal_cmd_payload(const Command& command) {
 
 std::string timeline_debug_text(TimelineRef tl) {
   if (tl.is_root()) return "Root";
-  return "Symbol(SymbolId(" + std::to_string(tl.symbol->value) + "))";
+  std::string text = "Symbol(SymbolId(";
+  text += std::to_string(tl.symbol->value);
+  text += "))";
+  return text;
 }
 
 }  // namespace kinu::core

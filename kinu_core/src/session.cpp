@@ -29,8 +29,12 @@ std::atomic<std::uint64_t> session_counter{0};
 std::string new_session_id() {
   const auto since = std::chrono::system_clock::now().time_since_epoch();
   const auto ns = since.count() < 0 ? 0 : std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
-  return std::to_string(static_cast<long long>(KINU_GETPID())) + "-" + std::to_string(ns) + "-" +
-         std::to_string(session_counter.fetch_add(1));
+  std::string id = std::to_string(static_cast<long long>(KINU_GETPID()));
+  id += '-';
+  id += std::to_string(ns);
+  id += '-';
+  id += std::to_string(session_counter.fetch_add(1));
+  return id;
 }
 
 bool is_drawable(const Layer& layer) { return layer.kind != LayerKind::Audio && layer.kind != LayerKind::Folder; }
@@ -76,7 +80,10 @@ std::string merge_ids_text(std::vector<ElementId> ids) {
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   std::string out;
-  for (auto id : ids) out += "_" + std::to_string(id.value);
+  for (auto id : ids) {
+    out += '_';
+    out += std::to_string(id.value);
+  }
   return out;
 }
 
