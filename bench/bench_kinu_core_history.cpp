@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 
@@ -45,11 +46,27 @@ long peak_rss_kib() {
 #endif
 }
 
-void BM_HistoryApplyUndoRedo(benchmark::State& state) {
-  const long rss_before = peak_rss_kib();
-  const Document doc = big_document();
-  const long rss_document = peak_rss_kib() - rss_before;
+// Built once: the benchmark body runs several times, and the peak grows only on the first.
+struct Fixture {
+  long rss_document = 0;
   long rss_history = 0;
+  Document doc;
+};
+Fixture& fixture() {
+  static Fixture f = [] {
+    Fixture out;
+    const long before = peak_rss_kib();
+    out.doc = big_document();
+    out.rss_document = peak_rss_kib() - before;
+    return out;
+  }();
+  return f;
+}
+
+void BM_HistoryApplyUndoRedo(benchmark::State& state) {
+  Fixture& f = fixture();
+  const Document& doc = f.doc;
+  long& rss_history = f.rss_history;
   for (auto _ : state) {
     History history(doc);
     const long start = peak_rss_kib();
@@ -68,7 +85,7 @@ void BM_HistoryApplyUndoRedo(benchmark::State& state) {
     rss_history = std::max(rss_history, peak_rss_kib() - start);
     benchmark::DoNotOptimize(history.document());
   }
-  state.counters["document_peak_rss_kib"] = static_cast<double>(rss_document);
+  state.counters["document_peak_rss_kib"] = static_cast<double>(f.rss_document);
   state.counters["history_peak_rss_kib"] = static_cast<double>(rss_history);
 }
 BENCHMARK(BM_HistoryApplyUndoRedo)->Unit(benchmark::kMillisecond);
