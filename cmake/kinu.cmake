@@ -18,9 +18,13 @@ function(kinu_library name)
     add_executable(${name}_tests ${tests})
     target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_PRIVATE_DEPS} ${ARG_TEST_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
     target_include_directories(${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    set(test_properties TIMEOUT 300)
+    if(KINU_TEST_ENVIRONMENT)
+      list(APPEND test_properties ENVIRONMENT "${KINU_TEST_ENVIRONMENT}")
+    endif()
     gtest_discover_tests(${name}_tests
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT 300)
+      PROPERTIES ${test_properties})
   endif()
 endfunction()

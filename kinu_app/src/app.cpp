@@ -38,12 +38,12 @@ App::App(ui::CreationContext&, LaunchOptions options) : options_(std::move(optio
   exit_after_screenshot_ = options_.exit_after_screenshot;
 }
 
-void App::update(ui::Frame& frame) {
+void App::update(ui::Context& ctx, ui::Frame& frame) {
   ++frame_count_;
   if (frame.close_requested()) exiting_ = true;
 
   if (frame_count_ % 30 == 1) frame.set_title(std::string("Untitled 1 \u2014 ") + std::string(app_title));
-  draw_workspace();
+  draw_workspace(ctx);
   screenshot_step(frame);
 
   if (screenshot_done_->exchange(false)) {
@@ -77,7 +77,7 @@ void App::screenshot_step(ui::Frame& frame) {
   frame.request_repaint();
 }
 
-void App::draw_workspace() {
+void App::draw_workspace(ui::Context&) {
   if (ImGui::BeginMainMenuBar()) {
     if (ImGui::BeginMenu("File")) ImGui::EndMenu();
     if (ImGui::BeginMenu("Edit")) ImGui::EndMenu();

@@ -17,11 +17,11 @@ class App final : public ui::AppInterface {
  public:
   App(ui::CreationContext& context, LaunchOptions options);
 
-  void update(ui::Frame& frame) override;
+  void update(ui::Context& ctx, ui::Frame& frame) override;
 
  private:
   void screenshot_step(ui::Frame& frame);
-  void draw_workspace();
+  void draw_workspace(ui::Context& ctx);
 
   LaunchOptions options_;
   std::uint64_t frame_count_ = 0;

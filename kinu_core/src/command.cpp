@@ -15,6 +15,8 @@
 //   model services ......... drawing-key lookup, element transform, re-timing refusal
 #include "command.hpp"
 
+#include "command_exec.hpp"
+
 #include "json.hpp"
 #include "model_json.hpp"
 #include "path.hpp"
@@ -600,33 +602,6 @@ using Result = std::expected<ApplyOutcome, CoreError>;
 // 1,000,000 frames at 24 fps last 11.6 hours; the message rounds down.
 constexpr int frame_limit_hours_at_24 = 11;
 
-// Kinds whose execution is not part of the core yet; apply refuses them by name.
-template <typename K>
-constexpr bool pending_kind =
-    std::is_same_v<K, Command::TweenSetMotionPath> || std::is_same_v<K, Command::TweenMotionPathFromShape> ||
-    std::is_same_v<K, Command::TweenSet> || std::is_same_v<K, Command::BrushStroke> ||
-    std::is_same_v<K, Command::Erase> || std::is_same_v<K, Command::SelectPart> ||
-    std::is_same_v<K, Command::MergeDown> || std::is_same_v<K, Command::ConvertLinesToFills> ||
-    std::is_same_v<K, Command::DrawShape> || std::is_same_v<K, Command::RasterStroke> ||
-    std::is_same_v<K, Command::RasterFill> || std::is_same_v<K, Command::ElementAdd> ||
-    std::is_same_v<K, Command::ElementDelete> || std::is_same_v<K, Command::ElementTransform> ||
-    std::is_same_v<K, Command::ElementAlign> || std::is_same_v<K, Command::ElementSetFill> ||
-    std::is_same_v<K, Command::ElementSetStroke> || std::is_same_v<K, Command::ElementSetBlend> ||
-    std::is_same_v<K, Command::ElementArrange> || std::is_same_v<K, Command::ElementReplace> ||
-    std::is_same_v<K, Command::PathEditNode> || std::is_same_v<K, Command::PathInsertNode> ||
-    std::is_same_v<K, Command::PathDeleteNode> || std::is_same_v<K, Command::PaintBucket> ||
-    std::is_same_v<K, Command::FillRegion> || std::is_same_v<K, Command::SymbolFromSelection> ||
-    std::is_same_v<K, Command::SymbolCreateEmpty> || std::is_same_v<K, Command::PlaceInstance> ||
-    std::is_same_v<K, Command::SymbolRename> || std::is_same_v<K, Command::SymbolSetKind> ||
-    std::is_same_v<K, Command::SymbolSetFolder> || std::is_same_v<K, Command::SymbolDuplicate> ||
-    std::is_same_v<K, Command::SymbolDelete> || std::is_same_v<K, Command::InstanceSet> ||
-    std::is_same_v<K, Command::LipSyncPose> || std::is_same_v<K, Command::AssetAdd> ||
-    std::is_same_v<K, Command::AssetRename> || std::is_same_v<K, Command::AssetSetFolder> ||
-    std::is_same_v<K, Command::AssetRelink> || std::is_same_v<K, Command::AssetDelete> ||
-    std::is_same_v<K, Command::PlaceBitmap> || std::is_same_v<K, Command::CameraSet> ||
-    std::is_same_v<K, Command::CameraRepairViews> || std::is_same_v<K, Command::AudioPlaceClip> ||
-    std::is_same_v<K, Command::AudioSetClip> || std::is_same_v<K, Command::AudioRemoveClip>;
-
 Result run(Document& doc, const Command::DocumentRename& k);
 Result run(Document& doc, const Command::StageSetSize& k);
 Result run(Document& doc, const Command::StageSetBackground& k);
@@ -675,8 +650,8 @@ std::expected<ApplyOutcome, CoreError> Document::apply(const Command& command) {
   return std::visit(
       [&](const auto& kind) -> Result {
         using K = std::remove_cvref_t<decltype(kind)>;
-        if constexpr (pending_kind<K>) {
-          return std::unexpected(CoreError::unsupported(command.label() + " is not available yet."));
+        if constexpr (exec::family_kind<K>) {
+          return exec::run(*this, kind);
         } else {
           return run(*this, kind);
         }

@@ -1,182 +1,297 @@
-// The command envelope and the field readers of the kinds that have one so far.
+// Command JSON: one record description per kind (keys in field order, value codecs, what an
+// absent key or a short array means), read by the shared record driver from value trees and
+// written by the shared record writer.
 #include "command_json.hpp"
 
-#include "model_json.hpp"
+#include <type_traits>
+#include <utility>
+#include <variant>
 
-#include <algorithm>
-#include <functional>
-#include <limits>
-#include <optional>
-#include <span>
-#include <string_view>
-#include <vector>
+#include "json_record.hpp"
+#include "model_json.hpp"
+#include "model_json_fields.hpp"
 
 namespace kinu::core {
 
 namespace {
 
-using Fail = std::optional<std::string>;
+namespace j = json;
+namespace f = fields;
 
-// One field of a kind: its key, whether absence is allowed (the field then keeps its default),
-// and its reader, which stores the value or returns the error text.
-struct Field {
-  std::string_view key;
-  bool has_default;
-  std::function<Fail(const json::Value&)> read;
-};
+constexpr std::string_view command_expecting = "internally tagged enum Command";
+constexpr std::string_view command_tag = "cmd";
 
-// Members in key order, "cmd" left out; unknown keys skipped unread; the first failure ends
-// reading; then the first absent field without a default is reported.
-Fail read_fields(const json::Value& object, std::span<const Field> fields) {
-  std::vector<bool> seen(fields.size(), false);
-  for (const auto& member : object.as_object()) {
-    if (member.key == "cmd") continue;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      if (fields[i].key != member.key) continue;
-      if (Fail f = fields[i].read(member.value)) return f;
-      seen[i] = true;
+// "root" or {"symbol": id}, by the timeline reference rules of the model readers.
+struct TimelineRefCodec {
+  using type = TimelineRef;
+  std::expected<TimelineRef, j::Error> read(j::TreeSlot& slot) const {
+    auto tl = read_timeline_ref(slot.value());
+    if (!tl) return std::unexpected(slot.fail(std::move(tl.error().message)));
+    return *tl;
+  }
+  void write(j::Writer& w, const TimelineRef& tl) const {
+    if (tl.is_root()) {
+      w.string(timeline_ref_names[0]);
+      return;
     }
+    w.begin_object();
+    w.key(timeline_ref_names[1]);
+    w.unsigned_integer(tl.symbol->value);
+    w.end_object();
   }
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (!seen[i] && !fields[i].has_default) return json::missing_field(fields[i].key);
+};
+constexpr TimelineRefCodec timeline_ref_codec{};
+
+std::expected<Command, j::Error> read_command_tree(j::TreeSlot& slot);
+void write_command(j::Writer& w, const Command& command);
+
+// The nested commands of a batch: a failing one is the batch's failure, unchanged.
+struct CommandListCodec {
+  using type = std::vector<Command>;
+  std::expected<type, j::Error> read(j::TreeSlot& slot) const {
+    const j::Value& v = slot.value();
+    if (v.kind() != j::Kind::array) return std::unexpected(slot.fail(j::invalid_type(j::describe(v), "a sequence")));
+    type list;
+    list.reserve(v.as_array().size());
+    for (const j::Value& item : v.as_array()) {
+      j::TreeSlot element(item);
+      auto c = read_command_tree(element);
+      if (!c) return std::unexpected(std::move(c.error()));
+      list.push_back(std::move(*c));
+    }
+    return list;
   }
-  return std::nullopt;
+  void write(j::Writer& w, const type& list) const {
+    w.begin_array();
+    for (const Command& c : list) write_command(w, c);
+    w.end_array();
+  }
+};
+
+const auto layers_codec = j::list_of(f::layer_id_codec);
+
+template <class K>
+auto tl_field() {
+  return j::default_field("tl", &K::tl, timeline_ref_codec, TimelineRef::root());
+}
+template <class K>
+auto layer_field() {
+  return j::required_field("layer", &K::layer, f::layer_id_codec);
+}
+template <class K>
+auto layers_field() {
+  return j::required_field("layers", &K::layers, layers_codec);
+}
+template <class K, class T>
+auto u32_field(std::string_view key, T K::*member) {
+  return j::required_field(key, member, j::u32_codec);
+}
+template <class K, class T>
+auto flag_field(std::string_view key, T K::*member) {
+  return j::default_field(key, member, j::bool_codec, false);
+}
+// An optional value that the writer writes as null when none.
+template <class K, class T, class C>
+auto maybe_field(std::string_view key, T K::*member, C codec) {
+  return j::optional_field(key, member, j::optional_of(codec)).always_written();
+}
+// As maybe_field, but the array form must hold the element (null for none).
+template <class K, class T, class C>
+auto maybe_field_in_array(std::string_view key, T K::*member, C codec) {
+  return j::optional_field_in_array(key, member, j::optional_of(codec)).always_written();
 }
 
-template <typename T>
-Fail store(std::expected<T, std::string> value, T& out) {
-  if (!value) return std::move(value.error());
-  out = std::move(*value);
-  return std::nullopt;
-}
+// The record of each kind that has its JSON form here; kinds without one have no specialisation.
+template <class K>
+struct Spec;
 
-Field tl_field(TimelineRef& out) {
-  return {"tl", true, [&out](const json::Value& v) -> Fail {
-            auto tl = read_timeline_ref(v);
-            if (!tl) return tl.error().message;
-            out = *tl;
-            return std::nullopt;
-          }};
-}
-
-template <typename Id>
-Field id_field(std::string_view key, Id& out) {
-  return {key, false, [&out](const json::Value& v) -> Fail {
-            auto n = json::to_unsigned(v, std::numeric_limits<std::uint64_t>::max(), "u64");
-            if (!n) return std::move(n.error());
-            out = Id{*n};
-            return std::nullopt;
-          }};
-}
-
-Field position_field(std::string_view key, bool has_default, std::uint64_t& out) {
-  return {key, has_default, [&out](const json::Value& v) {
-            return store(json::to_unsigned(v, std::numeric_limits<std::uint64_t>::max(), "usize"), out);
-          }};
-}
-
-Field text_field(std::string_view key, std::string& out) {
-  return {key, false, [&out](const json::Value& v) { return store(json::to_text(v), out); }};
-}
-
-// The fields are read into `kind` before it is moved into the command.
-template <typename K>
-std::expected<Command, std::string> finish(const json::Value& object, std::span<const Field> fields, K& kind) {
-  if (Fail fail = read_fields(object, fields)) return std::unexpected(std::move(*fail));
-  return Command(std::move(kind));
-}
-
-std::expected<Command, std::string> read_document_rename(const json::Value& o) {
-  Command::DocumentRename c;
-  const Field fields[] = {text_field("name", c.name)};
-  return finish(o, fields, c);
-}
-
-std::expected<Command, std::string> read_layer_create(const json::Value& o) {
-  Command::LayerCreate c;
-  const Field fields[] = {
-      tl_field(c.tl),
-      {"name", true,
-       [&c](const json::Value& v) -> Fail {
-         if (v.is_null()) return std::nullopt;
-         std::string name;
-         if (Fail f = store(json::to_text(v), name)) return f;
-         c.name = std::move(name);
-         return std::nullopt;
-       }},
-      {"kind", true,
-       [&c](const json::Value& v) -> Fail {
-         auto k = read_unit_enum(v, layer_kind_names);
-         if (!k) return k.error().message;
-         c.kind = static_cast<LayerKind>(*k);
-         return std::nullopt;
-       }},
-      {"index", true,
-       [&c](const json::Value& v) -> Fail {
-         if (v.is_null()) return std::nullopt;
-         std::uint64_t index = 0;
-         if (Fail f = store(json::to_unsigned(v, std::numeric_limits<std::uint64_t>::max(), "usize"), index)) return f;
-         c.index = index;
-         return std::nullopt;
-       }},
+#define KINU_COMMAND_SPEC(Name, ...)                                                                    \
+  template <>                                                                                           \
+  struct Spec<Command::Name> {                                                                          \
+    using K = Command::Name;                                                                            \
+    static const auto& rec() {                                                                          \
+      static const auto r = j::record<K>("struct variant Command::" #Name, __VA_ARGS__);                \
+      return r;                                                                                         \
+    }                                                                                                   \
   };
-  return finish(o, fields, c);
+
+// Document, stage and camera
+KINU_COMMAND_SPEC(DocumentRename, j::required_field("name", &K::name, j::text_codec))
+KINU_COMMAND_SPEC(StageSetSize, u32_field("width", &K::width), u32_field("height", &K::height))
+KINU_COMMAND_SPEC(StageSetBackground, j::required_field("color", &K::color, f::color_codec))
+KINU_COMMAND_SPEC(StageSetGuides, j::required_field("guides", &K::guides, j::list_of(j::nested(f::guide_record()))))
+KINU_COMMAND_SPEC(SetFps, j::required_field("fps", &K::fps, j::nested(f::fps_record())),
+                  flag_field("scale_spans", &K::scale_spans))
+KINU_COMMAND_SPEC(CameraSet, layer_field<K>(), u32_field("frame", &K::frame),
+                  j::required_field("state", &K::state, j::nested(f::camera_state_record())))
+KINU_COMMAND_SPEC(CameraRepairViews,
+                  j::required_field("how", &K::how, j::unit_enum<CameraRepairHow>(camera_repair_how_names)))
+
+// Batch
+KINU_COMMAND_SPEC(Batch, j::required_field("label", &K::label, j::text_codec),
+                  j::required_field("commands", &K::commands, CommandListCodec{}))
+
+// Fills
+KINU_COMMAND_SPEC(PaintBucket, tl_field<K>(), layer_field<K>(), u32_field("frame", &K::frame),
+                  j::required_field("at", &K::at, f::point_codec), j::required_field("paint", &K::paint, f::paint_codec()))
+KINU_COMMAND_SPEC(FillRegion, tl_field<K>(), layer_field<K>(), u32_field("frame", &K::frame),
+                  j::required_field("at", &K::at, f::point_codec), j::required_field("paint", &K::paint, f::paint_codec()),
+                  j::default_field("gap", &K::gap, j::f64_codec, 0.0),
+                  j::default_field("sample", &K::sample, j::unit_enum<SampleScope>(sample_scope_names), SampleScope::Layer))
+
+// Layers
+KINU_COMMAND_SPEC(LayerCreate, tl_field<K>(), maybe_field("name", &K::name, j::text_codec),
+                  j::default_field("kind", &K::kind, j::unit_enum<LayerKind>(layer_kind_names), LayerKind::Normal),
+                  maybe_field("index", &K::index, j::usize_codec))
+KINU_COMMAND_SPEC(LayerDelete, tl_field<K>(), layer_field<K>())
+KINU_COMMAND_SPEC(LayerRename, tl_field<K>(), layer_field<K>(), j::required_field("name", &K::name, j::text_codec))
+KINU_COMMAND_SPEC(LayerReorder, tl_field<K>(), layer_field<K>(), j::required_field("to_index", &K::to_index, j::usize_codec))
+KINU_COMMAND_SPEC(LayerSetProps, tl_field<K>(), layer_field<K>(), maybe_field("visible", &K::visible, j::bool_codec),
+                  maybe_field("locked", &K::locked, j::bool_codec), maybe_field("outline", &K::outline, j::bool_codec),
+                  maybe_field("color", &K::color, f::color_codec), maybe_field("muted", &K::muted, j::bool_codec),
+                  maybe_field("solo", &K::solo, j::bool_codec))
+KINU_COMMAND_SPEC(LayerSetParent, tl_field<K>(), layer_field<K>(),
+                  maybe_field_in_array("parent", &K::parent, f::layer_id_codec))
+KINU_COMMAND_SPEC(LayerSetRole, tl_field<K>(), layer_field<K>(),
+                  j::required_field("role", &K::role, j::unit_enum<LayerRole>(layer_role_names)))
+KINU_COMMAND_SPEC(LayerDuplicate, tl_field<K>(), layer_field<K>())
+
+// Frame ranges
+KINU_COMMAND_SPEC(InsertFrames, tl_field<K>(), layers_field<K>(), u32_field("at", &K::at),
+                  j::default_field("count", &K::count, j::u32_codec, 1u))
+KINU_COMMAND_SPEC(RemoveFrames, tl_field<K>(), layers_field<K>(), u32_field("start", &K::start),
+                  j::default_field("count", &K::count, j::u32_codec, 1u))
+KINU_COMMAND_SPEC(InsertKeyframe, tl_field<K>(), layers_field<K>(), u32_field("at", &K::at), flag_field("blank", &K::blank))
+// "end" is left out when none, the one optional value written so.
+KINU_COMMAND_SPEC(ClearKeyframe, tl_field<K>(), layers_field<K>(), u32_field("at", &K::at),
+                  j::optional_field("end", &K::end, j::optional_of(j::u32_codec)))
+KINU_COMMAND_SPEC(ConvertToKeyframes, tl_field<K>(), layers_field<K>(), u32_field("start", &K::start),
+                  u32_field("end", &K::end), flag_field("blank", &K::blank))
+KINU_COMMAND_SPEC(ClearFrames, tl_field<K>(), layers_field<K>(), u32_field("start", &K::start), u32_field("end", &K::end))
+
+// Frame paste and move
+KINU_COMMAND_SPEC(PasteFrames, tl_field<K>(), layers_field<K>(), u32_field("at", &K::at),
+                  j::required_field("clip", &K::clip, j::nested(f::frames_clip_record())),
+                  flag_field("overwrite", &K::overwrite), flag_field("hold", &K::hold))
+KINU_COMMAND_SPEC(MoveFrames, tl_field<K>(), layers_field<K>(), u32_field("start", &K::start), u32_field("end", &K::end),
+                  j::required_field("to_layers", &K::to_layers, layers_codec), u32_field("to", &K::to))
+
+// Spans, labels and poses
+KINU_COMMAND_SPEC(ReverseFrames, tl_field<K>(), layers_field<K>(), u32_field("start", &K::start), u32_field("end", &K::end))
+KINU_COMMAND_SPEC(SetSpanEnd, tl_field<K>(), layer_field<K>(), u32_field("key", &K::key), u32_field("end", &K::end))
+KINU_COMMAND_SPEC(SetLabel, tl_field<K>(), layer_field<K>(), u32_field("frame", &K::frame),
+                  j::required_field("label", &K::label, j::text_codec))
+KINU_COMMAND_SPEC(LipSyncPose, tl_field<K>(), layer_field<K>(), u32_field("frame", &K::frame),
+                  j::required_field("label", &K::label, j::text_codec))
+
+// Tweens
+KINU_COMMAND_SPEC(TweenSetMotionPath, tl_field<K>(), layer_field<K>(), u32_field("frame", &K::frame),
+                  maybe_field_in_array("path", &K::path, j::nested(f::motion_path_record())))
+KINU_COMMAND_SPEC(TweenMotionPathFromShape, tl_field<K>(), layer_field<K>(), u32_field("frame", &K::frame),
+                  j::required_field("source_layer", &K::source_layer, f::layer_id_codec),
+                  j::required_field("element", &K::element, f::element_id_codec), flag_field("orient", &K::orient),
+                  flag_field("keep_shape", &K::keep_shape))
+KINU_COMMAND_SPEC(TweenSet, tl_field<K>(), layers_field<K>(), u32_field("frame", &K::frame),
+                  maybe_field_in_array("tween", &K::tween, j::nested(f::tween_record())))
+
+#undef KINU_COMMAND_SPEC
+
+template <class K>
+concept has_spec = requires { Spec<K>::rec(); };
+
+template <std::size_t I>
+using KindAt = std::variant_alternative_t<I, Command::Kind>;
+
+// f(index constant) for the kind at runtime position `index`.
+template <class F>
+void with_kind(std::size_t index, F&& f) {
+  j::detail::with_index<command_kind_count>(index, std::forward<F>(f), std::make_index_sequence<command_kind_count>{});
 }
 
-std::expected<Command, std::string> read_layer_delete(const json::Value& o) {
-  Command::LayerDelete c;
-  const Field fields[] = {tl_field(c.tl), id_field("layer", c.layer)};
-  return finish(o, fields, c);
+std::string not_available(std::string_view wire) {
+  return "the JSON form of `" + std::string(wire) + "` is not available";
 }
 
-std::expected<Command, std::string> read_layer_rename(const json::Value& o) {
-  Command::LayerRename c;
-  const Field fields[] = {tl_field(c.tl), id_field("layer", c.layer), text_field("name", c.name)};
-  return finish(o, fields, c);
+std::expected<Command, j::Error> read_command_tree(j::TreeSlot& slot) {
+  Command result;
+  auto ok = j::read_tagged(slot, command_expecting, command_tag, command_wire_names(),
+                           [&](std::size_t index, j::TreeSlot& rest) -> std::expected<void, j::Error> {
+                             std::expected<void, j::Error> outcome;
+                             with_kind(index, [&](auto I) {
+                               using K = KindAt<decltype(I)::value>;
+                               if constexpr (has_spec<K>) {
+                                 auto kind = j::read_record(rest, Spec<K>::rec());
+                                 if (!kind) {
+                                   outcome = std::unexpected(std::move(kind.error()));
+                                   return;
+                                 }
+                                 result = Command(std::move(*kind));
+                               } else {
+                                 outcome = std::unexpected(j::Error{not_available(command_wire_names()[I])});
+                               }
+                             });
+                             return outcome;
+                           });
+  if (!ok) return std::unexpected(std::move(ok.error()));
+  return result;
 }
 
-std::expected<Command, std::string> read_layer_reorder(const json::Value& o) {
-  Command::LayerReorder c;
-  const Field fields[] = {tl_field(c.tl), id_field("layer", c.layer), position_field("to_index", false, c.to_index)};
-  return finish(o, fields, c);
+// Written in field order after "cmd"; the value tree puts the keys in byte order.
+void write_command(j::Writer& w, const Command& command) {
+  w.begin_object();
+  w.key(command_tag);
+  w.string(command.wire_name());
+  with_kind(command.index(), [&](auto I) {
+    using K = KindAt<decltype(I)::value>;
+    if constexpr (has_spec<K>) j::write_fields(w, Spec<K>::rec(), std::get<decltype(I)::value>(command.kind));
+  });
+  w.end_object();
 }
-
-std::expected<Command, std::string> read_layer_duplicate(const json::Value& o) {
-  Command::LayerDuplicate c;
-  const Field fields[] = {tl_field(c.tl), id_field("layer", c.layer)};
-  return finish(o, fields, c);
-}
-
-using KindReader = std::expected<Command, std::string> (*)(const json::Value&);
-
-struct KindEntry {
-  std::string_view wire_name;
-  KindReader read;
-};
-
-constexpr KindEntry kind_readers[] = {
-    {"document.rename", read_document_rename}, {"layer.create", read_layer_create},
-    {"layer.delete", read_layer_delete},       {"layer.rename", read_layer_rename},
-    {"layer.reorder", read_layer_reorder},     {"layer.duplicate", read_layer_duplicate},
-};
 
 }  // namespace
 
-std::expected<Command, std::string> read_command_object(const json::Value& object) {
-  const json::Value* tag = object.find("cmd");
-  if (tag == nullptr) return std::unexpected(json::missing_field("cmd"));
-  if (tag->kind() != json::Kind::string) {
-    return std::unexpected(json::invalid_type(json::describe(*tag), "variant identifier"));
+std::expected<Command, std::string> read_command(const json::Value& value) {
+  j::TreeSlot slot(value);
+  auto c = read_command_tree(slot);
+  if (!c) return std::unexpected(std::move(c.error().message));
+  return std::move(*c);
+}
+
+std::expected<Command, std::string> read_command_text(std::string_view text) {
+  auto value = j::parse(text);
+  if (!value) return std::unexpected(value.error().text());
+  return read_command(*value);
+}
+
+bool command_json_supported(const Command& command) {
+  bool supported = false;
+  with_kind(command.index(), [&](auto I) { supported = has_spec<KindAt<decltype(I)::value>>; });
+  if (!supported) return false;
+  if (const auto* batch = std::get_if<Command::Batch>(&command.kind)) {
+    for (const Command& nested : batch->commands) {
+      if (!command_json_supported(nested)) return false;
+    }
   }
-  const std::string& name = tag->as_string();
-  const auto names = command_wire_names();
-  if (std::find(names.begin(), names.end(), name) == names.end()) {
-    return std::unexpected(json::unknown_variant(name, names));
-  }
-  for (const auto& entry : kind_readers) {
-    if (entry.wire_name == name) return entry.read(object);
-  }
-  return std::unexpected("reading \"" + name + "\" commands from JSON is not available yet");
+  return true;
+}
+
+std::expected<json::Value, std::string> command_json_value(const Command& command) {
+  if (!command_json_supported(command)) return std::unexpected(not_available(command.wire_name()));
+  std::string text;
+  j::Style style;
+  style.widen_f32 = true;
+  j::Writer w(text, style);
+  write_command(w, command);
+  auto value = j::parse(text);
+  // The writer emits well-formed text with text keys only, so parsing it back cannot fail.
+  if (!value) return std::unexpected(value.error().text());
+  return std::move(*value);
+}
+
+std::expected<std::string, std::string> command_json_text(const Command& command) {
+  auto value = command_json_value(command);
+  if (!value) return std::unexpected(std::move(value.error()));
+  return j::write(*value);
 }
 
 }  // namespace kinu::core

@@ -2,13 +2,14 @@
 #include "journal.hpp"
 
 #include "command.hpp"
+#include "command_json.hpp"
 
 namespace kinu::core {
 
-json::Value journal_command_value(const Command&) {
-  // The command writer of the JSON form is not part of the core yet; until it is, the journal
-  // records the command as one that cannot be written.
-  return nullptr;
+json::Value journal_command_value(const Command& command) {
+  auto value = command_json_value(command);
+  if (!value) return nullptr;
+  return std::move(*value);
 }
 
 json::Value journal_cmd_payload(const Command& command) {

@@ -128,24 +128,6 @@ int hex_value(char c) {
   return -1;
 }
 
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // Sorts an object's members by key and keeps the last of each run of equal keys.
 void sort_keep_last(Value::Object& members) {
   std::stable_sort(members.begin(), members.end(),
@@ -770,6 +752,10 @@ void Writer::f32(float f) {
   before_value();
   if (!std::isfinite(f)) {
     out_ += "null";
+    return;
+  }
+  if (style_.widen_f32) {
+    append_float(out_, static_cast<double>(f), style_.f64);
     return;
   }
   append_float(out_, f, style_.f32);

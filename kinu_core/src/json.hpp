@@ -220,6 +220,9 @@ struct Style {
   int indent = 0;
   FloatLayout f64 = json_f64_layout;  // also the layout of floats in value trees
   FloatLayout f32 = json_f32_layout;
+  // 32-bit floats widened and written as 64-bit ones (0.1f as 0.10000000149011612), as the
+  // value trees of the command journal hold them.
+  bool widen_f32 = false;
 };
 inline constexpr Style compact{};
 inline constexpr Style indented{2};

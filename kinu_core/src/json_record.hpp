@@ -627,7 +627,11 @@ std::expected<void, Error> read_tagged(TreeSlot& slot, std::string_view expectin
     const Value::Object& members = v.as_object();
     const Member* tag_member = nullptr;
     for (const Member& m : members) {
-      if (m.key == tag) tag_member = &m;
+      if (m.key != tag) continue;
+      // Only a value buffered in text order can hold a key twice (a record the document
+      // reader took in whole); payload trees keep each key once.
+      if (tag_member) return std::unexpected(slot.fail(duplicate_field(tag)));
+      tag_member = &m;
     }
     if (!tag_member) return std::unexpected(slot.fail(missing_field(tag)));
     auto index = read_variant_id(TreeSlot(tag_member->value), names);

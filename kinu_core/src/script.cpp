@@ -110,19 +110,19 @@ std::expected<Command, std::string> decode_script_command(std::size_t step, cons
   if (name.starts_with("cli.")) {
     return std::unexpected("Step " + n + ": \"" + name + "\" only works in the kinu command-line tool.");
   }
-  auto command = read_command_object(value);
-  if (command) return command;
-  const std::string& error = command.error();
+  // Read only with a text tag: the reader would take a number as a kind index, which script steps
+  // do not allow.
   if (name.empty()) return std::unexpected("Step " + n + " has no \"cmd\" naming the command.");
-  // Only an unknown kind makes the step no command; an unknown value inside a known kind (a
-  // timeline "main") is a field error of that command.
+  // Only a name that is no kind makes the step no command; an unknown name inside a field (a
+  // timeline "main") or inside a nested command is a field error of a known kind.
   const auto names = command_wire_names();
-  const bool known = std::find(names.begin(), names.end(), name) != names.end();
-  if (!known && error.starts_with("unknown variant")) {
+  if (std::find(names.begin(), names.end(), name) == names.end()) {
     return std::unexpected("Step " + n + ": \"" + name +
                            "\" is not a Velmora Zizuvora command ('kinu commands' lists them).");
   }
-  return std::unexpected(finish_sentence("Step " + n + " (" + name + ") is not a valid command: " + error));
+  auto command = read_command(value);
+  if (command) return command;
+  return std::unexpected(finish_sentence("Step " + n + " (" + name + ") is not a valid command: " + command.error()));
 }
 
 std::expected<std::vector<Command>, std::string> run_command_script(const std::filesystem::path& path) {

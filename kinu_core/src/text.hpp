@@ -40,6 +40,9 @@ std::size_t utf8_sequence_length(std::string_view utf8, std::size_t i);
 // The text with each byte of an invalid sequence replaced by U+FFFD.
 std::string lossy_utf8(std::string_view bytes);
 
+// Appends one Unicode scalar value as its UTF-8 bytes.
+void append_utf8(std::string& out, char32_t ch);
+
 // Length in Unicode scalar values; each byte of an invalid sequence counts as one.
 std::size_t char_count(std::string_view utf8);
 

@@ -23,6 +23,11 @@ inline Contour straight(std::initializer_list<Pt> points, bool closed = false) {
   return c;
 }
 
+// A closed axis-aligned rectangle.
+inline Contour square(double x0, double y0, double x1, double y1) {
+  return straight({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, true);
+}
+
 inline StrokeStyle stroke_of(double width, LineCap cap = LineCap::Round, LineJoin join = LineJoin::Round) {
   StrokeStyle s;
   s.paint.kind = Paint::Solid{{10, 20, 30, 255}};
@@ -48,6 +53,8 @@ inline VectorPath filled(std::vector<Contour> contours, FillRule rule = FillRule
   p.fill_rule = rule;
   return p;
 }
+
+inline const VectorPath& path_of(const SharedElement& e) { return std::get<VectorPath>(e->type); }
 
 // Whether a point lies in the union of an outline's polygons.
 inline bool covered(const std::vector<Polyline>& outline, Pt p) {

@@ -133,11 +133,15 @@ TEST(Script, StepRefusals) {
        "Step 3 (layer.delete) is not a valid command: unknown variant `main`, expected `root` or `symbol`."},
       {R"({"cmd":"layer.delete","layer":-1})",
        "Step 3 (layer.delete) is not a valid command: invalid value: integer `-1`, expected u64."},
-      {R"({"cmd":"stage.set_size","width":8,"height":8})",
-       "Step 3 (stage.set_size) is not a valid command: reading \"stage.set_size\" commands from JSON is not "
-       "available yet."},
+      {R"({"cmd":"batch","label":"B","commands":[["layer.delete"]]})",
+       "Step 3 (batch) is not a valid command: invalid length 1, expected struct variant Command::LayerDelete with 2 "
+       "elements."},
+      {R"({"cmd":"batch","label":"B","commands":[{"cmd":"layer.frobnicate"}]})",
+       "Step 3 (batch) is not a valid command: unknown variant `layer.frobnicate`, expected one of "
+       "`document.rename`, "},
       {R"({"layer":5})", "Step 3 has no \"cmd\" naming the command."},
       {R"({"cmd":7})", "Step 3 has no \"cmd\" naming the command."},
+      {R"({"cmd":""})", "Step 3 has no \"cmd\" naming the command."},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.step);
@@ -145,7 +149,14 @@ TEST(Script, StepRefusals) {
     ASSERT_TRUE(value);
     auto r = decode_script_command(3, *value);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), row.message);
+    // The kind list of an unknown name is long: its start and its end are checked.
+    const std::string message = row.message;
+    if (message.ends_with(", ")) {
+      EXPECT_TRUE(r.error().starts_with(message)) << r.error();
+      EXPECT_TRUE(r.error().ends_with("`audio.remove_clip`, `batch`.")) << r.error();
+    } else {
+      EXPECT_EQ(r.error(), message);
+    }
   }
 }
 

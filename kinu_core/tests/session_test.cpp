@@ -2,6 +2,8 @@
 // selection, and the journal events written to a recorder stand-in.
 #include "session.hpp"
 
+#include "command_json.hpp"
+
 #include "model_fixture.hpp"
 
 #include <limits>
@@ -172,7 +174,7 @@ TEST(Journal, Events) {
     EXPECT_EQ(e.find("outcome"), nullptr);
     EXPECT_EQ(e.find("fp")->as_string(), fp);
     EXPECT_EQ(e.find("label")->as_string(), bad().label());
-    EXPECT_TRUE(e.find("cmd")->is_null());
+    EXPECT_EQ(*e.find("cmd"), *command_json_value(bad())) << "the command as its JSON form writes it";
   }
   ASSERT_TRUE(s.apply_command(rename("A")));
   {

@@ -111,9 +111,9 @@ struct WriteHandle {
 
 std::expected<std::vector<std::uint8_t>, IoError> encode_png(std::uint32_t width, std::uint32_t height,
                                                             std::span<const std::uint8_t> rgba, bool fast) {
-  if (width == 0 || height == 0) return std::unexpected(IoError::invalid("PNG encode: image has a side of zero"));
+  if (width == 0 || height == 0) return std::unexpected(IoError::format("PNG encode: image has a side of zero"));
   if (rgba.size() != static_cast<std::uint64_t>(width) * height * 4)
-    return std::unexpected(IoError::invalid("PNG encode: pixel buffer does not match the image size"));
+    return std::unexpected(IoError::format("PNG encode: pixel buffer does not match the image size"));
 
   std::vector<std::uint8_t> out;
   CodecState state;
@@ -121,43 +121,43 @@ std::expected<std::vector<std::uint8_t>, IoError> encode_png(std::uint32_t width
   WriteHandle h;
   h.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, on_error, on_warning);
   if (h.png) h.info = png_create_info_struct(h.png);
-  if (!h.png || !h.info) return std::unexpected(IoError::invalid("PNG encode: out of memory"));
+  if (!h.png || !h.info) return std::unexpected(IoError::format("PNG encode: out of memory"));
   png_set_write_fn(h.png, &state, on_write, on_flush);
   if (!write_image(h.png, h.info, width, height, rgba.data(), fast))
-    return std::unexpected(IoError::invalid("PNG encode: " + state.error));
+    return std::unexpected(IoError::format("PNG encode: " + state.error));
   return out;
 }
 
 std::expected<RgbaImage, IoError> decode_png(std::span<const std::uint8_t> bytes, std::uint32_t max_side) {
   if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0)
-    return std::unexpected(IoError::invalid("PNG decode: not a PNG file"));
+    return std::unexpected(IoError::format("PNG decode: not a PNG file"));
   CodecState state;
   state.in = bytes;
   ReadHandle h;
   h.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, on_error, on_warning);
   if (h.png) h.info = png_create_info_struct(h.png);
-  if (!h.png || !h.info) return std::unexpected(IoError::invalid("PNG decode: out of memory"));
+  if (!h.png || !h.info) return std::unexpected(IoError::format("PNG decode: out of memory"));
   png_set_read_fn(h.png, &state, on_read);
   png_set_chunk_malloc_max(h.png, decode_memory_limit_bytes);
   png_set_user_limits(h.png, 0x7fffffff, 0x7fffffff);  // the side limit is ours, checked below
 
-  if (!read_header(h.png, h.info)) return std::unexpected(IoError::invalid("PNG decode: " + state.error));
+  if (!read_header(h.png, h.info)) return std::unexpected(IoError::format("PNG decode: " + state.error));
   const png_uint_32 width = png_get_image_width(h.png, h.info);
   const png_uint_32 height = png_get_image_height(h.png, h.info);
   if (width == 0 || height == 0 || width > max_side || height > max_side) {
-    return std::unexpected(IoError::invalid("PNG size " + std::to_string(width) + "x" + std::to_string(height) +
+    return std::unexpected(IoError::format("PNG size " + std::to_string(width) + "x" + std::to_string(height) +
                                             " out of range"));
   }
-  if (!apply_transforms(h.png, h.info)) return std::unexpected(IoError::invalid("PNG decode: " + state.error));
+  if (!apply_transforms(h.png, h.info)) return std::unexpected(IoError::format("PNG decode: " + state.error));
   const int type = png_get_color_type(h.png, h.info);
   if (type != PNG_COLOR_TYPE_RGB_ALPHA && type != PNG_COLOR_TYPE_GRAY_ALPHA)
-    return std::unexpected(IoError::invalid(std::string("unexpected PNG color type ") + color_type_name(type)));
+    return std::unexpected(IoError::format(std::string("unexpected PNG color type ") + color_type_name(type)));
 
   const std::size_t row_bytes = png_get_rowbytes(h.png, h.info);
   std::vector<std::uint8_t> decoded(row_bytes * height);
   std::vector<png_bytep> rows(height);
   for (png_uint_32 y = 0; y < height; ++y) rows[y] = decoded.data() + y * row_bytes;
-  if (!read_rows(h.png, rows.data())) return std::unexpected(IoError::invalid("PNG decode: " + state.error));
+  if (!read_rows(h.png, rows.data())) return std::unexpected(IoError::format("PNG decode: " + state.error));
 
   const std::size_t pixels = static_cast<std::size_t>(width) * height;
   RgbaImage image;

@@ -1,8 +1,8 @@
-// The native window shell: one SDL2 window with an OpenGL context, the toolkit's
-// frame loop, repaint scheduling, window requests and window screenshots.
+// The native window shell: one SDL2 window with an OpenGL context running the
+// toolkit's frame loop: input through the hook and plugins, fonts baked between
+// frames, the areas, cursors, clipboard, window commands and screenshots.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -11,6 +11,10 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "ui/context.hpp"
+#include "ui/input.hpp"
+#include "ui/window.hpp"
 
 namespace kinu::ui {
 
@@ -32,56 +36,30 @@ struct WindowDesc {
   std::optional<IconImage> icon;
 };
 
-// A captured window image: straight RGBA, rows top to bottom.
-struct WindowImage {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::vector<std::uint8_t> rgba;
-};
-
-using ScreenshotCallback = std::function<void(WindowImage)>;
-
-// What the application may ask of the shell during one frame.
-class Frame {
- public:
-  void request_repaint() { repaint_after_ = std::chrono::milliseconds(0); }
-  void request_repaint_after(std::chrono::milliseconds delay) {
-    if (!repaint_after_ || delay < *repaint_after_) repaint_after_ = delay;
-  }
-  void set_title(std::string title) { title_ = std::move(title); }
-  void close() { close_ = true; }
-  void cancel_close() { cancel_close_ = true; }
-  void request_screenshot(ScreenshotCallback callback) { screenshot_ = std::move(callback); }
-
-  bool close_requested() const { return close_requested_; }
-  const std::vector<std::filesystem::path>& dropped_files() const { return dropped_; }
-
- private:
-  friend class Shell;
-  std::optional<std::chrono::milliseconds> repaint_after_;
-  std::optional<std::string> title_;
-  bool close_ = false;
-  bool cancel_close_ = false;
-  bool close_requested_ = false;
-  std::vector<std::filesystem::path> dropped_;
-  ScreenshotCallback screenshot_;
-};
-
 class AppInterface {
  public:
   virtual ~AppInterface() = default;
-  virtual void update(Frame& frame) = 0;
+  // Once per frame, before the frame runs, with the frame's raw input (the window's
+  // events): may add, remove or change events. The input plugins run after it.
+  virtual void raw_input_hook(Context& ctx, RawInput& input) {
+    (void)ctx;
+    (void)input;
+  }
+  virtual void update(Context& ctx, Frame& frame) = 0;
   // Runs once when the loop ends, before the window goes away.
   virtual void on_exit() {}
 };
 
 struct CreationContext {
   void* window = nullptr;  // the SDL window, for code that must place or query it
+  Context* ctx = nullptr;
 };
 
 using AppCreator = std::function<std::expected<std::unique_ptr<AppInterface>, std::string>(CreationContext&)>;
 
-// Opens the window and runs frames until it closes. Errors describe why the window could not run.
+// Opens the window and runs frames until it closes. Errors describe why the window
+// could not run. The toolkit's window state, the persisted interface memory among
+// it, is read from and written to `state_file`.
 std::expected<void, std::string> run_native(const WindowDesc& desc, const std::filesystem::path& state_file,
                                             const AppCreator& create);
 

@@ -1,0 +1,149 @@
+// Throughput of document.json writing and reading on a document of about 100 MB, beside the
+// JSON layer's raw speed on the same text: a syntax pass, a value tree, and writing that tree.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "codec.hpp"
+#include "json.hpp"
+
+namespace {
+
+using namespace kinu::core;
+
+constexpr std::size_t target_bytes = 100u << 20;
+constexpr std::size_t paths_per_key = 20;
+constexpr std::size_t keys_per_layer = 50;
+constexpr std::uint32_t nodes_per_path = 24;
+constexpr std::size_t samples_per_path = 64;
+
+// A brush stroke as drawing leaves it: a closed outline of curved nodes, a solid fill, the
+// pen samples it was fitted from.
+SharedElement brush_stroke(std::uint64_t id, double seed) {
+  auto element = std::make_shared<Element>();
+  VectorPath& p = element->type.emplace<VectorPath>();
+  p.id = ElementId{id};
+  Contour c;
+  c.closed = true;
+  for (std::uint32_t i = 0; i < nodes_per_path; ++i) {
+    const double t = seed + i * 0.37;
+    c.nodes.push_back(PathNode{i, {t * 13.1, t * 7.3}, {-t * 0.11, 0.25}, {t * 0.13, -0.5}, 1.0f + i * 0.01f});
+  }
+  p.contours.push_back(std::move(c));
+  p.fill.emplace().kind = Paint::Solid{Rgba8{20, 40, 60, 255}};
+  auto samples = std::make_shared<PenSamples>();
+  for (std::size_t i = 0; i < samples_per_path; ++i) {
+    const double t = seed + static_cast<double>(i) * 0.05;
+    samples->push_back(PenSample{t * 3.3, t * 1.7, 0.5f + static_cast<float>(i) * 0.001f, 0.1f, -0.2f, t * 16.0});
+  }
+  p.samples = std::move(samples);
+  return element;
+}
+
+const Document& large_document() {
+  static const Document doc = [] {
+    Document d = Document::create("Benchmark \"document\"", 1920, 1080, 24, 1);
+    d.root.layers.clear();
+    std::uint64_t id = 1;
+    Layer first = Layer::create(LayerId{id++}, "Strokes", LayerKind::Normal, Rgba8{79, 143, 255, 255},
+                                static_cast<std::uint32_t>(keys_per_layer));
+    for (std::size_t k = 0; k < keys_per_layer; ++k) {
+      Keyframe key;
+      for (std::size_t e = 0; e < paths_per_key; ++e) {
+        key.elements.push_back(brush_stroke(id, static_cast<double>(id)));
+        ++id;
+      }
+      first.keys[static_cast<std::uint32_t>(k)] = std::make_shared<Keyframe>(std::move(key));
+    }
+    d.root.layers.push_back(std::make_shared<Layer>(std::move(first)));
+    std::string one_layer;
+    kinu::io::write_document_json(d, one_layer);
+    // Further layers share the first one's keyframes in memory; the text spells each out.
+    for (std::size_t n = 1; n < target_bytes / one_layer.size(); ++n) {
+      Layer copy = *d.root.layers[0];
+      copy.id = LayerId{id++};
+      d.root.layers.push_back(std::make_shared<Layer>(std::move(copy)));
+    }
+    d.next_id = id;
+    return d;
+  }();
+  return doc;
+}
+
+const std::string& large_text() {
+  static const std::string text = [] {
+    std::string out;
+    kinu::io::write_document_json(large_document(), out);
+    return out;
+  }();
+  return text;
+}
+
+void BM_CodecWrite(benchmark::State& state) {
+  const Document& doc = large_document();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::string out;
+    kinu::io::write_document_json(doc, out);
+    bytes = out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+void BM_CodecRead(benchmark::State& state) {
+  const std::string& text = large_text();
+  for (auto _ : state) {
+    auto doc = kinu::io::parse_document_json(text);
+    if (!doc) state.SkipWithError(doc.error().text().c_str());
+    benchmark::DoNotOptimize(doc);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+void BM_RawSyntaxPass(benchmark::State& state) {
+  const std::string& text = large_text();
+  for (auto _ : state) {
+    json::Reader r(text);
+    if (!r.skip_value()) state.SkipWithError("not JSON");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+void BM_RawValueTree(benchmark::State& state) {
+  const std::string& text = large_text();
+  for (auto _ : state) {
+    auto v = json::parse(text);
+    if (!v) state.SkipWithError(v.error().text().c_str());
+    benchmark::DoNotOptimize(v);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+const json::Value& large_tree() {
+  static const json::Value tree = [] {
+    json::Reader r(large_text());
+    return *r.read_value(json::KeyOrder::text);
+  }();
+  return tree;
+}
+
+void BM_RawTreeWrite(benchmark::State& state) {
+  const json::Value& tree = large_tree();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::string out = json::write(tree);
+    bytes = out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+}  // namespace
+
+BENCHMARK(BM_CodecWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CodecRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawSyntaxPass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawValueTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawTreeWrite)->Unit(benchmark::kMillisecond);

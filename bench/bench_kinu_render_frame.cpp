@@ -1,0 +1,150 @@
+// A 1920 × 1080 frame of 1,000 filled and stroked shapes through the renderer, beside the same
+// flattened paths drawn straight into a rasteriser surface (the goal: within 1.25× of it), and the
+// same frame again with the cache kept warm between renders.
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "path.hpp"
+#include "render.hpp"
+
+namespace {
+
+namespace core = kinu::core;
+namespace render = kinu::render;
+
+constexpr std::uint32_t frame_width = 1920;
+constexpr std::uint32_t frame_height = 1080;
+constexpr int shape_count = 1000;
+constexpr double stroke_width = 2.0;
+// The circle's handle length for four cubic quarters.
+constexpr double kappa = 0.5522847498;
+
+struct Shape {
+  core::SharedElement element;
+  std::vector<core::Polyline> flat;
+  core::Rgba8 fill;
+  core::Rgba8 line;
+};
+
+// Ellipses of four cubic segments, rotated, of varied sizes and half-transparent colours.
+std::vector<Shape> make_shapes() {
+  std::mt19937 rng(1234);
+  std::uniform_real_distribution<double> x(0, frame_width), y(0, frame_height), r(8, 60), turn(0, 6.283);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::vector<Shape> shapes;
+  for (int i = 0; i < shape_count; ++i) {
+    const double cx = x(rng), cy = y(rng), rx = r(rng), ry = r(rng), a = turn(rng);
+    const double ca = std::cos(a), sa = std::sin(a);
+    const auto at = [&](double u, double v) { return core::Pt{cx + u * ca - v * sa, cy + u * sa + v * ca}; };
+    const auto vec = [&](double u, double v) { return core::Pt{u * ca - v * sa, u * sa + v * ca}; };
+    core::Contour c;
+    c.closed = true;
+    c.nodes = {{0, at(rx, 0), vec(0, -ry * kappa), vec(0, ry * kappa), 1.0f},
+               {1, at(0, ry), vec(rx * kappa, 0), vec(-rx * kappa, 0), 1.0f},
+               {2, at(-rx, 0), vec(0, ry * kappa), vec(0, -ry * kappa), 1.0f},
+               {3, at(0, -ry), vec(-rx * kappa, 0), vec(rx * kappa, 0), 1.0f}};
+    Shape s;
+    s.fill = {static_cast<std::uint8_t>(byte(rng)), static_cast<std::uint8_t>(byte(rng)),
+              static_cast<std::uint8_t>(byte(rng)), 200};
+    s.line = {static_cast<std::uint8_t>(byte(rng)), static_cast<std::uint8_t>(byte(rng)),
+              static_cast<std::uint8_t>(byte(rng)), 255};
+    core::VectorPath p;
+    p.contours.push_back(c);
+    p.fill = core::Paint{core::Paint::Solid{s.fill}};
+    core::StrokeStyle st;
+    st.paint = core::Paint{core::Paint::Solid{s.line}};
+    st.width = stroke_width;
+    p.stroke = st;
+    s.flat = core::flatten_contours(p.contours, core::Affine{}, 0.25);
+    s.element = std::make_shared<core::Element>(core::Element{std::move(p)});
+    shapes.push_back(std::move(s));
+  }
+  return shapes;
+}
+
+const std::vector<Shape>& shapes() {
+  static const std::vector<Shape> all = make_shapes();
+  return all;
+}
+
+core::EvalScene scene_of(const std::vector<Shape>& all) {
+  core::EvalScene scene;
+  std::uint32_t pass = 0;
+  for (const Shape& s : all) {
+    core::EvalItem it;
+    it.element = s.element;
+    it.pass = ++pass;
+    scene.items.push_back(it);
+  }
+  return scene;
+}
+
+void render_once(render::RenderCache& cache, const core::Document& doc, const core::EvalScene& scene,
+                 render::Pixmap& target) {
+  render::RenderOptions clear;
+  clear.clear = core::Rgba8{255, 255, 255, 255};
+  paint_background(cache, clear, target);
+  render_frame(cache, doc, scene, core::Affine{}, target, {});
+}
+
+void BM_RendererColdCache(benchmark::State& state) {
+  const core::EvalScene scene = scene_of(shapes());
+  const core::Document doc;
+  render::Pixmap target = *render::Pixmap::create(frame_width, frame_height);
+  for (auto _ : state) {
+    render::RenderCache cache = render::new_render_cache();
+    render_once(cache, doc, scene, target);
+    benchmark::DoNotOptimize(target.words());
+  }
+}
+
+void BM_RendererWarmCache(benchmark::State& state) {
+  const core::EvalScene scene = scene_of(shapes());
+  const core::Document doc;
+  render::Pixmap target = *render::Pixmap::create(frame_width, frame_height);
+  render::RenderCache cache = render::new_render_cache();
+  render_once(cache, doc, scene, target);
+  for (auto _ : state) {
+    render_once(cache, doc, scene, target);
+    benchmark::DoNotOptimize(target.words());
+  }
+}
+
+void BM_RasteriserFlattenedPaths(benchmark::State& state) {
+  const auto& all = shapes();
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, frame_width, frame_height);
+  for (auto _ : state) {
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_line_width(cr, stroke_width);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    for (const Shape& s : all) {
+      for (const core::Polyline& poly : s.flat) {
+        cairo_move_to(cr, poly[0].x, poly[0].y);
+        for (std::size_t i = 1; i < poly.size(); ++i) cairo_line_to(cr, poly[i].x, poly[i].y);
+        cairo_close_path(cr);
+      }
+      cairo_set_source_rgba(cr, s.fill.r / 255.0, s.fill.g / 255.0, s.fill.b / 255.0, s.fill.a / 255.0);
+      cairo_fill_preserve(cr);
+      cairo_set_source_rgba(cr, s.line.r / 255.0, s.line.g / 255.0, s.line.b / 255.0, s.line.a / 255.0);
+      cairo_stroke(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
+  }
+  cairo_surface_destroy(surface);
+}
+
+BENCHMARK(BM_RasteriserFlattenedPaths)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RendererColdCache)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RendererWarmCache)->Unit(benchmark::kMillisecond);
+
+}  // namespace

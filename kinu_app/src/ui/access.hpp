@@ -1,0 +1,132 @@
+// The accessibility tree: one node per described widget, rebuilt every frame
+// while accessibility is on, readable as JSON; and the widget events (clicks,
+// focus, changes) reported with their descriptions.
+//
+// A widget hands a builder, not a description: the builder runs only when the
+// tree is being built or the widget reports an event, so with accessibility off
+// a frame formats no texts for widgets that nobody touched.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "ui/id.hpp"
+#include "ui/response.hpp"
+
+namespace kinu::ui {
+
+class Context;
+
+enum class Role : std::uint8_t {
+  Unknown,
+  Window,
+  Label,  // static text: its text is the node's value, not its name
+  Image,
+  ListBoxOption,
+  CheckBox,
+  RadioButton,
+  Button,
+  Canvas,
+  ColorWell,
+  ComboBox,
+  DisclosureTriangle,
+  Grid,
+  Group,
+  MenuItemCheckBox,
+  ScrollBar,
+  Slider,
+  TextInput,
+};
+std::string_view role_name(Role role);
+
+enum class Live : std::uint8_t { Off, Polite, Assertive };
+enum class Toggled : std::uint8_t { False, True, Mixed };
+
+// What a widget says about itself.
+struct WidgetInfo {
+  Role role = Role::Unknown;
+  bool enabled = true;
+  std::string label;                      // empty: not applied
+  std::optional<std::string> value_text;  // applied even when empty
+  std::optional<bool> selected;
+};
+
+struct BoundsD {
+  double left = 0, top = 0, right = 0, bottom = 0;
+  bool operator==(const BoundsD&) const = default;
+};
+
+struct AccessNode {
+  Id id;
+  Id parent;
+  Role role = Role::Unknown;
+  std::optional<std::string> name;
+  std::optional<std::string> value;
+  std::optional<std::string> description;
+  Live live = Live::Off;
+  BoundsD bounds;
+  bool disabled = false;
+  std::optional<Toggled> toggled;
+  std::vector<Id> labelled_by;
+  bool clickable = false;
+  bool focusable = false;
+  std::vector<Id> children;
+};
+
+enum class WidgetEventKind : std::uint8_t { Clicked, DoubleClicked, TripleClicked, FocusGained, ValueChanged };
+
+struct WidgetEvent {
+  WidgetEventKind kind;
+  Id id;
+  WidgetInfo info;
+};
+
+class AccessTree {
+ public:
+  AccessTree() { begin_pass(false); }
+  // Starts a frame: the nodes and events of the last one are dropped.
+  void begin_pass(bool build);
+  bool building() const { return building_; }
+
+  // The node of a widget id in this frame; none while the tree is not built.
+  AccessNode* node(Id id);
+  const AccessNode* node(Id id) const;
+  // Creates (or finds) the node of `id` under `parent`; the root has id 0.
+  AccessNode& node_under(Id id, Id parent);
+  const AccessNode& root() const { return nodes_.at(Id{}); }
+
+  // Applies a description to the node of a response (creating it) and records
+  // the response's events with it. Runs only when wanted; see `describe`.
+  void apply(const Response& response, const WidgetInfo& info);
+  bool wants(const Response& response) const;
+
+  // A hover text: the node's description when it has none, and its name when it
+  // is not a text label, nobody labels it and it has no non-empty name yet.
+  void apply_hover_text(Id id, std::string_view text);
+
+  const std::vector<WidgetEvent>& events() const { return events_; }
+
+  // The tree from the root, children in the order they were added; object keys
+  // in ascending byte order.
+  std::string to_json() const;
+
+ private:
+  bool building_ = false;
+  std::unordered_map<Id, AccessNode> nodes_;
+  std::vector<WidgetEvent> events_;
+};
+
+// Attaches a widget description built by `build` (a callable returning a
+// `WidgetInfo`) to a response: the builder runs only while the tree is built
+// or when the response reports a click, a focus gain or a change.
+template <class Build>
+void describe(AccessTree& tree, const Response& response, Build&& build) {
+  if (!tree.wants(response)) return;
+  tree.apply(response, build());
+}
+
+}  // namespace kinu::ui

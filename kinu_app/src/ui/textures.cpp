@@ -1,0 +1,143 @@
+#include "ui/textures.hpp"
+
+#include <SDL_opengl.h>
+
+#include <mutex>
+
+namespace kinu::ui {
+
+// Names of textures whose last handle went away; deleted once no frame draws them.
+struct TextureGraveyard {
+  std::mutex mutex;
+  std::vector<GLuint> names;
+  bool alive = true;
+};
+
+struct TextureHandle::State {
+  GLuint name = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  Alpha alpha = Alpha::Straight;
+  std::string label;
+  TextureOptions options;
+  std::weak_ptr<TextureGraveyard> graveyard;
+
+  ~State() {
+    if (auto g = graveyard.lock()) {
+      std::lock_guard lock(g->mutex);
+      if (g->alive) g->names.push_back(name);
+    }
+  }
+};
+
+namespace {
+
+GLint gl_filter(TextureFilter f) { return f == TextureFilter::Nearest ? GL_NEAREST : GL_LINEAR; }
+
+void apply_options(const TextureOptions& o) {
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, gl_filter(o.magnification));
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, gl_filter(o.minification));
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+void set_premultiplied_blend(const ImDrawList*, const ImDrawCmd*) { glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); }
+
+bool pixels_fit(std::uint32_t w, std::uint32_t h, std::size_t bytes) {
+  return static_cast<std::uint64_t>(w) * h * 4 == bytes;
+}
+
+}  // namespace
+
+DrawCallback premultiplied_blend() { return &set_premultiplied_blend; }
+
+void* TextureHandle::id() const {
+  return state_ ? reinterpret_cast<void*>(static_cast<std::uintptr_t>(state_->name)) : nullptr;
+}
+std::uint32_t TextureHandle::width() const { return state_ ? state_->width : 0; }
+std::uint32_t TextureHandle::height() const { return state_ ? state_->height : 0; }
+Alpha TextureHandle::alpha() const { return state_ ? state_->alpha : Alpha::Straight; }
+const std::string& TextureHandle::name() const {
+  static const std::string none;
+  return state_ ? state_->label : none;
+}
+
+void TextureHandle::set(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba) {
+  if (!state_ || width == 0 || height == 0 || !pixels_fit(width, height, rgba.size())) return;
+  GLint previous = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+  glBindTexture(GL_TEXTURE_2D, state_->name);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  if (width == state_->width && height == state_->height) {
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RGBA,
+                    GL_UNSIGNED_BYTE, rgba.data());
+  } else {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, rgba.data());
+    state_->width = width;
+    state_->height = height;
+  }
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+}
+
+void TextureHandle::set_options(TextureOptions options) {
+  if (!state_ || options == state_->options) return;
+  GLint previous = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+  glBindTexture(GL_TEXTURE_2D, state_->name);
+  apply_options(options);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+  state_->options = options;
+}
+
+Textures::Textures() : graveyard_(std::make_shared<TextureGraveyard>()) {}
+
+Textures::~Textures() { shutdown(); }
+
+void Textures::init() {
+  GLint side = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+  if (side > 0) max_side_ = static_cast<std::uint32_t>(side);
+}
+
+TextureHandle Textures::load(std::string name, std::uint32_t width, std::uint32_t height,
+                             std::span<const std::uint8_t> rgba, TextureOptions options, Alpha alpha) {
+  TextureHandle handle;
+  if (width == 0 || height == 0 || width > max_side_ || height > max_side_ || !pixels_fit(width, height, rgba.size())) {
+    return handle;
+  }
+  auto state = std::make_shared<TextureHandle::State>();
+  glGenTextures(1, &state->name);
+  if (state->name == 0) return handle;
+  state->alpha = alpha;
+  state->label = std::move(name);
+  state->options = options;
+  state->graveyard = graveyard_;
+  GLint previous = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+  glBindTexture(GL_TEXTURE_2D, state->name);
+  apply_options(options);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+  handle.state_ = std::move(state);
+  handle.set(width, height, rgba);
+  return handle;
+}
+
+void Textures::collect() {
+  std::vector<GLuint> names;
+  {
+    std::lock_guard lock(graveyard_->mutex);
+    names.swap(graveyard_->names);
+  }
+  if (!names.empty()) glDeleteTextures(static_cast<GLsizei>(names.size()), names.data());
+}
+
+void Textures::shutdown() {
+  collect();
+  std::lock_guard lock(graveyard_->mutex);
+  // Handles that outlive the GL context have nothing left to delete.
+  graveyard_->alive = false;
+}
+
+}  // namespace kinu::ui

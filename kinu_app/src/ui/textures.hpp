@@ -1,0 +1,84 @@
+// GPU textures made from RGBA pixels, with nearest or linear filtering, updated
+// in place. A texture lives while a handle to it does; it is deleted after the
+// frame that last drew it has been rendered.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+struct ImDrawList;
+struct ImDrawCmd;
+
+namespace kinu::ui {
+
+struct TextureGraveyard;
+
+// A draw-list callback that switches the renderer to the premultiplied blend
+// (until the library's reset callback).
+using DrawCallback = void (*)(const ImDrawList*, const ImDrawCmd*);
+DrawCallback premultiplied_blend();
+
+enum class TextureFilter : std::uint8_t { Nearest, Linear };
+
+struct TextureOptions {
+  TextureFilter magnification = TextureFilter::Linear;
+  TextureFilter minification = TextureFilter::Linear;
+  bool operator==(const TextureOptions&) const = default;
+};
+
+// Straight pixels draw with the library's ordinary blend; premultiplied ones (the
+// renderer's stage images) with the premultiplied blend.
+enum class Alpha : std::uint8_t { Straight, Premultiplied };
+
+class TextureHandle {
+ public:
+  TextureHandle() = default;
+
+  bool valid() const { return state_ != nullptr; }
+  // The library's texture id (the GL texture name).
+  void* id() const;
+  std::uint32_t width() const;
+  std::uint32_t height() const;
+  Alpha alpha() const;
+  const std::string& name() const;
+
+  // Replaces the pixels; same size updates in place, another size reallocates.
+  // `rgba` holds width × height × 4 bytes, rows top to bottom.
+  void set(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba);
+  void set_options(TextureOptions options);
+
+ private:
+  friend class Textures;
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+class Textures {
+ public:
+  Textures();
+  ~Textures();
+  Textures(const Textures&) = delete;
+  Textures& operator=(const Textures&) = delete;
+
+  // Needs the window's GL context to be current. A side of 0, above `max_side`,
+  // or a pixel buffer of the wrong length gives an invalid handle.
+  TextureHandle load(std::string name, std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba,
+                     TextureOptions options, Alpha alpha = Alpha::Straight);
+  // The largest side the GPU takes (read once the GL context exists; 2048 before).
+  std::uint32_t max_side() const { return max_side_; }
+
+  // The shell calls these: `init` once the GL context is current, `collect` after
+  // each frame is rendered, `shutdown` before the context goes away.
+  void init();
+  void collect();
+  void shutdown();
+
+ private:
+  std::shared_ptr<TextureGraveyard> graveyard_;
+  std::uint32_t max_side_ = 2048;
+};
+
+}  // namespace kinu::ui

@@ -1,0 +1,74 @@
+#include "ui/tooltips.hpp"
+
+#include <imgui.h>
+
+#include <chrono>
+#include <string>
+
+#include "ui/areas.hpp"
+#include "ui/context.hpp"
+
+namespace kinu::ui {
+namespace {
+
+// The tooltip's top-left corner relative to the pointer.
+constexpr Vec2 tooltip_offset{12, 16};
+constexpr float tooltip_max_width = 400;
+
+void text_tooltip(Context& ctx, const Response& response, std::string_view text) {
+  begin_tooltip(ctx, response, FrameStyle::menu(ctx.style()));
+  ImGui::PushTextWrapPos(tooltip_max_width);
+  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  ImGui::PopTextWrapPos();
+  end_tooltip(ctx);
+}
+
+}  // namespace
+
+bool tooltip_should_show(Context& ctx, const Response& r, TooltipFor which) {
+  const bool over = which == TooltipFor::Enabled ? r.enabled && r.hovered : !r.enabled && r.contains_pointer;
+  if (!over) return false;
+  const ImGuiIO& io = ImGui::GetIO();
+  for (bool down : io.MouseDown) {
+    if (down) return false;
+  }
+  InteractionState& st = ctx.interaction();
+  const std::uint32_t iid = r.id.imgui_id();
+  bool show = st.tooltip_for == iid;
+  if (!show) {
+    const double rested = ctx.time() - st.pointer_still_since;
+    const double delay = ctx.style().tooltip_delay_secs;
+    show = rested >= delay;
+    if (!show) {
+      ctx.request_repaint_after(std::chrono::milliseconds(static_cast<long>((delay - rested) * 1000) + 1));
+    }
+  }
+  if (show) st.tooltip_shown_now = iid;
+  return show;
+}
+
+void begin_tooltip(Context& ctx, const Response& r, const FrameStyle& frame) {
+  const Vec2 at = ctx.pointer_pos().value_or(Vec2{r.rect.min.x, r.rect.max.y}) + tooltip_offset;
+  AreaOptions o;
+  o.id = "kinu_tooltip";
+  o.order = Order::Tooltip;
+  o.fixed_pos = at;
+  o.frame = frame;
+  o.interactable = false;
+  begin_area(ctx, o);
+}
+
+void end_tooltip(Context& ctx) { end_area(ctx); }
+
+const Response& show_hover_text(Context& ctx, const Response& response, std::string_view text) {
+  ctx.access().apply_hover_text(response.id, text);
+  if (tooltip_should_show(ctx, response, TooltipFor::Enabled)) text_tooltip(ctx, response, text);
+  return response;
+}
+
+const Response& show_disabled_hover_text(Context& ctx, const Response& response, std::string_view text) {
+  if (tooltip_should_show(ctx, response, TooltipFor::Disabled)) text_tooltip(ctx, response, text);
+  return response;
+}
+
+}  // namespace kinu::ui

@@ -1,0 +1,36 @@
+// Tooltips anchored to a widget: shown once the pointer has rested on it for the
+// style's hover delay, in the tooltip layer, framed like menus; with a style hook
+// so a caller can give a tooltip a look of its own.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "ui/response.hpp"
+#include "ui/style.hpp"
+
+namespace kinu::ui {
+
+class Context;
+
+enum class TooltipFor : std::uint8_t { Enabled, Disabled };
+
+// The toolkit's rule: the widget is hovered (for `Disabled`: the pointer is over
+// a disabled widget), no button is held, and the pointer has rested for the
+// style's delay, or the tooltip was already shown in the last frame. Asks for a
+// repaint when the delay runs out.
+bool tooltip_should_show(Context& ctx, const Response& response, TooltipFor which = TooltipFor::Enabled);
+
+// Opens the tooltip area of a widget below and right of the pointer; content
+// follows until `end_tooltip` (call both only when `tooltip_should_show` said yes).
+void begin_tooltip(Context& ctx, const Response& response, const FrameStyle& frame);
+void end_tooltip(Context& ctx);
+
+// The toolkit's hover text: the standard tooltip with the text, and the text
+// handed to the accessibility tree as the widget's description (and its name when
+// it has none). The disabled form shows only on disabled widgets and leaves the
+// tree alone.
+const Response& show_hover_text(Context& ctx, const Response& response, std::string_view text);
+const Response& show_disabled_hover_text(Context& ctx, const Response& response, std::string_view text);
+
+}  // namespace kinu::ui

@@ -1,0 +1,109 @@
+// Font files, the stand-ins of the system fonts, and faces baked on demand.
+#include "ui/fonts.hpp"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace kinu::ui {
+namespace {
+
+std::vector<std::uint8_t> dejavu() {
+  std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(FontFiles, UsableFontsPassAndDamagedOnesSayWhy) {
+  const auto good = dejavu();
+  ASSERT_FALSE(good.empty()) << "fonts-dejavu-core is missing";
+  EXPECT_TRUE(check_font_bytes(good).has_value());
+
+  std::vector<std::uint8_t> truncated(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
+  std::vector<std::uint8_t> garbage(4096, 0x5a);
+  struct Case { const char* name; std::vector<std::uint8_t> bytes; const char* error; };
+  const Case cases[] = {
+      {"empty", {}, "the font file is empty"},
+      {"cut in half", truncated, "a font table lies outside the file"},
+      {"not a font", garbage, "a font table lies outside the file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto checked = check_font_bytes(c.bytes);
+    ASSERT_FALSE(checked.has_value());
+    EXPECT_EQ(checked.error(), c.error);
+  }
+  EXPECT_FALSE(read_font_file("/nonexistent/segoeui.ttf").has_value());
+}
+
+TEST(FontFiles, SystemFontsComeFromTheFontsFolderOrTheirStandIns) {
+  ::unsetenv("KINU_FONTS_DIR");
+  ::unsetenv("SystemRoot");
+  EXPECT_EQ(system_font_path("segoeui.ttf"), "/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf");
+  EXPECT_EQ(system_font_path("seguisb.ttf"), "/usr/share/fonts/truetype/open-sans/OpenSans-Semibold.ttf");
+  EXPECT_TRUE(read_font_file(system_font_path("segoeui.ttf")).has_value());
+  EXPECT_TRUE(read_font_file(system_font_path("seguisb.ttf")).has_value());
+  EXPECT_EQ(system_font_path("arial.ttf"), "C:\\Windows\\Fonts\\arial.ttf");
+
+  ::setenv("SystemRoot", "D:\\Win", 1);
+  EXPECT_EQ(system_font_path("segoeui.ttf"), std::filesystem::path("D:\\Win") / "Fonts" / "segoeui.ttf");
+  // The folder named by KINU_FONTS_DIR wins, even when empty, and nothing else is tried.
+  ::setenv("KINU_FONTS_DIR", "", 1);
+  EXPECT_EQ(system_font_path("segoeui.ttf"), std::filesystem::path("") / "segoeui.ttf");
+  ::setenv("KINU_FONTS_DIR", "/fonts", 1);
+  EXPECT_EQ(system_font_path("seguisb.ttf"), "/fonts/seguisb.ttf");
+  ::unsetenv("KINU_FONTS_DIR");
+  ::unsetenv("SystemRoot");
+}
+
+TEST(FontRegistry, DefaultFamiliesHaveTheSymbolFallback) {
+  const FontDefinitions defs = default_font_definitions();
+  EXPECT_EQ(defs.families.at(FontFamily::proportional()), (std::vector<std::string>{"Open Sans", "DejaVu Sans"}));
+  EXPECT_EQ(defs.families.at(FontFamily::monospace()), (std::vector<std::string>{"DejaVu Sans Mono", "DejaVu Sans"}));
+  // Copies share the font bytes.
+  EXPECT_EQ(default_font_definitions().font_data.at("Open Sans").bytes.get(), defs.font_data.at("Open Sans").bytes.get());
+}
+
+TEST(FontRegistry, FacesAreBakedBetweenFramesWhenAskedFor) {
+  ImGui::CreateContext();
+  ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  FontRegistry fonts;
+  const FontId body{13, FontFamily::proportional()};
+  const FontId big{40, FontFamily::proportional()};
+  const FontId title{20, FontFamily::named("Title")};
+  const FontId always[] = {body};
+
+  EXPECT_TRUE(fonts.rebuild_if_needed(atlas, 1, always));
+  EXPECT_TRUE(fonts.is_exact(body, 1));
+  EXPECT_FALSE(fonts.rebuild_if_needed(atlas, 1, always)) << "nothing new: no rebuild";
+
+  // Not baked yet: the nearest face stands in for this frame, scaled to the size asked for.
+  const ResolvedFont stand_in = fonts.resolve(big, 1);
+  ASSERT_NE(stand_in.font, nullptr);
+  EXPECT_FALSE(fonts.is_exact(big, 1));
+  EXPECT_NEAR(stand_in.draw_size / stand_in.font->FontSize, 40.0 / 13.0, 1e-4);
+  EXPECT_TRUE(fonts.rebuild_if_needed(atlas, 1, always));
+  EXPECT_TRUE(fonts.is_exact(big, 1));
+  EXPECT_NE(fonts.resolve(big, 1).font->FindGlyphNoFallback(0x26A0), nullptr) << "⚠ comes from the fallback face";
+
+  // A family without definitions draws with the proportional faces; a new definition set
+  // takes effect at the next rebuild.
+  EXPECT_NE(fonts.resolve(title, 1).font, nullptr);
+  FontDefinitions defs = default_font_definitions();
+  defs.families[FontFamily::named("Title")] = {"DejaVu Sans"};
+  fonts.set_definitions(defs);
+  EXPECT_TRUE(fonts.definitions().families.contains(FontFamily::named("Title")));
+  EXPECT_TRUE(fonts.rebuild_if_needed(atlas, 1, always));
+  EXPECT_TRUE(fonts.is_exact(title, 1));
+
+  // Another scale bakes everything again at that scale.
+  EXPECT_TRUE(fonts.rebuild_if_needed(atlas, 2, always));
+  EXPECT_TRUE(fonts.is_exact(body, 2));
+  EXPECT_FALSE(fonts.is_exact(body, 1));
+  EXPECT_FLOAT_EQ(fonts.resolve(body, 2).font->Scale, 0.5f);
+  ImGui::DestroyContext();
+}
+
+}  // namespace
+}  // namespace kinu::ui

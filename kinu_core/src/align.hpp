@@ -1,0 +1,40 @@
+// Align, distribute, match size and space evenly: the checks and measurements of a selection,
+// and one affine per selected element.
+#pragma once
+
+#include "command.hpp"
+#include "model.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kinu::core {
+
+using ElementBox = std::pair<ElementId, Rect>;
+
+struct AlignPlan {
+  bool to_stage = false;
+  Rect stage;  // (0, 0, 0, 0) stands for the symbol's registration point
+  std::vector<ElementBox> items;  // selection order, each element once
+};
+
+// The history label of the operation.
+
+// Inside a span that starts before the frame with a tween and has a later key.
+bool frame_inside_tween(const Layer& layer, std::uint32_t frame);
+
+// The boxes, in stage coordinates, of the layer's elements as drawn at the frame.
+using AlignMeasure = std::function<std::vector<ElementBox>()>;
+// Checks the target and the selection and measures the selected elements through `measure`
+// (the evaluated scene's bounds of the layer at the frame).
+std::expected<AlignPlan, CoreError> align_precheck(const Document& doc, TimelineRef tl, LayerId layer,
+                                                   std::uint32_t frame, const std::vector<ElementId>& ids,
+                                                   bool to_stage, bool check_tween, const AlignMeasure& measure);
+// One affine per item, in plan order, identities included.
+std::expected<std::vector<std::pair<ElementId, Affine>>, CoreError> align_elements(const AlignPlan& plan, AlignOp op);
+
+}  // namespace kinu::core

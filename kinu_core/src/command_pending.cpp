@@ -1,0 +1,82 @@
+// Kinds whose execution has not been built yet: apply refuses each by its label.
+#include "command_exec.hpp"
+
+namespace kinu::core::exec {
+
+namespace {
+
+Result pending(Command command) {
+  return std::unexpected(CoreError::unsupported(command.label() + " is not available yet."));
+}
+
+}  // namespace
+
+// Drawing
+Result run(Document&, const Command::BrushStroke& k) { return pending(Command{k}); }
+Result run(Document&, const Command::Erase& k) { return pending(Command{k}); }
+Result run(Document&, const Command::SelectPart& k) { return pending(Command{k}); }
+Result run(Document&, const Command::MergeDown& k) { return pending(Command{k}); }
+Result run(Document&, const Command::ConvertLinesToFills& k) { return pending(Command{k}); }
+Result run(Document&, const Command::DrawShape& k) { return pending(Command{k}); }
+
+// Raster
+Result run(Document&, const Command::RasterStroke& k) { return pending(Command{k}); }
+Result run(Document&, const Command::RasterFill& k) { return pending(Command{k}); }
+
+// Element
+Result run(Document&, const Command::ElementAdd& k) { return pending(Command{k}); }
+Result run(Document&, const Command::ElementDelete& k) { return pending(Command{k}); }
+Result run(Document&, const Command::ElementTransform& k) { return pending(Command{k}); }
+Result run(Document&, const Command::ElementAlign& k) { return pending(Command{k}); }
+Result run(Document&, const Command::ElementSetFill& k) { return pending(Command{k}); }
+Result run(Document&, const Command::ElementSetStroke& k) { return pending(Command{k}); }
+Result run(Document&, const Command::ElementSetBlend& k) { return pending(Command{k}); }
+Result run(Document&, const Command::ElementArrange& k) { return pending(Command{k}); }
+Result run(Document&, const Command::ElementReplace& k) { return pending(Command{k}); }
+
+// Path node
+Result run(Document&, const Command::PathEditNode& k) { return pending(Command{k}); }
+Result run(Document&, const Command::PathInsertNode& k) { return pending(Command{k}); }
+Result run(Document&, const Command::PathDeleteNode& k) { return pending(Command{k}); }
+
+// Fill
+Result run(Document&, const Command::PaintBucket& k) { return pending(Command{k}); }
+Result run(Document&, const Command::FillRegion& k) { return pending(Command{k}); }
+
+// Tween
+Result run(Document&, const Command::TweenSetMotionPath& k) { return pending(Command{k}); }
+Result run(Document&, const Command::TweenMotionPathFromShape& k) { return pending(Command{k}); }
+Result run(Document&, const Command::TweenSet& k) { return pending(Command{k}); }
+
+// Symbol
+Result run(Document&, const Command::SymbolFromSelection& k) { return pending(Command{k}); }
+Result run(Document&, const Command::SymbolCreateEmpty& k) { return pending(Command{k}); }
+Result run(Document&, const Command::PlaceInstance& k) { return pending(Command{k}); }
+Result run(Document&, const Command::SymbolRename& k) { return pending(Command{k}); }
+Result run(Document&, const Command::SymbolSetKind& k) { return pending(Command{k}); }
+Result run(Document&, const Command::SymbolSetFolder& k) { return pending(Command{k}); }
+Result run(Document&, const Command::SymbolDuplicate& k) { return pending(Command{k}); }
+Result run(Document&, const Command::SymbolDelete& k) { return pending(Command{k}); }
+
+// Instance and lip-sync
+Result run(Document&, const Command::InstanceSet& k) { return pending(Command{k}); }
+Result run(Document&, const Command::LipSyncPose& k) { return pending(Command{k}); }
+
+// Asset and bitmap
+Result run(Document&, const Command::AssetAdd& k) { return pending(Command{k}); }
+Result run(Document&, const Command::AssetRename& k) { return pending(Command{k}); }
+Result run(Document&, const Command::AssetSetFolder& k) { return pending(Command{k}); }
+Result run(Document&, const Command::AssetRelink& k) { return pending(Command{k}); }
+Result run(Document&, const Command::AssetDelete& k) { return pending(Command{k}); }
+Result run(Document&, const Command::PlaceBitmap& k) { return pending(Command{k}); }
+
+// Camera
+Result run(Document&, const Command::CameraSet& k) { return pending(Command{k}); }
+Result run(Document&, const Command::CameraRepairViews& k) { return pending(Command{k}); }
+
+// Audio clip
+Result run(Document&, const Command::AudioPlaceClip& k) { return pending(Command{k}); }
+Result run(Document&, const Command::AudioSetClip& k) { return pending(Command{k}); }
+Result run(Document&, const Command::AudioRemoveClip& k) { return pending(Command{k}); }
+
+}  // namespace kinu::core::exec

@@ -1,0 +1,92 @@
+// Exact polygon operations on a fixed-point grid (256 steps per stage unit), so that pieces cut
+// from one shape share their edges exactly; and the conversions between polylines, grid rings
+// and regions around them.
+#pragma once
+
+#include "curve.hpp"
+#include "model.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace kinu::core {
+
+inline constexpr double grid_steps_per_unit = 256.0;
+inline constexpr double grid_coordinate_limit = 4'000'000.0;  // stage units, before scaling
+
+struct GridPoint {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  bool operator==(const GridPoint&) const = default;
+};
+// Closed implicitly: at least 3 points, no repeated neighbours, last not equal to first.
+using GridRing = std::vector<GridPoint>;
+// Open: at least 2 points, no repeated neighbours.
+using GridLine = std::vector<GridPoint>;
+// Outer ring first, then its holes wound the other way.
+using GridShape = std::vector<GridRing>;
+using GridShapeSet = std::vector<GridShape>;
+// One shape back in stage units: outer boundary first, then holes, each closed implicitly.
+using PolyRegion = std::vector<Polyline>;
+
+struct ExactShape {
+  std::vector<GridRing> rings;
+  bool has_bounds = false;
+  std::int32_t min_x = 0;
+  std::int32_t min_y = 0;
+  std::int32_t max_x = 0;
+  std::int32_t max_y = 0;
+};
+
+// Boxes meet when each minimum is at most the other's maximum on both axes (touching counts).
+bool rects_meet(const Rect& a, const Rect& b);
+Rect widened(const Rect& r, double margin);
+
+// Stage value to grid: clamped to ±4,000,000, times 256, rounded half away from zero.
+std::int32_t to_grid(double v);
+std::optional<GridRing> to_fixed_points(const Polyline& polyline);
+std::vector<GridRing> fixed_rings_of(const std::vector<Polyline>& polylines);
+std::vector<GridLine> fixed_lines_of(const std::vector<Polyline>& polylines);
+std::vector<GridRing> overlay_contours_iter(const GridShapeSet& shapes);
+std::vector<PolyRegion> shapes_to_polygons(const GridShapeSet& shapes);
+
+// Signed shoelace area in stage units squared.
+double ring_area(const GridRing& ring);
+// 2 × |signed area| ÷ perimeter; 0 without perimeter.
+double mean_thickness(const GridShape& shape);
+
+// The area the polylines enclose under the rule, as clean shapes with holes.
+GridShapeSet shapes_to_overlay(const std::vector<Polyline>& polylines, FillRule rule);
+
+// A minus B; none when they share no area.
+std::optional<std::vector<PolyRegion>> exact_clip(const std::vector<Polyline>& a, FillRule rule_a,
+                                                  const std::vector<Polyline>& b, FillRule rule_b);
+// A's area divided along the open lines; none unless that makes more pieces than A had.
+std::optional<std::vector<PolyRegion>> exact_cut(const std::vector<Polyline>& a, FillRule rule_a,
+                                                 const std::vector<Polyline>& lines);
+std::vector<PolyRegion> exact_fill_shape(const std::vector<Polyline>& polylines, FillRule rule);
+// The regions of `exact_fill_shape` as closed straight contours, node ids counted through all.
+std::vector<Contour> exact_cut_beneath(const std::vector<Polyline>& polylines, FillRule rule);
+ExactShape exact_shape_of(const VectorPath& path);
+bool exact_overlaps(const ExactShape& a, const ExactShape& b);
+
+// The areas of the grid's own overlay and slice, for callers that stay on the grid.
+enum class OverlayRule : std::uint8_t { SubjectOnly, Intersection, Union, Difference };
+GridShapeSet grid_overlay(const std::vector<GridRing>& subject, const std::vector<GridRing>& clip, OverlayRule rule,
+                          FillRule fill);
+// The rings' area (non-zero) divided along the lines; pieces share the vertices of every cut.
+GridShapeSet grid_slice(const std::vector<GridRing>& rings, const std::vector<GridLine>& lines);
+
+// Region services around the exact operations. A region here is closed straight contours:
+// node p = ring point, zero handles, width factor 1, node ids from 0 within the region.
+std::vector<Contour> region_contours(const PolyRegion& region);
+// A (rule A) minus shape B; none when A has no point, the boxes miss, or no area is shared.
+std::optional<std::vector<std::vector<Contour>>> region_from_paths(const std::vector<Polyline>& a, FillRule rule_a,
+                                                                   const std::vector<Polyline>& b, FillRule rule_b,
+                                                                   const Rect& bounds_b);
+// The fill divided along the cutting polylines (those of at least two points).
+std::optional<std::vector<std::vector<Contour>>> exact_region_op(const std::vector<Polyline>& rings, FillRule rule,
+                                                                 const std::vector<Polyline>& cuts);
+
+}  // namespace kinu::core

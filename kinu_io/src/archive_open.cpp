@@ -1,0 +1,404 @@
+#include "archive_open.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include "archive.hpp"
+#include "archive_format.hpp"
+#include "codec.hpp"
+#include "png.hpp"
+#include "text.hpp"
+#include "validate.hpp"
+
+namespace kinu::io {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint64_t names_in_messages_max = 120;
+constexpr std::uint64_t parser_texts_max = 600;
+constexpr std::uint64_t reserve_ahead_max_bytes = 67'108'864;  // 64 MiB
+constexpr std::uint32_t tile_max_side = 256;
+
+IoError refuse(std::string sentence) { return IoError::format(std::move(sentence)); }
+
+std::string quoted_short(std::string_view text) { return core::single_quoted(shorten_middle(text, names_in_messages_max)); }
+
+std::string ascii_lower(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+bool is_folder_entry(std::string_view name) { return !name.empty() && (name.back() == '/' || name.back() == '\\'); }
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+std::string json_error_detail(const core::json::Error& error) { return shorten_middle(error.text(), parser_texts_max); }
+
+// The directory checks of an opening: the count, repeated names, unsafe names, names that only
+// differ in letter case, and the sum of the declared sizes, all before any data is read.
+std::expected<ArchiveIndex, IoError> index_archive(const ZipReader& archive) {
+  const std::uint64_t records = archive.record_count();
+  std::vector<std::string> names;
+  names.reserve(static_cast<std::size_t>(std::min(records, archive_entries_max)));
+  std::set<std::string_view> distinct;
+  for (std::uint64_t i = 0; i < records; ++i) {
+    auto name = archive.name(i);
+    if (!name) return std::unexpected(archive_error_text(name.error()));
+    names.push_back(std::move(*name));
+  }
+  for (const std::string& name : names) distinct.insert(name);
+  if (distinct.size() > archive_entries_max) {
+    return std::unexpected(refuse("archive has too many entries (" + std::to_string(distinct.size()) + ")"));
+  }
+  if (distinct.size() < names.size()) {
+    return std::unexpected(refuse("archive contains duplicate entries (two entries with the same name)"));
+  }
+
+  ArchiveIndex index;
+  std::map<std::string, std::string_view> lower_names;
+  std::uint64_t declared_total = 0;
+  for (std::uint64_t i = 0; i < records; ++i) {
+    const std::string& name = names[static_cast<std::size_t>(i)];
+    if (is_folder_entry(name)) continue;
+    if (!is_safe_entry_name(name)) {
+      return std::unexpected(refuse("archive contains an unsafe entry name " +
+                                    core::single_quoted(shorten_middle(escape_entry_name(name), names_in_messages_max))));
+    }
+    auto [earlier, fresh] = lower_names.emplace(ascii_lower(name), name);
+    if (!fresh) {
+      if (earlier->second == name) return std::unexpected(refuse("archive contains duplicate entry " + core::single_quoted(name)));
+      return std::unexpected(refuse("archive contains duplicate entries " + core::single_quoted(earlier->second) + " and " +
+                                    core::single_quoted(name) +
+                                    " (names that differ only in letter case are the same file on Windows)"));
+    }
+    auto size = archive.declared_size(i);
+    if (!size) return std::unexpected(archive_error_text(size.error()));
+    index.files.emplace(name, i);
+    declared_total = saturating_add(declared_total, *size);
+  }
+  if (declared_total > archive_expanded_max_bytes) {
+    return std::unexpected(refuse("archive expands beyond the supported size"));
+  }
+  return index;
+}
+
+ManifestIndex index_manifest(const Manifest& manifest) {
+  ManifestIndex index;
+  for (const ManifestEntry& e : manifest.entries) index.emplace(e.path, &e);
+  return index;
+}
+
+// Every raster element id of every timeline.
+std::set<std::uint64_t> raster_element_ids(const core::Document& doc) {
+  std::set<std::uint64_t> ids;
+  for (const core::TimelineEntry& tl : core::all_timelines(doc)) {
+    for (const core::SharedLayer& layer : *tl.layers) {
+      for (const auto& [frame, key] : layer->keys) {
+        for (const core::SharedElement& e : key->elements) {
+          if (const auto* raw = std::get_if<core::Raw>(&e->type)) ids.insert(raw->id.value);
+        }
+      }
+    }
+  }
+  return ids;
+}
+
+struct TileEntry {
+  core::TileKey key;
+  std::string name;
+};
+
+// What an opening collects; the document is built up in place.
+struct Opening {
+  const ZipReader& archive;
+  ArchiveIndex entries;
+  Manifest manifest;
+  ManifestIndex manifest_index;
+  LoadedProject result;
+
+  // The entry's bytes, which passed the manifest check; its digest is the manifest's.
+  std::expected<std::vector<std::uint8_t>, IoError> read_checked(std::string_view name, std::uint64_t limit) {
+    auto bytes = read_archive_entry(archive, entries, name, limit);
+    if (!bytes) return bytes;
+    if (auto ok = check_entries_against_manifest(manifest_index, name, *bytes); !ok) return std::unexpected(ok.error());
+    return bytes;
+  }
+  const std::string& checked_digest(std::string_view name) const { return manifest_index.at(name)->sha256; }
+
+  std::expected<void, IoError> read_manifest();
+  std::expected<void, IoError> read_document();
+  std::expected<void, IoError> load_media();
+  std::expected<void, IoError> load_tiles();
+  std::expected<void, IoError> validate();
+};
+
+std::expected<void, IoError> Opening::read_manifest() {
+  auto bytes = read_archive_entry(archive, entries, manifest_entry, manifest_max_bytes);
+  if (!bytes) return std::unexpected(bytes.error());
+  auto parsed = parse_manifest_json(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  if (!parsed) return std::unexpected(manifest_json_error(parsed.error()));
+  manifest = std::move(*parsed);
+  if (manifest.format != project_format_word) {
+    return std::unexpected(refuse("not a KINU project (format " + quoted_short(manifest.format) + ")"));
+  }
+  if (manifest.schema_version > supported_schema) {
+    return std::unexpected(IoError::version(
+        "This project was saved with a newer schema (version " + std::to_string(manifest.schema_version) +
+        ") by app version " + shorten_middle(manifest.app_version, names_in_messages_max) +
+        ". This app supports schema version " + std::to_string(supported_schema) +
+        "; update the app to open it. The file was not modified."));
+  }
+  manifest_index = index_manifest(manifest);
+  for (const ManifestEntry& e : manifest.entries) {
+    if (e.path.starts_with(assets_prefix)) continue;  // absent media are reported, not refused
+    if (!entries.files.contains(e.path)) {
+      return std::unexpected(
+          refuse("entry " + quoted_short(e.path) + " listed in the manifest is missing (corrupt or truncated file)"));
+    }
+  }
+  return {};
+}
+
+std::expected<void, IoError> Opening::read_document() {
+  auto bytes = read_checked(document_entry, document_max_bytes);
+  if (!bytes) return std::unexpected(bytes.error());
+  auto doc = parse_document_json(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  if (!doc) return std::unexpected(document_json_error(doc.error()));
+  if (doc->schema > supported_schema) {
+    return std::unexpected(IoError::version("document schema " + std::to_string(doc->schema) +
+                                            " is newer than supported (" + std::to_string(supported_schema) + ")"));
+  }
+  result.document = std::move(*doc);
+  if (auto repaired = core::repair_guides(result.document)) {
+    result.warnings.push_back(std::move(*repaired));
+    result.guides_repaired = true;
+  }
+  return {};
+}
+
+std::expected<void, IoError> Opening::load_media() {
+  for (auto& [id, slot] : result.document.assets) {
+    const core::Asset& asset = *slot;
+    const std::string name = asset_entry_name(asset);
+    if (!is_safe_entry_name(name)) {
+      return std::unexpected(refuse("asset " + quoted_short(asset.name) + " has an unsafe storage name"));
+    }
+    if (!entries.files.contains(name)) {
+      result.missing_media.push_back(asset.name);
+      result.warnings.push_back("Media " + quoted_short(asset.name) + " (" +
+                                shorten_middle(asset.source_name, names_in_messages_max) +
+                                ") is missing from the project; relink it from the Library.");
+      continue;
+    }
+    auto bytes = read_checked(name, asset_entry_max_bytes);
+    if (!bytes) return std::unexpected(bytes.error());
+    // The bytes matched their manifest line, digest included: that digest is theirs.
+    if (checked_digest(name) != asset.sha256) {
+      return std::unexpected(refuse("asset " + quoted_short(asset.name) + " does not match its recorded hash"));
+    }
+    core::shared_mut(slot).content = std::make_shared<core::Bytes>(std::move(*bytes));
+  }
+  return {};
+}
+
+std::expected<void, IoError> Opening::load_tiles() {
+  // Every tile name is tested before any tile is read.
+  std::map<std::uint64_t, std::vector<TileEntry>> groups;
+  for (const auto& [name, at] : entries.files) {
+    if (name.size() < raster_prefix.size() || !name.starts_with(raster_prefix)) continue;
+    auto tile = parse_tile_name(std::string_view(name).substr(raster_prefix.size()));
+    if (!tile) return std::unexpected(refuse("unexpected raster entry " + core::single_quoted(name)));
+    groups[tile->element].push_back({tile->key, name});
+  }
+
+  const std::set<std::uint64_t> known = raster_element_ids(result.document);
+  DecodedTiles decoded;
+  for (const auto& [element, tiles] : groups) {
+    core::TileMap map;
+    for (const TileEntry& t : tiles) {
+      auto bytes = read_checked(t.name, tile_entry_max_bytes);
+      if (!bytes) return std::unexpected(bytes.error());
+      if (!known.contains(element)) continue;  // checked, never decoded
+      auto image = decode_png(*bytes, tile_max_side);
+      if (!image) return std::unexpected(image.error());
+      if (image->width != core::tile_side_px || image->height != core::tile_side_px) {
+        return std::unexpected(refuse("raster tile " + core::single_quoted(t.name) + " has the wrong size " +
+                                      std::to_string(image->width) + "x" + std::to_string(image->height)));
+      }
+      auto pixels = std::make_shared<core::Tile>();
+      std::memcpy(pixels->data(), image->rgba.data(), core::tile_bytes);
+      map[t.key] = std::move(pixels);
+    }
+    decoded.emplace(element, std::move(map));
+  }
+
+  std::set<std::uint64_t> received;
+  attach_raster_tiles(decoded, received, result.document.root.layers);
+  for (auto& [id, symbol] : result.document.symbols) {
+    attach_raster_tiles(decoded, received, core::shared_mut(symbol).timeline.layers);
+  }
+  for (const auto& [element, tiles] : groups) {
+    if (!received.contains(element)) {
+      result.warnings.push_back("Ignored paint tiles for unknown element " + std::to_string(element) + ".");
+    }
+  }
+  return {};
+}
+
+std::expected<void, IoError> Opening::validate() {
+  std::vector<core::LoadProblem> problems = shorten_problem_texts(core::validate_document(result.document));
+  const std::vector<std::string> errors = error_problem_texts(problems);
+  if (!errors.empty()) return std::unexpected(refuse("the project is structurally invalid: " + join_problems(errors)));
+  ProblemCursor cursor{std::move(problems)};
+  while (auto warning = next_warning(cursor)) {
+    if (warning->text.find("missing its data file") != std::string::npos) continue;
+    if (std::find(result.warnings.begin(), result.warnings.end(), warning->text) != result.warnings.end()) continue;
+    result.warnings.push_back(std::move(warning->text));
+  }
+  return {};
+}
+
+}  // namespace
+
+IoError archive_error_text(const ZipFailure& failure) { return refuse("archive error: " + failure.text); }
+
+IoError manifest_json_error(const core::json::Error& error) {
+  return refuse("manifest.json is invalid: " + json_error_detail(error));
+}
+
+IoError document_json_error(const core::json::Error& error) {
+  return refuse("document.json is invalid: " + json_error_detail(error));
+}
+
+std::string escape_entry_name(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (std::size_t i = 0; i < name.size();) {
+    const std::size_t n = core::utf8_sequence_length(name, i);
+    if (n == 0) {
+      out += escape_controls(0xFFFD);  // a byte that begins no character
+      ++i;
+      continue;
+    }
+    const char c = name[i];
+    if (n == 1 && (c == '\\' || c == '\'' || c == '"')) {
+      out += '\\';
+      out += c;
+      ++i;
+      continue;
+    }
+    char32_t ch = n == 1 ? static_cast<unsigned char>(c) : static_cast<unsigned char>(c) & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k) ch = (ch << 6) | (static_cast<unsigned char>(name[i + k]) & 0x3F);
+    out += escape_controls(ch);
+    i += n;
+  }
+  return out;
+}
+
+std::expected<std::vector<std::uint8_t>, IoError> read_archive_entry(const ZipReader& archive,
+                                                                    const ArchiveIndex& index,
+                                                                    std::string_view name, std::uint64_t limit) {
+  const auto missing = [&] { return std::unexpected(refuse("entry " + core::single_quoted(name) + " is missing")); };
+  auto found = index.files.find(name);
+  if (found == index.files.end()) return missing();
+  auto declared = archive.declared_size(found->second);
+  if (!declared) return missing();
+  if (*declared > limit) {
+    return std::unexpected(
+        refuse("entry " + core::single_quoted(name) + " is too large (" + std::to_string(*declared) + " bytes)"));
+  }
+  auto entry = archive.open_entry(found->second);
+  if (!entry) return missing();
+
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(static_cast<std::size_t>(std::min(*declared, reserve_ahead_max_bytes)));
+  // One byte past the declared size proves a lie; libzip itself does not stop there.
+  CappedSource capped(entry->source(), *declared + 1);
+  auto got = read_to_end(capped, bytes);
+  if (!got) return std::unexpected(refuse("entry " + core::single_quoted(name) + " is corrupt: " + got.error().message));
+  if (bytes.size() != *declared) {
+    return std::unexpected(
+        refuse("entry " + core::single_quoted(name) + " size does not match its header (corrupt or bomb)"));
+  }
+  return bytes;
+}
+
+std::expected<void, IoError> check_entries_against_manifest(const ManifestIndex& manifest, std::string_view name,
+                                                            std::span<const std::uint8_t> bytes) {
+  auto line = manifest.find(name);
+  if (line == manifest.end()) {
+    return std::unexpected(refuse("entry " + core::single_quoted(name) + " is not listed in the manifest"));
+  }
+  if (line->second->bytes != bytes.size() || sha256_hex(bytes) != line->second->sha256) {
+    return std::unexpected(refuse("entry " + core::single_quoted(name) + " failed its integrity check (corrupt file)"));
+  }
+  return {};
+}
+
+void attach_raster_tiles(const DecodedTiles& decoded, std::set<std::uint64_t>& received, core::LayerList& layers) {
+  const auto wants_tiles = [&](const core::SharedElement& e) {
+    const auto* raw = std::get_if<core::Raw>(&e->type);
+    return raw != nullptr && decoded.contains(raw->id.value);
+  };
+  for (core::SharedLayer& layer_slot : layers) {
+    const bool any = std::any_of(layer_slot->keys.begin(), layer_slot->keys.end(), [&](const auto& entry) {
+      return std::any_of(entry.second->elements.begin(), entry.second->elements.end(), wants_tiles);
+    });
+    if (!any) continue;
+    core::Layer& layer = core::shared_layer_mut(layer_slot);
+    for (auto& [frame, key_slot] : layer.keys) {
+      if (std::none_of(key_slot->elements.begin(), key_slot->elements.end(), wants_tiles)) continue;
+      core::Keyframe& key = core::shared_keyframe_mut(key_slot);
+      for (core::SharedElement& element_slot : key.elements) {
+        if (!wants_tiles(element_slot)) continue;
+        auto& raw = std::get<core::Raw>(core::shared_element_mut(element_slot).type);
+        raw.tiles = decoded.at(raw.id.value);
+        received.insert(raw.id.value);
+      }
+    }
+  }
+}
+
+std::expected<LoadedProject, IoError> read_project_archive(UniqueFd file) {
+  if (auto announced = announced_entry_count(file.get()); announced && *announced > archive_entries_max) {
+    return std::unexpected(refuse("archive has too many entries (" + std::to_string(*announced) + ")"));
+  }
+  auto archive = ZipReader::open(std::move(file));
+  if (!archive) {
+    return std::unexpected(refuse("not a valid KINU project (corrupt or truncated archive): " + archive.error().text));
+  }
+  auto entries = index_archive(*archive);
+  if (!entries) return std::unexpected(entries.error());
+
+  Opening opening{*archive, std::move(*entries), {}, {}, {}};
+  for (auto step : {&Opening::read_manifest, &Opening::read_document, &Opening::load_media, &Opening::load_tiles,
+                    &Opening::validate}) {
+    if (auto ok = (opening.*step)(); !ok) return std::unexpected(ok.error());
+  }
+  return std::move(opening.result);
+}
+
+std::expected<LoadedProject, IoError> open_project(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::unexpected(os_error(errno));
+  if (static_cast<std::uint64_t>(st.st_size) > project_file_max_bytes) {
+    return std::unexpected(refuse("the file is larger than the supported maximum"));
+  }
+  UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file) return std::unexpected(os_error(errno));
+  return read_project_archive(std::move(file));
+}
+
+}  // namespace kinu::io

@@ -1,0 +1,145 @@
+// SVG path data commands and the conversion of imported subpaths into a filled path.
+#include "svg.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "png.hpp"
+#include "text.hpp"
+#include "util.hpp"
+
+namespace kinu::io {
+
+namespace {
+
+// Plain digits for decimal exponents -4 … 14, i.e. magnitudes in [0.0001, 10^15); no ".0"
+// after whole numbers and no plus sign in exponents.
+constexpr core::FloatLayout svg_number_layout{-4, 14, false, false};
+
+void append_svg_number(std::string& out, double value) {
+  if (value == 0.0 || !std::isfinite(value)) {
+    out += '0';
+    return;
+  }
+  core::append_float(out, value, svg_number_layout);
+}
+
+// The smaller of a bound and a coordinate, a coordinate that is not a number changing nothing.
+double lower(double bound, double v) { return std::isnan(v) || (!std::isnan(bound) && bound <= v) ? bound : v; }
+double upper(double bound, double v) { return std::isnan(v) || (!std::isnan(bound) && bound >= v) ? bound : v; }
+
+// A point farther than this fraction of the subpath's extent (at least 1) from the line
+// through its first and farthest points makes the subpath enclose area.
+constexpr double flatness_tolerance = 1e-9;
+
+bool encloses_area(const core::Contour& contour) {
+  std::vector<core::Pt> points;
+  points.reserve(contour.nodes.size() * 3);
+  for (const core::PathNode& n : contour.nodes) {
+    points.push_back(n.p);
+    points.push_back({n.p.x + n.hi.x, n.p.y + n.hi.y});
+    points.push_back({n.p.x + n.ho.x, n.p.y + n.ho.y});
+  }
+  if (points.empty()) return false;
+  const core::Pt first = points.front();
+  core::Pt far = first;
+  double u = 0.0;
+  for (const core::Pt& q : points) {
+    const double dist = std::hypot(q.x - first.x, q.y - first.y);
+    if (dist >= u) {  // on equal distances the later point wins
+      u = dist;
+      far = q;
+    }
+  }
+  if (!(u > 0.0)) return false;
+  const double limit = std::max(u, 1.0) * flatness_tolerance;
+  const double dx = far.x - first.x;
+  const double dy = far.y - first.y;
+  return std::any_of(points.begin(), points.end(), [&](const core::Pt& q) {
+    return std::fabs((q.x - first.x) * dy - (q.y - first.y) * dx) / u > limit;
+  });
+}
+
+bool is_zero(core::Pt p) { return p.x == 0.0 && p.y == 0.0; }
+
+// An open subpath that never leaves its first point: nothing to close.
+bool stays_on_first_point(const core::Contour& contour) {
+  const core::Pt first = contour.nodes.front().p;
+  return std::all_of(contour.nodes.begin(), contour.nodes.end(),
+                     [&](const core::PathNode& n) { return n.p == first && is_zero(n.hi) && is_zero(n.ho); });
+}
+
+}  // namespace
+
+void svg_path_command(const core::Affine& path_matrix, const core::Affine& bounds_matrix, SvgPathData& data,
+                      char command, const std::vector<core::Pt>& points) {
+  data.d += command;
+  for (const core::Pt& point : points) {
+    const core::Pt mapped = path_matrix.apply(point);
+    data.d += ' ';
+    append_svg_number(data.d, mapped.x);
+    data.d += ' ';
+    append_svg_number(data.d, mapped.y);
+    const core::Pt b = bounds_matrix.apply(mapped);
+    if (!data.has_point) {
+      data.bounds = {b.x, b.y, b.x, b.y};
+      data.has_point = true;
+    } else {
+      data.bounds.x0 = lower(data.bounds.x0, b.x);
+      data.bounds.y0 = lower(data.bounds.y0, b.y);
+      data.bounds.x1 = upper(data.bounds.x1, b.x);
+      data.bounds.y1 = upper(data.bounds.y1, b.y);
+    }
+  }
+  data.d += ' ';
+}
+
+core::VectorPath svg_fill_path(core::FillRule fill_rule, std::vector<core::Contour> subpaths, core::Paint fill) {
+  std::vector<core::Contour> prepared;
+  prepared.reserve(subpaths.size());
+  for (core::Contour& c : subpaths) {
+    if (c.nodes.size() < 2) continue;
+    if (!c.closed) {
+      if (stays_on_first_point(c)) continue;
+      c.closed = true;
+      constexpr std::size_t min_nodes_to_fold_end = 3;
+      if (c.nodes.size() >= min_nodes_to_fold_end && c.nodes.back().p == c.nodes.front().p) {
+        c.nodes.front().hi = c.nodes.back().hi;
+        c.nodes.pop_back();
+      }
+    }
+    prepared.push_back(std::move(c));
+  }
+
+  core::VectorPath path;
+  path.fill_rule = fill_rule;
+  if (std::none_of(prepared.begin(), prepared.end(), encloses_area)) return path;
+  std::uint32_t next_node_id = 0;
+  for (core::Contour& c : prepared) {
+    for (core::PathNode& n : c.nodes) n.id = next_node_id++;
+  }
+  path.contours = std::move(prepared);
+  path.fill = std::move(fill);
+  return path;
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> svg_bitmap_png(const core::ColorFx& fx, render::Pixmap image) {
+  std::vector<std::uint8_t> rgba = render::unpremultiply(image);
+  const bool recolours = fx.mul[0] != 1.0f || fx.mul[1] != 1.0f || fx.mul[2] != 1.0f ||
+                         std::any_of(fx.add.begin(), fx.add.end(), [](float a) { return a != 0.0f; });
+  if (recolours) {
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+      if (rgba[i + 3] == 0) continue;  // a positive alpha offset must not reveal hidden pixels
+      const core::Rgba8 c = core::apply_color_fx(fx, core::Rgba8{rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]});
+      rgba[i] = c.r;
+      rgba[i + 1] = c.g;
+      rgba[i + 2] = c.b;
+      rgba[i + 3] = c.a;
+    }
+  }
+  auto png = encode_png(image.width(), image.height(), rgba, false);
+  if (!png) return std::unexpected(io_error_text(png.error()));
+  return std::move(*png);
+}
+
+}  // namespace kinu::io

@@ -1,0 +1,38 @@
+// SVG routines shared by the import and the export: path data commands with their bounding
+// box, the filled path an imported shape becomes, and the recoloured images of the export.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <vector>
+
+#include "model.hpp"
+#include "render.hpp"
+
+namespace kinu::io {
+
+// The path data of one exported path and the box of every point written, in bounds space.
+struct SvgPathData {
+  std::string d;
+  core::Rect bounds;  // x0, y0 the minima; x1, y1 the maxima
+  bool has_point = false;
+};
+
+// Appends the command letter, then " x y" for each point mapped by `path_matrix`, then one
+// space; widens the box by each point mapped further by `bounds_matrix`. Numbers: 0 for zero
+// and non-finite values; shortest digits, plain for magnitudes in [0.0001, 10^15), else with
+// an exponent ("1e-5", "2.5e15").
+void svg_path_command(const core::Affine& path_matrix, const core::Affine& bounds_matrix, SvgPathData& data,
+                      char command, const std::vector<core::Pt>& points);
+
+// The filled path of an imported shape: open subpaths closed, degenerate ones dropped, node
+// ids renumbered from 0; no contours and no fill when no subpath encloses any area.
+core::VectorPath svg_fill_path(core::FillRule fill_rule, std::vector<core::Contour> subpaths, core::Paint fill);
+
+// A bitmap's decoded image with the colour effect applied, as PNG bytes for embedding. Only an
+// effect that changes red, green or blue recolours (a lone alpha multiplier becomes the image's
+// opacity instead); fully transparent pixels stay as they are. Fails with the encoder's text.
+std::expected<std::vector<std::uint8_t>, std::string> svg_bitmap_png(const core::ColorFx& fx, render::Pixmap image);
+
+}  // namespace kinu::io

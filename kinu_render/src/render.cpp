@@ -1,0 +1,221 @@
+// Pixmaps, the render cache with its notes and overlap test, the scene's enclosure lookup, and
+// the entry points that make a picture and paint its background.
+#include "render.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+
+#include "render_cairo.hpp"
+
+namespace kinu::render {
+
+// ---------------------------------------------------------------------------------------------
+// Pixmaps
+
+namespace {
+
+// w × h reaching this many pixels is refused before any multiplication can overflow.
+constexpr std::uint64_t pixel_count_limit = std::uint64_t{1} << 62;
+
+std::optional<std::vector<std::uint32_t>> allocate_words(std::uint32_t width, std::uint32_t height) {
+  if (width == 0 || height == 0 || width > max_pixmap_width) return std::nullopt;
+  const std::uint64_t count = std::uint64_t{width} * height;
+  if (count >= pixel_count_limit || count > std::numeric_limits<std::size_t>::max() / 4) return std::nullopt;
+  try {
+    return std::vector<std::uint32_t>(static_cast<std::size_t>(count), 0u);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  } catch (const std::length_error&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::uint32_t pack_pixel(core::Rgba8 c) {
+  return (std::uint32_t{c.a} << 24) | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
+}
+
+core::Rgba8 unpack_pixel(std::uint32_t w) {
+  return core::Rgba8{static_cast<std::uint8_t>(w >> 16), static_cast<std::uint8_t>(w >> 8),
+                     static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 24)};
+}
+
+core::Rgba8 premultiply(core::Rgba8 c) {
+  const auto mul = [a = unsigned{c.a}](std::uint8_t v) { return static_cast<std::uint8_t>((v * a + 127) / 255); };
+  return core::Rgba8{mul(c.r), mul(c.g), mul(c.b), c.a};
+}
+
+std::optional<Pixmap> Pixmap::create(std::uint32_t width, std::uint32_t height) {
+  auto words = allocate_words(width, height);
+  if (!words) return std::nullopt;
+  return Pixmap(width, height, std::move(*words));
+}
+
+std::optional<Pixmap> Pixmap::from_rgba(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba) {
+  if (rgba.size() / 4 != std::uint64_t{width} * height || rgba.size() % 4 != 0) return std::nullopt;
+  auto pixmap = create(width, height);
+  if (!pixmap) return std::nullopt;
+  for (std::size_t i = 0; i < pixmap->words_.size(); ++i) {
+    pixmap->words_[i] = pack_pixel({rgba[i * 4], rgba[i * 4 + 1], rgba[i * 4 + 2], rgba[i * 4 + 3]});
+  }
+  return pixmap;
+}
+
+core::Rgba8 Pixmap::pixel(std::uint32_t x, std::uint32_t y) const {
+  assert(x < width_ && y < height_ && "pixel position outside the pixmap");
+  return unpack_pixel(words_[std::size_t{y} * width_ + x]);
+}
+
+void Pixmap::set_pixel(std::uint32_t x, std::uint32_t y, core::Rgba8 premultiplied) {
+  assert(x < width_ && y < height_ && "pixel position outside the pixmap");
+  words_[std::size_t{y} * width_ + x] = pack_pixel(premultiplied);
+}
+
+void Pixmap::fill(core::Rgba8 premultiplied) { std::fill(words_.begin(), words_.end(), pack_pixel(premultiplied)); }
+
+std::vector<std::uint8_t> Pixmap::rgba() const {
+  std::vector<std::uint8_t> out(words_.size() * 4);
+  for (std::size_t i = 0; i < words_.size(); ++i) {
+    const core::Rgba8 c = unpack_pixel(words_[i]);
+    out[i * 4] = c.r;
+    out[i * 4 + 1] = c.g;
+    out[i * 4 + 2] = c.b;
+    out[i * 4 + 3] = c.a;
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> unpremultiply(const Pixmap& pixmap) {
+  std::vector<std::uint8_t> out = pixmap.rgba();
+  for (std::size_t i = 0; i + 3 < out.size(); i += 4) {
+    const unsigned a = out[i + 3];
+    if (a == 255) continue;
+    for (std::size_t k = 0; k < 3; ++k) {
+      out[i + k] = a == 0 ? 0 : static_cast<std::uint8_t>(std::min(255u, (out[i + k] * 255u + a / 2) / a));
+    }
+  }
+  return out;
+}
+
+std::optional<Pixmap> copy_pixmap_region(const Pixmap& pixmap, std::uint32_t x, std::uint32_t y, std::uint32_t w,
+                                         std::uint32_t h) {
+  if (static_cast<std::int32_t>(x) < 0 || static_cast<std::int32_t>(y) < 0) return std::nullopt;
+  if (std::uint64_t{x} + w > pixmap.width() || std::uint64_t{y} + h > pixmap.height()) return std::nullopt;
+  auto out = Pixmap::create(w, h);
+  if (!out) return std::nullopt;
+  for (std::uint32_t r = 0; r < h; ++r) {
+    const std::uint32_t* from = pixmap.words() + std::size_t{y + r} * pixmap.width() + x;
+    std::copy(from, from + w, out->words() + std::size_t{r} * w);
+  }
+  return out;
+}
+
+void copy_words_block(const std::uint32_t* source, std::uint32_t source_w, std::uint32_t source_h, std::uint32_t sx,
+                      std::uint32_t sy, std::uint32_t* target, std::uint32_t target_w, std::uint32_t target_h,
+                      std::uint32_t tx, std::uint32_t ty, std::uint32_t w, std::uint32_t h) {
+  const auto negative = [](std::uint32_t v) { return static_cast<std::int32_t>(v) < 0; };
+  if (negative(sx) || negative(sy) || negative(tx) || negative(ty) || h == 0) return;
+  if (std::uint64_t{sx} + w > source_w || std::uint64_t{sy} + h > source_h) return;
+  if (std::uint64_t{tx} + w > target_w || std::uint64_t{ty} + h > target_h) return;
+  for (std::uint32_t r = 0; r < h; ++r) {
+    const std::uint32_t* from = source + std::size_t{sy + r} * source_w + sx;
+    std::copy(from, from + w, target + std::size_t{ty + r} * target_w + tx);
+  }
+}
+
+void copy_pixmap_block(const Pixmap& source, std::uint32_t sx, std::uint32_t sy, Pixmap& target, std::uint32_t tx,
+                       std::uint32_t ty, std::uint32_t w, std::uint32_t h) {
+  copy_words_block(source.words(), source.width(), source.height(), sx, sy, target.words(), target.width(),
+                   target.height(), tx, ty, w, h);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cache and notes
+
+void RenderCache::note(std::string_view text) {
+  if (std::find(notes.begin(), notes.end(), text) == notes.end()) notes.emplace_back(text);
+}
+
+RenderCache new_render_cache() { return RenderCache{}; }
+
+std::string budget_note(std::uint64_t budget) {
+  constexpr std::uint64_t kib = 1024;
+  constexpr std::uint64_t mib = 1'048'576;
+  const std::string amount =
+      budget < mib ? std::to_string((budget + kib - 1) / kib) + " KB" : std::to_string(budget / mib) + " MB";
+  return "Some blended or isolated symbol instances were drawn without isolation, because their offscreen layers "
+         "would need more than " +
+         amount + " at once: their blend mode was not applied and their alpha was applied to each part.";
+}
+
+std::string missing_image_note(std::string_view name) {
+  return "Image '" + std::string(name) + "' is missing; relink it from the Library.";
+}
+
+std::string undecodable_image_note(std::string_view name, std::string_view error) {
+  return "Image '" + std::string(name) + "' could not be decoded: " + std::string(error);
+}
+
+SharedExactShape exact_shape_for(RenderCache& cache, const core::SharedElement& element) {
+  if (const auto it = cache.exact_shapes.find(element); it != cache.exact_shapes.end()) return it->second;
+  const auto* path = element ? std::get_if<core::VectorPath>(&element->type) : nullptr;
+  if (!path) return nullptr;
+  auto shape = std::make_shared<const core::ExactShape>(core::exact_shape_of(*path));
+  if (cache.exact_shapes.size() >= exact_shapes_limit) cache.exact_shapes.clear();
+  cache.exact_shapes.emplace(element, shape);
+  return shape;
+}
+
+bool elements_overlap(RenderCache& cache, const core::SharedElement& a, const core::SharedElement& b) {
+  const auto key = std::make_pair(a, b);
+  if (const auto it = cache.overlap_memo.find(key); it != cache.overlap_memo.end()) return it->second;
+  const SharedExactShape sa = exact_shape_for(cache, a);
+  const SharedExactShape sb = exact_shape_for(cache, b);
+  if (!sa || !sb) return true;
+  if (!sa->has_bounds || !sb->has_bounds) return false;
+  const core::ExactShape& p = *sa;
+  const core::ExactShape& q = *sb;
+  if (!(p.max_x > q.min_x && q.max_x > p.min_x && p.max_y > q.min_y && q.max_y > p.min_y)) return false;
+  if (cache.exact_tests_left == 0) return true;
+  --cache.exact_tests_left;
+  const bool answer = core::exact_overlaps(*sa, *sb);
+  if (cache.overlap_memo.size() >= overlap_memo_limit) cache.overlap_memo.clear();
+  cache.overlap_memo.emplace(key, answer);
+  return answer;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Entry points
+
+std::optional<Pixmap> render_to_pixmap(RenderCache& cache, const core::Document& doc, const core::EvalScene& scene,
+                                       const RenderOptions& options) {
+  const std::uint32_t w = std::max(options.width, 1u);
+  const std::uint32_t h = std::max(options.height, 1u);
+  auto pixmap = Pixmap::create(w, h);
+  if (!pixmap) return std::nullopt;
+  paint_background(cache, options, *pixmap);
+  render_frame(cache, doc, scene, options.transform, *pixmap, RenderOverride{});
+  return pixmap;
+}
+
+void paint_background(RenderCache& cache, const RenderOptions& options, Pixmap& target) {
+  target.fill(options.clear ? premultiply(*options.clear) : core::Rgba8{});
+  if (!options.fill_stage || options.stage_width == 0 || options.stage_height == 0) return;
+
+  // Inside the trusted square the rectangle is filled directly, else through the clipped route.
+  const double sw = options.stage_width;
+  const double sh = options.stage_height;
+  const core::Rgba8 c = options.stage_color;
+  RasterPaint paint;
+  paint.shader = Shader::solid(c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0);
+  paint.anti_alias = false;
+  const RasterPath rect = rect_path(0.0f, 0.0f, static_cast<float>(sw), static_cast<float>(sh));
+  if (!raster_fill_helper(target, rect, paint, core::FillRule::NonZero, options.transform)) {
+    cache.note(notes::far_coordinates);
+  }
+}
+
+}  // namespace kinu::render

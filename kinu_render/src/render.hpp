@@ -1,0 +1,234 @@
+// The frame renderer: draws an evaluated scene into a premultiplied RGBA pixmap on the CPU and
+// keeps, in the caller's cache, decoded images and the notes on what a render left out.
+//
+// Sections:
+//   pixmaps .............. Pixmap, unpremultiply, copy_pixmap_region, copy_pixmap_block
+//   requests ............. RenderOptions, RenderOverride
+//   cache and notes ...... RenderCache, new_render_cache, the note texts
+//   entry points ......... render_to_pixmap, render_frame, paint_background
+//   pixel routines ....... blend_pixels, decode_bitmap
+//
+// The library's files: render.cpp (pixmaps, cache, entry points), render_path.cpp (clipping and
+// path building), render_paint.cpp (fills, strokes, hairlines), render_pixels.cpp (blend modes,
+// colour effects, bitmaps and raster elements), render_decode.cpp (image decoding),
+// render_element.cpp (element drawing), render_frame.cpp (frame compositing); render_cairo.hpp
+// is their shared inner header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "color.hpp"
+#include "eval.hpp"
+#include "exact.hpp"
+#include "model.hpp"
+
+namespace kinu::render {
+
+// ---------------------------------------------------------------------------------------------
+// Pixmaps
+
+// A row of width × 4 bytes must fit a signed 32-bit count, the rasteriser's stride.
+inline constexpr std::uint32_t max_pixmap_width = 536'870'911;
+
+// Width × height premultiplied RGBA8 pixels, rows top to bottom. The bytes are R, G, B, A as
+// far as any caller can see; inside, each pixel is one 32-bit word 0xAARRGGBB (the rasteriser's
+// native order), converted only by the accessors below.
+class Pixmap {
+ public:
+  // Transparent black; none when a side is 0, the width is above `max_pixmap_width` or the
+  // memory cannot be had.
+  static std::optional<Pixmap> create(std::uint32_t width, std::uint32_t height);
+  // From premultiplied R, G, B, A bytes (width × height × 4 of them); none as for `create` or
+  // when the byte count differs.
+  static std::optional<Pixmap> from_rgba(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba);
+
+  std::uint32_t width() const { return width_; }
+  std::uint32_t height() const { return height_; }
+  std::size_t pixel_count() const { return words_.size(); }
+
+  // Premultiplied; the position must lie inside.
+  core::Rgba8 pixel(std::uint32_t x, std::uint32_t y) const;
+  void set_pixel(std::uint32_t x, std::uint32_t y, core::Rgba8 premultiplied);
+  void fill(core::Rgba8 premultiplied);
+  // Premultiplied R, G, B, A bytes, rows top to bottom.
+  std::vector<std::uint8_t> rgba() const;
+
+  // The native words, row by row with no padding: for the renderer's own loops.
+  std::uint32_t* words() { return words_.data(); }
+  const std::uint32_t* words() const { return words_.data(); }
+
+  bool operator==(const Pixmap&) const = default;
+
+ private:
+  Pixmap(std::uint32_t width, std::uint32_t height, std::vector<std::uint32_t> words)
+      : width_(width), height_(height), words_(std::move(words)) {}
+
+  std::uint32_t width_ = 0;
+  std::uint32_t height_ = 0;
+  std::vector<std::uint32_t> words_;
+};
+
+using SharedPixmap = std::shared_ptr<const Pixmap>;
+
+// Native word ↔ premultiplied RGBA.
+std::uint32_t pack_pixel(core::Rgba8 premultiplied);
+core::Rgba8 unpack_pixel(std::uint32_t word);
+// A straight colour in premultiplied form, each channel (c × a + 127) / 255.
+core::Rgba8 premultiply(core::Rgba8 straight);
+
+// Straight-alpha RGBA bytes for encoders, rows top to bottom.
+std::vector<std::uint8_t> unpremultiply(const Pixmap& pixmap);
+
+// The w × h block at (x, y); none when it leaves the pixmap, is empty or cannot be allocated.
+std::optional<Pixmap> copy_pixmap_region(const Pixmap& pixmap, std::uint32_t x, std::uint32_t y, std::uint32_t w,
+                                         std::uint32_t h);
+// Copies the block; nothing when it does not lie wholly inside both pixmaps.
+void copy_pixmap_block(const Pixmap& source, std::uint32_t sx, std::uint32_t sy, Pixmap& target, std::uint32_t tx,
+                       std::uint32_t ty, std::uint32_t w, std::uint32_t h);
+
+// ---------------------------------------------------------------------------------------------
+// Requests
+
+struct RenderOptions {
+  core::Affine transform;  // stage units to pixmap pixels
+  std::uint32_t stage_width = 0;
+  std::uint32_t stage_height = 0;
+  std::uint32_t width = 0;  // 0 is taken as 1
+  std::uint32_t height = 0;
+  std::optional<core::Rgba8> clear;  // straight; absent: transparent
+  bool fill_stage = false;
+  core::Rgba8 stage_color;
+};
+
+// Restyles a whole render (onion skins). With either field set no blend mode is applied.
+struct RenderOverride {
+  std::optional<core::ColorFx> color;  // after each item's own effect
+  std::optional<core::Rgba8> outline;  // every item as a hairline outline in this colour
+};
+
+// ---------------------------------------------------------------------------------------------
+// Cache and notes
+
+using SharedExactShape = std::shared_ptr<const core::ExactShape>;
+
+struct ElementHash {
+  std::size_t operator()(const core::SharedElement& e) const { return std::hash<const void*>{}(e.get()); }
+};
+struct ElementPairHash {
+  std::size_t operator()(const std::pair<core::SharedElement, core::SharedElement>& p) const {
+    const std::size_t a = std::hash<const void*>{}(p.first.get());
+    return a ^ (std::hash<const void*>{}(p.second.get()) + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
+  }
+};
+struct AssetIdHash {
+  std::size_t operator()(core::AssetId id) const { return std::hash<std::uint64_t>{}(id.value); }
+};
+struct ElementIdHash {
+  std::size_t operator()(core::ElementId id) const { return std::hash<std::uint64_t>{}(id.value); }
+};
+
+struct BitmapEntry {
+  std::string sha256;   // the asset's digest when it was decoded
+  SharedPixmap pixmap;  // null when missing or undecodable
+};
+
+struct RasterEntry {
+  std::vector<std::pair<core::TileKey, std::weak_ptr<core::Tile>>> tiles;
+  SharedPixmap pixmap;
+  std::int32_t origin_x = 0;  // stage units
+  std::int32_t origin_y = 0;
+};
+
+inline constexpr std::uint64_t default_offscreen_budget_bytes = 1'073'741'824;
+inline constexpr std::size_t overlap_memo_limit = 131'072;
+inline constexpr std::size_t exact_shapes_limit = 16'384;
+inline constexpr std::uint64_t exact_tests_per_render = 3000;
+
+// What a renderer keeps between renders. One cache serves one thread at a time.
+struct RenderCache {
+  std::optional<std::uint64_t> offscreen_budget;  // absent: 1 GiB
+  std::vector<std::string> notes;                 // distinct, in the order first added
+  std::unordered_map<core::AssetId, BitmapEntry, AssetIdHash> bitmap_cache;
+  std::unordered_map<core::ElementId, RasterEntry, ElementIdHash> raster_cache;
+  std::unordered_map<std::pair<core::SharedElement, core::SharedElement>, bool, ElementPairHash> overlap_memo;
+  std::unordered_map<core::SharedElement, SharedExactShape, ElementHash> exact_shapes;
+  std::uint64_t peak_offscreen_bytes = 0;  // of the last render_frame
+  std::uint64_t exact_tests_left = 0;
+
+  // Adds the text unless an equal one is already there.
+  void note(std::string_view text);
+  std::uint64_t budget() const { return offscreen_budget.value_or(default_offscreen_budget_bytes); }
+};
+
+RenderCache new_render_cache();
+
+// The exact fill region of a vector path, cached under the shared element; none otherwise.
+SharedExactShape exact_shape_for(RenderCache& cache, const core::SharedElement& element);
+// Whether two filled paths drawn under one transform may overlap; true may be a safe guess.
+bool elements_overlap(RenderCache& cache, const core::SharedElement& a, const core::SharedElement& b);
+
+namespace notes {
+inline constexpr std::string_view far_coordinates =
+    "Some shapes or images are scaled or placed so far out that their coordinates cannot be computed; they were "
+    "left out of the picture.";
+inline constexpr std::string_view thin_lines =
+    "Not enough memory to draw some thin lines exactly where they meet the picture's top or left edge: they may be "
+    "a pixel off there, or were left out where they reach very far.";
+inline constexpr std::string_view masked_content =
+    "Not enough memory to draw some masked content; it was left out of the picture.";
+inline constexpr std::string_view offscreen_memory =
+    "Not enough memory for an offscreen layer: some blended or isolated symbol instances were drawn without "
+    "isolation (blend mode not applied, alpha applied to each part).";
+inline constexpr std::string_view approximate_bitmap_blend =
+    "Some bitmaps in Add (Linear Dodge), Hue, Saturation, Color or Luminosity mode were drawn with an approximate "
+    "formula: their offscreen layer did not fit in memory.";
+}  // namespace notes
+
+// The note of a group layer over the budget, the budget written as "{} KB" or "{} MB".
+std::string budget_note(std::uint64_t budget_bytes);
+std::string missing_image_note(std::string_view asset_name);
+std::string undecodable_image_note(std::string_view asset_name, std::string_view error);
+
+// ---------------------------------------------------------------------------------------------
+// Entry points
+
+// A complete picture: a new pixmap, its background, the scene. None when the pixmap's memory
+// cannot be had or its width passes `max_pixmap_width`.
+std::optional<Pixmap> render_to_pixmap(RenderCache& cache, const core::Document& doc, const core::EvalScene& scene,
+                                       const RenderOptions& options);
+
+// Draws the scene onto the pixmap under `transform` (stage units to pixels). Never fails: what
+// it leaves out or approximates is noted in the cache.
+void render_frame(RenderCache& cache, const core::Document& doc, const core::EvalScene& scene,
+                  const core::Affine& transform, Pixmap& target, const RenderOverride& override_style);
+
+// The clear colour over the whole pixmap, then the stage rectangle when asked for.
+void paint_background(RenderCache& cache, const RenderOptions& options, Pixmap& target);
+
+// ---------------------------------------------------------------------------------------------
+// Pixel routines
+
+// Composites `source` onto `dest` with source pixel (x, y) on (x + dx, y + dy), in one of the
+// 18 blend modes at an opacity (NaN or ≤ 0 draws nothing, above 1 is 1).
+void blend_pixels(Pixmap& dest, std::int32_t dx, std::int32_t dy, const Pixmap& source, core::BlendMode mode,
+                  float opacity);
+
+// Decoding limits of `decode_bitmap`.
+inline constexpr std::uint32_t decode_max_side_px = 16'384;
+inline constexpr std::uint64_t decode_max_bytes = 1'073'741'824;
+
+// A PNG, JPEG, GIF or WebP file's bytes as a premultiplied pixmap (the first frame of an
+// animation), or the decoder's error text. Sizes are checked before pixels are allocated.
+std::expected<Pixmap, std::string> decode_bitmap(std::span<const std::uint8_t> bytes);
+
+}  // namespace kinu::render

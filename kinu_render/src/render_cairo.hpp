@@ -1,0 +1,269 @@
+// The renderer's inner interface over the rasteriser: paths, paints, drawing into pixmaps of any
+// size, and the routines the renderer's files share. Included only inside kinu_render (and its
+// tests).
+//
+// Sections:
+//   rasteriser paths ...... RasterPath, PathBuilder, segment clipping, build_raster_path
+//   paints ................ Shader, RasterPaint, StrokeSettings
+//   drawing surfaces ...... with_target_tiles, with_source_pieces
+//   fills and strokes ..... raster_fill_helper, paint_path, stroke_rect_outline
+//   per-thread state ...... render depth, additive fill, thin-line scratch and failure flag
+//   pixels ................ draw_pixmap_transformed, draw_pixmap_with_color_fx, blend modes
+//   elements and frames ... the context of one render, element and bitmap drawing
+#pragma once
+
+#include <cairo.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "render.hpp"
+
+namespace kinu::render {
+
+// ---------------------------------------------------------------------------------------------
+// Rasteriser paths
+
+// Device coordinates the rasteriser is trusted with, borders included.
+inline constexpr double trusted_coordinate = 131072.0;
+
+struct FPoint {
+  float x = 0.0f;
+  float y = 0.0f;
+  bool operator==(const FPoint&) const = default;
+};
+
+// Verbs with single-precision points: a move and a line take one point, a quadratic two, a
+// cubic three, a close none.
+struct RasterPath {
+  enum class Verb : std::uint8_t { Move, Line, Quad, Cubic, Close };
+  std::vector<Verb> verbs;
+  std::vector<FPoint> points;
+  float left = 0.0f;  // bounds of every point
+  float top = 0.0f;
+  float right = 0.0f;
+  float bottom = 0.0f;
+};
+
+// Builds a RasterPath: a move right after a move replaces it, a trailing move is dropped, and
+// finishing gives none without a drawing verb or with bounds that are not finite.
+class PathBuilder {
+ public:
+  void move_to(float x, float y);
+  void line_to(float x, float y);
+  void quad_to(float x1, float y1, float x, float y);
+  void cubic_to(float x1, float y1, float x2, float y2, float x, float y);
+  void close();
+  std::optional<RasterPath> finish();
+
+ private:
+  void ensure_start();
+  RasterPath path_;
+  bool last_was_move_ = false;
+  bool has_drawing_ = false;
+  bool open_ = false;  // a subpath has started
+};
+
+// A rectangle path (0, 0)–(w, h) or any box.
+RasterPath rect_path(float x0, float y0, float x1, float y1);
+
+// Up to four f64 points; 2 for a line, 3 for a quadratic, 4 for a cubic; extra points repeat the end.
+struct Segment {
+  std::array<core::Pt, 4> p{};
+  int count = 2;
+  core::Pt start() const { return p[0]; }
+  core::Pt end() const { return p[static_cast<std::size_t>(count - 1)]; }
+  static Segment line(core::Pt a, core::Pt b) { return {{a, b, b, b}, 2}; }
+};
+
+// Keeps the points whose coordinate on the axis is ≥ k (keep_above) or ≤ k.
+struct HalfPlane {
+  bool axis_y = false;
+  double k = 0.0;
+  bool keep_above = true;
+};
+
+void clip_segment_to_half_plane(const HalfPlane& plane, const Segment& segment, std::uint32_t depth,
+                                std::vector<Segment>& out);
+
+struct ClipRect {
+  double x0 = 0.0;
+  double y0 = 0.0;
+  double x1 = 0.0;
+  double y1 = 0.0;
+};
+
+// The path mapped by the affine in f64 and cut to the rectangle; `close_all` for fills.
+std::optional<RasterPath> build_raster_path(const RasterPath& path, const core::Affine& affine, const ClipRect& clip,
+                                            bool close_all);
+
+// ---------------------------------------------------------------------------------------------
+// Paints
+
+// A solid colour (straight, 0 … 1) or a rasteriser pattern with its own transform (pattern space
+// to the space the path is given in).
+class Shader {
+ public:
+  static Shader solid(double r, double g, double b, double a);
+  // Takes over one reference of the pattern.
+  static Shader pattern(cairo_pattern_t* pattern, const core::Affine& transform);
+
+  Shader(const Shader& other);
+  Shader& operator=(const Shader& other);
+  ~Shader();
+
+  bool is_solid() const { return pattern_ == nullptr; }
+  const std::array<double, 4>& color() const { return color_; }
+  cairo_pattern_t* raw() const { return pattern_; }
+  const core::Affine& transform() const { return transform_; }
+  void set_transform(const core::Affine& t) { transform_ = t; }
+
+ private:
+  Shader() = default;
+  std::array<double, 4> color_{0.0, 0.0, 0.0, 1.0};
+  cairo_pattern_t* pattern_ = nullptr;
+  core::Affine transform_;
+};
+
+struct RasterPaint {
+  Shader shader = Shader::solid(0.0, 0.0, 0.0, 1.0);
+  double opacity = 1.0;  // of a pattern shader
+  bool anti_alias = true;
+  cairo_operator_t op = CAIRO_OPERATOR_OVER;
+};
+
+struct StrokeSettings {
+  float width = 1.0f;
+  float miter_limit = 4.0f;
+  core::LineCap cap = core::LineCap::Butt;
+  core::LineJoin join = core::LineJoin::Miter;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Drawing surfaces
+
+// The rasteriser's largest side.
+inline constexpr std::uint32_t cairo_side_limit = 32'767;
+
+// The affine in f32, as the rasteriser receives it.
+core::Affine narrow_affine(const core::Affine& m);
+cairo_matrix_t to_cairo(const core::Affine& m);
+// Sets `m` (to device) on the context of the piece at (ox, oy); false when the rasteriser refuses
+// it (a singular map, which draws nothing).
+bool set_tile_matrix(cairo_t* cr, const core::Affine& m, std::uint32_t ox, std::uint32_t oy);
+
+// Calls `draw` with a context over each piece of the pixmap (at most `cairo_side_limit` a side)
+// that the device box [x0, x1) × [y0, y1) touches, and the piece's position in the pixmap.
+// Drawing in a piece must subtract that position from device coordinates.
+void with_target_tiles(Pixmap& target, double x0, double y0, double x1, double y1,
+                       const std::function<void(cairo_t*, std::uint32_t, std::uint32_t)>& draw);
+void with_target_tiles(std::uint32_t* words, std::uint32_t width, std::uint32_t height, double x0, double y0, double x1,
+                       double y1, const std::function<void(cairo_t*, std::uint32_t, std::uint32_t)>& draw);
+
+// Calls `draw` with a read-only surface over each piece of the source and its position.
+void with_source_pieces(const Pixmap& source,
+                        const std::function<void(cairo_surface_t*, std::uint32_t, std::uint32_t)>& draw);
+
+// Emits the path into the context's current path.
+void emit_path(cairo_t* cr, const RasterPath& path);
+// Sets the shader as source in the context's current user space; false when the shader's
+// transform cannot be inverted (nothing can be drawn with it).
+bool set_source(cairo_t* cr, const Shader& shader);
+// The path with every point mapped by the affine (f32 arithmetic, as the rasteriser's own).
+std::optional<RasterPath> transform_path(const RasterPath& path, const core::Affine& affine);
+
+// Copies a w × h block between word buffers of the given sizes; nothing unless it lies wholly
+// inside both.
+void copy_words_block(const std::uint32_t* source, std::uint32_t source_w, std::uint32_t source_h, std::uint32_t sx,
+                      std::uint32_t sy, std::uint32_t* target, std::uint32_t target_w, std::uint32_t target_h,
+                      std::uint32_t tx, std::uint32_t ty, std::uint32_t w, std::uint32_t h);
+
+// ---------------------------------------------------------------------------------------------
+// Fills and strokes (false only when a transformed point is not finite)
+
+bool raster_fill_helper(Pixmap& target, const RasterPath& path, const RasterPaint& paint, core::FillRule rule,
+                        const core::Affine& affine);
+bool paint_path(Pixmap& target, const RasterPath& path, const RasterPaint& paint, const StrokeSettings& stroke,
+                const core::Affine& affine);
+bool stroke_rect_outline(Pixmap& target, float width, float height, const core::Affine& affine,
+                         const std::array<float, 4>& color);
+
+// ---------------------------------------------------------------------------------------------
+// Per-thread state
+
+int& render_depth();
+bool& additive_fill();
+bool& thin_line_fix_failed();
+std::vector<std::uint32_t>& thin_line_scratch();
+void release_thin_line_scratch();
+
+// ---------------------------------------------------------------------------------------------
+// Pixels
+
+enum class FilterQuality : std::uint8_t { Nearest, Bilinear };
+
+struct PixmapPaint {
+  float opacity = 1.0f;
+  cairo_operator_t op = CAIRO_OPERATOR_OVER;
+  FilterQuality quality = FilterQuality::Nearest;
+};
+
+bool draw_pixmap_transformed(Pixmap& target, const Pixmap& source, const PixmapPaint& paint,
+                             const core::Affine& transform);
+bool draw_pixmap_with_color_fx(Pixmap& target, const Pixmap& source, const core::Affine& transform,
+                               const core::ColorFx& fx, cairo_operator_t op, FilterQuality quality);
+
+// The rasteriser's operator of a separable mode, source-over for normal and layer.
+cairo_operator_t cairo_operator_of(core::BlendMode mode);
+
+// ---------------------------------------------------------------------------------------------
+// Elements and frames
+
+struct RenderContext {
+  RenderCache& cache;
+  const core::Document& doc;
+  const core::EvalScene& scene;
+  core::Affine transform;
+  bool no_isolation = false;
+  bool scene_blends = false;
+  std::uint64_t offscreen_in_use = 0;
+  std::uint64_t offscreen_peak = 0;
+  std::uint64_t offscreen_budget = default_offscreen_budget_bytes;
+
+  void grow(std::uint64_t bytes);
+  void shrink(std::uint64_t bytes);
+  bool fits(std::uint64_t bytes) const { return offscreen_in_use + bytes <= offscreen_budget; }
+};
+
+SharedPixmap bitmap_for_asset(RenderCache& cache, const core::Document& doc, core::AssetId asset);
+struct RasterPixmap {
+  SharedPixmap pixmap;
+  std::int32_t origin_x = 0;
+  std::int32_t origin_y = 0;
+};
+std::optional<RasterPixmap> raster_element_pixmap(RenderCache& cache, const core::Raw& raster);
+
+// The item's colour effect with the extra alpha and the override's effect folded in.
+core::ColorFx combined_color_fx(const core::ColorFx& own, float alpha, const RenderOverride& override_style);
+
+void draw_element(RenderContext& ctx, const core::EvalItem& item, const core::Affine& transform, Pixmap& target,
+                  const RenderOverride& override_style, float alpha);
+void draw_vector_path(RenderCache& cache, const core::VectorPath& path, const core::Affine& m, const core::ColorFx& fx,
+                      bool outline, core::Rgba8 outline_color, Pixmap& target, bool mask_mode);
+void draw_bitmap_item(RenderContext& ctx, const core::BitmapElement& bitmap, const core::Affine& m,
+                      const core::ColorFx& fx, bool outline, core::Rgba8 outline_color, core::BlendMode blend,
+                      Pixmap& target, const RenderOverride& override_style);
+void draw_raster_item(RenderContext& ctx, const core::Raw& raster, const core::Affine& m, const core::ColorFx& fx,
+                      bool outline, core::Rgba8 outline_color, Pixmap& target);
+
+std::optional<RasterPath> build_vector_path(const core::VectorPath& path, bool closed_only);
+std::optional<Shader> gradient_shader(const core::Paint& paint, const core::ColorFx& fx);
+
+// Pixel bounds (min x, min y, max x, max y) of an item under world then `transform`.
+std::optional<core::Rect> prepare_element(RenderCache& cache, const core::Document& doc, const core::EvalItem& item,
+                                          const core::Affine& transform, bool outline_override);
+
+}  // namespace kinu::render

@@ -1,0 +1,343 @@
+// Image decoding: PNG, JPEG, GIF and WebP bytes into premultiplied pixmaps, each decoder's size
+// checked before any pixel buffer is allocated, and the pixels decoded straight into the pixmap.
+#include <gif_lib.h>
+// The JPEG library's header needs FILE declared first.
+#include <cstdio>
+#include <jpeglib.h>
+#include <png.h>
+#include <webp/decode.h>
+
+#include <algorithm>
+#include <array>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include "render.hpp"
+
+namespace kinu::render {
+
+namespace {
+
+using Bytes = std::span<const std::uint8_t>;
+
+constexpr std::array<std::uint8_t, 8> png_signature{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+constexpr std::uint32_t invalid_width = std::uint32_t{1} << 29;
+
+std::string size_limit_error(std::uint64_t w, std::uint64_t h) {
+  if (w > decode_max_side_px || h > decode_max_side_px) {
+    return "image is " + std::to_string(w) + " × " + std::to_string(h) + " pixels; the limit is " +
+           std::to_string(decode_max_side_px) + " × " + std::to_string(decode_max_side_px);
+  }
+  if (w * h * 4 > decode_max_bytes) {
+    return "image would need " + std::to_string(w * h * 4) + " bytes of memory; the limit is " +
+           std::to_string(decode_max_bytes);
+  }
+  return {};
+}
+
+// Checks the decoder's size and allocates the pixmap the pixels are decoded into.
+std::expected<Pixmap, std::string> pixmap_for(std::uint64_t w, std::uint64_t h) {
+  if (w == 0 || h == 0) return std::unexpected(std::string("zero-sized image"));
+  if (std::string limit = size_limit_error(w, h); !limit.empty()) return std::unexpected(limit);
+  if (w >= invalid_width) return std::unexpected(std::string("invalid image size"));
+  auto pixmap = Pixmap::create(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
+  if (!pixmap) return std::unexpected(std::string("not enough memory to decode the image"));
+  return std::move(*pixmap);
+}
+
+std::uint8_t* bytes_of(Pixmap& p) { return reinterpret_cast<std::uint8_t*>(p.words()); }
+
+// The decoders leave straight R, G, B, A bytes in the pixmap's storage; each pixel becomes its
+// premultiplied word in place.
+void premultiply_in_place(Pixmap& p) {
+  std::uint8_t* b = bytes_of(p);
+  std::uint32_t* w = p.words();
+  for (std::size_t i = 0; i < p.pixel_count(); ++i) {
+    const core::Rgba8 c{b[i * 4], b[i * 4 + 1], b[i * 4 + 2], b[i * 4 + 3]};
+    w[i] = pack_pixel(premultiply(c));
+  }
+}
+
+std::uint32_t read_be32(Bytes b, std::size_t pos) {
+  return (std::uint32_t{b[pos]} << 24) | (std::uint32_t{b[pos + 1]} << 16) | (std::uint32_t{b[pos + 2]} << 8) |
+         b[pos + 3];
+}
+
+// The chunk ranges of embedded colour profiles, so that they never reach the decoder.
+std::vector<std::pair<std::size_t, std::size_t>> iccp_ranges(Bytes bytes) {
+  std::vector<std::pair<std::size_t, std::size_t>> ranges;
+  constexpr std::size_t chunk_overhead = 12;  // length, type, checksum
+  std::size_t pos = png_signature.size();
+  while (pos + chunk_overhead <= bytes.size()) {
+    const std::uint64_t next = std::uint64_t{pos} + chunk_overhead + read_be32(bytes, pos);
+    if (next > bytes.size()) break;
+    const std::uint8_t* type = bytes.data() + pos + 4;
+    if (std::memcmp(type, "IEND", 4) == 0) break;
+    if (std::memcmp(type, "iCCP", 4) == 0) ranges.emplace_back(pos, static_cast<std::size_t>(next));
+    pos = static_cast<std::size_t>(next);
+  }
+  return ranges;
+}
+
+// ---------------------------------------------------------------------------------------------
+// PNG
+
+std::expected<Pixmap, std::string> decode_png(Bytes bytes) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
+    std::string message = image.message;
+    png_image_free(&image);
+    return std::unexpected(message);
+  }
+  auto pixmap = pixmap_for(image.width, image.height);
+  if (!pixmap) {
+    png_image_free(&image);
+    return pixmap;
+  }
+  image.format = PNG_FORMAT_RGBA;
+  const auto stride = static_cast<png_int_32>(image.width * 4);
+  if (!png_image_finish_read(&image, nullptr, bytes_of(*pixmap), stride, nullptr)) {
+    std::string message = image.message;
+    png_image_free(&image);
+    return std::unexpected(message);
+  }
+  premultiply_in_place(*pixmap);
+  return pixmap;
+}
+
+// ---------------------------------------------------------------------------------------------
+// JPEG
+
+struct JpegError {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+void jpeg_fail(j_common_ptr info) {
+  auto* err = reinterpret_cast<JpegError*>(info->err);
+  (*info->err->format_message)(info, err->message);
+  std::longjmp(err->jump, 1);
+}
+
+void jpeg_quiet(j_common_ptr, int) {}
+
+// Each step that the library may leave by its error jump has a frame of its own with no C++
+// objects in it.
+bool jpeg_header(jpeg_decompress_struct* info, JpegError* err, const std::uint8_t* data, unsigned long size) {
+  if (setjmp(err->jump)) return false;
+  jpeg_create_decompress(info);
+  jpeg_mem_src(info, data, size);
+  jpeg_read_header(info, TRUE);
+  return true;
+}
+
+bool jpeg_pixels(jpeg_decompress_struct* info, JpegError* err, std::uint8_t* out) {
+  if (setjmp(err->jump)) return false;
+  info->out_color_space = JCS_EXT_RGBA;
+  jpeg_start_decompress(info);
+  const std::size_t stride = std::size_t{info->output_width} * 4;
+  while (info->output_scanline < info->output_height) {
+    JSAMPROW row = out + std::size_t{info->output_scanline} * stride;
+    jpeg_read_scanlines(info, &row, 1);
+  }
+  jpeg_finish_decompress(info);
+  return true;
+}
+
+std::expected<Pixmap, std::string> decode_jpeg(Bytes bytes) {
+  jpeg_decompress_struct info;
+  JpegError err;
+  std::memset(&info, 0, sizeof info);
+  std::memset(&err, 0, sizeof err);
+  info.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = jpeg_fail;
+  err.mgr.emit_message = jpeg_quiet;
+  struct Destroy {
+    jpeg_decompress_struct* info;
+    ~Destroy() { jpeg_destroy_decompress(info); }
+  } destroy{&info};
+  if (!jpeg_header(&info, &err, bytes.data(), static_cast<unsigned long>(bytes.size()))) {
+    return std::unexpected(std::string(err.message));
+  }
+  auto pixmap = pixmap_for(info.image_width, info.image_height);
+  if (!pixmap) return pixmap;
+  if (!jpeg_pixels(&info, &err, bytes_of(*pixmap))) return std::unexpected(std::string(err.message));
+  premultiply_in_place(*pixmap);
+  return pixmap;
+}
+
+// ---------------------------------------------------------------------------------------------
+// GIF
+
+struct GifSource {
+  Bytes bytes;
+  std::size_t pos = 0;
+};
+
+int gif_read(GifFileType* gif, GifByteType* out, int length) {
+  auto* src = static_cast<GifSource*>(gif->UserData);
+  const std::size_t n =
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(length, 0)), src->bytes.size() - src->pos);
+  std::memcpy(out, src->bytes.data() + src->pos, n);
+  src->pos += n;
+  return static_cast<int>(n);
+}
+
+std::string gif_error(int code) {
+  const char* text = GifErrorString(code);
+  return text ? std::string(text) : std::string("GIF data is damaged");
+}
+
+// The first frame over a transparent canvas of the screen's size.
+std::expected<Pixmap, std::string> decode_gif(Bytes bytes) {
+  GifSource source{bytes, 0};
+  int code = 0;
+  GifFileType* gif = DGifOpen(&source, gif_read, &code);
+  if (!gif) return std::unexpected(gif_error(code));
+  struct Close {
+    GifFileType* gif;
+    ~Close() {
+      int ignored = 0;
+      DGifCloseFile(gif, &ignored);
+    }
+  } close{gif};
+
+  auto pixmap = pixmap_for(static_cast<std::uint64_t>(std::max(gif->SWidth, 0)),
+                           static_cast<std::uint64_t>(std::max(gif->SHeight, 0)));
+  if (!pixmap) return pixmap;
+  const std::uint32_t width = pixmap->width(), height = pixmap->height();
+  int transparent = -1;
+  std::vector<GifByteType> line;
+  for (;;) {
+    GifRecordType record;
+    if (DGifGetRecordType(gif, &record) == GIF_ERROR) return std::unexpected(gif_error(gif->Error));
+    if (record == TERMINATE_RECORD_TYPE) return std::unexpected(std::string("GIF file holds no image"));
+    if (record == EXTENSION_RECORD_TYPE) {
+      int ext_code = 0;
+      GifByteType* ext = nullptr;
+      if (DGifGetExtension(gif, &ext_code, &ext) == GIF_ERROR) return std::unexpected(gif_error(gif->Error));
+      constexpr int graphics_control = 0xF9;
+      if (ext_code == graphics_control && ext && ext[0] >= 4) transparent = (ext[1] & 1) ? ext[4] : -1;
+      while (ext) {
+        if (DGifGetExtensionNext(gif, &ext) == GIF_ERROR) return std::unexpected(gif_error(gif->Error));
+      }
+      continue;
+    }
+    if (record != IMAGE_DESC_RECORD_TYPE) continue;
+    if (DGifGetImageDesc(gif) == GIF_ERROR) return std::unexpected(gif_error(gif->Error));
+    const GifImageDesc& d = gif->Image;
+    if (d.Width <= 0 || d.Height <= 0) return std::unexpected(std::string("zero-sized image"));
+    if (std::string limit = size_limit_error(static_cast<std::uint64_t>(d.Width), static_cast<std::uint64_t>(d.Height));
+        !limit.empty()) {
+      return std::unexpected(limit);
+    }
+    const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
+    if (!map) return std::unexpected(std::string("GIF image has no colour table"));
+    line.resize(static_cast<std::size_t>(d.Width));
+    const auto put_row = [&](int row) {
+      const std::int64_t y = std::int64_t{d.Top} + row;
+      if (y < 0 || y >= height) return;
+      for (int col = 0; col < d.Width; ++col) {
+        const std::int64_t x = std::int64_t{d.Left} + col;
+        const int index = line[static_cast<std::size_t>(col)];
+        if (x < 0 || x >= width || index == transparent || index >= map->ColorCount) continue;
+        const GifColorType c = map->Colors[index];
+        pixmap->words()[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)] =
+            pack_pixel({c.Red, c.Green, c.Blue, 255});
+      }
+    };
+    if (d.Interlace) {
+      constexpr int offsets[] = {0, 4, 2, 1};
+      constexpr int steps[] = {8, 8, 4, 2};
+      for (int pass = 0; pass < 4; ++pass) {
+        for (int row = offsets[pass]; row < d.Height; row += steps[pass]) {
+          if (DGifGetLine(gif, line.data(), d.Width) == GIF_ERROR) return std::unexpected(gif_error(gif->Error));
+          put_row(row);
+        }
+      }
+    } else {
+      for (int row = 0; row < d.Height; ++row) {
+        if (DGifGetLine(gif, line.data(), d.Width) == GIF_ERROR) return std::unexpected(gif_error(gif->Error));
+        put_row(row);
+      }
+    }
+    return pixmap;  // opaque or transparent pixels only: already premultiplied
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// WebP
+
+std::string webp_error(VP8StatusCode status) {
+  switch (status) {
+    case VP8_STATUS_OUT_OF_MEMORY: return "not enough memory to decode the WebP image";
+    case VP8_STATUS_UNSUPPORTED_FEATURE: return "the WebP image uses a feature that cannot be decoded";
+    case VP8_STATUS_NOT_ENOUGH_DATA: return "the WebP data ends too early";
+    default: return "the WebP data is damaged";
+  }
+}
+
+std::expected<Pixmap, std::string> decode_webp(Bytes bytes) {
+  WebPBitstreamFeatures features;
+  const VP8StatusCode status = WebPGetFeatures(bytes.data(), bytes.size(), &features);
+  if (status != VP8_STATUS_OK) return std::unexpected(webp_error(status));
+  if (features.has_animation) return std::unexpected(std::string("animated WebP images cannot be decoded"));
+  auto pixmap = pixmap_for(static_cast<std::uint64_t>(std::max(features.width, 0)),
+                           static_cast<std::uint64_t>(std::max(features.height, 0)));
+  if (!pixmap) return pixmap;
+  const std::size_t size = pixmap->pixel_count() * 4;
+  const int stride = static_cast<int>(pixmap->width() * 4);
+  if (!WebPDecodeRGBAInto(bytes.data(), bytes.size(), bytes_of(*pixmap), size, stride)) {
+    return std::unexpected(std::string("the WebP data is damaged"));
+  }
+  premultiply_in_place(*pixmap);
+  return pixmap;
+}
+
+enum class Format : std::uint8_t { Png, Jpeg, Gif, Webp };
+
+std::optional<Format> detect(Bytes b) {
+  const auto starts = [&](std::string_view s, std::size_t at = 0) {
+    return b.size() >= at + s.size() && std::memcmp(b.data() + at, s.data(), s.size()) == 0;
+  };
+  if (b.size() >= png_signature.size() && std::equal(png_signature.begin(), png_signature.end(), b.begin())) {
+    return Format::Png;
+  }
+  if (b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return Format::Jpeg;
+  if (starts("GIF87a") || starts("GIF89a")) return Format::Gif;
+  if (starts("RIFF") && starts("WEBP", 8)) return Format::Webp;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::expected<Pixmap, std::string> decode_bitmap(std::span<const std::uint8_t> bytes) {
+  const auto format = detect(bytes);
+  if (!format) return std::unexpected(std::string("the file is not a PNG, JPEG, GIF or WebP image"));
+  switch (*format) {
+    case Format::Png: {
+      const auto ranges = iccp_ranges(bytes);
+      if (ranges.empty()) return decode_png(bytes);
+      std::vector<std::uint8_t> stripped;
+      stripped.reserve(bytes.size());
+      std::size_t from = 0;
+      for (const auto& [start, end] : ranges) {
+        stripped.insert(stripped.end(), bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                        bytes.begin() + static_cast<std::ptrdiff_t>(start));
+        from = end;
+      }
+      stripped.insert(stripped.end(), bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end());
+      return decode_png(stripped);
+    }
+    case Format::Jpeg: return decode_jpeg(bytes);
+    case Format::Gif: return decode_gif(bytes);
+    case Format::Webp: return decode_webp(bytes);
+  }
+  return std::unexpected(std::string("the file is not a PNG, JPEG, GIF or WebP image"));
+}
+
+}  // namespace kinu::render

@@ -1,0 +1,286 @@
+// Element drawing: an item's placement and colour effect combined with the render's override,
+// vector paths with their fills, gradients, variable-width, tapered and nib strokes, outlines,
+// and the pixel bounds of an item.
+#include <algorithm>
+#include <cmath>
+
+#include "brush.hpp"
+#include "path.hpp"
+#include "render_cairo.hpp"
+
+namespace kinu::render {
+
+namespace {
+
+constexpr double degenerate_gradient = 1e-9;
+constexpr double singular_nib = 1e-12;
+// Brush outlines are computed in pixels at this tolerance.
+constexpr double outline_tolerance_px = 0.2;
+constexpr float outline_miter_limit = 4.0f;
+
+void note_thin_line_failure(RenderCache& cache) {
+  if (thin_line_fix_failed()) {
+    thin_line_fix_failed() = false;
+    cache.note(notes::thin_lines);
+  }
+}
+
+Shader solid_of(core::Rgba8 c) { return Shader::solid(c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0); }
+
+void add_stops(cairo_pattern_t* pattern, const std::vector<core::GradientStop>& stops, const core::ColorFx& fx) {
+  for (const core::GradientStop& s : stops) {
+    const double offset = std::isnan(s.offset) ? 0.0 : std::clamp<double>(s.offset, 0.0, 1.0);
+    const core::Rgba8 c = core::apply_color_fx(fx, s.color);
+    cairo_pattern_add_color_stop_rgba(pattern, offset, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0);
+  }
+}
+
+std::optional<Shader> finish_gradient(cairo_pattern_t* pattern, const std::vector<core::GradientStop>& stops,
+                                      const core::ColorFx& fx, const core::Affine& transform) {
+  add_stops(pattern, stops, fx);
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+  if (cairo_pattern_status(pattern) != CAIRO_STATUS_SUCCESS) {
+    cairo_pattern_destroy(pattern);
+    return std::nullopt;
+  }
+  return Shader::pattern(pattern, transform);
+}
+
+RasterPath polygons_path(const std::vector<core::Polyline>& polygons) {
+  PathBuilder b;
+  for (const core::Polyline& poly : polygons) {
+    if (poly.size() <= 2) continue;
+    b.move_to(static_cast<float>(poly[0].x), static_cast<float>(poly[0].y));
+    for (std::size_t i = 1; i < poly.size(); ++i)
+      b.line_to(static_cast<float>(poly[i].x), static_cast<float>(poly[i].y));
+    b.close();
+  }
+  auto path = b.finish();
+  return path ? *path : RasterPath{};
+}
+
+// Contours with every point mapped by the affine, handles by its linear part.
+std::vector<core::Contour> mapped_contours(const std::vector<core::Contour>& contours, const core::Affine& m) {
+  std::vector<core::Contour> out = contours;
+  for (core::Contour& c : out) {
+    for (core::PathNode& n : c.nodes) {
+      n.p = m.apply(n.p);
+      n.hi = {m.a * n.hi.x + m.c * n.hi.y, m.b * n.hi.x + m.d * n.hi.y};
+      n.ho = {m.a * n.ho.x + m.c * n.ho.y, m.b * n.ho.x + m.d * n.ho.y};
+    }
+  }
+  return out;
+}
+
+std::optional<RasterPath> build_contours(const std::vector<core::Contour>& contours, bool closed_only) {
+  PathBuilder b;
+  const auto f = [](double v) { return static_cast<float>(v); };
+  for (const core::Contour& c : contours) {
+    if (c.nodes.empty() || (closed_only && !c.closed)) continue;
+    const core::PathNode& first = c.nodes.front();
+    b.move_to(f(first.p.x), f(first.p.y));
+    if (c.nodes.size() == 1) b.line_to(f(first.p.x), f(first.p.y));
+    const std::size_t segments = c.nodes.size() == 1 ? 0 : c.closed ? c.nodes.size() : c.nodes.size() - 1;
+    for (std::size_t i = 0; i < segments; ++i) {
+      const core::PathNode& s = c.nodes[i];
+      const core::PathNode& e = c.nodes[(i + 1) % c.nodes.size()];
+      const core::Pt c1{s.p.x + s.ho.x, s.p.y + s.ho.y};
+      const core::Pt c2{e.p.x + e.hi.x, e.p.y + e.hi.y};
+      if (c1 == s.p && c2 == e.p) {
+        b.line_to(f(e.p.x), f(e.p.y));
+      } else {
+        b.cubic_to(f(c1.x), f(c1.y), f(c2.x), f(c2.y), f(e.p.x), f(e.p.y));
+      }
+    }
+    if (c.closed) b.close();
+  }
+  return b.finish();
+}
+
+}  // namespace
+
+std::optional<RasterPath> build_vector_path(const core::VectorPath& path, bool closed_only) {
+  return build_contours(path.contours, closed_only);
+}
+
+std::optional<Shader> gradient_shader(const core::Paint& paint, const core::ColorFx& fx) {
+  if (const auto* solid = std::get_if<core::Paint::Solid>(&paint.kind)) {
+    return solid_of(core::apply_color_fx(fx, solid->color));
+  }
+  if (const auto* linear = std::get_if<core::Paint::Linear>(&paint.kind)) {
+    if (linear->stops.empty()) return std::nullopt;
+    const core::Rgba8 first = core::apply_color_fx(fx, linear->stops.front().color);
+    if (linear->stops.size() == 1) return solid_of(first);
+    if (std::hypot(linear->end.x - linear->start.x, linear->end.y - linear->start.y) < degenerate_gradient) {
+      return solid_of(first);
+    }
+    return finish_gradient(cairo_pattern_create_linear(linear->start.x, linear->start.y, linear->end.x, linear->end.y),
+                           linear->stops, fx, core::Affine{});
+  }
+  const auto& radial = std::get<core::Paint::Radial>(paint.kind);
+  if (radial.stops.empty()) return std::nullopt;
+  const core::Rgba8 first = core::apply_color_fx(fx, radial.stops.front().color);
+  if (radial.stops.size() == 1 || !(radial.radius > degenerate_gradient)) return solid_of(first);
+  if (radial.shape) {
+    const core::Nib& s = *radial.shape;
+    return finish_gradient(cairo_pattern_create_radial(0, 0, 0, 0, 0, radial.radius), radial.stops, fx,
+                           core::Affine{s.a, s.b, s.b, s.d, radial.center.x, radial.center.y});
+  }
+  return finish_gradient(
+      cairo_pattern_create_radial(radial.center.x, radial.center.y, 0, radial.center.x, radial.center.y, radial.radius),
+      radial.stops, fx, core::Affine{});
+}
+
+void draw_vector_path(RenderCache& cache, const core::VectorPath& path, const core::Affine& m, const core::ColorFx& fx,
+                      bool outline, core::Rgba8 outline_color, Pixmap& target, bool mask_mode) {
+  bool drawn = true;
+  if (outline) {
+    if (const auto built = build_vector_path(path, false)) {
+      RasterPaint paint;
+      paint.shader = solid_of(outline_color);
+      const StrokeSettings hairline{0.0f, outline_miter_limit, core::LineCap::Butt, core::LineJoin::Miter};
+      drawn = paint_path(target, *built, paint, hairline, m);
+    }
+    if (!drawn) cache.note(notes::far_coordinates);
+    note_thin_line_failure(cache);
+    return;
+  }
+
+  const Shader white = Shader::solid(1.0, 1.0, 1.0, 1.0);
+  if (path.fill) {
+    const auto built = build_vector_path(path, true);
+    const auto shader = mask_mode ? std::optional<Shader>(white) : gradient_shader(*path.fill, fx);
+    if (built && shader) {
+      RasterPaint paint;
+      paint.shader = *shader;
+      paint.op = additive_fill() ? CAIRO_OPERATOR_ADD : CAIRO_OPERATOR_OVER;
+      drawn = raster_fill_helper(target, *built, paint, path.fill_rule, m) && drawn;
+    }
+  }
+
+  if (path.stroke) {
+    const core::StrokeStyle& stroke = *path.stroke;
+    const auto shader = mask_mode ? std::optional<Shader>(white) : gradient_shader(stroke.paint, fx);
+    if (shader && stroke.width > 0.0) {
+      RasterPaint paint;
+      paint.shader = *shader;
+      if (stroke.variable || stroke.taper_start > 0.0f || stroke.taper_end > 0.0f) {
+        const RasterPath outline_path = polygons_path(core::brush_outline(path, m, outline_tolerance_px));
+        if (!outline_path.verbs.empty()) {
+          if (!paint.shader.is_solid()) paint.shader.set_transform(core::affine_then(paint.shader.transform(), m));
+          drawn = raster_fill_helper(target, outline_path, paint, core::FillRule::NonZero, core::Affine{}) && drawn;
+        }
+      } else {
+        const StrokeSettings settings{static_cast<float>(stroke.width),
+                                      static_cast<float>(std::max(stroke.miter_limit, 1.0)), stroke.cap, stroke.join};
+        const core::Nib nib = stroke.nib.value_or(core::Nib{});
+        const double det = nib.a * nib.d - nib.b * nib.b;
+        std::optional<RasterPath> built;
+        core::Affine stroke_m = m;
+        if (stroke.nib && std::isfinite(det) && std::abs(det) >= singular_nib) {
+          const core::Affine n{nib.a, nib.b, nib.b, nib.d, 0.0, 0.0};
+          const core::Affine n_inv = *n.inverse();
+          built = build_contours(mapped_contours(path.contours, n_inv), false);
+          stroke_m = core::affine_then(n, m);
+          if (!paint.shader.is_solid()) paint.shader.set_transform(core::affine_then(paint.shader.transform(), n_inv));
+        } else {
+          built = build_vector_path(path, false);
+        }
+        if (built) drawn = paint_path(target, *built, paint, settings, stroke_m) && drawn;
+      }
+    }
+  }
+  if (!drawn) cache.note(notes::far_coordinates);
+  note_thin_line_failure(cache);
+}
+
+core::ColorFx combined_color_fx(const core::ColorFx& own, float alpha, const RenderOverride& override_style) {
+  core::ColorFx fx = own;
+  if (alpha < 1.0f) {
+    const float a = std::max(alpha, 0.0f);
+    fx.mul[3] *= a;
+    fx.add[3] *= a;
+  }
+  if (override_style.color) {
+    const core::ColorFx& o = *override_style.color;
+    for (std::size_t i = 0; i < 4; ++i) {
+      fx.add[i] = fx.add[i] * o.mul[i] + o.add[i];
+      fx.mul[i] *= o.mul[i];
+    }
+  }
+  return fx;
+}
+
+void draw_element(RenderContext& ctx, const core::EvalItem& item, const core::Affine& transform, Pixmap& target,
+                  const RenderOverride& override_style, float alpha) {
+  if (!item.element) return;
+  const core::Affine m = core::affine_then(item.xform, transform);
+  const core::ColorFx fx = combined_color_fx(item.color, alpha, override_style);
+  const bool outline = override_style.outline.has_value() || item.outline;
+  const core::Rgba8 outline_color = override_style.outline.value_or(item.layer_color);
+  if (const auto* path = std::get_if<core::VectorPath>(&item.element->type)) {
+    draw_vector_path(ctx.cache, *path, m, fx, outline, outline_color, target, false);
+  } else if (const auto* bitmap = std::get_if<core::BitmapElement>(&item.element->type)) {
+    draw_bitmap_item(ctx, *bitmap, m, fx, outline, outline_color, item.blend, target, override_style);
+  } else if (const auto* raster = std::get_if<core::Raw>(&item.element->type)) {
+    draw_raster_item(ctx, *raster, m, fx, outline, outline_color, target);
+  }
+  note_thin_line_failure(ctx.cache);
+}
+
+std::optional<core::Rect> prepare_element(RenderCache& cache, const core::Document& doc, const core::EvalItem& item,
+                                          const core::Affine& transform, bool outline_override) {
+  if (!item.element) return std::nullopt;
+  const core::Affine m = core::affine_then(item.xform, transform);
+  const auto box_of = [&m](double x0, double y0, double x1, double y1) -> std::optional<core::Rect> {
+    core::Rect r{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                 -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    for (const core::Pt corner : {core::Pt{x0, y0}, core::Pt{x1, y0}, core::Pt{x0, y1}, core::Pt{x1, y1}}) {
+      const core::Pt p = m.apply(corner);
+      if (std::isnan(p.x) || std::isnan(p.y)) return std::nullopt;
+      r = {std::min(r.x0, p.x), std::min(r.y0, p.y), std::max(r.x1, p.x), std::max(r.y1, p.y)};
+    }
+    return r;
+  };
+  const core::Element& e = *item.element;
+  if (std::holds_alternative<core::SymbolInstance>(e.type)) return std::nullopt;
+  if (const auto* bitmap = std::get_if<core::BitmapElement>(&e.type)) {
+    const SharedPixmap p = bitmap_for_asset(cache, doc, bitmap->asset);
+    if (!p) return std::nullopt;
+    return box_of(0, 0, p->width(), p->height());
+  }
+  if (const auto* raster = std::get_if<core::Raw>(&e.type)) {
+    const auto composed = raster_element_pixmap(cache, *raster);
+    if (!composed) return std::nullopt;
+    const double x = composed->origin_x, y = composed->origin_y;
+    return box_of(x, y, x + composed->pixmap->width(), y + composed->pixmap->height());
+  }
+  const auto& path = std::get<core::VectorPath>(e.type);
+  const auto bounds = core::bounds(path);
+  if (!bounds) return std::nullopt;
+  auto box = box_of(bounds->x0, bounds->y0, bounds->x1, bounds->y1);
+  if (!box || !path.stroke || item.outline || outline_override) return box;
+  const core::StrokeStyle& s = *path.stroke;
+  float f = 1.0f;
+  if (s.variable) {
+    f = 0.0f;
+    for (const core::Contour& c : path.contours) {
+      for (const core::PathNode& n : c.nodes) f = std::max(f, n.w);
+    }
+  }
+  constexpr double sqrt2 = 1.4142135623730951;
+  const double join = s.join == core::LineJoin::Miter ? std::max(s.miter_limit, 1.0) : 1.0;
+  const double cap = s.cap == core::LineCap::Square ? sqrt2 : 1.0;
+  double nib = 1.0;
+  if (s.nib) {
+    const double p = s.nib->a, q = s.nib->b, r = s.nib->d;
+    nib = (p + r) / 2.0 + std::hypot((p - r) / 2.0, q);
+  }
+  const double e_px = std::max(f * s.width * 0.5, 0.0) * std::max(join, cap) *
+                      std::sqrt(m.a * m.a + m.b * m.b + m.c * m.c + m.d * m.d) * nib;
+  box->x0 -= e_px, box->y0 -= e_px, box->x1 += e_px, box->y1 += e_px;
+  if (std::isnan(box->x0) || std::isnan(box->y0) || std::isnan(box->x1) || std::isnan(box->y1)) return std::nullopt;
+  return box;
+}
+
+}  // namespace kinu::render

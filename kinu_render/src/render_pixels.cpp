@@ -1,0 +1,478 @@
+// Pixel work: the blend modes, colour effects on pixmaps, placing a pixmap under a transform, and
+// the bitmaps and raster elements of a scene with their caches.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "render_cairo.hpp"
+
+namespace kinu::render {
+
+// ---------------------------------------------------------------------------------------------
+// Blend modes
+
+cairo_operator_t cairo_operator_of(core::BlendMode mode) {
+  using core::BlendMode;
+  switch (mode) {
+    case BlendMode::Normal:
+    case BlendMode::Layer: return CAIRO_OPERATOR_OVER;
+    case BlendMode::Multiply: return CAIRO_OPERATOR_MULTIPLY;
+    case BlendMode::Screen: return CAIRO_OPERATOR_SCREEN;
+    case BlendMode::Overlay: return CAIRO_OPERATOR_OVERLAY;
+    case BlendMode::Darken: return CAIRO_OPERATOR_DARKEN;
+    case BlendMode::Lighten: return CAIRO_OPERATOR_LIGHTEN;
+    case BlendMode::ColorDodge: return CAIRO_OPERATOR_COLOR_DODGE;
+    case BlendMode::ColorBurn: return CAIRO_OPERATOR_COLOR_BURN;
+    case BlendMode::HardLight: return CAIRO_OPERATOR_HARD_LIGHT;
+    case BlendMode::SoftLight: return CAIRO_OPERATOR_SOFT_LIGHT;
+    case BlendMode::Difference: return CAIRO_OPERATOR_DIFFERENCE;
+    case BlendMode::Exclusion: return CAIRO_OPERATOR_EXCLUSION;
+    case BlendMode::Hue: return CAIRO_OPERATOR_HSL_HUE;
+    case BlendMode::Saturation: return CAIRO_OPERATOR_HSL_SATURATION;
+    case BlendMode::Color: return CAIRO_OPERATOR_HSL_COLOR;
+    case BlendMode::Luminosity: return CAIRO_OPERATOR_HSL_LUMINOSITY;
+    case BlendMode::Add: return CAIRO_OPERATOR_ADD;
+  }
+  return CAIRO_OPERATOR_OVER;
+}
+
+namespace {
+
+struct Rgb {
+  float r = 0.0f;
+  float g = 0.0f;
+  float b = 0.0f;
+};
+
+float lum(Rgb c) { return (0.3f * c.r + 0.59f * c.g) + 0.11f * c.b; }
+float max3(Rgb c) { return std::max({c.r, c.g, c.b}); }
+float min3(Rgb c) { return std::min({c.r, c.g, c.b}); }
+
+Rgb set_lum(Rgb c, float l) {
+  const float shift = l - lum(c);
+  Rgb q{c.r + shift, c.g + shift, c.b + shift};
+  const float L = lum(q);
+  const float n = min3(q);
+  const float x = max3(q);
+  const auto each = [&q](auto f) { q = {f(q.r), f(q.g), f(q.b)}; };
+  if (n < 0.0f && L > n) each([&](float v) { return ((v - L) * L) / (L - n) + L; });
+  if (x > 1.0f && x > L) each([&](float v) { return ((1.0f - L) * (v - L)) / (x - L) + L; });
+  return q;
+}
+
+// The source's channels stretched to the saturation (largest minus smallest) of `sat_of`.
+Rgb with_saturation(Rgb c, float sat) {
+  const float cmax = max3(c), cmin = min3(c);
+  if (!(cmax > cmin)) return {};
+  const auto f = [&](float v) { return ((v - cmin) * sat) / (cmax - cmin); };
+  return {f(c.r), f(c.g), f(c.b)};
+}
+
+Rgb blend_result(core::BlendMode mode, Rgb s, Rgb d) {
+  switch (mode) {
+    case core::BlendMode::Hue: {
+      const float smax = max3(s), smin = min3(s);
+      Rgb c{};
+      if (smax > smin) {
+        const float span = max3(d) - min3(d);
+        const auto f = [&](float v) { return ((v - smin) * span) / (smax - smin); };
+        c = {f(s.r), f(s.g), f(s.b)};
+      }
+      return set_lum(c, lum(d));
+    }
+    case core::BlendMode::Saturation: return set_lum(with_saturation(d, max3(s) - min3(s)), lum(d));
+    case core::BlendMode::Color: return set_lum(s, lum(d));
+    case core::BlendMode::Luminosity: return set_lum(d, lum(s));
+    default: return {std::min(s.r + d.r, 1.0f), std::min(s.g + d.g, 1.0f), std::min(s.b + d.b, 1.0f)};
+  }
+}
+
+std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(std::round(v * 255.0f), 0.0f, 255.0f)); }
+
+// The non-separable modes and add, pixel by pixel: the general compositing formula on
+// premultiplied values with the blend result in the overlap.
+void blend_own(Pixmap& dest, std::int32_t dx, std::int32_t dy, const Pixmap& source, core::BlendMode mode, float o) {
+  const std::int64_t c0 = std::max<std::int64_t>(-std::int64_t{dx}, 0);
+  const std::int64_t c1 = std::min<std::int64_t>(std::int64_t{dest.width()} - dx, source.width());
+  const std::int64_t r0 = std::max<std::int64_t>(-std::int64_t{dy}, 0);
+  const std::int64_t r1 = std::min<std::int64_t>(std::int64_t{dest.height()} - dy, source.height());
+  if (c1 <= c0 || r1 <= r0) return;
+  const float k = o / 255.0f;
+  for (std::int64_t y = r0; y < r1; ++y) {
+    const std::uint32_t* srow = source.words() + static_cast<std::size_t>(y) * source.width();
+    std::uint32_t* drow = dest.words() + static_cast<std::size_t>(y + dy) * dest.width();
+    for (std::int64_t x = c0; x < c1; ++x) {
+      const core::Rgba8 sp = unpack_pixel(srow[x]);
+      if (sp.a == 0) continue;
+      std::uint32_t& dw = drow[x + dx];
+      const core::Rgba8 dp = unpack_pixel(dw);
+      const float sa = sp.a * k, sr = sp.r * k, sg = sp.g * k, sb = sp.b * k;
+      const float da = dp.a / 255.0f, dr = dp.r / 255.0f, dg = dp.g / 255.0f, db = dp.b / 255.0f;
+      const Rgb s{sr / sa, sg / sa, sb / sa};
+      const Rgb d = da > 0.0f ? Rgb{dr / da, dg / da, db / da} : Rgb{};
+      const Rgb bl = blend_result(mode, s, d);
+      const float both = sa * da;
+      const auto channel = [&](float dc, float sc, float bc) {
+        return std::max(((1.0f - sa) * dc + sc * (1.0f - da)) + bc * both, 0.0f);
+      };
+      const float out_a = std::max(sa + da * (1.0f - sa), 0.0f);
+      const std::uint8_t a = out_a > 1.0f ? 255 : to_byte(out_a);
+      const auto colour = [&](float c) { return c > 1.0f ? a : std::min(to_byte(c), a); };
+      dw = pack_pixel({colour(channel(dr, sr, bl.r)), colour(channel(dg, sg, bl.g)), colour(channel(db, sb, bl.b)), a});
+    }
+  }
+}
+
+}  // namespace
+
+void blend_pixels(Pixmap& dest, std::int32_t dx, std::int32_t dy, const Pixmap& source, core::BlendMode mode,
+                  float opacity) {
+  if (std::isnan(opacity)) return;
+  const float o = std::min(std::max(opacity, 0.0f), 1.0f);
+  if (o == 0.0f) return;
+  if (mode >= core::BlendMode::Hue) {
+    blend_own(dest, dx, dy, source, mode, o);
+    return;
+  }
+  const cairo_operator_t op = cairo_operator_of(mode);
+  with_source_pieces(source, [&](cairo_surface_t* piece, std::uint32_t px, std::uint32_t py) {
+    const double x = static_cast<double>(dx) + px, y = static_cast<double>(dy) + py;
+    const double w = cairo_image_surface_get_width(piece), h = cairo_image_surface_get_height(piece);
+    with_target_tiles(dest, x, y, x + w, y + h, [&](cairo_t* cr, std::uint32_t ox, std::uint32_t oy) {
+      cairo_set_operator(cr, op);
+      cairo_set_source_surface(cr, piece, x - ox, y - oy);
+      cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+      cairo_rectangle(cr, x - ox, y - oy, w, h);
+      cairo_clip(cr);
+      cairo_paint_with_alpha(cr, o);
+    });
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Placing pixmaps
+
+namespace {
+
+// The rasteriser keeps a pattern's matrix in 16.16 fixed point: a source magnified beyond this
+// loses its placement, so such pixmaps are resampled here in f64 instead.
+constexpr double fixed_matrix_step = 1.0 / 4096.0;
+
+bool extreme_scale(const core::Affine& m) {
+  const auto inv = m.inverse();
+  if (!inv) return false;
+  for (const double v : {inv->a, inv->b, inv->c, inv->d}) {
+    if (v != 0.0 && std::abs(v) < fixed_matrix_step) return true;
+  }
+  return false;
+}
+
+// Far or strongly magnified placement: the visible part of the placed source is resampled in
+// f64 (padded at its border) into a layer, which the rasteriser then composites through the
+// placed rectangle, clipped in f64, without anti-aliasing.
+bool resample_far(Pixmap& target, const Pixmap& source, const PixmapPaint& paint, double opacity,
+                  const core::Affine& m) {
+  const auto inv = m.inverse();
+  if (!inv) return true;
+  const double sw = source.width(), sh = source.height();
+  const RasterPath rect = rect_path(0.0f, 0.0f, static_cast<float>(sw), static_cast<float>(sh));
+  const auto clip_path =
+      build_raster_path(rect, m, ClipRect{-4.0, -4.0, target.width() + 4.0, target.height() + 4.0}, true);
+  if (!clip_path) return true;
+  const std::int64_t x0 = std::max<std::int64_t>(static_cast<std::int64_t>(std::floor(clip_path->left)), 0);
+  const std::int64_t y0 = std::max<std::int64_t>(static_cast<std::int64_t>(std::floor(clip_path->top)), 0);
+  const std::int64_t x1 =
+      std::min<std::int64_t>(static_cast<std::int64_t>(std::ceil(clip_path->right)), target.width());
+  const std::int64_t y1 =
+      std::min<std::int64_t>(static_cast<std::int64_t>(std::ceil(clip_path->bottom)), target.height());
+  if (x1 <= x0 || y1 <= y0) return true;
+  auto layer = Pixmap::create(static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0));
+  if (!layer) return true;  // no memory for the resampled part: the image is left out
+
+  const std::int64_t last_x = source.width() - 1, last_y = source.height() - 1;
+  const auto at = [&](std::int64_t x, std::int64_t y) {
+    return unpack_pixel(
+        source.words()[static_cast<std::size_t>(std::clamp<std::int64_t>(y, 0, last_y)) * source.width() +
+                       static_cast<std::size_t>(std::clamp<std::int64_t>(x, 0, last_x))]);
+  };
+  const auto to_index = [](double v) { return static_cast<std::int64_t>(std::clamp(std::floor(v), -1e15, 1e15)); };
+  for (std::int64_t y = y0; y < y1; ++y) {
+    std::uint32_t* row = layer->words() + static_cast<std::size_t>(y - y0) * layer->width();
+    for (std::int64_t x = x0; x < x1; ++x) {
+      const core::Pt s = inv->apply({x + 0.5, y + 0.5});
+      std::array<double, 4> c{};
+      if (paint.quality == FilterQuality::Nearest) {
+        const core::Rgba8 p = at(to_index(s.x), to_index(s.y));
+        c = {double(p.r), double(p.g), double(p.b), double(p.a)};
+      } else {
+        const double u = s.x - 0.5, v = s.y - 0.5;
+        const std::int64_t iu = to_index(u), iv = to_index(v);
+        const double fu = std::clamp(u - std::floor(u), 0.0, 1.0), fv = std::clamp(v - std::floor(v), 0.0, 1.0);
+        const core::Rgba8 q[4] = {at(iu, iv), at(iu + 1, iv), at(iu, iv + 1), at(iu + 1, iv + 1)};
+        const double wgt[4] = {(1 - fu) * (1 - fv), fu * (1 - fv), (1 - fu) * fv, fu * fv};
+        for (int k = 0; k < 4; ++k) {
+          c[0] += q[k].r * wgt[k], c[1] += q[k].g * wgt[k], c[2] += q[k].b * wgt[k], c[3] += q[k].a * wgt[k];
+        }
+      }
+      const auto byte = [&](double v) {
+        return static_cast<std::uint8_t>(std::clamp(std::round(v * opacity), 0.0, 255.0));
+      };
+      row[x - x0] = pack_pixel({byte(c[0]), byte(c[1]), byte(c[2]), byte(c[3])});
+    }
+  }
+  with_source_pieces(*layer, [&](cairo_surface_t* piece, std::uint32_t px, std::uint32_t py) {
+    const double lx = static_cast<double>(x0) + px, ly = static_cast<double>(y0) + py;
+    const double pw = cairo_image_surface_get_width(piece), ph = cairo_image_surface_get_height(piece);
+    with_target_tiles(target, lx, ly, lx + pw, ly + ph, [&](cairo_t* cr, std::uint32_t ox, std::uint32_t oy) {
+      cairo_set_operator(cr, paint.op);
+      cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+      cairo_rectangle(cr, lx - ox, ly - oy, pw, ph);
+      cairo_clip(cr);
+      cairo_translate(cr, -static_cast<double>(ox), -static_cast<double>(oy));
+      emit_path(cr, *clip_path);
+      cairo_identity_matrix(cr);
+      cairo_set_source_surface(cr, piece, lx - ox, ly - oy);
+      cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+      cairo_fill(cr);
+    });
+  });
+  return true;
+}
+
+}  // namespace
+
+bool draw_pixmap_transformed(Pixmap& target, const Pixmap& source, const PixmapPaint& paint,
+                             const core::Affine& transform) {
+  const double sw = source.width(), sh = source.height();
+  bool trusted = true;
+  double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+  for (const core::Pt corner : {core::Pt{0, 0}, core::Pt{sw, 0}, core::Pt{0, sh}, core::Pt{sw, sh}}) {
+    const core::Pt p = transform.apply(corner);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+    trusted = trusted && std::abs(p.x) <= trusted_coordinate && std::abs(p.y) <= trusted_coordinate;
+    x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+  }
+  const double opacity = std::isnan(paint.opacity) ? 0.0 : std::clamp<double>(paint.opacity, 0.0, 1.0);
+  if (opacity == 0.0) return true;
+  if (!trusted || extreme_scale(transform)) return resample_far(target, source, paint, opacity, transform);
+  const cairo_filter_t filter = paint.quality == FilterQuality::Bilinear ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST;
+  with_source_pieces(source, [&](cairo_surface_t* piece, std::uint32_t px, std::uint32_t py) {
+    const double pw = cairo_image_surface_get_width(piece), ph = cairo_image_surface_get_height(piece);
+    const core::Affine piece_to_user{1, 0, 0, 1, static_cast<double>(px), static_cast<double>(py)};
+    const core::Affine m = core::affine_then(piece_to_user, narrow_affine(transform));
+    with_target_tiles(target, x0, y0, x1, y1, [&](cairo_t* cr, std::uint32_t ox, std::uint32_t oy) {
+      if (!set_tile_matrix(cr, m, ox, oy)) return;
+      cairo_set_operator(cr, paint.op);
+      cairo_set_source_surface(cr, piece, 0.0, 0.0);
+      cairo_pattern_set_filter(cairo_get_source(cr), filter);
+      cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+      cairo_rectangle(cr, 0.0, 0.0, pw, ph);
+      cairo_clip(cr);
+      cairo_paint_with_alpha(cr, opacity);
+    });
+  });
+  return true;
+}
+
+bool draw_pixmap_with_color_fx(Pixmap& target, const Pixmap& source, const core::Affine& transform,
+                               const core::ColorFx& fx, cairo_operator_t op, FilterQuality quality) {
+  const bool alpha_only = fx.mul[0] == 1.0f && fx.mul[1] == 1.0f && fx.mul[2] == 1.0f && fx.add[0] == 0.0f &&
+                          fx.add[1] == 0.0f && fx.add[2] == 0.0f && fx.add[3] == 0.0f;
+  if (alpha_only) {
+    const float opacity = std::min(std::max(fx.mul[3], 0.0f), 1.0f);
+    return draw_pixmap_transformed(target, source, {opacity, op, quality}, transform);
+  }
+  auto copy = Pixmap::create(source.width(), source.height());
+  if (!copy) return true;  // no memory for the recoloured copy: the image is left out
+  const std::uint32_t* in = source.words();
+  std::uint32_t* out = copy->words();
+  for (std::size_t i = 0; i < source.pixel_count(); ++i) {
+    const core::Rgba8 p = unpack_pixel(in[i]);
+    if (p.a == 0) {
+      out[i] = in[i];
+      continue;
+    }
+    const float A = p.a / 255.0f;
+    const auto unit = [](float v) { return std::min(std::max(v, 0.0f), 1.0f); };
+    const float a2 = unit(fx.mul[3] * A + fx.add[3]);
+    const auto colour = [&](std::uint8_t byte, std::size_t ch) {
+      const float c = unit(fx.mul[ch] * ((byte / 255.0f) / A) + fx.add[ch]);
+      return to_byte(c * a2);
+    };
+    out[i] = pack_pixel({colour(p.r, 0), colour(p.g, 1), colour(p.b, 2), to_byte(a2)});
+  }
+  return draw_pixmap_transformed(target, *copy, {1.0f, op, quality}, transform);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bitmap and raster caches
+
+SharedPixmap bitmap_for_asset(RenderCache& cache, const core::Document& doc, core::AssetId id) {
+  const auto asset = doc.asset(id);
+  if (!asset) return nullptr;
+  const core::Asset& a = **asset;
+  if (const auto it = cache.bitmap_cache.find(id); it != cache.bitmap_cache.end() && it->second.sha256 == a.sha256) {
+    return it->second.pixmap;
+  }
+  SharedPixmap value;
+  if (!a.content) {
+    cache.note(missing_image_note(a.name));
+  } else if (auto decoded = decode_bitmap(*a.content); !decoded) {
+    cache.note(undecodable_image_note(a.name, decoded.error()));
+  } else {
+    value = std::make_shared<const Pixmap>(std::move(*decoded));
+  }
+  cache.bitmap_cache[id] = BitmapEntry{a.sha256, value};
+  return value;
+}
+
+std::optional<RasterPixmap> raster_element_pixmap(RenderCache& cache, const core::Raw& raster) {
+  if (raster.tiles.empty()) return std::nullopt;
+  if (const auto it = cache.raster_cache.find(raster.id); it != cache.raster_cache.end()) {
+    const RasterEntry& e = it->second;
+    const bool same =
+        e.tiles.size() == raster.tiles.size() &&
+        std::equal(e.tiles.begin(), e.tiles.end(), raster.tiles.begin(), [](const auto& held, const auto& now) {
+          return held.first == now.first && held.second.lock() == now.second;
+        });
+    if (same) return RasterPixmap{e.pixmap, e.origin_x, e.origin_y};
+  }
+  std::int64_t tx0 = std::numeric_limits<std::int32_t>::max(), ty0 = tx0,
+               tx1 = std::numeric_limits<std::int32_t>::min(), ty1 = tx1;
+  for (const auto& [key, tile] : raster.tiles) {
+    tx0 = std::min<std::int64_t>(tx0, key.tx), tx1 = std::max<std::int64_t>(tx1, key.tx);
+    ty0 = std::min<std::int64_t>(ty0, key.ty), ty1 = std::max<std::int64_t>(ty1, key.ty);
+  }
+  const std::int64_t side = core::tile_side_px;
+  const std::int64_t width = (tx1 - tx0 + 1) * side, height = (ty1 - ty0 + 1) * side;
+  if (width >= max_pixmap_width) return std::nullopt;
+  auto composed = Pixmap::create(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+  if (!composed) return std::nullopt;
+  for (const auto& [key, tile] : raster.tiles) {
+    if (!tile) continue;
+    const std::size_t left = static_cast<std::size_t>((key.tx - tx0) * side);
+    const std::size_t top = static_cast<std::size_t>((key.ty - ty0) * side);
+    for (std::size_t row = 0; row < core::tile_side_px; ++row) {
+      const std::uint8_t* in = tile->data() + row * core::tile_side_px * 4;
+      std::uint32_t* out = composed->words() + (top + row) * composed->width() + left;
+      for (std::size_t col = 0; col < core::tile_side_px; ++col, in += 4) {
+        out[col] = pack_pixel(premultiply({in[0], in[1], in[2], in[3]}));
+      }
+    }
+  }
+  RasterEntry entry;
+  for (const auto& [key, tile] : raster.tiles) entry.tiles.emplace_back(key, tile);
+  entry.pixmap = std::make_shared<const Pixmap>(std::move(*composed));
+  entry.origin_x = static_cast<std::int32_t>(tx0 * side);
+  entry.origin_y = static_cast<std::int32_t>(ty0 * side);
+  const RasterPixmap out{entry.pixmap, entry.origin_x, entry.origin_y};
+  cache.raster_cache[raster.id] = std::move(entry);
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bitmap and raster items
+
+namespace {
+
+std::array<float, 4> unit_color(core::Rgba8 c) { return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f}; }
+
+constexpr double layer_box_limit = 1e9;
+constexpr double layer_box_margin_px = 2.0;
+
+// The non-separable modes and add: exactly through a layer of their own when memory allows,
+// else by the rasteriser's own approximate operators.
+void blend_bitmap_approx(RenderContext& ctx, Pixmap& target, const Pixmap& bitmap, const core::Affine& m,
+                         const core::ColorFx& fx, FilterQuality quality, core::BlendMode mode) {
+  const double w = bitmap.width(), h = bitmap.height();
+  double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+  for (const core::Pt corner : {core::Pt{0, 0}, core::Pt{w, 0}, core::Pt{0, h}, core::Pt{w, h}}) {
+    const core::Pt p = m.apply(corner);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+      ctx.cache.note(notes::far_coordinates);
+      return;
+    }
+    x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+  }
+  x0 = std::clamp(std::floor(x0 - layer_box_margin_px), -layer_box_limit, layer_box_limit);
+  y0 = std::clamp(std::floor(y0 - layer_box_margin_px), -layer_box_limit, layer_box_limit);
+  x1 = std::clamp(std::ceil(x1 + layer_box_margin_px), -layer_box_limit, layer_box_limit);
+  y1 = std::clamp(std::ceil(y1 + layer_box_margin_px), -layer_box_limit, layer_box_limit);
+  if (x1 <= x0 || y1 <= y0) return;
+  const std::int64_t lx0 = std::max<std::int64_t>(static_cast<std::int64_t>(x0), 0);
+  const std::int64_t ly0 = std::max<std::int64_t>(static_cast<std::int64_t>(y0), 0);
+  const std::int64_t lx1 = std::min<std::int64_t>(static_cast<std::int64_t>(x1), target.width());
+  const std::int64_t ly1 = std::min<std::int64_t>(static_cast<std::int64_t>(y1), target.height());
+  if (lx1 <= lx0 || ly1 <= ly0) return;
+  const auto lw = static_cast<std::uint32_t>(lx1 - lx0), lh = static_cast<std::uint32_t>(ly1 - ly0);
+  const std::uint64_t bytes = std::uint64_t{lw} * lh * 4;
+  std::optional<Pixmap> layer;
+  if (ctx.fits(bytes)) layer = Pixmap::create(lw, lh);
+  if (layer) {
+    ctx.grow(bytes);
+    core::Affine local = m;
+    local.tx -= static_cast<double>(lx0);
+    local.ty -= static_cast<double>(ly0);
+    if (!draw_pixmap_with_color_fx(*layer, bitmap, local, fx, CAIRO_OPERATOR_OVER, quality)) {
+      ctx.cache.note(notes::far_coordinates);
+    }
+    blend_pixels(target, static_cast<std::int32_t>(lx0), static_cast<std::int32_t>(ly0), *layer, mode, 1.0f);
+    ctx.shrink(bytes);
+    return;
+  }
+  ctx.cache.note(notes::approximate_bitmap_blend);
+  if (!draw_pixmap_with_color_fx(target, bitmap, m, fx, cairo_operator_of(mode), quality)) {
+    ctx.cache.note(notes::far_coordinates);
+  }
+}
+
+}  // namespace
+
+void draw_bitmap_item(RenderContext& ctx, const core::BitmapElement& bitmap, const core::Affine& m,
+                      const core::ColorFx& fx, bool outline, core::Rgba8 outline_color, core::BlendMode blend,
+                      Pixmap& target, const RenderOverride& override_style) {
+  if (outline) {
+    const auto asset = ctx.doc.asset(bitmap.asset);
+    if (!asset) return;
+    const auto* kind = std::get_if<core::AssetKind::Bitmap>(&(*asset)->kind.type);
+    if (!kind) return;
+    if (!stroke_rect_outline(target, static_cast<float>(kind->width), static_cast<float>(kind->height), m,
+                             unit_color(outline_color))) {
+      ctx.cache.note(notes::far_coordinates);
+    }
+    return;
+  }
+  const SharedPixmap pixmap = bitmap_for_asset(ctx.cache, ctx.doc, bitmap.asset);
+  if (!pixmap) return;
+  const FilterQuality quality = bitmap.smooth ? FilterQuality::Bilinear : FilterQuality::Nearest;
+  const bool restyled = override_style.color || override_style.outline;
+  if (!restyled && blend >= core::BlendMode::Hue) {
+    blend_bitmap_approx(ctx, target, *pixmap, m, fx, quality, blend);
+    return;
+  }
+  const cairo_operator_t op = restyled ? CAIRO_OPERATOR_OVER : cairo_operator_of(blend);
+  if (!draw_pixmap_with_color_fx(target, *pixmap, m, fx, op, quality)) ctx.cache.note(notes::far_coordinates);
+}
+
+void draw_raster_item(RenderContext& ctx, const core::Raw& raster, const core::Affine& m, const core::ColorFx& fx,
+                      bool outline, core::Rgba8 outline_color, Pixmap& target) {
+  if (outline) {
+    const auto box = core::raster_bounds(raster);
+    if (!box) return;
+    const core::Affine at = core::affine_then(core::Affine{1, 0, 0, 1, box->x0, box->y0}, m);
+    if (!stroke_rect_outline(target, static_cast<float>(box->x1 - box->x0), static_cast<float>(box->y1 - box->y0), at,
+                             unit_color(outline_color))) {
+      ctx.cache.note(notes::far_coordinates);
+    }
+    return;
+  }
+  const auto composed = raster_element_pixmap(ctx.cache, raster);
+  if (!composed) return;
+  const core::Affine at = core::affine_then(
+      core::Affine{1, 0, 0, 1, static_cast<double>(composed->origin_x), static_cast<double>(composed->origin_y)}, m);
+  if (!draw_pixmap_with_color_fx(target, *composed->pixmap, at, fx, CAIRO_OPERATOR_OVER, FilterQuality::Bilinear)) {
+    ctx.cache.note(notes::far_coordinates);
+  }
+}
+
+}  // namespace kinu::render

@@ -1,0 +1,380 @@
+// Whole frames: seam-free batches, isolated groups under the budget, masks, nested instances with
+// colour effects, gradients, variable-width and nib strokes, outlines, and large targets.
+#include <gtest/gtest.h>
+
+#include "render_cairo.hpp"
+#include "render_fixture.hpp"
+
+namespace kinu::render {
+namespace {
+
+using namespace testing;
+using core::BlendMode;
+
+struct Frame {
+  core::Document doc;
+  RenderCache cache = new_render_cache();
+  core::EvalScene scene;
+
+  Pixmap render(std::uint32_t w, std::uint32_t h, core::Rgba8 background = {}, const RenderOverride& o = {},
+                core::Affine transform = {}) {
+    Pixmap p = blank(w, h, background);
+    render_frame(cache, doc, scene, transform, p, o);
+    return p;
+  }
+};
+
+TEST(Batches, AbuttingFillsLeaveNoSeam) {
+  struct Case {
+    const char* name;
+    bool stroke;
+    bool other_transform;
+    bool seam;
+  };
+  const Case cases[] = {{"plain fills", false, false, false},
+                        {"with a stroke", true, false, true},
+                        {"different transforms", false, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Frame f;
+    f.scene.items.push_back(item(filled_rect(0.5, 0, 2.5, 4, red)));
+    core::VectorPath right;
+    right.contours.push_back(rect_contour(2.5, 0, 4.5, 4));
+    right.fill = solid(red);
+    if (c.stroke) right.stroke = stroke_style(0.01, red);
+    f.scene.items.push_back(item(element(right)));
+    if (c.other_transform) f.scene.items[1].xform = core::Affine{1, 0, 0, 1, 1e-9, 0};
+    const Pixmap p = f.render(6, 4, white);
+    const core::Rgba8 edge = p.pixel(2, 1);
+    if (c.seam) {
+      EXPECT_GT(edge.g, 40);  // the white shows through along the shared edge
+    } else {
+      EXPECT_EQ(edge, red);
+    }
+    EXPECT_EQ(p.pixel(1, 1), red);
+    EXPECT_EQ(p.pixel(5, 1), white);
+  }
+}
+
+TEST(Batches, AdditiveLayerGivesFullAlphaOnTheSharedEdge) {
+  Frame f;
+  f.scene.items.push_back(item(filled_rect(0.5, 0, 2.5, 2, blue)));
+  f.scene.items.push_back(item(filled_rect(2.5, 0, 4.5, 2, blue)));
+  const Pixmap p = f.render(5, 2);
+  EXPECT_EQ(p.pixel(2, 0), blue);
+  EXPECT_EQ(p.pixel(0, 0).a, 128);
+}
+
+// Two overlapping half-transparent red squares inside one instance.
+Frame group_frame(float opacity, BlendMode blend) {
+  Frame f;
+  f.scene.groups.push_back({std::nullopt, std::nullopt, std::nullopt, opacity, blend});
+  for (const double x : {0.0, 2.0}) {
+    core::EvalItem it = item(filled_rect(x, 0, x + 4, 2, red), 1);
+    it.xform = core::Affine{1, 0, 0, 1, 0, 0};
+    it.group = 0;
+    f.scene.items.push_back(it);
+  }
+  f.scene.items[1].pass = 2;  // not one batch
+  return f;
+}
+
+TEST(Groups, OpacityIsolatesAndTheBudgetFallsBack) {
+  Frame plain = group_frame(1.0f, BlendMode::Normal);
+  const Pixmap opaque = plain.render(6, 2);
+  EXPECT_EQ(opaque.pixel(3, 0), red);
+  EXPECT_EQ(plain.cache.peak_offscreen_bytes, 0u);  // normal at full opacity: no layer
+
+  Frame half = group_frame(0.5f, BlendMode::Normal);
+  const Pixmap isolated = half.render(6, 2);
+  const core::Rgba8 fifty{128, 0, 0, 128};
+  EXPECT_EQ(isolated.pixel(0, 0), fifty);
+  EXPECT_EQ(isolated.pixel(3, 0), fifty);  // the overlap is no darker: the group is one layer
+  EXPECT_GT(half.cache.peak_offscreen_bytes, 0u);
+  EXPECT_TRUE(half.cache.notes.empty());
+
+  Frame tight = group_frame(0.5f, BlendMode::Normal);
+  tight.cache.offscreen_budget = 16;
+  const Pixmap parts = tight.render(6, 2);
+  EXPECT_EQ(parts.pixel(0, 0), fifty);
+  expect_near(parts.pixel(3, 0), {191, 0, 0, 191}, 1);  // each part at half opacity
+  EXPECT_EQ(tight.cache.notes, (std::vector<std::string>{budget_note(16)}));
+}
+
+TEST(Groups, BlendModesAndOverrides) {
+  Frame multiply = group_frame(1.0f, BlendMode::Multiply);
+  multiply.scene.items[0].element = filled_rect(0, 0, 6, 2, {128, 128, 128, 255});
+  multiply.scene.items.pop_back();
+  const Pixmap m = multiply.render(6, 2, {200, 100, 50, 255});
+  expect_near(m.pixel(1, 1), {100, 50, 25, 255}, 1);
+
+  RenderOverride tint;
+  tint.color = core::ColorFx{};
+  const Pixmap normal = multiply.render(6, 2, {200, 100, 50, 255}, tint);
+  EXPECT_EQ(normal.pixel(1, 1), (core::Rgba8{128, 128, 128, 255}));
+  EXPECT_EQ(multiply.cache.peak_offscreen_bytes, 0u);  // blend ignored: no layer needed
+
+  Frame half = group_frame(0.5f, BlendMode::Multiply);
+  half.render(6, 2, {}, tint);
+  EXPECT_GT(half.cache.peak_offscreen_bytes, 0u);  // the opacity still gets its layer
+}
+
+TEST(Groups, NestedInstancesWithColourEffects) {
+  Frame f;
+  f.scene.groups.push_back({std::nullopt, std::nullopt, std::nullopt, 0.5f, BlendMode::Normal});
+  f.scene.groups.push_back({std::nullopt, 0, std::nullopt, 0.5f, BlendMode::Normal});
+  core::EvalItem it = item(filled_rect(0, 0, 2, 1, white));
+  it.group = 1;
+  // The instances' effects as evaluation composes them: red kept, green and blue halved.
+  it.color.mul = {1.0f, 0.5f, 0.5f, 1.0f};
+  it.color.add = {0.0f, 0.0f, 0.1f, 0.0f};
+  f.scene.items.push_back(it);
+  const Pixmap p = f.render(2, 1);
+  // (255, 128, 153) at a quarter: each group halves it once.
+  expect_near(p.pixel(0, 0), premul({255, 128, 153, 64}), 1);
+}
+
+core::SharedElement instance(std::uint64_t id, std::uint64_t symbol, core::ColorFx color, BlendMode blend) {
+  core::SymbolInstance inst;
+  inst.id = core::ElementId{id};
+  inst.symbol = core::SymbolId{symbol};
+  inst.color = color;
+  inst.blend = blend;
+  return std::make_shared<core::Element>(core::Element{inst});
+}
+
+void add_symbol(core::Document& doc, std::uint64_t id, core::ElementList elements) {
+  auto symbol = std::make_shared<core::SymbolDef>();
+  symbol->id = core::SymbolId{id};
+  symbol->name = "symbol " + std::to_string(id);
+  auto layer = std::make_shared<core::Layer>(core::Layer::new_default(core::LayerId{id + 1}));
+  core::shared_keyframe_mut(layer->keys.begin()->second).elements = std::move(elements);
+  symbol->timeline.layers.push_back(layer);
+  doc.symbols[symbol->id] = symbol;
+}
+
+// Evaluated from a document: the outer instance is isolated at half opacity in layer mode, the
+// inner one halves red; the inner shapes overlap, and the overlap is no darker.
+TEST(Groups, EvaluatedNestedInstancesWithColourEffects) {
+  core::Document doc = core::Document::create("nested", 4, 2, 24, 1);
+  add_symbol(doc, 10, {filled_rect(0, 0, 3, 2, white), filled_rect(1, 0, 4, 2, white)});
+  core::ColorFx half_red;
+  half_red.mul = {0.5f, 1.0f, 1.0f, 1.0f};
+  add_symbol(doc, 20, {instance(22, 10, half_red, BlendMode::Normal)});
+  core::ColorFx half_alpha;
+  half_alpha.mul = {1.0f, 1.0f, 1.0f, 0.5f};
+  core::shared_keyframe_mut(core::shared_layer_mut(doc.root.layers[0]).keys.begin()->second).elements = {
+      instance(30, 20, half_alpha, BlendMode::Layer)};
+  doc.next_id = 40;
+
+  Frame f;
+  f.doc = doc;
+  f.scene = core::evaluate(doc, core::TimelineRef::root(), 0, {});
+  ASSERT_EQ(f.scene.items.size(), 2u);
+  ASSERT_EQ(f.scene.groups.size(), 1u);
+  const Pixmap p = f.render(4, 2);
+  for (const std::uint32_t x : {0u, 2u, 3u}) {
+    SCOPED_TRACE(x);
+    expect_near(p.pixel(x, 1), {64, 128, 128, 128}, 1);
+  }
+  EXPECT_TRUE(f.cache.notes.empty());
+}
+
+core::EvalItem masked(core::SharedElement e, std::size_t mask) {
+  core::EvalItem it = item(std::move(e));
+  it.mask = mask;
+  return it;
+}
+
+TEST(Masks, ClipToTheMaskShapes) {
+  Frame f;
+  core::EvalMask mask;
+  mask.items.push_back(item(filled_rect(2, 0, 4, 2, black)));
+  f.scene.masks.push_back(mask);
+  f.scene.items.push_back(masked(filled_rect(0, 0, 3, 2, red), 0));
+  const Pixmap p = f.render(5, 2, white);
+  expect_pixels(p, {{white, white, red, white, white}, {white, white, red, white, white}});
+  EXPECT_TRUE(f.cache.notes.empty());
+}
+
+TEST(Masks, EmptyMaskAndItemsOutside) {
+  Frame empty;
+  empty.scene.masks.push_back(core::EvalMask{});
+  empty.scene.items.push_back(masked(filled_rect(0, 0, 3, 2, red), 0));
+  EXPECT_EQ(empty.render(3, 2), blank(3, 2));
+
+  Frame outside;
+  core::EvalMask mask;
+  mask.items.push_back(item(filled_rect(0, 0, 3, 2, black)));
+  outside.scene.masks.push_back(mask);
+  outside.scene.items.push_back(masked(filled_rect(50, 50, 60, 60, red), 0));
+  EXPECT_EQ(outside.render(3, 2), blank(3, 2));
+  EXPECT_EQ(outside.cache.peak_offscreen_bytes, 0u);
+  EXPECT_TRUE(outside.cache.notes.empty());
+}
+
+TEST(Masks, BackdropCopyWhenTheSceneBlends) {
+  // A bitmap in multiply mode anywhere makes masked layers start from the backdrop, so a
+  // multiply inside the mask darkens what lies beneath.
+  Frame f;
+  f.doc = doc_with_image(4, std::make_shared<core::Bytes>(), 4, 2);
+  f.cache.bitmap_cache[core::AssetId{4}] =
+      BitmapEntry{"a", std::make_shared<const Pixmap>(blank(4, 2, {128, 128, 128, 255}))};
+  core::BitmapElement b;
+  b.asset = core::AssetId{4};
+  core::EvalMask mask;
+  mask.items.push_back(item(filled_rect(0, 0, 2, 2, black)));
+  f.scene.masks.push_back(mask);
+  core::EvalItem bitmap = masked(std::make_shared<core::Element>(core::Element{b}), 0);
+  bitmap.blend = BlendMode::Multiply;
+  f.scene.items.push_back(bitmap);
+  const Pixmap p = f.render(4, 2, {200, 100, 50, 255});
+  expect_near(p.pixel(0, 0), {100, 50, 25, 255}, 1);
+  EXPECT_EQ(p.pixel(3, 0), (core::Rgba8{200, 100, 50, 255}));  // outside the mask: untouched
+}
+
+// Masked content is drawn in full or left out, never drawn unmasked: masks do not ask the budget.
+TEST(Masks, IgnoreTheBudget) {
+  Frame f;
+  core::EvalMask mask;
+  mask.items.push_back(item(filled_rect(0, 0, 2, 2, black)));
+  f.scene.masks.push_back(mask);
+  f.scene.items.push_back(masked(filled_rect(0, 0, 2, 2, red), 0));
+  f.cache.offscreen_budget = 1;
+  const Pixmap p = f.render(2, 2);
+  EXPECT_EQ(p.pixel(0, 0), red);
+  EXPECT_TRUE(f.cache.notes.empty());
+}
+
+core::VectorPath line_path(double x0, double y, double x1) {
+  core::VectorPath p;
+  p.contours.push_back(polygon({{x0, y}, {x1, y}}, false));
+  return p;
+}
+
+TEST(Paths, OpenContoursStrokesAndOutlines) {
+  Frame f;
+  core::VectorPath open = line_path(1, 2, 9);
+  open.contours[0].nodes.push_back({2, {9, 0}, {}, {}, 1.0f});
+  open.fill = solid(red);
+  f.scene.items.push_back(item(element(open)));
+  EXPECT_EQ(f.render(10, 4), blank(10, 4));  // open contours are never filled
+
+  open.stroke = stroke_style(2, blue);
+  f.scene.items[0].element = element(open);
+  const Pixmap stroked = f.render(10, 4);
+  EXPECT_EQ(stroked.pixel(5, 1), blue);
+  EXPECT_EQ(stroked.pixel(5, 2), blue);
+
+  open.stroke->width = 0;
+  f.scene.items[0].element = element(open);
+  EXPECT_EQ(f.render(10, 4), blank(10, 4));
+
+  RenderOverride onion;
+  onion.outline = core::Rgba8{0, 255, 0, 128};
+  onion.color = core::ColorFx{{0, 0, 0, 0}, {0, 0, 0, 0}};  // would hide everything, but outlines ignore it
+  const Pixmap outlined = f.render(10, 4, {}, onion);
+  // The horizontal side between rows 1 and 2, away from the diagonal.
+  const core::Rgba8 at = outlined.pixel(5, 1);
+  const core::Rgba8 below = outlined.pixel(5, 2);
+  EXPECT_NEAR(at.a + below.a, 128, 2);
+  EXPECT_EQ(at.r, 0);
+}
+
+TEST(Paths, NibsAndVariableWidths) {
+  Frame f;
+  core::VectorPath flat = line_path(10, 10, 30);
+  flat.stroke = stroke_style(4, black);
+  flat.stroke->cap = core::LineCap::Round;
+  flat.stroke->nib = core::Nib{2, 0, 0.5};
+  f.scene.items.push_back(item(element(flat)));
+  const Pixmap nib = f.render(40, 20);
+  EXPECT_EQ(nib.pixel(20, 9), black);  // 0.5 × width = 2 thick: rows 9 and 10
+  EXPECT_EQ(nib.pixel(20, 10), black);
+  EXPECT_EQ(nib.pixel(20, 7), clear);
+  EXPECT_EQ(nib.pixel(20, 12), clear);
+  EXPECT_GT(nib.pixel(6, 10).a, 40);  // round caps reach 1 × width beyond the ends
+  EXPECT_EQ(nib.pixel(5, 10), clear);
+
+  flat.stroke->nib = core::Nib{1, 1, 1};  // determinant 0: as without a nib
+  f.scene.items[0].element = element(flat);
+  const Pixmap degenerate = f.render(40, 20);
+  flat.stroke->nib.reset();
+  f.scene.items[0].element = element(flat);
+  EXPECT_EQ(degenerate, f.render(40, 20));
+
+  core::VectorPath widening = line_path(5, 10, 35);
+  widening.contours[0].nodes[0].w = 0.5f;
+  widening.contours[0].nodes[1].w = 2.0f;
+  widening.stroke = stroke_style(4, black);
+  widening.stroke->variable = true;
+  f.scene.items[0].element = element(widening);
+  const Pixmap v = f.render(40, 20);
+  const auto thickness = [&](std::uint32_t x) {
+    int n = 0;
+    for (std::uint32_t y = 0; y < 20; ++y) n += v.pixel(x, y).a > 127 ? 1 : 0;
+    return n;
+  };
+  EXPECT_LE(thickness(8), 3);
+  EXPECT_GE(thickness(32), 7);
+  EXPECT_LT(thickness(8), thickness(20));
+  EXPECT_LT(thickness(20), thickness(32));
+}
+
+TEST(Paths, Gradients) {
+  Frame f;
+  core::VectorPath bar;
+  bar.contours.push_back(rect_contour(0, 0, 10, 1));
+  bar.fill = core::Paint{core::Paint::Linear{{0, 0}, {10, 0}, {{0.0f, red}, {1.0f, blue}}}};
+  f.scene.items.push_back(item(element(bar)));
+  const Pixmap linear = f.render(10, 1);
+  expect_near(linear.pixel(0, 0), {242, 0, 13, 255}, 2);
+  expect_near(linear.pixel(9, 0), {13, 0, 242, 255}, 2);
+
+  bar.fill = core::Paint{core::Paint::Linear{{5, 0}, {5, 0}, {{0.0f, green}, {1.0f, blue}}}};
+  f.scene.items[0].element = element(bar);
+  EXPECT_EQ(f.render(10, 1), blank(10, 1, green));  // start equals end: the first stop
+
+  bar.fill = core::Paint{core::Paint::Linear{{0, 0}, {10, 0}, {}}};
+  f.scene.items[0].element = element(bar);
+  EXPECT_EQ(f.render(10, 1), blank(10, 1));  // no stops: no fill, no note
+  EXPECT_TRUE(f.cache.notes.empty());
+
+  core::VectorPath disc;
+  disc.contours.push_back(rect_contour(0, 0, 20, 20));
+  core::Paint::Radial radial{{10, 10}, 10, {{0.0f, white}, {1.0f, black}}, core::Nib{2, 0, 0.5}};
+  disc.fill = core::Paint{radial};
+  f.scene.items[0].element = element(disc);
+  const Pixmap r = f.render(20, 20);
+  EXPECT_EQ(r.pixel(10, 10).r, r.pixel(10, 10).g);
+  // Stretched along x: 8 pixels right of the centre is still light, 8 below is already dark.
+  EXPECT_GT(r.pixel(18, 10).r, 120);
+  EXPECT_LT(r.pixel(10, 18).r, 30);
+}
+
+TEST(LargeTargets, RenderedWholeAcrossPieces) {
+  constexpr std::uint32_t width = 33'000;
+  Frame f;
+  f.scene.items.push_back(item(filled_rect(32'700, 0, 32'900, 2, red)));
+  core::VectorPath line = line_path(32'000, 3.5, 32'999);
+  line.stroke = stroke_style(1, blue);
+  f.scene.items.push_back(item(element(line)));
+  RenderOptions o;
+  o.width = width;
+  o.height = 4;
+  o.clear = white;
+  const auto p = render_to_pixmap(f.cache, f.doc, f.scene, o);
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->width(), width);
+  for (const std::uint32_t x : {32'700u, cairo_side_limit - 1, cairo_side_limit, 32'899u}) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(p->pixel(x, 0), red);
+    EXPECT_EQ(p->pixel(x, 3), blue);
+  }
+  EXPECT_EQ(p->pixel(32'699, 0), white);
+  EXPECT_EQ(p->pixel(32'900, 0), white);
+  EXPECT_EQ(p->pixel(width - 1, 3), white);
+}
+
+}  // namespace
+}  // namespace kinu::render

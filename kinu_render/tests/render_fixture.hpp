@@ -1,0 +1,108 @@
+// Small builders for render tests: shapes, scene items, documents with image assets, and the
+// pixel checks of tiny grids.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "render.hpp"
+
+namespace kinu::render::testing {
+
+inline core::Paint solid(core::Rgba8 c) { return core::Paint{core::Paint::Solid{c}}; }
+
+// A closed polygon contour of straight segments.
+inline core::Contour polygon(std::initializer_list<core::Pt> points, bool closed = true) {
+  core::Contour c;
+  std::uint32_t id = 0;
+  for (const core::Pt p : points) c.nodes.push_back(core::PathNode{id++, p, {}, {}, 1.0f});
+  c.closed = closed;
+  return c;
+}
+
+inline core::Contour rect_contour(double x0, double y0, double x1, double y1) {
+  return polygon({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
+}
+
+inline core::SharedElement element(core::VectorPath path) {
+  return std::make_shared<core::Element>(core::Element{std::move(path)});
+}
+
+inline core::SharedElement filled_rect(double x0, double y0, double x1, double y1, core::Rgba8 c) {
+  core::VectorPath p;
+  p.contours.push_back(rect_contour(x0, y0, x1, y1));
+  p.fill = solid(c);
+  return element(std::move(p));
+}
+
+inline core::StrokeStyle stroke_style(double width, core::Rgba8 c) {
+  core::StrokeStyle s;
+  s.paint = solid(c);
+  s.width = width;
+  s.cap = core::LineCap::Butt;
+  s.join = core::LineJoin::Miter;
+  return s;
+}
+
+inline core::EvalItem item(core::SharedElement e, std::uint32_t pass_key = 1) {
+  core::EvalItem it;
+  it.element = std::move(e);
+  it.pass = pass_key;
+  return it;
+}
+
+inline Pixmap blank(std::uint32_t w, std::uint32_t h, core::Rgba8 premultiplied = {}) {
+  Pixmap p = *Pixmap::create(w, h);
+  p.fill(premultiplied);
+  return p;
+}
+
+inline constexpr core::Rgba8 white{255, 255, 255, 255};
+inline constexpr core::Rgba8 black{0, 0, 0, 255};
+inline constexpr core::Rgba8 red{255, 0, 0, 255};
+inline constexpr core::Rgba8 green{0, 255, 0, 255};
+inline constexpr core::Rgba8 blue{0, 0, 255, 255};
+inline constexpr core::Rgba8 clear{0, 0, 0, 0};
+
+// Rows of premultiplied pixels, top first.
+inline void expect_pixels(const Pixmap& p, const std::vector<std::vector<core::Rgba8>>& rows) {
+  ASSERT_EQ(p.height(), rows.size());
+  for (std::uint32_t y = 0; y < p.height(); ++y) {
+    ASSERT_EQ(p.width(), rows[y].size());
+    for (std::uint32_t x = 0; x < p.width(); ++x) {
+      SCOPED_TRACE(::testing::Message() << "pixel " << x << "," << y);
+      EXPECT_EQ(p.pixel(x, y), rows[y][x]);
+    }
+  }
+}
+
+// Within `tolerance` per channel.
+inline void expect_near(core::Rgba8 got, core::Rgba8 want, int tolerance) {
+  EXPECT_NEAR(got.r, want.r, tolerance);
+  EXPECT_NEAR(got.g, want.g, tolerance);
+  EXPECT_NEAR(got.b, want.b, tolerance);
+  EXPECT_NEAR(got.a, want.a, tolerance);
+}
+
+// A document whose asset `id` holds `bytes`, a bitmap of w × h.
+inline core::Document doc_with_image(std::uint64_t id, std::shared_ptr<core::Bytes> bytes, std::uint32_t w,
+                                     std::uint32_t h, std::string sha = "a") {
+  core::Document doc;
+  auto asset = std::make_shared<core::Asset>();
+  asset->id = core::AssetId{id};
+  asset->name = "picture";
+  asset->kind.type = core::AssetKind::Bitmap{w, h};
+  asset->sha256 = std::move(sha);
+  asset->content = std::move(bytes);
+  doc.assets[asset->id] = asset;
+  return doc;
+}
+
+// Encoders of tiny image files, straight RGBA in.
+std::vector<std::uint8_t> encode_png_rgba(std::uint32_t w, std::uint32_t h, const std::vector<std::uint8_t>& rgba);
+
+inline core::Rgba8 premul(core::Rgba8 c) { return premultiply(c); }
+
+}  // namespace kinu::render::testing
