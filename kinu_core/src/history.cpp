@@ -23,9 +23,9 @@ std::expected<History::Trial, CoreError> History::trial(const Command& command) 
   return t;
 }
 
-void History::restore(Document older) {
+Document History::restore(Document older) {
   older.next_id = std::max(older.next_id, document_.next_id);
-  document_ = std::move(older);
+  return std::exchange(document_, std::move(older));
 }
 
 ApplyResult History::apply(Command command) {
@@ -113,27 +113,25 @@ bool History::cancel_tentative() {
   return true;
 }
 
-// Pops the next step of `from` and pushes the replaced document onto `to`; the merge key stays
-// behind, so a step that comes back never joins later panel edits.
-static std::optional<std::string> step(std::vector<UndoEntry>& from, std::vector<UndoEntry>& to, Document& current,
-                                       std::uint64_t& revision) {
+// The merge key stays behind, so a step that comes back never joins later panel edits.
+std::optional<std::string> History::step(std::vector<UndoEntry>& from, std::vector<UndoEntry>& to) {
   if (from.empty()) return std::nullopt;
   UndoEntry e = std::move(from.back());
   from.pop_back();
-  e.document.next_id = std::max(e.document.next_id, current.next_id);
-  to.push_back(UndoEntry{e.label, std::exchange(current, std::move(e.document)), std::nullopt, 0.0, revision});
-  revision = e.revision;
+  Document replaced = restore(std::move(e.document));
+  to.push_back(UndoEntry{e.label, std::move(replaced), std::nullopt, 0.0, revision_});
+  revision_ = e.revision;
   return std::move(e.label);
 }
 
 std::optional<std::string> History::undo() {
   close_tentative();
-  return step(undo_, redo_, document_, revision_);
+  return step(undo_, redo_);
 }
 
 std::optional<std::string> History::redo() {
   close_tentative();
-  return step(redo_, undo_, document_, revision_);
+  return step(redo_, undo_);
 }
 
 }  // namespace kinu::core

@@ -65,8 +65,11 @@ class History {
   std::expected<Trial, CoreError> trial(const Command& command) const;
   void close_tentative() { tentative_redo_.reset(); }
   void advance_revision() { revision_ = next_revision_++; }
-  // Makes an older document current without letting the id counter go down.
-  void restore(Document older);
+  // Makes an older document current without letting the id counter go down; returns the
+  // document it replaces.
+  Document restore(Document older);
+  // Pops the next step of `from` and pushes the document it replaces onto `to`.
+  std::optional<std::string> step(std::vector<UndoEntry>& from, std::vector<UndoEntry>& to);
 
   std::optional<std::uint64_t> saved_revision_ = 0;
   Document document_;

@@ -2,7 +2,6 @@
 #include "script.hpp"
 
 #include "command_json.hpp"
-#include "session.hpp"
 #include "text.hpp"
 
 #include <algorithm>
@@ -21,7 +20,8 @@ constexpr std::string_view utf16_hint =
     "-Encoding utf8 or Out-File -Encoding utf8 instead.";
 
 std::string display_name(const std::filesystem::path& path) {
-  return path_display_text(path.has_filename() ? path.filename() : path);
+  const auto u8 = (path.has_filename() ? path.filename() : path).u8string();
+  return lossy_utf8(std::string_view(reinterpret_cast<const char*>(u8.data()), u8.size()));
 }
 
 std::string cannot_read(const std::string& name, std::string_view reason) {

@@ -1,10 +1,10 @@
 // The document session: context repair, titles, the deferred merge, the tentative part
 // selection, and the journal events written to a recorder stand-in.
-#include "session.hpp"
+#include "doc.hpp"
 
+#include "../../kinu_core/tests/model_fixture.hpp"
+#include "app.hpp"
 #include "command_json.hpp"
-
-#include "model_fixture.hpp"
 
 #include <limits>
 #include <string>
@@ -12,9 +12,10 @@
 
 #include <gtest/gtest.h>
 
-namespace kinu::core {
+namespace kinu::app {
 namespace {
 
+using namespace kinu::core;
 using fixture::scene;
 
 Command rename(std::string name) { return Command::DocumentRename{std::move(name)}; }
@@ -38,7 +39,6 @@ TEST(DocSession, NewSessionAndTitles) {
   DocSession b(scene(), std::filesystem::path("/work/films/scene.kinu"));
   EXPECT_EQ(a.active_layer_id, LayerId{1});
   EXPECT_NE(a.session_id, b.session_id);
-  EXPECT_EQ(a.view, DocView{});
   EXPECT_EQ(a.title(), "Scene");
   EXPECT_EQ(b.title(), "scene.kinu");
   ASSERT_TRUE(a.apply_command(rename("Other")));
@@ -47,6 +47,85 @@ TEST(DocSession, NewSessionAndTitles) {
   EXPECT_EQ(a.title_for(true), "Other*");
   a.undo();
   EXPECT_EQ(a.title(), "Scene");
+}
+
+TEST(DocSession, NewSessionViewAndPanelState) {
+  DocSession s(scene(), std::nullopt);
+  EXPECT_EQ(s.view.matrix, Affine{});
+  EXPECT_EQ(s.view.zoom, 1.0);
+  EXPECT_EQ(s.view.pan_x, 40.0f);
+  EXPECT_EQ(s.view.pan_y, 40.0f);
+  EXPECT_EQ(s.view.rotation_deg, 0.0);
+  EXPECT_FALSE(s.view_fitted);
+  EXPECT_FALSE(s.stage_texture || s.stage_key || s.last_transform_box || s.stored_pivot || s.layer_rename);
+  EXPECT_TRUE(s.stage_warnings.empty() && s.collapsed_folders.empty());
+  EXPECT_EQ(s.autosave_revision, 0u);
+}
+
+TEST(DocSession, CurrentKeyframeFollowsTheActiveLayerAndFrame) {
+  DocSession s(scene(), std::nullopt);
+  const Layer& ink = *s.history.document().root.layers[0];
+  EXPECT_EQ(s.current_keyframe(), ink.keys.at(0)->elements) << "untweened: the key's own elements, shared";
+  s.set_frame(7);
+  EXPECT_EQ(s.current_keyframe(), ink.keys.at(5)->elements);
+  s.set_frame(10);
+  EXPECT_TRUE(s.current_keyframe().empty()) << "past the layer's length";
+  s.active_layer_id.reset();
+  s.set_frame(0);
+  EXPECT_TRUE(s.current_keyframe().empty());
+}
+
+TEST(DocSession, EditTransformComposesTheTrailingInPlaceRun) {
+  // Symbol 30 is placed on the main timeline at x 5; inside it, a second symbol is placed at x 7
+  // and scaled by 2.
+  Document doc = scene();
+  doc.root.layers[0]->keys[0]->elements.push_back(fixture::instance(50, 30));
+  auto inner = std::make_shared<SymbolDef>();
+  inner->id = SymbolId{60};
+  inner->timeline.layers.push_back(fixture::layer(61, "Layer 1"));
+  doc.symbols.emplace(inner->id, inner);
+  auto nested = fixture::instance(51, 60);
+  std::get<SymbolInstance>(nested->type).xform = Xform{7, 0, 2, 2, 0, 0, 0};
+  doc.symbols.at(SymbolId{30})->timeline.layers[0]->keys[0]->elements.push_back(nested);
+  DocSession s(doc, std::nullopt);
+
+  const EditPathEntry outer{TimelineRef::root(), LayerId{1}, true, LayerId{1}, ElementId{50}, DocView{}, 0};
+  const EditPathEntry inside{TimelineRef::of(SymbolId{30}), LayerId{31}, true, LayerId{31}, ElementId{51}, DocView{}, 0};
+  EXPECT_FALSE(s.edit_transform()) << "no symbol entered";
+  s.edit_path = {outer, inside};
+  auto t = s.edit_transform();
+  ASSERT_TRUE(t);
+  EXPECT_TRUE(t->from_main_timeline);
+  ASSERT_EQ(t->entries.size(), 2u);
+  EXPECT_EQ(t->entries[0].second, Affine{});
+  EXPECT_EQ(t->entries[1].second.apply({0, 0}), (Pt{5, 0}));
+  EXPECT_EQ(t->to_stage.apply({1, 0}), (Pt{5 + 7 + 2, 0})) << "inner first, then the outer instance";
+
+  struct Row {
+    const char* name;
+    std::vector<EditPathEntry> path;
+    bool some;
+    std::size_t entries;
+  };
+  EditPathEntry not_in_place = outer;
+  not_in_place.in_place = false;
+  EditPathEntry missing = inside;
+  missing.instance = ElementId{999};
+  const Row rows[] = {
+      {"last entry not in place", {inside, not_in_place}, false, 0},
+      {"run after an isolated entry", {not_in_place, inside}, true, 1},
+      {"instance missing", {outer, missing}, false, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    s.edit_path = row.path;
+    auto r = s.edit_transform();
+    ASSERT_EQ(r.has_value(), row.some);
+    if (r) {
+      EXPECT_EQ(r->entries.size(), row.entries);
+      EXPECT_FALSE(r->from_main_timeline);
+    }
+  }
 }
 
 TEST(DocSession, ActiveLayerOfAllAudioOrFolderLayersComesWithTheFirstRepair) {
@@ -249,4 +328,4 @@ TEST(PanelEdits, MergeKeysAndSteps) {
 }
 
 }  // namespace
-}  // namespace kinu::core
+}  // namespace kinu::app
