@@ -205,16 +205,11 @@ std::optional<core::CoreError> DocSession::flush_pending_merge() {
   if (!pending_merge) return std::nullopt;
   PendingMerge pm = std::move(*pending_merge);
   pending_merge.reset();
-  Command command = Command::MergeDown{pm.tl, pm.layer, pm.frame, std::move(pm.ids)};
-  const bool rec = recording();
-  json::Value payload;
-  if (rec) {
-    payload = cmd_payload(command);
-    payload.insert("into_last", true);
-  }
-  auto result = history.apply_into_last(std::move(command));
-  fix_context();
-  if (rec) journal_result(std::move(payload), result);
+  // A merge leaves no selection intent, and with the merge taken out nothing is flushed first.
+  auto result = apply_through(
+      Command::MergeDown{pm.tl, pm.layer, pm.frame, std::move(pm.ids)},
+      [](json::Value& payload) { payload.insert("into_last", true); },
+      [this](Command c) { return history.apply_into_last(std::move(c)); });
   if (!result) return std::move(result.error());
   return std::nullopt;
 }

@@ -23,6 +23,15 @@ std::expected<History::Trial, CoreError> History::trial(const Command& command) 
   return t;
 }
 
+std::expected<History::Trial, CoreError> History::fold_into_top(const Command& command) {
+  auto t = trial(command);
+  if (t && t->changed) {
+    document_ = std::move(t->copy);
+    advance_revision();
+  }
+  return t;
+}
+
 Document History::restore(Document older) {
   older.next_id = std::max(older.next_id, document_.next_id);
   return std::exchange(document_, std::move(older));
@@ -45,13 +54,9 @@ ApplyResult History::apply(Command command) {
 ApplyResult History::apply_into_last(Command command) {
   if (undo_.empty() || !redo_.empty()) return apply(std::move(command));
   close_tentative();
-  auto t = trial(command);
+  auto t = fold_into_top(command);
   if (!t) return std::unexpected(std::move(t.error()));
-  if (t->changed) {
-    document_ = std::move(t->copy);
-    advance_revision();
-    undo_.back().merge_key.reset();
-  }
+  if (t->changed) undo_.back().merge_key.reset();
   return std::move(t->outcome);
 }
 
@@ -63,12 +68,8 @@ ApplyResult History::apply_merged(Command command, const std::string& key, doubl
     joins = d >= 0.0 && d < merge_window_secs;  // false for a NaN
   }
   if (joins) {
-    auto t = trial(command);
+    auto t = fold_into_top(command);
     if (!t) return std::unexpected(std::move(t.error()));
-    if (t->changed) {
-      document_ = std::move(t->copy);
-      advance_revision();
-    }
     undo_.back().merge_key = key;
     undo_.back().merge_time = now;
     return std::move(t->outcome);

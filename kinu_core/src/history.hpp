@@ -63,6 +63,8 @@ class History {
     bool changed = false;
   };
   std::expected<Trial, CoreError> trial(const Command& command) const;
+  // The trial's change becomes current without a new step (the top step's document stays).
+  std::expected<Trial, CoreError> fold_into_top(const Command& command);
   void close_tentative() { tentative_redo_.reset(); }
   void advance_revision() { revision_ = next_revision_++; }
   // Makes an older document current without letting the id counter go down; returns the
