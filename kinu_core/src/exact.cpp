@@ -35,6 +35,7 @@ double grid_to_stage(std::int32_t v) { return static_cast<double>(v) / grid_step
 // Grid conversions
 
 std::int32_t to_grid(double v) {
+  if (std::isnan(v)) return 0;  // callers skip such points; this keeps the conversion defined
   const double clamped = std::clamp(v, -grid_coordinate_limit, grid_coordinate_limit);
   return static_cast<std::int32_t>(std::round(clamped * grid_steps_per_unit));  // round: halves away from zero
 }

@@ -621,4 +621,13 @@ std::vector<std::vector<WidthPoint>> flatten_path_widths(const VectorPath& path)
   return out;
 }
 
+bool has_non_finite_stop(const Paint& paint) {
+  auto bad = [](const std::vector<GradientStop>& stops) {
+    return std::any_of(stops.begin(), stops.end(), [](const GradientStop& s) { return !std::isfinite(s.offset); });
+  };
+  if (const auto* l = std::get_if<Paint::Linear>(&paint.kind)) return bad(l->stops);
+  if (const auto* r = std::get_if<Paint::Radial>(&paint.kind)) return bad(r->stops);
+  return false;
+}
+
 }  // namespace kinu::core

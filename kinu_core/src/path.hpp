@@ -50,6 +50,8 @@ void transform(VectorPath& path, const Affine& affine);
 
 // Carries a paint along with its shape: every point of the plane keeps its gradient position.
 void transform(Paint& paint, const Affine& affine);
+// A gradient with a stop offset that is infinite or NaN; never a solid colour.
+bool has_non_finite_stop(const Paint& paint);
 
 // Move, line (straight segments), cubic and close elements of every contour with a node.
 CubicPath to_cubic_path(const VectorPath& path, const Affine& affine);

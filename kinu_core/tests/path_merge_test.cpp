@@ -153,3 +153,18 @@ TEST(SelectPart, Cases) {
 
 }  // namespace
 }  // namespace kinu::core
+
+namespace kinu::core {
+namespace {
+
+TEST(PaintStops, NonFiniteOffsetsAreFound) {
+  const GradientStop ok{0.5f, {}};
+  const GradientStop bad{std::numeric_limits<float>::quiet_NaN(), {}};
+  EXPECT_FALSE(has_non_finite_stop(Paint{Paint::Solid{}}));
+  EXPECT_FALSE(has_non_finite_stop(Paint{Paint::Linear{{}, {}, {ok, ok}}}));
+  EXPECT_TRUE(has_non_finite_stop(Paint{Paint::Linear{{}, {}, {ok, bad}}}));
+  EXPECT_TRUE(has_non_finite_stop(Paint{Paint::Radial{{}, 1.0, {GradientStop{std::numeric_limits<float>::infinity(), {}}}, {}}}));
+}
+
+}  // namespace
+}  // namespace kinu::core
