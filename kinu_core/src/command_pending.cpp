@@ -39,10 +39,6 @@ Result run(Document&, const Command::PathEditNode& k) { return pending(Command{k
 Result run(Document&, const Command::PathInsertNode& k) { return pending(Command{k}); }
 Result run(Document&, const Command::PathDeleteNode& k) { return pending(Command{k}); }
 
-// Fill
-Result run(Document&, const Command::PaintBucket& k) { return pending(Command{k}); }
-Result run(Document&, const Command::FillRegion& k) { return pending(Command{k}); }
-
 // Tween
 Result run(Document&, const Command::TweenSetMotionPath& k) { return pending(Command{k}); }
 Result run(Document&, const Command::TweenMotionPathFromShape& k) { return pending(Command{k}); }

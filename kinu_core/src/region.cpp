@@ -351,17 +351,10 @@ namespace {
 
 constexpr double grid_margin = 2.0;          // stage units around the polygons' box
 constexpr double grid_cell_budget = 16.0e6;  // cells at most, about
-constexpr double grid_max_scale = 4.0;       // cells per stage unit at most
 constexpr std::size_t least_piece_cells = 4;
 constexpr std::size_t max_regions = 256;
 constexpr double fit_cells = 0.6;             // outline fitting tolerance in cells …
 constexpr double least_fit_tolerance = 0.05;  // … but never finer than this in stage units
-
-std::size_t saturate_count(double v) {
-  if (!(v > 0.0)) return 0;
-  constexpr auto largest = static_cast<double>(std::numeric_limits<std::uint32_t>::max());
-  return v >= largest ? static_cast<std::size_t>(largest) : static_cast<std::size_t>(v);
-}
 
 struct CellSpan {
   std::size_t row = 0;
@@ -401,6 +394,24 @@ std::vector<CellSpan> flood_piece(std::vector<std::uint8_t>& fill, std::size_t w
 
 }  // namespace
 
+std::size_t saturate_count(double v) {
+  if (!(v > 0.0)) return 0;
+  constexpr auto largest = static_cast<double>(std::numeric_limits<std::uint32_t>::max());
+  return v >= largest ? static_cast<std::size_t>(largest) : static_cast<std::size_t>(v);
+}
+
+RegionGrid grid_over_box(const Rect& box, double margin, double cell_budget) {
+  constexpr double max_scale = 4.0;  // cells per stage unit
+  RegionGrid grid;
+  grid.origin = {box.x0 - margin, box.y0 - margin};
+  const double w = std::max(box.x1 - box.x0 + 2.0 * margin, 1.0);
+  const double h = std::max(box.y1 - box.y0 + 2.0 * margin, 1.0);
+  grid.scale = std::min(std::sqrt(cell_budget / (w * h)), max_scale);
+  grid.width = std::max<std::size_t>(saturate_count(std::ceil(w * grid.scale)), 1) + 1;
+  grid.height = std::max<std::size_t>(saturate_count(std::ceil(h * grid.scale)), 1) + 1;
+  return grid;
+}
+
 std::vector<Region> planar_regions(const std::vector<PolygonSet>& sets) {
   std::vector<Region> regions;
   PointBox box;
@@ -411,13 +422,7 @@ std::vector<Region> planar_regions(const std::vector<PolygonSet>& sets) {
   }
   if (std::isnan(box.x0) || std::isnan(box.y0)) return regions;
 
-  RegionGrid grid;
-  grid.origin = {box.x0 - grid_margin, box.y0 - grid_margin};
-  const double w = std::max(box.x1 - box.x0 + 2.0 * grid_margin, 1.0);
-  const double h = std::max(box.y1 - box.y0 + 2.0 * grid_margin, 1.0);
-  grid.scale = std::min(std::sqrt(grid_cell_budget / (w * h)), grid_max_scale);
-  grid.width = std::max<std::size_t>(saturate_count(std::ceil(w * grid.scale)), 1) + 1;
-  grid.height = std::max<std::size_t>(saturate_count(std::ceil(h * grid.scale)), 1) + 1;
+  const RegionGrid grid = grid_over_box(box.rect(), grid_margin, grid_cell_budget);
   const std::size_t width = grid.width;
   const std::size_t height = grid.height;
 

@@ -1,0 +1,747 @@
+// The paint bucket's cell grid: distance fields, cell counts, the sealing of gap pockets and the
+// filling of enclosed holes, the flood, grow-back and gap search, and the region solver that lays
+// the grid over the lines around a click.
+//
+// Sections:
+//   cell windows
+//   distance fields
+//   grid operations
+//   flood and grow-back
+//   gap search
+//   region solver
+#include "region.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <compare>
+#include <limits>
+#include <numbers>
+
+namespace kinu::core {
+
+// ---------------------------------------------------------------------------------------------
+// Cell windows
+//
+// Most of a bucket grid lies far from the region. Operations whose answer depends only on cells
+// near the region work on the region's box, grown by what they can reach, instead of the grid.
+
+namespace {
+
+// The half-open block of cells [c0, c1) × [r0, r1).
+struct Window {
+  std::size_t c0 = 0;
+  std::size_t r0 = 0;
+  std::size_t c1 = 0;
+  std::size_t r1 = 0;
+
+  std::size_t cols() const { return c1 - c0; }
+  std::size_t rows() const { return r1 - r0; }
+  bool holds(std::size_t c, std::size_t r) const { return c >= c0 && c < c1 && r >= r0 && r < r1; }
+};
+
+// The box of the set cells; none when no cell is set.
+std::optional<Window> set_cells_box(std::span<const std::uint8_t> mask, std::size_t width, std::size_t height) {
+  std::optional<Window> box;
+  for (std::size_t r = 0; r < height; ++r) {
+    const std::uint8_t* row = mask.data() + r * width;
+    const std::uint8_t* first = std::find_if(row, row + width, [](std::uint8_t v) { return v != 0; });
+    if (first == row + width) continue;
+    const std::uint8_t* last = std::find_if(std::make_reverse_iterator(row + width), std::make_reverse_iterator(first),
+                                            [](std::uint8_t v) { return v != 0; })
+                                   .base();
+    const auto c0 = static_cast<std::size_t>(first - row);
+    const auto c1 = static_cast<std::size_t>(last - row);
+    if (!box) {
+      box = Window{c0, r, c1, r + 1};
+      continue;
+    }
+    box->c0 = std::min(box->c0, c0);
+    box->c1 = std::max(box->c1, c1);
+    box->r1 = r + 1;
+  }
+  return box;
+}
+
+Window grown(const Window& w, std::size_t margin, std::size_t width, std::size_t height) {
+  return {w.c0 > margin ? w.c0 - margin : 0, w.r0 > margin ? w.r0 - margin : 0, std::min(w.c1 + margin, width),
+          std::min(w.r1 + margin, height)};
+}
+
+// A cell count from a float distance in cells, rounded up; saturates well inside the grid sizes.
+std::size_t cells_reach(double cells) { return saturate_count(std::ceil(cells)); }
+
+constexpr float no_source = 1e20f;  // squared distance of a cell with no source in its line
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Distance fields
+
+void distance_transform_1d(std::span<const double> f, std::span<double> out, std::span<std::size_t> positions,
+                           std::span<double> bounds) {
+  const std::size_t n = f.size();
+  if (n == 0) return;
+  assert(out.size() >= n && positions.size() >= n && bounds.size() > n && "scratch lines sized for the input");
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  std::size_t* v = positions.data();
+  double* z = bounds.data();
+  std::size_t k = 0;
+  v[0] = 0;
+  z[0] = -inf;
+  z[1] = inf;
+  for (std::size_t q = 1; q < n; ++q) {
+    const auto qd = static_cast<double>(q);
+    const double fq = f[q] + qd * qd;
+    for (;;) {
+      const auto vk = static_cast<double>(v[k]);
+      const double s = (fq - (f[v[k]] + vk * vk)) / (2.0 * qd - 2.0 * vk);
+      if (!(z[k] >= s)) {
+        ++k;
+        v[k] = q;
+        z[k] = s;
+        z[k + 1] = inf;
+        break;
+      }
+      if (k == 0) {
+        v[0] = q;
+        z[0] = -inf;
+        z[1] = inf;
+        break;
+      }
+      --k;
+    }
+  }
+  k = 0;
+  for (std::size_t q = 0; q < n; ++q) {
+    const auto qd = static_cast<double>(q);
+    while (z[k + 1] < qd) ++k;
+    const double d = qd - static_cast<double>(v[k]);
+    out[q] = d * d + f[v[k]];
+  }
+}
+
+namespace {
+
+// The squared distance field over the window, row by row within it. Exact for every cell of the
+// window when every set cell of the mask lies inside it. The column pass of a 0/1 mask is the
+// distance to the nearest set cell of the column, found by one scan each way; the row pass is the
+// lower envelope of parabolas.
+std::vector<float> window_distance_field(std::span<const std::uint8_t> mask, std::size_t width, const Window& win) {
+  const std::size_t cols = win.cols();
+  const std::size_t rows = win.rows();
+  std::vector<float> field(cols * rows, no_source);
+  if (cols == 0 || rows == 0) return field;
+
+  // Columns: the rows of the nearest set cell above (forward) and below (backward).
+  constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+  std::vector<std::size_t> nearest(cols, none);
+  for (std::size_t r = 0; r < rows; ++r) {
+    const std::uint8_t* m = mask.data() + (win.r0 + r) * width + win.c0;
+    float* out = field.data() + r * cols;
+    for (std::size_t c = 0; c < cols; ++c) {
+      if (m[c]) nearest[c] = r;
+      if (nearest[c] != none) {
+        const auto d = static_cast<float>(r - nearest[c]);
+        out[c] = d * d;
+      }
+    }
+  }
+  std::fill(nearest.begin(), nearest.end(), none);
+  for (std::size_t r = rows; r-- > 0;) {
+    const std::uint8_t* m = mask.data() + (win.r0 + r) * width + win.c0;
+    float* out = field.data() + r * cols;
+    for (std::size_t c = 0; c < cols; ++c) {
+      if (m[c]) nearest[c] = r;
+      if (nearest[c] != none) {
+        const auto d = static_cast<float>(nearest[c] - r);
+        out[c] = std::min(out[c], d * d);
+      }
+    }
+  }
+
+  // Rows.
+  std::vector<double> line(cols);
+  std::vector<double> result(cols);
+  std::vector<std::size_t> positions(cols);
+  std::vector<double> bounds(cols + 1);
+  constexpr double largest = std::numeric_limits<float>::max();
+  for (std::size_t r = 0; r < rows; ++r) {
+    float* out = field.data() + r * cols;
+    for (std::size_t c = 0; c < cols; ++c) line[c] = out[c];
+    distance_transform_1d(line, result, positions, bounds);
+    for (std::size_t c = 0; c < cols; ++c) out[c] = static_cast<float>(std::min(result[c], largest));
+  }
+  return field;
+}
+
+}  // namespace
+
+std::vector<float> squared_distance_field(std::span<const std::uint8_t> mask, std::size_t width, std::size_t height) {
+  assert(mask.size() >= width * height && "the mask holds one byte per cell");
+  return window_distance_field(mask, width, Window{0, 0, width, height});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Grid operations
+
+namespace {
+
+std::vector<Polyline> to_cell_coordinates(const RegionGrid& grid, const std::vector<Polyline>& polylines) {
+  std::vector<Polyline> out;
+  out.reserve(polylines.size());
+  for (const Polyline& line : polylines) {
+    Polyline mapped;
+    mapped.reserve(line.size());
+    for (Pt p : line) mapped.push_back((p - grid.origin) * grid.scale);
+    out.push_back(std::move(mapped));
+  }
+  return out;
+}
+
+// Calls visit(i) for the 4-neighbours of cell i inside the grid: left, right, up, down.
+template <typename Visit>
+void for_each_neighbour(std::size_t i, std::size_t width, std::size_t height, Visit&& visit) {
+  const std::size_t c = i % width;
+  const std::size_t r = i / width;
+  if (c > 0) visit(i - 1);
+  if (c + 1 < width) visit(i + 1);
+  if (r > 0) visit(i - width);
+  if (r + 1 < height) visit(i + width);
+}
+
+// Calls visit(i) once for every border cell.
+template <typename Visit>
+void for_each_border_cell(std::size_t width, std::size_t height, Visit&& visit) {
+  for (std::size_t c = 0; c < width; ++c) visit(c);
+  for (std::size_t r = 1; r + 1 < height; ++r) {
+    visit(r * width);
+    if (width > 1) visit(r * width + width - 1);
+  }
+  if (height > 1) {
+    for (std::size_t c = 0; c < width; ++c) visit((height - 1) * width + c);
+  }
+}
+
+// Floods from every seed through the cells `pass` admits, marking them `mark` in `state`;
+// returns the cells reached, seeds included. Seeds must be admitted and unmarked.
+template <typename Pass>
+std::vector<std::size_t> flood_cells(std::vector<std::size_t> stack, std::size_t width, std::size_t height,
+                                     std::vector<std::uint8_t>& state, std::uint8_t mark, Pass&& pass) {
+  std::vector<std::size_t> reached;
+  for (std::size_t s : stack) state[s] = mark;
+  while (!stack.empty()) {
+    const std::size_t i = stack.back();
+    stack.pop_back();
+    reached.push_back(i);
+    for_each_neighbour(i, width, height, [&](std::size_t n) {
+      if (state[n] == 0 && pass(n)) {
+        state[n] = mark;
+        stack.push_back(n);
+      }
+    });
+  }
+  return reached;
+}
+
+}  // namespace
+
+CellCount count_polygon_cells(const BucketGrid& grid, const std::vector<Polyline>& polylines, FillRule rule) {
+  CellCount count;
+  const std::size_t width = grid.width;
+  rasterize_polygons(to_cell_coordinates(grid.geometry(), polylines), rule, width, grid.height,
+                     [&](std::size_t row, std::size_t c0, std::size_t c1) {
+                       count.total += c1 - c0;
+                       const std::uint8_t* cells = grid.region.data() + row * width;
+                       count.in_region += static_cast<std::size_t>(
+                           std::count_if(cells + c0, cells + c1, [](std::uint8_t v) { return v != 0; }));
+                     });
+  return count;
+}
+
+void seal_gap_pockets(BucketGrid& grid) {
+  if (!(grid.gap > 0.0)) return;
+  const std::size_t width = grid.width;
+  const std::size_t height = grid.height;
+  const std::optional<Window> box = set_cells_box(grid.region, width, height);
+  if (!box) return;  // no component can touch an empty region
+
+  // Distances to the region matter only up to 2 cells; outside the box grown by 2, every cell is
+  // at least 3 cells away.
+  constexpr double pocket_reach_sq = 4.0;
+  constexpr std::size_t pocket_margin = 2;
+  const Window win = grown(*box, pocket_margin, width, height);
+  const std::vector<float> near_region = window_distance_field(grid.region, width, win);
+  auto far_from_region = [&](std::size_t i) {
+    const std::size_t c = i % width;
+    const std::size_t r = i / width;
+    if (!win.holds(c, r)) return true;
+    return static_cast<double>(near_region[(r - win.r0) * win.cols() + (c - win.c0)]) > pocket_reach_sq;
+  };
+  auto open = [&](std::size_t i) { return grid.region[i] == 0 && grid.labels[i] == 0; };
+
+  constexpr std::uint8_t outside = 1;
+  constexpr std::uint8_t in_component = 2;
+  std::vector<std::uint8_t> state(width * height, 0);
+  std::vector<std::size_t> seeds;
+  for_each_border_cell(width, height, [&](std::size_t i) {
+    if (open(i) && far_from_region(i)) seeds.push_back(i);
+  });
+  flood_cells(std::move(seeds), width, height, state, outside, [&](std::size_t i) { return open(i) && far_from_region(i); });
+
+  const double reach = grid.gap * grid.scale + 2.0;
+  const auto limit = static_cast<float>(reach * reach);
+  for (std::size_t r = win.r0; r < win.r1; ++r) {
+    for (std::size_t c = win.c0; c < win.c1; ++c) {
+      // Only components with a cell beside the region can join it, and such a cell lies in the
+      // window; the component itself may reach beyond.
+      const std::size_t i = r * width + c;
+      if (state[i] != 0 || !open(i)) continue;
+      const std::vector<std::size_t> cells = flood_cells({i}, width, height, state, in_component, open);
+      bool touches = false;
+      bool near_lines = true;
+      for (std::size_t k : cells) {
+        for_each_neighbour(k, width, height, [&](std::size_t n) { touches = touches || grid.region[n] != 0; });
+        near_lines = near_lines && grid.dist2[k] <= limit;
+      }
+      if (touches && near_lines) {
+        for (std::size_t k : cells) grid.region[k] = 1;
+      }
+    }
+  }
+}
+
+void fill_enclosed_holes(BucketGrid& grid, double half_width) {
+  const std::size_t width = grid.width;
+  const std::optional<Window> box = set_cells_box(grid.region, width, grid.height);
+  if (!box) return;
+  // Every cell outside the region's box reaches the grid border without crossing the region, and
+  // so does every cell of the box's edge that is not in the region.
+  const Window win = *box;
+  const std::size_t cols = win.cols();
+  std::vector<std::uint8_t> state(cols * win.rows(), 0);
+  constexpr std::uint8_t outside = 1;
+  constexpr std::uint8_t in_hole = 2;
+  auto index_of = [&](std::size_t c, std::size_t r) { return (r - win.r0) * cols + (c - win.c0); };
+  auto free_of_region = [&](std::size_t c, std::size_t r) { return grid.region[r * width + c] == 0; };
+
+  // A window-local flood: cells are window indices.
+  auto flood = [&](std::vector<std::size_t> stack, std::uint8_t mark) {
+    return flood_cells(std::move(stack), cols, win.rows(), state, mark, [&](std::size_t k) {
+      return free_of_region(win.c0 + k % cols, win.r0 + k / cols);
+    });
+  };
+  std::vector<std::size_t> seeds;
+  for (std::size_t r = win.r0; r < win.r1; ++r) {
+    for (std::size_t c = win.c0; c < win.c1; ++c) {
+      const bool edge = r == win.r0 || r + 1 == win.r1 || c == win.c0 || c + 1 == win.c1;
+      if (edge && free_of_region(c, r)) seeds.push_back(index_of(c, r));
+    }
+  }
+  flood(std::move(seeds), outside);
+
+  const double reach = (half_width + grid.gap) * grid.scale + 2.0;
+  const auto limit = static_cast<float>(reach * reach);
+  for (std::size_t r = win.r0; r < win.r1; ++r) {
+    for (std::size_t c = win.c0; c < win.c1; ++c) {
+      if (state[index_of(c, r)] != 0 || !free_of_region(c, r)) continue;
+      const std::vector<std::size_t> hole = flood({index_of(c, r)}, in_hole);
+      const bool within_reach = std::all_of(hole.begin(), hole.end(), [&](std::size_t k) {
+        const std::size_t i = (win.r0 + k / cols) * width + win.c0 + k % cols;
+        return grid.labels[i] != 0 || grid.dist2[i] <= limit;
+      });
+      if (!within_reach) continue;
+      for (std::size_t k : hole) grid.region[(win.r0 + k / cols) * width + win.c0 + k % cols] = 1;
+    }
+  }
+}
+
+void extend_under_lines(BucketGrid& grid, const std::vector<bool>& in_front, double reach) {
+  const std::size_t width = grid.width;
+  const std::optional<Window> box = set_cells_box(grid.region, width, grid.height);
+  if (!box || !(reach >= 0.0)) return;
+  // Outside the box grown by ⌈reach⌉ + 1 every cell lies farther than `reach` from the region.
+  const Window win = grown(*box, cells_reach(reach) + 1, width, grid.height);
+  const std::vector<float> near_region = window_distance_field(grid.region, width, win);
+  const double reach_sq = reach * reach;
+  std::vector<std::size_t> joining;
+  for (std::size_t r = win.r0; r < win.r1; ++r) {
+    for (std::size_t c = win.c0; c < win.c1; ++c) {
+      const std::size_t i = r * width + c;
+      const std::uint32_t label = grid.labels[i];
+      if (grid.region[i] || label == 0 || label - 1 >= in_front.size() || !in_front[label - 1]) continue;
+      if (static_cast<double>(near_region[(r - win.r0) * win.cols() + (c - win.c0)]) <= reach_sq) joining.push_back(i);
+    }
+  }
+  for (std::size_t i : joining) grid.region[i] = 1;
+}
+
+std::vector<Polyline> outline_mask(const RegionGrid& grid, std::span<const std::uint8_t> mask) {
+  assert(mask.size() >= grid.width * grid.height && "the mask holds one byte per cell");
+  // Rows without a set cell add no segment, so the spans start at the first row that has one.
+  std::vector<std::vector<ColumnSpan>> rows;
+  std::size_t first_row = 0;
+  for (std::size_t r = 0; r < grid.height; ++r) {
+    const std::uint8_t* row = mask.data() + r * grid.width;
+    std::vector<ColumnSpan> spans;
+    for (std::size_t c = 0; c < grid.width;) {
+      const std::uint8_t* start = std::find_if(row + c, row + grid.width, [](std::uint8_t v) { return v != 0; });
+      if (start == row + grid.width) break;
+      const std::uint8_t* end = std::find(start, row + grid.width, std::uint8_t{0});
+      spans.push_back({static_cast<std::size_t>(start - row), static_cast<std::size_t>(end - row)});
+      c = static_cast<std::size_t>(end - row);
+    }
+    if (rows.empty() && spans.empty()) {
+      first_row = r + 1;
+      continue;
+    }
+    rows.push_back(std::move(spans));
+  }
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  if (rows.empty()) return {};
+  return trace_span_outlines(grid, mask, first_row, rows);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Flood and grow-back
+
+CellFlood flood_from_cell(std::size_t width, std::size_t height, std::size_t seed, std::span<const std::uint32_t> labels,
+                          double radius, std::span<const float> dist2) {
+  assert(seed < width * height && labels.size() >= width * height && "the seed and labels cover the grid");
+  CellFlood out;
+  out.mask.assign(width * height, 0);
+  const bool walled_by_radius = radius > 0.0;
+  const double radius_sq = radius * radius;
+  auto admits = [&](std::size_t i) {
+    return labels[i] == 0 && (!walled_by_radius || static_cast<double>(dist2[i]) > radius_sq);
+  };
+  if (!admits(seed)) return out;
+
+  // Scanline flood: each popped cell widens to its run of admitted cells in the row; the rows
+  // above and below get one seed per run beside it. Reaches the same 4-connected set.
+  std::uint8_t* mask = out.mask.data();
+  std::vector<std::size_t> stack{seed};
+  while (!stack.empty()) {
+    const std::size_t i = stack.back();
+    stack.pop_back();
+    if (mask[i]) continue;
+    const std::size_t r = i / width;
+    const std::size_t base = r * width;
+    std::size_t left = i - base;
+    std::size_t right = left + 1;
+    while (left > 0 && !mask[base + left - 1] && admits(base + left - 1)) --left;
+    while (right < width && !mask[base + right] && admits(base + right)) ++right;
+    std::fill(mask + base + left, mask + base + right, std::uint8_t{1});
+    if (left == 0 || right == width || r == 0 || r + 1 == height) out.leaked = true;
+    for (const bool up : {true, false}) {
+      if (up ? r == 0 : r + 1 >= height) continue;
+      const std::size_t nb = up ? base - width : base + width;
+      bool in_run = false;
+      for (std::size_t c = left; c < right; ++c) {
+        const bool ok = !mask[nb + c] && admits(nb + c);
+        if (ok && !in_run) stack.push_back(nb + c);
+        in_run = ok;
+      }
+    }
+  }
+  return out;
+}
+
+void grow_region(std::size_t width, std::size_t height, std::vector<std::uint8_t>& region,
+                 std::span<const std::uint32_t> labels, double radius) {
+  constexpr std::uint32_t straight_step = 10;  // chamfer costs in tenths of a cell
+  constexpr std::uint32_t diagonal_step = 14;
+  constexpr double most_tenths = 1e6;  // far beyond any grid the solver lays
+  const double tenths = std::ceil(radius * straight_step);
+  const auto limit = tenths > 0.0 ? static_cast<std::uint32_t>(std::min(tenths, most_tenths)) : 0u;
+  if (limit < straight_step) return;  // not even one step fits
+  const std::optional<Window> box = set_cells_box(region, width, height);
+  if (!box) return;
+
+  // Costs stay below `limit`, so nothing outside the box grown by limit / 10 cells is reached.
+  const Window win = grown(*box, limit / straight_step + 1, width, height);
+  const std::size_t cols = win.cols();
+  constexpr std::uint32_t unreached = std::numeric_limits<std::uint32_t>::max();
+  std::vector<std::uint32_t> cost(cols * win.rows(), unreached);
+  std::vector<std::vector<std::size_t>> buckets(std::size_t{limit} + diagonal_step + 1);
+  auto grid_index = [&](std::size_t k) { return (win.r0 + k / cols) * width + win.c0 + k % cols; };
+  for (std::size_t r = win.r0; r < win.r1; ++r) {
+    for (std::size_t c = win.c0; c < win.c1; ++c) {
+      const std::size_t i = r * width + c;
+      if (!region[i]) continue;
+      const std::size_t k = (r - win.r0) * cols + (c - win.c0);
+      cost[k] = 0;
+      bool frontier = false;
+      for_each_neighbour(i, width, height, [&](std::size_t n) { frontier = frontier || (!region[n] && labels[n] == 0); });
+      if (frontier) buckets[0].push_back(k);
+    }
+  }
+
+  struct Step {
+    int dc;
+    int dr;
+    std::uint32_t cost;
+  };
+  constexpr Step steps[] = {{-1, 0, straight_step},  {1, 0, straight_step},  {0, -1, straight_step},
+                            {0, 1, straight_step},   {-1, -1, diagonal_step}, {1, -1, diagonal_step},
+                            {-1, 1, diagonal_step},  {1, 1, diagonal_step}};
+  for (std::uint32_t b = 0; b <= limit; ++b) {
+    for (std::size_t at = 0; at < buckets[b].size(); ++at) {
+      const std::size_t k = buckets[b][at];
+      if (cost[k] != b) continue;
+      const std::size_t c = k % cols;
+      const std::size_t r = k / cols;
+      for (const Step& s : steps) {
+        // The window never cuts the grown area short, so its edge stands for the grid's.
+        const auto nc = static_cast<std::ptrdiff_t>(c) + s.dc;
+        const auto nr = static_cast<std::ptrdiff_t>(r) + s.dr;
+        if (nc < 0 || nr < 0 || nc >= static_cast<std::ptrdiff_t>(cols) ||
+            nr >= static_cast<std::ptrdiff_t>(win.rows())) {
+          continue;
+        }
+        const std::size_t nk = static_cast<std::size_t>(nr) * cols + static_cast<std::size_t>(nc);
+        if (labels[grid_index(nk)] != 0) continue;
+        const std::uint32_t next = b + s.cost;
+        if (next > limit || next >= cost[nk]) continue;
+        cost[nk] = next;
+        buckets[next].push_back(nk);
+      }
+    }
+    buckets[b] = {};
+  }
+  for (std::size_t k = 0; k < cost.size(); ++k) {
+    if (cost[k] != unreached) region[grid_index(k)] = 1;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Gap search
+
+namespace {
+
+// The cell of a stage point; none outside the grid.
+std::optional<std::size_t> cell_of(const RegionGrid& grid, Pt p) {
+  const double cx = std::floor((p.x - grid.origin.x) * grid.scale);
+  const double cy = std::floor((p.y - grid.origin.y) * grid.scale);
+  if (!(cx >= 0.0 && cy >= 0.0 && cx < static_cast<double>(grid.width) && cy < static_cast<double>(grid.height))) {
+    return std::nullopt;
+  }
+  return static_cast<std::size_t>(cy) * grid.width + static_cast<std::size_t>(cx);
+}
+
+struct GapCandidate {
+  double gap = 0.0;  // stage units
+  Pt mid;
+};
+
+constexpr int gap_rays = 32;
+constexpr std::size_t most_marks = 8;
+constexpr double least_mark_spacing = 4.0;  // stage units
+
+// The nearest line other than boundary k along 32 rays from u, within 2 × gap beyond its own
+// half width.
+std::optional<GapCandidate> nearest_by_rays(const RegionGrid& grid, std::span<const std::uint32_t> labels,
+                                            std::size_t k, Pt u, double half_width, double gap) {
+  const double step = 1.0 / grid.scale;
+  const double reach = 2.0 * gap + half_width;
+  // Also bounded by count, so a radius too large to move by one step cannot loop.
+  const std::size_t most_samples = cells_reach(2.0 * gap * grid.scale) + 1;
+  std::optional<GapCandidate> best;
+  for (int j = 0; j < gap_rays; ++j) {
+    const double angle = static_cast<double>(j) / gap_rays * 2.0 * std::numbers::pi;
+    const Pt dir{std::cos(angle), std::sin(angle)};
+    for (std::size_t n = 1; n <= most_samples; ++n) {
+      const double r = half_width + static_cast<double>(n) * step;
+      if (!(r <= reach)) break;
+      const Pt sample = u + dir * r;
+      const std::optional<std::size_t> cell = cell_of(grid, sample);
+      if (!cell) break;
+      const std::uint32_t label = labels[*cell];
+      if (label == 0 || label == k + 1) continue;
+      const double d = r - half_width;
+      if (!best || d < best->gap) best = GapCandidate{d, (u + sample) * 0.5};
+      break;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+std::vector<Pt> find_gap_points(const std::vector<BucketBoundary>& boundaries, const RegionGrid& grid,
+                                std::span<const std::uint32_t> labels, std::span<const std::uint8_t> leaking,
+                                std::span<const std::uint8_t> closing, double gap) {
+  std::vector<GapCandidate> candidates;
+  for (std::size_t k = 0; k < boundaries.size(); ++k) {
+    const BucketBoundary& own = boundaries[k];
+    for (std::size_t a = 0; a < own.ends.size(); ++a) {
+      const Pt u = own.ends[a];
+      for (std::size_t j = k; j < boundaries.size(); ++j) {
+        const BucketBoundary& other = boundaries[j];
+        for (std::size_t b = j == k ? a + 1 : 0; b < other.ends.size(); ++b) {
+          const Pt q = other.ends[b];
+          const double d = distance(u, q) - own.half_width - other.half_width;
+          if (d > 0.0 && d <= 2.0 * gap) candidates.push_back({d, (u + q) * 0.5});
+        }
+      }
+      if (auto hit = nearest_by_rays(grid, labels, k, u, own.half_width, gap)) candidates.push_back(*hit);
+    }
+  }
+
+  std::erase_if(candidates, [&](const GapCandidate& c) {
+    const std::optional<std::size_t> cell = cell_of(grid, c.mid);
+    return !cell || leaking[*cell] == 0 || closing[*cell] != 0;
+  });
+  std::sort(candidates.begin(), candidates.end(), [](const GapCandidate& a, const GapCandidate& b) {
+    if (const auto o = std::strong_order(a.gap, b.gap); o != 0) return o < 0;
+    if (const auto o = std::strong_order(a.mid.x, b.mid.x); o != 0) return o < 0;
+    return std::strong_order(a.mid.y, b.mid.y) < 0;
+  });
+
+  const double spacing = std::max(gap, least_mark_spacing);
+  std::vector<Pt> marks;
+  for (const GapCandidate& c : candidates) {
+    if (marks.size() == most_marks) break;
+    if (std::all_of(marks.begin(), marks.end(), [&](Pt m) { return distance(m, c.mid) > spacing; })) {
+      marks.push_back(c.mid);
+    }
+  }
+  return marks;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Region solver
+
+namespace {
+
+constexpr double max_gap = 96.0;               // stage units, for the user's gap and the leak search
+constexpr double bucket_cell_budget = 4.0e6;   // cells, about
+constexpr double bucket_least_margin = 1.0;    // stage units of the gap counted into the margin …
+constexpr double bucket_extra_margin = 4.0;    // … plus these
+constexpr double most_bucket_cells = 16.0e6;   // past this, an extreme aspect ratio: nothing to fill
+constexpr double leak_radius_growth = 1.5;
+
+RegionMiss miss(RegionMiss::Kind kind) { return RegionMiss{kind, 0.0, {}}; }
+
+// The cell of the click, each coordinate saturated to the grid's non-negative range.
+std::optional<std::size_t> click_cell(const RegionGrid& grid, Pt click) {
+  const std::size_t c = saturate_count(std::floor((click.x - grid.origin.x) * grid.scale));
+  const std::size_t r = saturate_count(std::floor((click.y - grid.origin.y) * grid.scale));
+  if (c >= grid.width || r >= grid.height) return std::nullopt;
+  return r * grid.width + c;
+}
+
+std::vector<std::size_t> touching_boundaries(const BucketGrid& grid, std::size_t boundary_count) {
+  std::vector<bool> seen(boundary_count, false);
+  if (const std::optional<Window> box = set_cells_box(grid.region, grid.width, grid.height)) {
+    for (std::size_t r = box->r0; r < box->r1; ++r) {
+      for (std::size_t c = box->c0; c < box->c1; ++c) {
+        const std::size_t i = r * grid.width + c;
+        if (!grid.region[i]) continue;
+        for_each_neighbour(i, grid.width, grid.height, [&](std::size_t n) {
+          if (grid.labels[n] != 0) seen[grid.labels[n] - 1] = true;
+        });
+      }
+    }
+  }
+  std::vector<std::size_t> out;
+  for (std::size_t k = 0; k < boundary_count; ++k) {
+    if (seen[k]) out.push_back(k);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::expected<BucketGrid, RegionMiss> find_bucket_region(const std::vector<BucketBoundary>& boundaries, Pt click,
+                                                         double gap) {
+  const double g = std::isfinite(gap) ? std::clamp(gap, 0.0, max_gap) : 0.0;
+
+  PointBox extent;
+  for (const BucketBoundary& b : boundaries) {
+    for (const Polyline& line : b.outline) {
+      for (Pt p : line) {
+        if (std::isfinite(p.x) && std::isfinite(p.y)) extent.add(p);
+      }
+    }
+  }
+  if (std::isnan(extent.x0)) return std::unexpected(miss(RegionMiss::Kind::NothingEncloses));
+  if (!(std::isfinite(click.x) && std::isfinite(click.y) && extent.x0 < click.x && click.x < extent.x1 &&
+        extent.y0 < click.y && click.y < extent.y1)) {
+    return std::unexpected(miss(RegionMiss::Kind::NothingEncloses));
+  }
+
+  BucketGrid grid;
+  const RegionGrid geometry =
+      grid_over_box(extent.rect(), std::max(g, bucket_least_margin) + bucket_extra_margin, bucket_cell_budget);
+  if (static_cast<double>(geometry.width) * static_cast<double>(geometry.height) > most_bucket_cells) {
+    return std::unexpected(miss(RegionMiss::Kind::NothingEncloses));
+  }
+  grid.origin = geometry.origin;
+  grid.scale = geometry.scale;
+  grid.width = geometry.width;
+  grid.height = geometry.height;
+  const std::size_t width = grid.width;
+  const std::size_t cells = width * grid.height;
+
+  grid.labels.assign(cells, 0);
+  for (std::size_t k = 0; k < boundaries.size(); ++k) {
+    const auto label = static_cast<std::uint32_t>(k + 1);
+    rasterize_polygons(to_cell_coordinates(geometry, boundaries[k].outline), boundaries[k].fill_rule, width,
+                       grid.height, [&](std::size_t row, std::size_t c0, std::size_t c1) {
+                         std::fill(grid.labels.begin() + static_cast<std::ptrdiff_t>(row * width + c0),
+                                   grid.labels.begin() + static_cast<std::ptrdiff_t>(row * width + c1), label);
+                       });
+  }
+
+  const std::optional<std::size_t> seed = click_cell(geometry, click);
+  if (!seed) return std::unexpected(miss(RegionMiss::Kind::NothingEncloses));
+  if (grid.labels[*seed] != 0) return std::unexpected(miss(RegionMiss::Kind::OnLine));
+
+  {
+    std::vector<std::uint8_t> walls(cells);
+    std::transform(grid.labels.begin(), grid.labels.end(), walls.begin(),
+                   [](std::uint32_t l) { return static_cast<std::uint8_t>(l != 0); });
+    grid.dist2 = squared_distance_field(walls, width, grid.height);
+  }
+  const double seed_dist2 = grid.dist2[*seed];
+
+  double radius = g * grid.scale;
+  std::optional<CellFlood> region;
+  if (radius > 0.0) {
+    CellFlood trial = flood_from_cell(width, grid.height, *seed, grid.labels, 0.0, grid.dist2);
+    if (!trial.leaked) {
+      region = std::move(trial);
+      radius = 0.0;
+    }
+  }
+  if (!region) {
+    while (radius > 0.0 && seed_dist2 <= radius * radius) {
+      radius *= 0.5;
+      if (radius < 1.0) radius = 0.0;
+    }
+    region = flood_from_cell(width, grid.height, *seed, grid.labels, radius, grid.dist2);
+    if (region->leaked) {
+      double s = radius > 0.0 ? leak_radius_growth * radius : grid.scale;
+      const double limit = max_gap * grid.scale;
+      for (; s <= limit; s *= leak_radius_growth) {
+        if (!(seed_dist2 > s * s)) continue;
+        const CellFlood closing = flood_from_cell(width, grid.height, *seed, grid.labels, s, grid.dist2);
+        if (closing.leaked) continue;
+        RegionMiss leak = miss(RegionMiss::Kind::Leak);
+        leak.suggested_gap = std::ceil(s / grid.scale);
+        leak.marks = find_gap_points(boundaries, geometry, grid.labels, region->mask, closing.mask, s / grid.scale);
+        return std::unexpected(std::move(leak));
+      }
+      return std::unexpected(miss(RegionMiss::Kind::NothingEncloses));
+    }
+    if (radius > 0.0) grow_region(width, grid.height, region->mask, grid.labels, radius);
+  }
+
+  grid.region = std::move(region->mask);
+  grid.touching = touching_boundaries(grid, boundaries.size());
+  grid.gap = radius / grid.scale;
+  return grid;
+}
+
+}  // namespace kinu::core
