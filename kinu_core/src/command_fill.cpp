@@ -28,10 +28,11 @@ void renumber_nodes(VectorPath& path) {
 }
 
 Result add_bucket_fill(Document& doc, const Command::FillRegion& k, BucketFill fill) {
-  const ElementId id{doc.next_id};
-  ++doc.next_id;
+  // The target first, so that a refusal leaves even the id counter as it was.
   const auto key = keyframe_for_content(doc, k.tl, k.layer, k.frame, false);
   if (!key) return std::unexpected(key.error());
+  const ElementId id{doc.next_id};
+  ++doc.next_id;
   ElementList& elements = (*key)->elements;
   for (auto& [element, contours] : fill.reshaped) {
     const auto index = element_index(elements, element);
