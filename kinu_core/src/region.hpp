@@ -109,7 +109,10 @@ struct BucketBoundary {
 struct BucketGrid {
   std::vector<std::uint8_t> region;  // 1 for the cells to fill
   std::vector<std::uint32_t> labels;  // 0 free, k + 1 inside boundary k (the later one wins)
-  std::vector<float> dist2;           // to the nearest labelled cell
+  // To the nearest labelled cell. Empty when the region was found without a gap radius or a leak
+  // search, which are the only floods that need it; the operations below then work out the
+  // distances they need themselves.
+  std::vector<float> dist2;
   std::vector<Polyline> outlines;     // the traced border of `region`, stage coordinates
   std::vector<std::size_t> touching;  // boundaries with a cell beside the region, ascending
   Pt origin;

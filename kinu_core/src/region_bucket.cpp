@@ -78,33 +78,33 @@ constexpr float no_source = 1e20f;  // squared distance of a cell with no source
 // ---------------------------------------------------------------------------------------------
 // Distance fields
 
-void distance_transform_1d(std::span<const double> f, std::span<double> out, std::span<std::size_t> positions,
-                           std::span<double> bounds) {
-  const std::size_t n = f.size();
-  if (n == 0) return;
-  assert(out.size() >= n && positions.size() >= n && bounds.size() > n && "scratch lines sized for the input");
+namespace {
+
+// The lower envelope of the parabolas (q − x(i))² + f(i), i < m, x ascending, evaluated at
+// q = 0 … n − 1 into out; `v` holds m entries and `z` m + 1.
+template <typename X, typename F>
+void parabola_envelope(std::size_t m, X&& x, F&& f, std::size_t n, double* out, std::size_t* v, double* z) {
   constexpr double inf = std::numeric_limits<double>::infinity();
-  std::size_t* v = positions.data();
-  double* z = bounds.data();
+  if (m == 0 || n == 0) return;
   std::size_t k = 0;
   v[0] = 0;
   z[0] = -inf;
   z[1] = inf;
-  for (std::size_t q = 1; q < n; ++q) {
-    const auto qd = static_cast<double>(q);
-    const double fq = f[q] + qd * qd;
+  for (std::size_t i = 1; i < m; ++i) {
+    const double xi = x(i);
+    const double fi = f(i) + xi * xi;
     for (;;) {
-      const auto vk = static_cast<double>(v[k]);
-      const double s = (fq - (f[v[k]] + vk * vk)) / (2.0 * qd - 2.0 * vk);
+      const double xv = x(v[k]);
+      const double s = (fi - (f(v[k]) + xv * xv)) / (2.0 * xi - 2.0 * xv);
       if (!(z[k] >= s)) {
         ++k;
-        v[k] = q;
+        v[k] = i;
         z[k] = s;
         z[k + 1] = inf;
         break;
       }
       if (k == 0) {
-        v[0] = q;
+        v[0] = i;
         z[0] = -inf;
         z[1] = inf;
         break;
@@ -116,63 +116,188 @@ void distance_transform_1d(std::span<const double> f, std::span<double> out, std
   for (std::size_t q = 0; q < n; ++q) {
     const auto qd = static_cast<double>(q);
     while (z[k + 1] < qd) ++k;
-    const double d = qd - static_cast<double>(v[k]);
-    out[q] = d * d + f[v[k]];
+    const double d = qd - x(v[k]);
+    out[q] = d * d + f(v[k]);
   }
+}
+
+}  // namespace
+
+void distance_transform_1d(std::span<const double> f, std::span<double> out, std::span<std::size_t> positions,
+                           std::span<double> bounds) {
+  const std::size_t n = f.size();
+  if (n == 0) return;
+  assert(out.size() >= n && positions.size() >= n && bounds.size() > n && "scratch lines sized for the input");
+  parabola_envelope(
+      n, [](std::size_t i) { return static_cast<double>(i); }, [&](std::size_t i) { return f[i]; }, n, out.data(),
+      positions.data(), bounds.data());
 }
 
 namespace {
 
+constexpr std::uint32_t far_rows = std::uint32_t{1} << 30;  // a column without a set cell; exact as a float
+
+// The lower envelope of the parabolas (q − x[i])² + f[i], i < m, x ascending, at q = 0 … n − 1,
+// in integers: the breakpoints are kept as fractions and compared by cross-multiplication, so no
+// rounding enters (all products stay far inside 64 bits for grid-sized lines).
+struct IntEnvelope {
+  std::vector<std::int64_t> x;
+  std::vector<std::int64_t> f;
+  std::vector<std::size_t> v;
+  std::vector<std::int64_t> num;  // breakpoint k is num[k] / den[k], den > 0
+  std::vector<std::int64_t> den;
+
+  explicit IntEnvelope(std::size_t n) : x(n), f(n), v(n), num(n + 1), den(n + 1) {}
+
+  void evaluate(std::size_t m, std::size_t n, std::uint64_t* out) {
+    if (m == 0) return;
+    // The first breakpoint lies at minus infinity, so the first parabola is never hidden.
+    std::size_t k = 0;
+    v[0] = 0;
+    for (std::size_t i = 1; i < m; ++i) {
+      const std::int64_t gi = f[i] + x[i] * x[i];
+      for (;;) {
+        const std::size_t j = v[k];
+        const std::int64_t sn = gi - (f[j] + x[j] * x[j]);
+        const std::int64_t sd = 2 * (x[i] - x[j]);
+        // The parabola at v[k] is hidden when its breakpoint lies at or right of the new one.
+        if (k == 0 || num[k] * sd < sn * den[k]) {
+          ++k;
+          v[k] = i;
+          num[k] = sn;
+          den[k] = sd;
+          break;
+        }
+        --k;
+      }
+    }
+    const std::size_t last = k;
+    k = 0;
+    for (std::size_t q = 0; q < n; ++q) {
+      const auto qi = static_cast<std::int64_t>(q);
+      while (k < last && num[k + 1] < qi * den[k + 1]) ++k;
+      const std::int64_t d = qi - x[v[k]];
+      out[q] = static_cast<std::uint64_t>(d * d + f[v[k]]);
+    }
+  }
+};
+
 // The squared distance field over the window, row by row within it. Exact for every cell of the
-// window when every set cell of the mask lies inside it. The column pass of a 0/1 mask is the
-// distance to the nearest set cell of the column, found by one scan each way; the row pass is the
-// lower envelope of parabolas.
-std::vector<float> window_distance_field(std::span<const std::uint8_t> mask, std::size_t width, const Window& win) {
+// window when every set cell lies inside it. A scan down keeps each column's distance to the
+// nearest set cell above in the field itself; the scan up then takes the nearer of the two and
+// lays the lower envelope of the parabolas over the row, of the columns that have a set cell (a
+// column without one is 1e20 or more away and never lies on the envelope of a row that has one).
+template <typename IsSet>
+std::vector<float> window_distance_field(std::size_t width, const Window& win, IsSet&& is_set) {
   const std::size_t cols = win.cols();
   const std::size_t rows = win.rows();
   std::vector<float> field(cols * rows, no_source);
   if (cols == 0 || rows == 0) return field;
-
-  // Columns: the rows of the nearest set cell above (forward) and below (backward).
-  constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
-  std::vector<std::size_t> nearest(cols, none);
+  std::vector<std::uint32_t> run(cols, far_rows);
   for (std::size_t r = 0; r < rows; ++r) {
-    const std::uint8_t* m = mask.data() + (win.r0 + r) * width + win.c0;
+    const std::size_t base = (win.r0 + r) * width + win.c0;
     float* out = field.data() + r * cols;
     for (std::size_t c = 0; c < cols; ++c) {
-      if (m[c]) nearest[c] = r;
-      if (nearest[c] != none) {
-        const auto d = static_cast<float>(r - nearest[c]);
-        out[c] = d * d;
-      }
+      run[c] = is_set(base + c) ? 0 : std::min(run[c] + 1, far_rows);
+      out[c] = static_cast<float>(run[c]);
     }
   }
-  std::fill(nearest.begin(), nearest.end(), none);
+
+  // Inside a run of set cells only its two ends can be nearest to a cell outside it, so the run's
+  // inner columns join the envelope only as zeros written afterwards.
+  std::fill(run.begin(), run.end(), far_rows);
+  IntEnvelope envelope(cols);
+  std::vector<std::uint64_t> result(cols);
+  std::vector<std::uint8_t> on_line(cols);
   for (std::size_t r = rows; r-- > 0;) {
-    const std::uint8_t* m = mask.data() + (win.r0 + r) * width + win.c0;
+    const std::size_t base = (win.r0 + r) * width + win.c0;
     float* out = field.data() + r * cols;
     for (std::size_t c = 0; c < cols; ++c) {
-      if (m[c]) nearest[c] = r;
-      if (nearest[c] != none) {
-        const auto d = static_cast<float>(nearest[c] - r);
-        out[c] = std::min(out[c], d * d);
-      }
+      on_line[c] = is_set(base + c) ? 1 : 0;
+      run[c] = on_line[c] ? 0 : std::min(run[c] + 1, far_rows);
     }
-  }
-
-  // Rows.
-  std::vector<double> line(cols);
-  std::vector<double> result(cols);
-  std::vector<std::size_t> positions(cols);
-  std::vector<double> bounds(cols + 1);
-  constexpr double largest = std::numeric_limits<float>::max();
-  for (std::size_t r = 0; r < rows; ++r) {
-    float* out = field.data() + r * cols;
-    for (std::size_t c = 0; c < cols; ++c) line[c] = out[c];
-    distance_transform_1d(line, result, positions, bounds);
-    for (std::size_t c = 0; c < cols; ++c) out[c] = static_cast<float>(std::min(result[c], largest));
+    std::size_t m = 0;
+    for (std::size_t c = 0; c < cols; ++c) {
+      const std::uint32_t rows_off = std::min(run[c], static_cast<std::uint32_t>(out[c]));
+      if (rows_off >= far_rows) continue;
+      if (on_line[c] && c > 0 && c + 1 < cols && on_line[c - 1] && on_line[c + 1]) continue;
+      envelope.x[m] = static_cast<std::int64_t>(c);
+      envelope.f[m] = static_cast<std::int64_t>(rows_off) * static_cast<std::int64_t>(rows_off);
+      ++m;
+    }
+    if (m == 0) {
+      std::fill(out, out + cols, no_source);
+      continue;
+    }
+    envelope.evaluate(m, cols, result.data());
+    for (std::size_t c = 0; c < cols; ++c) out[c] = on_line[c] ? 0.0f : static_cast<float>(result[c]);
   }
   return field;
+}
+
+std::vector<float> window_distance_field(std::span<const std::uint8_t> mask, std::size_t width, const Window& win) {
+  return window_distance_field(width, win, [&](std::size_t i) { return mask[i] != 0; });
+}
+
+// Per cell of the window, whether a set cell lies within `reach` cells (squared distance between
+// centres at most reach²). Exact like the distance field, and cheap for a short reach: a cell is
+// near when, for some column step dx within the reach, the column dx away has a set cell within
+// the rows that dx² leaves. Cells of the window's columns only are looked at.
+constexpr std::size_t longest_near_reach = 24;  // cells; beyond, the full field is cheaper
+
+std::vector<std::uint8_t> near_cells(std::span<const std::uint8_t> mask, std::size_t width, const Window& win,
+                                     double reach) {
+  const std::size_t cols = win.cols();
+  const std::size_t rows = win.rows();
+  std::vector<std::uint8_t> near(cols * rows, 0);
+  if (!(reach >= 0.0) || cols == 0 || rows == 0) return near;
+  const double reach_sq = reach * reach;
+  if (cells_reach(reach) > longest_near_reach) {
+    const std::vector<float> field = window_distance_field(mask, width, win);
+    for (std::size_t k = 0; k < field.size(); ++k) near[k] = static_cast<double>(field[k]) <= reach_sq;
+    return near;
+  }
+
+  // The most rows off a set cell dx columns away may lie, for dx = 0 … ⌊reach⌋.
+  const auto steps = static_cast<std::size_t>(std::floor(reach));
+  std::vector<std::uint8_t> most_rows(steps + 1, 0);
+  for (std::size_t dx = 0; dx <= steps; ++dx) {
+    const double across = static_cast<double>(dx * dx);
+    std::uint8_t n = 0;
+    while (across + static_cast<double>(n + 1) * static_cast<double>(n + 1) <= reach_sq) ++n;
+    most_rows[dx] = n;
+  }
+
+  // Rows to the nearest set cell of the column, capped: downwards kept in `near` itself, then
+  // upwards row by row, where the row's own answer replaces them.
+  constexpr std::uint8_t cap = 255;
+  auto step = [](std::uint8_t v) { return v == cap ? cap : static_cast<std::uint8_t>(v + 1); };
+  std::vector<std::uint8_t> run(cols, cap);
+  for (std::size_t r = 0; r < rows; ++r) {
+    const std::uint8_t* m = mask.data() + (win.r0 + r) * width + win.c0;
+    std::uint8_t* out = near.data() + r * cols;
+    for (std::size_t c = 0; c < cols; ++c) {
+      run[c] = m[c] ? 0 : step(run[c]);
+      out[c] = run[c];
+    }
+  }
+  std::fill(run.begin(), run.end(), cap);
+  std::vector<std::uint8_t> line(cols);
+  for (std::size_t r = rows; r-- > 0;) {
+    const std::uint8_t* m = mask.data() + (win.r0 + r) * width + win.c0;
+    std::uint8_t* out = near.data() + r * cols;
+    for (std::size_t c = 0; c < cols; ++c) {
+      run[c] = m[c] ? 0 : step(run[c]);
+      line[c] = std::min(run[c], out[c]);
+      out[c] = line[c] <= most_rows[0];
+    }
+    for (std::size_t dx = 1; dx <= steps && dx < cols; ++dx) {
+      const std::uint8_t most = most_rows[dx];
+      for (std::size_t c = 0; c + dx < cols; ++c) out[c] |= static_cast<std::uint8_t>(line[c + dx] <= most);
+      for (std::size_t c = dx; c < cols; ++c) out[c] |= static_cast<std::uint8_t>(line[c - dx] <= most);
+    }
+  }
+  return near;
 }
 
 }  // namespace
@@ -199,17 +324,6 @@ std::vector<Polyline> to_cell_coordinates(const RegionGrid& grid, const std::vec
   return out;
 }
 
-// Calls visit(i) for the 4-neighbours of cell i inside the grid: left, right, up, down.
-template <typename Visit>
-void for_each_neighbour(std::size_t i, std::size_t width, std::size_t height, Visit&& visit) {
-  const std::size_t c = i % width;
-  const std::size_t r = i / width;
-  if (c > 0) visit(i - 1);
-  if (c + 1 < width) visit(i + 1);
-  if (r > 0) visit(i - width);
-  if (r + 1 < height) visit(i + width);
-}
-
 // Calls visit(i) once for every border cell.
 template <typename Visit>
 void for_each_border_cell(std::size_t width, std::size_t height, Visit&& visit) {
@@ -223,25 +337,55 @@ void for_each_border_cell(std::size_t width, std::size_t height, Visit&& visit) 
   }
 }
 
-// Floods from every seed through the cells `pass` admits, marking them `mark` in `state`;
-// returns the cells reached, seeds included. Seeds must be admitted and unmarked.
-template <typename Pass>
-std::vector<std::size_t> flood_cells(std::vector<std::size_t> stack, std::size_t width, std::size_t height,
-                                     std::vector<std::uint8_t>& state, std::uint8_t mark, Pass&& pass) {
-  std::vector<std::size_t> reached;
-  for (std::size_t s : stack) state[s] = mark;
+// A run [c0, c1) of cells of one row.
+struct CellRun {
+  std::size_t row, c0, c1;
+};
+
+// Scanline flood inside the window from the seeds (grid indices) through the cells that `pass`
+// admits and `mark` (window-local, one byte per window cell) does not hold yet. Each reached run
+// [c0, c1) of a row is marked `value` and handed to on_run(row, c0, c1), grid columns and rows.
+// Reaches the 4-connected set; a seed already marked or not admitted adds nothing.
+template <typename Pass, typename OnRun>
+void flood_runs(std::vector<std::size_t> stack, std::size_t width, const Window& win, std::uint8_t* mark,
+                std::uint8_t value, Pass&& pass, OnRun&& on_run) {
+  const std::size_t cols = win.cols();
+  auto free_at = [&](std::size_t local, std::size_t i) { return mark[local] == 0 && pass(i); };
   while (!stack.empty()) {
     const std::size_t i = stack.back();
     stack.pop_back();
-    reached.push_back(i);
-    for_each_neighbour(i, width, height, [&](std::size_t n) {
-      if (state[n] == 0 && pass(n)) {
-        state[n] = mark;
-        stack.push_back(n);
+    const std::size_t r = i / width;
+    const std::size_t base = r * width;
+    const std::size_t lbase = (r - win.r0) * cols - win.c0;  // local index = lbase + column
+    std::size_t left = i - base;
+    if (!free_at(lbase + left, i)) continue;
+    std::size_t right = left + 1;
+    while (left > win.c0 && free_at(lbase + left - 1, base + left - 1)) --left;
+    while (right < win.c1 && free_at(lbase + right, base + right)) ++right;
+    std::fill(mark + lbase + left, mark + lbase + right, value);
+    on_run(r, left, right);
+    for (const bool up : {true, false}) {
+      if (up ? r == win.r0 : r + 1 >= win.r1) continue;
+      const std::size_t nb = up ? base - width : base + width;
+      const std::size_t nl = up ? lbase - cols : lbase + cols;
+      bool in_run = false;
+      for (std::size_t c = left; c < right; ++c) {
+        const bool ok = free_at(nl + c, nb + c);
+        if (ok && !in_run) stack.push_back(nb + c);
+        in_run = ok;
       }
-    });
+    }
   }
-  return reached;
+}
+
+}  // namespace
+
+namespace {
+
+// The distances to the labelled cells over the window: exact for every cell of the window whose
+// nearest labelled cell lies in it.
+std::vector<float> labels_distance_field(const BucketGrid& grid, const Window& win) {
+  return window_distance_field(grid.width, win, [&](std::size_t i) { return grid.labels[i] != 0; });
 }
 
 }  // namespace
@@ -265,51 +409,98 @@ void seal_gap_pockets(BucketGrid& grid) {
   const std::size_t height = grid.height;
   const std::optional<Window> box = set_cells_box(grid.region, width, height);
   if (!box) return;  // no component can touch an empty region
+  const Window all{0, 0, width, height};
+  auto open = [&](std::size_t i) { return grid.region[i] == 0 && grid.labels[i] == 0; };
+  if (grid.dist2.empty()) grid.dist2 = labels_distance_field(grid, all);
 
   // Distances to the region matter only up to 2 cells; outside the box grown by 2, every cell is
-  // at least 3 cells away.
-  constexpr double pocket_reach_sq = 4.0;
+  // at least 3 cells away. Open cells that near are held back from the outside flood.
+  constexpr double pocket_reach = 2.0;  // cells
   constexpr std::size_t pocket_margin = 2;
-  const Window win = grown(*box, pocket_margin, width, height);
-  const std::vector<float> near_region = window_distance_field(grid.region, width, win);
-  auto far_from_region = [&](std::size_t i) {
-    const std::size_t c = i % width;
-    const std::size_t r = i / width;
-    if (!win.holds(c, r)) return true;
-    return static_cast<double>(near_region[(r - win.r0) * win.cols() + (c - win.c0)]) > pocket_reach_sq;
-  };
-  auto open = [&](std::size_t i) { return grid.region[i] == 0 && grid.labels[i] == 0; };
-
   constexpr std::uint8_t outside = 1;
   constexpr std::uint8_t in_component = 2;
+  constexpr std::uint8_t held_back = 3;
+  const Window win = grown(*box, pocket_margin, width, height);
   std::vector<std::uint8_t> state(width * height, 0);
+  {
+    const std::vector<std::uint8_t> near_region = near_cells(grid.region, width, win, pocket_reach);
+    for (std::size_t r = win.r0; r < win.r1; ++r) {
+      for (std::size_t c = win.c0; c < win.c1; ++c) {
+        const std::size_t i = r * width + c;
+        if (near_region[(r - win.r0) * win.cols() + (c - win.c0)] && open(i)) state[i] = held_back;
+      }
+    }
+  }
   std::vector<std::size_t> seeds;
-  for_each_border_cell(width, height, [&](std::size_t i) {
-    if (open(i) && far_from_region(i)) seeds.push_back(i);
-  });
-  flood_cells(std::move(seeds), width, height, state, outside, [&](std::size_t i) { return open(i) && far_from_region(i); });
-
-  const double reach = grid.gap * grid.scale + 2.0;
-  const auto limit = static_cast<float>(reach * reach);
+  for_each_border_cell(width, height, [&](std::size_t i) { seeds.push_back(i); });
+  flood_runs(std::move(seeds), width, all, state.data(), outside, open, [](std::size_t, std::size_t, std::size_t) {});
   for (std::size_t r = win.r0; r < win.r1; ++r) {
     for (std::size_t c = win.c0; c < win.c1; ++c) {
-      // Only components with a cell beside the region can join it, and such a cell lies in the
-      // window; the component itself may reach beyond.
+      if (state[r * width + c] == held_back) state[r * width + c] = 0;
+    }
+  }
+
+  // Only components with a cell beside the region can join it, and such a cell lies in the
+  // window; the component itself may reach beyond.
+  const double reach = grid.gap * grid.scale + 2.0;
+  const auto limit = static_cast<float>(reach * reach);
+  std::vector<CellRun> runs;
+  for (std::size_t r = win.r0; r < win.r1; ++r) {
+    for (std::size_t c = win.c0; c < win.c1; ++c) {
       const std::size_t i = r * width + c;
       if (state[i] != 0 || !open(i)) continue;
-      const std::vector<std::size_t> cells = flood_cells({i}, width, height, state, in_component, open);
+      runs.clear();
       bool touches = false;
       bool near_lines = true;
-      for (std::size_t k : cells) {
-        for_each_neighbour(k, width, height, [&](std::size_t n) { touches = touches || grid.region[n] != 0; });
-        near_lines = near_lines && grid.dist2[k] <= limit;
-      }
-      if (touches && near_lines) {
-        for (std::size_t k : cells) grid.region[k] = 1;
+      flood_runs({i}, width, all, state.data(), in_component, open, [&](std::size_t row, std::size_t c0, std::size_t c1) {
+        runs.push_back({row, c0, c1});
+        const std::size_t base = row * width;
+        touches = touches || (c0 > 0 && grid.region[base + c0 - 1]) || (c1 < width && grid.region[base + c1]);
+        for (std::size_t k = c0; k < c1; ++k) {
+          touches = touches || (row > 0 && grid.region[base - width + k]) ||
+                    (row + 1 < height && grid.region[base + width + k]);
+          near_lines = near_lines && grid.dist2[base + k] <= limit;
+        }
+      });
+      if (!touches || !near_lines) continue;
+      for (const CellRun& run : runs) {
+        std::fill(grid.region.begin() + static_cast<std::ptrdiff_t>(run.row * width + run.c0),
+                  grid.region.begin() + static_cast<std::ptrdiff_t>(run.row * width + run.c1), std::uint8_t{1});
       }
     }
   }
 }
+
+namespace {
+
+// Whether every free cell of the hole lies within sqrt(limit) cells of a labelled cell. Without
+// the grid's field, the distances come from a field over the hole's box grown by that reach,
+// which holds every labelled cell near enough to matter.
+bool hole_within_reach(const BucketGrid& grid, const std::vector<CellRun>& hole, float limit) {
+  const std::size_t width = grid.width;
+  auto each_free_cell = [&](auto&& test) {
+    for (const CellRun& run : hole) {
+      for (std::size_t c = run.c0; c < run.c1; ++c) {
+        if (grid.labels[run.row * width + c] == 0 && !test(run.row, c)) return false;
+      }
+    }
+    return true;
+  };
+  if (!grid.dist2.empty()) {
+    return each_free_cell([&](std::size_t r, std::size_t c) { return grid.dist2[r * width + c] <= limit; });
+  }
+  if (each_free_cell([](std::size_t, std::size_t) { return false; })) return true;  // labelled cells only
+  Window box{width, grid.height, 0, 0};
+  for (const CellRun& run : hole) {
+    box = {std::min(box.c0, run.c0), std::min(box.r0, run.row), std::max(box.c1, run.c1), std::max(box.r1, run.row + 1)};
+  }
+  const Window win = grown(box, cells_reach(std::sqrt(static_cast<double>(limit))) + 1, width, grid.height);
+  const std::vector<float> field = labels_distance_field(grid, win);
+  return each_free_cell(
+      [&](std::size_t r, std::size_t c) { return field[(r - win.r0) * win.cols() + (c - win.c0)] <= limit; });
+}
+
+}  // namespace
 
 void fill_enclosed_holes(BucketGrid& grid, double half_width) {
   const std::size_t width = grid.width;
@@ -322,36 +513,33 @@ void fill_enclosed_holes(BucketGrid& grid, double half_width) {
   std::vector<std::uint8_t> state(cols * win.rows(), 0);
   constexpr std::uint8_t outside = 1;
   constexpr std::uint8_t in_hole = 2;
-  auto index_of = [&](std::size_t c, std::size_t r) { return (r - win.r0) * cols + (c - win.c0); };
-  auto free_of_region = [&](std::size_t c, std::size_t r) { return grid.region[r * width + c] == 0; };
+  auto free_of_region = [&](std::size_t i) { return grid.region[i] == 0; };
+  auto no_run = [](std::size_t, std::size_t, std::size_t) {};
 
-  // A window-local flood: cells are window indices.
-  auto flood = [&](std::vector<std::size_t> stack, std::uint8_t mark) {
-    return flood_cells(std::move(stack), cols, win.rows(), state, mark, [&](std::size_t k) {
-      return free_of_region(win.c0 + k % cols, win.r0 + k / cols);
-    });
-  };
   std::vector<std::size_t> seeds;
   for (std::size_t r = win.r0; r < win.r1; ++r) {
-    for (std::size_t c = win.c0; c < win.c1; ++c) {
-      const bool edge = r == win.r0 || r + 1 == win.r1 || c == win.c0 || c + 1 == win.c1;
-      if (edge && free_of_region(c, r)) seeds.push_back(index_of(c, r));
+    const bool edge_row = r == win.r0 || r + 1 == win.r1;
+    for (std::size_t c = win.c0; c < win.c1; c += edge_row || c + 1 == win.c1 ? 1 : win.c1 - 1 - c) {
+      seeds.push_back(r * width + c);
     }
   }
-  flood(std::move(seeds), outside);
+  flood_runs(std::move(seeds), width, win, state.data(), outside, free_of_region, no_run);
 
   const double reach = (half_width + grid.gap) * grid.scale + 2.0;
   const auto limit = static_cast<float>(reach * reach);
+  std::vector<CellRun> hole;
   for (std::size_t r = win.r0; r < win.r1; ++r) {
     for (std::size_t c = win.c0; c < win.c1; ++c) {
-      if (state[index_of(c, r)] != 0 || !free_of_region(c, r)) continue;
-      const std::vector<std::size_t> hole = flood({index_of(c, r)}, in_hole);
-      const bool within_reach = std::all_of(hole.begin(), hole.end(), [&](std::size_t k) {
-        const std::size_t i = (win.r0 + k / cols) * width + win.c0 + k % cols;
-        return grid.labels[i] != 0 || grid.dist2[i] <= limit;
-      });
-      if (!within_reach) continue;
-      for (std::size_t k : hole) grid.region[(win.r0 + k / cols) * width + win.c0 + k % cols] = 1;
+      const std::size_t i = r * width + c;
+      if (state[(r - win.r0) * cols + (c - win.c0)] != 0 || !free_of_region(i)) continue;
+      hole.clear();
+      flood_runs({i}, width, win, state.data(), in_hole, free_of_region,
+                 [&](std::size_t row, std::size_t c0, std::size_t c1) { hole.push_back({row, c0, c1}); });
+      if (!hole_within_reach(grid, hole, limit)) continue;
+      for (const CellRun& run : hole) {
+        std::fill(grid.region.begin() + static_cast<std::ptrdiff_t>(run.row * width + run.c0),
+                  grid.region.begin() + static_cast<std::ptrdiff_t>(run.row * width + run.c1), std::uint8_t{1});
+      }
     }
   }
 }
@@ -362,18 +550,16 @@ void extend_under_lines(BucketGrid& grid, const std::vector<bool>& in_front, dou
   if (!box || !(reach >= 0.0)) return;
   // Outside the box grown by ⌈reach⌉ + 1 every cell lies farther than `reach` from the region.
   const Window win = grown(*box, cells_reach(reach) + 1, width, grid.height);
-  const std::vector<float> near_region = window_distance_field(grid.region, width, win);
-  const double reach_sq = reach * reach;
-  std::vector<std::size_t> joining;
+  const std::vector<std::uint8_t> near_region = near_cells(grid.region, width, win, reach);
   for (std::size_t r = win.r0; r < win.r1; ++r) {
+    const std::uint8_t* near = near_region.data() + (r - win.r0) * win.cols();
     for (std::size_t c = win.c0; c < win.c1; ++c) {
+      if (!near[c - win.c0]) continue;
       const std::size_t i = r * width + c;
       const std::uint32_t label = grid.labels[i];
-      if (grid.region[i] || label == 0 || label - 1 >= in_front.size() || !in_front[label - 1]) continue;
-      if (static_cast<double>(near_region[(r - win.r0) * win.cols() + (c - win.c0)]) <= reach_sq) joining.push_back(i);
+      if (label != 0 && label - 1 < in_front.size() && in_front[label - 1]) grid.region[i] = 1;
     }
   }
-  for (std::size_t i : joining) grid.region[i] = 1;
 }
 
 std::vector<Polyline> outline_mask(const RegionGrid& grid, std::span<const std::uint8_t> mask) {
@@ -415,35 +601,10 @@ CellFlood flood_from_cell(std::size_t width, std::size_t height, std::size_t see
   auto admits = [&](std::size_t i) {
     return labels[i] == 0 && (!walled_by_radius || static_cast<double>(dist2[i]) > radius_sq);
   };
-  if (!admits(seed)) return out;
-
-  // Scanline flood: each popped cell widens to its run of admitted cells in the row; the rows
-  // above and below get one seed per run beside it. Reaches the same 4-connected set.
-  std::uint8_t* mask = out.mask.data();
-  std::vector<std::size_t> stack{seed};
-  while (!stack.empty()) {
-    const std::size_t i = stack.back();
-    stack.pop_back();
-    if (mask[i]) continue;
-    const std::size_t r = i / width;
-    const std::size_t base = r * width;
-    std::size_t left = i - base;
-    std::size_t right = left + 1;
-    while (left > 0 && !mask[base + left - 1] && admits(base + left - 1)) --left;
-    while (right < width && !mask[base + right] && admits(base + right)) ++right;
-    std::fill(mask + base + left, mask + base + right, std::uint8_t{1});
-    if (left == 0 || right == width || r == 0 || r + 1 == height) out.leaked = true;
-    for (const bool up : {true, false}) {
-      if (up ? r == 0 : r + 1 >= height) continue;
-      const std::size_t nb = up ? base - width : base + width;
-      bool in_run = false;
-      for (std::size_t c = left; c < right; ++c) {
-        const bool ok = !mask[nb + c] && admits(nb + c);
-        if (ok && !in_run) stack.push_back(nb + c);
-        in_run = ok;
-      }
-    }
-  }
+  flood_runs({seed}, width, Window{0, 0, width, height}, out.mask.data(), 1, admits,
+             [&](std::size_t row, std::size_t c0, std::size_t c1) {
+               if (c0 == 0 || c1 == width || row == 0 || row + 1 == height) out.leaked = true;
+             });
   return out;
 }
 
@@ -471,8 +632,9 @@ void grow_region(std::size_t width, std::size_t height, std::vector<std::uint8_t
       if (!region[i]) continue;
       const std::size_t k = (r - win.r0) * cols + (c - win.c0);
       cost[k] = 0;
-      bool frontier = false;
-      for_each_neighbour(i, width, height, [&](std::size_t n) { frontier = frontier || (!region[n] && labels[n] == 0); });
+      auto grows_into = [&](std::size_t n) { return !region[n] && labels[n] == 0; };
+      const bool frontier = (c > 0 && grows_into(i - 1)) || (c + 1 < width && grows_into(i + 1)) ||
+                            (r > 0 && grows_into(i - width)) || (r + 1 < height && grows_into(i + width));
       if (frontier) buckets[0].push_back(k);
     }
   }
@@ -638,9 +800,13 @@ std::vector<std::size_t> touching_boundaries(const BucketGrid& grid, std::size_t
       for (std::size_t c = box->c0; c < box->c1; ++c) {
         const std::size_t i = r * grid.width + c;
         if (!grid.region[i]) continue;
-        for_each_neighbour(i, grid.width, grid.height, [&](std::size_t n) {
+        auto see = [&](std::size_t n) {
           if (grid.labels[n] != 0) seen[grid.labels[n] - 1] = true;
-        });
+        };
+        if (c > 0) see(i - 1);
+        if (c + 1 < grid.width) see(i + 1);
+        if (r > 0) see(i - grid.width);
+        if (r + 1 < grid.height) see(i + grid.width);
       }
     }
   }
@@ -698,13 +864,11 @@ std::expected<BucketGrid, RegionMiss> find_bucket_region(const std::vector<Bucke
   if (!seed) return std::unexpected(miss(RegionMiss::Kind::NothingEncloses));
   if (grid.labels[*seed] != 0) return std::unexpected(miss(RegionMiss::Kind::OnLine));
 
-  {
-    std::vector<std::uint8_t> walls(cells);
-    std::transform(grid.labels.begin(), grid.labels.end(), walls.begin(),
-                   [](std::uint32_t l) { return static_cast<std::uint8_t>(l != 0); });
-    grid.dist2 = squared_distance_field(walls, width, grid.height);
-  }
-  const double seed_dist2 = grid.dist2[*seed];
+  // Floods without a gap radius need no distances; the field is made only for those with one.
+  auto seed_dist2 = [&] {
+    if (grid.dist2.empty()) grid.dist2 = labels_distance_field(grid, Window{0, 0, width, grid.height});
+    return static_cast<double>(grid.dist2[*seed]);
+  };
 
   double radius = g * grid.scale;
   std::optional<CellFlood> region;
@@ -716,7 +880,7 @@ std::expected<BucketGrid, RegionMiss> find_bucket_region(const std::vector<Bucke
     }
   }
   if (!region) {
-    while (radius > 0.0 && seed_dist2 <= radius * radius) {
+    while (radius > 0.0 && seed_dist2() <= radius * radius) {
       radius *= 0.5;
       if (radius < 1.0) radius = 0.0;
     }
@@ -725,7 +889,7 @@ std::expected<BucketGrid, RegionMiss> find_bucket_region(const std::vector<Bucke
       double s = radius > 0.0 ? leak_radius_growth * radius : grid.scale;
       const double limit = max_gap * grid.scale;
       for (; s <= limit; s *= leak_radius_growth) {
-        if (!(seed_dist2 > s * s)) continue;
+        if (!(seed_dist2() > s * s)) continue;
         const CellFlood closing = flood_from_cell(width, grid.height, *seed, grid.labels, s, grid.dist2);
         if (closing.leaked) continue;
         RegionMiss leak = miss(RegionMiss::Kind::Leak);

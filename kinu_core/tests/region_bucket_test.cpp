@@ -215,11 +215,18 @@ TEST(FillEnclosedHoles, WithinReachOrNot) {
       ".ooooooo.",
       ".........",
   });
-  g = bucket_of(far);
-  fill_enclosed_holes(g, 0.0);
-  EXPECT_EQ(g.region, far.region);
-  fill_enclosed_holes(g, 6.0);  // a wider line reaches (6 + 2)² = 64 ≥ 6² + 4²
-  EXPECT_EQ(std::count(g.region.begin(), g.region.end(), 1), 35);
+  // The same with the grid's distance field and without it, when the holes work out their own.
+  for (const bool field : {true, false}) {
+    SCOPED_TRACE(field ? "with the field" : "without it");
+    g = bucket_of(far);
+    if (!field) g.dist2.clear();
+    fill_enclosed_holes(g, 0.0);
+    EXPECT_EQ(g.region, far.region);
+    fill_enclosed_holes(g, 5.2);  // (5.2 + 2)² = 51.84, just short of 6² + 4²
+    EXPECT_EQ(g.region, far.region);
+    fill_enclosed_holes(g, 6.0);  // a wider line reaches (6 + 2)² = 64
+    EXPECT_EQ(std::count(g.region.begin(), g.region.end(), 1), 35);
+  }
 }
 
 TEST(GapPoints, PairsRaysSpacingAndLimit) {
