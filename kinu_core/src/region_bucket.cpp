@@ -554,8 +554,8 @@ void extend_under_lines(BucketGrid& grid, const std::vector<bool>& in_front, dou
   for (std::size_t r = win.r0; r < win.r1; ++r) {
     const std::uint8_t* near = near_region.data() + (r - win.r0) * win.cols();
     for (std::size_t c = win.c0; c < win.c1; ++c) {
-      if (!near[c - win.c0]) continue;
       const std::size_t i = r * width + c;
+      if (!near[c - win.c0] || grid.region[i]) continue;
       const std::uint32_t label = grid.labels[i];
       if (label != 0 && label - 1 < in_front.size() && in_front[label - 1]) grid.region[i] = 1;
     }
@@ -591,21 +591,33 @@ std::vector<Polyline> outline_mask(const RegionGrid& grid, std::span<const std::
 // ---------------------------------------------------------------------------------------------
 // Flood and grow-back
 
-CellFlood flood_from_cell(std::size_t width, std::size_t height, std::size_t seed, std::span<const std::uint32_t> labels,
-                          double radius, std::span<const float> dist2) {
-  assert(seed < width * height && labels.size() >= width * height && "the seed and labels cover the grid");
+namespace {
+
+// flood_from_cell over any reading of the walls: the solver floods through a byte per cell
+// rather than the labels, a quarter of the memory to stream.
+template <typename IsWall>
+CellFlood flood_walled(std::size_t width, std::size_t height, std::size_t seed, IsWall&& is_wall, double radius,
+                       std::span<const float> dist2) {
   CellFlood out;
   out.mask.assign(width * height, 0);
   const bool walled_by_radius = radius > 0.0;
   const double radius_sq = radius * radius;
   auto admits = [&](std::size_t i) {
-    return labels[i] == 0 && (!walled_by_radius || static_cast<double>(dist2[i]) > radius_sq);
+    return !is_wall(i) && (!walled_by_radius || static_cast<double>(dist2[i]) > radius_sq);
   };
   flood_runs({seed}, width, Window{0, 0, width, height}, out.mask.data(), 1, admits,
              [&](std::size_t row, std::size_t c0, std::size_t c1) {
                if (c0 == 0 || c1 == width || row == 0 || row + 1 == height) out.leaked = true;
              });
   return out;
+}
+
+}  // namespace
+
+CellFlood flood_from_cell(std::size_t width, std::size_t height, std::size_t seed, std::span<const std::uint32_t> labels,
+                          double radius, std::span<const float> dist2) {
+  assert(seed < width * height && labels.size() >= width * height && "the seed and labels cover the grid");
+  return flood_walled(width, height, seed, [&](std::size_t i) { return labels[i] != 0; }, radius, dist2);
 }
 
 void grow_region(std::size_t width, std::size_t height, std::vector<std::uint8_t>& region,
@@ -851,18 +863,24 @@ std::expected<BucketGrid, RegionMiss> find_bucket_region(const std::vector<Bucke
   const std::size_t cells = width * grid.height;
 
   grid.labels.assign(cells, 0);
+  std::vector<std::uint8_t> walls(cells, 0);  // labelled or not
   for (std::size_t k = 0; k < boundaries.size(); ++k) {
     const auto label = static_cast<std::uint32_t>(k + 1);
     rasterize_polygons(to_cell_coordinates(geometry, boundaries[k].outline), boundaries[k].fill_rule, width,
                        grid.height, [&](std::size_t row, std::size_t c0, std::size_t c1) {
                          std::fill(grid.labels.begin() + static_cast<std::ptrdiff_t>(row * width + c0),
                                    grid.labels.begin() + static_cast<std::ptrdiff_t>(row * width + c1), label);
+                         std::fill(walls.begin() + static_cast<std::ptrdiff_t>(row * width + c0),
+                                   walls.begin() + static_cast<std::ptrdiff_t>(row * width + c1), std::uint8_t{1});
                        });
   }
 
   const std::optional<std::size_t> seed = click_cell(geometry, click);
   if (!seed) return std::unexpected(miss(RegionMiss::Kind::NothingEncloses));
   if (grid.labels[*seed] != 0) return std::unexpected(miss(RegionMiss::Kind::OnLine));
+  auto flood = [&](double r) {
+    return flood_walled(width, grid.height, *seed, [&](std::size_t i) { return walls[i] != 0; }, r, grid.dist2);
+  };
 
   // Floods without a gap radius need no distances; the field is made only for those with one.
   auto seed_dist2 = [&] {
@@ -873,7 +891,7 @@ std::expected<BucketGrid, RegionMiss> find_bucket_region(const std::vector<Bucke
   double radius = g * grid.scale;
   std::optional<CellFlood> region;
   if (radius > 0.0) {
-    CellFlood trial = flood_from_cell(width, grid.height, *seed, grid.labels, 0.0, grid.dist2);
+    CellFlood trial = flood(0.0);
     if (!trial.leaked) {
       region = std::move(trial);
       radius = 0.0;
@@ -884,13 +902,13 @@ std::expected<BucketGrid, RegionMiss> find_bucket_region(const std::vector<Bucke
       radius *= 0.5;
       if (radius < 1.0) radius = 0.0;
     }
-    region = flood_from_cell(width, grid.height, *seed, grid.labels, radius, grid.dist2);
+    region = flood(radius);
     if (region->leaked) {
       double s = radius > 0.0 ? leak_radius_growth * radius : grid.scale;
       const double limit = max_gap * grid.scale;
       for (; s <= limit; s *= leak_radius_growth) {
         if (!(seed_dist2() > s * s)) continue;
-        const CellFlood closing = flood_from_cell(width, grid.height, *seed, grid.labels, s, grid.dist2);
+        const CellFlood closing = flood(s);
         if (closing.leaked) continue;
         RegionMiss leak = miss(RegionMiss::Kind::Leak);
         leak.suggested_gap = std::ceil(s / grid.scale);
