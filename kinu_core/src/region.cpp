@@ -393,8 +393,6 @@ constexpr double grid_margin = 2.0;          // stage units around the polygons'
 constexpr double grid_cell_budget = 16.0e6;  // cells at most, about
 constexpr std::size_t least_piece_cells = 4;
 constexpr std::size_t max_regions = 256;
-constexpr double fit_cells = 0.6;             // outline fitting tolerance in cells …
-constexpr double least_fit_tolerance = 0.05;  // … but never finer than this in stage units
 
 struct CellSpan {
   std::size_t row = 0;
@@ -433,6 +431,12 @@ std::vector<CellSpan> flood_piece(std::vector<std::uint8_t>& fill, std::size_t w
 }
 
 }  // namespace
+
+double outline_fit_tolerance(double scale) {
+  constexpr double fit_cells = 0.6;             // cells …
+  constexpr double least_fit_tolerance = 0.05;  // … but never finer than this in stage units
+  return std::max(fit_cells / scale, least_fit_tolerance);
+}
 
 std::size_t saturate_count(double v) {
   if (!(v > 0.0)) return 0;
@@ -487,7 +491,7 @@ std::vector<Region> planar_regions(const std::vector<PolygonSet>& sets) {
                        });
   }
 
-  const double tolerance = std::max(fit_cells / grid.scale, least_fit_tolerance);
+  const double tolerance = outline_fit_tolerance(grid.scale);
   std::vector<std::uint8_t> piece_mask(width * height, 0);
   std::vector<std::vector<ColumnSpan>> rows;
   for (std::size_t row = 0; row < height && regions.size() < max_regions; ++row) {

@@ -64,6 +64,9 @@ void rasterize_polygons(const std::vector<Polyline>& polylines, FillRule rule, s
 std::vector<Polyline> trace_span_outlines(const RegionGrid& grid, std::span<const std::uint8_t> mask,
                                           std::size_t first_row, std::span<const std::vector<ColumnSpan>> rows);
 
+// The tolerance, in stage units, at which traced outlines of a grid of `scale` cells per unit are
+// fitted: 0.6 cells, but never finer than 0.05.
+double outline_fit_tolerance(double scale);
 // A closed outline as a closed contour of cubic segments starting at its sharpest corner, node
 // ids counted from `first_id`, width factors 1. None below three points or two segments.
 std::optional<Contour> fit_outline_contour(std::span<const Pt> outline, double tolerance, std::uint32_t first_id);

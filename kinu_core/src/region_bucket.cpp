@@ -792,7 +792,7 @@ constexpr double max_gap = 96.0;               // stage units, for the user's ga
 constexpr double bucket_cell_budget = 4.0e6;   // cells, about
 constexpr double bucket_least_margin = 1.0;    // stage units of the gap counted into the margin …
 constexpr double bucket_extra_margin = 4.0;    // … plus these
-constexpr double most_bucket_cells = 16.0e6;   // past this, an extreme aspect ratio: nothing to fill
+constexpr double most_bucket_cells = 16.0e6;   // four times the budget
 constexpr double leak_radius_growth = 1.5;
 
 RegionMiss miss(RegionMiss::Kind kind) { return RegionMiss{kind, 0.0, {}}; }
@@ -852,7 +852,10 @@ std::expected<BucketGrid, RegionMiss> find_bucket_region(const std::vector<Bucke
   BucketGrid grid;
   const RegionGrid geometry =
       grid_over_box(extent.rect(), std::max(g, bucket_least_margin) + bucket_extra_margin, bucket_cell_budget);
-  if (static_cast<double>(geometry.width) * static_cast<double>(geometry.height) > most_bucket_cells) {
+  // Lines spread over a box too large for a number of cells per unit, or so thin that the grid
+  // would pass its budget many times over, enclose nothing the bucket can fill.
+  if (!(geometry.scale > 0.0 && std::isfinite(geometry.scale)) ||
+      static_cast<double>(geometry.width) * static_cast<double>(geometry.height) > most_bucket_cells) {
     return std::unexpected(miss(RegionMiss::Kind::NothingEncloses));
   }
   grid.origin = geometry.origin;

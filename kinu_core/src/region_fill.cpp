@@ -29,8 +29,6 @@ constexpr double least_wall_width = 1.0;         // stage units every line walls
 constexpr double least_half_width = 0.5;         // stage units
 constexpr double fill_wall_half_width = 1.0;     // stage units, for a fill that walls the flood
 constexpr double recolour_share = 0.9;           // of a fill's cells inside the area
-constexpr double fit_cells = 0.6;                // outline fitting tolerance in cells …
-constexpr double least_fit_tolerance = 0.05;     // … but never finer than this in stage units
 constexpr double cut_tolerance = 0.02;           // stage units, for the exact cut by the fills
 constexpr double cut_box_margin = 1.0;           // stage units
 constexpr double least_scale = 1e-9;
@@ -288,7 +286,7 @@ std::expected<BucketOutcome, BucketError> fill_bucket(const Document& doc, Timel
 
   BucketFill out;
   VectorPath& path = out.path;
-  const double tolerance = std::max(fit_cells / grid.scale, least_fit_tolerance);
+  const double tolerance = outline_fit_tolerance(grid.scale);
   std::uint32_t next_node = 0;
   for (const Polyline& outline : grid.outlines) {
     std::optional<Contour> contour = fit_outline_contour(outline, tolerance, next_node);

@@ -318,6 +318,10 @@ TEST(BucketRegion, MissesAndFinds) {
       // 96 units are 384 cells; halved to 48 cells, below the click's 56 cells from the lines.
       {"a gap past 96 counts as 96, halved until it fits", open, {20, 15}, 500, std::nullopt, 12.0},
       {"a gap larger than the frame: nothing", frame_walls(0, 0, 40, 30, 1, 39), {20, 15}, 0, Kind::NothingEncloses},
+      // A box whose area overflows leaves no cells per unit; a sliver would pass the budget.
+      {"lines spread past any grid", frame_walls(-1e300, -1e300, 1e300, 1e300), {0, 0}, 0, Kind::NothingEncloses},
+      {"lines along a sliver a billion units long", frame_walls(0, 0, 1e9, 1), {5e8, 0.5}, 0,
+       Kind::NothingEncloses},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
