@@ -78,33 +78,33 @@ constexpr float no_source = 1e20f;  // squared distance of a cell with no source
 // ---------------------------------------------------------------------------------------------
 // Distance fields
 
-namespace {
-
-// The lower envelope of the parabolas (q − x(i))² + f(i), i < m, x ascending, evaluated at
-// q = 0 … n − 1 into out; `v` holds m entries and `z` m + 1.
-template <typename X, typename F>
-void parabola_envelope(std::size_t m, X&& x, F&& f, std::size_t n, double* out, std::size_t* v, double* z) {
+void distance_transform_1d(std::span<const double> f, std::span<double> out, std::span<std::size_t> positions,
+                           std::span<double> bounds) {
+  const std::size_t n = f.size();
+  if (n == 0) return;
+  assert(out.size() >= n && positions.size() >= n && bounds.size() > n && "scratch lines sized for the input");
   constexpr double inf = std::numeric_limits<double>::infinity();
-  if (m == 0 || n == 0) return;
+  std::size_t* v = positions.data();
+  double* z = bounds.data();
   std::size_t k = 0;
   v[0] = 0;
   z[0] = -inf;
   z[1] = inf;
-  for (std::size_t i = 1; i < m; ++i) {
-    const double xi = x(i);
-    const double fi = f(i) + xi * xi;
+  for (std::size_t q = 1; q < n; ++q) {
+    const auto qd = static_cast<double>(q);
+    const double fq = f[q] + qd * qd;
     for (;;) {
-      const double xv = x(v[k]);
-      const double s = (fi - (f(v[k]) + xv * xv)) / (2.0 * xi - 2.0 * xv);
+      const auto vk = static_cast<double>(v[k]);
+      const double s = (fq - (f[v[k]] + vk * vk)) / (2.0 * qd - 2.0 * vk);
       if (!(z[k] >= s)) {
         ++k;
-        v[k] = i;
+        v[k] = q;
         z[k] = s;
         z[k + 1] = inf;
         break;
       }
       if (k == 0) {
-        v[0] = i;
+        v[0] = q;
         z[0] = -inf;
         z[1] = inf;
         break;
@@ -116,21 +116,9 @@ void parabola_envelope(std::size_t m, X&& x, F&& f, std::size_t n, double* out, 
   for (std::size_t q = 0; q < n; ++q) {
     const auto qd = static_cast<double>(q);
     while (z[k + 1] < qd) ++k;
-    const double d = qd - x(v[k]);
-    out[q] = d * d + f(v[k]);
+    const double d = qd - static_cast<double>(v[k]);
+    out[q] = d * d + f[v[k]];
   }
-}
-
-}  // namespace
-
-void distance_transform_1d(std::span<const double> f, std::span<double> out, std::span<std::size_t> positions,
-                           std::span<double> bounds) {
-  const std::size_t n = f.size();
-  if (n == 0) return;
-  assert(out.size() >= n && positions.size() >= n && bounds.size() > n && "scratch lines sized for the input");
-  parabola_envelope(
-      n, [](std::size_t i) { return static_cast<double>(i); }, [&](std::size_t i) { return f[i]; }, n, out.data(),
-      positions.data(), bounds.data());
 }
 
 namespace {
@@ -356,7 +344,9 @@ void flood_runs(std::vector<std::size_t> stack, std::size_t width, const Window&
     stack.pop_back();
     const std::size_t r = i / width;
     const std::size_t base = r * width;
-    const std::size_t lbase = (r - win.r0) * cols - win.c0;  // local index = lbase + column
+    // Local index = lbase + column; lbase wraps below zero when the window starts right of
+    // column 0, which unsigned arithmetic undoes as soon as a column is added.
+    const std::size_t lbase = (r - win.r0) * cols - win.c0;
     std::size_t left = i - base;
     if (!free_at(lbase + left, i)) continue;
     std::size_t right = left + 1;
@@ -377,10 +367,6 @@ void flood_runs(std::vector<std::size_t> stack, std::size_t width, const Window&
     }
   }
 }
-
-}  // namespace
-
-namespace {
 
 // The distances to the labelled cells over the window: exact for every cell of the window whose
 // nearest labelled cell lies in it.
