@@ -579,22 +579,26 @@ std::vector<Polyline> outline_mask(const RegionGrid& grid, std::span<const std::
 
 namespace {
 
-// flood_from_cell over any reading of the walls: the solver floods through a byte per cell
-// rather than the labels, a quarter of the memory to stream.
-template <typename IsWall>
-CellFlood flood_walled(std::size_t width, std::size_t height, std::size_t seed, IsWall&& is_wall, double radius,
-                       std::span<const float> dist2) {
+// flood_from_cell over the walls as one byte per cell (non-zero: a wall), taken over as the
+// flood's own marks: cells too near the walls for the radius become walls too, the flood marks
+// what it reaches, and the marks then become the mask. One byte array to stream instead of three.
+CellFlood flood_walled(std::size_t width, std::size_t height, std::size_t seed, std::vector<std::uint8_t> marks,
+                       double radius, std::span<const float> dist2) {
+  constexpr std::uint8_t wall = 1;
+  constexpr std::uint8_t reached = 2;
+  if (radius > 0.0) {
+    const double radius_sq = radius * radius;
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+      if (static_cast<double>(dist2[i]) <= radius_sq) marks[i] = wall;
+    }
+  }
   CellFlood out;
-  out.mask.assign(width * height, 0);
-  const bool walled_by_radius = radius > 0.0;
-  const double radius_sq = radius * radius;
-  auto admits = [&](std::size_t i) {
-    return !is_wall(i) && (!walled_by_radius || static_cast<double>(dist2[i]) > radius_sq);
-  };
-  flood_runs({seed}, width, Window{0, 0, width, height}, out.mask.data(), 1, admits,
+  flood_runs({seed}, width, Window{0, 0, width, height}, marks.data(), reached, [](std::size_t) { return true; },
              [&](std::size_t row, std::size_t c0, std::size_t c1) {
                if (c0 == 0 || c1 == width || row == 0 || row + 1 == height) out.leaked = true;
              });
+  for (std::uint8_t& m : marks) m = m == reached ? 1 : 0;
+  out.mask = std::move(marks);
   return out;
 }
 
@@ -603,7 +607,10 @@ CellFlood flood_walled(std::size_t width, std::size_t height, std::size_t seed, 
 CellFlood flood_from_cell(std::size_t width, std::size_t height, std::size_t seed, std::span<const std::uint32_t> labels,
                           double radius, std::span<const float> dist2) {
   assert(seed < width * height && labels.size() >= width * height && "the seed and labels cover the grid");
-  return flood_walled(width, height, seed, [&](std::size_t i) { return labels[i] != 0; }, radius, dist2);
+  std::vector<std::uint8_t> walls(width * height);
+  std::transform(labels.begin(), labels.begin() + static_cast<std::ptrdiff_t>(walls.size()), walls.begin(),
+                 [](std::uint32_t l) { return static_cast<std::uint8_t>(l != 0); });
+  return flood_walled(width, height, seed, std::move(walls), radius, dist2);
 }
 
 void grow_region(std::size_t width, std::size_t height, std::vector<std::uint8_t>& region,
@@ -791,7 +798,9 @@ std::optional<std::size_t> click_cell(const RegionGrid& grid, Pt click) {
   return r * grid.width + c;
 }
 
-std::vector<std::size_t> touching_boundaries(const BucketGrid& grid, std::size_t boundary_count) {
+// The labels are read only where the byte walls show one.
+std::vector<std::size_t> touching_boundaries(const BucketGrid& grid, std::span<const std::uint8_t> walls,
+                                             std::size_t boundary_count) {
   std::vector<bool> seen(boundary_count, false);
   if (const std::optional<Window> box = set_cells_box(grid.region, grid.width, grid.height)) {
     for (std::size_t r = box->r0; r < box->r1; ++r) {
@@ -799,7 +808,7 @@ std::vector<std::size_t> touching_boundaries(const BucketGrid& grid, std::size_t
         const std::size_t i = r * grid.width + c;
         if (!grid.region[i]) continue;
         auto see = [&](std::size_t n) {
-          if (grid.labels[n] != 0) seen[grid.labels[n] - 1] = true;
+          if (walls[n]) seen[grid.labels[n] - 1] = true;
         };
         if (c > 0) see(i - 1);
         if (c + 1 < grid.width) see(i + 1);
@@ -867,9 +876,7 @@ std::expected<BucketGrid, RegionMiss> find_bucket_region(const std::vector<Bucke
   const std::optional<std::size_t> seed = click_cell(geometry, click);
   if (!seed) return std::unexpected(miss(RegionMiss::Kind::NothingEncloses));
   if (grid.labels[*seed] != 0) return std::unexpected(miss(RegionMiss::Kind::OnLine));
-  auto flood = [&](double r) {
-    return flood_walled(width, grid.height, *seed, [&](std::size_t i) { return walls[i] != 0; }, r, grid.dist2);
-  };
+  auto flood = [&](double r) { return flood_walled(width, grid.height, *seed, walls, r, grid.dist2); };
 
   // Floods without a gap radius need no distances; the field is made only for those with one.
   auto seed_dist2 = [&] {
@@ -910,7 +917,7 @@ std::expected<BucketGrid, RegionMiss> find_bucket_region(const std::vector<Bucke
   }
 
   grid.region = std::move(region->mask);
-  grid.touching = touching_boundaries(grid, boundaries.size());
+  grid.touching = touching_boundaries(grid, walls, boundaries.size());
   grid.gap = radius / grid.scale;
   return grid;
 }
