@@ -798,22 +798,28 @@ std::optional<std::size_t> click_cell(const RegionGrid& grid, Pt click) {
   return r * grid.width + c;
 }
 
-// The labels are read only where the byte walls show one.
+// Row by row over the region's box grown by one: the walls beside a region cell, found with byte
+// operations, and only their labels read.
 std::vector<std::size_t> touching_boundaries(const BucketGrid& grid, std::span<const std::uint8_t> walls,
                                              std::size_t boundary_count) {
+  const std::size_t width = grid.width;
+  const std::size_t height = grid.height;
   std::vector<bool> seen(boundary_count, false);
-  if (const std::optional<Window> box = set_cells_box(grid.region, grid.width, grid.height)) {
-    for (std::size_t r = box->r0; r < box->r1; ++r) {
-      for (std::size_t c = box->c0; c < box->c1; ++c) {
-        const std::size_t i = r * grid.width + c;
-        if (!grid.region[i]) continue;
-        auto see = [&](std::size_t n) {
-          if (walls[n]) seen[grid.labels[n] - 1] = true;
-        };
-        if (c > 0) see(i - 1);
-        if (c + 1 < grid.width) see(i + 1);
-        if (r > 0) see(i - grid.width);
-        if (r + 1 < grid.height) see(i + grid.width);
+  if (const std::optional<Window> box = set_cells_box(grid.region, width, height)) {
+    const Window win = grown(*box, 1, width, height);
+    std::vector<std::uint8_t> beside(width);
+    for (std::size_t r = win.r0; r < win.r1; ++r) {
+      const std::uint8_t* region = grid.region.data() + r * width;
+      const std::uint8_t* wall = walls.data() + r * width;
+      for (std::size_t c = win.c0; c < win.c1; ++c) {
+        const std::uint8_t left = c > 0 ? region[c - 1] : 0;
+        const std::uint8_t right = c + 1 < width ? region[c + 1] : 0;
+        const std::uint8_t up = r > 0 ? region[c - width] : 0;
+        const std::uint8_t down = r + 1 < height ? region[c + width] : 0;
+        beside[c] = static_cast<std::uint8_t>((left | right | up | down) & wall[c]);
+      }
+      for (std::size_t c = win.c0; c < win.c1; ++c) {
+        if (beside[c]) seen[grid.labels[r * width + c] - 1] = true;
       }
     }
   }
