@@ -31,7 +31,7 @@ constexpr double fill_wall_half_width = 1.0;     // stage units, for a fill that
 constexpr double recolour_share = 0.9;           // of a fill's cells inside the area
 constexpr double cut_tolerance = 0.02;           // stage units, for the exact cut by the fills
 constexpr double cut_box_margin = 1.0;           // stage units
-constexpr double least_scale = 1e-9;
+constexpr double least_scale = 1e-9;             // of a placement, for the hairline width
 
 // Where a boundary came from.
 struct BucketOwner {
