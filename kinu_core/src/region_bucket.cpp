@@ -352,7 +352,7 @@ void flood_runs(std::vector<std::size_t> stack, std::size_t width, const Window&
     std::size_t right = left + 1;
     while (left > win.c0 && free_at(lbase + left - 1, base + left - 1)) --left;
     while (right < win.c1 && free_at(lbase + right, base + right)) ++right;
-    std::fill(mark + lbase + left, mark + lbase + right, value);
+    std::fill(mark + (lbase + left), mark + (lbase + right), value);
     on_run(r, left, right);
     for (const bool up : {true, false}) {
       if (up ? r == win.r0 : r + 1 >= win.r1) continue;
@@ -810,12 +810,14 @@ std::vector<std::size_t> touching_boundaries(const BucketGrid& grid, std::span<c
     std::vector<std::uint8_t> beside(width);
     for (std::size_t r = win.r0; r < win.r1; ++r) {
       const std::uint8_t* region = grid.region.data() + r * width;
+      const std::uint8_t* above = r > 0 ? region - width : nullptr;
+      const std::uint8_t* below = r + 1 < height ? region + width : nullptr;
       const std::uint8_t* wall = walls.data() + r * width;
       for (std::size_t c = win.c0; c < win.c1; ++c) {
         const std::uint8_t left = c > 0 ? region[c - 1] : 0;
         const std::uint8_t right = c + 1 < width ? region[c + 1] : 0;
-        const std::uint8_t up = r > 0 ? region[c - width] : 0;
-        const std::uint8_t down = r + 1 < height ? region[c + width] : 0;
+        const std::uint8_t up = above ? above[c] : 0;
+        const std::uint8_t down = below ? below[c] : 0;
         beside[c] = static_cast<std::uint8_t>((left | right | up | down) & wall[c]);
       }
       for (std::size_t c = win.c0; c < win.c1; ++c) {
