@@ -229,6 +229,39 @@ TEST(FillEnclosedHoles, WithinReachOrNot) {
   }
 }
 
+TEST(ExtendUnderLines, MatchesTheDistanceRule) {
+  // Region cells ('o') beside line 1 ('#', in front) and line 2 ('=', behind), taken in within
+  // the reach: short ones counted per column step, a long one through the distance field.
+  const auto rows = {
+      "..........................................", "...#######################################",
+      "...#ooooooooooooooooooo###===============.", "...#ooooooooooooooooooo###===============.",
+      "...#####ooooooo#########==================", "..........oo..............................",
+      "...##########################.............",
+  };
+  const TextGrid t = grid_of(rows);
+  std::vector<std::uint32_t> labels;
+  for (const char* line : rows) {
+    for (const char* ch = line; *ch; ++ch) labels.push_back(*ch == '#' ? 1 : *ch == '=' ? 2 : 0);
+  }
+  for (const double reach : {0.0, 1.0, 1.5, 2.3, 30.0}) {
+    SCOPED_TRACE(reach);
+    BucketGrid g = bucket_of(t);
+    g.labels = labels;
+    extend_under_lines(g, {true, false}, reach);
+    for (std::size_t k = 0; k < labels.size(); ++k) {
+      double nearest = std::numeric_limits<double>::infinity();
+      for (std::size_t j = 0; j < labels.size(); ++j) {
+        if (!t.region[j]) continue;
+        const double dc = static_cast<double>(j % t.width) - static_cast<double>(k % t.width);
+        const double dr = static_cast<double>(j / t.width) - static_cast<double>(k / t.width);
+        nearest = std::min(nearest, dc * dc + dr * dr);
+      }
+      const bool joins = t.region[k] || (labels[k] == 1 && nearest <= reach * reach);
+      ASSERT_EQ(g.region[k] != 0, joins) << "cell " << k % t.width << ", " << k / t.width;
+    }
+  }
+}
+
 TEST(GapPoints, PairsRaysSpacingAndLimit) {
   const RegionGrid geometry{{0, 0}, 1.0, 200, 20};
   const std::vector<std::uint32_t> labels(200 * 20, 0);
