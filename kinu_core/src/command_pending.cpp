@@ -35,10 +35,6 @@ Result run(Document&, const Command::PathEditNode& k) { return pending(Command{k
 Result run(Document&, const Command::PathInsertNode& k) { return pending(Command{k}); }
 Result run(Document&, const Command::PathDeleteNode& k) { return pending(Command{k}); }
 
-// Fill
-Result run(Document&, const Command::PaintBucket& k) { return pending(Command{k}); }
-Result run(Document&, const Command::FillRegion& k) { return pending(Command{k}); }
-
 // Asset and bitmap
 Result run(Document&, const Command::AssetAdd& k) { return pending(Command{k}); }
 Result run(Document&, const Command::AssetRename& k) { return pending(Command{k}); }
