@@ -397,6 +397,8 @@ std::expected<Keyframe*, CoreError> edit_target(Document& doc, TimelineRef tl, L
   return held_keyframe_for_edit(**layer_mut, frame);
 }
 
+}  // namespace
+
 std::string_view element_kind_name(const Element& element) {
   switch (element.type.index()) {
     case 1: return "symbol instance";
@@ -405,8 +407,6 @@ std::string_view element_kind_name(const Element& element) {
     default: return "shape";
   }
 }
-
-}  // namespace
 
 std::expected<Keyframe*, CoreError> keyframe_for_content(Document& doc, TimelineRef tl, LayerId layer,
                                                          std::uint32_t frame, bool paint) {

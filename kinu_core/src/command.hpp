@@ -661,6 +661,8 @@ std::expected<Keyframe*, CoreError> keyframe_for_edit(Document& doc, TimelineRef
 // The key holding `frame` on a layer that is already private, made private itself.
 std::expected<Keyframe*, CoreError> held_keyframe_for_edit(Layer& layer, std::uint32_t frame);
 std::expected<std::size_t, CoreError> element_index(const ElementList& elements, ElementId id);
+// How messages name an element: "shape", "symbol instance", "bitmap" or "raster".
+std::string_view element_kind_name(const Element& element);
 // The path with that id, made private for editing; other element kinds are refused.
 std::expected<VectorPath*, CoreError> path_for_point_edit(ElementList& elements, ElementId id);
 // The first reason, in list order, why these elements may not be added to the timeline.
