@@ -98,6 +98,25 @@ std::expected<void, CoreError> check_stroke(const StrokeStyle& stroke) {
   return {};
 }
 
+// Each listed element, which must be a shape, made private and handed to `edit`; `property` is
+// what the other kinds of element lack.
+template <typename K, typename Edit>
+Result edit_listed_shapes(Document& doc, const K& k, std::string_view property, const Edit& edit) {
+  const auto key = selection_target(doc, k.tl, k.layer, k.frame, k.ids);
+  if (!key) return std::unexpected(key.error());
+  for (const ElementId id : k.ids) {
+    const auto element = element_mut((*key)->elements, id);
+    if (!element) return std::unexpected(element.error());
+    auto* path = std::get_if<VectorPath>(&(*element)->type);
+    if (!path) {
+      return refuse("A " + std::string(element_kind_name(**element)) + " has no " + std::string(property) +
+                    "; select a shape.");
+    }
+    if (auto done = edit(*path); !done) return std::unexpected(done.error());
+  }
+  return ApplyOutcome{};
+}
+
 bool any_closed(const VectorPath& path) {
   return std::any_of(path.contours.begin(), path.contours.end(), [](const Contour& c) { return c.closed; });
 }
@@ -198,34 +217,22 @@ Result run(Document& doc, const Command::ElementSetFill& k) {
       return refuse("Shape values must be finite numbers (its " + std::string(*name) + " is not).");
     }
   }
-  const auto key = selection_target(doc, k.tl, k.layer, k.frame, k.ids);
-  if (!key) return std::unexpected(key.error());
-  for (const ElementId id : k.ids) {
-    const auto element = element_mut((*key)->elements, id);
-    if (!element) return std::unexpected(element.error());
-    auto* path = std::get_if<VectorPath>(&(*element)->type);
-    if (!path) return refuse("A " + std::string(element_kind_name(**element)) + " has no fill; select a shape.");
-    if (k.fill && !any_closed(*path)) return refuse("Only closed shapes can be filled.");
-    path->fill = k.fill;
-  }
-  return ApplyOutcome{};
+  return edit_listed_shapes(doc, k, "fill", [&](VectorPath& path) -> std::expected<void, CoreError> {
+    if (k.fill && !any_closed(path)) return refuse("Only closed shapes can be filled.");
+    path.fill = k.fill;
+    return {};
+  });
 }
 
 Result run(Document& doc, const Command::ElementSetStroke& k) {
   if (k.stroke) {
     if (auto checked = check_stroke(*k.stroke); !checked) return std::unexpected(checked.error());
   }
-  const auto key = selection_target(doc, k.tl, k.layer, k.frame, k.ids);
-  if (!key) return std::unexpected(key.error());
-  for (const ElementId id : k.ids) {
-    const auto element = element_mut((*key)->elements, id);
-    if (!element) return std::unexpected(element.error());
-    auto* path = std::get_if<VectorPath>(&(*element)->type);
-    if (!path) return refuse("A " + std::string(element_kind_name(**element)) + " has no stroke; select a shape.");
-    if (!k.stroke && !path->fill) return refuse("Removing the stroke would leave the shape invisible (it has no fill).");
-    path->stroke = k.stroke;
-  }
-  return ApplyOutcome{};
+  return edit_listed_shapes(doc, k, "stroke", [&](VectorPath& path) -> std::expected<void, CoreError> {
+    if (!k.stroke && !path.fill) return refuse("Removing the stroke would leave the shape invisible (it has no fill).");
+    path.stroke = k.stroke;
+    return {};
+  });
 }
 
 Result run(Document& doc, const Command::ElementSetBlend& k) {

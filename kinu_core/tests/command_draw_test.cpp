@@ -12,8 +12,8 @@ namespace {
 
 using fixture::apply_ok;
 using fixture::Build;
+using fixture::created_elements;
 using fixture::expect_refusal;
-using fixture::layer_of;
 using fixtures::path_of;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -37,13 +37,8 @@ Document drawing() {
 }
 const Build draw = drawing;
 
-const ElementList& ink_elements(const Document& doc) { return layer_of(doc, 1).keys.at(0)->elements; }
-
-std::vector<std::uint64_t> ink_ids(const Document& doc) {
-  std::vector<std::uint64_t> ids;
-  for (const auto& e : ink_elements(doc)) ids.push_back(e->id().value);
-  return ids;
-}
+const ElementList& ink_elements(const Document& doc) { return fixture::key_elements(doc, 1); }
+std::vector<std::uint64_t> ink_ids(const Document& doc) { return fixture::key_element_ids(doc, 1); }
 
 // The command applied to a copy of `original`, for checking what stays shared with it.
 Document applied(const Document& original, const Command& command) {
@@ -51,12 +46,6 @@ Document applied(const Document& original, const Command& command) {
   const auto result = work.apply(command);
   EXPECT_TRUE(result) << result.error().display();
   return work;
-}
-
-ApplyOutcome created(std::initializer_list<std::uint64_t> ids) {
-  ApplyOutcome outcome;
-  for (auto id : ids) outcome.created.push_back(AnyId::of(ElementId{id}));
-  return outcome;
 }
 
 PenSamples samples_along(Pt from, Pt to, int count) {
@@ -115,7 +104,7 @@ TEST(BrushStrokeCommand, Refusals) {
 
 TEST(BrushStrokeCommand, AddsOnTopOrMerges) {
   const PenSamples across = samples_along({50, 0}, {50, 100}, 20);
-  const Document added = apply_ok(draw, Command::BrushStroke{{}, LayerId{1}, 0, across, brush()}, created({100}));
+  const Document added = apply_ok(draw, Command::BrushStroke{{}, LayerId{1}, 0, across, brush()}, created_elements({100}));
   EXPECT_EQ(ink_ids(added), (std::vector<std::uint64_t>{10, 11, 13, 100}));
   EXPECT_EQ(added.next_id, 101u);
   const VectorPath& stroke = path_of(ink_elements(added).back());
@@ -129,19 +118,19 @@ TEST(BrushStrokeCommand, AddsOnTopOrMerges) {
   }
 
   // The held frame 3 draws into the key at 0.
-  const Document held = apply_ok(draw, Command::BrushStroke{{}, LayerId{1}, 3, across, brush()}, created({100}));
+  const Document held = apply_ok(draw, Command::BrushStroke{{}, LayerId{1}, 3, across, brush()}, created_elements({100}));
   EXPECT_EQ(ink_ids(held).back(), 100u);
 
   // Merged across the line E10, the stroke is cut at the crossing; it still reports its own id.
   BrushSettings merging = brush();
   merging.merge = true;
-  const Document merged = apply_ok(draw, Command::BrushStroke{{}, LayerId{1}, 0, across, merging}, created({100}));
+  const Document merged = apply_ok(draw, Command::BrushStroke{{}, LayerId{1}, 0, across, merging}, created_elements({100}));
   EXPECT_GT(ink_elements(merged).size(), 4u);
   EXPECT_GT(merged.next_id, 101u);
 
   BrushSettings as_fill = merging;
   as_fill.as_fill = true;
-  const Document filled = apply_ok(draw, Command::BrushStroke{{}, LayerId{1}, 0, across, as_fill}, created({100}));
+  const Document filled = apply_ok(draw, Command::BrushStroke{{}, LayerId{1}, 0, across, as_fill}, created_elements({100}));
   const auto ids = ink_ids(filled);
   ASSERT_NE(std::find(ids.begin(), ids.end(), 100u), ids.end());
   for (const auto& e : ink_elements(filled)) {
@@ -154,7 +143,7 @@ TEST(BrushStrokeCommand, AddsOnTopOrMerges) {
 TEST(BrushStrokeCommand, TheSampleLimitItselfIsAccepted) {
   // All samples on one spot, so the fit stays small.
   const PenSamples many(1'000'000, PenSample{5, 5, 1.0f, 0, 0, 0});
-  const Document done = apply_ok(draw, Command::BrushStroke{{}, LayerId{1}, 0, many, brush()}, created({100}));
+  const Document done = apply_ok(draw, Command::BrushStroke{{}, LayerId{1}, 0, many, brush()}, created_elements({100}));
   EXPECT_EQ(path_of(ink_elements(done).back()).samples->size(), many.size());
 }
 
@@ -364,7 +353,7 @@ TEST(DrawShapeCommand, Figures) {
   const auto drawn = [](ShapeKind figure, std::optional<Paint> fill = solid()) {
     const Document done =
         apply_ok(draw, Command::DrawShape{{}, LayerId{1}, 0, std::move(figure), fixtures::stroke_of(1), fill, false},
-                 created({100}));
+                 created_elements({100}));
     EXPECT_EQ(done.next_id, 101u);
     return path_of(ink_elements(done).back());
   };
@@ -408,14 +397,14 @@ TEST(DrawShapeCommand, MergesOnlyShapesOfOneInk) {
   // A line with a fill and a stroke merges as a stroke: it crosses E10 and both are cut.
   const Command line = Command::DrawShape{
       {}, LayerId{1}, 0, {ShapeKind::Line{{50, 0}, {50, 100}}}, fixtures::stroke_of(1), solid(), true};
-  const Document merged = apply_ok(draw, line, created({100}));
+  const Document merged = apply_ok(draw, line, created_elements({100}));
   EXPECT_GT(ink_elements(merged).size(), 4u);
   EXPECT_GT(merged.next_id, 101u);
 
   // A rectangle with both is simply put on top.
   const Command both = Command::DrawShape{{}, LayerId{1}, 0, rect_shape(0, 0, 100, 100), fixtures::stroke_of(1),
                                           solid(), true};
-  const Document on_top = apply_ok(draw, both, created({100}));
+  const Document on_top = apply_ok(draw, both, created_elements({100}));
   EXPECT_EQ(ink_ids(on_top), (std::vector<std::uint64_t>{10, 11, 13, 100}));
   const Document original = drawing();
   EXPECT_EQ(ink_elements(applied(original, both))[0], ink_elements(original)[0]);

@@ -11,6 +11,8 @@ namespace {
 
 using fixture::apply_ok;
 using fixture::Build;
+using fixture::created_elements;
+using fixture::element_ids;
 using fixture::expect_refusal;
 using fixture::layer_of;
 using fixtures::path_of;
@@ -35,13 +37,8 @@ Document placed() {
 }
 const Build place = placed;
 
-const ElementList& ink_elements(const Document& doc) { return layer_of(doc, 1).keys.at(0)->elements; }
-
-std::vector<std::uint64_t> ink_ids(const Document& doc) {
-  std::vector<std::uint64_t> ids;
-  for (const auto& e : ink_elements(doc)) ids.push_back(e->id().value);
-  return ids;
-}
+const ElementList& ink_elements(const Document& doc) { return fixture::key_elements(doc, 1); }
+std::vector<std::uint64_t> ink_ids(const Document& doc) { return fixture::key_element_ids(doc, 1); }
 
 const Element& ink_element(const Document& doc, std::uint64_t id) {
   for (const auto& e : ink_elements(doc)) {
@@ -55,20 +52,13 @@ const SymbolInstance& instance_of(const Document& doc, std::uint64_t id) {
   return std::get<SymbolInstance>(ink_element(doc, id).type);
 }
 
-Command::Ids element_ids(std::initializer_list<std::uint64_t> values) {
-  Command::Ids out;
-  for (auto v : values) out.push_back(ElementId{v});
-  return out;
-}
-
 const CoreError nothing = CoreError::invalid("Nothing is selected.");
 
 // ---------------------------------------------------------------------------------------------
 // Add, delete and replace
 
 TEST(ElementAddCommand, TakesANewIdAndLinksInstances) {
-  ApplyOutcome made;
-  made.created.push_back(AnyId::of(ElementId{100}));
+  const ApplyOutcome made = created_elements({100});
   const Document linked = apply_ok(place, Command::ElementAdd{{}, LayerId{1}, 0, *fixture::instance(5, 30)}, made);
   EXPECT_EQ(ink_ids(linked).back(), 100u);
   EXPECT_EQ(instance_of(linked, 100).link, 100u) << "link 0 takes the new id";

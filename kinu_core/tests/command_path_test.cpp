@@ -11,7 +11,6 @@ namespace {
 using fixture::apply_ok;
 using fixture::Build;
 using fixture::expect_refusal;
-using fixture::layer_of;
 using fixture::with_message;
 using fixtures::path_of;
 
@@ -41,11 +40,11 @@ Document points() {
 const Build pts = points;
 
 const VectorPath& shape_in(const Document& doc, std::uint64_t id) {
-  for (const auto& e : layer_of(doc, 1).keys.at(0)->elements) {
+  for (const auto& e : fixture::key_elements(doc, 1)) {
     if (e->id() == ElementId{id}) return path_of(e);
   }
   ADD_FAILURE() << "no shape " << id;
-  return path_of(layer_of(doc, 1).keys.at(0)->elements.front());
+  return path_of(fixture::key_elements(doc, 1).front());
 }
 
 Command::PathEditNode edit(std::uint64_t element, std::uint32_t node) {
@@ -149,8 +148,8 @@ TEST(PathDeleteNodeCommand, OpensThenRemoves) {
   EXPECT_FALSE(opened.samples) << "deleting drops the pen samples";
 
   const Document removed = apply_ok(pts, remove(13, 0), with_message("The shape had no points left and was removed."));
-  EXPECT_EQ(layer_of(removed, 1).keys.at(0)->elements.size(), 4u);
-  for (const auto& e : layer_of(removed, 1).keys.at(0)->elements) EXPECT_NE(e->id(), ElementId{13});
+  EXPECT_EQ(fixture::key_elements(removed, 1).size(), 4u);
+  for (const auto& e : fixture::key_elements(removed, 1)) EXPECT_NE(e->id(), ElementId{13});
 
   expect_refusal(pts, remove(12, 9), CoreError::not_found("point 9"));
   expect_refusal(pts, remove(15, 0), CoreError::invalid("Point editing needs a shape; this is a symbol instance."));
