@@ -728,7 +728,7 @@ Xform transform_xform(const Xform& xform, Pt pivot, const Affine& affine);
 
 // The refusal of a re-timing that would move a position past the last frame a timeline holds;
 // frames are counted from 1.
-std::string span_limit_refusal(Fps new_rate, std::string_view layer_name, std::string_view timeline_label,
-                               std::string_view subject, std::uint64_t from, std::uint64_t to);
+CoreError retime_message(Fps new_rate, std::string_view subject, std::uint64_t from, std::string_view layer_name,
+                         std::string_view timeline_label, std::uint64_t to);
 
 }  // namespace kinu::core

@@ -73,15 +73,6 @@ std::expected<void, CoreError> transform_element(ElementList& elements, ElementI
   return {};
 }
 
-bool has_non_finite_stop(const Paint& paint) {
-  const auto bad = [](const std::vector<GradientStop>& stops) {
-    return std::any_of(stops.begin(), stops.end(), [](const GradientStop& s) { return !std::isfinite(s.offset); });
-  };
-  if (const auto* linear = std::get_if<Paint::Linear>(&paint.kind)) return bad(linear->stops);
-  if (const auto* radial = std::get_if<Paint::Radial>(&paint.kind)) return bad(radial->stops);
-  return false;
-}
-
 // The name of a value of the paint that is not finite, as a shape's fill would report it.
 std::optional<std::string_view> first_non_finite_fill(const Paint& fill) {
   VectorPath probe;

@@ -11,10 +11,6 @@ Result pending(Command command) {
 
 }  // namespace
 
-// Raster
-Result run(Document&, const Command::RasterStroke& k) { return pending(Command{k}); }
-Result run(Document&, const Command::RasterFill& k) { return pending(Command{k}); }
-
 // Element
 Result run(Document&, const Command::ElementAlign& k) { return pending(Command{k}); }
 
