@@ -2,6 +2,7 @@
 // whole elements of one keyframe.
 #include "command_exec.hpp"
 
+#include "align.hpp"
 #include "path.hpp"
 #include "text.hpp"
 
@@ -71,6 +72,10 @@ std::expected<void, CoreError> transform_element(ElementList& elements, ElementI
     return std::unexpected(CoreError::unsupported("Raster paint cannot be transformed yet."));
   }
   return {};
+}
+
+bool is_identity(const Affine& m) {
+  return m.a == 1.0 && m.b == 0.0 && m.c == 0.0 && m.d == 1.0 && m.tx == 0.0 && m.ty == 0.0;
 }
 
 // The name of a value of the paint that is not finite, as a shape's fill would report it.
@@ -196,6 +201,19 @@ Result run(Document& doc, const Command::ElementTransform& k) {
   // An id listed twice is transformed twice.
   for (const ElementId id : k.ids) {
     if (auto done = transform_element((*key)->elements, id, k.matrix); !done) return std::unexpected(done.error());
+  }
+  return ApplyOutcome{};
+}
+
+Result run(Document& doc, const Command::ElementAlign& k) {
+  const auto moves = apply_align(doc, k.tl, k.layer, k.frame, k.ids, k.op, k.to_stage);
+  if (!moves) return std::unexpected(moves.error());
+  const auto key = keyframe_for_edit(doc, k.tl, k.layer, k.frame);
+  if (!key) return std::unexpected(key.error());
+  // Elements already in place stay shared.
+  for (const auto& [id, m] : *moves) {
+    if (is_identity(m)) continue;
+    if (auto done = transform_element((*key)->elements, id, m); !done) return std::unexpected(done.error());
   }
   return ApplyOutcome{};
 }

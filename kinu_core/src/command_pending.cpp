@@ -11,9 +11,6 @@ Result pending(Command command) {
 
 }  // namespace
 
-// Element
-Result run(Document&, const Command::ElementAlign& k) { return pending(Command{k}); }
-
 // Fill
 Result run(Document&, const Command::PaintBucket& k) { return pending(Command{k}); }
 Result run(Document&, const Command::FillRegion& k) { return pending(Command{k}); }

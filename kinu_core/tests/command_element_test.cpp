@@ -215,6 +215,45 @@ TEST(ElementTransformCommand, InstancesFarOutMayStayButNotGrow) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Align
+
+TEST(ElementAlignCommand, MovesWhatIsOutOfLine) {
+  const Document original = placed();
+  Document work = original.clone();
+  ASSERT_TRUE(work.apply(Command::ElementAlign{{}, LayerId{1}, 0, element_ids({10, 11}), AlignOp::Left, false}));
+  const auto& nodes = path_of(ink_elements(work)[1]).contours[0].nodes;
+  EXPECT_NEAR(nodes[0].p.x, 0, 1e-9);
+  EXPECT_NEAR(nodes[1].p.x, 10, 1e-9);
+  EXPECT_EQ(ink_elements(work)[0], ink_elements(original)[0]) << "the element already in line stays shared";
+
+  // Centred on the 640-wide stage.
+  const Document centred =
+      apply_ok(place, Command::ElementAlign{{}, LayerId{1}, 0, element_ids({17}), AlignOp::HorizontalCenter, true});
+  const auto& corner = path_of(ink_elements(centred)[4]).contours[0].nodes[0].p;
+  EXPECT_NEAR(corner.x, 315, 1e-9);
+  EXPECT_NEAR(corner.y, 0, 1e-9);
+}
+
+TEST(ElementAlignCommand, Refusals) {
+  const Build locked = [] {
+    Document doc = placed();
+    shared_layer_mut(doc.root.layers[0]).locked = true;
+    return doc;
+  };
+  expect_refusal(place, Command::ElementAlign{{}, LayerId{1}, 0, {}, AlignOp::Left, false},
+                 CoreError::invalid("Select objects on the stage first."));
+  expect_refusal(place, Command::ElementAlign{{}, LayerId{1}, 0, element_ids({10}), AlignOp::Left, false},
+                 CoreError::invalid("Align needs two objects or more. To align one object with the stage, turn on "
+                                    "Align to Stage."));
+  expect_refusal(place, Command::ElementAlign{{}, LayerId{2}, 0, element_ids({20}), AlignOp::Top, true},
+                 CoreError::unsupported("Painted pixels cannot be aligned: they cannot be moved as an object yet."));
+  expect_refusal(locked, Command::ElementAlign{{}, LayerId{1}, 0, element_ids({10, 11}), AlignOp::Left, false},
+                 CoreError::locked("Layer 'Ink' is locked. Unlock it to align its objects."));
+  expect_refusal(place, Command::ElementAlign{{}, LayerId{1}, 0, element_ids({10, 77}), AlignOp::Left, false},
+                 CoreError::not_found("element E77 on this frame"));
+}
+
+// ---------------------------------------------------------------------------------------------
 // Fill, stroke and blend
 
 Paint gradient(float offset, double start_x = 0) {
