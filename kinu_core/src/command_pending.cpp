@@ -15,25 +15,6 @@ Result pending(Command command) {
 Result run(Document&, const Command::PaintBucket& k) { return pending(Command{k}); }
 Result run(Document&, const Command::FillRegion& k) { return pending(Command{k}); }
 
-// Tween
-Result run(Document&, const Command::TweenSetMotionPath& k) { return pending(Command{k}); }
-Result run(Document&, const Command::TweenMotionPathFromShape& k) { return pending(Command{k}); }
-Result run(Document&, const Command::TweenSet& k) { return pending(Command{k}); }
-
-// Symbol
-Result run(Document&, const Command::SymbolFromSelection& k) { return pending(Command{k}); }
-Result run(Document&, const Command::SymbolCreateEmpty& k) { return pending(Command{k}); }
-Result run(Document&, const Command::PlaceInstance& k) { return pending(Command{k}); }
-Result run(Document&, const Command::SymbolRename& k) { return pending(Command{k}); }
-Result run(Document&, const Command::SymbolSetKind& k) { return pending(Command{k}); }
-Result run(Document&, const Command::SymbolSetFolder& k) { return pending(Command{k}); }
-Result run(Document&, const Command::SymbolDuplicate& k) { return pending(Command{k}); }
-Result run(Document&, const Command::SymbolDelete& k) { return pending(Command{k}); }
-
-// Instance and lip-sync
-Result run(Document&, const Command::InstanceSet& k) { return pending(Command{k}); }
-Result run(Document&, const Command::LipSyncPose& k) { return pending(Command{k}); }
-
 // Asset and bitmap
 Result run(Document&, const Command::AssetAdd& k) { return pending(Command{k}); }
 Result run(Document&, const Command::AssetRename& k) { return pending(Command{k}); }
