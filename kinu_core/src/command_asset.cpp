@@ -44,6 +44,15 @@ std::expected<Asset*, CoreError> asset_mut(Document& doc, AssetId id) {
   return &shared_mut(it->second);
 }
 
+// A text already checked (its refusal comes before the lookup) stored in one field of an asset.
+Result store_text(Document& doc, AssetId id, std::expected<std::string, CoreError> text, std::string Asset::*field) {
+  if (!text) return std::unexpected(text.error());
+  const auto asset = asset_mut(doc, id);
+  if (!asset) return std::unexpected(asset.error());
+  (*asset)->*field = std::move(*text);
+  return ApplyOutcome{};
+}
+
 // The clips of this asset on main-timeline layers that run past `length`, and those layers' names.
 struct ClipsPastEnd {
   std::size_t count = 0;
@@ -98,21 +107,11 @@ Result run(Document& doc, const Command::AssetAdd& k) {
 }
 
 Result run(Document& doc, const Command::AssetRename& k) {
-  auto name = validate_name(k.name, "Asset name");
-  if (!name) return std::unexpected(name.error());
-  const auto asset = asset_mut(doc, k.asset);
-  if (!asset) return std::unexpected(asset.error());
-  (*asset)->name = std::move(*name);
-  return ApplyOutcome{};
+  return store_text(doc, k.asset, validate_name(k.name, "Asset name"), &Asset::name);
 }
 
 Result run(Document& doc, const Command::AssetSetFolder& k) {
-  auto folder = normalise_folder_path(k.folder);
-  if (!folder) return std::unexpected(folder.error());
-  const auto asset = asset_mut(doc, k.asset);
-  if (!asset) return std::unexpected(asset.error());
-  (*asset)->folder = std::move(*folder);
-  return ApplyOutcome{};
+  return store_text(doc, k.asset, normalise_folder_path(k.folder), &Asset::folder);
 }
 
 Result run(Document& doc, const Command::AssetRelink& k) {
