@@ -1,12 +1,17 @@
 // Align operations: families, anchors, minimum counts and the refusals of each.
 #include "align.hpp"
 
+#include "eval.hpp"
+#include "text.hpp"
+
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <limits>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <string>
+#include <string_view>
 
 namespace kinu::core {
 
@@ -16,30 +21,29 @@ enum class Family : std::uint8_t { Align, Distribute, Match, Space };
 enum class Anchor : std::uint8_t { Min, Centre, Max };
 
 struct OpInfo {
-  std::string_view label;
   Family family;
   bool y_axis;  // match: unused
   Anchor anchor;
 };
 
 constexpr std::array<OpInfo, 17> op_table = {{
-    {"Align Left Edge", Family::Align, false, Anchor::Min},
-    {"Align Horizontal Center", Family::Align, false, Anchor::Centre},
-    {"Align Right Edge", Family::Align, false, Anchor::Max},
-    {"Align Top Edge", Family::Align, true, Anchor::Min},
-    {"Align Vertical Center", Family::Align, true, Anchor::Centre},
-    {"Align Bottom Edge", Family::Align, true, Anchor::Max},
-    {"Distribute Left Edges", Family::Distribute, false, Anchor::Min},
-    {"Distribute Horizontal Centers", Family::Distribute, false, Anchor::Centre},
-    {"Distribute Right Edges", Family::Distribute, false, Anchor::Max},
-    {"Distribute Top Edges", Family::Distribute, true, Anchor::Min},
-    {"Distribute Vertical Centers", Family::Distribute, true, Anchor::Centre},
-    {"Distribute Bottom Edges", Family::Distribute, true, Anchor::Max},
-    {"Match Width", Family::Match, false, Anchor::Min},
-    {"Match Height", Family::Match, true, Anchor::Min},
-    {"Match Width and Height", Family::Match, false, Anchor::Min},
-    {"Space Evenly Horizontally", Family::Space, false, Anchor::Min},
-    {"Space Evenly Vertically", Family::Space, true, Anchor::Min},
+    {Family::Align, false, Anchor::Min},
+    {Family::Align, false, Anchor::Centre},
+    {Family::Align, false, Anchor::Max},
+    {Family::Align, true, Anchor::Min},
+    {Family::Align, true, Anchor::Centre},
+    {Family::Align, true, Anchor::Max},
+    {Family::Distribute, false, Anchor::Min},
+    {Family::Distribute, false, Anchor::Centre},
+    {Family::Distribute, false, Anchor::Max},
+    {Family::Distribute, true, Anchor::Min},
+    {Family::Distribute, true, Anchor::Centre},
+    {Family::Distribute, true, Anchor::Max},
+    {Family::Match, false, Anchor::Min},
+    {Family::Match, true, Anchor::Min},
+    {Family::Match, false, Anchor::Min},
+    {Family::Space, false, Anchor::Min},
+    {Family::Space, true, Anchor::Min},
 }};
 
 const OpInfo& info(AlignOp op) { return op_table[static_cast<std::size_t>(op)]; }
@@ -112,7 +116,6 @@ std::string fill(std::string_view text, std::initializer_list<std::string_view> 
 
 }  // namespace
 
-
 bool frame_inside_tween(const Layer& layer, std::uint32_t frame) {
   if (frame >= layer.length) return false;
   auto it = layer.keys.upper_bound(frame);
@@ -122,9 +125,17 @@ bool frame_inside_tween(const Layer& layer, std::uint32_t frame) {
   return it->first < frame && it->second && it->second->tween.has_value() && after != layer.keys.end();
 }
 
+std::vector<ElementBox> align_items(const Document& doc, TimelineRef tl, LayerId layer, std::uint32_t frame) {
+  EvalOptions options;
+  options.only_layers = std::vector<LayerId>{layer};
+  options.include_hidden = true;
+  const EvalScene scene = evaluate(doc, tl, frame, options);
+  return collect_layer_boxes(owner_local_bounds(doc, scene), layer);
+}
+
 std::expected<AlignPlan, CoreError> align_precheck(const Document& doc, TimelineRef tl, LayerId layer_id,
                                                    std::uint32_t frame, const std::vector<ElementId>& ids,
-                                                   bool to_stage, bool check_tween, const AlignMeasure& measure) {
+                                                   bool to_stage, bool check_tween) {
   if (ids.empty()) return std::unexpected(CoreError::invalid("Select objects on the stage first."));
   auto timeline = doc.timeline(tl);
   if (!timeline) return std::unexpected(timeline.error());
@@ -135,7 +146,7 @@ std::expected<AlignPlan, CoreError> align_precheck(const Document& doc, Timeline
     return nullptr;
   };
   const Layer* layer = find(layer_id);
-  if (!layer) return std::unexpected(CoreError::not_found("layer " + std::to_string(layer_id.value)));
+  if (!layer) return std::unexpected(CoreError::not_found("layer " + id_text(IdLetter::Layer, layer_id.value)));
   const Layer* up = layer;
   for (int level = 0; level < parent_chain_limit && up->parent; ++level) {
     up = find(*up->parent);
@@ -157,7 +168,7 @@ std::expected<AlignPlan, CoreError> align_precheck(const Document& doc, Timeline
   if (check_tween && frame_inside_tween(*layer, frame))
     return std::unexpected(CoreError::invalid(
         fill("Frame {} is in the middle of a tween. Insert a keyframe (F6) there to align its objects.", {frame_text})));
-  const std::vector<ElementBox> boxes = measure();
+  const std::vector<ElementBox> boxes = align_items(doc, tl, layer_id, frame);
 
   AlignPlan plan;
   plan.to_stage = to_stage;
@@ -168,7 +179,9 @@ std::expected<AlignPlan, CoreError> align_precheck(const Document& doc, Timeline
         found = &e;
         break;
       }
-    if (!found) return std::unexpected(CoreError::not_found("element " + std::to_string(id.value) + " on this frame"));
+    if (!found) {
+      return std::unexpected(CoreError::not_found("element " + id_text(IdLetter::Element, id.value) + " on this frame"));
+    }
     if (std::holds_alternative<Raw>((*found)->type))
       return std::unexpected(
           CoreError::unsupported("Painted pixels cannot be aligned: they cannot be moved as an object yet."));
@@ -316,6 +329,15 @@ std::expected<std::vector<std::pair<ElementId, Affine>>, CoreError> align_elemen
   out.reserve(n);
   for (std::size_t i = 0; i < n; ++i) out.emplace_back(plan.items[i].first, affines[i]);
   return out;
+}
+
+std::expected<std::vector<std::pair<ElementId, Affine>>, CoreError> apply_align(const Document& doc, TimelineRef tl,
+                                                                                LayerId layer, std::uint32_t frame,
+                                                                                const std::vector<ElementId>& ids,
+                                                                                AlignOp op, bool to_stage) {
+  const auto plan = align_precheck(doc, tl, layer, frame, ids, to_stage, true);
+  if (!plan) return std::unexpected(plan.error());
+  return align_elements(*plan, op);
 }
 
 }  // namespace kinu::core

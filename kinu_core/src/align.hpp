@@ -7,8 +7,6 @@
 
 #include <cstdint>
 #include <expected>
-#include <functional>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,19 +20,23 @@ struct AlignPlan {
   std::vector<ElementBox> items;  // selection order, each element once
 };
 
-// The history label of the operation.
-
 // Inside a span that starts before the frame with a tween and has a later key.
 bool frame_inside_tween(const Layer& layer, std::uint32_t frame);
 
-// The boxes, in stage coordinates, of the layer's elements as drawn at the frame.
-using AlignMeasure = std::function<std::vector<ElementBox>()>;
-// Checks the target and the selection and measures the selected elements through `measure`
-// (the evaluated scene's bounds of the layer at the frame).
+// The boxes, in stage coordinates, of the layer's elements as drawn at the frame (hidden layers
+// measured too), in the evaluated scene's order; elements that draw nothing have none.
+std::vector<ElementBox> align_items(const Document& doc, TimelineRef tl, LayerId layer, std::uint32_t frame);
+// Checks the target and the selection and measures the selected elements. `check_tween` refuses
+// a frame in the middle of a tween.
 std::expected<AlignPlan, CoreError> align_precheck(const Document& doc, TimelineRef tl, LayerId layer,
                                                    std::uint32_t frame, const std::vector<ElementId>& ids,
-                                                   bool to_stage, bool check_tween, const AlignMeasure& measure);
+                                                   bool to_stage, bool check_tween);
 // One affine per item, in plan order, identities included.
 std::expected<std::vector<std::pair<ElementId, Affine>>, CoreError> align_elements(const AlignPlan& plan, AlignOp op);
+// `align_precheck` with the tween check, then `align_elements`.
+std::expected<std::vector<std::pair<ElementId, Affine>>, CoreError> apply_align(const Document& doc, TimelineRef tl,
+                                                                                LayerId layer, std::uint32_t frame,
+                                                                                const std::vector<ElementId>& ids,
+                                                                                AlignOp op, bool to_stage);
 
 }  // namespace kinu::core

@@ -22,6 +22,7 @@
 #include "path.hpp"
 #include "text.hpp"
 #include "time.hpp"
+#include "tween.hpp"
 #include "validate.hpp"
 
 #include <algorithm>
@@ -397,6 +398,8 @@ std::expected<Keyframe*, CoreError> edit_target(Document& doc, TimelineRef tl, L
   return held_keyframe_for_edit(**layer_mut, frame);
 }
 
+}  // namespace
+
 std::string_view element_kind_name(const Element& element) {
   switch (element.type.index()) {
     case 1: return "symbol instance";
@@ -406,7 +409,9 @@ std::string_view element_kind_name(const Element& element) {
   }
 }
 
-}  // namespace
+CoreError missing_frame_error(const Layer& layer, std::uint32_t frame) {
+  return CoreError::invalid(layer_quoted(layer) + " has no frame " + frame_text(frame) + ".");
+}
 
 std::expected<Keyframe*, CoreError> keyframe_for_content(Document& doc, TimelineRef tl, LayerId layer,
                                                          std::uint32_t frame, bool paint) {
@@ -1025,31 +1030,10 @@ Result run(Document& doc, const Command::LayerDuplicate& k) {
 // ---------------------------------------------------------------------------------------------
 // Frames and keyframes
 
-// In-between states of a tween are computed by the tween module, which is not part of the core
-// yet: the key tables get no routines, and an edit that would need an in-between state is refused
-// (`tweened_frame`) instead of showing a wrong pose.
-constexpr TweenRoutines tween_routines{};
-
-// The first frame of [from, to) that lies strictly inside a tween (after its key, before the next
-// key of the layer), or none.
-std::optional<std::uint32_t> tweened_frame(const Layer& layer, std::uint32_t from, std::uint32_t to) {
-  auto it = layer.keys.upper_bound(from);
-  if (it != layer.keys.begin()) --it;
-  for (; it != layer.keys.end() && it->first < to && it->first < layer.length; ++it) {
-    const auto next = std::next(it);
-    if (!it->second->tween || next == layer.keys.end() || next->first >= layer.length) continue;
-    const std::uint32_t first = std::max(from, it->first + 1);
-    if (first < std::min(to, next->first)) return first;
-  }
-  return std::nullopt;
-}
-
-std::expected<void, CoreError> refuse_tweened(const Layer& layer, std::uint32_t from, std::uint32_t to) {
-  if (const auto frame = tweened_frame(layer, from, to)) {
-    return std::unexpected(CoreError::unsupported(layer_quoted(layer) + " would need the in-between state of its tween at frame " +
-                                                  frame_text(*frame) + ", which this version cannot compute yet."));
-  }
-  return {};
+// Keys made inside a tween hold its in-between state, computed by the tween module.
+const TweenRoutines& tweens() {
+  static const TweenRoutines routines = tween_routines();
+  return routines;
 }
 
 // Main-timeline camera layers without any keyframe among the listed ids: they get the stage
@@ -1167,12 +1151,6 @@ Result run(Document& doc, const Command::InsertKeyframe& k) {
   if (!targets) return std::unexpected(targets.error());
   // Camera keyframes always copy the view, so a blank one there is a copy too.
   const auto blank_on = [&](const Layer& layer) { return k.blank && layer.kind != LayerKind::Camera; };
-  for (const SharedLayer* slot : targets->slots) {
-    const Layer& layer = **slot;
-    if (!holds_frames(layer) || key_starts_at(layer, k.at) || blank_on(layer)) continue;
-    if (auto ok = refuse_tweened(layer, k.at, k.at + 1); !ok) return std::unexpected(ok.error());
-  }
-
   std::uint64_t ids = doc.next_id;
   std::vector<std::string> skipped;
   std::size_t inserted = 0;
@@ -1183,7 +1161,7 @@ Result run(Document& doc, const Command::InsertKeyframe& k) {
       continue;
     }
     Layer& layer = shared_layer_mut(*slot);
-    if (auto ok = frame_edit(frames::insert_keyframe(layer, k.at, blank_on(layer), ids, tween_routines)); !ok) {
+    if (auto ok = frame_edit(frames::insert_keyframe(layer, k.at, blank_on(layer), ids, tweens())); !ok) {
       return std::unexpected(ok.error());
     }
     ++inserted;
@@ -1236,10 +1214,6 @@ Result run(Document& doc, const Command::ConvertToKeyframes& k) {
   const auto listed = listed_layers(doc, k.tl, k.layers);
   if (!listed) return std::unexpected(listed.error());
   if (auto already = frames::check_convert(*listed, k.start, k.end, k.blank)) return refuse(std::move(*already));
-  for (const auto& layer : *listed) {
-    if (!holds_frames(*layer) || (k.blank && layer->kind != LayerKind::Camera)) continue;
-    if (auto ok = refuse_tweened(*layer, k.start, k.end); !ok) return std::unexpected(ok.error());
-  }
 
   auto targets = frame_targets(doc, k.tl, k.layers);
   if (!targets) return std::unexpected(targets.error());
@@ -1247,7 +1221,7 @@ Result run(Document& doc, const Command::ConvertToKeyframes& k) {
   for (SharedLayer* slot : targets->slots) {
     if (!holds_frames(**slot)) continue;
     auto done =
-        frame_edit(frames::convert_to_keyframes(shared_layer_mut(*slot), k.start, k.end, k.blank, ids, tween_routines));
+        frame_edit(frames::convert_to_keyframes(shared_layer_mut(*slot), k.start, k.end, k.blank, ids, tweens()));
     if (!done) return std::unexpected(done.error());
   }
   doc.next_id = std::max(doc.next_id, ids);
@@ -1259,18 +1233,10 @@ Result run(Document& doc, const Command::ClearFrames& k) {
   if (auto ok = check_frame_range(k.start, k.end); !ok) return std::unexpected(ok.error());
   auto targets = frame_targets(doc, k.tl, k.layers);
   if (!targets) return std::unexpected(targets.error());
-  for (const SharedLayer* slot : targets->slots) {
-    const Layer& layer = **slot;
-    if (!holds_frames(layer)) continue;
-    if (auto ok = refuse_tweened(layer, k.end, k.end + 1); !ok) return std::unexpected(ok.error());
-    if (layer.kind != LayerKind::Camera) continue;
-    if (auto ok = refuse_tweened(layer, k.start, k.start + 1); !ok) return std::unexpected(ok.error());
-  }
-
   std::uint64_t ids = doc.next_id;
   for (SharedLayer* slot : targets->slots) {
     if (!holds_frames(**slot)) continue;
-    if (auto ok = frame_edit(frames::clear_frames(shared_layer_mut(*slot), k.start, k.end, ids, tween_routines)); !ok) {
+    if (auto ok = frame_edit(frames::clear_frames(shared_layer_mut(*slot), k.start, k.end, ids, tweens())); !ok) {
       return std::unexpected(ok.error());
     }
   }
@@ -1284,12 +1250,6 @@ Result run(Document& doc, const Command::ReverseFrames& k) {
   const auto listed = listed_layers(doc, k.tl, k.layers);
   if (!listed) return std::unexpected(listed.error());
   if (auto same = frames::check_reverse(*listed, k.start, k.end)) return refuse(std::move(*same));
-  for (const auto& layer : *listed) {
-    const std::uint32_t e = std::min(k.end, layer->length);
-    if (!holds_frames(*layer) || std::uint64_t{e} <= std::uint64_t{k.start} + 1) continue;
-    if (auto ok = refuse_tweened(*layer, k.start, k.start + 1); !ok) return std::unexpected(ok.error());
-    if (auto ok = refuse_tweened(*layer, e, e + 1); !ok) return std::unexpected(ok.error());
-  }
 
   auto targets = frame_targets(doc, k.tl, k.layers);
   if (!targets) return std::unexpected(targets.error());
@@ -1297,7 +1257,7 @@ Result run(Document& doc, const Command::ReverseFrames& k) {
   for (SharedLayer* slot : targets->slots) {
     const std::uint32_t e = std::min(k.end, (*slot)->length);
     if (!holds_frames(**slot) || std::uint64_t{e} <= std::uint64_t{k.start} + 1) continue;
-    frames::reverse_frames(shared_layer_mut(*slot), k.start, k.end, ids, tween_routines);
+    frames::reverse_frames(shared_layer_mut(*slot), k.start, k.end, ids, tweens());
   }
   doc.next_id = std::max(doc.next_id, ids);
   return ApplyOutcome{};
@@ -1420,11 +1380,7 @@ std::expected<std::size_t, CoreError> paste_onto(Layer& target, std::uint32_t at
                                                  bool hold, CameraState fallback, std::uint64_t& ids) {
   if (auto ok = check_paste_targets(target, clip.keys); !ok) return std::unexpected(ok.error());
   const std::size_t filled = fill_pasted_camera_views(target, at, clip.keys, fallback);
-  if (!hold) {
-    const std::uint32_t kept = overwrite ? at + clip.len : at;
-    if (auto ok = refuse_tweened(target, kept, kept + 1); !ok) return std::unexpected(ok.error());
-  }
-  if (auto ok = frame_edit(frames::paste_frames(target, at, clip, overwrite, hold, ids, tween_routines)); !ok) {
+  if (auto ok = frame_edit(frames::paste_frames(target, at, clip, overwrite, hold, ids, tweens())); !ok) {
     return std::unexpected(ok.error());
   }
   return filled;
@@ -1470,11 +1426,8 @@ Result run(Document& doc, const Command::MoveFrames& k) {
   for (LayerId id : k.layers) {
     const auto source = find_layer_mut(**layers, id);
     if (!source) return std::unexpected(source.error());
-    if (holds_frames(**source)) {
-      if (auto ok = refuse_tweened(**source, k.start, k.start + 1); !ok) return std::unexpected(ok.error());
-    }
     sources.push_back(*source);
-    clips.push_back(frames::copy_layer_frames(**source, k.start, k.end, tween_routines));
+    clips.push_back(frames::copy_layer_frames(**source, k.start, k.end, tweens()));
   }
   for (Layer* source : sources) frames::vacate_frames(*source, k.start, k.end);
 
@@ -1676,16 +1629,18 @@ json::Value json_value(const ShapeKind& shape) {
   return v;
 }
 
-json::Value json_value(const ApplyOutcome& outcome) {
+json::Value json_value(const AnyId& id) {
   static constexpr std::array<std::string_view, 5> kind_names{"layer", "element", "symbol", "asset", "clip"};
+  json::Value v;
+  v.insert("kind", kind_names[static_cast<std::size_t>(id.kind)]);
+  v.insert("id", id.id);
+  return v;
+}
+
+json::Value json_value(const ApplyOutcome& outcome) {
   json::Value::Array created;
   created.reserve(outcome.created.size());
-  for (const AnyId& id : outcome.created) {
-    json::Value entry;
-    entry.insert("kind", kind_names[static_cast<std::size_t>(id.kind)]);
-    entry.insert("id", id.id);
-    created.push_back(std::move(entry));
-  }
+  for (const AnyId& id : outcome.created) created.push_back(json_value(id));
   json::Value v;
   v.insert("created", std::move(created));
   if (outcome.message) v.insert("message", *outcome.message);
@@ -1746,8 +1701,8 @@ Xform transform_xform(const Xform& t, Pt pivot, const Affine& m) {
   return out;
 }
 
-std::string span_limit_refusal(Fps new_rate, std::string_view layer_name, std::string_view timeline_label,
-                               std::string_view subject, std::uint64_t from, std::uint64_t to) {
+CoreError retime_message(Fps new_rate, std::string_view subject, std::uint64_t from, std::string_view layer_name,
+                         std::string_view timeline_label, std::uint64_t to) {
   std::string text = "Scaling spans to " + new_rate.to_text() + " fps would move ";
   text += subject;
   text += ' ';
@@ -1759,7 +1714,7 @@ std::string span_limit_refusal(Fps new_rate, std::string_view layer_name, std::s
   text += ") to frame " + std::to_string(to) + ", past frame " + std::to_string(frame_limit) +
           ", the last a timeline can hold. Choose a lower frame rate, shorten the animation, or change the rate "
           "without scaling spans.";
-  return text;
+  return CoreError::invalid(std::move(text));
 }
 
 }  // namespace kinu::core

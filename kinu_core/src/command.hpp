@@ -664,6 +664,11 @@ std::expected<Keyframe*, CoreError> held_keyframe_for_edit(Layer& layer, std::ui
 std::expected<std::size_t, CoreError> element_index(const ElementList& elements, ElementId id);
 // The path with that id, made private for editing; other element kinds are refused.
 std::expected<VectorPath*, CoreError> path_for_point_edit(ElementList& elements, ElementId id);
+// "shape", "symbol instance", "bitmap" or "raster", as refusals name an element's kind.
+std::string_view element_kind_name(const Element& element);
+// "Layer '{name}' has no frame {frame + 1}.": the short refusal of the kinds that read the key
+// holding a frame themselves instead of through keyframe_for_edit.
+CoreError missing_frame_error(const Layer& layer, std::uint32_t frame);
 // The first reason, in list order, why these elements may not be added to the timeline.
 std::expected<void, CoreError> check_new_elements(const Document& doc, TimelineRef tl, const ElementList& elements);
 // Why an instance's placement is too far out, or none. With the placement before an edit, a value
@@ -711,6 +716,8 @@ json::Value tilt_json_value(const std::optional<std::pair<float, float>>& tilt);
 json::Value json_value(const BrushSettings& brush);
 json::Value json_value(const RasterBrush& brush);
 json::Value json_value(const ShapeKind& shape);
+// {"kind": "layer" | "element" | "symbol" | "asset" | "clip", "id": id}
+json::Value json_value(const AnyId& id);
 json::Value json_value(const ApplyOutcome& outcome);
 
 // ---------------------------------------------------------------------------------------------
@@ -741,7 +748,7 @@ std::vector<CameraRepairEntry> plan_camera_repair(const Document& doc, CameraRep
 
 // The refusal of a re-timing that would move a position past the last frame a timeline holds;
 // frames are counted from 1.
-std::string span_limit_refusal(Fps new_rate, std::string_view layer_name, std::string_view timeline_label,
-                               std::string_view subject, std::uint64_t from, std::uint64_t to);
+CoreError retime_message(Fps new_rate, std::string_view subject, std::uint64_t from, std::string_view layer_name,
+                         std::string_view timeline_label, std::uint64_t to);
 
 }  // namespace kinu::core

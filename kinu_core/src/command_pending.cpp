@@ -19,10 +19,6 @@ Result run(Document&, const Command::MergeDown& k) { return pending(Command{k});
 Result run(Document&, const Command::ConvertLinesToFills& k) { return pending(Command{k}); }
 Result run(Document&, const Command::DrawShape& k) { return pending(Command{k}); }
 
-// Raster
-Result run(Document&, const Command::RasterStroke& k) { return pending(Command{k}); }
-Result run(Document&, const Command::RasterFill& k) { return pending(Command{k}); }
-
 // Element
 Result run(Document&, const Command::ElementAdd& k) { return pending(Command{k}); }
 Result run(Document&, const Command::ElementDelete& k) { return pending(Command{k}); }
@@ -42,24 +38,5 @@ Result run(Document&, const Command::PathDeleteNode& k) { return pending(Command
 // Fill
 Result run(Document&, const Command::PaintBucket& k) { return pending(Command{k}); }
 Result run(Document&, const Command::FillRegion& k) { return pending(Command{k}); }
-
-// Tween
-Result run(Document&, const Command::TweenSetMotionPath& k) { return pending(Command{k}); }
-Result run(Document&, const Command::TweenMotionPathFromShape& k) { return pending(Command{k}); }
-Result run(Document&, const Command::TweenSet& k) { return pending(Command{k}); }
-
-// Symbol
-Result run(Document&, const Command::SymbolFromSelection& k) { return pending(Command{k}); }
-Result run(Document&, const Command::SymbolCreateEmpty& k) { return pending(Command{k}); }
-Result run(Document&, const Command::PlaceInstance& k) { return pending(Command{k}); }
-Result run(Document&, const Command::SymbolRename& k) { return pending(Command{k}); }
-Result run(Document&, const Command::SymbolSetKind& k) { return pending(Command{k}); }
-Result run(Document&, const Command::SymbolSetFolder& k) { return pending(Command{k}); }
-Result run(Document&, const Command::SymbolDuplicate& k) { return pending(Command{k}); }
-Result run(Document&, const Command::SymbolDelete& k) { return pending(Command{k}); }
-
-// Instance and lip-sync
-Result run(Document&, const Command::InstanceSet& k) { return pending(Command{k}); }
-Result run(Document&, const Command::LipSyncPose& k) { return pending(Command{k}); }
 
 }  // namespace kinu::core::exec

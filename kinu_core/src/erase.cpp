@@ -531,14 +531,11 @@ ElementList merge_stroke_into_frame(const ElementList& elements, const VectorPat
     out.push_back(element_of(stroke));
     return out;
   }
+  std::vector<std::vector<ContourPoint>> params = contours_to_polylines(stroke.contours);
+  const std::vector<Polyline> plain = collect_triples(params);
   std::vector<Labelled> mine;
-  std::vector<Polyline> plain;
-  for (const Contour& c : stroke.contours) {
-    mine.push_back(labelled(flatten(c, merge_flatten_step)));
-    Polyline p;
-    for (const ContourPoint& q : mine.back().points) p.push_back(q.p);
-    plain.push_back(std::move(p));
-  }
+  mine.reserve(params.size());
+  for (auto& points : params) mine.push_back(labelled(std::move(points)));
   std::vector<std::vector<double>> my_hits(stroke.contours.size());
   const Rect box = widened(*new_bounds, 1.0);
 

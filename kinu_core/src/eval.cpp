@@ -9,6 +9,7 @@
 #include "eval.hpp"
 
 #include "path.hpp"
+#include "raster.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -457,14 +458,6 @@ bool layer_pickable(const LayerList& layers, LayerId id) {
   return layer_in(layers, id) != nullptr && !layer_locked(layers, id);
 }
 
-std::int32_t pixel_coord(double v) {
-  if (std::isnan(v)) return 0;
-  const double f = std::floor(v);
-  if (f <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) return std::numeric_limits<std::int32_t>::min();
-  if (f >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(f);
-}
-
 EvalScene evaluate_for_picking(const Document& doc, TimelineRef timeline, std::uint32_t frame) {
   return evaluate(doc, timeline, frame, EvalOptions{});
 }
@@ -711,7 +704,7 @@ bool hit_test_item(const Document& doc, const EvalItem& item, double x, double y
     return r && q.x >= 0.0 && q.x <= r->x1 && q.y >= 0.0 && q.y <= r->y1;
   }
   if (const auto* raw = std::get_if<Raw>(&item.element->type))
-    return raster_pixel(*raw, pixel_coord(q.x), pixel_coord(q.y)).a >= raster_hit_alpha;
+    return raster_pixel_at(raw->tiles, floor_to_i64(q.x), floor_to_i64(q.y)).a >= raster_hit_alpha;
   return false;
 }
 

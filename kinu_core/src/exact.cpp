@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <exception>
 #include <iterator>
 #include <map>
 #include <utility>
@@ -35,6 +36,7 @@ double grid_to_stage(std::int32_t v) { return static_cast<double>(v) / grid_step
 // Grid conversions
 
 std::int32_t to_grid(double v) {
+  if (std::isnan(v)) return 0;  // callers skip such points; this keeps the conversion defined
   const double clamped = std::clamp(v, -grid_coordinate_limit, grid_coordinate_limit);
   return static_cast<std::int32_t>(std::round(clamped * grid_steps_per_unit));  // round: halves away from zero
 }
@@ -62,7 +64,7 @@ std::optional<GridRing> to_fixed_points(const Polyline& polyline) {
   return ring;
 }
 
-std::vector<GridRing> fixed_rings_of(const std::vector<Polyline>& polylines) {
+std::vector<GridRing> fixed_contours_of_shape(const std::vector<Polyline>& polylines) {
   std::vector<GridRing> out;
   for (const Polyline& p : polylines)
     if (auto ring = to_fixed_points(p)) out.push_back(std::move(*ring));
@@ -110,18 +112,23 @@ double mean_thickness(const GridShape& shape) {
   return 2.0 * std::abs(area) / perimeter;
 }
 
-std::vector<PolyRegion> shapes_to_polygons(const GridShapeSet& shapes) {
+PolyRegion fixed_rings_to_polylines(const GridShape& shape) {
+  PolyRegion region;
+  for (const GridRing& ring : shape) {
+    if (ring.size() < 3 || std::abs(ring_area(ring)) < min_ring_area) continue;
+    Polyline poly;
+    poly.reserve(ring.size());
+    for (const GridPoint& g : ring) poly.push_back({grid_to_stage(g.x), grid_to_stage(g.y)});
+    region.push_back(std::move(poly));
+  }
+  return region;
+}
+
+std::vector<PolyRegion> fixed_segments_from_shapes(const GridShapeSet& shapes) {
   std::vector<PolyRegion> out;
   for (const GridShape& shape : shapes) {
-    if (shape.empty() || std::abs(ring_area(shape.front())) < min_shape_area) continue;
-    PolyRegion region;
-    for (const GridRing& ring : shape) {
-      if (ring.size() <= 2 || std::abs(ring_area(ring)) < min_ring_area) continue;
-      Polyline poly;
-      poly.reserve(ring.size());
-      for (const GridPoint& g : ring) poly.push_back({grid_to_stage(g.x), grid_to_stage(g.y)});
-      region.push_back(std::move(poly));
-    }
+    if (shape.empty() || shape.front().empty() || std::abs(ring_area(shape.front())) < min_shape_area) continue;
+    PolyRegion region = fixed_rings_to_polylines(shape);
     if (!region.empty()) out.push_back(std::move(region));
   }
   return out;
@@ -198,8 +205,8 @@ GridShapeSet grid_overlay(const std::vector<GridRing>& subject, const std::vecto
     ClipperLib::PolyTree tree;
     if (!clipper.Execute(clip_type(rule), tree, pft, pft)) return {};
     for (const ClipperLib::PolyNode* node : tree.Childs) collect_shapes(*node, out);
-  } catch (const ClipperLib::clipperException&) {
-    return {};  // a range fault cannot arise from grid input; treat it as no area
+  } catch (const std::exception&) {
+    return {};  // a range fault cannot arise from grid input; any other failure counts as no area
   }
   return out;
 }
@@ -470,7 +477,7 @@ GridShapeSet grid_slice(const std::vector<GridRing>& rings, const std::vector<Gr
 // Operations
 
 GridShapeSet shapes_to_overlay(const std::vector<Polyline>& polylines, FillRule rule) {
-  const std::vector<GridRing> rings = fixed_rings_of(polylines);
+  const std::vector<GridRing> rings = fixed_contours_of_shape(polylines);
   if (rings.empty()) return {};
   return grid_overlay(rings, {}, OverlayRule::SubjectOnly, rule);
 }
@@ -484,7 +491,20 @@ std::optional<std::vector<PolyRegion>> exact_clip(const std::vector<Polyline>& a
   const bool shared = std::any_of(common.begin(), common.end(),
                                   [](const GridShape& s) { return !s.empty() && ring_area(s.front()) != 0.0; });
   if (!shared) return std::nullopt;
-  return shapes_to_polygons(grid_overlay(ra, rb, OverlayRule::Difference, FillRule::NonZero));
+  return fixed_segments_from_shapes(grid_overlay(ra, rb, OverlayRule::Difference, FillRule::NonZero));
+}
+
+GridShapeSet drop_tiny_shapes(GridShapeSet shapes) {
+  std::erase_if(shapes, [](const GridShape& s) {
+    return s.empty() || s.front().empty() || std::abs(ring_area(s.front())) < min_shape_area;
+  });
+  return shapes;
+}
+
+std::pair<GridShapeSet, GridShapeSet> split_thin_shapes(GridShapeSet shapes) {
+  std::pair<GridShapeSet, GridShapeSet> out;
+  for (GridShape& s : shapes) (mean_thickness(s) < sliver_thickness ? out.first : out.second).push_back(std::move(s));
+  return out;
 }
 
 std::optional<std::vector<PolyRegion>> exact_cut(const std::vector<Polyline>& a, FillRule rule_a,
@@ -499,11 +519,7 @@ std::optional<std::vector<PolyRegion>> exact_cut(const std::vector<Polyline>& a,
   }));
   if (before == 0) before = 1;
 
-  GridShapeSet pieces = grid_slice(rings, grid_lines);
-  std::erase_if(pieces, [](const GridShape& s) { return s.empty() || std::abs(ring_area(s.front())) < min_shape_area; });
-  GridShapeSet main_pieces;
-  GridShapeSet slivers;
-  for (GridShape& s : pieces) (mean_thickness(s) < sliver_thickness ? slivers : main_pieces).push_back(std::move(s));
+  auto [slivers, main_pieces] = split_thin_shapes(drop_tiny_shapes(grid_slice(rings, grid_lines)));
   if (main_pieces.empty()) {
     main_pieces = std::move(slivers);
   } else {
@@ -520,13 +536,13 @@ std::optional<std::vector<PolyRegion>> exact_cut(const std::vector<Polyline>& a,
       if (!merged) main_pieces.push_back(std::move(sliver));
     }
   }
-  std::vector<PolyRegion> out = shapes_to_polygons(main_pieces);
+  std::vector<PolyRegion> out = fixed_segments_from_shapes(main_pieces);
   if (out.size() > before) return out;
   return std::nullopt;
 }
 
 std::vector<PolyRegion> exact_fill_shape(const std::vector<Polyline>& polylines, FillRule rule) {
-  return shapes_to_polygons(shapes_to_overlay(polylines, rule));
+  return fixed_segments_from_shapes(shapes_to_overlay(polylines, rule));
 }
 
 std::vector<Contour> exact_cut_beneath(const std::vector<Polyline>& polylines, FillRule rule) {
@@ -578,7 +594,9 @@ std::vector<Contour> region_contours(const PolyRegion& region) {
 
 namespace {
 
-std::vector<std::vector<Contour>> to_contour_regions(const std::vector<PolyRegion>& regions) {
+}  // namespace
+
+std::vector<std::vector<Contour>> collect_polygon_groups(const std::vector<PolyRegion>& regions) {
   std::vector<std::vector<Contour>> out;
   for (const PolyRegion& r : regions) {
     std::vector<Contour> c = region_contours(r);
@@ -587,17 +605,18 @@ std::vector<std::vector<Contour>> to_contour_regions(const std::vector<PolyRegio
   return out;
 }
 
-// The box of the points of the polylines with at least `min_points` points; none without one.
-std::optional<Rect> box_of(const std::vector<Polyline>& polylines, std::size_t min_points) {
+std::optional<Rect> bounds_fold(const std::vector<Polyline>& polylines, std::optional<Rect> start) {
   PointBox b;
+  if (start) {
+    b.add({start->x0, start->y0});
+    b.add({start->x1, start->y1});
+  }
   for (const Polyline& p : polylines)
-    if (p.size() >= min_points)
-      for (const Pt& q : p) b.add(q);
+    for (const Pt& q : p)
+      if (std::isfinite(q.x) && std::isfinite(q.y)) b.add(q);
   if (std::isnan(b.x0) || std::isnan(b.y0)) return std::nullopt;
   return b.rect();
 }
-
-}  // namespace
 
 bool rects_meet(const Rect& a, const Rect& b) { return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1; }
 
@@ -606,26 +625,25 @@ Rect widened(const Rect& r, double margin) { return {r.x0 - margin, r.y0 - margi
 std::optional<std::vector<std::vector<Contour>>> region_from_paths(const std::vector<Polyline>& a, FillRule rule_a,
                                                                    const std::vector<Polyline>& b, FillRule rule_b,
                                                                    const Rect& bounds_b) {
-  const std::optional<Rect> box = box_of(a, 1);
+  const std::optional<Rect> box = bounds_fold(a);
   if (!box || !rects_meet(*box, bounds_b)) return std::nullopt;
   auto clipped = exact_clip(a, rule_a, b, rule_b);
   if (!clipped) return std::nullopt;
-  return to_contour_regions(*clipped);
+  return collect_polygon_groups(*clipped);
 }
 
 std::optional<std::vector<std::vector<Contour>>> exact_region_op(const std::vector<Polyline>& rings, FillRule rule,
                                                                  const std::vector<Polyline>& cuts) {
-  const std::optional<Rect> box = box_of(rings, 1);
+  const std::optional<Rect> box = bounds_fold(rings);
   if (!box) return std::nullopt;
   std::vector<Polyline> lines;
   for (const Polyline& c : cuts)
     if (c.size() >= 2) lines.push_back(c);
-  if (lines.empty()) return std::nullopt;
-  const std::optional<Rect> lbox = box_of(lines, 2);
+  const std::optional<Rect> lbox = bounds_fold(lines);
   if (!lbox || !rects_meet(*box, *lbox)) return std::nullopt;
   auto cut = exact_cut(rings, rule, lines);
   if (!cut) return std::nullopt;
-  return to_contour_regions(*cut);
+  return collect_polygon_groups(*cut);
 }
 
 }  // namespace kinu::core

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace kinu::core {
@@ -43,13 +44,26 @@ struct ExactShape {
 bool rects_meet(const Rect& a, const Rect& b);
 Rect widened(const Rect& r, double margin);
 
-// Stage value to grid: clamped to ±4,000,000, times 256, rounded half away from zero.
+// Stage value to grid: clamped to ±4,000,000, times 256, rounded half away from zero; NaN gives 0.
 std::int32_t to_grid(double v);
 std::optional<GridRing> to_fixed_points(const Polyline& polyline);
-std::vector<GridRing> fixed_rings_of(const std::vector<Polyline>& polylines);
+// `to_fixed_points` of each polyline, those that give none left out.
+std::vector<GridRing> fixed_contours_of_shape(const std::vector<Polyline>& polylines);
+// Each polyline like `to_fixed_points` but open: the closing point kept, at least 2 points.
 std::vector<GridLine> fixed_lines_of(const std::vector<Polyline>& polylines);
+// All rings, shape after shape, each shape's in order.
 std::vector<GridRing> overlay_contours_iter(const GridShapeSet& shapes);
-std::vector<PolyRegion> shapes_to_polygons(const GridShapeSet& shapes);
+// The shape's rings of at least 3 points and an area of at least 0.001², in stage units.
+PolyRegion fixed_rings_to_polylines(const GridShape& shape);
+// Shape by shape: those whose outer ring has an area of at least 1e-4 and that keep a ring.
+std::vector<PolyRegion> fixed_segments_from_shapes(const GridShapeSet& shapes);
+
+// The box of every finite point, starting from `start` when given; none without such a point.
+std::optional<Rect> bounds_fold(const std::vector<Polyline>& polylines, std::optional<Rect> start = std::nullopt);
+// The shapes whose outer ring has an area of at least 1e-4.
+GridShapeSet drop_tiny_shapes(GridShapeSet shapes);
+// (mean thickness below 0.5, the others), each in input order.
+std::pair<GridShapeSet, GridShapeSet> split_thin_shapes(GridShapeSet shapes);
 
 // Signed shoelace area in stage units squared.
 double ring_area(const GridRing& ring);
@@ -81,6 +95,8 @@ GridShapeSet grid_slice(const std::vector<GridRing>& rings, const std::vector<Gr
 // Region services around the exact operations. A region here is closed straight contours:
 // node p = ring point, zero handles, width factor 1, node ids from 0 within the region.
 std::vector<Contour> region_contours(const PolyRegion& region);
+// Per region its closed contours (rings of at least 3 points); regions left without one dropped.
+std::vector<std::vector<Contour>> collect_polygon_groups(const std::vector<PolyRegion>& regions);
 // A (rule A) minus shape B; none when A has no point, the boxes miss, or no area is shared.
 std::optional<std::vector<std::vector<Contour>>> region_from_paths(const std::vector<Polyline>& a, FillRule rule_a,
                                                                    const std::vector<Polyline>& b, FillRule rule_b,

@@ -360,13 +360,25 @@ namespace {
 
 bool in_rect(Pt p, const Rect& r) { return p.x >= r.x0 && p.x <= r.x1 && p.y >= r.y0 && p.y <= r.y1; }
 
+// On the closed segment ab: on its line and within its box.
+bool on_segment(Pt p, Pt a, Pt b) {
+  return cross(b - a, p - a) == 0.0 && p.x >= std::min(a.x, b.x) && p.x <= std::max(a.x, b.x) &&
+         p.y >= std::min(a.y, b.y) && p.y <= std::max(a.y, b.y);
+}
+
+// With neither end inside, the segment meets the rectangle where it crosses an edge properly or
+// passes through a corner; a diagonal from corner to corner, or a run along an edge, crosses no
+// edge properly and is found by its corners.
 bool crosses_rect_edge(Pt a, Pt b, const Rect& r) {
   const Pt c00{r.x0, r.y0};
   const Pt c10{r.x1, r.y0};
   const Pt c11{r.x1, r.y1};
   const Pt c01{r.x0, r.y1};
-  return segments_cross_properly(a, b, c00, c10) || segments_cross_properly(a, b, c10, c11) ||
-         segments_cross_properly(a, b, c11, c01) || segments_cross_properly(a, b, c01, c00);
+  if (segments_cross_properly(a, b, c00, c10) || segments_cross_properly(a, b, c10, c11) ||
+      segments_cross_properly(a, b, c11, c01) || segments_cross_properly(a, b, c01, c00)) {
+    return true;
+  }
+  return on_segment(c00, a, b) || on_segment(c10, a, b) || on_segment(c11, a, b) || on_segment(c01, a, b);
 }
 
 }  // namespace
@@ -590,6 +602,18 @@ std::vector<std::vector<ContourPoint>> contours_to_polylines(const std::vector<C
   return out;
 }
 
+std::vector<Polyline> collect_triples(const std::vector<std::vector<ContourPoint>>& polylines) {
+  std::vector<Polyline> out;
+  out.reserve(polylines.size());
+  for (const auto& labelled : polylines) {
+    Polyline points;
+    points.reserve(labelled.size());
+    for (const ContourPoint& q : labelled) points.push_back(q.p);
+    out.push_back(std::move(points));
+  }
+  return out;
+}
+
 bool point_in_rings(const std::vector<Polyline>& rings, FillRule rule, double x, double y) {
   const Pt p{x, y};
   int winding = 0;
@@ -620,5 +644,7 @@ std::vector<std::vector<WidthPoint>> flatten_path_widths(const VectorPath& path)
   }
   return out;
 }
+
+bool has_non_finite_stop(const Paint& paint) { return !check_paint(paint).stops; }
 
 }  // namespace kinu::core

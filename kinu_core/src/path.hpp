@@ -50,6 +50,8 @@ void transform(VectorPath& path, const Affine& affine);
 
 // Carries a paint along with its shape: every point of the plane keeps its gradient position.
 void transform(Paint& paint, const Affine& affine);
+// A gradient with a stop offset that is infinite or NaN; never a solid colour.
+bool has_non_finite_stop(const Paint& paint);
 
 // Move, line (straight segments), cubic and close elements of every contour with a node.
 CubicPath to_cubic_path(const VectorPath& path, const Affine& affine);
@@ -141,6 +143,8 @@ std::vector<Polyline> flatten_contours(const std::vector<Contour>& contours, con
 
 // `flatten` at step 1 for each contour, in order.
 std::vector<std::vector<ContourPoint>> contours_to_polylines(const std::vector<Contour>& contours);
+// Each labelled polyline reduced to its points, one polyline per input, in order.
+std::vector<Polyline> collect_triples(const std::vector<std::vector<ContourPoint>>& polylines);
 
 // The winding number of (x, y) over every polyline, each closed back to its first point, read
 // with the fill rule; false for an empty list.

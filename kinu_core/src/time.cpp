@@ -33,7 +33,7 @@ struct Rescale {
   std::uint64_t map(std::uint64_t n) const { return rescaled_frame(n, old_rate, new_rate); }
 
   std::string past_limit(const Layer& layer, std::string_view subject, std::uint64_t from, std::uint64_t to) const {
-    return span_limit_refusal(new_rate, layer.name, label, subject, from, to);
+    return retime_message(new_rate, subject, from, layer.name, label, to).text;
   }
 
   std::string merged(const Layer& layer, std::uint64_t first, std::uint64_t second) const {

@@ -53,6 +53,23 @@ inline void expect_refusal(const Build& build, const Command& command, const Cor
   }
 }
 
+inline SharedSymbol symbol_def(std::uint64_t id, std::string name, LayerList layers) {
+  auto def = std::make_shared<SymbolDef>();
+  def->id = SymbolId{id};
+  def->name = std::move(name);
+  def->timeline.layers = std::move(layers);
+  return def;
+}
+
+// An instance at (x, 0), paired for tweens by `link` (its own id when 0).
+inline SharedElement placed_instance(std::uint64_t id, std::uint64_t symbol, double x, std::uint64_t link = 0) {
+  auto element = instance(id, symbol);
+  auto& placed = std::get<SymbolInstance>(element->type);
+  placed.xform.x = x;
+  placed.link = link == 0 ? id : link;
+  return element;
+}
+
 inline const Layer& layer_of(const Document& doc, std::uint64_t id, TimelineRef tl = TimelineRef::root()) {
   return **find_layer(**doc.timeline(tl), LayerId{id});
 }

@@ -2,6 +2,9 @@
 #include "command_fixture.hpp"
 
 #include <limits>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace kinu::core {
 namespace {
@@ -180,23 +183,216 @@ TEST(FrameCommands, Labels) {
                  CoreError::invalid("Frame labels belong to keyframes; frame 11 is not a keyframe."));
 }
 
-TEST(FrameCommands, InBetweenStatesAreNotGuessed) {
-  const Build tweened = [] {
+// ---------------------------------------------------------------------------------------------
+// Keys made inside a tween
+
+Contour straight_contour(std::vector<Pt> points) {
+  Contour c;
+  for (std::uint32_t i = 0; i < points.size(); ++i) c.nodes.push_back(PathNode{i, points[i], {}, {}, 1.0f});
+  return c;
+}
+
+std::vector<Pt> contour_points(const Contour& c) {
+  std::vector<Pt> points;
+  for (const auto& node : c.nodes) points.push_back(node.p);
+  return points;
+}
+
+SharedElement placed(std::uint64_t id, double x, double y) {
+  SymbolInstance inst;
+  inst.id = ElementId{id};
+  inst.link = 1;
+  inst.symbol = SymbolId{30};
+  inst.xform.x = x;
+  inst.xform.y = y;
+  return std::make_shared<Element>(Element{inst});
+}
+
+// "Ink" (L1, 10 frames): an instance walks from (0, 0) at key 0 to (60, 60) at key 6 along the
+// motion path (0, 0) → (60, 0) → (60, 60), eased quadratically in, so frame 3 (t = 1/2, e = 1/4)
+// shows it 30 units along the path, at (30, 0).
+Document walk() {
+  Document doc = fixture::scene();
+  auto ink = fixture::layer(1, "Ink");
+  ink->keys[0] = fixture::key({placed(10, 0, 0)});
+  ink->keys[0]->tween = Tween{TweenKind::Classic, Ease{Ease::QuadIn{}}, {}};
+  ink->keys[0]->motion = std::make_shared<MotionPath>(MotionPath{straight_contour({{0, 0}, {60, 0}, {60, 60}}), false});
+  ink->keys[6] = fixture::key({placed(11, 60, 60)});
+  doc.root.layers[0] = ink;
+  return doc;
+}
+
+// "Ink" (L1, 10 frames): linear classic tweens from x = 0 at key 0 through x = 30 at key 3 to
+// x = 60 at key 6.
+Document relay() {
+  Document doc = fixture::scene();
+  auto ink = fixture::layer(1, "Ink");
+  ink->keys[0] = fixture::key({placed(10, 0, 0)});
+  ink->keys[3] = fixture::key({placed(11, 30, 0)});
+  ink->keys[6] = fixture::key({placed(12, 60, 0)});
+  ink->keys[0]->tween = Tween{};
+  ink->keys[3]->tween = Tween{};
+  doc.root.layers[0] = ink;
+  return doc;
+}
+
+// "Ink" (L1, 10 frames): a shape tween from the line (0, 0)–(10, 0) at key 0 to (60, 0)–(70, 0)
+// at key 6.
+Document morph() {
+  Document doc = fixture::scene();
+  auto ink = fixture::layer(1, "Ink");
+  ink->keys[0] = fixture::key({fixture::path(10, 0)});
+  ink->keys[0]->tween = Tween{TweenKind::Shape, Ease{}, {}};
+  ink->keys[6] = fixture::key({fixture::path(11, 60)});
+  doc.root.layers[0] = ink;
+  return doc;
+}
+
+// Where the first element of a key stands: an instance's position or a path's first node.
+std::optional<Pt> first_position(const Keyframe& key) {
+  if (key.elements.empty()) return std::nullopt;
+  const Element& e = *key.elements.front();
+  if (const auto* inst = std::get_if<SymbolInstance>(&e.type)) return Pt{inst->xform.x, inst->xform.y};
+  return std::get<VectorPath>(e.type).contours.front().nodes.front().p;
+}
+
+TEST(FrameCommands, KeysMadeInsideTweensHoldTheInBetweenState) {
+  struct Shown {
+    std::uint32_t frame;
+    std::optional<Pt> at;  // none: an empty key
+    bool tween;
+    std::vector<Pt> motion;  // empty: no motion path
+  };
+  struct Case {
+    std::string name;
+    Build build;
+    Command command;
+    std::vector<Shown> keys;
+    std::uint64_t next_id;
+  };
+  const Pt path_end{60, 60};
+  const std::vector<Case> cases = {
+      {"keyframe inside a classic tween splits it and its motion path",
+       walk,
+       Command::InsertKeyframe{{}, ids({1}), 3, false},
+       {{0, Pt{0, 0}, true, {{0, 0}, {30, 0}}}, {3, Pt{30, 0}, true, {{30, 0}, {60, 0}, path_end}}, {6, path_end, false, {}}},
+       101},
+      {"blank keyframe inside the tween leaves the motion path whole",
+       walk,
+       Command::InsertKeyframe{{}, ids({1}), 3, true},
+       {{0, Pt{0, 0}, true, {{0, 0}, {60, 0}, path_end}}, {3, std::nullopt, false, {}}, {6, path_end, false, {}}},
+       100},
+      {"keyframe inside a shape tween holds the morph",
+       morph,
+       Command::InsertKeyframe{{}, ids({1}), 3, false},
+       {{0, Pt{0, 0}, true, {}}, {3, Pt{30, 0}, true, {}}, {6, Pt{60, 0}, false, {}}},
+       101},
+      {"keyframe after the tween's end key holds the end key",
+       walk,
+       Command::InsertKeyframe{{}, ids({1}), 8, false},
+       {{0, Pt{0, 0}, true, {{0, 0}, {60, 0}, path_end}}, {6, path_end, false, {}}, {8, path_end, false, {}}},
+       101},
+      {"converting inside a tween keeps the motion path of the key before",
+       walk,
+       Command::ConvertToKeyframes{{}, ids({1}), 2, 5, false},
+       {{0, Pt{0, 0}, true, {{0, 0}, {60, 0}, path_end}},
+        {2, Pt{120.0 / 9, 0}, true, {{120.0 / 9, 0}, {60, 0}, path_end}},
+        {3, Pt{30, 0}, true, {{30, 0}, {60, 0}, path_end}},
+        {4, Pt{160.0 / 3, 0}, true, {{160.0 / 3, 0}, {60, 0}, path_end}},
+        {6, path_end, false, {}}},
+       103},
+      {"clearing frames inside a tween keeps the picture after them",
+       walk,
+       Command::ClearFrames{{}, ids({1}), 2, 4},
+       {{0, Pt{0, 0}, true, {{0, 0}, {60, 0}, path_end}},
+        {2, std::nullopt, false, {}},
+        {4, Pt{160.0 / 3, 0}, true, {{160.0 / 3, 0}, {60, 0}, path_end}},
+        {6, path_end, false, {}}},
+       101},
+      {"reversing across tweens keeps the pictures at both ends",
+       relay,
+       Command::ReverseFrames{{}, ids({1}), 1, 5},
+       {{0, Pt{0, 0}, true, {}},
+        {1, Pt{30, 0}, true, {}},
+        {3, Pt{10, 0}, true, {}},
+        {5, Pt{50, 0}, true, {}},
+        {6, Pt{60, 0}, false, {}}},
+       102},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Document done = apply_ok(c.build, c.command);
+    const Layer& ink = layer_of(done, 1);
+    EXPECT_EQ(ink.length, 10u);
+    EXPECT_EQ(done.next_id, c.next_id);
+    std::vector<std::uint32_t> frames;
+    for (const Shown& shown : c.keys) frames.push_back(shown.frame);
+    ASSERT_EQ(key_frames(ink), frames);
+    for (const Shown& shown : c.keys) {
+      SCOPED_TRACE("key at frame " + std::to_string(shown.frame));
+      const Keyframe& key = *ink.keys.at(shown.frame);
+      const auto at = first_position(key);
+      ASSERT_EQ(at.has_value(), shown.at.has_value());
+      if (at) {
+        EXPECT_NEAR(at->x, shown.at->x, 1e-9);
+        EXPECT_NEAR(at->y, shown.at->y, 1e-9);
+      }
+      EXPECT_EQ(key.tween.has_value(), shown.tween);
+      ASSERT_EQ(key.motion != nullptr, !shown.motion.empty());
+      if (!key.motion) continue;
+      const auto points = contour_points(key.motion->contour);
+      ASSERT_EQ(points.size(), shown.motion.size());
+      for (std::size_t i = 0; i < points.size(); ++i) {
+        EXPECT_NEAR(points[i].x, shown.motion[i].x, 1e-9) << i;
+        EXPECT_NEAR(points[i].y, shown.motion[i].y, 1e-9) << i;
+      }
+    }
+  }
+}
+
+TEST(FrameCommands, InBetweenLinksCameraViewsAndPastes) {
+  // The copied instance pairs with the end key as the original did, so the tween continues.
+  const Document done = apply_ok(walk, Command::InsertKeyframe{{}, ids({1}), 3, false});
+  const Keyframe& made = *layer_of(done, 1).keys.at(3);
+  ASSERT_EQ(made.elements.size(), 1u);
+  const auto& inst = std::get<SymbolInstance>(made.elements[0]->type);
+  EXPECT_EQ(inst.id, ElementId{100});
+  EXPECT_EQ(inst.link, 1u);
+  EXPECT_TRUE(made.label.empty());
+
+  // A camera key made inside a tween takes the in-between view: zoom by ratio, rotation by the
+  // tween's rotate setting (one clockwise turn on top of the 90°), even when asked for a blank key.
+  const Build turning = [] {
     Document doc = fixture::scene();
-    shared_keyframe_mut(shared_layer_mut(doc.root.layers[0]).keys.at(0)).tween = Tween{};
+    auto camera = fixture::layer(9, "Cam", LayerKind::Camera);
+    camera->keys.at(0)->camera = CameraState{0, 0, 1, 0};
+    camera->keys.at(0)->tween = Tween{TweenKind::Classic, Ease{}, RotateMode{RotateMode::Cw{1}}};
+    camera->keys[4] = std::make_shared<Keyframe>();
+    camera->keys.at(4)->camera = CameraState{40, 0, 4, 90};
+    doc.root.layers.push_back(camera);
     return doc;
   };
-  const CoreError refusal = CoreError::unsupported(
-      "Layer 'Ink' would need the in-between state of its tween at frame 3, which this version cannot compute yet.");
-  expect_refusal(tweened, Command::InsertKeyframe{{}, ids({1}), 2, false}, refusal);
-  expect_refusal(tweened, Command::ConvertToKeyframes{{}, ids({1}), 2, 4, false}, refusal);
-  // What needs no in-between state still works inside a tween.
-  EXPECT_EQ(key_frames(layer_of(apply_ok(tweened, Command::InsertKeyframe{{}, ids({1}), 2, true}), 1)),
-            (Frames{0, 2, 5}));
-  EXPECT_EQ(layer_of(apply_ok(tweened, Command::InsertFrames{{}, ids({1}), 2, 3}), 1).length, 13u);
-  EXPECT_EQ(key_frames(layer_of(apply_ok(tweened, Command::InsertKeyframe{{}, ids({1}), 7, false}), 1)),
-            (Frames{0, 5, 7}))
-      << "after the tween's end key the frames are held";
+  const Document viewed = apply_ok(turning, Command::InsertKeyframe{{}, ids({9}), 2, true});
+  const auto view = layer_of(viewed, 9).keys.at(2)->camera;
+  ASSERT_TRUE(view);
+  EXPECT_NEAR(view->x, 20.0, 1e-9);
+  EXPECT_NEAR(view->zoom, 2.0, 1e-9);
+  EXPECT_NEAR(view->rot, 225.0, 1e-9);
+
+  // Pasting inside a tween: the frames after the block keep their in-between picture.
+  Command::PasteFrames paste;
+  paste.layers = ids({1});
+  paste.at = 3;
+  ClipLayer clip;
+  clip.len = 1;
+  clip.keys.emplace_back(0, Keyframe{});
+  paste.clip.layers.push_back(clip);
+  const Document pasted = apply_ok(walk, paste);
+  const Layer& ink = layer_of(pasted, 1);
+  EXPECT_EQ(key_frames(ink), (Frames{0, 3, 4, 7}));
+  ASSERT_EQ(ink.keys.at(4)->elements.size(), 1u);
+  EXPECT_NEAR(first_position(*ink.keys.at(4))->x, 30.0, 1e-9);
+  EXPECT_TRUE(ink.keys.at(4)->tween.has_value());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -125,14 +125,14 @@ TEST(TransformXform, ComposesTheAffineAfterTheElementMatrix) {
 }
 
 TEST(SpanLimit, RefusalText) {
-  EXPECT_EQ(span_limit_refusal(Fps{30000, 1001}, "Ink", "main timeline", "the keyframe at frame", 900000, 1123877),
-            "Scaling spans to 30000/1001 (29.970) fps would move the keyframe at frame 900000 on layer 'Ink' (main "
+  EXPECT_EQ(retime_message(Fps{30000, 1001}, "the keyframe at frame", 900000, "Ink", "main timeline", 1123877),
+            CoreError::invalid("Scaling spans to 30000/1001 (29.970) fps would move the keyframe at frame 900000 on layer 'Ink' (main "
             "timeline) to frame 1123877, past frame 1000000, the last a timeline can hold. Choose a lower frame "
-            "rate, shorten the animation, or change the rate without scaling spans.");
-  EXPECT_EQ(span_limit_refusal(Fps{120, 1}, "A", "symbol 'Ball'", "the layer's last frame,", 999999, 4999995),
-            "Scaling spans to 120 fps would move the layer's last frame, 999999 on layer 'A' (symbol 'Ball') to frame "
+            "rate, shorten the animation, or change the rate without scaling spans."));
+  EXPECT_EQ(retime_message(Fps{120, 1}, "the layer's last frame,", 999999, "A", "symbol 'Ball'", 4999995),
+            CoreError::invalid("Scaling spans to 120 fps would move the layer's last frame, 999999 on layer 'A' (symbol 'Ball') to frame "
             "4999995, past frame 1000000, the last a timeline can hold. Choose a lower frame rate, shorten the "
-            "animation, or change the rate without scaling spans.");
+            "animation, or change the rate without scaling spans."));
 }
 
 }  // namespace

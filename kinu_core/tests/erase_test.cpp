@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
+#include <vector>
 #include <limits>
 #include <string>
 
@@ -167,6 +171,63 @@ TEST(ErasePaths, WideLineBecomesFillsUnlessTheEraserIsWider) {
   EXPECT_TRUE((*wide)[0].stroke);
 }
 
+TEST(ErasePaths, ContoursDotsAndBrushStrokes) {
+  // The eraser runs down through x = 50 from y = −20 to 20 with radius 5.
+  const EraserStamp stamp = eraser_stamp({{50, -20}, {50, 20}}, 5.0);
+  VectorPath ring = stroked(square(0, 0, 100, 100), stroke_of(2.0, LineCap::Butt));
+  VectorPath two = stroked(straight({{0, 50}, {100, 50}}), stroke_of(2.0, LineCap::Butt));
+  two.contours.push_back(straight({{0, 0}, {100, 0}}));
+  VectorPath dot = stroked(straight({{50, 0}}), stroke_of(2.0));
+  VectorPath brush = stroked(straight({{0, 0}, {100, 0}}), stroke_of(4.0));
+  brush.stroke->variable = true;
+  VectorPath framed = filled({square(0, -60, 100, 60)});
+  framed.stroke = stroke_of(2.0);
+  framed.samples = std::make_shared<PenSamples>(PenSamples{{0, 0, 1, 0, 0, 0}});
+  struct Case {
+    std::string name;
+    const VectorPath& path;
+    EraserStamp stamp;
+    EraseMode mode;
+    std::optional<std::vector<std::string>> shapes;  // "fill" or "line" each; none: unchanged
+  };
+  const EraserStamp inside_only = eraser_stamp({{50, 0}}, 5.0);
+  const std::vector<Case> cases = {
+      {"a ring crossed once opens into one line", ring, stamp, EraseMode::Normal, {{"line"}}},
+      {"the untouched contour stays a line of its own", two, stamp, EraseMode::Normal, {{"line", "line", "line"}}},
+      {"a dot inside the eraser vanishes with its path", dot, stamp, EraseMode::Normal, {{}}},
+      {"fills mode converts a brush stroke", brush, stamp, EraseMode::Fills, {{"fill", "fill"}}},
+      {"lines mode keeps a brush stroke", brush, stamp, EraseMode::Lines, std::nullopt},
+      {"only the fill reached", framed, inside_only, EraseMode::Normal, {{"fill", "line"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IdCounter ids{100};
+    const auto shapes = erase_paths(c.path, c.stamp, c.mode, ids);
+    ASSERT_EQ(shapes.has_value(), c.shapes.has_value());
+    if (!shapes) continue;
+    std::vector<std::string> kinds;
+    for (const VectorPath& s : *shapes) kinds.push_back(s.fill ? "fill" : "line");
+    EXPECT_EQ(kinds, *c.shapes);
+    if (!shapes->empty()) {
+      EXPECT_EQ(shapes->front().id, c.path.id);
+    }
+    EXPECT_EQ(ids.next, 100 + std::max<std::size_t>(shapes->size(), 1) - 1);
+  }
+
+  // The opened ring runs through the ring's first node.
+  IdCounter ids{100};
+  const auto opened = erase_paths(ring, stamp, EraseMode::Normal, ids);
+  ASSERT_TRUE(opened && opened->size() == 1);
+  const Contour& line = opened->front().contours.front();
+  EXPECT_FALSE(line.closed);
+  EXPECT_TRUE(std::any_of(line.nodes.begin(), line.nodes.end(), [](const PathNode& n) { return n.p == Pt{0, 0}; }));
+  // The fill gets a hole; the stroke it did not reach stays with its pen samples.
+  const auto holed = erase_paths(framed, inside_only, EraseMode::Normal, ids);
+  ASSERT_TRUE(holed && holed->size() == 2);
+  EXPECT_EQ(holed->front().contours.size(), 2u);
+  EXPECT_EQ(holed->back().samples, framed.samples);
+}
+
 TEST(EraseElements, MissLeavesEverythingAndTakesNoIds) {
   const ElementList elements = {element_of(filled({square(0, 0, 10, 10)}))};
   IdCounter ids{100};
@@ -247,6 +308,48 @@ TEST(MergeStroke, FillDividedAndLineCutAtItsEdges) {
   EXPECT_EQ(path_of(after[1]).fill_rule, FillRule::EvenOdd);
   EXPECT_EQ(path_of(after[2]).id, ElementId{20});
   EXPECT_EQ(ids.next, 103u);
+}
+
+TEST(MergeStroke, WhatIsCutAndWhatStays) {
+  // Each case merges a new line into a frame of one existing shape.
+  VectorPath outline = stroked(square(0, 0, 10, 10), stroke_of(1.0));
+  VectorPath two = stroked(straight({{0, 20}, {100, 20}}), stroke_of(1.0));
+  two.contours.push_back(straight({{0, 50}, {100, 50}}));
+  VectorPath both = filled({square(40, 40, 60, 60)});
+  both.stroke = stroke_of(1.0);
+  const VectorPath flat = stroked(straight({{0, 50}, {100, 50}}), stroke_of(1.0));
+  struct Case {
+    std::string name;
+    VectorPath existing;
+    VectorPath line;
+    std::vector<std::size_t> contours;  // of each resulting element, existing first
+    bool existing_shared;
+  };
+  const std::vector<Case> cases = {
+      {"a closed outline crossed twice opens into two lines", outline,
+       stroked(straight({{5, -5}, {5, 15}}), stroke_of(1.0)), {1, 1, 1, 1, 1}, false},
+      {"the uncrossed contour stays in a line of its own", two,
+       stroked(straight({{50, 40}, {50, 60}}), stroke_of(1.0)), {1, 1, 1, 1, 1}, false},
+      {"a shape with stroke and fill is never cut", both, stroked(straight({{50, 0}, {50, 100}}), stroke_of(1.0)),
+       {1, 1}, true},
+      {"parallel overlapping segments do not cross", flat, stroked(straight({{20, 50}, {80, 50}}), stroke_of(1.0)),
+       {1, 1}, true},
+      {"a line starting on another cuts it but is not cut there", flat,
+       stroked(straight({{50, 50}, {50, 90}}), stroke_of(1.0)), {1, 1, 1}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VectorPath line = c.line;
+    line.id = ElementId{20};
+    const ElementList before = {element_of(c.existing)};
+    IdCounter ids{100};
+    const ElementList after = merge_stroke_into_frame(before, line, ids);
+    std::vector<std::size_t> contours;
+    for (const SharedElement& e : after) contours.push_back(path_of(e).contours.size());
+    EXPECT_EQ(contours, c.contours);
+    EXPECT_EQ(after.front() == before.front(), c.existing_shared);
+    EXPECT_EQ(path_of(after.front()).id, c.existing.id);
+  }
 }
 
 TEST(MergeStroke, UntouchedFrameIsShared) {

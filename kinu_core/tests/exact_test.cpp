@@ -27,8 +27,10 @@ TEST(ExactGrid, ConversionsRoundClampAndSkip) {
   EXPECT_EQ(to_grid(-1.0 / 512), -1);
   EXPECT_EQ(to_grid(5'000'000.0), 1'024'000'000);
   EXPECT_EQ(to_grid(4'000'000.0), 1'024'000'000);
-
   const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(to_grid(-std::numeric_limits<double>::infinity()), -1'024'000'000);
+  EXPECT_EQ(to_grid(nan), 0) << "defined, although callers skip such points";
+
   const GridRing square{{0, 0}, {256, 0}, {256, 256}, {0, 256}};
   EXPECT_EQ(to_fixed_points({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}), square);
   EXPECT_EQ(to_fixed_points({{0, 0}, {1, 0}, {nan, 3}, {1, 1}, {0, 1}}), square);
@@ -162,6 +164,31 @@ TEST(ExactRegions, ServicesConvertAndRefuse) {
   const auto beneath = exact_cut_beneath({rect(0, 0, 10, 10), rect(2, 2, 4, 4)}, FillRule::EvenOdd);
   ASSERT_EQ(beneath.size(), 2u);
   EXPECT_EQ(beneath[1].nodes.front().id, beneath[0].nodes.size());  // ids run on through rings
+}
+
+TEST(ExactCollectors, BoundsSizesAndThickness) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  EXPECT_FALSE(bounds_fold({{{nan, 0}, {1, nan}}}));
+  EXPECT_EQ(bounds_fold({{{inf, 5}}, {{3, 4}}}), (Rect{3, 4, 3, 4})) << "one finite point: a box of no size";
+  EXPECT_EQ(bounds_fold({{{3, 4}}}, Rect{0, 0, 1, 1}), (Rect{0, 0, 3, 4})) << "extends the box it is given";
+
+  // Areas in grid steps²: 8 / 65536 ≈ 1.2e-4 stays, 4.5 / 65536 ≈ 6.9e-5 goes.
+  const GridShape kept{{{0, 0}, {4, 0}, {0, 4}}};
+  const GridShape tiny{{{0, 0}, {3, 0}, {0, 3}}};
+  EXPECT_EQ(drop_tiny_shapes({tiny, kept, GridShape{}, GridShape{GridRing{}}}), (GridShapeSet{kept}));
+
+  // 100 × 0.398 is thinner than 0.5 (thickness ≈ 0.397); 100 × 1 is not (≈ 0.990).
+  const GridShape thin{{{0, 0}, {25600, 0}, {25600, 102}, {0, 102}}};
+  const GridShape thick{{{0, 0}, {25600, 0}, {25600, 256}, {0, 256}}};
+  EXPECT_NEAR(mean_thickness(thin), 2 * 100 * (102 / 256.0) / (200 + 2 * (102 / 256.0)), 1e-12);
+  const auto [thin_ones, others] = split_thin_shapes({thick, thin, thick});
+  EXPECT_EQ(thin_ones, (GridShapeSet{thin}));
+  EXPECT_EQ(others, (GridShapeSet{thick, thick}));
+
+  const auto groups = collect_polygon_groups({{{{0, 0}, {1, 0}}}, {{{0, 0}, {1, 0}, {0, 1}}, {{5, 5}}}});
+  ASSERT_EQ(groups.size(), 1u) << "a region without a ring of three points is dropped";
+  EXPECT_EQ(groups[0].size(), 1u);
 }
 
 }  // namespace

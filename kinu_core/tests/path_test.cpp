@@ -206,6 +206,15 @@ TEST(PaintTransform, GradientsKeepTheirPlaces) {
   EXPECT_EQ(solid, (Paint{Paint::Solid{{9, 9, 9, 255}}}));
 }
 
+TEST(PaintStops, NonFiniteOffsetsAreFound) {
+  const GradientStop ok{0.5f, {}};
+  const GradientStop bad{std::numeric_limits<float>::quiet_NaN(), {}};
+  EXPECT_FALSE(has_non_finite_stop(Paint{Paint::Solid{}}));
+  EXPECT_FALSE(has_non_finite_stop(Paint{Paint::Linear{{}, {}, {ok, ok}}}));
+  EXPECT_TRUE(has_non_finite_stop(Paint{Paint::Linear{{}, {}, {ok, bad}}}));
+  EXPECT_TRUE(has_non_finite_stop(Paint{Paint::Radial{{}, 1.0, {GradientStop{std::numeric_limits<float>::infinity(), {}}}, {}}}));
+}
+
 TEST(PathNodes, InsertSplitsTheCurveWithoutChangingIt) {
   const Cubic c{{0, 0}, {0, 10}, {10, 10}, {10, 0}};
   struct Case {
@@ -371,6 +380,13 @@ TEST(PathHitTest, StrokesByWidthFactorAndNib) {
 TEST(PathIntersectsRect, OutlinesFillsAndMargins) {
   const VectorPath box_fill = filled({straight({{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true)});
   VectorPath box_line = stroked(straight({{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true), stroke_of(4.0));
+  // Hairlines (no margin) whose ends lie outside the rectangle (0, 0)–(10, 10).
+  const StrokeStyle hairline = stroke_of(0.0);
+  const VectorPath diagonal = stroked(straight({{-10, -10}, {20, 20}}), hairline);
+  const VectorPath anti_diagonal = stroked(straight({{-5, 15}, {15, -5}}), hairline);
+  const VectorPath along_edge = stroked(straight({{-10, 0}, {20, 0}}), hairline);
+  const VectorPath grazing = stroked(straight({{-5, 5}, {5, -5}}), hairline);
+  const VectorPath beside = stroked(straight({{-6, 5}, {5, -6}}), hairline);
   struct Case {
     const char* name;
     const VectorPath& path;
@@ -387,6 +403,11 @@ TEST(PathIntersectsRect, OutlinesFillsAndMargins) {
       {"margin follows the map's scale", box_line, {3, 0, 0, 3, 0, 0}, {-5, 40, -4, 60}, true},
       {"fill under a map", box_fill, {2, 0, 0, 2, 0, 0}, {150, 150, 160, 160}, true},
       {"singular map: no fill test", box_fill, {0, 0, 0, 0, 500, 500}, {0, 0, 1, 1}, false},
+      {"a line through two opposite corners", diagonal, {}, {0, 0, 10, 10}, true},
+      {"a line through the other two corners", anti_diagonal, {}, {0, 0, 10, 10}, true},
+      {"a line along an edge past both its corners", along_edge, {}, {0, 0, 10, 10}, true},
+      {"a line through one corner touches, as an end on the edge does", grazing, {}, {0, 0, 10, 10}, true},
+      {"a line beside a corner", beside, {}, {0, 0, 10, 10}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -483,7 +504,13 @@ TEST(PathFlatten, PathsContoursAndParameters) {
   EXPECT_EQ(labelled.back(), (ContourPoint{1.0, {10, 0}}));
   EXPECT_EQ(flatten(straight({{3, 4}}), 1.0), (std::vector<ContourPoint>{{0.0, {3, 4}}}));
   EXPECT_TRUE(flatten(Contour{}, 1.0).empty());
-  EXPECT_EQ(contours_to_polylines({straight({{0, 0}, {10, 0}}), Contour{}}).size(), 2u);
+  const auto per_contour = contours_to_polylines({straight({{0, 0}, {10, 0}}), Contour{}});
+  ASSERT_EQ(per_contour.size(), 2u);
+  const auto points = collect_triples(per_contour);
+  ASSERT_EQ(points.size(), 2u);
+  EXPECT_EQ(points[0].size(), 11u);
+  EXPECT_EQ(points[0].back(), (Pt{10, 0}));
+  EXPECT_TRUE(points[1].empty());
 }
 
 TEST(PathFlatten, FlattenContoursKeepsRingsOfThreePointsOrMore) {

@@ -74,6 +74,26 @@ TEST(HitTest, ElementKinds) {
   EXPECT_FALSE(hit_test_item(doc, big, 16, 5, 5));
 }
 
+// Pixels past the 32-bit coordinates are read where they lie, and a point whose tile key would
+// pass 32 bits reads as transparent rather than as the last pixel of the range.
+TEST(HitTest, RasterPixelsFarOut) {
+  Document doc = empty_doc();
+  constexpr std::int32_t tiles_to_2_31 = 1 << 23;  // tile column of pixel 2^31
+  Raw raw;
+  raw.id = ElementId{4};
+  auto past = std::make_shared<Tile>();
+  (*past)[(4 + 2 * 256) * 4 + 3] = 255;  // pixel (2^31 + 4, 2)
+  raw.tiles.emplace(TileKey{tiles_to_2_31, 0}, past);
+  auto last = std::make_shared<Tile>();
+  (*last)[(255 + 2 * 256) * 4 + 3] = 255;  // pixel (2^31 - 1, 2)
+  raw.tiles.emplace(TileKey{tiles_to_2_31 - 1, 0}, last);
+  const EvalItem ras = item_of(std::make_shared<Element>(Element{std::move(raw)}));
+  EXPECT_TRUE(hit_test_item(doc, ras, 2147483652.5, 2.5, 0));
+  EXPECT_TRUE(hit_test_item(doc, ras, 2147483647.5, 2.5, 0));
+  EXPECT_FALSE(hit_test_item(doc, ras, 1e12, 2.5, 0));
+  EXPECT_FALSE(hit_test_item(doc, ras, 1e300, 2.5, 0));
+}
+
 // Layers top to bottom: "Mask" (role mask) over "Masked", then "Plain".
 Document masked_doc(double mask_x) {
   Document doc = empty_doc();
