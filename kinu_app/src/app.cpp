@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -29,6 +30,17 @@ std::expected<void, std::string> write_png_file(const std::filesystem::path& pat
 }
 
 }  // namespace
+
+std::string merge_ids_text(std::vector<core::ElementId> ids) {
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  std::string out;
+  for (auto id : ids) {
+    out += '_';
+    out += std::to_string(id.value);
+  }
+  return out;
+}
 
 App::App(ui::CreationContext&, LaunchOptions options) : options_(std::move(options)) {
   if (options_.screenshot) {

@@ -7,11 +7,18 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "launch.hpp"
+#include "model.hpp"
 #include "ui/shell.hpp"
 
 namespace kinu::app {
+
+// The part of a panel edit's merge key that names the edited elements: "_12_15" for 15 and 12
+// (ascending, no repeats), so that one edit of the same elements keeps one key.
+std::string merge_ids_text(std::vector<core::ElementId> ids);
 
 class App final : public ui::AppInterface {
  public:

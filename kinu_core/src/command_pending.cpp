@@ -35,8 +35,4 @@ Result run(Document&, const Command::PathEditNode& k) { return pending(Command{k
 Result run(Document&, const Command::PathInsertNode& k) { return pending(Command{k}); }
 Result run(Document&, const Command::PathDeleteNode& k) { return pending(Command{k}); }
 
-// Fill
-Result run(Document&, const Command::PaintBucket& k) { return pending(Command{k}); }
-Result run(Document&, const Command::FillRegion& k) { return pending(Command{k}); }
-
 }  // namespace kinu::core::exec

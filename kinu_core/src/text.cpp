@@ -204,4 +204,20 @@ std::string frames_label(std::uint32_t start, std::uint32_t end) {
   return "Frames " + std::to_string(static_cast<std::uint64_t>(start) + 1) + "\u2013" + std::to_string(end);
 }
 
+std::string lossy_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t n = utf8_sequence_length(bytes, i);
+    if (n == 0) {
+      out += "\uFFFD";
+      ++i;
+    } else {
+      out.append(bytes.substr(i, n));
+      i += n;
+    }
+  }
+  return out;
+}
+
 }  // namespace kinu::core

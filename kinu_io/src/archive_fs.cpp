@@ -55,36 +55,19 @@ IoError io_error_of(std::errc kind, std::string text) { return IoError::io(std::
 
 namespace {
 
-constexpr std::string_view replacement_char = "\xEF\xBF\xBD";  // U+FFFD
 constexpr std::string_view default_stem = "project";
 constexpr std::string_view default_ext = "kinu";
-
-std::string lossy_utf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size();) {
-    const std::size_t n = core::utf8_sequence_length(bytes, i);
-    if (n == 0) {
-      out += replacement_char;
-      ++i;
-    } else {
-      out.append(bytes.substr(i, n));
-      i += n;
-    }
-  }
-  return out;
-}
 
 bool is_dot_name(const std::string& name) { return name == "." || name == ".."; }
 
 }  // namespace
 
-std::string display_text(const fs::path& path) { return lossy_utf8(path.native()); }
+std::string display_text(const fs::path& path) { return core::lossy_utf8(path.native()); }
 
 std::string file_name_text(const fs::path& path) {
   const std::string name = path.filename().native();
   if (is_dot_name(name)) return {};
-  return lossy_utf8(name);
+  return core::lossy_utf8(name);
 }
 
 fs::path parent_folder(const fs::path& target) {
@@ -102,9 +85,9 @@ StemAndExt stem_and_ext(const fs::path& target) {
   StemAndExt out;
   const fs::path name = target.filename();
   if (!name.empty() && !is_dot_name(name.native())) {
-    out.stem = lossy_utf8(name.stem().native());
+    out.stem = core::lossy_utf8(name.stem().native());
     const std::string ext = name.extension().native();  // ".kinu", or empty
-    if (ext.size() > 1) out.ext = lossy_utf8(std::string_view(ext).substr(1));
+    if (ext.size() > 1) out.ext = core::lossy_utf8(std::string_view(ext).substr(1));
   }
   if (out.stem.empty()) out.stem = default_stem;
   if (out.ext.empty()) out.ext = default_ext;

@@ -1,0 +1,94 @@
+// The undo history on a document of 10,000 elements: 500 edits, then undone and redone. The
+// counters set the memory the snapshots hold beside the document's own size, so that sharing
+// (not copying) shows.
+#include "history.hpp"
+#include "kinu_core_bench_elements.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
+namespace kinu::core {
+namespace {
+
+constexpr std::uint64_t element_count = 10'000;
+constexpr int edit_count = 500;
+constexpr std::size_t layer_count = 20;
+
+Document big_document() {
+  Document doc = Document::create("Bench", 1920, 1080, 24, 1);
+  doc.root.layers.clear();
+  std::uint64_t id = 1;
+  for (std::size_t l = 0; l < layer_count; ++l) {
+    auto layer = std::make_shared<Layer>(Layer::new_default(LayerId{id++}));
+    auto key = std::make_shared<Keyframe>();
+    for (std::uint64_t e = 0; e < element_count / layer_count; ++e) key->elements.push_back(bench::stroke(id++));
+    layer->keys[0] = key;
+    doc.root.layers.push_back(layer);
+  }
+  doc.next_id = id;
+  return doc;
+}
+
+long peak_rss_kib() {
+#ifndef _WIN32
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+#else
+  return 0;
+#endif
+}
+
+// Built once: the benchmark body runs several times, and the peak grows only on the first.
+struct Fixture {
+  long rss_document = 0;
+  long rss_history = 0;
+  Document doc;
+};
+Fixture& fixture() {
+  static Fixture f = [] {
+    Fixture out;
+    const long before = peak_rss_kib();
+    out.doc = big_document();
+    out.rss_document = peak_rss_kib() - before;
+    return out;
+  }();
+  return f;
+}
+
+void BM_HistoryApplyUndoRedo(benchmark::State& state) {
+  Fixture& f = fixture();
+  const Document& doc = f.doc;
+  long& rss_history = f.rss_history;
+  for (auto _ : state) {
+    History history(doc);
+    const long start = peak_rss_kib();
+    for (int i = 0; i < edit_count; ++i) {
+      // Each rename touches one layer; the other layers and all elements stay shared.
+      const LayerId layer = doc.root.layers[static_cast<std::size_t>(i) % layer_count]->id;
+      std::string name = "Layer ";
+      name += std::to_string(i);
+      auto r = history.apply(Command::LayerRename{TimelineRef::root(), layer, std::move(name)});
+      benchmark::DoNotOptimize(r);
+    }
+    while (history.undo()) {
+    }
+    while (history.redo()) {
+    }
+    rss_history = std::max(rss_history, peak_rss_kib() - start);
+    benchmark::DoNotOptimize(history.document());
+  }
+  state.counters["document_peak_rss_kib"] = static_cast<double>(f.rss_document);
+  state.counters["history_peak_rss_kib"] = static_cast<double>(rss_history);
+}
+BENCHMARK(BM_HistoryApplyUndoRedo)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kinu::core
