@@ -12,21 +12,4 @@ Result pending(Command command) {
 }  // namespace
 
 
-// Asset and bitmap
-Result run(Document&, const Command::AssetAdd& k) { return pending(Command{k}); }
-Result run(Document&, const Command::AssetRename& k) { return pending(Command{k}); }
-Result run(Document&, const Command::AssetSetFolder& k) { return pending(Command{k}); }
-Result run(Document&, const Command::AssetRelink& k) { return pending(Command{k}); }
-Result run(Document&, const Command::AssetDelete& k) { return pending(Command{k}); }
-Result run(Document&, const Command::PlaceBitmap& k) { return pending(Command{k}); }
-
-// Camera
-Result run(Document&, const Command::CameraSet& k) { return pending(Command{k}); }
-Result run(Document&, const Command::CameraRepairViews& k) { return pending(Command{k}); }
-
-// Audio clip
-Result run(Document&, const Command::AudioPlaceClip& k) { return pending(Command{k}); }
-Result run(Document&, const Command::AudioSetClip& k) { return pending(Command{k}); }
-Result run(Document&, const Command::AudioRemoveClip& k) { return pending(Command{k}); }
-
 }  // namespace kinu::core::exec
