@@ -1673,16 +1673,18 @@ json::Value json_value(const ShapeKind& shape) {
   return v;
 }
 
-json::Value json_value(const ApplyOutcome& outcome) {
+json::Value json_value(const AnyId& id) {
   static constexpr std::array<std::string_view, 5> kind_names{"layer", "element", "symbol", "asset", "clip"};
+  json::Value v;
+  v.insert("kind", kind_names[static_cast<std::size_t>(id.kind)]);
+  v.insert("id", id.id);
+  return v;
+}
+
+json::Value json_value(const ApplyOutcome& outcome) {
   json::Value::Array created;
   created.reserve(outcome.created.size());
-  for (const AnyId& id : outcome.created) {
-    json::Value entry;
-    entry.insert("kind", kind_names[static_cast<std::size_t>(id.kind)]);
-    entry.insert("id", id.id);
-    created.push_back(std::move(entry));
-  }
+  for (const AnyId& id : outcome.created) created.push_back(json_value(id));
   json::Value v;
   v.insert("created", std::move(created));
   if (outcome.message) v.insert("message", *outcome.message);

@@ -710,6 +710,8 @@ json::Value tilt_json_value(const std::optional<std::pair<float, float>>& tilt);
 json::Value json_value(const BrushSettings& brush);
 json::Value json_value(const RasterBrush& brush);
 json::Value json_value(const ShapeKind& shape);
+// {"kind": "layer" | "element" | "symbol" | "asset" | "clip", "id": id}
+json::Value json_value(const AnyId& id);
 json::Value json_value(const ApplyOutcome& outcome);
 
 // ---------------------------------------------------------------------------------------------

@@ -1,49 +1,24 @@
-// Command JSON: one record description per kind (keys in field order, value codecs, what an
-// absent key or a short array means), read by the shared record driver from value trees and
-// written by the shared record writer.
+// Command JSON: the envelope and its dispatch, and one record description per kind of the
+// document, stage, layer, frame, tween, fill and batch families (keys in field order, value
+// codecs, what an absent key or a short array means), read by the shared record driver from
+// value trees and written by the shared record writer. The other families have sources of
+// their own (command_json_elements.cpp).
 #include "command_json.hpp"
 
 #include <type_traits>
 #include <utility>
 #include <variant>
 
-#include "json_record.hpp"
-#include "model_json.hpp"
-#include "model_json_fields.hpp"
+#include "command_json_kinds.hpp"
 
 namespace kinu::core {
 
-namespace {
+namespace command_json_detail {
 
-namespace j = json;
-namespace f = fields;
+namespace {
 
 constexpr std::string_view command_expecting = "internally tagged enum Command";
 constexpr std::string_view command_tag = "cmd";
-
-// "root" or {"symbol": id}, by the timeline reference rules of the model readers.
-struct TimelineRefCodec {
-  using type = TimelineRef;
-  std::expected<TimelineRef, j::Error> read(j::TreeSlot& slot) const {
-    auto tl = read_timeline_ref(slot.value());
-    if (!tl) return std::unexpected(slot.fail(std::move(tl.error().message)));
-    return *tl;
-  }
-  void write(j::Writer& w, const TimelineRef& tl) const {
-    if (tl.is_root()) {
-      w.string(timeline_ref_names[0]);
-      return;
-    }
-    w.begin_object();
-    w.key(timeline_ref_names[1]);
-    w.unsigned_integer(tl.symbol->value);
-    w.end_object();
-  }
-};
-constexpr TimelineRefCodec timeline_ref_codec{};
-
-std::expected<Command, j::Error> read_command_tree(j::TreeSlot& slot);
-void write_command(j::Writer& w, const Command& command);
 
 // The nested commands of a batch: a failing one is the batch's failure, unchanged.
 struct CommandListCodec {
@@ -68,52 +43,13 @@ struct CommandListCodec {
   }
 };
 
-const auto layers_codec = j::list_of(f::layer_id_codec);
+}  // namespace
 
-template <class K>
-auto tl_field() {
-  return j::default_field("tl", &K::tl, timeline_ref_codec, TimelineRef::root());
-}
-template <class K>
-auto layer_field() {
-  return j::required_field("layer", &K::layer, f::layer_id_codec);
-}
-template <class K>
-auto layers_field() {
-  return j::required_field("layers", &K::layers, layers_codec);
-}
-template <class K, class T>
-auto u32_field(std::string_view key, T K::*member) {
-  return j::required_field(key, member, j::u32_codec);
-}
-template <class K, class T>
-auto flag_field(std::string_view key, T K::*member) {
-  return j::default_field(key, member, j::bool_codec, false);
-}
-// An optional value that the writer writes as null when none.
-template <class K, class T, class C>
-auto maybe_field(std::string_view key, T K::*member, C codec) {
-  return j::optional_field(key, member, j::optional_of(codec)).always_written();
-}
-// As maybe_field, but the array form must hold the element (null for none).
-template <class K, class T, class C>
-auto maybe_field_in_array(std::string_view key, T K::*member, C codec) {
-  return j::optional_field_in_array(key, member, j::optional_of(codec)).always_written();
-}
+// The record of each kind that has its JSON form in this source.
+namespace timeline_specs {
 
-// The record of each kind that has its JSON form here; kinds without one have no specialisation.
 template <class K>
 struct Spec;
-
-#define KINU_COMMAND_SPEC(Name, ...)                                                                    \
-  template <>                                                                                           \
-  struct Spec<Command::Name> {                                                                          \
-    using K = Command::Name;                                                                            \
-    static const auto& rec() {                                                                          \
-      static const auto r = j::record<K>("struct variant Command::" #Name, __VA_ARGS__);                \
-      return r;                                                                                         \
-    }                                                                                                   \
-  };
 
 // Document, stage and camera
 KINU_COMMAND_SPEC(DocumentRename, j::required_field("name", &K::name, j::text_codec))
@@ -174,7 +110,7 @@ KINU_COMMAND_SPEC(PasteFrames, tl_field<K>(), layers_field<K>(), u32_field("at",
                   j::required_field("clip", &K::clip, j::nested(f::frames_clip_record())),
                   flag_field("overwrite", &K::overwrite), flag_field("hold", &K::hold))
 KINU_COMMAND_SPEC(MoveFrames, tl_field<K>(), layers_field<K>(), u32_field("start", &K::start), u32_field("end", &K::end),
-                  j::required_field("to_layers", &K::to_layers, layers_codec), u32_field("to", &K::to))
+                  j::required_field("to_layers", &K::to_layers, layers_codec()), u32_field("to", &K::to))
 
 // Spans, labels and poses
 KINU_COMMAND_SPEC(ReverseFrames, tl_field<K>(), layers_field<K>(), u32_field("start", &K::start), u32_field("end", &K::end))
@@ -196,16 +132,11 @@ KINU_COMMAND_SPEC(TweenSet, tl_field<K>(), layers_field<K>(), u32_field("frame",
 
 #undef KINU_COMMAND_SPEC
 
-template <class K>
-concept has_spec = requires { Spec<K>::rec(); };
+}  // namespace timeline_specs
 
-template <std::size_t I>
-using KindAt = std::variant_alternative_t<I, Command::Kind>;
-
-// f(index constant) for the kind at runtime position `index`.
-template <class F>
-void with_kind(std::size_t index, F&& f) {
-  j::detail::with_index<command_kind_count>(index, std::forward<F>(f), std::make_index_sequence<command_kind_count>{});
+const KindCodec* kind_codec(std::size_t index) {
+  if (const KindCodec* c = codec_from_specs<timeline_specs::Spec>(index)) return c;
+  return element_kind_codec(index);
 }
 
 std::string not_available(std::string_view wire) {
@@ -216,21 +147,12 @@ std::expected<Command, j::Error> read_command_tree(j::TreeSlot& slot) {
   Command result;
   auto ok = j::read_tagged(slot, command_expecting, command_tag, command_wire_names(),
                            [&](std::size_t index, j::TreeSlot& rest) -> std::expected<void, j::Error> {
-                             std::expected<void, j::Error> outcome;
-                             with_kind(index, [&](auto I) {
-                               using K = KindAt<decltype(I)::value>;
-                               if constexpr (has_spec<K>) {
-                                 auto kind = j::read_record(rest, Spec<K>::rec());
-                                 if (!kind) {
-                                   outcome = std::unexpected(std::move(kind.error()));
-                                   return;
-                                 }
-                                 result = Command(std::move(*kind));
-                               } else {
-                                 outcome = std::unexpected(j::Error{not_available(command_wire_names()[I])});
-                               }
-                             });
-                             return outcome;
+                             const KindCodec* codec = kind_codec(index);
+                             if (!codec) return std::unexpected(j::Error{not_available(command_wire_names()[index])});
+                             auto kind = codec->read(rest);
+                             if (!kind) return std::unexpected(std::move(kind.error()));
+                             result = std::move(*kind);
+                             return {};
                            });
   if (!ok) return std::unexpected(std::move(ok.error()));
   return result;
@@ -241,18 +163,18 @@ void write_command(j::Writer& w, const Command& command) {
   w.begin_object();
   w.key(command_tag);
   w.string(command.wire_name());
-  with_kind(command.index(), [&](auto I) {
-    using K = KindAt<decltype(I)::value>;
-    if constexpr (has_spec<K>) j::write_fields(w, Spec<K>::rec(), std::get<decltype(I)::value>(command.kind));
-  });
+  if (const KindCodec* codec = kind_codec(command.index())) codec->write(w, command);
   w.end_object();
 }
 
-}  // namespace
+}  // namespace command_json_detail
+
+namespace j = json;
+namespace d = command_json_detail;
 
 std::expected<Command, std::string> read_command(const json::Value& value) {
   j::TreeSlot slot(value);
-  auto c = read_command_tree(slot);
+  auto c = d::read_command_tree(slot);
   if (!c) return std::unexpected(std::move(c.error().message));
   return std::move(*c);
 }
@@ -264,9 +186,7 @@ std::expected<Command, std::string> read_command_text(std::string_view text) {
 }
 
 bool command_json_supported(const Command& command) {
-  bool supported = false;
-  with_kind(command.index(), [&](auto I) { supported = has_spec<KindAt<decltype(I)::value>>; });
-  if (!supported) return false;
+  if (!d::kind_codec(command.index())) return false;
   if (const auto* batch = std::get_if<Command::Batch>(&command.kind)) {
     for (const Command& nested : batch->commands) {
       if (!command_json_supported(nested)) return false;
@@ -276,16 +196,8 @@ bool command_json_supported(const Command& command) {
 }
 
 std::expected<json::Value, std::string> command_json_value(const Command& command) {
-  if (!command_json_supported(command)) return std::unexpected(not_available(command.wire_name()));
-  std::string text;
-  j::Style style;
-  style.widen_f32 = true;
-  j::Writer w(text, style);
-  write_command(w, command);
-  auto value = j::parse(text);
-  // The writer emits well-formed text with text keys only, so parsing it back cannot fail.
-  if (!value) return std::unexpected(value.error().text());
-  return std::move(*value);
+  if (!command_json_supported(command)) return std::unexpected(d::not_available(command.wire_name()));
+  return d::journal_tree([&](j::Writer& w) { d::write_command(w, command); });
 }
 
 std::expected<std::string, std::string> command_json_text(const Command& command) {

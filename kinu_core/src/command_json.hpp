@@ -1,9 +1,12 @@
 // The JSON form of commands: the reader of one command (script steps and the nested commands
-// of a batch) and the writer whose value the command journal keeps.
+// of a batch), the writer whose value the command journal keeps, the journal values of the
+// payload records that commands carry, and the brush settings as the preferences text keeps them.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <string>
+#include <utility>
 
 #include "command.hpp"
 #include "json.hpp"
@@ -27,5 +30,48 @@ bool command_json_supported(const Command& command);
 std::expected<json::Value, std::string> command_json_value(const Command& command);
 // The same value as compact text.
 std::expected<std::string, std::string> command_json_text(const Command& command);
+
+// --- Journal values of payload records -----------------------------------------------------
+// The same keys and value forms as inside a journalled command: objects in key byte order,
+// 32-bit numbers widened, non-finite numbers as null, tagged records with their tag. Keys left
+// out: a path's "stroke", "fill" and "samples" when it has none, a node's handles at (0, 0) and
+// its width factor 1, a radial paint's "shape" and a stroke's "nib" when none, an instance's or
+// bitmap's "blend" when normal, an instance's "name" when empty, and a keyframe's "tween",
+// "camera" and "motion" when none and its "label" when empty. None of them can fail.
+json::Value json_value(const Xform& xform);
+json::Value json_value(const ColorFx& fx);
+// The path as an element: "type": "path" with the path's own keys.
+json::Value json_value(const VectorPath& path);
+json::Value json_value(const Element& element);
+json::Value json_value(const Keyframe& key);
+// One [frame, keyframe] pair of a clip layer's keys, as "timeline.paste_frames" writes it.
+json::Value keyframe_pair_json_value(const std::pair<std::uint32_t, Keyframe>& entry);
+json::Value json_value(const ClipLayer& layer);
+json::Value json_value(const FramesClip& clip);
+json::Value json_value(const AssetKind& kind);
+// All seven keys, "folder" and "source_name" also when empty; never the medium's bytes.
+json::Value json_value(const Asset& asset);
+json::Value json_value(const Ease& ease);
+json::Value json_value(const RotateMode& rotate);
+json::Value json_value(const Tween& tween);
+json::Value json_value(const CameraState& camera);
+json::Value json_value(const MotionPath& motion);
+json::Value json_value(const Guide& guide);
+json::Value json_value(const Fps& fps);
+// The plain enumerations as their names.
+json::Value json_value(AlignOp op);
+json::Value json_value(BlendMode blend);
+json::Value json_value(EraseMode mode);
+json::Value json_value(LayerKind kind);
+json::Value json_value(LayerRole role);
+json::Value json_value(LoopMode mode);
+
+// --- Brush settings in the preferences text ------------------------------------------------
+// One object at the writer's current nesting, keys in declaration order, numbers by the
+// writer's style (an indented preferences writer keeps 32-bit numbers in their own shortest
+// form: 0.1 stays 0.1). BrushSettings writes "as_fill" and "merge" only when true; RasterBrush
+// writes every key.
+void write_pretty(json::Writer& w, const BrushSettings& brush);
+void write_pretty(json::Writer& w, const RasterBrush& brush);
 
 }  // namespace kinu::core

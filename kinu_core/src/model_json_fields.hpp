@@ -182,6 +182,7 @@ inline bool not_one(const float& w) { return w != 1.0f; }
 inline bool non_empty_text(const std::string& s) { return !s.empty(); }
 inline bool not_normal_blend(const BlendMode& b) { return b != BlendMode::Normal; }
 inline bool not_normal_role(const LayerRole& r) { return r != LayerRole::Normal; }
+inline bool is_true(const bool& b) { return b; }
 template <class List>
 bool non_empty(const List& list) {
   return !list.empty();
@@ -583,8 +584,8 @@ inline const auto& brush_settings_record() {
       j::default_field("taper_start", &BrushSettings::taper_start, j::f32_codec, 0.0f),
       j::default_field("taper_end", &BrushSettings::taper_end, j::f32_codec, 0.0f),
       j::default_field("fit_tolerance", &BrushSettings::fit_tolerance, j::f64_codec, 0.6),
-      j::default_field("as_fill", &BrushSettings::as_fill, j::bool_codec, false),
-      j::default_field("merge", &BrushSettings::merge, j::bool_codec, false));
+      j::default_field("as_fill", &BrushSettings::as_fill, j::bool_codec, false).written_if(is_true),
+      j::default_field("merge", &BrushSettings::merge, j::bool_codec, false).written_if(is_true));
   return r;
 }
 

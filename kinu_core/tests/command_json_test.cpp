@@ -1,5 +1,6 @@
 // The JSON form of commands: envelope, reading rules and texts, the writer, and round trips.
 #include "command_json.hpp"
+#include "command_json_helpers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,38 +14,7 @@
 namespace kinu::core {
 namespace {
 
-std::string read_outcome(std::string_view text) {
-  auto c = read_command_text(text);
-  return c ? std::string("ok") : c.error();
-}
-
-std::string written(const Command& c) {
-  auto text = command_json_text(c);
-  return text ? *text : "error: " + text.error();
-}
-
-struct ReadCase {
-  const char* name;
-  const char* json;
-  const char* expected;  // "ok" or the exact error text
-};
-
-void check_reads(std::span<const ReadCase> cases) {
-  for (const ReadCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(read_outcome(c.json), c.expected) << c.json;
-  }
-}
-
-template <class K>
-K read_as(std::string_view text) {
-  auto c = read_command_text(text);
-  EXPECT_TRUE(c.has_value()) << (c ? "" : c.error());
-  if (!c) return K{};
-  EXPECT_TRUE(std::holds_alternative<K>(c->kind)) << c->wire_name();
-  if (!std::holds_alternative<K>(c->kind)) return K{};
-  return std::get<K>(c->kind);
-}
+using namespace command_json_test;
 
 TEST(CommandJsonEnvelope, ReadingRules) {
   const ReadCase cases[] = {
@@ -606,16 +576,8 @@ std::vector<Command> sample_commands() {
 TEST(CommandJsonRoundTrip, EveryKindWrittenReadBackAndWrittenAgain) {
   std::set<std::size_t> covered;
   for (const Command& c : sample_commands()) {
-    SCOPED_TRACE(c.wire_name());
     covered.insert(c.index());
-    auto value = command_json_value(c);
-    ASSERT_TRUE(value.has_value()) << value.error();
-    auto back = read_command(*value);
-    ASSERT_TRUE(back.has_value()) << back.error() << " in " << json::write(*value);
-    EXPECT_EQ(back->index(), c.index());
-    auto again = command_json_value(*back);
-    ASSERT_TRUE(again.has_value());
-    EXPECT_EQ(*again, *value) << json::write(*value) << "\n" << json::write(*again);
+    expect_round_trip(c);
   }
   std::set<std::size_t> expected;
   for (std::size_t i = 0; i <= 26; ++i) expected.insert(i);
