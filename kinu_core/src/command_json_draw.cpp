@@ -10,10 +10,6 @@ namespace draw_specs {
 template <class K>
 struct Spec;
 
-template <class K>
-auto frame_field() {
-  return u32_field("frame", &K::frame);
-}
 // Pen samples of a vector or raster brush stroke, each [x, y, pressure, tilt_x, tilt_y, t_ms].
 template <class K>
 auto samples_field() {

@@ -95,6 +95,10 @@ auto layer_field() {
   return j::required_field("layer", &K::layer, f::layer_id_codec);
 }
 template <class K>
+auto frame_field() {
+  return j::required_field("frame", &K::frame, j::u32_codec);
+}
+template <class K>
 auto layers_field() {
   return j::required_field("layers", &K::layers, layers_codec());
 }
