@@ -1,6 +1,5 @@
-// One animation built from a new document through Document::apply alone (stroke, the fill its
-// lines enclose, symbol,
-// tween, camera, sound), then evaluated at several frames.
+// One animation built from a new document through Document::apply alone (a stroke, the fill its
+// lines enclose, a symbol, a tween, the camera, a sound), then evaluated at several frames.
 #include "command.hpp"
 #include "eval.hpp"
 #include "sha256.hpp"
