@@ -36,7 +36,8 @@ PenSamples ring_samples() {
   PenSamples samples;
   for (std::size_t i = 0; i < sample_count; ++i) {
     const double turn = 2.0 * std::numbers::pi * 1.05 * static_cast<double>(i) / (sample_count - 1);
-    samples.push_back(PenSample{ring_centre.x + ring_radius * std::cos(turn), ring_centre.y + ring_radius * std::sin(turn),
+    samples.push_back(PenSample{ring_centre.x + ring_radius * std::cos(turn),
+                                ring_centre.y + ring_radius * std::sin(turn),
                                 0.8f, 0.0f, 0.0f, 4.0 * static_cast<double>(i)});
   }
   return samples;
@@ -83,12 +84,12 @@ Built build_animation() {
   brush.size = 6.0;
   const ElementId stroke =
       created<ElementId>(step(doc, Command::BrushStroke{root, b.ink, 0, ring_samples(), brush}));
-  const ElementId fill =
-      created<ElementId>(step(doc, Command::FillRegion{root, b.ink, 0, ring_centre, Paint{Paint::Solid{{220, 40, 40, 255}}},
-                                                    0.0, SampleScope::Layer}));
+  const Paint red{Paint::Solid{{220, 40, 40, 255}}};
+  const ElementId fill = created<ElementId>(
+      step(doc, Command::FillRegion{root, b.ink, 0, ring_centre, red, 0.0, SampleScope::Layer}));
 
-  const ApplyOutcome converted = step(
-      doc, Command::SymbolFromSelection{root, b.ink, 0, {stroke, fill}, "Ring", SymbolKind::Graphic, Registration::Center});
+  const ApplyOutcome converted = step(doc, Command::SymbolFromSelection{root, b.ink, 0, {stroke, fill}, "Ring",
+                                                                      SymbolKind::Graphic, Registration::Center});
   b.symbol = created<SymbolId>(converted);
   b.instance = created<ElementId>(converted);
   if (const auto placed = instance_placement(doc, root, b.ink, 0, b.instance)) {

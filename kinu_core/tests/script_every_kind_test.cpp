@@ -22,11 +22,12 @@ namespace kinu::core {
 namespace {
 
 // Ids follow the document's counter: a new document holds layer 1 and hands out 2, 3, … in
-// creation order. Layers: 2 "Ink", 3 "Notes", 4 "Group", 5 its copy (deleted), 12 "Paint",
-// 31 "Sound", 34 "Camera". On Ink: 6 the brush stroke, 7 the rectangle, 8 the ellipse, 9 the star,
-// 10 the added line (made into "Squiggle"), 11 the added triangle (replaced, then deleted). Symbols: 14 "Squiggle" (its layer 15,
-// instance 16), 23 "Blank" (layer 24, instance 25), 26 its copy (deleted). Assets: 28 the tile
-// (bitmap 29), 30 the tone (clips 32 and 33), 35 the spare one the batch adds and deletes.
+// creation order. Layers: 2 "Ink", 3 "Notes", 4 "Group", 5 the copy of Notes (deleted),
+// 12 "Paint", 31 "Sound", 34 "Camera". On Ink: 6 the brush stroke, 7 the rectangle, 8 the
+// ellipse, 9 the star, 10 the added line (made into "Squiggle"), 11 the added triangle (replaced,
+// then deleted). Symbols: 14 "Squiggle" (its layer 15, instance 16), 23 "Blank" (layer 24,
+// instance 25), 26 its copy (deleted). Assets: 28 the tile (bitmap 29), 30 the tone (clips 32
+// and 33), 35 the spare one the batch adds and deletes.
 constexpr const char* every_kind_script = R"json({"commands": [
   {"cmd":"document.rename","name":"Every kind"},
   {"cmd":"stage.set_size","width":800,"height":600},
