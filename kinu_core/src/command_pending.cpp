@@ -11,10 +11,6 @@ Result pending(Command command) {
 
 }  // namespace
 
-// Fill
-Result run(Document&, const Command::PaintBucket& k) { return pending(Command{k}); }
-Result run(Document&, const Command::FillRegion& k) { return pending(Command{k}); }
-
 // Asset and bitmap
 Result run(Document&, const Command::AssetAdd& k) { return pending(Command{k}); }
 Result run(Document&, const Command::AssetRename& k) { return pending(Command{k}); }

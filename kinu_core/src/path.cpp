@@ -319,6 +319,8 @@ double box_distance(const Cubic& c, Pt p) {
 
 }  // namespace
 
+bool contains_by_rule(const VectorPath& path, Pt p) { return inside_by_rule(path_winding(path, p), path.fill_rule); }
+
 bool hit_test(const VectorPath& path, double x, double y, double tolerance) {
   const std::optional<Rect> box = bounds(path);
   if (!box) return false;

@@ -92,6 +92,9 @@ Pt point_at(const VectorPath& path, std::size_t contour, std::size_t segment, do
 // (half width, nib stretch and width factors) plus `tolerance` of the centre line.
 bool hit_test(const VectorPath& path, double x, double y, double tolerance);
 
+// Inside the path's contours by its fill rule (open contours not closed), fill or no fill.
+bool contains_by_rule(const VectorPath& path, Pt p);
+
 // Whether the path, mapped by `affine`, meets the rectangle: its flattened outline widened by the
 // stroke, or, for a fill, the rectangle's centre inside the fill.
 bool intersects_rect(const VectorPath& path, const Affine& affine, const Rect& rect);

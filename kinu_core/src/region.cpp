@@ -208,6 +208,35 @@ struct Square {
 
 double loop_area(const Polyline& ring) { return std::abs(signed_area(ring)); }
 
+// The half-open column ranges covered by exactly one of two rows' spans, left to right.
+std::vector<std::pair<std::int64_t, std::int64_t>> rows_differ(const std::vector<ColumnSpan>& a,
+                                                               const std::vector<ColumnSpan>& b) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> out;
+  std::vector<std::int64_t> edges;  // every span end toggles its row's coverage
+  edges.reserve(2 * (a.size() + b.size()));
+  for (const std::vector<ColumnSpan>* spans : {&a, &b}) {
+    for (const ColumnSpan& s : *spans) {
+      edges.push_back(static_cast<std::int64_t>(s.left));
+      edges.push_back(static_cast<std::int64_t>(s.right));
+    }
+  }
+  std::sort(edges.begin(), edges.end());
+  // Coverage differs where an odd number of edges lie at or left of the column.
+  bool differ = false;
+  std::int64_t start = 0;
+  for (std::size_t i = 0; i < edges.size();) {
+    std::size_t j = i;
+    while (j < edges.size() && edges[j] == edges[i]) ++j;
+    if ((j - i) % 2 == 1) {
+      if (!differ) start = edges[i];
+      if (differ) out.push_back({start, edges[i]});
+      differ = !differ;
+    }
+    i = j;
+  }
+  return out;
+}
+
 constexpr int smoothing_passes = 2;
 constexpr std::size_t least_loop_points = 4;
 constexpr double least_loop_cells = 2.0;
@@ -229,15 +258,26 @@ std::vector<Polyline> trace_span_outlines(const RegionGrid& grid, std::span<cons
   std::vector<Segment> segments;
   std::vector<std::pair<std::int64_t, std::int64_t>> columns;
   const std::int64_t r_last = std::min(h - 1, r_first + n - 1);
+  static const std::vector<ColumnSpan> no_spans;
+  auto spans_of_row = [&](std::int64_t row) -> const std::vector<ColumnSpan>& {
+    if (row < r_first || row >= r_first + n) return no_spans;
+    return rows[static_cast<std::size_t>(row - r_first)];
+  };
   for (std::int64_t r = r_first - 1; r <= r_last; ++r) {
-    // Only squares with a set corner give segments: those whose column pair meets a span.
+    // Only squares whose corners differ give segments: those at the ends of a span of either
+    // row, and those over columns where the two rows differ.
     columns.clear();
-    for (std::int64_t row : {r, r + 1}) {
-      if (row < r_first || row >= r_first + n) continue;
-      for (const ColumnSpan& s : rows[static_cast<std::size_t>(row - r_first)]) {
-        columns.push_back({static_cast<std::int64_t>(s.left) - 1, static_cast<std::int64_t>(s.right) - 1});
+    const std::vector<ColumnSpan>& upper = spans_of_row(r);
+    const std::vector<ColumnSpan>& lower = spans_of_row(r + 1);
+    for (const std::vector<ColumnSpan>* spans : {&upper, &lower}) {
+      for (const ColumnSpan& s : *spans) {
+        const auto left = static_cast<std::int64_t>(s.left);
+        const auto right = static_cast<std::int64_t>(s.right);
+        columns.push_back({left - 1, left - 1});
+        columns.push_back({right - 1, right - 1});
       }
     }
+    for (const auto& [from, to] : rows_differ(upper, lower)) columns.push_back({from - 1, to - 1});
     std::sort(columns.begin(), columns.end());
     std::int64_t done = std::numeric_limits<std::int64_t>::min();  // squares up to here visited
     for (const auto& [lo, hi] : columns) {
@@ -351,17 +391,8 @@ namespace {
 
 constexpr double grid_margin = 2.0;          // stage units around the polygons' box
 constexpr double grid_cell_budget = 16.0e6;  // cells at most, about
-constexpr double grid_max_scale = 4.0;       // cells per stage unit at most
 constexpr std::size_t least_piece_cells = 4;
 constexpr std::size_t max_regions = 256;
-constexpr double fit_cells = 0.6;             // outline fitting tolerance in cells …
-constexpr double least_fit_tolerance = 0.05;  // … but never finer than this in stage units
-
-std::size_t saturate_count(double v) {
-  if (!(v > 0.0)) return 0;
-  constexpr auto largest = static_cast<double>(std::numeric_limits<std::uint32_t>::max());
-  return v >= largest ? static_cast<std::size_t>(largest) : static_cast<std::size_t>(v);
-}
 
 struct CellSpan {
   std::size_t row = 0;
@@ -401,6 +432,30 @@ std::vector<CellSpan> flood_piece(std::vector<std::uint8_t>& fill, std::size_t w
 
 }  // namespace
 
+double outline_fit_tolerance(double scale) {
+  constexpr double fit_cells = 0.6;             // cells …
+  constexpr double least_fit_tolerance = 0.05;  // … but never finer than this in stage units
+  return std::max(fit_cells / scale, least_fit_tolerance);
+}
+
+std::size_t saturate_count(double v) {
+  if (!(v > 0.0)) return 0;
+  constexpr auto largest = static_cast<double>(std::numeric_limits<std::uint32_t>::max());
+  return v >= largest ? static_cast<std::size_t>(largest) : static_cast<std::size_t>(v);
+}
+
+RegionGrid grid_over_box(const Rect& box, double margin, double cell_budget) {
+  constexpr double max_scale = 4.0;  // cells per stage unit
+  RegionGrid grid;
+  grid.origin = {box.x0 - margin, box.y0 - margin};
+  const double w = std::max(box.x1 - box.x0 + 2.0 * margin, 1.0);
+  const double h = std::max(box.y1 - box.y0 + 2.0 * margin, 1.0);
+  grid.scale = std::min(std::sqrt(cell_budget / (w * h)), max_scale);
+  grid.width = std::max<std::size_t>(saturate_count(std::ceil(w * grid.scale)), 1) + 1;
+  grid.height = std::max<std::size_t>(saturate_count(std::ceil(h * grid.scale)), 1) + 1;
+  return grid;
+}
+
 std::vector<Region> planar_regions(const std::vector<PolygonSet>& sets) {
   std::vector<Region> regions;
   PointBox box;
@@ -411,13 +466,7 @@ std::vector<Region> planar_regions(const std::vector<PolygonSet>& sets) {
   }
   if (std::isnan(box.x0) || std::isnan(box.y0)) return regions;
 
-  RegionGrid grid;
-  grid.origin = {box.x0 - grid_margin, box.y0 - grid_margin};
-  const double w = std::max(box.x1 - box.x0 + 2.0 * grid_margin, 1.0);
-  const double h = std::max(box.y1 - box.y0 + 2.0 * grid_margin, 1.0);
-  grid.scale = std::min(std::sqrt(grid_cell_budget / (w * h)), grid_max_scale);
-  grid.width = std::max<std::size_t>(saturate_count(std::ceil(w * grid.scale)), 1) + 1;
-  grid.height = std::max<std::size_t>(saturate_count(std::ceil(h * grid.scale)), 1) + 1;
+  const RegionGrid grid = grid_over_box(box.rect(), grid_margin, grid_cell_budget);
   const std::size_t width = grid.width;
   const std::size_t height = grid.height;
 
@@ -442,7 +491,7 @@ std::vector<Region> planar_regions(const std::vector<PolygonSet>& sets) {
                        });
   }
 
-  const double tolerance = std::max(fit_cells / grid.scale, least_fit_tolerance);
+  const double tolerance = outline_fit_tolerance(grid.scale);
   std::vector<std::uint8_t> piece_mask(width * height, 0);
   std::vector<std::vector<ColumnSpan>> rows;
   for (std::size_t row = 0; row < height && regions.size() < max_regions; ++row) {
