@@ -4,6 +4,7 @@
 
 #include "../../kinu_core/tests/model_fixture.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <variant>
@@ -256,6 +257,36 @@ TEST(InterfaceCommands, ActiveSessionIsClampedToTheLast) {
   EXPECT_EQ(app.active_doc().history.document().name, "C");
   EXPECT_TRUE(app.apply_ui_command(Command::DocumentRename{"D"}));
   EXPECT_EQ(app.docs[2].history.document().name, "D");
+}
+
+TEST(InterfaceCommands, OutcomeMessagesShownExceptForRasterStrokes) {
+  RasterBrush brush;
+  brush.size = 4;
+  brush.pressure_size = false;
+  const PenSamples samples = {{2, 2, 1.0f, 0.0f, 0.0f, 0.0}, {20, 2, 1.0f, 0.0f, 0.0f, 8.0}};
+  struct Row {
+    const char* name;
+    Command command;
+    bool auto_keyframe;
+    std::size_t info_notices;
+  };
+  const std::vector<Row> rows = {
+      {"a raster stroke", Command::RasterStroke{TimelineRef::root(), LayerId{2}, 0, samples, brush}, false, 0},
+      {"a wrapped raster stroke", Command::RasterStroke{TimelineRef::root(), LayerId{2}, 3, samples, brush}, true, 0},
+      {"a raster fill", Command::RasterFill{TimelineRef::root(), LayerId{2}, 0, {100, 100}, {9, 9, 9, 255}, 0}, false, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ui::CreationContext creation;
+    App app(creation, LaunchOptions{});
+    app.auto_keyframe = row.auto_keyframe;
+    app.docs.emplace_back(instances(), std::nullopt);
+    ASSERT_TRUE(app.apply_ui_command(row.command)) << (app.messages.empty() ? "" : app.messages.back().text);
+    EXPECT_EQ(std::count_if(app.messages.begin(), app.messages.end(),
+                            [](const Notice& n) { return n.level == NoticeLevel::Info; }),
+              static_cast<std::ptrdiff_t>(row.info_notices));
+    EXPECT_EQ(app.active_doc().history.undo_steps().size(), 1u);
+  }
 }
 
 TEST(Notices, RepeatsFoldAndTheListIsBounded) {
