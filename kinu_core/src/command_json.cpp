@@ -2,7 +2,7 @@
 // document, stage, layer, frame, tween, fill and batch families (keys in field order, value
 // codecs, what an absent key or a short array means), read by the shared record driver from
 // value trees and written by the shared record writer. The other families have sources of
-// their own (command_json_elements.cpp).
+// their own (command_json_elements.cpp, command_json_draw.cpp).
 #include "command_json.hpp"
 
 #include <type_traits>
@@ -136,6 +136,7 @@ KINU_COMMAND_SPEC(TweenSet, tl_field<K>(), layers_field<K>(), u32_field("frame",
 
 const KindCodec* kind_codec(std::size_t index) {
   if (const KindCodec* c = codec_from_specs<timeline_specs::Spec>(index)) return c;
+  if (const KindCodec* c = draw_kind_codec(index)) return c;
   return element_kind_codec(index);
 }
 

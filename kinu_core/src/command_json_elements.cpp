@@ -10,10 +10,6 @@ template <class K>
 struct Spec;
 
 template <class K>
-auto frame_field() {
-  return u32_field("frame", &K::frame);
-}
-template <class K>
 auto symbol_kind_field() {
   return j::default_field("kind", &K::kind, j::unit_enum<SymbolKind>(symbol_kind_names), SymbolKind::Graphic);
 }

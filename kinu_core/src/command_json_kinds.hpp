@@ -31,6 +31,7 @@ struct KindCodec {
 
 // The kinds of each family source; null where the kind is not one of theirs.
 const KindCodec* element_kind_codec(std::size_t index);
+const KindCodec* draw_kind_codec(std::size_t index);
 // The codec of a kind from whichever source holds it; null for a kind without its JSON form.
 const KindCodec* kind_codec(std::size_t index);
 // "the JSON form of `{wire}` is not available"
@@ -92,6 +93,10 @@ auto tl_field() {
 template <class K>
 auto layer_field() {
   return j::required_field("layer", &K::layer, f::layer_id_codec);
+}
+template <class K>
+auto frame_field() {
+  return j::required_field("frame", &K::frame, j::u32_codec);
 }
 template <class K>
 auto layers_field() {

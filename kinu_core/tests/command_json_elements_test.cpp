@@ -481,8 +481,10 @@ TEST(CommandJsonElements, AudioClips) {
   EXPECT_NE(written(gain).find(R"("gain_db":null)"), std::string::npos);
 }
 
+}  // namespace
+
 // Every kind of these families with values away from their defaults.
-std::vector<Command> element_family_samples() {
+std::vector<Command> command_json_test::element_family_samples() {
   const TimelineRef sym = TimelineRef::of(SymbolId{3});
   const Command::Ids ids{ElementId{7}, ElementId{8}, ElementId{7}};
   const Paint radial{Paint::Radial{{5, 5}, 7.0, {{0.5f, {1, 2, 3, 4}}, {1.0f, {9, 9, 9, 255}}}, Nib{1.0, 0.0, 2.0}}};
@@ -546,6 +548,8 @@ std::vector<Command> element_family_samples() {
       Command::AudioRemoveClip{LayerId{5}, ClipId{11}},
   };
 }
+
+namespace {
 
 // Spot checks on the fields themselves, beyond the same value written twice.
 void expect_same_fields(const Command& c, const Command& back) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "command_json.hpp"
 
@@ -48,6 +49,14 @@ K read_as(std::string_view text) {
   if (!std::holds_alternative<K>(c->kind)) return K{};
   return std::get<K>(c->kind);
 }
+
+// Samples of every kind of each family source, with values away from the defaults where a
+// kind has them: document, stage, layer, frame, tween, fill and batch; element properties,
+// path nodes, symbols, instances, assets, bitmaps and audio clips; strokes, erasing, shapes,
+// raster painting and whole elements.
+std::vector<Command> timeline_family_samples();
+std::vector<Command> element_family_samples();
+std::vector<Command> draw_family_samples();
 
 // Written, read back and written again: the same kind and the same value both times. Gives
 // the command read back, or none after a failure.

@@ -200,15 +200,6 @@ TEST(CommandJsonWriter, ThirtyTwoBitFloatsWidened) {
   EXPECT_EQ(std::get<Command::TweenSet>(back->kind).tween, set.tween);
 }
 
-TEST(CommandJsonWriter, KindsWithoutTheirFormFail) {
-  const Command erase = Command::Erase{};
-  EXPECT_FALSE(command_json_supported(erase));
-  EXPECT_EQ(written(erase), "error: the JSON form of `draw.erase` is not available");
-  const Command batch = Command::Batch{"B", {Command::LayerDelete{}, erase}};
-  EXPECT_EQ(written(batch), "error: the JSON form of `batch` is not available");
-  EXPECT_EQ(read_outcome(R"({"cmd": "draw.erase"})"), "the JSON form of `draw.erase` is not available");
-}
-
 TEST(CommandJsonFamilies, DocumentStageAndCamera) {
   const ReadCase cases[] = {
       {"empty name reads", R"({"cmd": "document.rename", "name": ""})", "ok"},
@@ -517,8 +508,11 @@ TEST(CommandJsonFamilies, Tweens) {
   EXPECT_FALSE(from.keep_shape);
 }
 
-// Every kind with its JSON form here, with values away from the defaults where a kind has them.
-std::vector<Command> sample_commands() {
+}  // namespace
+
+// Every kind of the document, stage, layer, frame, tween, fill and batch families, with values
+// away from the defaults where a kind has them.
+std::vector<Command> command_json_test::timeline_family_samples() {
   const TimelineRef sym = TimelineRef::of(SymbolId{3});
   const Command::Layers layers{LayerId{1}, LayerId{2}};
   Keyframe key;
@@ -573,9 +567,11 @@ std::vector<Command> sample_commands() {
   return all;
 }
 
+namespace {
+
 TEST(CommandJsonRoundTrip, EveryKindWrittenReadBackAndWrittenAgain) {
   std::set<std::size_t> covered;
-  for (const Command& c : sample_commands()) {
+  for (const Command& c : timeline_family_samples()) {
     covered.insert(c.index());
     expect_round_trip(c);
   }
