@@ -86,6 +86,29 @@ inline std::vector<std::string> layer_names(const LayerList& layers) {
   return names;
 }
 
+inline Command::Ids element_ids(std::initializer_list<std::uint64_t> values) {
+  Command::Ids out;
+  for (auto v : values) out.push_back(ElementId{v});
+  return out;
+}
+
+// The elements of the key at `frame` of a main-timeline layer, and their ids in drawing order.
+inline const ElementList& key_elements(const Document& doc, std::uint64_t layer, std::uint32_t frame = 0) {
+  return layer_of(doc, layer).keys.at(frame)->elements;
+}
+
+inline std::vector<std::uint64_t> key_element_ids(const Document& doc, std::uint64_t layer, std::uint32_t frame = 0) {
+  std::vector<std::uint64_t> out;
+  for (const auto& e : key_elements(doc, layer, frame)) out.push_back(e->id().value);
+  return out;
+}
+
+inline ApplyOutcome created_elements(std::initializer_list<std::uint64_t> values) {
+  ApplyOutcome outcome;
+  for (auto v : values) outcome.created.push_back(AnyId::of(ElementId{v}));
+  return outcome;
+}
+
 inline ApplyOutcome with_message(std::string message) {
   ApplyOutcome outcome;
   outcome.message = std::move(message);

@@ -142,8 +142,6 @@ TEST(CommandFrame, FrameLimitComesFirst) {
 
 TEST(CommandFrame, KindsOfTheNextStageAreRefusedByName) {
   const fixture::Build build = [] { return fixture::scene(); };
-  expect_refusal(build, Command::BrushStroke{{}, LayerId{1}, 0, {}, {}},
-                 CoreError::unsupported("Brush Stroke is not available yet."));
   expect_refusal(build, Command::AudioRemoveClip{LayerId{3}, ClipId{4}},
                  CoreError::unsupported("Remove Audio is not available yet."));
 }

@@ -1,0 +1,241 @@
+// The drawing commands: brush strokes, the eraser, part selection, merging shapes down, lines
+// turned into fills and the basic shapes. The geometry is the path services'; these check the
+// request, put the results into the keyframe and report the ids they made.
+#include "command_exec.hpp"
+
+#include "brush.hpp"
+#include "erase.hpp"
+#include "path.hpp"
+#include "region.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+
+namespace kinu::core::exec {
+
+namespace {
+
+constexpr std::size_t stroke_samples_max = 1'000'000;
+// The control-handle length of a quarter ellipse drawn as one cubic: 4 (√2 − 1) / 3.
+constexpr double quarter_arc_handle = 0.5522847498307935;
+constexpr double line_length_min = 1e-9;
+constexpr std::uint32_t polygon_sides_min = 3;
+constexpr std::uint32_t polygon_sides_max = 360;
+constexpr double star_ratio_min = 0.05;
+constexpr double star_ratio_max = 1.0;
+
+std::unexpected<CoreError> refuse(std::string sentence) { return std::unexpected(CoreError::invalid(std::move(sentence))); }
+
+ApplyOutcome created_element(ElementId id) {
+  ApplyOutcome outcome;
+  outcome.created.push_back(AnyId::of(id));
+  return outcome;
+}
+
+void raise_next_id(Document& doc, const IdCounter& ids) { doc.next_id = std::max(doc.next_id, ids.next); }
+
+// A path with exactly one of a stroke and a fill merged into the shapes of a frame.
+ElementList merged(const ElementList& elements, const VectorPath& path, IdCounter& ids) {
+  return path.fill ? merge_fill_into_frame(elements, path, ids) : merge_stroke_into_frame(elements, path, ids);
+}
+
+void merge_into_key(Document& doc, Keyframe& key, const VectorPath& path) {
+  IdCounter ids{doc.next_id};
+  key.elements = merged(key.elements, path, ids);
+  raise_next_id(doc, ids);
+}
+
+bool listed(const Command::Ids& ids, ElementId id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+
+PathNode straight_node(std::uint32_t id, Pt p) {
+  PathNode node;
+  node.id = id;
+  node.p = p;
+  return node;
+}
+
+struct ShapeContour {
+  Contour contour;
+  bool takes_fill = true;
+};
+
+std::expected<ShapeContour, CoreError> shape_contour(const ShapeKind& shape) {
+  ShapeContour out;
+  Contour& c = out.contour;
+  if (const auto* rect = std::get_if<ShapeKind::Rectangle>(&shape.shape)) {
+    const Rect& r = rect->rect;
+    if (!(r.x1 > r.x0 && r.y1 > r.y0)) return refuse("rectangle must have a positive width and height");
+    c.nodes = {straight_node(0, {r.x0, r.y0}), straight_node(1, {r.x1, r.y0}), straight_node(2, {r.x1, r.y1}),
+               straight_node(3, {r.x0, r.y1})};
+    c.closed = true;
+  } else if (const auto* ellipse = std::get_if<ShapeKind::Ellipse>(&shape.shape)) {
+    const Rect& r = ellipse->rect;
+    const double w = r.x1 - r.x0;
+    const double h = r.y1 - r.y0;
+    if (!(w > 0.0 && h > 0.0)) return refuse("ellipse must have a positive width and height");
+    const double cx = (r.x0 + r.x1) / 2.0;
+    const double cy = (r.y0 + r.y1) / 2.0;
+    const double rx = w / 2.0;
+    const double ry = h / 2.0;
+    const double kx = quarter_arc_handle * rx;
+    const double ky = quarter_arc_handle * ry;
+    c.nodes = {PathNode{0, {cx + rx, cy}, {0, -ky}, {0, ky}, 1.0f},
+               PathNode{1, {cx, cy + ry}, {kx, 0}, {-kx, 0}, 1.0f},
+               PathNode{2, {cx - rx, cy}, {0, ky}, {0, -ky}, 1.0f},
+               PathNode{3, {cx, cy - ry}, {-kx, 0}, {kx, 0}, 1.0f}};
+    c.closed = true;
+  } else if (const auto* polygon = std::get_if<ShapeKind::Polygon>(&shape.shape)) {
+    if (polygon->sides < polygon_sides_min || polygon->sides > polygon_sides_max) {
+      return refuse("polygon needs between 3 and 360 sides");
+    }
+    if (!(polygon->radius > 0.0)) return refuse("polygon radius must be positive");
+    const bool star = polygon->star_ratio.has_value();
+    const std::uint32_t count = star ? 2 * polygon->sides : polygon->sides;
+    const double ratio = star ? std::clamp(*polygon->star_ratio, star_ratio_min, star_ratio_max) : 1.0;
+    c.nodes = polygon_vertices(polygon->center, polygon->radius, count, polygon->rotation, star, ratio, 0, count);
+    c.closed = true;
+  } else {
+    const auto& line = std::get<ShapeKind::Line>(shape.shape);
+    if (!(std::hypot(line.to.x - line.from.x, line.to.y - line.from.y) >= line_length_min)) {
+      return refuse("line must have a non-zero length");
+    }
+    c.nodes = {straight_node(0, line.from), straight_node(1, line.to)};
+    out.takes_fill = false;
+  }
+  return out;
+}
+
+// One contour of the figure with the paints; the geometry is checked before the paints.
+std::expected<VectorPath, CoreError> build_shape_path(ElementId id, const ShapeKind& shape,
+                                                      const std::optional<StrokeStyle>& stroke,
+                                                      const std::optional<Paint>& fill) {
+  auto contour = shape_contour(shape);
+  if (!contour) return std::unexpected(contour.error());
+  VectorPath path;
+  path.id = id;
+  path.contours.push_back(std::move(contour->contour));
+  path.stroke = stroke;
+  if (contour->takes_fill) path.fill = fill;
+  if (!path.stroke && !path.fill) return refuse("shape needs a stroke or a fill");
+  return path;
+}
+
+}  // namespace
+
+Result run(Document& doc, const Command::BrushStroke& k) {
+  if (k.samples.size() > stroke_samples_max) return refuse("Stroke has too many samples.");
+  if (const auto bad = first_bad_sample(k.samples)) {
+    return refuse("The stroke's samples must be finite numbers (a " + std::string(*bad) + " is not).");
+  }
+  // The id is taken once the stroke is sure to go in, so that a refusal leaves the copy as it was.
+  const ElementId id{doc.next_id};
+  auto path = brush_stroke_path(id, k.samples, k.brush);
+  if (!path) return refuse("The stroke had no usable samples.");
+  if (const auto name = first_non_finite(*path)) {
+    return refuse("The brush settings give the stroke a " + std::string(*name) + " that is not a finite number.");
+  }
+  const auto key = keyframe_for_content(doc, k.tl, k.layer, k.frame, false);
+  if (!key) return std::unexpected(key.error());
+  ++doc.next_id;
+  if (k.brush.merge) {
+    merge_into_key(doc, **key, *path);
+  } else {
+    (*key)->elements.push_back(element_of(std::move(*path)));
+  }
+  // The stroke's own id even when the merge split or absorbed it.
+  return created_element(id);
+}
+
+Result run(Document& doc, const Command::Erase& k) {
+  if (const auto refusal = erase_request_error(k.points, k.size)) return refuse(std::string(*refusal));
+  const EraserStamp stamp = eraser_stamp(k.points, k.size / 2.0);
+  const auto key = keyframe_for_content(doc, k.tl, k.layer, k.frame, false);
+  if (!key) return std::unexpected(key.error());
+  IdCounter ids{doc.next_id};
+  if (auto erased = erase_elements((*key)->elements, stamp, k.mode, ids)) {
+    (*key)->elements = std::move(*erased);
+    raise_next_id(doc, ids);
+  }
+  return ApplyOutcome{};
+}
+
+Result run(Document& doc, const Command::SelectPart& k) {
+  if (const auto refusal = select_part_rect_error(k.from, k.to)) return refuse(std::string(*refusal));
+  const auto key = keyframe_for_content(doc, k.tl, k.layer, k.frame, false);
+  if (!key) return std::unexpected(key.error());
+  IdCounter ids{doc.next_id};
+  auto selection = select_part_elements((*key)->elements, k.from, k.to, ids);
+  ApplyOutcome outcome;
+  if (!selection) return outcome;
+  (*key)->elements = std::move(selection->elements);
+  raise_next_id(doc, ids);
+  for (const ElementId id : selection->created) outcome.created.push_back(AnyId::of(id));
+  return outcome;
+}
+
+Result run(Document& doc, const Command::MergeDown& k) {
+  const auto key = keyframe_for_content(doc, k.tl, k.layer, k.frame, false);
+  if (!key) return std::unexpected(key.error());
+  MergeDownSplit split = split_merge_down_elements((*key)->elements, k.ids);
+  IdCounter ids{doc.next_id};
+  ElementList rest = std::move(split.rest);
+  for (const auto& pulled : split.merge) rest = merged(rest, std::get<VectorPath>(pulled->type), ids);
+  (*key)->elements = std::move(rest);
+  raise_next_id(doc, ids);
+  return ApplyOutcome{};
+}
+
+Result run(Document& doc, const Command::ConvertLinesToFills& k) {
+  const auto key = keyframe_for_content(doc, k.tl, k.layer, k.frame, false);
+  if (!key) return std::unexpected(key.error());
+  IdCounter ids{doc.next_id};
+  ElementList converted;
+  converted.reserve((*key)->elements.size() + k.ids.size());
+  bool any = false;
+  for (const auto& element : (*key)->elements) {
+    const auto* path = std::get_if<VectorPath>(&element->type);
+    std::optional<VectorPath> outline;
+    if (path && path->stroke && listed(k.ids, path->id)) outline = stroke_as_fill(*path);
+    if (!outline) {
+      converted.push_back(element);
+      continue;
+    }
+    any = true;
+    if (path->fill) {
+      VectorPath fill_only = path->clone();
+      fill_only.stroke.reset();
+      fill_only.samples.reset();
+      converted.push_back(element_of(std::move(fill_only)));
+      outline->id = ids.take();
+    } else {
+      outline->id = path->id;
+    }
+    converted.push_back(element_of(std::move(*outline)));
+  }
+  if (!any) return refuse("The selection has no lines to convert (only shapes with a line can be converted to fills).");
+  (*key)->elements = std::move(converted);
+  raise_next_id(doc, ids);
+  return ApplyOutcome{};
+}
+
+Result run(Document& doc, const Command::DrawShape& k) {
+  const ElementId id{doc.next_id};
+  auto path = build_shape_path(id, k.shape, k.stroke, k.fill);
+  if (!path) return std::unexpected(path.error());
+  if (const auto name = first_non_finite(*path)) {
+    return refuse("Shape values must be finite numbers (its " + std::string(*name) + " is not).");
+  }
+  const auto key = keyframe_for_content(doc, k.tl, k.layer, k.frame, false);
+  if (!key) return std::unexpected(key.error());
+  ++doc.next_id;
+  if (k.merge && path->stroke.has_value() != path->fill.has_value()) {
+    merge_into_key(doc, **key, *path);
+  } else {
+    (*key)->elements.push_back(element_of(std::move(*path)));
+  }
+  return created_element(id);
+}
+
+}  // namespace kinu::core::exec
