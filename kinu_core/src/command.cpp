@@ -737,10 +737,13 @@ constexpr std::array<Rgba8, 8> new_layer_palette{{
 }};
 constexpr Rgba8 camera_layer_color{0x88, 0x88, 0x88, 255};
 
-// The view of the whole stage: its centre at zoom 1, not turned.
+}  // namespace
+
 CameraState stage_view(const Document& doc) {
   return CameraState{doc.stage.width / 2.0, doc.stage.height / 2.0, 1.0, 0.0};
 }
+
+namespace {
 
 std::size_t position_of(const LayerList& layers, LayerId id) {
   const auto it = std::find_if(layers.begin(), layers.end(), [id](const SharedLayer& l) { return l->id == id; });

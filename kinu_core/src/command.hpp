@@ -9,7 +9,8 @@
 //   edit targets ........... keyframe_for_content, keyframe_for_edit, element lookups and checks
 //   element lists .......... the list operations of command execution
 //   JSON values ............ the values of payload records for the journal and the command writer
-//   model services ......... the drawing-key lookup, the element transform, the re-timing refusal
+//   model services ......... the drawing-key lookup, the element transform, the stage view, the
+//                            camera repair plan, the re-timing refusal
 #pragma once
 
 #include "frames.hpp"
@@ -730,6 +731,20 @@ std::expected<Keyframe*, CoreError> drawing_key_mut(Document& doc, TimelineRef t
 // The element transform whose matrix is `affine` applied after the element's own, with the
 // same pivot; all skew ends up in `skx`.
 Xform transform_xform(const Xform& xform, Pt pivot, const Affine& affine);
+
+// The view of the whole stage: its centre, at zoom 1, not turned (computed from the integer sides).
+CameraState stage_view(const Document& doc);
+
+// A view that "camera.repair_views" gives to a camera keyframe of the main timeline.
+struct CameraRepairEntry {
+  LayerId layer;
+  std::uint32_t frame = 0;  // where the keyframe starts
+  CameraState state;
+  bool operator==(const CameraRepairEntry&) const = default;
+};
+// The views a repair would give to the camera keyframes without one: camera layers in list order,
+// keyframes in frame order. Reads the document only, so the repair dialog can list them first.
+std::vector<CameraRepairEntry> plan_camera_repair(const Document& doc, CameraRepairHow how);
 
 // The refusal of a re-timing that would move a position past the last frame a timeline holds;
 // frames are counted from 1.

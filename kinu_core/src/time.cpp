@@ -141,12 +141,17 @@ std::expected<void, std::string> rescale_spans(Fps new_rate, Fps old_rate, Layer
   return {};
 }
 
+std::optional<std::uint64_t> audio_length(const AssetKind::Audio& audio) {
+  if (audio.sample_rate == 0) return std::nullopt;
+  return saturate(u128{audio.frames} * clip_rate_hz / audio.sample_rate);
+}
+
 std::map<AssetId, std::uint64_t> audio_asset_lengths(const AssetMap& assets) {
   std::map<AssetId, std::uint64_t> lengths;
   for (const auto& [id, asset] : assets) {
     const auto* audio = std::get_if<AssetKind::Audio>(&asset->kind.type);
-    if (!audio || audio->sample_rate == 0) continue;
-    lengths.emplace_hint(lengths.end(), id, saturate(u128{audio->frames} * clip_rate_hz / audio->sample_rate));
+    if (!audio) continue;
+    if (const auto length = audio_length(*audio)) lengths.emplace_hint(lengths.end(), id, *length);
   }
   return lengths;
 }

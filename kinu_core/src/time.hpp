@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,10 @@ std::uint64_t rescaled_frame(std::uint64_t n, Fps old_rate, Fps new_rate);
 // them.
 std::expected<void, std::string> rescale_spans(Fps new_rate, Fps old_rate, LayerList& layers,
                                                std::string_view timeline_label);
+
+// The length of a sound in 48 kHz sample frames, floor(frames × 48000 / sample_rate); none when
+// its sample rate is 0, which defines no length.
+std::optional<std::uint64_t> audio_length(const AssetKind::Audio& audio);
 
 // The length of every audio asset in 48 kHz sample frames, floor(frames × 48000 / sample_rate).
 // Bitmaps, and sounds whose sample rate is 0 (which have no defined length), are not listed.

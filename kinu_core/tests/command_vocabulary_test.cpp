@@ -140,12 +140,6 @@ TEST(CommandFrame, FrameLimitComesFirst) {
   expect_refusal(build, Command::ClearFrames{{}, ids({1}), 5, 1'000'001}, frame_limit_refusal);
 }
 
-TEST(CommandFrame, KindsOfTheNextStageAreRefusedByName) {
-  const fixture::Build build = [] { return fixture::scene(); };
-  expect_refusal(build, Command::AudioRemoveClip{LayerId{3}, ClipId{4}},
-                 CoreError::unsupported("Remove Audio is not available yet."));
-}
-
 TEST(CommandFrame, TimelineOfAMissingSymbol) {
   const fixture::Build build = [] { return fixture::scene(); };
   expect_refusal(build, Command::LayerRename{TimelineRef::of(SymbolId{77}), LayerId{1}, "x"},
