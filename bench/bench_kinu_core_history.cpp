@@ -1,4 +1,5 @@
-// The undo history on a document of 10,000 elements: 500 edits, then undone and redone. The
+// The undo history on a document of 10,000 elements: 500 edits (renames, or brush strokes),
+// then undone and redone. The
 // counters set the memory the snapshots hold beside the document's own size, so that sharing
 // (not copying) shows.
 #include "history.hpp"
@@ -20,6 +21,7 @@ namespace {
 constexpr std::uint64_t element_count = 10'000;
 constexpr int edit_count = 500;
 constexpr std::size_t layer_count = 20;
+constexpr int pen_samples_per_stroke = 24;
 
 Document big_document() {
   Document doc = Document::create("Bench", 1920, 1080, 24, 1);
@@ -63,20 +65,38 @@ Fixture& fixture() {
   return f;
 }
 
-void BM_HistoryApplyUndoRedo(benchmark::State& state) {
+// A rename touches one layer; the other layers and all elements stay shared.
+Command rename_edit(const Document& doc, int i) {
+  const LayerId layer = doc.root.layers[static_cast<std::size_t>(i) % layer_count]->id;
+  return Command::LayerRename{TimelineRef::root(), layer, "Layer " + std::to_string(i)};
+}
+
+// A short pen stroke added on top of one layer's frame: its key and element list are copied,
+// the other elements are shared.
+Command stroke_edit(const Document& doc, int i) {
+  const LayerId layer = doc.root.layers[static_cast<std::size_t>(i) % layer_count]->id;
+  PenSamples samples;
+  for (int s = 0; s < pen_samples_per_stroke; ++s) {
+    samples.push_back(PenSample{10.0 + s * 2.0, 20.0 + i % 50 + s * 0.5, 0.6f, 0, 0, s * 8.0});
+  }
+  BrushSettings brush;
+  brush.size = 4.0;
+  return Command::BrushStroke{TimelineRef::root(), layer, 0, std::move(samples), brush};
+}
+
+void run_history(benchmark::State& state, Command (*edit)(const Document&, int)) {
   Fixture& f = fixture();
   const Document& doc = f.doc;
-  long& rss_history = f.rss_history;
+  long rss_history = 0;
   for (auto _ : state) {
     History history(doc);
     const long start = peak_rss_kib();
     for (int i = 0; i < edit_count; ++i) {
-      // Each rename touches one layer; the other layers and all elements stay shared.
-      const LayerId layer = doc.root.layers[static_cast<std::size_t>(i) % layer_count]->id;
-      std::string name = "Layer ";
-      name += std::to_string(i);
-      auto r = history.apply(Command::LayerRename{TimelineRef::root(), layer, std::move(name)});
-      benchmark::DoNotOptimize(r);
+      auto r = history.apply(edit(doc, i));
+      if (!r) {
+        state.SkipWithError(r.error().text.c_str());
+        return;
+      }
     }
     while (history.undo()) {
     }
@@ -88,7 +108,12 @@ void BM_HistoryApplyUndoRedo(benchmark::State& state) {
   state.counters["document_peak_rss_kib"] = static_cast<double>(f.rss_document);
   state.counters["history_peak_rss_kib"] = static_cast<double>(rss_history);
 }
-BENCHMARK(BM_HistoryApplyUndoRedo)->Unit(benchmark::kMillisecond);
+
+void BM_HistoryRenames(benchmark::State& state) { run_history(state, rename_edit); }
+BENCHMARK(BM_HistoryRenames)->Unit(benchmark::kMillisecond);
+
+void BM_HistoryBrushStrokes(benchmark::State& state) { run_history(state, stroke_edit); }
+BENCHMARK(BM_HistoryBrushStrokes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kinu::core

@@ -240,12 +240,31 @@ std::optional<NodeRef> find_node(const VectorPath& path, std::uint32_t id) {
   return std::nullopt;
 }
 
-InsertedNode insert_node(VectorPath& path, std::size_t contour, std::size_t segment, double t) {
-  std::optional<std::uint32_t> largest;
+namespace {
+
+// One past the largest id; when that would wrap, the smallest id no point uses, so ids stay
+// unique (a path holds far fewer points than ids).
+std::uint32_t fresh_node_id(const VectorPath& path) {
+  std::vector<std::uint32_t> ids;
   for (const Contour& c : path.contours) {
-    for (const PathNode& node : c.nodes) largest = std::max(largest.value_or(0), node.id);
+    for (const PathNode& node : c.nodes) ids.push_back(node.id);
   }
-  const std::uint32_t id = largest ? *largest + 1 : 0;
+  if (ids.empty()) return 0;
+  const std::uint32_t largest = *std::max_element(ids.begin(), ids.end());
+  if (largest != std::numeric_limits<std::uint32_t>::max()) return largest + 1;
+  std::sort(ids.begin(), ids.end());
+  std::uint32_t free_id = 0;
+  for (const std::uint32_t used : ids) {
+    if (used > free_id) break;
+    if (used == free_id) ++free_id;
+  }
+  return free_id;
+}
+
+}  // namespace
+
+InsertedNode insert_node(VectorPath& path, std::size_t contour, std::size_t segment, double t) {
+  const std::uint32_t id = fresh_node_id(path);
   if (contour >= path.contours.size()) return {false, id};
   Contour& c = path.contours[contour];
   if (c.nodes.size() < 2 || segment >= segment_count(c) || !(t >= 0.0 && t <= 1.0)) return {false, id};

@@ -284,6 +284,13 @@ TEST(PathNodes, InsertRefusesBadRequestsAndAppendsOnTheClosingSegment) {
   EXPECT_EQ(p.contours[0].nodes.back().p, (Pt{5, 5}));
   VectorPath empty;
   EXPECT_EQ(insert_node(empty, 0, 0, 0.5), (InsertedNode{false, 0}));
+
+  // The largest id cannot grow: the new point takes the smallest unused id instead of a copy.
+  VectorPath full = filled({straight({{0, 0}, {10, 0}, {10, 10}})});
+  full.contours[0].nodes[0].id = 0;
+  full.contours[0].nodes[1].id = std::numeric_limits<std::uint32_t>::max();
+  full.contours[0].nodes[2].id = 1;
+  EXPECT_EQ(insert_node(full, 0, 0, 0.5), (InsertedNode{true, 2}));
 }
 
 TEST(PathNodes, DeleteOpensOrRemovesContours) {
