@@ -198,7 +198,8 @@ TEST_F(ScriptEveryKind, AppliesCleanlyToANewDocument) {
   for (std::size_t kind = 0; kind < command_kind_count; ++kind) {
     const std::string_view name = command_wire_names()[kind];
     const bool left_out = std::find(not_in_script.begin(), not_in_script.end(), name) != not_in_script.end();
-    EXPECT_NE(kinds.contains(kind), left_out) << name;
+    EXPECT_NE(kinds.contains(kind), left_out)
+        << name << (left_out ? " is listed as left out but" : " is not") << " in the script";
   }
 
   // Rehearsed one step at a time, so that a refusal names its step.
