@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "archive_open.hpp"
-#include "archive_save.hpp"
-#include "codec.hpp"
-#include "util.hpp"
+#include "archive/open.hpp"
+#include "archive/save.hpp"
+#include "codec/document.hpp"
+#include "util/util.hpp"
 
 namespace {
 

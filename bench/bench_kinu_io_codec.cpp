@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "codec.hpp"
+#include "codec/document.hpp"
 #include "json.hpp"
 
 namespace {

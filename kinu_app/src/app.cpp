@@ -11,8 +11,8 @@
 #include <type_traits>
 #include <variant>
 
-#include "png.hpp"
-#include "util.hpp"
+#include "util/png.hpp"
+#include "util/util.hpp"
 
 namespace kinu::app {
 namespace {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <variant>
 
-#include "archive_fs.hpp"
+#include "archive/fs.hpp"
 #include "command_json.hpp"
 #include "eval.hpp"
 #include "path.hpp"

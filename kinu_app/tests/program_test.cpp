@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "launch.hpp"
-#include "png.hpp"
+#include "util/png.hpp"
 
 namespace {
 

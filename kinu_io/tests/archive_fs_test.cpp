@@ -1,4 +1,4 @@
-#include "archive_fs.hpp"
+#include "archive/fs.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "archive_fault.hpp"
+#include "archive/fault.hpp"
 #include "temp_dir.hpp"
 #include "zip_forge.hpp"
 

@@ -1,14 +1,14 @@
-#include "archive_open.hpp"
+#include "archive/open.hpp"
 
 #include <gtest/gtest.h>
 
-#include "archive_format.hpp"
-#include "archive_save.hpp"
-#include "png.hpp"
+#include "archive/format.hpp"
+#include "archive/save.hpp"
+#include "util/png.hpp"
 
 #include <fstream>
-#include "manifest.hpp"
-#include "codec.hpp"
+#include "codec/manifest.hpp"
+#include "codec/document.hpp"
 #include "project_fixture.hpp"
 #include "temp_dir.hpp"
 #include "zip_forge.hpp"

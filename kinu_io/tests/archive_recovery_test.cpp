@@ -1,4 +1,4 @@
-#include "archive_recovery.hpp"
+#include "archive/recovery.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "archive_open.hpp"
+#include "archive/open.hpp"
 #include "temp_dir.hpp"
 #include "zip_forge.hpp"
 

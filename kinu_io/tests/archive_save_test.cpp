@@ -1,4 +1,4 @@
-#include "archive_save.hpp"
+#include "archive/save.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,12 +9,12 @@
 
 #include <cstdlib>
 
-#include "archive_backup.hpp"
-#include "archive_fault.hpp"
-#include "archive_format.hpp"
-#include "archive_open.hpp"
-#include "archive_recovery.hpp"
-#include "png.hpp"
+#include "archive/backup.hpp"
+#include "archive/fault.hpp"
+#include "archive/format.hpp"
+#include "archive/open.hpp"
+#include "archive/recovery.hpp"
+#include "util/png.hpp"
 #include "project_fixture.hpp"
 #include "temp_dir.hpp"
 #include "zip_forge.hpp"

@@ -1,4 +1,4 @@
-#include "archive.hpp"
+#include "archive/read.hpp"
 
 #include <gtest/gtest.h>
 #include <zip.h>

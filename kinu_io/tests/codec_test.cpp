@@ -1,4 +1,4 @@
-#include "codec.hpp"
+#include "codec/document.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "manifest.hpp"
+#include "codec/manifest.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "model.hpp"
-#include "util.hpp"
+#include "util/util.hpp"
 
 namespace kinu::io::testing {
 

@@ -1,6 +1,6 @@
-#include "svg.hpp"
+#include "svg/svg.hpp"
 
-#include "png.hpp"
+#include "util/png.hpp"
 
 #include <gtest/gtest.h>
 

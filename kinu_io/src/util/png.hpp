@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "util.hpp"
+#include "util/util.hpp"
 
 namespace kinu::io {
 

@@ -1,4 +1,4 @@
-#include "archive_fs.hpp"
+#include "archive/fs.hpp"
 
 #include <fcntl.h>
 #include <stdio.h>  // renameat2
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "archive_fault.hpp"
+#include "archive/fault.hpp"
 #include "text.hpp"
 
 namespace kinu::io {

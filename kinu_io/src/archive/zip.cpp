@@ -1,4 +1,4 @@
-#include "archive_zip.hpp"
+#include "archive/zip.hpp"
 
 #include <unistd.h>
 #include <zip.h>

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "util.hpp"
+#include "util/util.hpp"
 
 namespace kinu::io {
 

@@ -5,7 +5,7 @@
 #include <expected>
 #include <string_view>
 
-#include "util.hpp"
+#include "util/util.hpp"
 
 namespace kinu::io {
 

@@ -1,4 +1,4 @@
-#include "archive_backup.hpp"
+#include "archive/backup.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,12 +6,12 @@
 
 #include <cerrno>
 
-#include "archive_fault.hpp"
-#include "archive_format.hpp"
-#include "archive_fs.hpp"
+#include "archive/fault.hpp"
+#include "archive/format.hpp"
+#include "archive/fs.hpp"
 #include "text.hpp"
-#include "archive_zip.hpp"
-#include "manifest.hpp"
+#include "archive/zip.hpp"
+#include "codec/manifest.hpp"
 
 namespace kinu::io {
 

@@ -1,12 +1,12 @@
 // SVG path data commands and the conversion of imported subpaths into a filled path.
-#include "svg.hpp"
+#include "svg/svg.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "png.hpp"
+#include "util/png.hpp"
 #include "text.hpp"
-#include "util.hpp"
+#include "util/util.hpp"
 
 namespace kinu::io {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "util.hpp"
+#include "util/util.hpp"
 
 namespace kinu::io {
 

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "manifest.hpp"
+#include "codec/manifest.hpp"
 #include "model.hpp"
-#include "util.hpp"
+#include "util/util.hpp"
 
 namespace kinu::io {
 

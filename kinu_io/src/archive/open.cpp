@@ -1,4 +1,4 @@
-#include "archive_open.hpp"
+#include "archive/open.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,10 +8,10 @@
 #include <cstring>
 #include <limits>
 
-#include "archive.hpp"
-#include "archive_format.hpp"
-#include "codec.hpp"
-#include "png.hpp"
+#include "archive/read.hpp"
+#include "archive/format.hpp"
+#include "codec/document.hpp"
+#include "util/png.hpp"
 #include "text.hpp"
 #include "validate.hpp"
 

@@ -1,6 +1,6 @@
 // The manifest and recovery metadata texts: each record described once, written indented and
 // read with the archive's rules (text order, repeated keys refused, positions in failures).
-#include "manifest.hpp"
+#include "codec/manifest.hpp"
 
 #include "json_record.hpp"
 #include "model_json_fields.hpp"

@@ -14,9 +14,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "archive_zip.hpp"
+#include "archive/zip.hpp"
 #include "json.hpp"
-#include "manifest.hpp"
+#include "codec/manifest.hpp"
 #include "model.hpp"
 
 namespace kinu::io {

@@ -2,14 +2,14 @@
 // bounded by its caller, and generic JSON values for the export checks.
 //
 // The rest of the archive module lives in its own files:
-//   archive_format ..... entry names, tile names, limits, problem and note texts
-//   archive_zip ........ ZIP reading and writing over libzip, with our own checks
-//   archive_fs ......... the POSIX file layer and replacing a file with a backup
-//   archive_fault ...... the KINU_FAULT_INJECT checkpoints
-//   archive_open ....... opening a project
-//   archive_save ....... the verified save
-//   archive_backup ..... format backups
-//   archive_recovery ... the data folder, recovery copies and their locks
+//   format ..... entry names, tile names, limits, problem and note texts
+//   zip ........ ZIP reading and writing over libzip, with our own checks
+//   fs ......... the POSIX file layer and replacing a file with a backup
+//   fault ...... the KINU_FAULT_INJECT checkpoints
+//   open ....... opening a project
+//   save ....... the verified save
+//   backup ..... format backups
+//   recovery ... the data folder, recovery copies and their locks
 #pragma once
 
 #include <cstddef>
@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "json.hpp"
-#include "util.hpp"
+#include "util/util.hpp"
 
 struct zip_file;
 

@@ -1,5 +1,5 @@
 // Error texts, digests on libcrypto's EVP interface, and the texts of names in messages.
-#include "util.hpp"
+#include "util/util.hpp"
 
 #include <openssl/evp.h>
 

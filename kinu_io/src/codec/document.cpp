@@ -5,7 +5,7 @@
 // The description layer reads straight from the text in one pass, in text order with repeated
 // keys refused; tagged records alone are taken in whole before their fields are read, so a
 // document of any size is never held as a value tree.
-#include "codec.hpp"
+#include "codec/document.hpp"
 
 #include <limits>
 #include <optional>

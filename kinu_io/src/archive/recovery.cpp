@@ -1,4 +1,4 @@
-#include "archive_recovery.hpp"
+#include "archive/recovery.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -16,10 +16,10 @@
 #include <mutex>
 #include <string>
 
-#include "archive.hpp"
-#include "archive_format.hpp"
-#include "archive_fs.hpp"
-#include "archive_save.hpp"
+#include "archive/read.hpp"
+#include "archive/format.hpp"
+#include "archive/fs.hpp"
+#include "archive/save.hpp"
 #include "text.hpp"
 
 namespace kinu::io {

@@ -1,4 +1,4 @@
-#include "archive_format.hpp"
+#include "archive/format.hpp"
 
 #include <charconv>
 #include <limits>

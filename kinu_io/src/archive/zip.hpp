@@ -13,8 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "archive.hpp"
-#include "archive_fs.hpp"
+#include "archive/read.hpp"
+#include "archive/fs.hpp"
 
 struct zip;
 

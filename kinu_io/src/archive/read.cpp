@@ -1,5 +1,5 @@
 // Bounded whole-entry and whole-file reads, and generic JSON values.
-#include "archive.hpp"
+#include "archive/read.hpp"
 
 #include <zip.h>
 

@@ -1,4 +1,4 @@
-#include "archive_fault.hpp"
+#include "archive/fault.hpp"
 
 #include <unistd.h>
 

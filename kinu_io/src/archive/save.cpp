@@ -1,4 +1,4 @@
-#include "archive_save.hpp"
+#include "archive/save.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,12 +9,12 @@
 #include <deque>
 #include <set>
 
-#include "archive_backup.hpp"
-#include "archive_fault.hpp"
-#include "archive_format.hpp"
-#include "archive_open.hpp"
-#include "codec.hpp"
-#include "png.hpp"
+#include "archive/backup.hpp"
+#include "archive/fault.hpp"
+#include "archive/format.hpp"
+#include "archive/open.hpp"
+#include "codec/document.hpp"
+#include "util/png.hpp"
 #include "text.hpp"
 
 namespace kinu::io {

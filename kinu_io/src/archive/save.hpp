@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "archive_zip.hpp"
-#include "manifest.hpp"
+#include "archive/zip.hpp"
+#include "codec/manifest.hpp"
 #include "model.hpp"
 
 namespace kinu::io {
