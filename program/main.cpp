@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app.hpp"
-#include "launch.hpp"
+#include "app/app.hpp"
+#include "app/launch.hpp"
 #include "ui/shell.hpp"
 
 int main(int argc, char** argv) {

@@ -4,6 +4,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
+# The include levels first: a forbidden edge fails before anything is built.
+python3 "$root/scripts/check_layers.py"
 
 run_ctest() {
   local dir=$1

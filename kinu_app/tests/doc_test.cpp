@@ -1,9 +1,9 @@
 // The document session: context repair, titles, the deferred merge, the tentative part
 // selection, and the journal events written to a recorder stand-in.
-#include "doc.hpp"
+#include "doc/session.hpp"
 
 #include "../../kinu_core/tests/model_fixture.hpp"
-#include "app.hpp"
+#include "app/app.hpp"
 #include "command_json.hpp"
 
 #include <limits>
@@ -57,9 +57,13 @@ TEST(DocSession, NewSessionViewAndPanelState) {
   EXPECT_EQ(s.view.pan_y, 40.0f);
   EXPECT_EQ(s.view.rotation_deg, 0.0);
   EXPECT_FALSE(s.view_fitted);
-  EXPECT_FALSE(s.stage_texture || s.stage_key || s.last_transform_box || s.stored_pivot || s.layer_rename);
-  EXPECT_TRUE(s.stage_warnings.empty() && s.collapsed_folders.empty());
   EXPECT_EQ(s.autosave_revision, 0u);
+  // The canvas and timeline keep their own state of a document, and start with none.
+  const canvas::CanvasState canvas;
+  const timeline_ui::TimelineState timeline;
+  EXPECT_FALSE(canvas.stage_texture || canvas.stage_key || canvas.last_transform_box || canvas.stored_pivot ||
+               timeline.layer_rename);
+  EXPECT_TRUE(canvas.stage_warnings.empty() && timeline.collapsed_folders.empty());
 }
 
 TEST(DocSession, CurrentKeyframeFollowsTheActiveLayerAndFrame) {

@@ -1,4 +1,4 @@
-#include "launch.hpp"
+#include "app/launch.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Merged panel edits, driven by the toolkit input's clock, and the interface command path they
 // fall back to for automatic keyframes; with the notices and the active session they rely on.
-#include "app.hpp"
+#include "app/app.hpp"
 
 #include "../../kinu_core/tests/model_fixture.hpp"
 
@@ -52,7 +52,7 @@ struct PanelEdit : ::testing::Test {
   ui::CreationContext creation;
   App app{creation, LaunchOptions{}};
   ui::Context ctx;
-  ui::Frame frame;
+  ui::WindowFrame frame;
 
   void SetUp() override { app.docs.emplace_back(instances(), std::nullopt); }
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "launch.hpp"
+#include "app/launch.hpp"
 #include "util/png.hpp"
 
 namespace {

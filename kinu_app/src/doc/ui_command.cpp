@@ -1,0 +1,135 @@
+// Edit targets, automatic keyframes and merge keys of commands from the interface.
+#include "doc/ui_command.hpp"
+
+#include <algorithm>
+#include <type_traits>
+#include <variant>
+
+namespace kinu::app {
+namespace {
+
+template <class K, class... Ks>
+inline constexpr bool is_one_of = (std::is_same_v<K, Ks> || ...);
+
+using C = core::Command;
+
+// The kinds whose own tl, layer and frame name where they edit content.
+template <class K>
+inline constexpr bool has_edit_target =
+    is_one_of<K, C::BrushStroke, C::Erase, C::ConvertLinesToFills, C::DrawShape, C::RasterStroke, C::RasterFill,
+              C::ElementAdd, C::ElementDelete, C::ElementTransform, C::ElementAlign, C::ElementSetFill,
+              C::ElementSetStroke, C::ElementSetBlend, C::ElementArrange, C::ElementReplace, C::PathEditNode,
+              C::PathInsertNode, C::PathDeleteNode, C::PaintBucket, C::FillRegion, C::SymbolFromSelection,
+              C::PlaceInstance, C::InstanceSet, C::PlaceBitmap>;
+
+// The kinds whose `ids` list names elements.
+template <class K>
+inline constexpr bool has_id_list =
+    is_one_of<K, C::ConvertLinesToFills, C::ElementDelete, C::ElementTransform, C::ElementAlign, C::ElementSetFill,
+              C::ElementSetStroke, C::ElementSetBlend, C::ElementArrange, C::SymbolFromSelection>;
+
+void remap_id(core::ElementId& id, const ElementIdMap& map) {
+  const auto it = map.find(id);
+  if (it != map.end()) id = it->second;
+}
+
+}  // namespace
+
+std::optional<EditTarget> command_edit_target(const core::Command& command) {
+  if (const auto* batch = std::get_if<C::Batch>(&command.kind)) {
+    std::optional<EditTarget> found;
+    for (const auto& member : batch->commands) {
+      // Leading folder moves belong to a new symbol and do not count.
+      if (std::holds_alternative<C::SymbolSetFolder>(member.kind)) continue;
+      const auto target = command_edit_target(member);
+      if (!target || (found && *found != *target)) return std::nullopt;
+      found = target;
+    }
+    return found;
+  }
+  return std::visit(
+      [](const auto& k) -> std::optional<EditTarget> {
+        using K = std::remove_cvref_t<decltype(k)>;
+        if constexpr (has_edit_target<K>) {
+          return EditTarget{k.tl, k.layer, k.frame};
+        } else {
+          return std::nullopt;
+        }
+      },
+      command.kind);
+}
+
+void remap_element_ids(std::vector<core::ElementId>& ids, const ElementIdMap& map) {
+  for (auto& id : ids) remap_id(id, map);
+}
+
+void remap_command_elements(core::Command& command, const ElementIdMap& ids) {
+  if (ids.empty()) return;
+  std::visit(
+      [&](auto& k) {
+        using K = std::remove_cvref_t<decltype(k)>;
+        if constexpr (has_id_list<K>) {
+          remap_element_ids(k.ids, ids);
+        } else if constexpr (std::is_same_v<K, C::ElementReplace>) {
+          core::ElementId id = k.element.id();
+          remap_id(id, ids);
+          k.element.set_id(id);
+        } else if constexpr (is_one_of<K, C::PathEditNode, C::PathInsertNode, C::PathDeleteNode>) {
+          remap_id(k.element, ids);
+        } else if constexpr (std::is_same_v<K, C::InstanceSet>) {
+          remap_id(k.id, ids);
+        } else if constexpr (std::is_same_v<K, C::Batch>) {
+          for (auto& member : k.commands) remap_command_elements(member, ids);
+        }
+      },
+      command.kind);
+}
+
+PreparedCommand prepare_auto_keyframe(const core::Document& doc, core::Command command, bool enabled) {
+  const auto target = enabled ? command_edit_target(command) : std::nullopt;
+  if (!target) return {std::move(command), std::nullopt};
+  const auto layers = doc.timeline(target->tl);
+  if (!layers) return {std::move(command), std::nullopt};
+  const auto found = core::find_layer(**layers, target->layer);
+  if (!found) return {std::move(command), std::nullopt};
+  const core::Layer* layer = *found;
+  const auto held = layer->keyframe_at(target->frame);
+  const bool wrap = held && held->frame != target->frame && target->frame < layer->length &&
+                    layer->kind != core::LayerKind::Audio && layer->kind != core::LayerKind::Folder;
+  if (!wrap) return {std::move(command), std::nullopt};
+
+  // "timeline.insert_keyframe" gives the copies consecutive ids from the document's next id, in
+  // the held keyframe's element order.
+  AutoKeyframe record{target->frame, {}};
+  std::uint64_t next = doc.next_id;
+  for (const auto& e : held->key->elements) record.ids.emplace(e->id(), core::ElementId{next++});
+
+  std::string label = command.label();
+  remap_command_elements(command, record.ids);
+  C::Batch batch{std::move(label), {}};
+  batch.commands.push_back(C::InsertKeyframe{target->tl, {target->layer}, target->frame, false});
+  batch.commands.push_back(std::move(command));
+  return {core::Command{std::move(batch)}, std::move(record)};
+}
+
+std::string auto_keyframe_notice(std::uint32_t frame) {
+  return "Auto-Keyframe: frame " + std::to_string(frame + std::uint64_t{1}) +
+         " is now a keyframe, so the frames before it keep their pose.";
+}
+
+bool outcome_message_hidden(const core::Command& command) {
+  return std::holds_alternative<C::RasterStroke>(command.kind) || std::holds_alternative<C::PathInsertNode>(command.kind);
+}
+
+std::string merge_ids_text(std::vector<core::ElementId> ids) {
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  std::string out;
+  for (auto id : ids) {
+    out += '_';
+    out += std::to_string(id.value);
+  }
+  return out;
+}
+
+}  // namespace kinu::app

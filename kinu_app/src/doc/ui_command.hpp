@@ -1,0 +1,57 @@
+// Commands from the interface before they reach the session: where a command edits content,
+// the automatic keyframe that a change at a held frame needs first, and the merge keys of
+// panel edits.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "command.hpp"
+#include "model.hpp"
+
+namespace kinu::app {
+
+// Where a command edits content.
+struct EditTarget {
+  core::TimelineRef tl;
+  core::LayerId layer;
+  std::uint32_t frame = 0;
+  bool operator==(const EditTarget&) const = default;
+};
+// A batch has a target when all its members share one, leading folder moves aside.
+std::optional<EditTarget> command_edit_target(const core::Command& command);
+
+// Element id -> the id of its copy in a keyframe about to be inserted.
+using ElementIdMap = std::map<core::ElementId, core::ElementId>;
+// Rewrites the element ids the command names that are keys of the map.
+void remap_command_elements(core::Command& command, const ElementIdMap& ids);
+void remap_element_ids(std::vector<core::ElementId>& ids, const ElementIdMap& map);
+
+struct AutoKeyframe {
+  std::uint32_t frame = 0;  // becomes a keyframe
+  ElementIdMap ids;          // held keyframe's elements -> their predicted copies
+};
+
+struct PreparedCommand {
+  core::Command command;
+  std::optional<AutoKeyframe> auto_keyframe;  // set when the command was wrapped
+};
+
+// With `enabled` (the automatic-keyframe preference), wraps a change at a held frame into a
+// batch that first inserts a keyframe there; the command is returned unchanged otherwise.
+PreparedCommand prepare_auto_keyframe(const core::Document& doc, core::Command command, bool enabled);
+
+// The notice of an automatic keyframe at `frame` (0-based).
+std::string auto_keyframe_notice(std::uint32_t frame);
+
+// Outcome messages of these kinds are not shown: they report what the user just saw happen.
+bool outcome_message_hidden(const core::Command& command);
+
+// The part of a panel edit's merge key that names the edited elements: "_12_15" for 15 and 12
+// (ascending, no repeats), so that one edit of the same elements keeps one key.
+std::string merge_ids_text(std::vector<core::ElementId> ids);
+
+}  // namespace kinu::app

@@ -1,0 +1,33 @@
+// The message list's rules: repeats refresh, the oldest goes first, warnings reach standard error.
+#include "notices/notices.hpp"
+
+#include <cstdio>
+
+namespace kinu::app {
+
+std::string_view display_text(NoticeLevel level) {
+  switch (level) {
+    case NoticeLevel::Done: return "Done";
+    case NoticeLevel::Info: return "Info";
+    case NoticeLevel::Warn: return "Warn";
+    case NoticeLevel::Error: return "Error";
+  }
+  return "Info";
+}
+
+void add_notice(std::vector<Notice>& messages, NoticeLevel level, std::string text,
+                std::chrono::steady_clock::time_point now) {
+  if (level >= NoticeLevel::Warn) std::fprintf(stderr, "[%s] %s\n", display_text(level).data(), text.c_str());
+  if (!messages.empty()) {
+    Notice& last = messages.back();
+    const std::chrono::duration<double> since = now - last.time;
+    if (last.level == level && last.text == text && since.count() < notice_repeat_secs) {
+      last.time = now;
+      return;
+    }
+  }
+  if (messages.size() >= message_list_max) messages.erase(messages.begin());
+  messages.push_back(Notice{std::move(text), now, level});
+}
+
+}  // namespace kinu::app

@@ -1,0 +1,33 @@
+// Messages to the user: a level and a sentence, kept in a list of at most 200 that toasts and
+// the Messages window show. Warn and Error are echoed to standard error.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kinu::app {
+
+enum class NoticeLevel : std::uint8_t { Done = 0, Info = 1, Warn = 2, Error = 3 };
+std::string_view display_text(NoticeLevel level);
+
+struct Notice {
+  std::string text;
+  std::chrono::steady_clock::time_point time;  // when added, or last repeated
+  NoticeLevel level = NoticeLevel::Info;
+};
+
+inline constexpr std::size_t message_list_max = 200;
+// A notice equal to the last one within this many seconds only refreshes it.
+inline constexpr double notice_repeat_secs = 2.0;
+
+// Adds a notice at `now`: a repeat of the last one within notice_repeat_secs only refreshes its
+// time; past message_list_max the oldest goes. Warn and Error are also written to standard error
+// as "[Level] text".
+void add_notice(std::vector<Notice>& messages, NoticeLevel level, std::string text,
+                std::chrono::steady_clock::time_point now);
+
+}  // namespace kinu::app

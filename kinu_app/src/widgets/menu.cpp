@@ -1,0 +1,13 @@
+// Menu bar and menus over the toolkit.
+#include "widgets/menu.hpp"
+
+#include <imgui.h>
+
+namespace kinu::app::widgets {
+
+bool begin_main_menu_bar() { return ImGui::BeginMainMenuBar(); }
+void end_main_menu_bar() { ImGui::EndMainMenuBar(); }
+bool begin_menu(const std::string& label, bool enabled) { return ImGui::BeginMenu(label.c_str(), enabled); }
+void end_menu() { ImGui::EndMenu(); }
+
+}  // namespace kinu::app::widgets

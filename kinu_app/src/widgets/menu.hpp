@@ -1,0 +1,15 @@
+// The toolkit's menu bar and menus, for the shell's top bar and the menus built on it.
+#pragma once
+
+#include <string>
+
+namespace kinu::app::widgets {
+
+// Along the top of the window; end_main_menu_bar only after a begin that returned true.
+bool begin_main_menu_bar();
+void end_main_menu_bar();
+// A menu of the bar; end_menu only after a begin that returned true.
+bool begin_menu(const std::string& label, bool enabled = true);
+void end_menu();
+
+}  // namespace kinu::app::widgets

@@ -1,0 +1,117 @@
+// Features change nothing themselves: what they post to their outbox is carried out by the shell,
+// in order, on the active session.
+#include "app/app.hpp"
+
+#include "../../kinu_core/tests/model_fixture.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace kinu::app {
+namespace {
+
+using namespace kinu::core;
+
+Command insert_point(std::uint64_t element) {
+  return Command::PathInsertNode{TimelineRef::root(), LayerId{1}, 0, ElementId{element}, 0, 0, 0.5};
+}
+
+// A feature as the shell calls it: reads through the context, posts to the outbox.
+void rename_and_pick(const FeatureContext& fc) {
+  ASSERT_NE(fc.document(), nullptr);
+  fc.out.apply(Command::DocumentRename{fc.document()->name + " 2"});
+  // A frame change clears the selection, so the pick comes after it.
+  fc.out.set_frame(5);
+  fc.out.select({ElementId{12}});
+  fc.out.notice(NoticeLevel::Info, "picked");
+}
+
+struct Outbox : ::testing::Test {
+  ui::CreationContext creation;
+  App app{creation, LaunchOptions{}};
+  ui::Context ctx;
+  ui::WindowFrame frame;
+
+  void SetUp() override { app.docs.emplace_back(fixture::scene(), std::nullopt); }
+
+  void run(double t, void (*feature)(const FeatureContext&)) {
+    ui::RawInput input;
+    input.time = t;
+    ctx.begin_frame(frame, std::move(input), 1.0f);
+    app::Outbox out;
+    feature(app.feature_context(ctx, out));
+    app.apply_effects(ctx, out.take());
+    EXPECT_TRUE(out.empty());
+  }
+  const DocSession& session() const { return app.active_doc(); }
+};
+
+TEST_F(Outbox, EffectsApplyInPostingOrderOnTheActiveSession) {
+  run(0, rename_and_pick);
+  EXPECT_EQ(session().history.document().name, "Scene 2");
+  EXPECT_EQ(session().selection, std::vector<ElementId>{ElementId{12}});
+  EXPECT_EQ(session().current_frame, 5u);
+  ASSERT_FALSE(app.messages.empty());
+  EXPECT_EQ(app.messages.back().text, "picked");
+}
+
+TEST_F(Outbox, RefusalsBecomeErrorNotices) {
+  run(0, [](const FeatureContext& fc) { fc.out.apply(Command::LayerDelete{TimelineRef::root(), LayerId{999}}); });
+  ASSERT_EQ(app.messages.size(), 1u);
+  EXPECT_EQ(app.messages.back().level, NoticeLevel::Error);
+  EXPECT_TRUE(app.messages.back().text.starts_with("Delete Layer: ")) << app.messages.back().text;
+}
+
+TEST_F(Outbox, PanelEditsUnderOneKeyMakeOneStep) {
+  const std::size_t steps = session().history.undo_steps().size();
+  for (int i = 0; i < 5; ++i) {
+    run(i * 0.016, [](const FeatureContext& fc) {
+      const auto width = fc.document()->stage.width + 1;
+      fc.out.panel_edit(Command::StageSetSize{width, 480}, "stage_size");
+    });
+  }
+  EXPECT_EQ(session().history.document().stage.width, 645u);
+  EXPECT_EQ(session().history.undo_steps().size(), steps + 1);
+}
+
+TEST_F(Outbox, OutcomeMessagesShowWhereTheFeatureAsks) {
+  struct Row {
+    const char* name;
+    void (*feature)(const FeatureContext&);
+    std::size_t notices;
+  };
+  const Row rows[] = {
+      // The inserted point's message reports what the user just saw: hidden on the ordinary path.
+      {"apply", [](const FeatureContext& fc) { fc.out.apply(insert_point(10)); }, 0},
+      {"panel edit", [](const FeatureContext& fc) { fc.out.panel_edit(insert_point(10), "k"); }, 0},
+      {"panel edit with notice",
+       [](const FeatureContext& fc) { fc.out.panel_edit(insert_point(10), "k", NoticeLevel::Warn); }, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    app.messages.clear();
+    run(100, row.feature);
+    ASSERT_EQ(app.messages.size(), row.notices);
+    if (row.notices) {
+      EXPECT_EQ(app.messages.back().level, NoticeLevel::Warn);
+      EXPECT_TRUE(app.messages.back().text.starts_with("point ")) << app.messages.back().text;
+    }
+  }
+}
+
+TEST_F(Outbox, WithoutADocumentOnlyNoticesArrive) {
+  app.docs.clear();
+  run(0, [](const FeatureContext& fc) {
+    EXPECT_EQ(fc.document(), nullptr);
+    fc.out.apply(Command::DocumentRename{"X"});
+    fc.out.notice(NoticeLevel::Warn, "no document");
+  });
+  ASSERT_EQ(app.messages.size(), 1u);
+  EXPECT_EQ(app.messages.back().text, "no document");
+}
+
+}  // namespace
+}  // namespace kinu::app

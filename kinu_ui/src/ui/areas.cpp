@@ -1,0 +1,190 @@
+#include "ui/areas.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "ui/context.hpp"
+#include "ui/painter.hpp"
+#include "ui/response.hpp"
+
+namespace kinu::ui {
+namespace {
+
+constexpr const char* main_menu_bar_name = "##MainMenuBar";
+
+// The layer of a library window that no wrapper opened, from its kind.
+AreaLayer default_layer(const ImGuiWindow* window) {
+  Order order = Order::Middle;
+  if (window->Flags & ImGuiWindowFlags_Tooltip) {
+    order = Order::Tooltip;
+  } else if (window->Flags & (ImGuiWindowFlags_Popup | ImGuiWindowFlags_ChildMenu)) {
+    order = Order::Foreground;
+  } else if (std::strcmp(window->Name, main_menu_bar_name) == 0) {
+    order = Order::Background;
+  }
+  return AreaLayer{order, make_id(window->Name)};
+}
+
+AreaLayer layer_of(Context& ctx, const ImGuiWindow* window) {
+  if (auto bound = ctx.areas().window_layer(window->ID)) return *bound;
+  return default_layer(window);
+}
+
+bool is_root(const ImGuiWindow* w) {
+  return !(w->Flags & ImGuiWindowFlags_ChildWindow) || (w->Flags & (ImGuiWindowFlags_Popup | ImGuiWindowFlags_ChildMenu));
+}
+
+}  // namespace
+
+void AreaRegistry::begin_pass() {
+  current_.clear();
+  shown_last_ = std::move(shown_now_);
+  shown_now_.clear();
+}
+
+void AreaRegistry::record(AreaLayer layer, ScreenRect rect, int rank, bool interactable) {
+  current_.push_back(Pending{AreaInfo{layer, rect, interactable}, rank, current_.size()});
+  shown_now_.insert(layer);
+  rects_[layer] = rect;
+}
+
+void AreaRegistry::finish_pass() {
+  std::stable_sort(current_.begin(), current_.end(), [](const Pending& a, const Pending& b) {
+    if (a.info.layer.order != b.info.layer.order) return a.info.layer.order < b.info.layer.order;
+    return a.rank < b.rank;
+  });
+  painted_.clear();
+  for (const Pending& p : current_) {
+    // One entry per layer: a layer recorded twice keeps its topmost place.
+    std::erase_if(painted_, [&](const AreaInfo& i) { return i.layer == p.info.layer; });
+    painted_.push_back(p.info);
+  }
+  // Rectangles of layers that are gone stay only as long as they may still count as visible.
+  std::erase_if(rects_, [this](const auto& entry) {
+    return !shown_now_.contains(entry.first) && !shown_last_.contains(entry.first);
+  });
+}
+
+std::optional<AreaLayer> AreaRegistry::layer_at(Vec2 point) const {
+  for (auto it = painted_.rbegin(); it != painted_.rend(); ++it) {
+    if (!it->interactable || !is_visible(it->layer)) continue;
+    const auto r = rect(it->layer);
+    if (r && r->contains(point)) return it->layer;
+  }
+  return std::nullopt;
+}
+
+bool AreaRegistry::is_visible(AreaLayer layer) const {
+  return shown_now_.contains(layer) || shown_last_.contains(layer);
+}
+
+std::optional<ScreenRect> AreaRegistry::rect(AreaLayer layer) const {
+  if (!is_visible(layer)) return std::nullopt;
+  auto it = rects_.find(layer);
+  if (it == rects_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<AreaLayer> AreaRegistry::window_layer(std::uint32_t window_id) const {
+  auto it = window_layers_.find(window_id);
+  if (it == window_layers_.end()) return std::nullopt;
+  return it->second;
+}
+
+bool begin_area(Context& ctx, const AreaOptions& o) {
+  const AreaLayer layer{o.order, make_id(o.id)};
+  ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                           ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse |
+                           ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar;
+  if (!o.fixed_size) flags |= ImGuiWindowFlags_AlwaysAutoResize;
+  if (!o.interactable) flags |= ImGuiWindowFlags_NoInputs;
+  if (o.order == Order::Background) flags |= ImGuiWindowFlags_NoBringToFrontOnFocus;
+  if (o.order == Order::Tooltip) flags |= ImGuiWindowFlags_Tooltip | ImGuiWindowFlags_NoInputs;
+  if (o.fixed_pos) ImGui::SetNextWindowPos(ImVec2(o.fixed_pos->x, o.fixed_pos->y), ImGuiCond_Always);
+  if (o.fixed_size) ImGui::SetNextWindowSize(ImVec2(o.fixed_size->x, o.fixed_size->y), ImGuiCond_Always);
+
+  // The frame is painted by us; its left and top margins pad all four sides.
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(o.frame.inner_margin.left, o.frame.inner_margin.top));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1, 1));
+  const std::string name = "##" + o.id;
+  const bool shown = ImGui::Begin(name.c_str(), nullptr, flags);
+  ImGui::PopStyleVar(4);
+
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  ctx.areas().bind_window(window->ID, layer);
+  if (o.order == Order::Background) ImGui::BringWindowToDisplayBack(window);
+  if (o.order >= Order::Foreground) ImGui::BringWindowToDisplayFront(window);
+  ctx.areas().open_areas().push_back({layer});
+
+  // The window's rectangle is known now (an area that fits its content lags one frame).
+  const ScreenRect outer = ScreenRect::from_min_size({window->Pos.x, window->Pos.y}, {window->Size.x, window->Size.y});
+  const FrameStyle& f = o.frame;
+  if (!f.shadow.color.is_transparent() || !f.fill.is_transparent() || f.stroke.is_visible()) {
+    ImGui::PushClipRect(ImVec2(-1e6f, -1e6f), ImVec2(1e6f, 1e6f), false);
+    Painter painter = Painter::current(ctx).with_clip_rect(ScreenRect{{-1e6f, -1e6f}, {1e6f, 1e6f}});
+    painter.shadow(outer, f.rounding, f.shadow);
+    painter.rect(outer, f.rounding, f.fill, f.stroke, StrokeKind::Inside);
+    ImGui::PopClipRect();
+  }
+  if (ctx.access().building()) {
+    AccessNode& n = ctx.access().node_under(layer.id, Id{});
+    n.role = Role::Window;
+    n.bounds = BoundsD{outer.min.x, outer.min.y, outer.max.x, outer.max.y};
+  }
+  return shown;
+}
+
+Response end_area(Context& ctx) {
+  auto& open = ctx.areas().open_areas();
+  IM_ASSERT(!open.empty() && "end_area without begin_area");
+  const AreaLayer layer = open.back().layer;
+  open.pop_back();
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  const ScreenRect outer = ScreenRect::from_min_size({window->Pos.x, window->Pos.y}, {window->Size.x, window->Size.y});
+  // Submitted last, so any widget of the content that is hovered takes the pointer first.
+  Response r = interact(ctx, outer, layer.id.with("area"), Sense::clicks());
+  ImGui::End();
+  return r;
+}
+
+bool begin_panel(Context& ctx, const std::string& id, ScreenRect rect) {
+  AreaOptions o;
+  o.id = id;
+  o.order = Order::Background;
+  o.fixed_pos = rect.min;
+  o.fixed_size = rect.size();
+  o.frame = FrameStyle::panel(ctx.style());
+  return begin_area(ctx, o);
+}
+
+Response end_panel(Context& ctx) { return end_area(ctx); }
+
+AreaLayer current_layer(Context& ctx) {
+  ImGuiContext& g = *GImGui;
+  if (!g.CurrentWindow) return AreaLayer{Order::Background, Id{}};
+  return layer_of(ctx, g.CurrentWindow->RootWindow);
+}
+
+bool any_popup_open() { return ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel); }
+
+void close_all_popups() {
+  if (GImGui->OpenPopupStack.Size > 0) ImGui::ClosePopupToLevel(0, true);
+}
+
+void record_frame_areas(Context& ctx) {
+  ImGuiContext& g = *GImGui;
+  for (int i = 0; i < g.Windows.Size; ++i) {
+    const ImGuiWindow* w = g.Windows[i];
+    if (!w->Active || w->Hidden || w->IsFallbackWindow || !is_root(w)) continue;
+    const ScreenRect r = ScreenRect::from_min_size({w->Pos.x, w->Pos.y}, {w->Size.x, w->Size.y});
+    ctx.areas().record(layer_of(ctx, w), r, i, (w->Flags & ImGuiWindowFlags_NoInputs) == 0);
+  }
+  ctx.areas().finish_pass();
+}
+
+}  // namespace kinu::ui

@@ -1,0 +1,155 @@
+#include "ui/response.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <chrono>
+#include <cmath>
+
+#include "ui/context.hpp"
+
+namespace kinu::ui {
+namespace {
+
+ImRect imrect(ScreenRect r) { return ImRect(r.min.x, r.min.y, r.max.x, r.max.y); }
+ScreenRect rect_of(const ImRect& r) { return {{r.Min.x, r.Min.y}, {r.Max.x, r.Max.y}}; }
+
+bool pointer_in(const ImRect& bb) {
+  const ImGuiIO& io = ImGui::GetIO();
+  return ImGui::IsMousePosValid(&io.MousePos) && bb.Contains(io.MousePos);
+}
+
+// Whether the pointer is over this rectangle of the current window with no other window above it.
+bool contains_pointer(const ImRect& bb) {
+  ImGuiContext& g = *GImGui;
+  ImGuiWindow* window = g.CurrentWindow;
+  if (!window || !g.HoveredWindow || g.HoveredWindow->RootWindow != window->RootWindow) return false;
+  return pointer_in(bb);
+}
+
+// Press, drag, release and click bookkeeping shared by our widgets and the library's.
+void track_press(Context& ctx, Response& r, ImGuiID iid, bool held, int button, const ImRect& bb) {
+  ImGuiIO& io = ImGui::GetIO();
+  InteractionState& st = ctx.interaction();
+  const float threshold = io.MouseDragThreshold;
+  if (held) {
+    if (st.held_id != iid) {
+      st.held_id = iid;
+      st.button = button;
+      st.dragging = false;
+      st.long_touched = false;
+      st.from_touch = st.touches_down > 0;
+      st.click_count = io.MouseClickedLastCount[button];
+      st.press_time = ctx.time();
+    }
+    const bool moved = io.MouseDragMaxDistanceSqr[button] > threshold * threshold;
+    if (r.sense.drag && !st.dragging && moved) {
+      st.dragging = true;
+      r.drag_started = true;
+    }
+    r.dragged = st.dragging;
+    if (st.from_touch && !moved && !st.long_touched && !st.dragging) {
+      const double held_for = ctx.time() - st.press_time;
+      if (held_for >= long_touch_secs) {
+        st.long_touched = true;
+        r.long_touched = true;
+      } else {
+        // Wake up when the touch becomes a long touch even if nothing else happens.
+        ctx.request_repaint_after(std::chrono::milliseconds(static_cast<long>((long_touch_secs - held_for) * 1000) + 1));
+      }
+    }
+  } else if (st.held_id == iid) {
+    if (st.dragging) {
+      r.drag_released = true;
+    } else if (!st.long_touched && pointer_in(bb)) {
+      if (st.button == 0) {
+        r.clicked = true;
+        r.double_clicked = st.click_count == 2;
+        r.triple_clicked = st.click_count == 3;
+      } else if (st.button == 1) {
+        r.secondary_clicked = true;
+      } else if (st.button == 2) {
+        r.middle_clicked = true;
+      }
+    }
+    st.held_id = 0;
+    st.dragging = false;
+  }
+  if (r.hovered || held) {
+    if (ImGui::IsMousePosValid(&io.MousePos)) r.interact_pointer_pos = Vec2{io.MousePos.x, io.MousePos.y};
+  }
+  ImGuiContext& g = *GImGui;
+  r.has_focus = g.NavWindow && g.NavId == iid;
+  r.gained_focus = r.has_focus && st.focused_id != iid;
+  r.lost_focus = !r.has_focus && st.focused_id == iid;
+}
+
+}  // namespace
+
+Response interact(Context& ctx, ScreenRect rect, Id id, Sense sense) {
+  Response r;
+  r.id = id;
+  r.rect = rect;
+  r.layer = current_layer(ctx);
+  r.sense = sense;
+  ImGuiContext& g = *GImGui;
+  r.enabled = (g.CurrentItemFlags & ImGuiItemFlags_Disabled) == 0;
+  const ImGuiID iid = id.imgui_id();
+  const ImRect bb = imrect(rect);
+  if (!ImGui::ItemAdd(bb, iid, nullptr, sense.focusable ? 0 : ImGuiItemFlags_NoNav)) {
+    // Clipped away: a drag that started here still ends here.
+    if (ctx.interaction().held_id == iid && !ImGui::IsMouseDown(ctx.interaction().button)) {
+      track_press(ctx, r, iid, false, ctx.interaction().button, bb);
+    }
+    return r;
+  }
+  r.contains_pointer = contains_pointer(bb);
+  // A widget held by the pointer stays the active one while it is submitted.
+  if (g.ActiveId == iid) ImGui::KeepAliveID(iid);
+  bool held = false;
+  if (sense.click || sense.drag) {
+    bool hovered = false;
+    ImGui::ButtonBehavior(bb, iid, &hovered, &held,
+                          ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
+                              ImGuiButtonFlags_MouseButtonMiddle);
+    r.hovered = hovered;
+  } else {
+    r.hovered = ImGui::ItemHoverable(bb, iid);
+  }
+  const int button = g.ActiveId == iid ? g.ActiveIdMouseButton : 0;
+  track_press(ctx, r, iid, held && button >= 0, button < 0 ? 0 : button, bb);
+  return r;
+}
+
+Response allocate_exact_size(Context& ctx, Vec2 size, Sense sense) {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  const ImVec2 pos = window->DC.CursorPos;
+  const ImRect bb(pos, ImVec2(pos.x + size.x, pos.y + size.y));
+  ImGui::ItemSize(bb);
+  // The next automatic id under the window's current id scope: stable while the layout order is.
+  const std::uint32_t seed = window->IDStack.back();
+  const std::uint32_t n = ctx.interaction().auto_ids[seed]++;
+  const Id id = make_id("kinu_auto", seed).with(n);
+  return interact(ctx, rect_of(bb), id, sense);
+}
+
+Response last_item_response(Context& ctx, bool changed) {
+  ImGuiContext& g = *GImGui;
+  Response r;
+  r.id = Id{g.LastItemData.ID};
+  r.rect = rect_of(g.LastItemData.Rect);
+  r.layer = current_layer(ctx);
+  r.sense = Sense::click_and_drag();
+  r.enabled = (g.LastItemData.InFlags & ImGuiItemFlags_Disabled) == 0;
+  r.hovered = ImGui::IsItemHovered();
+  r.contains_pointer = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled | ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
+  r.changed = changed || ImGui::IsItemEdited();
+  const ImGuiID iid = g.LastItemData.ID;
+  const bool active = iid != 0 && g.ActiveId == iid;
+  const int button = active && g.ActiveIdMouseButton >= 0 ? g.ActiveIdMouseButton : 0;
+  const bool held = active && g.ActiveIdMouseButton >= 0 && ImGui::IsMouseDown(button);
+  if (iid != 0) track_press(ctx, r, iid, held, button, g.LastItemData.Rect);
+  return r;
+}
+
+}  // namespace kinu::ui

@@ -1,0 +1,68 @@
+// The one response record of a widget, and the allocation of interaction areas
+// that produce it.
+#pragma once
+
+#include <optional>
+
+#include "ui/areas.hpp"
+#include "ui/geometry.hpp"
+#include "ui/id.hpp"
+
+namespace kinu::ui {
+
+class Context;
+
+struct Sense {
+  bool click = false;
+  bool drag = false;
+  bool focusable = false;
+
+  static constexpr Sense hover() { return {}; }
+  static constexpr Sense clicks() { return {true, false, true}; }
+  static constexpr Sense drags() { return {false, true, true}; }
+  static constexpr Sense click_and_drag() { return {true, true, true}; }
+};
+
+struct Response {
+  Id id;
+  ScreenRect rect;
+  AreaLayer layer;
+  Sense sense;
+  bool enabled = true;
+
+  bool contains_pointer = false;  // the pointer is over the widget and nothing lies above it
+  bool hovered = false;           // the same, for an enabled widget not blocked by another's drag
+  bool clicked = false;           // primary button released over the widget without dragging
+  bool secondary_clicked = false;
+  bool middle_clicked = false;
+  bool double_clicked = false;    // second press of a double click (primary)
+  bool triple_clicked = false;
+  bool long_touched = false;      // a touch held still on the widget for `long_touch_secs`
+  bool drag_started = false;
+  bool dragged = false;           // a drag is in progress (its first frame included)
+  bool drag_released = false;
+  bool has_focus = false;
+  bool gained_focus = false;
+  bool lost_focus = false;
+  bool changed = false;           // the widget's value changed in this frame
+
+  std::optional<Vec2> interact_pointer_pos;  // while hovered or held
+
+  void mark_changed() { changed = true; }
+  // Clicked with the secondary button, or long-touched: what opens a context menu.
+  bool secondary_or_long() const { return secondary_clicked || long_touched; }
+};
+
+inline constexpr double long_touch_secs = 0.5;
+
+// Senses the pointer over `rect` (screen points) as widget `id`, without taking
+// layout space. Disabled inside a disabled scope.
+Response interact(Context& ctx, ScreenRect rect, Id id, Sense sense);
+// Takes exactly `size` of the current layout and senses it under the next
+// automatic id of the window being drawn.
+Response allocate_exact_size(Context& ctx, Vec2 size, Sense sense);
+// The response of the library widget submitted last (a button, a check box, ...);
+// `changed` is what the widget returned where it reports a change.
+Response last_item_response(Context& ctx, bool changed = false);
+
+}  // namespace kinu::ui

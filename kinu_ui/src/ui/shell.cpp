@@ -1,0 +1,341 @@
+#include "ui/shell.hpp"
+
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <SDL_opengl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <system_error>
+
+#include "ui/areas.hpp"
+
+namespace kinu::ui {
+
+struct Waker::State {
+  std::mutex mutex;
+  bool alive = true;
+  Uint32 event_type = 0;
+};
+
+void Waker::wake() const {
+  if (!state_) return;
+  std::lock_guard lock(state_->mutex);
+  if (!state_->alive) return;
+  SDL_Event e{};
+  e.type = state_->event_type;
+  SDL_PushEvent(&e);
+}
+
+namespace {
+
+constexpr auto idle_repaint = std::chrono::seconds(5);
+
+std::string read_state(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return {};
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Written whole under a temporary sibling name, then moved into place.
+void write_state(const std::filesystem::path& file, const std::string& text) {
+  std::error_code ec;
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+  auto tmp = file;
+  tmp += ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) return;
+    out << text;
+    if (!out.flush()) return;
+  }
+  std::filesystem::rename(tmp, file, ec);
+}
+
+// What the library's paste reads: the text of this frame's paste event, else the system clipboard.
+struct Clipboard {
+  const InputSequencer* sequencer = nullptr;
+  std::string text;
+};
+
+const char* get_clipboard(void* user_data) {
+  auto* c = static_cast<Clipboard*>(user_data);
+  if (c->sequencer && c->sequencer->paste_text()) return c->sequencer->paste_text()->c_str();
+  char* t = SDL_GetClipboardText();
+  c->text = t ? t : "";
+  SDL_free(t);
+  return c->text.c_str();
+}
+
+void set_clipboard(void*, const char* text) { SDL_SetClipboardText(text); }
+
+std::optional<std::string> system_clipboard_text() {
+  if (!SDL_HasClipboardText()) return std::nullopt;
+  char* t = SDL_GetClipboardText();
+  std::optional<std::string> text;
+  if (t && *t) text = t;
+  SDL_free(t);
+  return text;
+}
+
+WindowImage read_back(int width, int height) {
+  WindowImage image;
+  image.width = static_cast<std::uint32_t>(width);
+  image.height = static_cast<std::uint32_t>(height);
+  const std::size_t stride = static_cast<std::size_t>(width) * 4;
+  std::vector<std::uint8_t> bottom_up(stride * static_cast<std::size_t>(height));
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottom_up.data());
+  image.rgba.resize(bottom_up.size());
+  for (int y = 0; y < height; ++y) {
+    std::copy_n(bottom_up.data() + static_cast<std::size_t>(height - 1 - y) * stride, stride,
+                image.rgba.data() + static_cast<std::size_t>(y) * stride);
+  }
+  for (std::size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;  // the window is opaque
+  return image;
+}
+
+// A GL 3.2 core context lets the renderer draw lists past 64k vertices; 3.0 is the fallback.
+SDL_GLContext create_gl_context(SDL_Window* window, const char** glsl_version) {
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
+  if (SDL_GLContext gl = SDL_GL_CreateContext(window)) {
+    *glsl_version = "#version 150";
+    return gl;
+  }
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, 0);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  *glsl_version = "#version 130";
+  return SDL_GL_CreateContext(window);
+}
+
+}  // namespace
+
+class Shell {
+ public:
+  static std::expected<void, std::string> run(const WindowDesc& desc, const std::filesystem::path& state_file,
+                                              const AppCreator& create);
+};
+
+std::expected<void, std::string> Shell::run(const WindowDesc& desc, const std::filesystem::path& state_file,
+                                            const AppCreator& create) {
+  if (!desc.activate) SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "1");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return std::unexpected(std::string(SDL_GetError()));
+
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  SDL_Window* window = SDL_CreateWindow(desc.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        desc.inner_width, desc.inner_height, flags);
+  if (!window) {
+    std::string error = SDL_GetError();
+    SDL_Quit();
+    return std::unexpected(error);
+  }
+  SDL_SetWindowMinimumSize(window, desc.min_width, desc.min_height);
+  if (desc.icon && !desc.icon->rgba.empty()) {
+    std::vector<std::uint8_t> pixels = desc.icon->rgba;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), static_cast<int>(desc.icon->width),
+                                                           static_cast<int>(desc.icon->height), 32,
+                                                           static_cast<int>(desc.icon->width * 4), SDL_PIXELFORMAT_RGBA32);
+    if (icon) {
+      SDL_SetWindowIcon(window, icon);
+      SDL_FreeSurface(icon);
+    }
+  }
+  const char* glsl_version = nullptr;
+  SDL_GLContext gl = create_gl_context(window, &glsl_version);
+  if (!gl) {
+    std::string error = SDL_GetError();
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return std::unexpected(error);
+  }
+  SDL_GL_MakeCurrent(window, gl);
+  SDL_GL_SetSwapInterval(1);
+  SDL_EventState(SDL_DROPFILE, desc.accepts_drops ? SDL_ENABLE : SDL_DISABLE);
+
+  auto wake = std::make_shared<Waker::State>();
+  wake->event_type = SDL_RegisterEvents(1);
+  Waker waker;
+  waker.state_ = wake;
+
+  auto ctx = std::make_unique<Context>();
+  ctx->set_waker(waker);
+  InputSequencer sequencer;
+  EventTranslator translator(system_clipboard_text);
+  Clipboard clipboard{&sequencer, {}};
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // the state file is ours, written atomically
+  io.BackendPlatformName = "kinu_sdl2";
+  io.BackendFlags |= ImGuiBackendFlags_HasMouseCursors;
+  io.GetClipboardTextFn = get_clipboard;
+  io.SetClipboardTextFn = set_clipboard;
+  io.ClipboardUserData = &clipboard;
+  map_imgui_keys(io);
+  install_memory_settings(ctx->memory());
+  const std::string state = read_state(state_file);
+  if (!state.empty()) ImGui::LoadIniSettingsFromMemory(state.data(), state.size());
+  ImGui_ImplOpenGL3_Init(glsl_version);
+  ctx->textures().init();
+
+  auto shutdown = [&] {
+    ctx->textures().shutdown();
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui::DestroyContext();
+    ctx.reset();
+    {
+      std::lock_guard lock(wake->mutex);
+      wake->alive = false;
+    }
+    SDL_GL_DeleteContext(gl);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+  };
+
+  WindowFrame creation_frame;
+  ctx->set_frame(creation_frame);
+  CreationContext creation{window, ctx.get()};
+  auto created = create(creation);
+  if (!created) {
+    shutdown();
+    return std::unexpected(created.error());
+  }
+  std::unique_ptr<AppInterface> app = std::move(*created);
+
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  auto last_frame = start;
+  auto next_repaint = start;
+  bool close_pending = false;
+  bool device_ready = false;
+  std::vector<std::filesystem::path> dropped;
+  RawInput fresh;
+  bool running = true;
+  while (running) {
+    int w = 0, h = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    SDL_GL_GetDrawableSize(window, &dw, &dh);
+    const float native_ppp = w > 0 ? static_cast<float>(dw) / static_cast<float>(w) : 1.0f;
+    const float ppp = native_ppp * ctx->zoom_factor();
+    // Window coordinates of the events to points.
+    const float points_per_unit = native_ppp / ppp;
+
+    auto handle = [&](SDL_Event& event) {
+      if (event.type == SDL_QUIT ||
+          (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
+        close_pending = true;
+      } else if (event.type == SDL_DROPFILE) {
+        dropped.emplace_back(event.drop.file);
+        SDL_free(event.drop.file);
+      } else if (event.type == wake->event_type) {
+        // Only wakes the wait below; the frame follows.
+      } else {
+        translator.translate(event, points_per_unit, Vec2{static_cast<float>(w), static_cast<float>(h)}, fresh);
+      }
+    };
+    // Sleep until an event arrives or the repaint asked for is due.
+    SDL_Event event;
+    const auto now = Clock::now();
+    if (next_repaint > now) {
+      const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next_repaint - now).count();
+      if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min<long long>(wait + 1, 0x7fffffff)))) handle(event);
+    }
+    while (SDL_PollEvent(&event)) handle(event);
+
+    const auto frame_start = Clock::now();
+    fresh.time = std::chrono::duration<double>(frame_start - start).count();
+    fresh.pixels_per_point = ppp;
+    fresh.screen_size = Vec2{static_cast<float>(dw), static_cast<float>(dh)} / ppp;
+    io.DeltaTime = std::max(1e-4f, std::chrono::duration<float>(frame_start - last_frame).count());
+    last_frame = frame_start;
+
+    WindowFrame frame;
+    frame.close_requested_ = close_pending;
+    frame.dropped_ = std::move(dropped);
+    dropped.clear();
+    ctx->set_frame(frame);
+
+    // The hook, then the plugins, see the window's events; the sequencer decides what the library gets now.
+    app->raw_input_hook(*ctx, fresh);
+    ctx->plugins().run(*ctx, fresh);
+    RawInput input;
+    input.events = sequencer.take_frame(std::move(fresh.events));
+    if (sequencer.has_pending()) frame.request_repaint();
+    input.modifiers = sequencer.feed(io, input.events, fresh.modifiers);
+    input.focused = fresh.focused;
+    input.time = fresh.time;
+    input.pixels_per_point = ppp;
+    input.screen_size = fresh.screen_size;
+    fresh.events.clear();
+    io.DisplaySize = ImVec2(input.screen_size.x, input.screen_size.y);
+    io.DisplayFramebufferScale = ImVec2(ppp, ppp);
+
+    // Fonts are baked between frames, never during one.
+    std::vector<FontId> always;
+    for (const auto& [style, id] : ctx->style().text_styles) always.push_back(id);
+    if (ctx->fonts().rebuild_if_needed(*io.Fonts, ppp, always) && device_ready) {
+      ImGui_ImplOpenGL3_DestroyFontsTexture();
+      ImGui_ImplOpenGL3_CreateFontsTexture();
+    }
+    io.FontDefault = ctx->fonts().resolve(ctx->style().text_style(TextStyle::Body), ppp).font;
+
+    ctx->begin_frame(frame, std::move(input), native_ppp);
+    ctx->sync_style();
+    ImGui_ImplOpenGL3_NewFrame();
+    device_ready = true;
+    ImGui::NewFrame();
+    app->update(*ctx, frame);
+    ctx->end_frame();
+    ImGui::Render();
+    record_frame_areas(*ctx);
+    ctx->cursors().apply();
+
+    glViewport(0, 0, dw, dh);
+    glClearColor(0.f, 0.f, 0.f, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    if (frame.screenshot_) frame.screenshot_(read_back(dw, dh));
+    SDL_GL_SwapWindow(window);
+    ctx->textures().collect();
+
+    if (auto text = ctx->take_copied_text()) SDL_SetClipboardText(text->c_str());
+    if (frame.title_) SDL_SetWindowTitle(window, frame.title_->c_str());
+    if (frame.always_on_top_) SDL_SetWindowAlwaysOnTop(window, *frame.always_on_top_ ? SDL_TRUE : SDL_FALSE);
+    if (frame.focus_) {
+      SDL_RaiseWindow(window);
+      SDL_SetWindowInputFocus(window);
+    }
+    if (close_pending && !frame.cancel_close_) running = false;
+    if (frame.cancel_close_) close_pending = false;
+    if (frame.close_) running = false;
+    next_repaint = Clock::now() + frame.repaint_after_.value_or(idle_repaint);
+    ctx->set_frame(creation_frame);
+  }
+
+  app->on_exit();
+  app.reset();
+  std::size_t state_size = 0;
+  const char* ini = ImGui::SaveIniSettingsToMemory(&state_size);
+  write_state(state_file, std::string(ini, state_size));
+  shutdown();
+  return {};
+}
+
+std::expected<void, std::string> run_native(const WindowDesc& desc, const std::filesystem::path& state_file,
+                                            const AppCreator& create) {
+  return Shell::run(desc, state_file, create);
+}
+
+}  // namespace kinu::ui

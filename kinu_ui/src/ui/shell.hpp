@@ -1,0 +1,66 @@
+// The native window shell: one SDL2 window with an OpenGL context running the
+// toolkit's frame loop: input through the hook and plugins, fonts baked between
+// frames, the areas, cursors, clipboard, window commands and screenshots.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/context.hpp"
+#include "ui/input.hpp"
+#include "ui/window.hpp"
+
+namespace kinu::ui {
+
+struct IconImage {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> rgba;  // straight alpha
+};
+
+struct WindowDesc {
+  std::string title;
+  std::string app_id;
+  int inner_width = 1600;  // logical points
+  int inner_height = 960;
+  int min_width = 960;
+  int min_height = 600;
+  bool activate = true;
+  bool accepts_drops = true;
+  std::optional<IconImage> icon;
+};
+
+class AppInterface {
+ public:
+  virtual ~AppInterface() = default;
+  // Once per frame, before the frame runs, with the frame's raw input (the window's
+  // events): may add, remove or change events. The input plugins run after it.
+  virtual void raw_input_hook(Context& ctx, RawInput& input) {
+    (void)ctx;
+    (void)input;
+  }
+  virtual void update(Context& ctx, WindowFrame& frame) = 0;
+  // Runs once when the loop ends, before the window goes away.
+  virtual void on_exit() {}
+};
+
+struct CreationContext {
+  void* window = nullptr;  // the SDL window, for code that must place or query it
+  Context* ctx = nullptr;
+};
+
+using AppCreator = std::function<std::expected<std::unique_ptr<AppInterface>, std::string>(CreationContext&)>;
+
+// Opens the window and runs frames until it closes. Errors describe why the window
+// could not run. The toolkit's window state, the persisted interface memory among
+// it, is read from and written to `state_file`.
+std::expected<void, std::string> run_native(const WindowDesc& desc, const std::filesystem::path& state_file,
+                                            const AppCreator& create);
+
+}  // namespace kinu::ui

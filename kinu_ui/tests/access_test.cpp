@@ -1,0 +1,150 @@
+// The accessibility tree: descriptions applied to nodes, lazy builders, widget
+// events, hover texts, and the tree as JSON.
+#include "ui/access.hpp"
+
+#include <gtest/gtest.h>
+
+namespace kinu::ui {
+namespace {
+
+Response widget(const char* id, ScreenRect rect = {{1, 2}, {3, 4}}) {
+  Response r;
+  r.id = make_id(id);
+  r.rect = rect;
+  r.layer = AreaLayer{Order::Middle, make_id("panel")};
+  r.sense = Sense::clicks();
+  return r;
+}
+
+TEST(AccessTree, BuildersRunOnlyWhenTheTreeIsBuiltOrAnEventIsReported) {
+  AccessTree tree;
+  int built = 0;
+  auto builder = [&] {
+    ++built;
+    return WidgetInfo{Role::Button, true, "Home", std::nullopt, std::nullopt};
+  };
+  tree.begin_pass(false);
+  Response idle = widget("kinu_home");
+  describe(tree, idle, builder);
+  EXPECT_EQ(built, 0);
+  EXPECT_EQ(tree.node(idle.id), nullptr);
+
+  Response clicked = idle;
+  clicked.clicked = true;
+  clicked.double_clicked = true;
+  describe(tree, clicked, builder);
+  EXPECT_EQ(built, 1);
+  ASSERT_EQ(tree.events().size(), 2u);
+  EXPECT_EQ(tree.events()[0].kind, WidgetEventKind::Clicked);
+  EXPECT_EQ(tree.events()[1].kind, WidgetEventKind::DoubleClicked);
+  EXPECT_EQ(tree.events()[0].info.label, "Home");
+  EXPECT_EQ(tree.node(clicked.id), nullptr) << "events do not build the tree";
+
+  tree.begin_pass(true);
+  EXPECT_TRUE(tree.events().empty());
+  describe(tree, idle, builder);
+  EXPECT_EQ(built, 2);
+  ASSERT_NE(tree.node(idle.id), nullptr);
+}
+
+TEST(AccessTree, DescriptionsBecomeNodeProperties) {
+  struct Case {
+    const char* name;
+    WidgetInfo info;
+    bool response_enabled;
+    std::optional<std::string> node_name;
+    std::optional<std::string> node_value;
+    std::optional<Toggled> toggled;
+    bool disabled;
+  };
+  const Case cases[] = {
+      {"a text label's text is its value", {Role::Label, true, "Export", {}, {}}, true, {}, "Export", {}, false},
+      {"an empty label gives no name", {Role::Button, true, "", {}, {}}, true, {}, {}, {}, false},
+      {"a value text applies even when empty", {Role::ComboBox, true, "Gap Size", "", {}}, true, "Gap Size", "", {}, false},
+      {"a colour well", {Role::ColorWell, true, "Color", "#ff0000ff", {}}, true, "Color", "#ff0000ff", {}, false},
+      {"selected off", {Role::Button, true, "Top left", {}, false}, true, "Top left", {}, Toggled::False, false},
+      {"a check box without a state is mixed", {Role::CheckBox, true, "Snap", {}, {}}, true, "Snap", {}, Toggled::Mixed, false},
+      {"disabled by its description", {Role::Button, false, "Save", {}, {}}, true, "Save", {}, {}, true},
+      {"disabled by its area", {Role::Button, true, "Save", {}, {}}, false, "Save", {}, {}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AccessTree tree;
+    tree.begin_pass(true);
+    Response r = widget("w");
+    r.enabled = c.response_enabled;
+    tree.apply(r, c.info);
+    const AccessNode* n = tree.node(r.id);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->role, c.info.role);
+    EXPECT_EQ(n->name, c.node_name);
+    EXPECT_EQ(n->value, c.node_value);
+    EXPECT_EQ(n->toggled, c.toggled);
+    EXPECT_EQ(n->disabled, c.disabled);
+    EXPECT_EQ(n->bounds, (BoundsD{1, 2, 3, 4}));
+    EXPECT_TRUE(n->clickable);
+    EXPECT_EQ(n->parent, r.layer.id);
+  }
+}
+
+TEST(AccessTree, HoverTextFillsDescriptionAndMissingName) {
+  struct Case {
+    const char* name;
+    WidgetInfo info;
+    bool labelled_by_another;
+    std::optional<std::string> expect_name;
+  };
+  const Case cases[] = {
+      {"a button without a label is named by its hover text", {Role::Button, true, "", {}, {}}, false, "Hint"},
+      {"a named button keeps its name", {Role::Button, true, "Play", {}, {}}, false, "Play"},
+      {"a text label never gets a name", {Role::Label, true, "Title", {}, {}}, false, std::nullopt},
+      {"a node labelled by another keeps no name", {Role::Slider, true, "", {}, {}}, true, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AccessTree tree;
+    tree.begin_pass(true);
+    Response r = widget("w");
+    tree.apply(r, c.info);
+    if (c.labelled_by_another) tree.node(r.id)->labelled_by.push_back(make_id("caption"));
+    tree.apply_hover_text(r.id, "Hint");
+    tree.apply_hover_text(r.id, "Second");  // the first description stays
+    EXPECT_EQ(tree.node(r.id)->description, "Hint");
+    EXPECT_EQ(tree.node(r.id)->name, c.expect_name);
+  }
+  AccessTree off;
+  off.begin_pass(false);
+  off.apply_hover_text(make_id("w"), "Hint");  // no tree: nothing to do
+  EXPECT_EQ(off.node(make_id("w")), nullptr);
+}
+
+TEST(AccessTree, JsonListsNodesUnderTheirLayers) {
+  AccessTree tree;
+  tree.begin_pass(true);
+  Response title = widget("title", {{0, 0}, {10, 5}});
+  title.layer.id = Id{2};
+  title.id = Id{3};
+  title.sense = Sense::hover();
+  tree.apply(title, {Role::Label, true, "Say \"hi\"", {}, {}});
+  Response box = title;
+  box.id = Id{4};
+  box.rect = {{0, 5}, {10.5f, 9}};
+  box.sense = Sense::clicks();
+  tree.apply(box, {Role::CheckBox, true, "On", {}, true});
+  tree.node(Id{3})->live = Live::Polite;
+
+  EXPECT_EQ(tree.to_json(),
+            "{\"bounds\":[0,0,0,0],\"children\":["
+            "{\"bounds\":[0,0,0,0],\"children\":["
+            "{\"bounds\":[0,0,10,5],\"children\":[],\"clickable\":false,\"enabled\":true,\"focusable\":false,"
+            "\"id\":\"0000000000000003\",\"live\":\"polite\",\"role\":\"label\",\"value\":\"Say \\\"hi\\\"\"},"
+            "{\"bounds\":[0,5,10.5,9],\"children\":[],\"clickable\":true,\"enabled\":true,\"focusable\":true,"
+            "\"id\":\"0000000000000004\",\"live\":\"off\",\"name\":\"On\",\"role\":\"check_box\",\"toggled\":\"true\"}"
+            "],\"clickable\":false,\"enabled\":true,\"focusable\":false,\"id\":\"0000000000000002\",\"live\":\"off\","
+            "\"role\":\"window\"}"
+            "],\"clickable\":false,\"enabled\":true,\"focusable\":false,\"id\":\"0000000000000000\",\"live\":\"off\","
+            "\"role\":\"window\"}");
+}
+
+}  // namespace
+}  // namespace kinu::ui

@@ -1,0 +1,381 @@
+// The toolkit in a real window (needs a display; CI runs under a virtual one):
+// input injected through the raw-input hook, and the painter and fonts checked
+// by the pixels of a window screenshot.
+#include "ui/shell.hpp"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <cstdlib>
+#include <numbers>
+
+#include "ui/painter.hpp"
+#include "ui/response.hpp"
+#include "ui/tooltips.hpp"
+
+namespace kinu::ui {
+namespace {
+
+constexpr int give_up_after_frames = 300;  // a test window that got stuck closes by itself
+
+std::filesystem::path state_file(const char* test) {
+  return std::filesystem::temp_directory_path() /
+         ("kinu-ui-" + std::string(test) + "-" + std::to_string(::getpid())) / "window_state.ini";
+}
+
+// Runs one window with `app` until it closes; the state file goes away afterwards.
+template <class App>
+void run_app(const char* test, App& app) {
+  WindowDesc desc;
+  desc.title = test;
+  desc.activate = false;
+  const auto file = state_file(test);
+  auto result = run_native(desc, file, [&](CreationContext&) -> std::expected<std::unique_ptr<AppInterface>, std::string> {
+    struct Forward : AppInterface {
+      App* app;
+      explicit Forward(App* a) : app(a) {}
+      void raw_input_hook(Context& ctx, RawInput& input) override { app->raw_input_hook(ctx, input); }
+      void update(Context& ctx, WindowFrame& frame) override { app->update(ctx, frame); }
+    };
+    return std::make_unique<Forward>(&app);
+  });
+  std::filesystem::remove_all(file.parent_path());
+  ASSERT_TRUE(result.has_value()) << result.error();
+}
+
+class DisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  }
+};
+
+// Other windows of a parallel test run come and go over this one; their pointer
+// traffic must not mix with the input a test injects.
+void drop_window_pointer_events(RawInput& input) {
+  std::erase_if(input.events, [](const Event& e) {
+    return std::holds_alternative<PointerMovedEvent>(e) || std::holds_alternative<PointerGoneEvent>(e) ||
+           std::holds_alternative<PointerButtonEvent>(e) || std::holds_alternative<TouchEvent>(e);
+  });
+}
+
+PointerButtonEvent primary(Vec2 at, bool down) { return PointerButtonEvent{at, PointerButton::Primary, down, {}}; }
+
+// A library button and one of our own widgets, driven by input the hook injects:
+// a click on each (press and release in one frame), then a drag of ours.
+struct ClickApp {
+  static constexpr int library_click_frame = 10;
+  static constexpr int widget_click_frame = 20;
+  static constexpr int drag_frame = 30;
+  static constexpr int last_frame = 45;
+  static constexpr ScreenRect widget{{200, 200}, {320, 260}};
+
+  int frame = 0;
+  std::optional<ScreenRect> button;
+  int library_clicked_at = -1;
+  bool library_response_clicked = false;
+  int widget_clicks = 0;
+  int drag_starts = 0;
+  int dragged_frames = 0;
+  int drag_releases = 0;
+  std::string tree;
+
+  void raw_input_hook(Context&, RawInput& input) {
+    drop_window_pointer_events(input);
+    const int next = frame + 1;  // the frame this input belongs to
+    const Vec2 w = widget.center();
+    if (next == library_click_frame && button) {
+      const Vec2 c = button->center();
+      input.events.insert(input.events.end(), {PointerMovedEvent{c}, primary(c, true), primary(c, false)});
+    } else if (next == widget_click_frame) {
+      input.events.insert(input.events.end(), {PointerMovedEvent{w}, primary(w, true), primary(w, false)});
+    } else if (next == drag_frame) {
+      input.events.insert(input.events.end(), {PointerMovedEvent{w}, primary(w, true)});
+    } else if (next == drag_frame + 1 || next == drag_frame + 2) {
+      input.events.push_back(PointerMovedEvent{w + Vec2{30.0f * static_cast<float>(next - drag_frame), 0}});
+    } else if (next == drag_frame + 3) {
+      input.events.push_back(primary(w + Vec2{60, 0}, false));
+    }
+  }
+
+  void update(Context& ctx, WindowFrame& f) {
+    ++frame;
+    ctx.set_accessibility(true);
+    ImGui::SetNextWindowPos(ImVec2(1200, 700));
+    ImGui::SetNextWindowSize(ImVec2(300, 200));
+    ImGui::Begin("click_test", nullptr, ImGuiWindowFlags_NoDecoration);
+    const bool pressed = ImGui::Button("Press me", ImVec2(160, 60));
+    const Response b = last_item_response(ctx);
+    ImGui::End();
+    button = b.rect;
+    if (b.clicked) library_response_clicked = true;
+    if (pressed && library_clicked_at < 0) library_clicked_at = frame;
+
+    begin_panel(ctx, "click_panel", ScreenRect{{0, 100}, {600, 600}});
+    const Response r = interact(ctx, widget, make_id("custom_widget"), Sense::click_and_drag());
+    describe(ctx.access(), r, [] { return WidgetInfo{Role::Button, true, "Custom", std::nullopt, std::nullopt}; });
+    end_panel(ctx);
+    widget_clicks += r.clicked;
+    drag_starts += r.drag_started;
+    dragged_frames += r.dragged;
+    drag_releases += r.drag_released;
+    if (frame == drag_frame + 1) tree = ctx.access().to_json();
+
+    if (frame >= last_frame) {
+      f.close();
+    } else {
+      f.request_repaint();
+    }
+  }
+};
+
+TEST_F(DisplayTest, InputInjectedThroughTheHookClicksAndDrags) {
+  ClickApp app;
+  run_app("click", app);
+  EXPECT_GT(app.library_clicked_at, ClickApp::library_click_frame)
+      << "the press and its release arrive in two frames, and the library button sees the click";
+  EXPECT_TRUE(app.library_response_clicked);
+  EXPECT_EQ(app.widget_clicks, 1) << "a drag is no click";
+  EXPECT_EQ(app.drag_starts, 1);
+  EXPECT_GE(app.dragged_frames, 2);
+  EXPECT_EQ(app.drag_releases, 1);
+  EXPECT_NE(app.tree.find("\"name\":\"Custom\",\"role\":\"button\""), std::string::npos) << app.tree;
+}
+
+// The pointer comes to rest on a widget; its tooltip shows after the delay,
+// in a frame the toolkit asked for itself.
+struct TooltipApp {
+  static constexpr int move_frame = 5;
+  static constexpr ScreenRect widget{{100, 200}, {220, 260}};
+  int frame = 0;
+  double moved_at = -1;
+  double shown_at = -1;
+  bool shown_early = false;
+
+  void raw_input_hook(Context&, RawInput& input) {
+    drop_window_pointer_events(input);
+    if (frame + 1 == move_frame) input.events.push_back(PointerMovedEvent{widget.center()});
+  }
+
+  void update(Context& ctx, WindowFrame& f) {
+    ++frame;
+    begin_panel(ctx, "tooltip_panel", ScreenRect{{0, 100}, {600, 600}});
+    const Response r = interact(ctx, widget, make_id("tooltip_widget"), Sense::clicks());
+    if (frame == move_frame) moved_at = ctx.time();
+    if (tooltip_should_show(ctx, r)) {
+      if (shown_at < 0) shown_at = ctx.time();
+      if (frame == move_frame) shown_early = true;
+      show_hover_text(ctx, r, "Explains the widget");
+    }
+    end_panel(ctx);
+    if (shown_at >= 0 || ctx.time() > 10) {
+      f.close();
+    } else if (frame < move_frame) {
+      f.request_repaint();
+    }
+  }
+};
+
+TEST_F(DisplayTest, TooltipShowsAfterTheHoverDelay) {
+  TooltipApp app;
+  run_app("tooltip", app);
+  ASSERT_GE(app.moved_at, 0);
+  ASSERT_GE(app.shown_at, 0) << "the tooltip never showed";
+  EXPECT_FALSE(app.shown_early);
+  const double delay = default_style(true).tooltip_delay_secs;
+  EXPECT_GE(app.shown_at - app.moved_at, delay);
+  EXPECT_LT(app.shown_at - app.moved_at, delay + 2) << "shown by the idle repaint, not by its own";
+}
+
+// Another thread wakes the idle window.
+struct WakeApp {
+  int frame = 0;
+  std::thread waker;
+  std::atomic<double> woken_at{-1};
+  double frame_after_wake = -1;
+
+  void raw_input_hook(Context&, RawInput&) {}
+
+  void update(Context& ctx, WindowFrame& f) {
+    ++frame;
+    if (frame == 1) {
+      waker = std::thread([this, w = ctx.waker(), start = ctx.time()] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        woken_at = start + 0.2;
+        w.wake();
+      });
+      return;  // no repaint asked for: the window idles
+    }
+    if (woken_at >= 0 && ctx.time() >= woken_at) {
+      frame_after_wake = ctx.time();
+      f.close();
+    }
+    if (ctx.time() > 10) f.close();
+  }
+};
+
+TEST_F(DisplayTest, WakerFromAnotherThreadBringsAFrame) {
+  WakeApp app;
+  run_app("wake", app);
+  if (app.waker.joinable()) app.waker.join();
+  ASSERT_GE(app.frame_after_wake, 0);
+  EXPECT_LT(app.frame_after_wake - app.woken_at, 2.0);
+}
+
+constexpr Vec2 star_center{400, 400};
+constexpr float star_outer = 200;
+constexpr float star_inner = 80;
+constexpr Color star_color = Color::from_rgb(255, 0, 0);
+constexpr float glyph_size = 96;
+constexpr Vec2 menu_glyph_at{900, 250};
+constexpr Vec2 warning_glyph_at{1200, 250};
+
+constexpr ScreenRect image_rect{{800, 600}, {840, 680}};
+constexpr float stroke_width = 10;
+constexpr ScreenRect inside_rect{{1000, 600}, {1100, 700}};
+constexpr ScreenRect outside_rect{{1200, 600}, {1300, 700}};
+
+Vec2 on_star(float angle, float radius) {
+  return {star_center.x + radius * std::sin(angle), star_center.y - radius * std::cos(angle)};
+}
+
+// Paints a concave star and the two symbol glyphs on a black panel, then takes a
+// screenshot once the glyph size is baked.
+struct PaintApp {
+  int frame = 0;
+  std::optional<WindowImage> image;
+  bool requested = false;
+  ScreenRect menu_glyph_rect, warning_glyph_rect;
+  bool glyphs_in_atlas = false;
+  TextureHandle texture;
+
+  void raw_input_hook(Context&, RawInput&) {}
+
+  void update(Context& ctx, WindowFrame& f) {
+    ++frame;
+    begin_panel(ctx, "paint_test", ctx.screen_rect());
+    Painter p = Painter::current(ctx);
+    p.rect_filled(ctx.screen_rect(), {}, Color::black);
+    std::vector<Vec2> star;
+    for (int i = 0; i < 10; ++i) {
+      star.push_back(on_star(std::numbers::pi_v<float> * static_cast<float>(i) / 5, i % 2 == 0 ? star_outer : star_inner));
+    }
+    p.polygon(star, star_color, {});
+    // Premultiplied pixels: opaque red above white at half alpha, drawn with the matching blend.
+    if (!texture.valid()) {
+      const std::uint8_t px[] = {255, 0, 0, 255, 128, 128, 128, 128};
+      texture = ctx.textures().load("premultiplied", 1, 2, px, {TextureFilter::Nearest, TextureFilter::Nearest},
+                                    Alpha::Premultiplied);
+    }
+    p.image(texture, image_rect, {{0, 0}, {1, 1}}, Color::white);
+    p.rect_stroke(inside_rect, {}, Stroke{stroke_width, Color::white}, StrokeKind::Inside);
+    p.rect_stroke(outside_rect, {}, Stroke{stroke_width, Color::white}, StrokeKind::Outside);
+    const FontId font{glyph_size, FontFamily::proportional()};
+    menu_glyph_rect = p.text(menu_glyph_at, Align2::left_top(), "\u2630", font, Color::white);
+    warning_glyph_rect = p.text(warning_glyph_at, Align2::left_top(), "\u26a0", font, Color::white);
+    end_panel(ctx);
+    if (ctx.fonts().is_exact(font, ctx.pixels_per_point()) && !requested) {
+      ImFont* face = ctx.font(font).font;
+      glyphs_in_atlas = face && face->FindGlyphNoFallback(0x2630) && face->FindGlyphNoFallback(0x26A0);
+      f.request_screenshot([this](WindowImage shot) { image = std::move(shot); });
+      requested = true;
+    }
+    if (image || frame > give_up_after_frames) {
+      f.close();
+    } else {
+      f.request_repaint();
+    }
+  }
+};
+
+struct Pixels {
+  const WindowImage& img;
+  const std::uint8_t* at(Vec2 p) const {
+    const auto x = static_cast<std::size_t>(p.x);
+    const auto y = static_cast<std::size_t>(p.y);
+    return img.rgba.data() + (y * img.width + x) * 4;
+  }
+  bool red(Vec2 p) const { return at(p)[0] > 200 && at(p)[1] < 40 && at(p)[2] < 40; }
+  bool black(Vec2 p) const { return at(p)[0] < 30 && at(p)[1] < 30 && at(p)[2] < 30; }
+  bool ink(int x, int y) const { return at({static_cast<float>(x), static_cast<float>(y)})[0] > 128; }
+};
+
+// Runs of ink along a column of the glyph's box.
+int ink_runs_down(const Pixels& px, const ScreenRect& box, int x) {
+  int runs = 0;
+  bool in = false;
+  for (int y = static_cast<int>(box.min.y); y < static_cast<int>(box.max.y); ++y) {
+    const bool now = px.ink(x, y);
+    if (now && !in) ++runs;
+    in = now;
+  }
+  return runs;
+}
+
+// Ink width of one row of the glyph's box.
+int ink_width(const Pixels& px, const ScreenRect& box, int y) {
+  int first = -1, last = -1;
+  for (int x = static_cast<int>(box.min.x); x < static_cast<int>(box.max.x); ++x) {
+    if (px.ink(x, y)) {
+      if (first < 0) first = x;
+      last = x;
+    }
+  }
+  return first < 0 ? 0 : last - first + 1;
+}
+
+TEST_F(DisplayTest, ScreenshotShowsAFilledConcaveStarAndTheSymbolGlyphs) {
+  PaintApp app;
+  run_app("paint", app);
+  ASSERT_TRUE(app.image.has_value()) << "no screenshot";
+  EXPECT_TRUE(app.glyphs_in_atlas);
+  const Pixels px{*app.image};
+  ASSERT_EQ(app.image->width, 1600u);
+
+  // Filled: the centre, each tip and the inner corners; concave: the notches between
+  // tips, inside the star's hull but outside the star, stay empty.
+  EXPECT_TRUE(px.red(star_center));
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    const float tip = std::numbers::pi_v<float> * 2 * static_cast<float>(i) / 5;
+    const float notch = tip + std::numbers::pi_v<float> / 5;
+    EXPECT_TRUE(px.red(on_star(tip, star_outer * 0.9f)));
+    EXPECT_TRUE(px.red(on_star(notch, star_inner * 0.8f)));
+    EXPECT_TRUE(px.black(on_star(notch, star_inner * 1.6f)));
+  }
+
+  // The premultiplied image over black: the half-alpha white is 128, not 64.
+  EXPECT_EQ(px.at({820, 620})[0], 255);
+  EXPECT_NEAR(px.at({820, 660})[0], 128, 2);
+  EXPECT_NEAR(px.at({820, 660})[1], 128, 2);
+
+  // Outlines run inside or outside the rectangle's edge.
+  EXPECT_TRUE(px.ink(1005, 650));
+  EXPECT_FALSE(px.ink(995, 650));
+  EXPECT_FALSE(px.ink(1205, 650));
+  EXPECT_TRUE(px.ink(1195, 650));
+
+  // ☰: three bars, so a column through the middle crosses ink three times.
+  const ScreenRect menu = app.menu_glyph_rect;
+  EXPECT_EQ(ink_runs_down(px, menu, static_cast<int>(menu.center().x)), 3);
+  // ⚠: a triangle, wide at its foot and narrow at its top.
+  const ScreenRect warn = app.warning_glyph_rect;
+  int top = -1, bottom = -1;
+  for (int y = static_cast<int>(warn.min.y); y < static_cast<int>(warn.max.y); ++y) {
+    if (ink_width(px, warn, y) > 0) {
+      if (top < 0) top = y;
+      bottom = y;
+    }
+  }
+  ASSERT_GE(top, 0) << "no ink where the warning sign should be";
+  EXPECT_GT(bottom - top, glyph_size * 0.4f);
+  EXPECT_GT(ink_width(px, warn, bottom - 2), 3 * ink_width(px, warn, top + 2));
+}
+
+}  // namespace
+}  // namespace kinu::ui
