@@ -106,8 +106,9 @@ std::expected<void, int> make_folders(const fs::path& folder) {
     if (::mkdir(at.c_str(), cache_folder_mode) == 0) continue;
     const int err = errno;
     struct stat st {};
-    if (err == EEXIST && ::stat(at.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-    return std::unexpected(err);
+    if (err != EEXIST) return std::unexpected(err);
+    if (::stat(at.c_str(), &st) != 0) return std::unexpected(errno);
+    if (!S_ISDIR(st.st_mode)) return std::unexpected(ENOTDIR);
   }
   return {};
 }
