@@ -11,6 +11,8 @@
 #include <system_error>
 #include <vector>
 
+#include "audio_decode.hpp"
+
 namespace kinu::audio {
 
 namespace {
@@ -73,7 +75,7 @@ std::expected<void, std::string> mixdown_wav(const Mix& mix, std::uint64_t start
                                              const std::filesystem::path& path) {
   if (length > max_mixdown_frames) {
     return std::unexpected("the sound is too long for a WAV file: at most " + std::to_string(max_mixdown_frames) +
-                           " frames (6 h 12 min) of 48 kHz stereo fit in one");
+                           " frames (" + duration_text(max_mixdown_frames, mix_rate_hz) + ") of 48 kHz stereo fit in one");
   }
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return std::unexpected("cannot create the WAV file " + path.string() + ": " +
