@@ -8,10 +8,10 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
-#include <system_error>
 #include <vector>
 
 #include "audio_decode.hpp"
+#include "audio_fs.hpp"
 
 namespace kinu::audio {
 
@@ -48,20 +48,7 @@ std::array<std::uint8_t, wav_header_bytes> wav_header(std::uint32_t data_bytes) 
 }
 
 std::string write_error(const std::filesystem::path& path, int err) {
-  return "cannot write the WAV file " + path.string() + ": " + std::system_category().message(err);
-}
-
-int write_all(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return 0;
+  return "cannot write the WAV file " + path.string() + ": " + system_text(err);
 }
 
 }  // namespace
@@ -77,12 +64,11 @@ std::expected<void, std::string> mixdown_wav(const Mix& mix, std::uint64_t start
     return std::unexpected("the sound is too long for a WAV file: at most " + std::to_string(max_mixdown_frames) +
                            " frames (" + duration_text(max_mixdown_frames, mix_rate_hz) + ") of 48 kHz stereo fit in one");
   }
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return std::unexpected("cannot create the WAV file " + path.string() + ": " +
-                                     std::system_category().message(errno));
+  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (fd.get() < 0) return std::unexpected("cannot create the WAV file " + path.string() + ": " + system_text(errno));
   const auto data_bytes = static_cast<std::uint32_t>(length * wav_channels * (wav_bits / 8));
   const auto header = wav_header(data_bytes);
-  int err = write_all(fd, header.data(), header.size());
+  int err = write_all(fd.get(), header.data(), header.size());
 
   std::vector<float> buffer(mixdown_chunk_frames * wav_channels, 0.0f);
   std::vector<std::uint8_t> bytes(buffer.size() * 2);
@@ -94,11 +80,11 @@ std::expected<void, std::string> mixdown_wav(const Mix& mix, std::uint64_t start
     for (std::size_t i = 0; i < block.size(); ++i) {
       put_u16(bytes.data() + 2 * i, static_cast<std::uint16_t>(mixdown_sample(block[i])));
     }
-    err = write_all(fd, bytes.data(), block.size() * 2);
+    err = write_all(fd.get(), bytes.data(), block.size() * 2);
     p += k;
   }
-  if (err == 0 && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && ::fsync(fd.get()) != 0) err = errno;
+  if (const int closed = fd.close(); err == 0) err = closed;
   if (err != 0) return std::unexpected(write_error(path, err));
   return {};
 }

@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "model.hpp"
@@ -86,7 +87,10 @@ inline void write_file(const std::filesystem::path& path, const std::vector<std:
 }
 
 // A sound file of the given libsndfile format holding the interleaved samples; empty on failure.
-inline std::vector<std::uint8_t> sound_file(int format, int rate, int channels, const std::vector<float>& samples) {
+// Float samples are scaled by libsndfile on the way to integer formats; integer samples, taken
+// left-aligned in 32 bits, are written unscaled.
+template <typename Sample>
+std::vector<std::uint8_t> sound_file(int format, int rate, int channels, const std::vector<Sample>& samples) {
   const TempDir dir;
   const auto path = dir / "sound";
   SF_INFO info{};
@@ -95,7 +99,12 @@ inline std::vector<std::uint8_t> sound_file(int format, int rate, int channels, 
   info.format = format;
   SNDFILE* sf = sf_open(path.c_str(), SFM_WRITE, &info);
   if (sf == nullptr) return {};
-  sf_writef_float(sf, samples.data(), static_cast<sf_count_t>(samples.size() / channels));
+  const auto frames = static_cast<sf_count_t>(samples.size() / channels);
+  if constexpr (std::is_same_v<Sample, float>) {
+    sf_writef_float(sf, samples.data(), frames);
+  } else {
+    sf_writef_int(sf, samples.data(), frames);
+  }
   sf_close(sf);
   return read_file(path);
 }
@@ -110,21 +119,6 @@ inline std::vector<float> sine(int rate, int channels, std::uint64_t frames, dou
     }
   }
   return out;
-}
-
-// The same with integer samples, left-aligned in 32 bits as libsndfile takes them (written unscaled).
-inline std::vector<std::uint8_t> sound_file_ints(int format, int rate, int channels, const std::vector<int>& samples) {
-  const TempDir dir;
-  const auto path = dir / "sound";
-  SF_INFO info{};
-  info.samplerate = rate;
-  info.channels = channels;
-  info.format = format;
-  SNDFILE* sf = sf_open(path.c_str(), SFM_WRITE, &info);
-  if (sf == nullptr) return {};
-  sf_writef_int(sf, samples.data(), static_cast<sf_count_t>(samples.size() / channels));
-  sf_close(sf);
-  return read_file(path);
 }
 
 inline std::vector<std::uint8_t> wav16(int rate, int channels, const std::vector<float>& samples) {

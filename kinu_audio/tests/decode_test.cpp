@@ -110,14 +110,14 @@ TEST(SoundDecoding, PlatformFormats) {
 }
 
 TEST(SoundDecoding, WavReaderScalesIntegersByTheirBitDepth) {
-  const auto pcm16 = testing::sound_file_ints(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2,
-                                              {32767 << 16, -32768 << 16, 16384 << 16, -1 << 16});
+  const auto pcm16 = testing::sound_file(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2,
+                                          std::vector<int>{32767 << 16, -32768 << 16, 16384 << 16, -1 << 16});
   const auto decoded = decode_sound(pcm16, "WAV", default_stream_above_bytes);
   ASSERT_TRUE(decoded) << decoded.error();
   EXPECT_EQ(decoded->samples, (std::vector<float>{32767.0f / 32768, -1.0f, 0.5f, -1.0f / 32768}));
 
-  const auto pcm24 = testing::sound_file_ints(SF_FORMAT_WAV | SF_FORMAT_PCM_24, 96000, 1,
-                                              {8388607 << 8, -8388608 * 256, 1 << 8});
+  const auto pcm24 = testing::sound_file(SF_FORMAT_WAV | SF_FORMAT_PCM_24, 96000, 1,
+                                          std::vector<int>{8388607 << 8, -8388608 * 256, 1 << 8});
   const auto decoded24 = decode_sound(pcm24, "wav", default_stream_above_bytes);
   ASSERT_TRUE(decoded24) << decoded24.error();
   EXPECT_EQ(decoded24->samples, (std::vector<float>{8388607.0f / 8388608, -1.0f, 1.0f / 8388608}));

@@ -21,9 +21,9 @@
 #include <cstring>
 #include <limits>
 #include <map>
-#include <system_error>
 
 #include "audio_decode.hpp"
+#include "audio_fs.hpp"
 #include "stream/resample.hpp"
 
 namespace kinu::audio {
@@ -44,8 +44,6 @@ constexpr char peaks_magic[4] = {'K', 'I', 'P', 'K'};
 // ---------------------------------------------------------------------------------------------
 // Names and system helpers
 
-std::string system_text(int err) { return std::system_category().message(err); }
-
 std::string cache_stem(std::string_view key) {
   std::string stem;
   for (const char c : key) {
@@ -62,40 +60,6 @@ std::string unique_part(std::string_view key, std::string_view what) {
   static std::atomic<std::uint64_t> counter{0};
   return entry_prefix(key) + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "." + std::string(what) +
          ".part";
-}
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // The error of close(2), which can be a late write error; 0 on success.
-  int close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd >= 0 && ::close(fd) != 0 ? errno : 0;
-  }
-
- private:
-  int fd_;
-};
-
-// 0 on success, else the errno of the failed write.
-int write_all(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return 0;
 }
 
 // Creates every missing folder of the path with the cache's mode.

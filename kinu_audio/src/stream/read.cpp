@@ -7,9 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <system_error>
 #include <tuple>
 #include <vector>
+
+#include "audio_fs.hpp"
 
 namespace kinu::audio {
 
@@ -27,7 +28,7 @@ std::expected<std::vector<float>, std::string> read_chunk(const StreamedSound& s
   const std::size_t bytes = frames * sound.channels * 2;
   if (reader.fd < 0) {
     reader.fd = ::open(sound.pcm_path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (reader.fd < 0) return std::unexpected(std::system_category().message(errno));
+    if (reader.fd < 0) return std::unexpected(system_text(errno));
   }
   std::vector<std::uint8_t> raw(bytes);
   auto offset = static_cast<off_t>(first * sound.channels * 2);
@@ -36,7 +37,7 @@ std::expected<std::vector<float>, std::string> read_chunk(const StreamedSound& s
     const ssize_t n = ::pread(reader.fd, raw.data() + done, bytes - done, offset);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return std::unexpected(std::system_category().message(errno));
+      return std::unexpected(system_text(errno));
     }
     if (n == 0) return std::unexpected(std::string("the audio cache file ends early"));
     done += static_cast<std::size_t>(n);
