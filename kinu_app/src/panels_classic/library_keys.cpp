@@ -1,7 +1,6 @@
 // The Classic library's key capture.
 #include "panels_classic/library_keys.hpp"
 
-#include "ui/context.hpp"
 
 namespace kinu::app {
 
@@ -36,7 +35,7 @@ std::optional<LibraryKey> library_key_of(ui::Key key, const ui::Modifiers& m) {
   }
 }
 
-bool classic_library_key_filter(PointerTracker& tracker, const ClassicLibraryArea& area, ui::Context& ctx,
+bool classic_library_key_filter(PointerTracker& tracker, const ClassicLibraryArea& area, const ui::AreaRegistry& areas,
                                 std::vector<CapturedKey>& keys, const ui::Event& event) {
   if (const auto* moved = std::get_if<ui::PointerMovedEvent>(&event)) {
     tracker.pos = moved->pos;
@@ -55,7 +54,7 @@ bool classic_library_key_filter(PointerTracker& tracker, const ClassicLibraryAre
   const auto code = library_key_of(press->key, press->modifiers);
   if (!code || !tracker.pos || !inside(area.rect, *tracker.pos)) return true;
   // A popup or another window over the library under the pointer keeps the key for itself.
-  const ui::LayerId under = ctx.areas().layer_at(*tracker.pos).value_or(ui::LayerId{});
+  const ui::LayerId under = areas.layer_at(*tracker.pos).value_or(ui::LayerId{});
   if (!(under == area.layer)) return true;
   keys.emplace_back(*code, press->repeat);
   return false;

@@ -39,9 +39,9 @@ struct ClassicLibraryArea {
 // The key code of a press, or none when the library does not take it.
 std::optional<LibraryKey> library_key_of(ui::Key key, const ui::Modifiers& modifiers);
 
-// Called for each raw input event of a frame, in order. Returns false when the event is taken
+// Called for each raw input event of a frame, in order; `areas` tells which layer lies under the pointer. Returns false when the event is taken
 // out of the frame's input (a captured key, appended to `keys`), true when it stays.
-bool classic_library_key_filter(PointerTracker& tracker, const ClassicLibraryArea& area, ui::Context& ctx,
+bool classic_library_key_filter(PointerTracker& tracker, const ClassicLibraryArea& area, const ui::AreaRegistry& areas,
                                 std::vector<CapturedKey>& keys, const ui::Event& event);
 
 }  // namespace kinu::app
