@@ -5,6 +5,8 @@
 
 #include <limits>
 
+#include "prefs/text_rules.hpp"
+
 namespace kinu::app {
 namespace {
 
@@ -39,6 +41,14 @@ TEST(PrefsValueTree, Contours) {
   c.nodes.back().p = {1, 2};
   c.nodes.back().ho = {0.5, 0};
   EXPECT_EQ(j::write(field_value(c)), R"({"closed":true,"nodes":[{"ho":[0.5,0.0],"id":3,"p":[1.0,2.0]}]})");
+}
+
+TEST(PrefsTextRules, ToolIdsAndAssetKinds) {
+  EXPECT_EQ(tool_command_id(ToolKind::Brush), "Tool.Brush");
+  EXPECT_EQ(tool_command_id(ToolKind::PaintBucket), "Tool.PaintBucket");
+  EXPECT_EQ(asset_kind_description(core::AssetKind{core::AssetKind::Bitmap{640, 480}}), "Bitmap { width: 640, height: 480 }");
+  EXPECT_EQ(asset_kind_description(core::AssetKind{core::AssetKind::Audio{48000, 2, 96000}}),
+            "Audio { sample_rate: 48000, channels: 2, frames: 96000 }");
 }
 
 }  // namespace

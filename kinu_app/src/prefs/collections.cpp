@@ -14,19 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The smaller of two values, a value that is not a number never chosen over one that is.
-double min_number(double a, double b) {
-  if (std::isnan(a)) return b;
-  if (std::isnan(b)) return a;
-  return std::min(a, b);
-}
-
-double max_number(double a, double b) {
-  if (std::isnan(a)) return b;
-  if (std::isnan(b)) return a;
-  return std::max(a, b);
-}
-
 std::uint8_t scaled(std::uint8_t c, std::uint8_t a) {
   const unsigned t = static_cast<unsigned>(c) * a;
   return static_cast<std::uint8_t>((t + ((t + 128) >> 8) + 128) >> 8);
@@ -79,10 +66,11 @@ core::Rect union_transformed_bounds(core::Rect running, std::span<const StageEle
     const core::Pt corners[] = {{b.box.x0, b.box.y0}, {b.box.x1, b.box.y0}, {b.box.x0, b.box.y1}, {b.box.x1, b.box.y1}};
     for (const core::Pt corner : corners) {
       const core::Pt p = b.transform.apply(corner);
-      running.x0 = min_number(running.x0, p.x);
-      running.y0 = min_number(running.y0, p.y);
-      running.x1 = max_number(running.x1, p.x);
-      running.y1 = max_number(running.y1, p.y);
+      // fmin and fmax pass over a value that is not a number.
+      running.x0 = std::fmin(running.x0, p.x);
+      running.y0 = std::fmin(running.y0, p.y);
+      running.x1 = std::fmax(running.x1, p.x);
+      running.y1 = std::fmax(running.y1, p.y);
     }
   }
   return running;
