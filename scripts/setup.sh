@@ -14,6 +14,8 @@ packages=(
   libcairo2-dev libpolyclipping-dev libfmt-dev
   # files and media
   libzip-dev libssl-dev libpng-dev libjpeg62-turbo-dev libgif-dev libwebp-dev libsndfile1-dev
+  # Unicode text rules (lower-casing, white space)
+  libicu-dev
   # outside programs: video encoder and probe, file dialogs
   ffmpeg zenity
   # headless display for runs and tests without a screen

@@ -322,6 +322,22 @@ std::expected<Value, Error> Reader::read_number() {
   return std::move(number_);
 }
 
+std::expected<float, Error> Reader::read_f32() {
+  skip_white();
+  const std::size_t start = pos_;
+  auto number = read_number();
+  if (!number) return std::unexpected(std::move(number.error()));
+  float value = 0.0f;
+  const auto result = std::from_chars(text_.data() + start, text_.data() + pos_, value);
+  if (result.ec == std::errc::result_out_of_range) {
+    // Out of range above the largest float or below the smallest one: the 64-bit value tells which.
+    const double wide = number->as_double();
+    if (std::fabs(wide) >= 1.0) return std::unexpected(error_after(pos_, "number out of range"));
+    value = narrow_to_f32(wide);
+  }
+  return value;
+}
+
 // Reads the string at pos_ (on its opening quote). With `out`, the decoded text is
 // appended there; without, the string is only checked.
 std::expected<void, Error> Reader::parse_string(std::string* out) {
@@ -981,7 +997,9 @@ std::expected<std::size_t, Error> read_unit_name(TreeSlot& slot, std::span<const
   // The name is settled before an inner value is looked at.
   const auto index = position_of(name, names);
   if (!index) return std::unexpected(slot.fail(unknown_variant(name, names)));
-  const bool unit = !inner || inner->is_null() || (inner->kind() == Kind::object && inner->as_object().empty());
+  const bool empty_unit = slot.dialect() == Dialect::standard && inner && inner->kind() == Kind::object &&
+                          inner->as_object().empty();
+  const bool unit = !inner || inner->is_null() || empty_unit;
   if (!unit) return std::unexpected(slot.fail(invalid_type(describe(*inner), "unit")));
   return *index;
 }
@@ -1057,8 +1075,16 @@ std::expected<void, Error> read_fields(Slot& slot, const RecordSteps<Slot>& step
   } else if (*kind == Kind::array) {
     std::size_t taken = 0;
     bool extra = false;
+    const bool settings = slot.dialect() == Dialect::settings;
     auto count = slot.elements([&](auto& element) -> std::expected<bool, Error> {
       if (taken == n) {
+        if constexpr (std::is_same_v<Slot, StreamSlot>) {
+          // The text reader stops at the first element too many.
+          if (settings) {
+            Reader& r = element.reader();
+            return std::unexpected(r.error_at(r.next_offset(), "trailing characters"));
+          }
+        }
         extra = true;
         return false;
       }
@@ -1067,7 +1093,9 @@ std::expected<void, Error> read_fields(Slot& slot, const RecordSteps<Slot>& step
       return true;
     });
     if (!count) return std::unexpected(std::move(count.error()));
-    if (extra) return std::unexpected(slot.fail(invalid_length(*count, elements_in_sequence(n))));
+    if (extra) {
+      return std::unexpected(slot.fail(invalid_length(*count, settings ? "fewer elements in array" : elements_in_sequence(n))));
+    }
     seen = taken == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << taken) - 1;
   } else {
     auto v = slot.scalar();

@@ -151,6 +151,9 @@ class Reader {
   std::expected<std::string_view, Error> read_string();
   // A number as an integer or float value.
   std::expected<Value, Error> read_number();
+  // A number converted from its digits straight to the nearest 32-bit float; a number beyond
+  // the 32-bit range fails with "number out of range", one too small for it gives the nearest.
+  std::expected<float, Error> read_f32();
   // Any scalar as a value; on an array or object it consumes nothing and
   // returns an empty array or object, for the description in a failure.
   std::expected<Value, Error> read_scalar();

@@ -10,6 +10,13 @@
 //    twice is refused, and failures carry the line and column at which the reader stopped.
 // They differ where the input rules differ: enumerations and tagged records.
 //
+// The preferences file is read on both sides with the settings dialect, which differs from
+// the standard one in three places: an array form longer than its record fails ("invalid
+// length {n}, expected fewer elements in array" in a tree, "trailing characters" in text); an
+// enumeration's one member must hold null (an empty object is refused as well); and a 32-bit
+// number read from text is converted from its digits straight to the nearest 32-bit float, one
+// beyond the 32-bit range failing with "number out of range".
+//
 // Sections: descriptions · slots · the generic readers · value codecs · tagged records.
 // Heavy templates: include this only in the sources that define record codecs.
 #pragma once
@@ -23,6 +30,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -119,11 +127,14 @@ Record<R, F...> record(std::string_view expecting, F... fields) {
 
 // --- Slots ----------------------------------------------------------------------------
 
+// The input rules a slot follows (see the top of this file); a slot's children follow its own.
+enum class Dialect : std::uint8_t { standard, settings };
+
 // A value of a parsed tree. `from` starts an array's elements later and `excluded` hides one
 // member of an object: the rest of a tagged record after its tag.
 class TreeSlot {
  public:
-  explicit TreeSlot(const Value& value) : value_(&value) {}
+  explicit TreeSlot(const Value& value, Dialect dialect = Dialect::standard) : value_(&value), dialect_(dialect) {}
   // A tree that a pull reader buffered: failures stand where the reader was after it,
   // `consumed` bytes into its text (the line and column are counted only for a failure).
   TreeSlot(const Value& value, const Reader& source, std::size_t consumed)
@@ -135,6 +146,7 @@ class TreeSlot {
     return source_ ? source_->error_after(consumed_, std::move(message)) : Error{std::move(message)};
   }
   const Value& value() const { return *value_; }
+  Dialect dialect() const { return dialect_; }
 
   // f(key, TreeSlot& value) -> expected<void, Error>, for each member in stored order.
   template <class F>
@@ -175,12 +187,13 @@ class TreeSlot {
  private:
   const Value* value_;
   TreeSlot with_value(const Value& value) const {
-    TreeSlot child(value);
+    TreeSlot child(value, dialect_);
     child.source_ = source_;
     child.consumed_ = consumed_;
     return child;
   }
 
+  Dialect dialect_ = Dialect::standard;
   const Reader* source_ = nullptr;
   std::size_t consumed_ = 0;
   std::size_t from_ = 0;
@@ -191,7 +204,7 @@ class TreeSlot {
 // skipped (checked, not looked at).
 class StreamSlot {
  public:
-  explicit StreamSlot(Reader& reader) : reader_(&reader) {}
+  explicit StreamSlot(Reader& reader, Dialect dialect = Dialect::standard) : reader_(&reader), dialect_(dialect) {}
 
   std::expected<Kind, Error> kind() const {
     if (continuing_) return Kind::array;
@@ -204,6 +217,7 @@ class StreamSlot {
   }
   Error fail(std::string message) const { return reader_->error_here(std::move(message)); }
   Reader& reader() const { return *reader_; }
+  Dialect dialect() const { return dialect_; }
   bool consumed() const { return consumed_; }
   void mark_consumed() { consumed_ = true; }
 
@@ -216,7 +230,7 @@ class StreamSlot {
       auto more = reader_->next_key(key);
       if (!more) return std::unexpected(std::move(more.error()));
       if (!*more) return {};
-      StreamSlot child(*reader_);
+      StreamSlot child(*reader_, dialect_);
       KINU_JSON_TRY(f(key, child));
       if (!child.consumed_) KINU_JSON_TRY(reader_->skip_value());
     }
@@ -233,7 +247,7 @@ class StreamSlot {
       if (!more) return std::unexpected(std::move(more.error()));
       if (!*more) return count;
       ++count;
-      StreamSlot child(*reader_);
+      StreamSlot child(*reader_, dialect_);
       if (!stopped) {
         auto go = f(child);
         if (!go) return std::unexpected(std::move(go.error()));
@@ -245,13 +259,14 @@ class StreamSlot {
 
   // The rest of an array whose opening bracket and first elements were read already.
   StreamSlot continuing_array() const {
-    StreamSlot rest(*reader_);
+    StreamSlot rest(*reader_, dialect_);
     rest.continuing_ = true;
     return rest;
   }
 
  private:
   Reader* reader_;
+  Dialect dialect_ = Dialect::standard;
   bool consumed_ = false;
   bool continuing_ = false;
 };
@@ -400,7 +415,28 @@ struct ScalarCodec {
 };
 
 inline constexpr ScalarCodec<double, &to_f64, &Writer::f64> f64_codec{};
-inline constexpr ScalarCodec<float, &to_f32, &Writer::f32> f32_codec{};
+
+// A 32-bit float: any number, by to_f32; read from text in the settings dialect, straight from
+// the number's digits (Reader::read_f32).
+struct F32Codec {
+  using type = float;
+  template <class Slot>
+  std::expected<float, Error> read(Slot& slot) const {
+    if constexpr (std::is_same_v<Slot, StreamSlot>) {
+      if (slot.dialect() == Dialect::settings) {
+        auto kind = slot.kind();
+        if (!kind) return std::unexpected(std::move(kind.error()));
+        if (*kind == Kind::unsigned_integer || *kind == Kind::negative_integer || *kind == Kind::floating) {
+          slot.mark_consumed();
+          return slot.reader().read_f32();
+        }
+      }
+    }
+    return ScalarCodec<float, &to_f32, &Writer::f32>{}.read(slot);
+  }
+  void write(Writer& w, float value) const { w.f32(value); }
+};
+inline constexpr F32Codec f32_codec{};
 inline constexpr ScalarCodec<bool, &to_bool, &Writer::boolean> bool_codec{};
 inline constexpr ScalarCodec<std::string, &to_text, &Writer::string> text_codec{};
 

@@ -204,6 +204,15 @@ std::string frames_label(std::uint32_t start, std::uint32_t end) {
   return "Frames " + std::to_string(static_cast<std::uint64_t>(start) + 1) + "\u2013" + std::to_string(end);
 }
 
+bool valid_utf8(std::string_view utf8) {
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t n = utf8_sequence_length(utf8, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
 std::string lossy_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

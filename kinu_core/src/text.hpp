@@ -37,6 +37,8 @@ void append_float(std::string& out, float value, FloatLayout layout);
 // Length of the well-formed UTF-8 sequence that starts at byte `i` (1 to 4), or 0 when the
 // bytes there are not one (overlong forms, surrogates and values above U+10FFFF included).
 std::size_t utf8_sequence_length(std::string_view utf8, std::size_t i);
+// Whether every byte belongs to a well-formed UTF-8 sequence.
+bool valid_utf8(std::string_view utf8);
 // The text with each byte of an invalid sequence replaced by U+FFFD.
 std::string lossy_utf8(std::string_view bytes);
 

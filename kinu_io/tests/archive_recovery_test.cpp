@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "archive/open.hpp"
+#include "env_guard.hpp"
 #include "temp_dir.hpp"
 #include "zip_forge.hpp"
 
@@ -14,39 +15,8 @@ namespace kinu::io {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::EnvGuard;
 using testing::TempDir;
-
-// Sets or clears environment variables for one test and puts them back afterwards.
-class EnvGuard {
- public:
-  void set(const char* name, const char* value) {
-    remember(name);
-    if (value) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~EnvGuard() {
-    for (auto& [name, value] : saved_) {
-      if (value) {
-        ::setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        ::unsetenv(name.c_str());
-      }
-    }
-  }
-
- private:
-  void remember(const char* name) {
-    for (auto& [n, v] : saved_) {
-      if (n == name) return;
-    }
-    const char* now = std::getenv(name);
-    saved_.emplace_back(name, now ? std::optional<std::string>(now) : std::nullopt);
-  }
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
 
 TEST(RecoveryFolders, DataFolderFromTheEnvironment) {
   TempDir dir;

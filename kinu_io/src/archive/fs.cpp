@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -106,6 +107,22 @@ fs::path backup_path_for(const fs::path& target) {
   const StemAndExt parts = stem_and_ext(target);
   return target.parent_path() / (parts.stem + ".backup." + parts.ext);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Per-user folders
+
+namespace {
+
+std::optional<fs::path> xdg_folder(const char* variable, const char* under_home) {
+  if (const char* xdg = std::getenv(variable); xdg != nullptr && xdg[0] == '/') return fs::path(xdg);
+  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') return fs::path(home) / under_home;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<fs::path> xdg_config_home() { return xdg_folder("XDG_CONFIG_HOME", ".config"); }
+std::optional<fs::path> xdg_data_home() { return xdg_folder("XDG_DATA_HOME", ".local/share"); }
 
 // ---------------------------------------------------------------------------------------------
 // Writing and syncing

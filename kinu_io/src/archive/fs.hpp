@@ -4,6 +4,7 @@
 // Sections:
 //   descriptors and errors .... UniqueFd, os_error, io_error_of
 //   names ..................... display_text, parent_folder, temp_file_name, backup_path_for
+//   per-user folders .......... xdg_config_home, xdg_data_home
 //   writing and syncing ....... write_all, sync_fd, sync_folder, copy_to_new_file, sync_file, write_file_synced
 //   replacing ................. ReplaceOutcome, replace_with_backup, move_into_place
 #pragma once
@@ -76,6 +77,14 @@ StemAndExt stem_and_ext(const std::filesystem::path& target);
 std::filesystem::path temp_file_name(const std::filesystem::path& target);
 // "{stem}.backup.{ext}" beside the target.
 std::filesystem::path backup_path_for(const std::filesystem::path& target);
+
+// ---------------------------------------------------------------------------------------------
+// Per-user folders
+
+// $XDG_CONFIG_HOME, else ~/.config; $XDG_DATA_HOME, else ~/.local/share. A relative variable is
+// ignored, as the folder specification asks; none when HOME is unset or empty as well.
+std::optional<std::filesystem::path> xdg_config_home();
+std::optional<std::filesystem::path> xdg_data_home();
 
 // ---------------------------------------------------------------------------------------------
 // Writing and syncing

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+
+#include "archive/fs.hpp"
 
 namespace kinu::io {
 
@@ -77,6 +80,18 @@ std::expected<std::size_t, IoError> read_to_end(ByteSource& source, std::vector<
     }
     if (*got == 0) return buffer.size() - start;
   }
+}
+
+std::expected<std::string, IoError> read_whole_file(const std::filesystem::path& path) {
+  struct FileClose {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "rb"));
+  if (!file) return std::unexpected(os_error(errno));
+  FileSource source(file.get());
+  std::vector<std::uint8_t> bytes;
+  if (auto read = read_to_end(source, bytes); !read) return std::unexpected(read.error());
+  return std::string(bytes.begin(), bytes.end());
 }
 
 std::expected<JsonValue, core::json::Error> parse_json_value(std::string_view bytes) {

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <expected>
+#include <filesystem>
+#include <string>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -75,6 +77,9 @@ class ZipEntrySource final : public ByteSource {
 // finds the end), and an empty source allocates nothing. Interrupted reads are repeated;
 // any other error ends the read, leaving what was appended so far.
 std::expected<std::size_t, IoError> read_to_end(ByteSource& source, std::vector<std::uint8_t>& buffer);
+
+// The whole file, whatever its size; a folder or a file that cannot be read fails.
+std::expected<std::string, IoError> read_whole_file(const std::filesystem::path& path);
 
 // ---------------------------------------------------------------------------------------------
 // Generic JSON values

@@ -34,14 +34,6 @@ constexpr std::string_view recovery_subfolder = "recovery";
 constexpr mode_t lock_file_mode = 0600;
 constexpr std::string_view meta_ext = ".json";
 
-std::optional<fs::path> xdg_data_home() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') return fs::path(xdg);
-  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
-    return fs::path(home) / ".local" / "share";
-  }
-  return std::nullopt;
-}
-
 // Open-file-description locks: they conflict between two descriptions even within one process,
 // can be tested without being taken, and go away when the holding process ends.
 struct flock whole_file_lock(short type) {
@@ -68,27 +60,6 @@ bool same_file(int fd, const fs::path& path) {
   struct stat named {};
   return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
          held.st_ino == named.st_ino;
-}
-
-bool valid_utf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t n = core::utf8_sequence_length(text, i);
-    if (n == 0) return false;
-    i += n;
-  }
-  return true;
-}
-
-std::optional<std::string> read_whole_file(const fs::path& path) {
-  struct FileClose {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-  };
-  std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return std::nullopt;
-  FileSource source(file.get());
-  std::vector<std::uint8_t> bytes;
-  if (!read_to_end(source, bytes)) return std::nullopt;
-  return std::string(bytes.begin(), bytes.end());
 }
 
 std::uint64_t unix_seconds_now() {
@@ -166,7 +137,7 @@ std::vector<RecoveryEntry> scan_recovery(const fs::path& folder) {
     const std::string name = listed.filename().native();
     if (name.size() <= meta_ext.size() || !name.ends_with(meta_ext)) continue;
     auto text = read_whole_file(listed);
-    if (!text || !valid_utf8(*text)) continue;
+    if (!text || !core::valid_utf8(*text)) continue;
     auto meta = parse_recovery_meta_json(*text);
     if (!meta) continue;
     // The lock decides, not the process id: a new run may have been given the id of a

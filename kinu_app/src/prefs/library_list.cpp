@@ -1,0 +1,57 @@
+// Library list order and search filter.
+#include "prefs/library_list.hpp"
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <compare>
+
+namespace kinu::app {
+
+namespace {
+
+std::strong_ordering compare_text(std::string_view a, std::string_view b) {
+  // string_view compares as unsigned bytes: code point order on UTF-8.
+  const int c = a.compare(b);
+  return c < 0 ? std::strong_ordering::less : c > 0 ? std::strong_ordering::greater : std::strong_ordering::equal;
+}
+
+}  // namespace
+
+std::string lowercase_text(std::string_view text) {
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+  u.toLower(icu::Locale::getRoot());
+  std::string out;
+  u.toUTF8String(out);
+  return out;
+}
+
+bool library_item_matches(std::string_view lowered_search, const LibraryEntry& entry) {
+  if (lowered_search.empty()) return true;
+  return lowercase_text(entry.name).find(lowered_search) != std::string::npos ||
+         lowercase_text(entry.folder).find(lowered_search) != std::string::npos;
+}
+
+bool library_item_less(const LibraryEntry& a, const LibraryEntry& b) {
+  const auto folders = compare_text(lowercase_text(a.folder), lowercase_text(b.folder));
+  if (folders != 0) return folders < 0;
+  return compare_text(lowercase_text(a.name), lowercase_text(b.name)) < 0;
+}
+
+bool classic_library_item_less(const ClassicLibrarySort& sort, const ClassicLibraryEntry& a, const ClassicLibraryEntry& b) {
+  const auto by_name = compare_text(lowercase_text(a.name), lowercase_text(b.name));
+  std::strong_ordering result = by_name;
+  switch (sort.column) {
+    case SortColumn::Name: break;
+    case SortColumn::UseCount:
+      if (a.use_count != b.use_count) result = a.use_count <=> b.use_count;
+      break;
+    case SortColumn::Type:
+      if (a.type_text != b.type_text) result = compare_text(a.type_text, b.type_text);
+      break;
+  }
+  if (sort.descending) result = 0 <=> result;
+  return result < 0;
+}
+
+}  // namespace kinu::app

@@ -1,0 +1,153 @@
+// The library lists' order and search filter, and the Classic library's key capture.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "panels_classic/library_keys.hpp"
+#include "prefs/library_list.hpp"
+
+namespace kinu::app {
+namespace {
+
+TEST(PrefsLibrary, LowerCasingIsFullUnicode) {
+  EXPECT_EQ(lowercase_text("ÄRGER Straße ΣΟΦΟΣ"), "ärger straße σοφος");
+  EXPECT_EQ(lowercase_text("İ"), "i\u0307");
+}
+
+TEST(PrefsLibrary, SearchFilter) {
+  const LibraryEntry top{"", "Walk Cycle"};
+  const LibraryEntry nested{"Props/Ärmel", "hat"};
+  const std::string capitals = lowercase_text("CYCLE");  // the panel lowers what the user typed
+  struct Row {
+    const char* search;
+    bool top, nested;
+  };
+  const Row rows[] = {{"", true, true},          {"walk", true, false},  {capitals.c_str(), true, false},
+                      {"ärmel", false, true},     {"props/", false, true}, {" walk", false, false},
+                      {"k c", true, false},       {"hat ", false, false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.search);
+    EXPECT_EQ(library_item_matches(r.search, top), r.top);
+    EXPECT_EQ(library_item_matches(r.search, nested), r.nested);
+  }
+}
+
+TEST(PrefsLibrary, ModernOrder) {
+  std::vector<LibraryEntry> list = {{"b", "a"}, {"", "Zebra"}, {"A", "b"}, {"", "apple"}, {"a", "A"}};
+  std::stable_sort(list.begin(), list.end(), library_item_less);
+  // "A"/"b" and "a"/"A" differ after lower-casing only in the name: a before b.
+  EXPECT_EQ(list[0].name, "apple");
+  EXPECT_EQ(list[1].name, "Zebra");
+  EXPECT_EQ(list[2].folder, "a");
+  EXPECT_EQ(list[3].folder, "A");
+  EXPECT_EQ(list[4].folder, "b");
+}
+
+TEST(PrefsLibrary, ClassicOrder) {
+  const std::vector<ClassicLibraryEntry> items = {
+      {"beta", "Sound", 3}, {"Alpha", "Graphic", 0}, {"alpha", "Bitmap", 7}, {"Zed", "Movie Clip", 3}, {"gamma", "Graphic", 0}};
+  auto order = [&](SortColumn column, bool descending) {
+    std::vector<ClassicLibraryEntry> list = items;
+    const ClassicLibrarySort sort{column, descending};
+    std::stable_sort(list.begin(), list.end(),
+                     [&](const auto& a, const auto& b) { return classic_library_item_less(sort, a, b); });
+    std::string names;
+    for (const auto& e : list) names += e.name + " ";
+    return names;
+  };
+  struct Row {
+    SortColumn column;
+    bool descending;
+    const char* names;
+  };
+  const Row rows[] = {
+      // Names equal but for case keep their collected order, in both directions.
+      {SortColumn::Name, false, "Alpha alpha beta gamma Zed "},
+      {SortColumn::Name, true, "Zed gamma beta Alpha alpha "},
+      {SortColumn::UseCount, false, "Alpha gamma beta Zed alpha "},
+      {SortColumn::UseCount, true, "alpha Zed beta gamma Alpha "},
+      {SortColumn::Type, false, "alpha Alpha gamma Zed beta "},
+      {SortColumn::Type, true, "beta Zed gamma Alpha alpha "},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.names);
+    EXPECT_EQ(order(r.column, r.descending), r.names);
+  }
+}
+
+TEST(PrefsLibrary, ClassicKeyTable) {
+  using K = ui::Key;
+  const ui::Modifiers none{};
+  const ui::Modifiers shift{.shift = true};
+  const ui::Modifiers ctrl{.ctrl = true, .command = true};
+  const ui::Modifiers shift_ctrl_only{.ctrl = true, .shift = true};
+  const ui::Modifiers mac{.mac_cmd = true};
+  const ui::Modifiers shift_alt{.alt = true, .shift = true};
+  struct Row {
+    const char* name;
+    K key;
+    ui::Modifiers mods;
+    std::optional<LibraryKey> code;
+  };
+  const Row rows[] = {
+      {"up", K::Up, none, LibraryKey::Previous},
+      {"down", K::Down, none, LibraryKey::Next},
+      {"left", K::Left, none, LibraryKey::Ignored},
+      {"shift down", K::Down, shift, LibraryKey::Ignored},
+      {"mac command up", K::Up, mac, LibraryKey::Ignored},
+      {"tab", K::Tab, none, LibraryKey::Next},
+      {"shift tab", K::Tab, shift, LibraryKey::Previous},
+      {"shift tab with ctrl alone", K::Tab, shift_ctrl_only, LibraryKey::Previous},
+      {"shift alt tab", K::Tab, shift_alt, std::nullopt},
+      {"ctrl tab", K::Tab, ctrl, std::nullopt},
+      {"backspace", K::Backspace, none, LibraryKey::Delete},
+      {"delete", K::Delete, none, LibraryKey::Delete},
+      {"shift backspace", K::Backspace, shift, std::nullopt},
+      {"enter", K::Enter, none, LibraryKey::Enter},
+      {"ctrl enter", K::Enter, ctrl, std::nullopt},
+      {"escape", K::Escape, none, std::nullopt},
+      {"space", K::Space, none, std::nullopt},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(library_key_of(r.key, r.mods), r.code);
+  }
+}
+
+TEST(PrefsLibrary, ClassicKeyCaptureUnderThePointer) {
+  const ui::LayerId library{ui::Order::Background, ui::make_id("classic_library")};
+  const ui::LayerId popup{ui::Order::Foreground, ui::make_id("popup")};
+  ui::AreaRegistry areas;
+  areas.begin_pass();
+  areas.record(library, {{0, 0}, {100, 100}}, 0);
+  areas.record(popup, {{60, 60}, {90, 90}}, 0);
+  areas.finish_pass();
+  const ClassicLibraryArea area{{{0, 0}, {100, 100}}, library};
+
+  PointerTracker tracker;
+  std::vector<CapturedKey> keys;
+  auto key = [](ui::Key k, bool pressed = true, bool repeat = false, ui::Modifiers m = {}) {
+    return ui::Event(ui::KeyEvent{k, std::nullopt, pressed, repeat, m});
+  };
+  auto run = [&](const ui::Event& e) { return classic_library_key_filter(tracker, area, areas, keys, e); };
+
+  EXPECT_TRUE(run(key(ui::Key::Down)));  // no pointer position yet
+  EXPECT_TRUE(run(ui::Event(ui::PointerMovedEvent{{100, 100}})));  // the corner still counts
+  EXPECT_FALSE(run(key(ui::Key::Down, true, true)));
+  EXPECT_TRUE(run(key(ui::Key::Down, false)));  // releases stay
+  EXPECT_FALSE(run(key(ui::Key::Down, true, false, {.shift = true})));  // swallowed
+  EXPECT_TRUE(run(key(ui::Key::Backspace, true, false, {.shift = true})));  // reaches the others
+  EXPECT_TRUE(run(ui::Event(ui::TextEvent{"x"})));
+  EXPECT_TRUE(run(ui::Event(ui::PointerButtonEvent{{70, 70}, ui::PointerButton::Primary, true, {}})));
+  EXPECT_TRUE(run(key(ui::Key::Enter)));  // the popup lies over the library there
+  EXPECT_TRUE(run(ui::Event(ui::PointerMovedEvent{{10, 10}})));
+  EXPECT_FALSE(run(key(ui::Key::Enter)));
+  EXPECT_TRUE(run(ui::Event(ui::PointerGoneEvent{})));
+  EXPECT_TRUE(run(key(ui::Key::Up)));
+  EXPECT_TRUE(run(ui::Event(ui::PointerMovedEvent{{100.5f, 10}})));  // outside
+  EXPECT_TRUE(run(key(ui::Key::Up)));
+  EXPECT_EQ(keys, (std::vector<CapturedKey>{{LibraryKey::Next, true}, {LibraryKey::Ignored, false}, {LibraryKey::Enter, false}}));
+}
+
+}  // namespace
+}  // namespace kinu::app
