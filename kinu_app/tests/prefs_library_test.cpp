@@ -115,8 +115,8 @@ TEST(PrefsLibrary, ClassicKeyTable) {
 }
 
 TEST(PrefsLibrary, ClassicKeyCaptureUnderThePointer) {
-  const ui::LayerId library{ui::Order::Background, ui::make_id("classic_library")};
-  const ui::LayerId popup{ui::Order::Foreground, ui::make_id("popup")};
+  const ui::AreaLayer library{ui::Order::Background, ui::make_id("classic_library")};
+  const ui::AreaLayer popup{ui::Order::Foreground, ui::make_id("popup")};
   ui::AreaRegistry areas;
   areas.begin_pass();
   areas.record(library, {{0, 0}, {100, 100}}, 0);

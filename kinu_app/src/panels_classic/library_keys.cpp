@@ -10,7 +10,7 @@ bool is_arrow(ui::Key key) {
   return key == ui::Key::Up || key == ui::Key::Down || key == ui::Key::Left || key == ui::Key::Right;
 }
 
-bool inside(const ui::Rect& r, ui::Vec2 p) { return p.x >= r.min.x && p.x <= r.max.x && p.y >= r.min.y && p.y <= r.max.y; }
+bool inside(const ui::ScreenRect& r, ui::Vec2 p) { return p.x >= r.min.x && p.x <= r.max.x && p.y >= r.min.y && p.y <= r.max.y; }
 
 }  // namespace
 
@@ -54,7 +54,7 @@ bool classic_library_key_filter(PointerTracker& tracker, const ClassicLibraryAre
   const auto code = library_key_of(press->key, press->modifiers);
   if (!code || !tracker.pos || !inside(area.rect, *tracker.pos)) return true;
   // A popup or another window over the library under the pointer keeps the key for itself.
-  const ui::LayerId under = areas.layer_at(*tracker.pos).value_or(ui::LayerId{});
+  const ui::AreaLayer under = areas.layer_at(*tracker.pos).value_or(ui::AreaLayer{});
   if (!(under == area.layer)) return true;
   keys.emplace_back(*code, press->repeat);
   return false;

@@ -32,8 +32,8 @@ struct PointerTracker {
 
 // What the Classic library panel records about itself for the input hook.
 struct ClassicLibraryArea {
-  ui::Rect rect;  // screen points
-  ui::LayerId layer;
+  ui::ScreenRect rect;  // screen points
+  ui::AreaLayer layer;
 };
 
 // The key code of a press, or none when the library does not take it.
