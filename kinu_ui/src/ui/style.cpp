@@ -18,7 +18,9 @@ ImVec2 vec2(Vec2 v) { return ImVec2(v.x, v.y); }
 
 }  // namespace
 
-Color Visuals::weak_text_color() const { return text_color().faded_towards(window_fill); }
+Color Visuals::weak_text_color() const {
+  return override_weak_text_color.value_or(text_color().faded_towards(window_fill));
+}
 
 Visuals dark_visuals() {
   Visuals v;
@@ -179,6 +181,7 @@ void apply_to_imgui(const Style& style, ImGuiStyle& out) {
   out.ScrollbarRounding = w.inactive.rounding;
   out.GrabRounding = w.inactive.rounding;
   out.TabRounding = w.inactive.rounding;
+  out.DisabledAlpha = v.disabled_alpha;
 
   ImVec4* c = out.Colors;
   const Color text = v.text_color();
