@@ -157,6 +157,7 @@ struct LibraryKey {
 struct LibraryKeys {
   std::vector<LibraryKey> keys;
   std::uint64_t pass = 0;  // the frame that took them
+  bool operator==(const LibraryKeys&) const = default;
 };
 
 std::optional<LibraryListArea> classic_library_area_get(ui::Context& ctx);

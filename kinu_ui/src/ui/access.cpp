@@ -237,21 +237,22 @@ void AccessTree::set_labelled_by(Id id, Id label) {
 
 namespace {
 
-const AccessNode* find_in(const std::unordered_map<Id, AccessNode>& nodes, const AccessNode& n, std::string_view name,
+const AccessNode* find_in(const std::unordered_map<Id, AccessNode>& nodes, const AccessNode& n, std::string_view text,
                           std::optional<Role> role) {
-  if (n.name && *n.name == name && (!role || n.role == *role)) return &n;
+  const bool reads = n.role == Role::Label ? n.value && *n.value == text : n.name && *n.name == text;
+  if (reads && (!role || n.role == *role)) return &n;
   for (Id child : n.children) {
     auto it = nodes.find(child);
     if (it == nodes.end()) continue;
-    if (const AccessNode* found = find_in(nodes, it->second, name, role)) return found;
+    if (const AccessNode* found = find_in(nodes, it->second, text, role)) return found;
   }
   return nullptr;
 }
 
 }  // namespace
 
-const AccessNode* AccessTree::find(std::string_view name, std::optional<Role> role) const {
-  return find_in(nodes_, nodes_.at(Id{}), name, role);
+const AccessNode* AccessTree::find(std::string_view text, std::optional<Role> role) const {
+  return find_in(nodes_, nodes_.at(Id{}), text, role);
 }
 
 void AccessTree::request_action(Id id, AccessAction action) { requested_action_ = std::pair{id, action}; }

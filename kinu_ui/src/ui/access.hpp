@@ -115,8 +115,9 @@ class AccessTree {
   // Marks the node of `id` as named by the node of `label` (once per label).
   void set_labelled_by(Id id, Id label);
 
-  // The first node in tree order with this name (and role, when given).
-  const AccessNode* find(std::string_view name, std::optional<Role> role = std::nullopt) const;
+  // The first node in tree order that reads as `text` (its name, or a text label's
+  // value), with that role when one is given.
+  const AccessNode* find(std::string_view text, std::optional<Role> role = std::nullopt) const;
 
   // An action for the widget `id`, carried out in the next frame that begins (the
   // widget then reports it as if the user had done it); older requests are dropped.
