@@ -192,7 +192,9 @@ void apply_to_imgui(const Style& style, ImGuiStyle& out) {
   c[ImGuiCol_PopupBg] = vec4(v.window_fill);
   c[ImGuiCol_Border] = vec4(v.window_stroke.color);
   c[ImGuiCol_BorderShadow] = vec4(Color::transparent);
-  c[ImGuiCol_FrameBg] = vec4(v.text_edit_bg_color.value_or(v.extreme_bg_color));
+  // The library fills check boxes, radio buttons and sliders with this; text fields set the
+  // text-edit colour themselves.
+  c[ImGuiCol_FrameBg] = vec4(w.inactive.bg_fill);
   c[ImGuiCol_FrameBgHovered] = vec4(w.hovered.bg_fill);
   c[ImGuiCol_FrameBgActive] = vec4(w.active.bg_fill);
   c[ImGuiCol_TitleBg] = vec4(v.panel_fill);
