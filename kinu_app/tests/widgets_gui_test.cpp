@@ -12,6 +12,7 @@
 #include "colour_ui/panel_scope.hpp"
 #include "ui/access.hpp"
 #include "ui/painter.hpp"
+#include "ui/rich_text.hpp"
 #include "ui_harness.hpp"
 #include "widgets/access.hpp"
 #include "widgets/classic_kit.hpp"
@@ -113,7 +114,8 @@ TEST_F(Gui, NamesStatesAndValuesInTheTree) {
 TEST_F(Gui, DraggingChangesTheValueBySpeedPerPoint) {
   double plain = 10;
   double whole = 10;
-  ui::ScreenRect plain_rect, whole_rect;
+  std::uint8_t alpha = 200;
+  ui::ScreenRect plain_rect, whole_rect, slider_rect;
   std::vector<double> whole_values;
   int plain_changes = 0;
   FrameScript script;
@@ -127,6 +129,10 @@ TEST_F(Gui, DraggingChangesTheValueBySpeedPerPoint) {
       case 9: in.events.insert(in.events.end(), {testing::move_to(b), testing::primary(b, true)}); break;
       case 10: case 11: case 12: case 13: in.events.push_back(testing::move_to(b + ui::Vec2{7.0f * (frame - 9), 0})); break;
       case 14: in.events.push_back(testing::primary(b + ui::Vec2{28, 0}, false)); break;
+      // The slider's knob dragged far past its right end.
+      case 16: in.events.insert(in.events.end(), {testing::move_to(slider_rect.center()), testing::primary(slider_rect.center(), true)}); break;
+      case 17: in.events.push_back(testing::move_to(slider_rect.center() + ui::Vec2{400, 0})); break;
+      case 18: in.events.push_back(testing::primary(slider_rect.center() + ui::Vec2{400, 0}, false)); break;
       default: break;
     }
   };
@@ -138,8 +144,10 @@ TEST_F(Gui, DraggingChangesTheValueBySpeedPerPoint) {
       const ui::Response w = whole_number_field_body(ctx, NumberFieldCapture{whole, 0.25, 0, 100, "Frames", {}});
       whole_rect = w.rect;
       if (w.changed) whole_values.push_back(whole);
+      ui::rich_text_label(ctx, ui::RichText("Alpha"), ui::Color::white);
+      slider_rect = slider_body(ctx, alpha, std::uint8_t{0}, std::uint8_t{255}, false).rect;
     });
-    return frame < 16;
+    return frame < 20;
   };
   run("drag", script);
   EXPECT_DOUBLE_EQ(plain, 10 + 30 * 0.5) << "half a unit per point, measured from the press";
@@ -147,6 +155,7 @@ TEST_F(Gui, DraggingChangesTheValueBySpeedPerPoint) {
   EXPECT_DOUBLE_EQ(whole, 10 + 28 * 0.25);
   ASSERT_FALSE(whole_values.empty());
   for (double v : whole_values) EXPECT_EQ(v, std::round(v)) << "the whole-number field drags in whole numbers";
+  EXPECT_EQ(alpha, 255) << "an 8-bit slider stops at its type's end";
 }
 
 // Clicks a field open, types, and ends typing with `end_key`.
@@ -391,6 +400,76 @@ TEST_F(Gui, ColourPanelAppliesWhatItsRowsPick) {
   EXPECT_EQ(colours[4], (core::Rgba8{1, 2, 3, 4})) << "a swatch brings its alpha";
   EXPECT_EQ(outcome[5], std::pair(true, false));
   EXPECT_EQ(colours[5], (core::Rgba8{200, 0, 0, 4})) << "the picker keeps the alpha";
+}
+
+// The pointer rests on each of four widgets in turn until tooltips would show.
+TEST_F(Gui, HoverTextsShowByWorkspaceAndEnabledState) {
+  struct Seen {
+    bool tooltip = false;
+    std::optional<std::string> description;
+  };
+  // enabled widget + hover_text, enabled + disabled_hover_text, disabled + disabled_hover_text
+  std::map<std::pair<bool, int>, Seen> seen;  // (classic, widget)
+  ui::ScreenRect rects[3];
+  int target = 0;
+  bool classic = false;
+  double rest_since = -1;
+  bool done = false;
+  FrameScript script;
+  script.max_frames = 100000;
+  int moved_to = -1;  // (classic × 3 + widget) the pointer went to last; a move restarts the rest
+  script.input = [&](int, ui::RawInput& in) {
+    const int now = (classic ? 3 : 0) + target;
+    if (rects[target].is_positive() && moved_to != now) {
+      in.events.push_back(testing::move_to(rects[target].center()));
+      moved_to = now;
+    }
+  };
+  script.draw = [&](int, ui::Context& ctx, ui::WindowFrame&) {
+    set_classic_chrome_on(ctx, classic);
+    in_panel(ctx, {40, 40}, [&] {
+      const ui::Response a = ui::allocate_exact_size(ctx, {120, 24}, ui::Sense::clicks());
+      widget_info_button_text(ctx, a, "Enabled");
+      hover_text(ctx, a, "Explains the enabled button");
+      const ui::Response b = ui::allocate_exact_size(ctx, {120, 24}, ui::Sense::clicks());
+      widget_info_button_text(ctx, b, "Also enabled");
+      disabled_hover_text(ctx, b, "Why it would be unavailable");
+      ImGui::BeginDisabled();
+      const ui::Response c = ui::allocate_exact_size(ctx, {120, 24}, ui::Sense::clicks());
+      widget_info_button_text(ctx, c, "Disabled");
+      disabled_hover_text_string(ctx, c, std::string("Nothing is selected"));
+      ImGui::EndDisabled();
+      rects[0] = a.rect;
+      rects[1] = b.rect;
+      rects[2] = c.rect;
+    });
+    if (rest_since < 0) rest_since = ctx.time();
+    // The tooltip delay is 0.5 s; a little more lets the layer appear in the painted order.
+    if (ctx.time() - rest_since > 0.9) {
+      Seen& s = seen[{classic, target}];
+      s.tooltip = ctx.areas().is_visible(ui::AreaLayer{ui::Order::Tooltip, ui::make_id("kinu_tooltip")});
+      const char* names[] = {"Enabled", "Also enabled", "Disabled"};
+      if (const auto* n = ctx.access().find(names[target])) s.description = n->description;
+      rest_since = -1;
+      if (++target == 3) {
+        target = 0;
+        if (classic) done = true;
+        classic = true;
+      }
+    }
+    return !done;
+  };
+  run("hover", script);
+  for (bool c : {false, true}) {
+    SCOPED_TRACE(c ? "classic" : "modern");
+    auto at = [&](int widget) { return seen[std::pair{c, widget}]; };
+    EXPECT_TRUE(at(0).tooltip);
+    EXPECT_EQ(at(0).description, "Explains the enabled button");
+    EXPECT_FALSE(at(1).tooltip) << "a reason shows only on a disabled widget";
+    EXPECT_EQ(at(1).description, std::nullopt);
+    EXPECT_TRUE(at(2).tooltip);
+    EXPECT_EQ(at(2).description, std::nullopt) << "reasons do not reach the tree";
+  }
 }
 
 }  // namespace
