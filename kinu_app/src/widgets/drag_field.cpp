@@ -102,6 +102,7 @@ ui::DragValue drag_value_suffixed(double& value, double speed, std::string_view 
 
 ui::DragValue drag_value_styled_suffix(double& value, double speed, ui::RichText suffix) {
   ui::DragValue field(value);
+  field.clamp_existing = false;  // unbounded until the caller sets a range, and never clamped when shown
   field.speed = speed;
   field.suffix = std::move(suffix);
   field.formatter = [](double v) { return format_decimal_trimmed(v); };
