@@ -59,8 +59,8 @@ TEST_F(Gui, NamesStatesAndValuesInTheTree) {
   bool checked = true;
   std::string tree;
   struct Seen {
-    std::optional<std::string> icon_name, icon_description, field_value, number_value, number_name;
-    bool row_disabled = false, modern_row_disabled = false, scoped_row_disabled = false;
+    std::optional<std::string> icon_name, icon_description, number_value, number_name;
+    bool row_disabled = false, scoped_row_disabled = false;
     std::optional<ui::Toggled> check_toggled;
   } modern, classic;
   FrameScript script;

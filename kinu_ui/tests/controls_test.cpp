@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "imgui_fixture.hpp"
 #include "ui/context.hpp"
 #include "ui/drag_value.hpp"
 #include "ui/slider.hpp"
@@ -47,15 +48,7 @@ TEST(DragValue, DecimalsRule) {
   EXPECT_EQ(format_with_decimals(7.0, 0, 2), "7");
 }
 
-TEST(StyleScope, ChangesTheStyleUntilItEnds) {
-  ImGui::CreateContext();
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;
-  io.DisplaySize = ImVec2(200, 200);
-  io.DeltaTime = 1.0f / 60;
-  unsigned char* pixels = nullptr;
-  int w = 0, h = 0;
-  io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+TEST_F(ImGuiFixture, StyleScopeChangesTheStyleUntilItEnds) {
   {
     Context ctx;
     WindowFrame frame;
@@ -79,7 +72,6 @@ TEST(StyleScope, ChangesTheStyleUntilItEnds) {
     EXPECT_FLOAT_EQ(ImGui::GetStyle().FramePadding.x, padding_before);
     ImGui::EndFrame();
   }
-  ImGui::DestroyContext();
 }
 
 }  // namespace

@@ -20,16 +20,22 @@ ui::WidgetVisuals& state(ui::WidgetsVisuals& w, int i) {
 
 constexpr float menu_text_size = 12.0f;
 
+// Both Classic popups start from the light palette whatever the theme, with their own frame.
+ui::Visuals& light_popup(ui::Style& s, ui::Color fill, ui::Color stroke, ui::Shadow shadow, float rounding) {
+  s.visuals = ui::light_visuals();
+  ui::Visuals& v = s.visuals;
+  v.window_fill = fill;
+  v.window_stroke = ui::Stroke{1, stroke};
+  v.popup_shadow = shadow;
+  v.menu_rounding = rounding;
+  return v;
+}
+
 }  // namespace
 
 ui::StyleModifier classic_menu_style(std::optional<ui::FontId> font) {
   return [font](ui::Style& s) {
-    s.visuals = ui::light_visuals();
-    ui::Visuals& v = s.visuals;
-    v.window_fill = hex(0xf9f9f9);
-    v.window_stroke = ui::Stroke{1, hex(0xe5e5e5)};
-    v.popup_shadow = ui::Shadow{{0, 3}, 12, 0, Color::black_alpha(110)};
-    v.menu_rounding = 5;
+    ui::Visuals& v = light_popup(s, hex(0xf9f9f9), hex(0xe5e5e5), ui::Shadow{{0, 3}, 12, 0, Color::black_alpha(110)}, 5);
     for (int i = 0; i < 5; ++i) {
       ui::WidgetVisuals& w = state(v.widgets, i);
       w.fg_stroke.color = hex(0x161616);
@@ -76,12 +82,7 @@ ui::StyleModifier menu_bar_button_style(bool classic_fonts) {
 
 ui::StyleModifier classic_tooltip_style(std::optional<ui::FontId> font) {
   return [font](ui::Style& s) {
-    s.visuals = ui::light_visuals();
-    ui::Visuals& v = s.visuals;
-    v.window_fill = hex(0xffffff);
-    v.window_stroke = ui::Stroke{1, hex(0xd6d6d6)};
-    v.popup_shadow = ui::Shadow{{0, 2}, 6, 0, Color::black_alpha(70)};
-    v.menu_rounding = 0;
+    ui::Visuals& v = light_popup(s, hex(0xffffff), hex(0xd6d6d6), ui::Shadow{{0, 2}, 6, 0, Color::black_alpha(70)}, 0);
     v.widgets.noninteractive.fg_stroke.color = hex(0x262626);
     s.spacing.menu_margin = ui::Margin{7, 7, 4, 4};
     if (font) s.text_styles[ui::TextStyle::Body] = *font;
