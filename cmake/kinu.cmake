@@ -14,6 +14,8 @@ function(kinu_library name)
   endif()
 
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  # A test program's entry (`*_main.cpp`) belongs to its own executable, not to the tests.
+  list(FILTER tests EXCLUDE REGEX "_main\\.cpp$")
   if(tests)
     add_executable(${name}_tests ${tests})
     target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_PRIVATE_DEPS} ${ARG_TEST_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)

@@ -42,6 +42,10 @@ bool valid_utf8(std::string_view utf8);
 // The text with each byte of an invalid sequence replaced by U+FFFD.
 std::string lossy_utf8(std::string_view bytes);
 
+// UTF-16 code units (cut by the caller at the first zero unit) as UTF-8, with each
+// unpaired surrogate replaced by U+FFFD.
+std::string wide_to_string_lossy(std::u16string_view units);
+
 // Appends one Unicode scalar value as its UTF-8 bytes.
 void append_utf8(std::string& out, char32_t ch);
 

@@ -53,6 +53,13 @@ TEST(CharCount, CountsScalarValues) {
   EXPECT_EQ(take_chars("ab", 5), "ab");
 }
 
+TEST(WideText, PairsJoinAndLoneSurrogatesAreReplaced) {
+  EXPECT_EQ(wide_to_string_lossy(u"\xD800" u"A"), "\uFFFDA") << "a lone high surrogate, then A";
+  EXPECT_EQ(wide_to_string_lossy(u"\xDC00\xD800"), "\uFFFD\uFFFD");
+  EXPECT_EQ(wide_to_string_lossy(u"\U0001F600 \u00e9t\u00e9"), "\U0001F600 \u00e9t\u00e9");
+  EXPECT_EQ(wide_to_string_lossy(u""), "");
+}
+
 TEST(IdAndFrameTexts, UseLettersAndOneBasedFrames) {
   EXPECT_EQ(id_text(IdLetter::Layer, 5), "L5");
   EXPECT_EQ(id_text(IdLetter::Clip, 9007199254740992ull), "C9007199254740992");

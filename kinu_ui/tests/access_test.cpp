@@ -146,5 +146,35 @@ TEST(AccessTree, JsonListsNodesUnderTheirLayers) {
             "\"role\":\"window\"}");
 }
 
+TEST(AccessTree, WidgetsAreFoundByWhatTheyReadAndLabelledOnce) {
+  AccessTree tree;
+  tree.begin_pass(true);
+  Response caption = widget("caption");
+  tree.apply(caption, {Role::Label, true, "Width", {}, {}});
+  Response field = widget("field");
+  tree.apply(field, {Role::SpinButton, true, "", "12 px", {}});
+  Response button = widget("button");
+  tree.apply(button, {Role::Button, true, "Width", {}, {}});
+  EXPECT_EQ(tree.find("Width")->id, caption.id) << "a text label reads as its value; the first in tree order wins";
+  EXPECT_EQ(tree.find("Width", Role::Button)->id, button.id);
+  EXPECT_EQ(tree.find("12 px"), nullptr) << "a field's value is no name";
+  tree.set_labelled_by(field.id, caption.id);
+  tree.set_labelled_by(field.id, caption.id);
+  EXPECT_EQ(tree.node(field.id)->labelled_by, std::vector<Id>{caption.id});
+  EXPECT_NE(tree.to_json().find("\"role\":\"spin_button\",\"value\":\"12 px\""), std::string::npos);
+}
+
+TEST(AccessTree, AnActionIsCarriedOutInTheNextFrameOnly) {
+  AccessTree tree;
+  tree.begin_pass(true);
+  tree.request_action(make_id("row"), AccessAction::Click);
+  EXPECT_EQ(tree.current_action(), std::nullopt) << "not in the frame it was asked in";
+  tree.begin_pass(true);
+  ASSERT_TRUE(tree.current_action().has_value());
+  EXPECT_EQ(tree.current_action()->first, make_id("row"));
+  tree.begin_pass(true);
+  EXPECT_EQ(tree.current_action(), std::nullopt);
+}
+
 }  // namespace
 }  // namespace kinu::ui

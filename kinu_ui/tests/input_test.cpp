@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include "imgui_fixture.hpp"
 #include "ui/context.hpp"
 
 namespace kinu::ui {
@@ -45,22 +46,6 @@ PointerButtonEvent press(float x, float y, bool down = true) {
 
 KeyEvent key(Key k, bool down, Modifiers m = {}) { return KeyEvent{k, k, down, false, m}; }
 
-// One library context for the tests that feed it.
-class ImGuiFixture : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(800, 600);
-    io.DeltaTime = 1.0f / 60;
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    map_imgui_keys(io);
-  }
-  void TearDown() override { ImGui::DestroyContext(); }
-};
 
 TEST(KeyNames, EveryNameReadsBackAndAliasesAreAccepted) {
   for (std::size_t i = 0; i < key_count; ++i) {

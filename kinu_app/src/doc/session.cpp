@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <set>
 #include <variant>
 
 #include "archive/fs.hpp"
 #include "command_json.hpp"
+#include "doc/selection.hpp"
 #include "eval.hpp"
 #include "path.hpp"
 
@@ -266,15 +268,24 @@ void DocSession::fix_context() {
 
   const Layer* active = active_layer();
   const auto key = active ? active->keyframe_at(current_frame) : std::nullopt;
-  std::erase_if(selection, [&](ElementId id) { return !key || active->element_at(current_frame, id) == nullptr; });
+  std::set<ElementId> present;
+  if (key) {
+    for (const auto& element : key->key->elements) present.insert(element->id());
+  }
+  retain_selected_elements(selection, present);
   if (node_selection) {
     const core::Element* e = key ? active->element_at(current_frame, node_selection->first) : nullptr;
     const auto* path = e ? std::get_if<core::VectorPath>(&e->type) : nullptr;
     if (e == nullptr || (path != nullptr && !core::find_node(*path, node_selection->second))) node_selection.reset();
   }
   if (frame_selection) {
-    std::erase_if(frame_selection->layers, [&](LayerId id) { return layer_in(layers, id) == nullptr; });
-    if (frame_selection->layers.empty()) frame_selection.reset();
+    std::optional<std::vector<LayerId>> kept = std::move(frame_selection->layers);
+    session_list_retain(kept, layers);
+    if (kept) {
+      frame_selection->layers = std::move(*kept);
+    } else {
+      frame_selection.reset();
+    }
   }
 }
 

@@ -140,11 +140,13 @@ std::string_view role_name(Role role) {
     case Role::ScrollBar: return "scroll_bar";
     case Role::Slider: return "slider";
     case Role::TextInput: return "text_input";
+    case Role::SpinButton: return "spin_button";
   }
   return "unknown";
 }
 
 void AccessTree::begin_pass(bool build) {
+  current_action_ = std::exchange(requested_action_, std::nullopt);
   building_ = build;
   nodes_.clear();
   events_.clear();
@@ -224,6 +226,36 @@ void AccessTree::apply_hover_text(Id id, std::string_view text) {
   if (n->name && !n->name->empty()) return;
   n->name = std::string(text);
 }
+
+void AccessTree::set_labelled_by(Id id, Id label) {
+  AccessNode* n = node(id);
+  if (!n) return;
+  if (std::find(n->labelled_by.begin(), n->labelled_by.end(), label) == n->labelled_by.end()) {
+    n->labelled_by.push_back(label);
+  }
+}
+
+namespace {
+
+const AccessNode* find_in(const std::unordered_map<Id, AccessNode>& nodes, const AccessNode& n, std::string_view text,
+                          std::optional<Role> role) {
+  const bool reads = n.role == Role::Label ? n.value && *n.value == text : n.name && *n.name == text;
+  if (reads && (!role || n.role == *role)) return &n;
+  for (Id child : n.children) {
+    auto it = nodes.find(child);
+    if (it == nodes.end()) continue;
+    if (const AccessNode* found = find_in(nodes, it->second, text, role)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+const AccessNode* AccessTree::find(std::string_view text, std::optional<Role> role) const {
+  return find_in(nodes_, nodes_.at(Id{}), text, role);
+}
+
+void AccessTree::request_action(Id id, AccessAction action) { requested_action_ = std::pair{id, action}; }
 
 std::string AccessTree::to_json() const {
   std::string out;

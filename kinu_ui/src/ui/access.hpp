@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -40,6 +41,7 @@ enum class Role : std::uint8_t {
   ScrollBar,
   Slider,
   TextInput,
+  SpinButton,  // a number changed by dragging or typed in
 };
 std::string_view role_name(Role role);
 
@@ -77,6 +79,9 @@ struct AccessNode {
   std::vector<Id> children;
 };
 
+// What assistive technology (or a test) asks a widget to do.
+enum class AccessAction : std::uint8_t { Click };
+
 enum class WidgetEventKind : std::uint8_t { Clicked, DoubleClicked, TripleClicked, FocusGained, ValueChanged };
 
 struct WidgetEvent {
@@ -107,6 +112,18 @@ class AccessTree {
   // A hover text: the node's description when it has none, and its name when it
   // is not a text label, nobody labels it and it has no non-empty name yet.
   void apply_hover_text(Id id, std::string_view text);
+  // Marks the node of `id` as named by the node of `label` (once per label).
+  void set_labelled_by(Id id, Id label);
+
+  // The first node in tree order that reads as `text` (its name, or a text label's
+  // value), with that role when one is given.
+  const AccessNode* find(std::string_view text, std::optional<Role> role = std::nullopt) const;
+
+  // An action for the widget `id`, carried out in the next frame that begins (the
+  // widget then reports it as if the user had done it); older requests are dropped.
+  void request_action(Id id, AccessAction action);
+  // The request the current frame carries out, if any.
+  const std::optional<std::pair<Id, AccessAction>>& current_action() const { return current_action_; }
 
   const std::vector<WidgetEvent>& events() const { return events_; }
 
@@ -118,6 +135,8 @@ class AccessTree {
   bool building_ = false;
   std::unordered_map<Id, AccessNode> nodes_;
   std::vector<WidgetEvent> events_;
+  std::optional<std::pair<Id, AccessAction>> requested_action_;
+  std::optional<std::pair<Id, AccessAction>> current_action_;
 };
 
 // Attaches a widget description built by `build` (a callable returning a

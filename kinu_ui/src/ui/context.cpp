@@ -4,6 +4,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 namespace kinu::ui {
@@ -18,7 +19,45 @@ Context::Context()
     : dark_style_(std::make_shared<Style>(default_style(true))),
       light_style_(std::make_shared<Style>(default_style(false))) {}
 
+struct Context::LibraryStyle {
+  ImGuiStyle style;
+};
+
 Context::~Context() = default;
+
+void Context::push_style(Style style) {
+  Scoped scoped{std::move(style), nullptr, false};
+  if (ImGui::GetCurrentContext()) {
+    scoped.saved = std::make_unique<LibraryStyle>(LibraryStyle{ImGui::GetStyle()});
+    apply_to_imgui(scoped.style, ImGui::GetStyle());
+    // Text in the scope uses its body font; the face is baked for the next frame when new.
+    if (ImGui::GetCurrentWindowRead()) {
+      if (ImFont* f = font(scoped.style.text_style(TextStyle::Body)).font) {
+        ImGui::PushFont(f);
+        scoped.font_pushed = true;
+      }
+    }
+  }
+  scoped_.push_back(std::move(scoped));
+}
+
+void Context::pop_style() {
+  assert(!scoped_.empty() && "pop_style without push_style");
+  Scoped& top = scoped_.back();
+  if (top.font_pushed) ImGui::PopFont();
+  if (top.saved) ImGui::GetStyle() = top.saved->style;
+  scoped_.pop_back();
+}
+
+StyleScope::StyleScope(Context& ctx, const StyleModifier& modify) : ctx_(ctx) {
+  Style s = ctx.style();
+  if (modify) modify(s);
+  ctx.push_style(std::move(s));
+}
+
+StyleScope::StyleScope(Context& ctx, Style style) : ctx_(ctx) { ctx.push_style(std::move(style)); }
+
+StyleScope::~StyleScope() { ctx_.pop_style(); }
 
 void Context::set_zoom_factor(float zoom) {
   if (!std::isfinite(zoom)) return;
@@ -69,6 +108,11 @@ void Context::begin_frame(WindowFrame& frame, RawInput input, float native_ppp) 
   input_ = std::move(input);
   native_ppp_ = native_ppp > 0 && std::isfinite(native_ppp) ? native_ppp : 1.0f;
   access_.begin_pass(accessibility_);
+  // A requested click reaches our widgets and the library's alike through the library's
+  // programmatic activation, which its next frame carries out.
+  if (const auto& action = access_.current_action(); action && ImGui::GetCurrentContext()) {
+    if (action->second == AccessAction::Click) GImGui->NavNextActivateId = action->first.imgui_id();
+  }
   areas_.begin_pass();
   interaction_.tooltip_shown_now = 0;
   interaction_.auto_ids.clear();

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "ui/access.hpp"
 #include "ui/areas.hpp"
@@ -86,10 +87,16 @@ class Context {
   void request_repaint_after(std::chrono::milliseconds delay) { frame_->request_repaint_after(delay); }
   Waker waker() const { return waker_; }
 
-  // --- style: one style per theme; the current theme's is in force.
+  // --- style: one style per theme; the current theme's is in force, or the style of
+  // the innermost open style scope.
   bool dark_theme() const { return dark_; }
   void set_dark_theme(bool dark) { dark_ = dark; }
-  const Style& style() const { return dark_ ? *dark_style_ : *light_style_; }
+  const Style& style() const { return scoped_.empty() ? theme_style() : scoped_.back().style; }
+  const Style& theme_style() const { return dark_ ? *dark_style_ : *light_style_; }
+  // A style in force until the matching pop, written to the library's style (and
+  // its body font made current) meanwhile; scopes nest. See `StyleScope`.
+  void push_style(Style style);
+  void pop_style();
   std::shared_ptr<const Style> style_handle(bool dark) const { return dark ? dark_style_ : light_style_; }
   // The style of a theme for writing; copied first when someone else holds it.
   Style& style_make_mut(bool dark);
@@ -138,6 +145,26 @@ class Context {
   std::shared_ptr<const Style> synced_style_;
   bool accessibility_ = false;
   std::optional<std::string> copied_text_;
+  struct LibraryStyle;  // the library's style record as it was before a scope
+  struct Scoped {
+    Style style;
+    std::unique_ptr<LibraryStyle> saved;
+    bool font_pushed = false;
+  };
+  std::vector<Scoped> scoped_;
+};
+
+// Opens a style scope for its lifetime: the current style changed by `modify`.
+class StyleScope {
+ public:
+  StyleScope(Context& ctx, const StyleModifier& modify);
+  StyleScope(Context& ctx, Style style);
+  ~StyleScope();
+  StyleScope(const StyleScope&) = delete;
+  StyleScope& operator=(const StyleScope&) = delete;
+
+ private:
+  Context& ctx_;
 };
 
 }  // namespace kinu::ui

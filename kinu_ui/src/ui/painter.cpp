@@ -157,7 +157,10 @@ std::vector<Mesh> split_mesh(const Mesh& mesh, std::size_t max_vertices) {
 Painter Painter::current(Context& ctx) {
   ImDrawList* list = ImGui::GetWindowDrawList();
   const ImVec4 c = list->_CmdHeader.ClipRect;
-  return Painter(ctx, list, ScreenRect{{c.x, c.y}, {c.z, c.w}});
+  Painter p(ctx, list, ScreenRect{{c.x, c.y}, {c.z, c.w}});
+  // Inside a disabled scope the library draws at the style's disabled opacity; so do we.
+  p.set_opacity(ImGui::GetStyle().Alpha);
+  return p;
 }
 
 Painter Painter::foreground(Context& ctx) {

@@ -84,7 +84,8 @@ struct Align2 {
 
 class Painter {
  public:
-  // A painter into the library window being drawn now, clipped to its clip rectangle.
+  // A painter into the library window being drawn now, clipped to its clip rectangle,
+  // at the opacity of the current scope (lower inside a disabled scope).
   static Painter current(Context& ctx);
   // A painter above every window (for overlays such as drag labels).
   static Painter foreground(Context& ctx);

@@ -48,6 +48,7 @@ void track_press(Context& ctx, Response& r, ImGuiID iid, bool held, int button, 
       r.drag_started = true;
     }
     r.dragged = st.dragging;
+    r.pointer_down_on = true;
     if (st.from_touch && !moved && !st.long_touched && !st.dragging) {
       const double held_for = ctx.time() - st.press_time;
       if (held_for >= long_touch_secs) {
@@ -118,19 +119,39 @@ Response interact(Context& ctx, ScreenRect rect, Id id, Sense sense) {
   }
   const int button = g.ActiveId == iid ? g.ActiveIdMouseButton : 0;
   track_press(ctx, r, iid, held && button >= 0, button < 0 ? 0 : button, bb);
+  // Activation without the pointer: the keyboard, or a request from the accessibility tree.
+  if (sense.click && r.enabled && g.NavActivateId == iid) r.clicked = true;
   return r;
 }
 
-Response allocate_exact_size(Context& ctx, Vec2 size, Sense sense) {
+Id peek_auto_id(Context& ctx) {
+  // The next automatic id under the window's current id scope: stable while the layout order is.
+  const std::uint32_t seed = ImGui::GetCurrentWindow()->IDStack.back();
+  auto it = ctx.interaction().auto_ids.find(seed);
+  return make_id("kinu_auto", seed).with(it == ctx.interaction().auto_ids.end() ? 0 : it->second);
+}
+
+Id take_auto_id(Context& ctx) {
+  const Id id = peek_auto_id(ctx);
+  ++ctx.interaction().auto_ids[ImGui::GetCurrentWindow()->IDStack.back()];
+  return id;
+}
+
+Response allocate_exact_size(Context& ctx, Vec2 size, Sense sense, Id id) {
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   const ImVec2 pos = window->DC.CursorPos;
   const ImRect bb(pos, ImVec2(pos.x + size.x, pos.y + size.y));
   ImGui::ItemSize(bb);
-  // The next automatic id under the window's current id scope: stable while the layout order is.
-  const std::uint32_t seed = window->IDStack.back();
-  const std::uint32_t n = ctx.interaction().auto_ids[seed]++;
-  const Id id = make_id("kinu_auto", seed).with(n);
   return interact(ctx, rect_of(bb), id, sense);
+}
+
+Response allocate_exact_size(Context& ctx, Vec2 size, Sense sense) {
+  const Id id = take_auto_id(ctx);
+  return allocate_exact_size(ctx, size, sense, id);
+}
+
+bool scope_enabled() {
+  return !ImGui::GetCurrentContext() || (GImGui->CurrentItemFlags & ImGuiItemFlags_Disabled) == 0;
 }
 
 Response last_item_response(Context& ctx, bool changed) {
@@ -149,6 +170,7 @@ Response last_item_response(Context& ctx, bool changed) {
   const int button = active && g.ActiveIdMouseButton >= 0 ? g.ActiveIdMouseButton : 0;
   const bool held = active && g.ActiveIdMouseButton >= 0 && ImGui::IsMouseDown(button);
   if (iid != 0) track_press(ctx, r, iid, held, button, g.LastItemData.Rect);
+  if (iid != 0 && r.enabled && g.NavActivateId == iid) r.clicked = true;
   return r;
 }
 

@@ -32,12 +32,14 @@ struct Response {
 
   bool contains_pointer = false;  // the pointer is over the widget and nothing lies above it
   bool hovered = false;           // the same, for an enabled widget not blocked by another's drag
-  bool clicked = false;           // primary button released over the widget without dragging
+  bool clicked = false;           // primary button released over the widget without dragging, or
+                                  // the widget activated from the keyboard or the accessibility tree
   bool secondary_clicked = false;
   bool middle_clicked = false;
   bool double_clicked = false;    // second press of a double click (primary)
   bool triple_clicked = false;
   bool long_touched = false;      // a touch held still on the widget for `long_touch_secs`
+  bool pointer_down_on = false;   // a pointer button went down on the widget and is still down
   bool drag_started = false;
   bool dragged = false;           // a drag is in progress (its first frame included)
   bool drag_released = false;
@@ -61,6 +63,13 @@ Response interact(Context& ctx, ScreenRect rect, Id id, Sense sense);
 // Takes exactly `size` of the current layout and senses it under the next
 // automatic id of the window being drawn.
 Response allocate_exact_size(Context& ctx, Vec2 size, Sense sense);
+// The same under a given id.
+Response allocate_exact_size(Context& ctx, Vec2 size, Sense sense, Id id);
+// The automatic id the next allocation will take, without taking it; and taking it.
+Id peek_auto_id(Context& ctx);
+Id take_auto_id(Context& ctx);
+// Whether widgets added now are enabled (false inside a disabled scope).
+bool scope_enabled();
 // The response of the library widget submitted last (a button, a check box, ...);
 // `changed` is what the widget returned where it reports a change.
 Response last_item_response(Context& ctx, bool changed = false);

@@ -18,7 +18,9 @@ ImVec2 vec2(Vec2 v) { return ImVec2(v.x, v.y); }
 
 }  // namespace
 
-Color Visuals::weak_text_color() const { return text_color().faded_towards(window_fill); }
+Color Visuals::weak_text_color() const {
+  return override_weak_text_color.value_or(text_color().faded_towards(window_fill));
+}
 
 Visuals dark_visuals() {
   Visuals v;
@@ -179,6 +181,7 @@ void apply_to_imgui(const Style& style, ImGuiStyle& out) {
   out.ScrollbarRounding = w.inactive.rounding;
   out.GrabRounding = w.inactive.rounding;
   out.TabRounding = w.inactive.rounding;
+  out.DisabledAlpha = v.disabled_alpha;
 
   ImVec4* c = out.Colors;
   const Color text = v.text_color();
@@ -189,7 +192,9 @@ void apply_to_imgui(const Style& style, ImGuiStyle& out) {
   c[ImGuiCol_PopupBg] = vec4(v.window_fill);
   c[ImGuiCol_Border] = vec4(v.window_stroke.color);
   c[ImGuiCol_BorderShadow] = vec4(Color::transparent);
-  c[ImGuiCol_FrameBg] = vec4(v.text_edit_bg_color.value_or(v.extreme_bg_color));
+  // The library fills check boxes, radio buttons and sliders with this; text fields set the
+  // text-edit colour themselves.
+  c[ImGuiCol_FrameBg] = vec4(w.inactive.bg_fill);
   c[ImGuiCol_FrameBgHovered] = vec4(w.hovered.bg_fill);
   c[ImGuiCol_FrameBgActive] = vec4(w.active.bg_fill);
   c[ImGuiCol_TitleBg] = vec4(v.panel_fill);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -62,8 +63,11 @@ struct Visuals {
   Shadow popup_shadow;
   std::optional<Color> text_edit_bg_color;  // none: extreme_bg_color
   bool indent_has_left_vline = true;
+  float disabled_alpha = 0.6f;                  // opacity of everything in a disabled scope
+  std::optional<Color> override_weak_text_color;
 
   Color text_color() const { return override_text_color.value_or(widgets.noninteractive.fg_stroke.color); }
+  // The override when set, else the text colour halfway towards the window fill.
   Color weak_text_color() const;
   bool operator==(const Visuals&) const = default;
 };
@@ -91,6 +95,7 @@ struct Spacing {
   Vec2 interact_size{40, 18};  // the least size of an interactive widget
   float icon_width = 14;
   float scroll_bar_width = 10;
+  float slider_width = 100;
   bool operator==(const Spacing&) const = default;
 };
 
@@ -103,6 +108,9 @@ struct Style {
   const FontId& text_style(TextStyle s) const;
   bool operator==(const Style&) const = default;
 };
+
+// Changes a style for one container (a popup, a tooltip, a row of widgets).
+using StyleModifier = std::function<void(Style&)>;
 
 // The toolkit's default text styles: small 9, body 12.5, button 12.5, heading 18,
 // monospace 12 points.

@@ -23,6 +23,12 @@ void text_tooltip(Context& ctx, const Response& response, std::string_view text)
   end_tooltip(ctx);
 }
 
+void rich_tooltip(Context& ctx, const Response& response, const RichText& text) {
+  begin_tooltip(ctx, response, FrameStyle::menu(ctx.style()));
+  rich_text_label(ctx, text, ctx.style().visuals.text_color());
+  end_tooltip(ctx);
+}
+
 }  // namespace
 
 bool tooltip_should_show(Context& ctx, const Response& r, TooltipFor which) {
@@ -68,6 +74,17 @@ const Response& show_hover_text(Context& ctx, const Response& response, std::str
 
 const Response& show_disabled_hover_text(Context& ctx, const Response& response, std::string_view text) {
   if (tooltip_should_show(ctx, response, TooltipFor::Disabled)) text_tooltip(ctx, response, text);
+  return response;
+}
+
+const Response& show_rich_hover_text(Context& ctx, const Response& response, const RichText& text) {
+  ctx.access().apply_hover_text(response.id, text.text());
+  if (tooltip_should_show(ctx, response, TooltipFor::Enabled)) rich_tooltip(ctx, response, text);
+  return response;
+}
+
+const Response& show_rich_disabled_hover_text(Context& ctx, const Response& response, const RichText& text) {
+  if (tooltip_should_show(ctx, response, TooltipFor::Disabled)) rich_tooltip(ctx, response, text);
   return response;
 }
 

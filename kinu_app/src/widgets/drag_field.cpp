@@ -1,0 +1,202 @@
+// Drag fields, the Classic number field and the slider bodies.
+#include "widgets/drag_field.hpp"
+
+#include <imgui.h>
+
+#include <cmath>
+#include <limits>
+
+#include "text.hpp"
+#include "ui/painter.hpp"
+#include "ui/slider.hpp"
+#include "ui/style.hpp"
+#include "widgets/access.hpp"
+#include "widgets/ui_state.hpp"
+#include "widgets/palette.hpp"
+
+namespace kinu::app::widgets {
+namespace {
+
+using ui::Color;
+
+
+// The number field body's sizes.
+constexpr ui::Vec2 field_padding{1.5f, 0};
+constexpr ui::Vec2 field_size{53, 20};
+constexpr float editing_width = 38.4f;
+constexpr float editing_padding_x = 7.0f;
+constexpr float underline_top = 6.4f;  // below the field's vertical middle
+constexpr float underline_bottom = 7.2f;
+constexpr float focus_ring_width = 1.6f;
+constexpr float focus_ring_rounding = 3.0f;
+
+constexpr float slider_gap = 4.8125f;
+constexpr double slider_smallest_positive = 0.1;
+
+constexpr std::string_view escape_mark = "escape_mark";
+
+ui::Response number_body(ui::Context& ctx, const NumberFieldCapture& c, bool whole) {
+  const bool dark = ctx.style().visuals.dark_mode;
+  const Color accent = by_theme(dark, 0x5ca8ff, 0x005fbe);
+  const ui::Id id = ui::take_auto_id(ctx);
+  const bool editing = ui::scope_enabled() && ui::drag_value_editing(ctx, id);
+  ui::StyleScope scope(ctx, [&](ui::Style& s) {
+    s.spacing.button_padding = field_padding;
+    s.spacing.interact_size = field_size;
+    ui::WidgetsVisuals& w = s.visuals.widgets;
+    for (ui::WidgetVisuals* look : {&w.inactive, &w.hovered, &w.active, &w.open}) {
+      look->bg_stroke = ui::Stroke{};
+      look->weak_bg_fill = Color::transparent;
+      look->expansion = 0;
+      look->fg_stroke.color = accent;
+    }
+    if (editing) {
+      s.spacing.interact_size.x = editing_width;
+      s.spacing.button_padding.x = editing_padding_x;
+      s.visuals.text_edit_bg_color = by_theme(dark, 0x1d1d1d, 0xfcfcfc);
+      s.visuals.selection.bg_fill = Color::from_rgb(0, 120, 212);
+      s.visuals.selection.stroke.color = by_theme(dark, 0xf0f0f0, 0xffffff);
+      w.inactive.fg_stroke.color = by_theme(dark, 0xebebeb, 0x191919);
+    }
+  });
+  ui::DragValue field = drag_value_suffixed(c.value, c.speed, "");
+  field.range(c.min, c.max);
+  if (whole) field.max_decimals = 0;
+  field.id = id;
+  auto span = std::make_shared<ValueSpan>();
+  const ui::Response r = number_field_state(ctx, classic_number_field(ctx, span, std::move(field)));
+  number_field_focus_frame(ctx, r, *span, accent);
+  if (c.label) {
+    set_accessible_label(ctx, r, *c.label);
+  } else {
+    set_labelled_by(ctx, r, c.label_widget);
+  }
+  return r;
+}
+
+ui::Response slider_over(ui::Context& ctx, double& value, double min, double max, bool logarithmic, bool whole) {
+  ImGui::SameLine(0.0f, slider_gap);
+  ui::Slider s(value, min, max);
+  s.logarithmic = logarithmic;
+  s.smallest_positive = slider_smallest_positive;
+  if (whole) {
+    s.step = 1;
+    s.max_decimals = 0;
+  }
+  return ui::add_slider(ctx, s);
+}
+
+template <class Unsigned>
+ui::Response unsigned_slider(ui::Context& ctx, Unsigned& value, Unsigned min, Unsigned max, bool logarithmic) {
+  double v = static_cast<double>(value);
+  ui::Response r = slider_over(ctx, v, static_cast<double>(min), static_cast<double>(max), logarithmic, true);
+  if (r.changed) value = slider_unsigned_value<Unsigned>(v);
+  return r;
+}
+
+}  // namespace
+
+ui::DragValue drag_value_suffixed(double& value, double speed, std::string_view suffix) {
+  return drag_value_styled_suffix(value, speed, ui::RichText(std::string(suffix)));
+}
+
+ui::DragValue drag_value_styled_suffix(double& value, double speed, ui::RichText suffix) {
+  ui::DragValue field(value);
+  field.clamp_existing = false;  // unbounded until the caller sets a range, and never clamped when shown
+  field.speed = speed;
+  field.suffix = std::move(suffix);
+  field.formatter = [](double v) { return format_decimal_trimmed(v); };
+  // Read against the value as it was when the description was built.
+  field.parser = [start = value](std::string_view text) { return decimal_text_equals(start, text); };
+  return field;
+}
+
+ui::Response drag_field(ui::Context& ctx, ui::DragValue field) {
+  const ui::Response r = ui::add_drag_value(ctx, std::move(field));
+  if ((r.hovered || r.dragged) && r.enabled && !r.has_focus) pointer_asked_set(ctx, PointerRequest::of(PointerKind::Scrub));
+  return r;
+}
+
+ui::DragValue classic_number_field(ui::Context& ctx, std::shared_ptr<ValueSpan> span, ui::DragValue field) {
+  const ui::FontId font = ctx.style().text_style(ui::TextStyle::Button);
+  const float suffix_width = field.suffix.empty() ? 0.0f : ui::rich_text_size(ctx, field.suffix, font).x;
+  field.on_text_begin = [span](float x) { span->left = x; };
+  field.on_text_end = [span, suffix_width](float x) { span->right = x - suffix_width; };
+  return field;
+}
+
+ui::Response number_field_state(ui::Context& ctx, ui::DragValue field) {
+  field.update_while_editing = false;
+  field.clamp_existing = false;
+  ui::Response r = ui::add_drag_value(ctx, std::move(field));
+  const ui::Id mark = r.id.with(escape_mark);
+  const bool escape = ImGui::IsKeyPressed(static_cast<int>(ui::Key::Escape), false);
+  if (r.lost_focus && escape) {
+    ctx.memory().insert(mark, ctx.pass());
+  } else if (const auto at = ctx.memory().get<std::uint64_t>(mark); at && *at + 1 == ctx.pass()) {
+    r.changed = false;
+  }
+  if ((r.hovered || r.dragged) && r.enabled && !r.has_focus) pointer_asked_set(ctx, PointerRequest::of(PointerKind::Scrub));
+  return r;
+}
+
+void number_field_focus_frame(ui::Context& ctx, const ui::Response& field, const ValueSpan& span, ui::Color color) {
+  const ui::Painter painter = ui::Painter::current(ctx);
+  if (field.has_focus) {
+    const Color ring = by_theme(ctx.style().visuals.dark_mode, 0x54a3f6, 0x005fbe);
+    painter.rect_stroke(field.rect, ui::Rounding::from_points(focus_ring_rounding), ui::Stroke{focus_ring_width, ring},
+                        ui::StrokeKind::Outside);
+  } else if (field.hovered && ui::scope_enabled()) {
+    const float cy = field.rect.center().y;
+    painter.rect_filled(ui::ScreenRect{{span.left, cy + underline_top}, {span.right, cy + underline_bottom}}, {}, color);
+  }
+}
+
+ui::RichText field_text_format(ui::Context& ctx, std::string_view suffix) {
+  if (!is_classic_chrome_on(ctx)) return ui::RichText(std::string(suffix));
+  if (core::trim_white_space(suffix) == "px") return {};
+  ui::RichText out;
+  out.append(std::string(suffix), by_theme(ctx.style().visuals.dark_mode, 0xcdcdcd, 0x464646));
+  return out;
+}
+
+ui::Response number_field_body(ui::Context& ctx, const NumberFieldCapture& field) { return number_body(ctx, field, false); }
+ui::Response whole_number_field_body(ui::Context& ctx, const NumberFieldCapture& field) {
+  return number_body(ctx, field, true);
+}
+
+template <class Unsigned>
+Unsigned slider_unsigned_value(double v) {
+  // Compared as doubles before converting: a double beyond the type's range does not convert.
+  constexpr double past_max = static_cast<double>(std::numeric_limits<Unsigned>::max()) + 1.0;
+  if (!(v > 0)) return 0;
+  if (v >= past_max) return std::numeric_limits<Unsigned>::max();
+  return static_cast<Unsigned>(v);
+}
+template std::uint8_t slider_unsigned_value<std::uint8_t>(double);
+template std::uint32_t slider_unsigned_value<std::uint32_t>(double);
+template std::uint64_t slider_unsigned_value<std::uint64_t>(double);
+
+ui::Response slider_body(ui::Context& ctx, double& value, double min, double max, bool logarithmic) {
+  return slider_over(ctx, value, min, max, logarithmic, false);
+}
+
+ui::Response slider_body(ui::Context& ctx, float& value, float min, float max, bool logarithmic) {
+  double v = value;
+  ui::Response r = slider_over(ctx, v, min, max, logarithmic, false);
+  // The slider keeps the value inside the float range, so the conversion rounds to the nearest float.
+  if (r.changed) value = static_cast<float>(v);
+  return r;
+}
+
+ui::Response slider_body(ui::Context& ctx, std::uint8_t& value, std::uint8_t min, std::uint8_t max, bool logarithmic) {
+  return unsigned_slider(ctx, value, min, max, logarithmic);
+}
+ui::Response slider_body(ui::Context& ctx, std::uint32_t& value, std::uint32_t min, std::uint32_t max, bool logarithmic) {
+  return unsigned_slider(ctx, value, min, max, logarithmic);
+}
+ui::Response slider_body(ui::Context& ctx, std::uint64_t& value, std::uint64_t min, std::uint64_t max, bool logarithmic) {
+  return unsigned_slider(ctx, value, min, max, logarithmic);
+}
+
+}  // namespace kinu::app::widgets

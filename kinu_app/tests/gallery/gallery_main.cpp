@@ -1,0 +1,139 @@
+// The widget gallery program (built with the tests, not shipped): shows the gallery in one
+// visual, or writes a screenshot of it in each of the three.
+//
+//   kinu_gallery [--visuals dark|light|classic] [--screenshot-dir DIR] [--frames N]
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gallery/gallery.hpp"
+#include "ui/shell.hpp"
+#include "util/png.hpp"
+#include "util/util.hpp"
+
+namespace {
+
+using kinu::app::gallery::Visuals;
+
+struct Options {
+  std::vector<Visuals> visuals{Visuals::Dark};
+  std::optional<std::filesystem::path> screenshot_dir;
+  int frames = 12;  // frames drawn before a screenshot, so every face is baked
+};
+
+std::optional<Visuals> visuals_from(const std::string& name) {
+  for (Visuals v : {Visuals::Dark, Visuals::Light, Visuals::Classic}) {
+    if (kinu::app::gallery::visuals_name(v) == name) return v;
+  }
+  return std::nullopt;
+}
+
+bool write_png(const std::filesystem::path& path, const kinu::ui::WindowImage& image) {
+  auto png = kinu::io::encode_png(image.width, image.height, image.rgba, true);
+  if (!png) return false;
+  auto tmp = path;
+  tmp += ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+    if (!out.flush()) return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(tmp, path, ec);
+  return !ec;
+}
+
+class GalleryApp : public kinu::ui::AppInterface {
+ public:
+  explicit GalleryApp(Options options) : options_(std::move(options)) {}
+
+  // For screenshots the pointer rests on the hover-text sample, so its tooltip sits beside it.
+  void raw_input_hook(kinu::ui::Context&, kinu::ui::RawInput& input) override {
+    if (!options_.screenshot_dir) return;
+    std::erase_if(input.events, [](const kinu::ui::Event& e) {
+      return !std::holds_alternative<kinu::ui::FocusEvent>(e);
+    });
+    if (marks_.tooltip_widget.is_positive()) input.events.push_back(kinu::ui::PointerMovedEvent{marks_.tooltip_widget.center()});
+  }
+
+  void update(kinu::ui::Context& ctx, kinu::ui::WindowFrame& frame) override {
+    const Visuals v = options_.visuals[current_];
+    kinu::app::gallery::apply_visuals(ctx, v);
+    marks_ = kinu::app::gallery::draw_gallery(ctx, state_, v);
+    if (!options_.screenshot_dir) return;
+    frame.request_repaint();
+    if (++frames_ < options_.frames) return;
+    const auto path = *options_.screenshot_dir / ("gallery-" + std::string(kinu::app::gallery::visuals_name(v)) + ".png");
+    frame.request_screenshot([path, this](kinu::ui::WindowImage image) {
+      if (write_png(path, image)) {
+        std::fprintf(stderr, "screenshot saved to %s\n", path.string().c_str());
+      } else {
+        std::fprintf(stderr, "screenshot failed: %s\n", path.string().c_str());
+        failed_ = true;
+      }
+    });
+    frames_ = 0;
+    if (++current_ == options_.visuals.size()) frame.close();
+  }
+
+  bool failed() const { return failed_; }
+
+ private:
+  Options options_;
+  kinu::app::gallery::GalleryState state_;
+  kinu::app::gallery::GalleryMarks marks_;
+  std::size_t current_ = 0;
+  int frames_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--visuals" && i + 1 < argc) {
+      const auto v = visuals_from(argv[++i]);
+      if (!v) {
+        std::fprintf(stderr, "unknown visuals '%s' (dark, light or classic)\n", argv[i]);
+        return 2;
+      }
+      options.visuals = {*v};
+    } else if (arg == "--screenshot-dir" && i + 1 < argc) {
+      options.screenshot_dir = argv[++i];
+    } else if (arg == "--frames" && i + 1 < argc) {
+      options.frames = std::max(1, std::atoi(argv[++i]));
+    } else {
+      std::fprintf(stderr, "usage: kinu_gallery [--visuals dark|light|classic] [--screenshot-dir DIR] [--frames N]\n");
+      return 2;
+    }
+  }
+  if (options.screenshot_dir) {
+    options.visuals = {Visuals::Dark, Visuals::Light, Visuals::Classic};
+    std::error_code ec;
+    std::filesystem::create_directories(*options.screenshot_dir, ec);
+  }
+  kinu::ui::WindowDesc desc;
+  desc.title = "Widget gallery";
+  desc.activate = false;
+  GalleryApp* app = nullptr;
+  const auto state = std::filesystem::temp_directory_path() / "kinu-gallery-window-state.ini";
+  auto result = kinu::ui::run_native(desc, state, [&](kinu::ui::CreationContext&)
+                                                      -> std::expected<std::unique_ptr<kinu::ui::AppInterface>, std::string> {
+    auto made = std::make_unique<GalleryApp>(options);
+    app = made.get();
+    return made;
+  });
+  std::error_code ec;
+  std::filesystem::remove(state, ec);
+  if (!result) {
+    std::fprintf(stderr, "Error: %s\n", result.error().c_str());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,63 @@
+// The in-process window of the interface tests.
+#include "ui_harness.hpp"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "ui/areas.hpp"
+#include "ui/shell.hpp"
+
+namespace kinu::app::testing {
+
+bool have_display() { return std::getenv("DISPLAY") != nullptr; }
+
+bool run_window(const std::string& name, FrameScript& script, std::string* error) {
+  ui::WindowDesc desc;
+  desc.title = name;
+  desc.activate = false;
+  const auto dir = std::filesystem::temp_directory_path() / ("kinu-app-" + name + "-" + std::to_string(::getpid()));
+  struct App : ui::AppInterface {
+    FrameScript* script;
+    int frame = 0;
+    explicit App(FrameScript* s) : script(s) {}
+    void raw_input_hook(ui::Context&, ui::RawInput& input) override {
+      // Other windows of a parallel test run come and go over this one.
+      std::erase_if(input.events, [](const ui::Event& e) {
+        return std::holds_alternative<ui::PointerMovedEvent>(e) || std::holds_alternative<ui::PointerGoneEvent>(e) ||
+               std::holds_alternative<ui::PointerButtonEvent>(e) || std::holds_alternative<ui::TouchEvent>(e) ||
+               std::holds_alternative<ui::KeyEvent>(e) || std::holds_alternative<ui::TextEvent>(e);
+      });
+      if (script->input) script->input(frame + 1, input);
+    }
+    void update(ui::Context& ctx, ui::WindowFrame& f) override {
+      ++frame;
+      const bool more = script->draw(frame, ctx, f) && frame < script->max_frames;
+      if (more) {
+        f.request_repaint();
+      } else {
+        f.close();
+      }
+    }
+  };
+  auto result = ui::run_native(desc, dir / "window_state.ini",
+                               [&](ui::CreationContext& c) -> std::expected<std::unique_ptr<ui::AppInterface>, std::string> {
+                                 c.ctx->set_accessibility(true);
+                                 return std::make_unique<App>(&script);
+                               });
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  if (!result && error) *error = result.error();
+  return result.has_value();
+}
+
+void begin_test_panel(ui::Context& ctx, const char* id, ui::ScreenRect rect) { ui::begin_panel(ctx, id, rect); }
+void end_test_panel(ui::Context& ctx) { ui::end_panel(ctx); }
+
+ui::Event move_to(ui::Vec2 at) { return ui::PointerMovedEvent{at}; }
+ui::Event primary(ui::Vec2 at, bool down) { return ui::PointerButtonEvent{at, ui::PointerButton::Primary, down, {}}; }
+ui::Event key(ui::Key k, bool down, ui::Modifiers m) { return ui::KeyEvent{k, k, down, false, m}; }
+ui::Event typed(std::string text) { return ui::TextEvent{std::move(text)}; }
+
+}  // namespace kinu::app::testing

@@ -1,0 +1,38 @@
+// Runs a toolkit window inside a test: the window's own pointer traffic is dropped, the
+// test's input arrives through the raw-input hook frame by frame, and each frame draws
+// what the test asks, with the accessibility tree built. Needs a display (Xvfb in CI).
+#pragma once
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "ui/context.hpp"
+#include "ui/input.hpp"
+#include "ui/window.hpp"
+
+namespace kinu::app::testing {
+
+struct FrameScript {
+  // Input of frame `frame` (counted from 1), added to what the window sent.
+  std::function<void(int frame, ui::RawInput&)> input;
+  // Draws frame `frame`; false closes the window.
+  std::function<bool(int frame, ui::Context&, ui::WindowFrame&)> draw;
+  int max_frames = 600;  // a test that got stuck closes by itself
+};
+
+bool have_display();
+// Runs the script in its own window; false (with the error in `error`) when no window could run.
+bool run_window(const std::string& name, FrameScript& script, std::string* error = nullptr);
+
+// Opens a background panel over `rect` for the frame's widgets; close it with `end_test_panel`.
+void begin_test_panel(ui::Context& ctx, const char* id, ui::ScreenRect rect);
+void end_test_panel(ui::Context& ctx);
+
+// Input helpers: events at a point of the window, in points.
+ui::Event move_to(ui::Vec2 at);
+ui::Event primary(ui::Vec2 at, bool down);
+ui::Event key(ui::Key k, bool down, ui::Modifiers m = {});
+ui::Event typed(std::string text);
+
+}  // namespace kinu::app::testing
