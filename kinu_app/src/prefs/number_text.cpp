@@ -1,124 +1,144 @@
-// Numeric field text.
+// The numeric fields' text rule.
 #include "prefs/number_text.hpp"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+
+#include "text.hpp"
 
 namespace kinu::app {
-
 namespace {
 
-constexpr char32_t minus_sign = 0x2212;
+constexpr std::string_view unicode_minus = "\u2212";
+
+bool equals_ignoring_case(std::string_view text, std::string_view word) {
+  if (text.size() != word.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != word[i]) return false;
+  }
+  return true;
+}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// An optional sign, digits with an optional point (at least one digit), an optional exponent.
-bool decimal_syntax(std::string_view s) {
-  std::size_t i = 0;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-  std::size_t digits = 0;
-  while (i < s.size() && is_digit(s[i])) ++i, ++digits;
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    while (i < s.size() && is_digit(s[i])) ++i, ++digits;
+// Where the digits of a number that does not fit a double put it: true when it is too
+// large, false when it is too small (both only ever asked after the reader refused it).
+bool overflows(std::string_view mantissa, long long exponent) {
+  // The decimal exponent of the first significant digit.
+  long long first = 0;
+  const auto point = mantissa.find('.');
+  const std::string_view whole = mantissa.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos ? std::string_view{} : mantissa.substr(point + 1);
+  const auto lead = whole.find_first_not_of('0');
+  if (lead != std::string_view::npos) {
+    first = static_cast<long long>(whole.size() - lead) - 1;
+  } else {
+    const auto nz = fraction.find_first_not_of('0');
+    first = nz == std::string_view::npos ? 0 : -static_cast<long long>(nz) - 1;
   }
-  if (digits == 0) return false;
-  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-    ++i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    const std::size_t start = i;
-    while (i < s.size() && is_digit(s[i])) ++i;
-    if (i == start) return false;
-  }
-  return i == s.size();
-}
-
-// Exponents beyond this cannot change whether a number overflows.
-constexpr long exponent_cap = 1'000'000;
-
-// Whether a decimal text out of the 64-bit range is too large rather than too small: its first
-// non-zero digit stands left of the point once the exponent is applied.
-bool overflows(std::string_view s) {
-  std::size_t i = s.front() == '-' ? 1 : 0;
-  long integer_digits = 0, leading_zeros = 0;
-  bool found = false, after_point = false;
-  for (; i < s.size() && s[i] != 'e' && s[i] != 'E'; ++i) {
-    if (s[i] == '.') {
-      after_point = true;
-      continue;
-    }
-    if (!found && s[i] == '0') ++leading_zeros;
-    if (s[i] != '0') found = true;
-    if (!after_point) ++integer_digits;
-  }
-  if (!found) return false;
-  long exponent = 0;
-  bool negative = false;
-  if (i < s.size()) {
-    ++i;
-    if (s[i] == '+' || s[i] == '-') negative = s[i++] == '-';
-    for (; i < s.size(); ++i) exponent = std::min(exponent * 10 + (s[i] - '0'), exponent_cap);
-  }
-  return integer_digits - leading_zeros + (negative ? -exponent : exponent) > 0;
+  return first + exponent > 0;
 }
 
 }  // namespace
 
+std::string format_decimal_trimmed(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  // %.2f rounds the exact binary value, which is the rule.
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "%.2f", value);
+  std::string text = buf;
+  if (text.find('.') != std::string::npos) {
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+  }
+  if (text == "-0") return "0";
+  return text;
+}
+
 std::string normalise_number_text(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  for (std::int32_t i = 0; i < length;) {
-    const std::int32_t start = i;
-    UChar32 c = 0;
-    U8_NEXT(bytes, i, length, c);
-    if (c >= 0 && u_hasBinaryProperty(c, UCHAR_WHITE_SPACE)) continue;
-    if (c == static_cast<UChar32>(minus_sign)) {
+  for (std::size_t i = 0; i < text.size();) {
+    if (const std::size_t space = core::leading_white_space_bytes(text.substr(i))) {
+      i += space;
+    } else if (text.substr(i, unicode_minus.size()) == unicode_minus) {
       out += '-';
-      continue;
+      i += unicode_minus.size();
+    } else {
+      out += text[i++];
     }
-    out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
   }
   return out;
 }
 
-std::string format_decimal_trimmed(double value) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-  char buffer[400];
-  const int n = std::snprintf(buffer, sizeof buffer, "%.2f", value);
-  std::string text(buffer, static_cast<std::size_t>(n));
-  if (text.find('.') != std::string::npos) {
-    while (text.back() == '0') text.pop_back();
-    while (text.back() == '.') text.pop_back();
+std::optional<double> parse_decimal(std::string_view text, NonFinite non_finite) {
+  bool negative = false;
+  std::string_view rest = text;
+  if (!rest.empty() && (rest.front() == '+' || rest.front() == '-')) {
+    negative = rest.front() == '-';
+    rest.remove_prefix(1);
   }
-  if (text == "-0") text = "0";
-  return text;
-}
+  const bool allowed = non_finite == NonFinite::Allowed;
+  if (equals_ignoring_case(rest, "inf") || equals_ignoring_case(rest, "infinity")) {
+    if (!allowed) return std::nullopt;
+    return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+  }
+  if (equals_ignoring_case(rest, "nan")) {
+    if (!allowed) return std::nullopt;
+    return negative ? -std::numeric_limits<double>::quiet_NaN() : std::numeric_limits<double>::quiet_NaN();
+  }
 
-std::optional<double> decimal_text_equals(double current, std::string_view text) {
-  const std::string typed = normalise_number_text(text);
-  if (typed == format_decimal_trimmed(current)) return current;
-  // The words inf, infinity and nan read as numbers that no field can hold: not a number here.
-  if (!decimal_syntax(typed)) return std::nullopt;
-  std::string_view digits = typed;
-  if (digits.front() == '+') digits.remove_prefix(1);
-  double value = 0.0;
-  const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (parsed.ec == std::errc::result_out_of_range) {
-    if (overflows(digits)) return std::nullopt;
-    return digits.front() == '-' ? -0.0 : 0.0;
+  // The grammar first: the reader below would also take forms the rule does not.
+  std::size_t i = 0;
+  std::size_t digits = 0;
+  while (i < rest.size() && is_digit(rest[i])) ++i, ++digits;
+  if (i < rest.size() && rest[i] == '.') {
+    ++i;
+    while (i < rest.size() && is_digit(rest[i])) ++i, ++digits;
   }
-  if (parsed.ec != std::errc() || parsed.ptr != digits.data() + digits.size() || !std::isfinite(value)) {
+  if (digits == 0) return std::nullopt;
+  const std::string_view mantissa = rest.substr(0, i);
+  long long exponent = 0;
+  if (i < rest.size() && (rest[i] == 'e' || rest[i] == 'E')) {
+    ++i;
+    bool exp_negative = false;
+    if (i < rest.size() && (rest[i] == '+' || rest[i] == '-')) exp_negative = rest[i++] == '-';
+    const std::size_t exp_start = i;
+    // Digits past any real exponent only saturate it.
+    constexpr long long exponent_cap = 1'000'000;
+    while (i < rest.size() && is_digit(rest[i])) {
+      exponent = std::min(exponent * 10 + (rest[i] - '0'), exponent_cap);
+      ++i;
+    }
+    if (i == exp_start) return std::nullopt;
+    if (exp_negative) exponent = -exponent;
+  }
+  if (i != rest.size()) return std::nullopt;
+
+  double value = 0;
+  const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
+  if (ec == std::errc::result_out_of_range) {
+    if (overflows(mantissa, exponent)) {
+      if (!allowed) return std::nullopt;
+      value = std::numeric_limits<double>::infinity();
+    } else {
+      value = 0;
+    }
+  } else if (ec != std::errc() || end != rest.data() + rest.size()) {
     return std::nullopt;
   }
-  return value;
+  return negative ? -value : value;
+}
+
+std::optional<double> decimal_text_equals(double current, std::string_view typed, NonFinite non_finite) {
+  const std::string text = normalise_number_text(typed);
+  if (text == format_decimal_trimmed(current)) return current;
+  return parse_decimal(text, non_finite);
 }
 
 }  // namespace kinu::app

@@ -1,24 +1,37 @@
-// The text of the numeric drag fields: a typed number is normalised and compared with the field's
-// own display text, so that a value the user did not change keeps every digit it had.
+// The text rule of the numeric fields: the short display text of a number, the
+// normalising of typed text, and the reading of typed text that keeps a value the
+// user did not change exactly as stored.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace kinu::app {
 
-// The text without its Unicode White_Space characters, each minus sign U+2212 as "-".
-std::string normalise_number_text(std::string_view text);
-
-// Two decimals, then trailing zeros and a trailing point dropped; "-0" becomes "0"; "inf",
-// "-inf" and "NaN" for the values that are not finite.
+// Two decimals, then trailing zeros and a trailing point removed; "-0" becomes "0".
+// Non-finite values give "inf", "-inf" and "NaN".
 std::string format_decimal_trimmed(double value);
 
-// The value to store for what the user typed into a field showing `current`: `current` itself
-// when the normalised text is its display text, else the decimal number the text reads as. None
-// for a text that is not a number, and for one that reads as NaN or an infinity ("nan", "inf",
-// "1e999"): the field keeps its value.
-std::optional<double> decimal_text_equals(double current, std::string_view text);
+// The text without any Unicode White_Space character, with the minus sign U+2212
+// turned into the hyphen-minus.
+std::string normalise_number_text(std::string_view text);
+
+// Whether a field can hold infinities and not-a-number. Fields that cannot (all of
+// them so far) read "inf", "infinity" and "nan", and numbers too large for a double,
+// as not a number.
+enum class NonFinite : std::uint8_t { Refused, Allowed };
+
+// A decimal number: an optional sign, digits with an optional decimal point (one digit
+// at least), an optional exponent (e or E, an optional sign, digits); and, where allowed,
+// the words inf, infinity and nan in any letter case. None for any other text.
+std::optional<double> parse_decimal(std::string_view text, NonFinite non_finite = NonFinite::Refused);
+
+// What a field holding `current` stores for the typed text: `current` itself, bit for bit,
+// when the normalised text equals its display text; else the normalised text read as a
+// decimal number; none (the field keeps its value) when it is not a number.
+std::optional<double> decimal_text_equals(double current, std::string_view typed,
+                                          NonFinite non_finite = NonFinite::Refused);
 
 }  // namespace kinu::app

@@ -14,7 +14,7 @@
 #include "ui/id.hpp"
 #include "ui/response.hpp"
 #include "ui/rich_text.hpp"
-#include "widgets/number_text.hpp"
+#include "prefs/number_text.hpp"
 
 namespace kinu::app::widgets {
 

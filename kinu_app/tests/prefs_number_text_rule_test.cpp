@@ -1,6 +1,6 @@
 // The numeric fields' text rule: display text, normalising, and reading typed text back
 // without disturbing a value the user did not change.
-#include "widgets/number_text.hpp"
+#include "prefs/number_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-namespace kinu::app::widgets {
+namespace kinu::app {
 namespace {
 
 bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
@@ -105,4 +105,4 @@ TEST(NumberText, TinyNumbersBecomeZeroAndNonFiniteWordsReadWhereAllowed) {
 }
 
 }  // namespace
-}  // namespace kinu::app::widgets
+}  // namespace kinu::app
