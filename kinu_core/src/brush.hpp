@@ -1,8 +1,7 @@
-// Brush strokes: pen samples become a fitted variable-width vector path, and any stroke can be
-// outlined as area with its nib, node width factors and tapers (round ends and corners).
+// Brush strokes: pen samples become a fitted variable-width vector path (the outline of any
+// stroke as area, `brush_outline`, is in path.hpp, below the region code that needs it).
 #pragma once
 
-#include "command.hpp"
 #include "curve.hpp"
 #include "model.hpp"
 
@@ -11,6 +10,22 @@
 #include <vector>
 
 namespace kinu::core {
+
+// The vector brush and pencil settings of "draw.brush_stroke", also kept in the preferences.
+struct BrushSettings {
+  double size = 0.0;  // stroke width in stage units; required in a command
+  Rgba8 color{0, 0, 0, 255};
+  float smoothing = 0.3f;
+  float min_width = 0.15f;  // width factor at zero pressure
+  float pressure_gamma = 1.0f;
+  bool use_pressure = true;
+  float taper_start = 0.0f;
+  float taper_end = 0.0f;
+  double fit_tolerance = 0.6;  // stage units
+  bool as_fill = false;        // the stroke becomes a filled outline shape
+  bool merge = false;          // merged into the frame's shapes instead of added on top
+  bool operator==(const BrushSettings&) const = default;
+};
 
 // The cleaned and smoothed centre line of a gesture: one width factor per point, where 1 is
 // the brush's full size.
@@ -30,12 +45,5 @@ CentreLine brush_centre_line(std::span<const PenSample> samples, const BrushSett
 // positive finite number or no sample has a finite position.
 std::optional<VectorPath> brush_stroke_path(ElementId id, std::span<const PenSample> samples,
                                             const BrushSettings& brush);
-
-// The stroke as polygons in the space `affine` maps into: a round stamp per centre point and a
-// tangent quadrilateral between neighbours, tolerance `tolerance` in that space. The stroke's
-// caps, joins and miter limit are not consulted. The polygons overlap; fill them with the
-// non-zero rule. Empty without a stroke, with a degenerate nib, a width that is not positive and
-// finite, or a map that collapses the nib.
-std::vector<Polyline> brush_outline(const VectorPath& path, const Affine& affine, double tolerance);
 
 }  // namespace kinu::core

@@ -20,13 +20,6 @@ bool has_closed_contour(const VectorPath& path) {
   return std::any_of(path.contours.begin(), path.contours.end(), [](const Contour& c) { return c.closed; });
 }
 
-void renumber_nodes(VectorPath& path) {
-  std::uint32_t id = 0;
-  for (Contour& c : path.contours) {
-    for (PathNode& n : c.nodes) n.id = id++;
-  }
-}
-
 Result add_bucket_fill(Document& doc, const Command::FillRegion& k, BucketFill fill) {
   // The target first, so that a refusal leaves even the id counter as it was.
   const auto key = keyframe_for_content(doc, k.tl, k.layer, k.frame, false);

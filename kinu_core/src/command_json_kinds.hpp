@@ -166,7 +166,12 @@ const KindCodec* codec_from_specs(std::size_t index) {
     [&]<std::size_t... I>(std::index_sequence<I...>) {
       (
           [&] {
-            if constexpr (has_spec<Spec, KindAt<I>>) t[I] = KindCodec{&read_kind<Spec, KindAt<I>>, &write_kind<Spec, KindAt<I>>};
+            if constexpr (has_spec<Spec, KindAt<I>>) {
+              using Rec = std::remove_cvref_t<decltype(Spec<KindAt<I>>::rec())>;
+              static_assert(Rec::field_count == command_traits[I].fields,
+                            "a kind's JSON record has the field count of its row in the kind traits");
+              t[I] = KindCodec{&read_kind<Spec, KindAt<I>>, &write_kind<Spec, KindAt<I>>};
+            }
           }(),
           ...);
     }(std::make_index_sequence<command_kind_count>{});

@@ -1,7 +1,12 @@
 // Journal values of payload records and the brush settings of the preferences text, written
 // through the same record descriptions as the commands that carry them, so a record reads the
 // same inside a command and on its own.
+#include <array>
 #include <cassert>
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
 #include <utility>
 
 #include "command_json.hpp"
@@ -77,5 +82,68 @@ void write_pretty(json::Writer& w, const BrushSettings& brush) {
 void write_pretty(json::Writer& w, const RasterBrush& brush) {
   json::write_record(w, f::raster_brush_record(), brush);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Geometry, paint, drawing payloads and the outcome
+
+namespace {
+
+constexpr std::array<std::string_view, 5> any_id_kind_names{"layer", "element", "symbol", "asset", "clip"};
+
+const auto& any_id_record() {
+  static const auto r = json::record<AnyId>(
+      "struct AnyId",  //
+      json::required_field("kind", &AnyId::kind, json::unit_enum<AnyId::Kind>(any_id_kind_names)),
+      json::required_field("id", &AnyId::id, json::u64_codec));
+  return r;
+}
+
+const auto& apply_outcome_record() {
+  static const auto r = json::record<ApplyOutcome>(
+      "struct ApplyOutcome",  //
+      json::required_field("created", &ApplyOutcome::created, json::list_of(json::nested(any_id_record()))),
+      json::optional_field("message", &ApplyOutcome::message, json::optional_of(json::text_codec)),
+      json::default_field("diagnostics", &ApplyOutcome::diagnostics, json::list_of(json::text_codec),
+                          std::vector<std::string>{})
+          .written_if(f::non_empty<std::vector<std::string>>));
+  return r;
+}
+
+// The two array forms below have no record of their own: a box as four numbers, and the pen
+// tilt of a pointer event as two.
+json::Value number(double v) {
+  if (!std::isfinite(v)) return nullptr;
+  return v;
+}
+
+}  // namespace
+
+json::Value json_value(const Rect& rect) { return record_value(f::rect_record(), rect); }
+
+json::Value bounds_json_value(const std::optional<Rect>& bounds) {
+  if (!bounds) return nullptr;
+  return json::Value::Array{number(bounds->x0), number(bounds->y0), number(bounds->x1), number(bounds->y1)};
+}
+
+json::Value json_value(const Affine& affine) { return record_value(f::affine_record(), affine); }
+json::Value json_value(const std::optional<Nib>& nib) { return value_of(json::optional_of(json::nested(f::nib_record())), nib); }
+json::Value json_value(const Paint& paint) { return value_of(f::paint_codec(), paint); }
+json::Value json_value(const GradientStop& stop) { return record_value(f::gradient_stop_record(), stop); }
+json::Value json_value(const std::optional<StrokeStyle>& stroke) {
+  return value_of(json::optional_of(json::nested(f::stroke_style_record())), stroke);
+}
+json::Value json_value(const PathNode& node) { return record_value(f::path_node_record(), node); }
+json::Value json_value(const PenSample& sample) { return value_of(f::pen_sample_codec, sample); }
+
+json::Value tilt_json_value(const std::optional<std::pair<float, float>>& tilt) {
+  if (!tilt) return nullptr;
+  return json::Value::Array{number(tilt->first), number(tilt->second)};
+}
+
+json::Value json_value(const BrushSettings& brush) { return record_value(f::brush_settings_record(), brush); }
+json::Value json_value(const RasterBrush& brush) { return record_value(f::raster_brush_record(), brush); }
+json::Value json_value(const ShapeKind& shape) { return value_of(f::shape_kind_codec(), shape); }
+json::Value json_value(const AnyId& id) { return record_value(any_id_record(), id); }
+json::Value json_value(const ApplyOutcome& outcome) { return record_value(apply_outcome_record(), outcome); }
 
 }  // namespace kinu::core

@@ -2,7 +2,6 @@
 // between parameters, and merging a new stroke into the shapes of a frame.
 #pragma once
 
-#include "command.hpp"
 #include "curve.hpp"
 #include "model.hpp"
 
@@ -15,6 +14,9 @@
 #include <vector>
 
 namespace kinu::core {
+
+// What the eraser takes: everything, only fills, or only lines.
+enum class EraseMode : std::uint8_t { Normal, Fills, Lines };
 
 // Hands out fresh ids, one per call, from a counter that starts at the document's `next_id`;
 // the caller afterwards raises `next_id` to `next`.

@@ -13,10 +13,16 @@
 #include <string>
 #include <string_view>
 
-#include "command.hpp"
+#include "align.hpp"
+#include "brush.hpp"
+#include "erase.hpp"
 #include "frames.hpp"
 #include "json.hpp"
 #include "model.hpp"
+#include "model_services.hpp"
+#include "raster.hpp"
+#include "region.hpp"
+#include "shape.hpp"
 
 namespace kinu::core {
 

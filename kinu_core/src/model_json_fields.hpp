@@ -16,7 +16,6 @@
 #include <utility>
 
 #include "color.hpp"
-#include "command.hpp"
 #include "json_record.hpp"
 #include "model.hpp"
 #include "model_json.hpp"

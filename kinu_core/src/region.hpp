@@ -24,8 +24,8 @@
 
 namespace kinu::core {
 
-// Declared with the command vocabulary; which layers' lines wall a paint-bucket fill.
-enum class SampleScope : std::uint8_t;
+// Which layers' lines wall a paint-bucket fill: the target layer's own, or every visible layer's.
+enum class SampleScope : std::uint8_t { Layer, VisibleLayers };
 
 // A cell grid's placement on the stage.
 struct RegionGrid {
