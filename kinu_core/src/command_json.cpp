@@ -55,11 +55,11 @@ struct Spec;
 KINU_COMMAND_SPEC(DocumentRename, j::required_field("name", &K::name, j::text_codec))
 KINU_COMMAND_SPEC(StageSetSize, u32_field("width", &K::width), u32_field("height", &K::height))
 KINU_COMMAND_SPEC(StageSetBackground, j::required_field("color", &K::color, f::color_codec))
-KINU_COMMAND_SPEC(StageSetGuides, j::required_field("guides", &K::guides, j::list_of(j::nested(f::guide_record()))))
-KINU_COMMAND_SPEC(SetFps, j::required_field("fps", &K::fps, j::nested(f::fps_record())),
+KINU_COMMAND_SPEC(StageSetGuides, j::required_field("guides", &K::guides, j::list_of(f::model_codec<Guide>)))
+KINU_COMMAND_SPEC(SetFps, j::required_field("fps", &K::fps, f::model_codec<Fps>),
                   flag_field("scale_spans", &K::scale_spans))
 KINU_COMMAND_SPEC(CameraSet, layer_field<K>(), u32_field("frame", &K::frame),
-                  j::required_field("state", &K::state, j::nested(f::camera_state_record())))
+                  j::required_field("state", &K::state, f::model_codec<CameraState>))
 KINU_COMMAND_SPEC(CameraRepairViews,
                   j::required_field("how", &K::how, j::unit_enum<CameraRepairHow>(camera_repair_how_names)))
 
@@ -69,9 +69,9 @@ KINU_COMMAND_SPEC(Batch, j::required_field("label", &K::label, j::text_codec),
 
 // Fills
 KINU_COMMAND_SPEC(PaintBucket, tl_field<K>(), layer_field<K>(), u32_field("frame", &K::frame),
-                  j::required_field("at", &K::at, f::point_codec), j::required_field("paint", &K::paint, f::paint_codec()))
+                  j::required_field("at", &K::at, f::point_codec), j::required_field("paint", &K::paint, f::model_codec<Paint>))
 KINU_COMMAND_SPEC(FillRegion, tl_field<K>(), layer_field<K>(), u32_field("frame", &K::frame),
-                  j::required_field("at", &K::at, f::point_codec), j::required_field("paint", &K::paint, f::paint_codec()),
+                  j::required_field("at", &K::at, f::point_codec), j::required_field("paint", &K::paint, f::model_codec<Paint>),
                   j::default_field("gap", &K::gap, j::f64_codec, 0.0),
                   j::default_field("sample", &K::sample, j::unit_enum<SampleScope>(sample_scope_names), SampleScope::Layer))
 
@@ -107,7 +107,7 @@ KINU_COMMAND_SPEC(ClearFrames, tl_field<K>(), layers_field<K>(), u32_field("star
 
 // Frame paste and move
 KINU_COMMAND_SPEC(PasteFrames, tl_field<K>(), layers_field<K>(), u32_field("at", &K::at),
-                  j::required_field("clip", &K::clip, j::nested(f::frames_clip_record())),
+                  j::required_field("clip", &K::clip, f::model_codec<FramesClip>),
                   flag_field("overwrite", &K::overwrite), flag_field("hold", &K::hold))
 KINU_COMMAND_SPEC(MoveFrames, tl_field<K>(), layers_field<K>(), u32_field("start", &K::start), u32_field("end", &K::end),
                   j::required_field("to_layers", &K::to_layers, layers_codec()), u32_field("to", &K::to))
@@ -122,13 +122,13 @@ KINU_COMMAND_SPEC(LipSyncPose, tl_field<K>(), layer_field<K>(), u32_field("frame
 
 // Tweens
 KINU_COMMAND_SPEC(TweenSetMotionPath, tl_field<K>(), layer_field<K>(), u32_field("frame", &K::frame),
-                  maybe_field_in_array("path", &K::path, j::nested(f::motion_path_record())))
+                  maybe_field_in_array("path", &K::path, f::model_codec<MotionPath>))
 KINU_COMMAND_SPEC(TweenMotionPathFromShape, tl_field<K>(), layer_field<K>(), u32_field("frame", &K::frame),
                   j::required_field("source_layer", &K::source_layer, f::layer_id_codec),
                   j::required_field("element", &K::element, f::element_id_codec), flag_field("orient", &K::orient),
                   flag_field("keep_shape", &K::keep_shape))
 KINU_COMMAND_SPEC(TweenSet, tl_field<K>(), layers_field<K>(), u32_field("frame", &K::frame),
-                  maybe_field_in_array("tween", &K::tween, j::nested(f::tween_record())))
+                  maybe_field_in_array("tween", &K::tween, f::model_codec<Tween>))
 
 #undef KINU_COMMAND_SPEC
 

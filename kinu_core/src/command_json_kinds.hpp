@@ -1,7 +1,8 @@
 // What the sources of the command JSON form share: the codecs of the common keys, the field
 // builders, the per-kind record description (`Spec`) and the table that turns one source's
-// descriptions into the reader and writer of each of its kinds. Heavy templates: include only
-// in the command JSON sources.
+// descriptions into the reader and writer of each of its kinds. Model values inside a kind go
+// through `fields::model_codec`, so these sources instantiate only the kinds' own records.
+// Heavy templates: include only in the command JSON sources.
 #pragma once
 
 #include <array>
@@ -16,7 +17,7 @@
 #include "command.hpp"
 #include "json_record.hpp"
 #include "model_json.hpp"
-#include "model_json_fields.hpp"
+#include "model_json_codecs.hpp"
 
 namespace kinu::core::command_json_detail {
 
