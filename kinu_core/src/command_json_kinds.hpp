@@ -33,6 +33,7 @@ struct KindCodec {
 // The kinds of each family source; null where the kind is not one of theirs.
 const KindCodec* element_kind_codec(std::size_t index);
 const KindCodec* draw_kind_codec(std::size_t index);
+const KindCodec* frame_kind_codec(std::size_t index);
 // The codec of a kind from whichever source holds it; null for a kind without its JSON form.
 const KindCodec* kind_codec(std::size_t index);
 // "the JSON form of `{wire}` is not available"
