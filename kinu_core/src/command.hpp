@@ -1,7 +1,7 @@
 // The command vocabulary and `Document::apply`: every change of a document is one `Command`,
 // checked against the document and carried out on the caller's copy. The payload records that
-// kinds carry live with the code that uses them (brush.hpp, raster.hpp, shape.hpp, align.hpp,
-// erase.hpp, region.hpp, frames.hpp, model_services.hpp); the checks and edit targets that the
+// kinds carry live with the code that uses them (brush_settings.hpp, raster.hpp, shape.hpp,
+// align.hpp, erase_mode.hpp, region_scope.hpp, frames.hpp, model_services.hpp); the checks and edit targets that the
 // family sources share are in command_checks.hpp and command_targets.hpp.
 //
 // Sections:
@@ -11,13 +11,13 @@
 #pragma once
 
 #include "align.hpp"
-#include "brush.hpp"
-#include "erase.hpp"
+#include "brush_settings.hpp"
+#include "erase_mode.hpp"
 #include "frames.hpp"
 #include "model.hpp"
 #include "model_services.hpp"
 #include "raster.hpp"
-#include "region.hpp"
+#include "region_scope.hpp"
 #include "shape.hpp"
 
 #include <array>

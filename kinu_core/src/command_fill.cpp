@@ -1,6 +1,7 @@
 // Fill commands: recolouring the closed shape under a point, and the paint bucket that fills the
 // area the drawn lines enclose.
 #include "command_exec.hpp"
+#include "erase.hpp"
 #include "path.hpp"
 #include "region.hpp"
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "curve.hpp"
+#include "erase_mode.hpp"
 #include "model.hpp"
 
 #include <cstddef>
@@ -15,8 +16,6 @@
 
 namespace kinu::core {
 
-// What the eraser takes: everything, only fills, or only lines.
-enum class EraseMode : std::uint8_t { Normal, Fills, Lines };
 
 // Hands out fresh ids, one per call, from a counter that starts at the document's `next_id`;
 // the caller afterwards raises `next_id` to `next`.

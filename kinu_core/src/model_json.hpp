@@ -14,14 +14,14 @@
 #include <string_view>
 
 #include "align.hpp"
-#include "brush.hpp"
-#include "erase.hpp"
+#include "brush_settings.hpp"
+#include "erase_mode.hpp"
 #include "frames.hpp"
 #include "json.hpp"
 #include "model.hpp"
 #include "model_services.hpp"
 #include "raster.hpp"
-#include "region.hpp"
+#include "region_scope.hpp"
 #include "shape.hpp"
 
 namespace kinu::core {

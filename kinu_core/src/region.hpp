@@ -9,6 +9,7 @@
 #pragma once
 
 #include "curve.hpp"
+#include "region_scope.hpp"
 #include "model.hpp"
 
 #include <cstddef>
@@ -24,8 +25,6 @@
 
 namespace kinu::core {
 
-// Which layers' lines wall a paint-bucket fill: the target layer's own, or every visible layer's.
-enum class SampleScope : std::uint8_t { Layer, VisibleLayers };
 
 // A cell grid's placement on the stage.
 struct RegionGrid {
