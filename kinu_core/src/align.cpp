@@ -340,4 +340,30 @@ std::expected<std::vector<std::pair<ElementId, Affine>>, CoreError> apply_align(
   return align_elements(*plan, op);
 }
 
+namespace {
+
+constexpr std::array<std::string_view, 17> align_labels{
+    "Align Left Edge",
+    "Align Horizontal Center",
+    "Align Right Edge",
+    "Align Top Edge",
+    "Align Vertical Center",
+    "Align Bottom Edge",
+    "Distribute Left Edges",
+    "Distribute Horizontal Centers",
+    "Distribute Right Edges",
+    "Distribute Top Edges",
+    "Distribute Vertical Centers",
+    "Distribute Bottom Edges",
+    "Match Width",
+    "Match Height",
+    "Match Width and Height",
+    "Space Evenly Horizontally",
+    "Space Evenly Vertically",
+};
+
+}  // namespace
+
+std::string_view label(AlignOp op) { return align_labels[static_cast<std::size_t>(op)]; }
+
 }  // namespace kinu::core

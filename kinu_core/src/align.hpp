@@ -2,15 +2,42 @@
 // and one affine per selected element.
 #pragma once
 
-#include "command.hpp"
 #include "model.hpp"
 
 #include <cstdint>
 #include <expected>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace kinu::core {
+
+enum class AlignOp : std::uint8_t {
+  Left,
+  HorizontalCenter,
+  Right,
+  Top,
+  VerticalCenter,
+  Bottom,
+  DistributeLeft,
+  DistributeHorizontalCenter,
+  DistributeRight,
+  DistributeTop,
+  DistributeVerticalCenter,
+  DistributeBottom,
+  MatchWidth,
+  MatchHeight,
+  MatchSize,
+  SpaceHorizontally,
+  SpaceVertically,
+};
+
+// The title of an align operation, which is also the label of its command: "Align Left Edge", …
+std::string_view label(AlignOp op);
+
+// The stacking moves of "element.arrange". It sits beside the align operations because the
+// JSON names of both are read below the command vocabulary.
+enum class ArrangeOp : std::uint8_t { Front, Back, Forward, Backward };
 
 using ElementBox = std::pair<ElementId, Rect>;
 

@@ -1,8 +1,8 @@
-// Brush strokes: pen samples become a fitted variable-width vector path, and any stroke can be
-// outlined as area with its nib, node width factors and tapers (round ends and corners).
+// Brush strokes: pen samples become a fitted variable-width vector path (the outline of any
+// stroke as area, `brush_outline`, is in path.hpp, below the region code that needs it).
 #pragma once
 
-#include "command.hpp"
+#include "brush_settings.hpp"
 #include "curve.hpp"
 #include "model.hpp"
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 namespace kinu::core {
+
 
 // The cleaned and smoothed centre line of a gesture: one width factor per point, where 1 is
 // the brush's full size.
@@ -30,12 +31,5 @@ CentreLine brush_centre_line(std::span<const PenSample> samples, const BrushSett
 // positive finite number or no sample has a finite position.
 std::optional<VectorPath> brush_stroke_path(ElementId id, std::span<const PenSample> samples,
                                             const BrushSettings& brush);
-
-// The stroke as polygons in the space `affine` maps into: a round stamp per centre point and a
-// tangent quadrilateral between neighbours, tolerance `tolerance` in that space. The stroke's
-// caps, joins and miter limit are not consulted. The polygons overlap; fill them with the
-// non-zero rule. Empty without a stroke, with a degenerate nib, a width that is not positive and
-// finite, or a map that collapses the nib.
-std::vector<Polyline> brush_outline(const VectorPath& path, const Affine& affine, double tolerance);
 
 }  // namespace kinu::core

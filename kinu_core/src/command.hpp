@@ -1,21 +1,27 @@
 // The command vocabulary and `Document::apply`: every change of a document is one `Command`,
-// checked against the document and carried out on the caller's copy.
+// checked against the document and carried out on the caller's copy. The payload records that
+// kinds carry live with the code that uses them (brush_settings.hpp, raster.hpp, shape.hpp,
+// align.hpp, erase_mode.hpp, region_scope.hpp, frames.hpp, model_services.hpp); the checks and edit targets that the
+// family sources share are in command_checks.hpp and command_targets.hpp.
 //
 // Sections:
-//   payload records ........ BrushSettings, RasterBrush, ShapeKind and the small enumerations
 //   the vocabulary ......... Command with its 71 kinds, labels, wire names and frame extents
+//   kind traits ............ one row of facts per kind, checked against the kinds
 //   outcome ................ ApplyOutcome, batch_error
-//   shared checks .......... names, frame counts and ranges, folder paths, finiteness
-//   edit targets ........... keyframe_for_content, keyframe_for_edit, element lookups and checks
-//   element lists .......... the list operations of command execution
-//   JSON values ............ the values of payload records for the journal and the command writer
-//   model services ......... the drawing-key lookup, the element transform, the stage view, the
-//                            camera repair plan, the re-timing refusal
 #pragma once
 
+#include "align.hpp"
+#include "brush_settings.hpp"
+#include "erase_mode.hpp"
 #include "frames.hpp"
 #include "model.hpp"
+#include "model_services.hpp"
+#include "raster.hpp"
+#include "region_scope.hpp"
+#include "shape.hpp"
 
+#include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -30,98 +36,8 @@
 
 namespace kinu::core {
 
-namespace json {
-class Value;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Payload records
-
-// The vector brush and pencil settings of "draw.brush_stroke", also kept in the preferences.
-struct BrushSettings {
-  double size = 0.0;  // stroke width in stage units; required in a command
-  Rgba8 color{0, 0, 0, 255};
-  float smoothing = 0.3f;
-  float min_width = 0.15f;  // width factor at zero pressure
-  float pressure_gamma = 1.0f;
-  bool use_pressure = true;
-  float taper_start = 0.0f;
-  float taper_end = 0.0f;
-  double fit_tolerance = 0.6;  // stage units
-  bool as_fill = false;        // the stroke becomes a filled outline shape
-  bool merge = false;          // merged into the frame's shapes instead of added on top
-  bool operator==(const BrushSettings&) const = default;
-};
-
-// The raster brush of "raster.stroke", also kept in the preferences.
-struct RasterBrush {
-  double size = 0.0;  // dab diameter in pixels; required in a command
-  float hardness = 0.8f;
-  float flow = 1.0f;
-  float opacity = 1.0f;
-  Rgba8 color{0, 0, 0, 255};
-  bool erase = false;
-  bool pressure_size = true;
-  bool pressure_flow = false;
-  float spacing = 0.12f;  // fraction of the diameter
-  bool operator==(const RasterBrush&) const = default;
-};
-
-// The figure of "draw.shape", in stage units and degrees.
-struct ShapeKind {
-  struct Rectangle {
-    Rect rect;
-    bool operator==(const Rectangle&) const = default;
-  };
-  struct Ellipse {
-    Rect rect;  // the bounding box
-    bool operator==(const Ellipse&) const = default;
-  };
-  struct Line {
-    Pt from;
-    Pt to;
-    bool operator==(const Line&) const = default;
-  };
-  struct Polygon {
-    Pt center;
-    double radius = 0.0;
-    std::uint32_t sides = 0;
-    double rotation = 0.0;
-    std::optional<double> star_ratio;  // present: a star whose inner points lie at radius × ratio
-    bool operator==(const Polygon&) const = default;
-  };
-  std::variant<Rectangle, Ellipse, Line, Polygon> shape;
-  bool operator==(const ShapeKind&) const = default;
-};
-
-// The small enumerations that commands carry.
-enum class AlignOp : std::uint8_t {
-  Left,
-  HorizontalCenter,
-  Right,
-  Top,
-  VerticalCenter,
-  Bottom,
-  DistributeLeft,
-  DistributeHorizontalCenter,
-  DistributeRight,
-  DistributeTop,
-  DistributeVerticalCenter,
-  DistributeBottom,
-  MatchWidth,
-  MatchHeight,
-  MatchSize,
-  SpaceHorizontally,
-  SpaceVertically,
-};
-enum class EraseMode : std::uint8_t { Normal, Fills, Lines };
-enum class SampleScope : std::uint8_t { Layer, VisibleLayers };
-enum class Registration : std::uint8_t { Center, TopLeft };
-enum class CameraRepairHow : std::uint8_t { HoldBefore, WholeStage };
-enum class ArrangeOp : std::uint8_t { Front, Back, Forward, Backward };
-
-// The title of an align operation, which is also the label of its command: "Align Left Edge", …
-std::string_view label(AlignOp op);
+// The small enumerations that only commands carry are with the code that reads them:
+// Registration in frames.hpp, CameraRepairHow in model_services.hpp, ArrangeOp in align.hpp.
 
 // ---------------------------------------------------------------------------------------------
 // The vocabulary
@@ -608,6 +524,178 @@ static_assert(std::variant_size_v<Command::Kind> == command_kind_count);
 std::span<const std::string_view> command_wire_names();
 
 // ---------------------------------------------------------------------------------------------
+// Kind traits
+//
+// One row per kind, in declaration order: the facts every other table of kinds is read from
+// (the wire names, field counts and fixed labels of command.cpp, the JSON descriptions' field
+// counts, the interface's automatic keyframes and element renumbering).
+
+// The family source that runs a kind: command_document.cpp, command_layers.cpp, … (a batch runs
+// in command.cpp).
+enum class CommandFamily : std::uint8_t {
+  Document,
+  Layers,
+  Frames,
+  Tween,
+  Draw,
+  Raster,
+  Element,
+  Path,
+  Fill,
+  Symbol,
+  Instance,
+  Asset,
+  Camera,
+  Audio,
+  Batch,
+};
+
+struct CommandTraits {
+  std::string_view wire;   // "document.rename", … : the name of the kind in JSON and in the journal
+  std::size_t fields = 0;  // named fields, in the order of the JSON array form
+  std::string_view label;  // the fixed label; kinds whose label depends on a field override it
+  CommandFamily family = CommandFamily::Document;
+  bool edit_target = false;  // its own tl, layer and frame name where it edits content
+  bool id_list = false;      // its `ids` list names elements
+};
+
+namespace command_traits_detail {
+using F = CommandFamily;
+inline constexpr bool target = true;
+inline constexpr bool ids = true;
+}  // namespace command_traits_detail
+
+inline constexpr std::array<CommandTraits, command_kind_count> command_traits = [] {
+  using namespace command_traits_detail;
+  return std::array<CommandTraits, command_kind_count>{{
+    {"document.rename", 1, "Rename Document", F::Document},
+    {"stage.set_size", 2, "Stage Size", F::Document},
+    {"stage.set_background", 1, "Stage Color", F::Document},
+    {"stage.set_guides", 1, "Guides", F::Document},
+    {"timeline.set_fps", 2, "Frame Rate", F::Document},
+    {"layer.create", 4, "New Layer", F::Layers},
+    {"layer.delete", 2, "Delete Layer", F::Layers},
+    {"layer.rename", 3, "Rename Layer", F::Layers},
+    {"layer.reorder", 3, "Move Layer", F::Layers},
+    {"layer.set_props", 8, "Layer Properties", F::Layers},
+    {"layer.set_parent", 3, "Move Layer Into", F::Layers},
+    {"layer.set_role", 3, "Normal Layer", F::Layers},
+    {"layer.duplicate", 2, "Duplicate Layer", F::Layers},
+    {"timeline.insert_frames", 4, "Insert Frame", F::Frames},
+    {"timeline.remove_frames", 4, "Remove Frames", F::Frames},
+    {"timeline.insert_keyframe", 4, "Insert Keyframe", F::Frames},
+    {"timeline.clear_keyframe", 4, "Clear Keyframe", F::Frames},
+    {"timeline.convert_to_keyframes", 5, "Convert to Keyframes", F::Frames},
+    {"timeline.clear_frames", 4, "Clear Frames", F::Frames},
+    {"timeline.paste_frames", 6, "Paste Frames", F::Frames},
+    {"timeline.move_frames", 6, "Move Frames", F::Frames},
+    {"timeline.reverse_frames", 4, "Reverse Frames", F::Frames},
+    {"timeline.set_span_end", 4, "Change Exposure", F::Frames},
+    {"timeline.set_label", 4, "Frame Label", F::Frames},
+    {"tween.set_motion_path", 4, "Motion Path", F::Tween},
+    {"tween.motion_path_from_shape", 7, "Motion Path", F::Tween},
+    {"tween.set", 4, "Set Tween", F::Tween},
+    {"draw.brush_stroke", 5, "Brush Stroke", F::Draw, target},
+    {"draw.erase", 6, "Erase", F::Draw, target},
+    {"draw.select_part", 5, "Select Part", F::Draw},
+    {"draw.merge_down", 4, "Merge Drawing", F::Draw},
+    {"shape.convert_lines_to_fills", 4, "Convert Lines to Fills", F::Draw, target, ids},
+    {"draw.shape", 7, "Draw Shape", F::Draw, target},
+    {"raster.stroke", 5, "Raster Paint", F::Raster, target},
+    {"raster.fill", 6, "Fill", F::Raster, target},
+    {"element.add", 4, "Add", F::Element, target},
+    {"element.delete", 4, "Delete", F::Element, target, ids},
+    {"element.transform", 5, "Transform", F::Element, target, ids},
+    {"element.align", 6, "Align Left Edge", F::Element, target, ids},
+    {"element.set_fill", 5, "Fill", F::Element, target, ids},
+    {"element.set_stroke", 5, "Stroke", F::Element, target, ids},
+    {"element.set_blend", 5, "Blending", F::Element, target, ids},
+    {"element.arrange", 5, "Arrange", F::Element, target, ids},
+    {"element.replace", 4, "Edit", F::Element, target},
+    {"path.edit_node", 9, "Edit Point", F::Path, target},
+    {"path.insert_node", 7, "Add Point", F::Path, target},
+    {"path.delete_node", 5, "Delete Point", F::Path, target},
+    {"fill.bucket", 5, "Paint Bucket", F::Fill, target},
+    {"fill.region", 7, "Paint Bucket", F::Fill, target},
+    {"symbol.create_from_selection", 7, "Convert to Symbol", F::Symbol, target, ids},
+    {"symbol.create_empty", 3, "New Symbol", F::Symbol},
+    {"symbol.place_instance", 5, "Place Instance", F::Symbol, target},
+    {"symbol.rename", 2, "Rename Symbol", F::Symbol},
+    {"symbol.set_kind", 2, "Symbol Type", F::Symbol},
+    {"symbol.set_folder", 2, "Move Symbol", F::Symbol},
+    {"symbol.duplicate", 2, "Duplicate Symbol", F::Symbol},
+    {"symbol.delete", 1, "Delete Symbol", F::Symbol},
+    {"instance.set", 11, "Instance Properties", F::Instance, target},
+    {"lipsync.set_pose", 4, "Lip Sync Pose", F::Instance},
+    {"asset.add", 1, "Import", F::Asset},
+    {"asset.rename", 2, "Rename Asset", F::Asset},
+    {"asset.set_folder", 2, "Move Asset", F::Asset},
+    {"asset.relink", 2, "Relink Asset", F::Asset},
+    {"asset.delete", 1, "Delete Asset", F::Asset},
+    {"bitmap.place", 5, "Place Bitmap", F::Asset, target},
+    {"camera.set", 3, "Camera", F::Camera},
+    {"camera.repair_views", 1, "Repair Camera Keyframes", F::Camera},
+    {"audio.place_clip", 3, "Place Audio", F::Audio},
+    {"audio.set_clip", 9, "Audio Clip", F::Audio},
+    {"audio.remove_clip", 2, "Remove Audio", F::Audio},
+    {"batch", 2, "", F::Batch},
+  }};
+}();
+
+// The position of kind K in the declaration order.
+template <class K>
+inline constexpr std::size_t command_kind_index = [] {
+  std::size_t found = command_kind_count;
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    ((std::is_same_v<K, std::variant_alternative_t<I, Command::Kind>> ? (found = I, true) : false) || ...);
+  }(std::make_index_sequence<command_kind_count>{});
+  return found;
+}();
+
+template <class K>
+inline constexpr const CommandTraits& command_traits_of = command_traits[command_kind_index<K>];
+// The kinds whose own tl, layer and frame name where they edit content.
+template <class K>
+inline constexpr bool has_edit_target = command_traits_of<K>.edit_target;
+// The kinds whose `ids` list names elements.
+template <class K>
+inline constexpr bool has_id_list = command_traits_of<K>.id_list;
+
+namespace command_traits_detail {
+
+// A row's flags agree with its kind's members, and no wire name is given twice.
+template <std::size_t I>
+constexpr bool row_fits() {
+  using K = std::variant_alternative_t<I, Command::Kind>;
+  constexpr CommandTraits row = command_traits[I];
+  constexpr bool targetable = requires(const K& k) {
+    { k.tl } -> std::convertible_to<TimelineRef>;
+    { k.layer } -> std::convertible_to<LayerId>;
+    { k.frame } -> std::convertible_to<std::uint32_t>;
+  };
+  constexpr bool listed = requires(const K& k) {
+    { k.ids } -> std::convertible_to<Command::Ids>;
+  };
+  if (row.edit_target && !targetable) return false;
+  if (row.id_list && !listed) return false;
+  if ((row.family == CommandFamily::Batch) != std::is_same_v<K, Command::Batch>) return false;
+  for (std::size_t j = 0; j < I; ++j) {
+    if (command_traits[j].wire == row.wire) return false;
+  }
+  return !row.wire.empty();
+}
+
+template <std::size_t... I>
+constexpr bool all_rows_fit(std::index_sequence<I...>) {
+  return (row_fits<I>() && ...);
+}
+
+}  // namespace command_traits_detail
+
+static_assert(command_traits_detail::all_rows_fit(std::make_index_sequence<command_kind_count>{}),
+              "each kind's row names a unique wire name, and its flags match the kind's members");
+
+// ---------------------------------------------------------------------------------------------
 // Outcome
 
 // What a successful edit reports.
@@ -621,134 +709,5 @@ struct ApplyOutcome {
 // The error a batch reports for its failing member (position from 0): an Invalid refusal gains
 // "Step {n} ({label}): " before its sentence; other kinds pass unchanged.
 CoreError batch_error(std::size_t position, const Command& member, CoreError error);
-
-// ---------------------------------------------------------------------------------------------
-// Shared checks (each refusal an Invalid error with its sentence)
-
-// The frames a command may reach: positions below this, lengths up to it.
-inline constexpr std::uint64_t frame_extent_max = frame_limit;
-inline constexpr std::uint32_t frame_count_max = 100'000;
-inline constexpr std::size_t folder_piece_max_chars = 100;
-
-// The name trimmed of white space, or "{what} cannot be empty." / "{what} must be at most 200
-// characters without control characters."; `what` is "Layer name", "Document name", …
-std::expected<std::string, CoreError> validate_name(std::string_view text, std::string_view what);
-std::expected<void, CoreError> check_frame_count(std::uint32_t count);
-std::expected<void, CoreError> check_frame_range(std::uint32_t start, std::uint32_t end);
-// Pieces between "/" trimmed, empty ones dropped, joined again with "/".
-std::expected<std::string, CoreError> normalise_folder_path(std::string_view text);
-// The next trimmed, non-empty piece between "/" separators from `pos` on; `pos` moves past it.
-std::optional<std::string_view> next_folder_segment(std::string_view text, std::size_t& pos);
-
-bool has_non_finite(const ColorFx& fx);
-// Finite values and a zoom of 1 % to 10000 %.
-bool camera_view_valid(const CameraState& view);
-// Classic amount or Bézier numbers; the other eases hold no numbers.
-bool has_non_finite(const Ease& ease);
-
-// ---------------------------------------------------------------------------------------------
-// Edit targets and element checks
-
-// Refuses a layer inside a locked folder (walking at most 64 parents); a missing layer passes,
-// for the caller to report.
-std::expected<void, CoreError> check_locked_folders(const Document& doc, TimelineRef tl, LayerId layer);
-// The keyframe holding `frame` on a drawing layer (paint false) or a paint layer (paint true),
-// made private for editing, after the locked-folder, lookup, lock, kind and frame checks.
-std::expected<Keyframe*, CoreError> keyframe_for_content(Document& doc, TimelineRef tl, LayerId layer,
-                                                         std::uint32_t frame, bool paint);
-// As keyframe_for_content for drawing, paint and camera layers alike.
-std::expected<Keyframe*, CoreError> keyframe_for_edit(Document& doc, TimelineRef tl, LayerId layer,
-                                                      std::uint32_t frame);
-// The key holding `frame` on a layer that is already private, made private itself.
-std::expected<Keyframe*, CoreError> held_keyframe_for_edit(Layer& layer, std::uint32_t frame);
-std::expected<std::size_t, CoreError> element_index(const ElementList& elements, ElementId id);
-// The path with that id, made private for editing; other element kinds are refused.
-std::expected<VectorPath*, CoreError> path_for_point_edit(ElementList& elements, ElementId id);
-// "shape", "symbol instance", "bitmap" or "raster", as refusals name an element's kind.
-std::string_view element_kind_name(const Element& element);
-// "Layer '{name}' has no frame {frame + 1}.": the short refusal of the kinds that read the key
-// holding a frame themselves instead of through keyframe_for_edit.
-CoreError missing_frame_error(const Layer& layer, std::uint32_t frame);
-// The first reason, in list order, why these elements may not be added to the timeline.
-std::expected<void, CoreError> check_new_elements(const Document& doc, TimelineRef tl, const ElementList& elements);
-// Why an instance's placement is too far out, or none. With the placement before an edit, a value
-// already past a limit may stay or shrink but not grow.
-std::optional<std::string> check_transform_limits(const SymbolInstance& now, const SymbolInstance* before);
-
-// ---------------------------------------------------------------------------------------------
-// Element lists
-
-struct MergeDownSplit {
-  ElementList merge;  // paths with exactly one of a stroke and a fill whose ids are listed
-  ElementList rest;   // every other element
-};
-MergeDownSplit split_merge_down_elements(const ElementList& elements, const std::vector<ElementId>& ids);
-// The first piece keeps the source's id, later ones take the counter's values; node ids of each
-// piece are renumbered from 0.
-ElementList share_split_pieces(std::vector<VectorPath> pieces, const VectorPath& source, std::uint64_t& ids);
-std::optional<std::size_t> first_listed_position(const ElementList& elements, const std::vector<ElementId>& ids);
-// Points and handles only; width factors are not looked at.
-bool nodes_all_finite(const std::vector<PathNode>& nodes);
-// "pen sample position", "pen sample pressure", "pen sample tilt" or "pen sample time".
-std::optional<std::string_view> first_bad_sample(const PenSamples& samples);
-// "guide position {} is not a number between -1000000 and 1000000 px" for the first bad guide.
-std::optional<std::string> check_guide_positions(const std::vector<Guide>& guides);
-// Whether a symbol other than `except` has exactly this name.
-bool symbol_name_taken(const SymbolMap& symbols, std::string_view name, SymbolId except);
-std::vector<std::string> pair_texts(std::vector<FrameLabel> pairs);
-
-// ---------------------------------------------------------------------------------------------
-// JSON values of payload records (objects keep their keys in byte order; a non-finite number
-// becomes null, a 32-bit one is widened first)
-
-json::Value json_value(const Rect& rect);
-// Null, or [x0, y0, x1, y1].
-json::Value bounds_json_value(const std::optional<Rect>& bounds);
-json::Value json_value(const Affine& affine);
-json::Value json_value(const std::optional<Nib>& nib);
-json::Value json_value(const Paint& paint);
-json::Value json_value(const GradientStop& stop);
-json::Value json_value(const std::optional<StrokeStyle>& stroke);
-json::Value json_value(const PathNode& node);
-json::Value json_value(const PenSample& sample);
-// The tilt of a pen event: null or [a, b].
-json::Value tilt_json_value(const std::optional<std::pair<float, float>>& tilt);
-json::Value json_value(const BrushSettings& brush);
-json::Value json_value(const RasterBrush& brush);
-json::Value json_value(const ShapeKind& shape);
-// {"kind": "layer" | "element" | "symbol" | "asset" | "clip", "id": id}
-json::Value json_value(const AnyId& id);
-json::Value json_value(const ApplyOutcome& outcome);
-
-// ---------------------------------------------------------------------------------------------
-// Model services
-
-// The keyframe in force at `frame` on a drawing layer (or a paint layer for raster pixels), made
-// private for editing: keyframe_for_content under the name the eraser and the model know it by.
-std::expected<Keyframe*, CoreError> drawing_key_mut(Document& doc, TimelineRef tl, LayerId layer, std::uint32_t frame,
-                                                    bool raster);
-
-// The element transform whose matrix is `affine` applied after the element's own, with the
-// same pivot; all skew ends up in `skx`.
-Xform transform_xform(const Xform& xform, Pt pivot, const Affine& affine);
-
-// The view of the whole stage: its centre, at zoom 1, not turned (computed from the integer sides).
-CameraState stage_view(const Document& doc);
-
-// A view that "camera.repair_views" gives to a camera keyframe of the main timeline.
-struct CameraRepairEntry {
-  LayerId layer;
-  std::uint32_t frame = 0;  // where the keyframe starts
-  CameraState state;
-  bool operator==(const CameraRepairEntry&) const = default;
-};
-// The views a repair would give to the camera keyframes without one: camera layers in list order,
-// keyframes in frame order. Reads the document only, so the repair dialog can list them first.
-std::vector<CameraRepairEntry> plan_camera_repair(const Document& doc, CameraRepairHow how);
-
-// The refusal of a re-timing that would move a position past the last frame a timeline holds;
-// frames are counted from 1.
-CoreError retime_message(Fps new_rate, std::string_view subject, std::uint64_t from, std::string_view layer_name,
-                         std::string_view timeline_label, std::uint64_t to);
 
 }  // namespace kinu::core

@@ -10,23 +10,6 @@
 
 namespace kinu::core {
 
-std::vector<CameraRepairEntry> plan_camera_repair(const Document& doc, CameraRepairHow how) {
-  const CameraState whole_stage = stage_view(doc);
-  std::vector<CameraRepairEntry> plan;
-  for (const auto& layer : doc.root.layers) {
-    if (layer->kind != LayerKind::Camera) continue;
-    CameraState last = whole_stage;
-    for (const auto& [frame, key] : layer->keys) {
-      if (key->camera) {
-        last = *key->camera;
-        continue;
-      }
-      plan.push_back({layer->id, frame, how == CameraRepairHow::WholeStage ? whole_stage : last});
-    }
-  }
-  return plan;
-}
-
 namespace exec {
 
 namespace {

@@ -1,65 +1,49 @@
-// Execution of the command kinds that live in their family's own source file; Document::apply
-// dispatches each of them here.
+// Execution of the command kinds: one `run` overload per kind, defined in the kind's family
+// source (command_<family>.cpp, as the kind traits name it); `Document::apply` hands every kind
+// to this overload set, so a kind without its overload does not compile. Included by the family
+// sources only, with what they share: the checks, the edit targets and the value checks.
 #pragma once
 
 #include "command.hpp"
+#include "command_checks.hpp"
+#include "command_targets.hpp"
+#include "validate.hpp"
 
 #include <expected>
-#include <type_traits>
 
 namespace kinu::core::exec {
 
 using Result = std::expected<ApplyOutcome, CoreError>;
 
-// Whether Document::apply hands kind K to this namespace.
-template <typename K>
-constexpr bool family_kind =
-    std::is_same_v<K, Command::BrushStroke> ||
-    std::is_same_v<K, Command::Erase> ||
-    std::is_same_v<K, Command::SelectPart> ||
-    std::is_same_v<K, Command::MergeDown> ||
-    std::is_same_v<K, Command::ConvertLinesToFills> ||
-    std::is_same_v<K, Command::DrawShape> ||
-    std::is_same_v<K, Command::RasterStroke> ||
-    std::is_same_v<K, Command::RasterFill> ||
-    std::is_same_v<K, Command::ElementAdd> ||
-    std::is_same_v<K, Command::ElementDelete> ||
-    std::is_same_v<K, Command::ElementTransform> ||
-    std::is_same_v<K, Command::ElementAlign> ||
-    std::is_same_v<K, Command::ElementSetFill> ||
-    std::is_same_v<K, Command::ElementSetStroke> ||
-    std::is_same_v<K, Command::ElementSetBlend> ||
-    std::is_same_v<K, Command::ElementArrange> ||
-    std::is_same_v<K, Command::ElementReplace> ||
-    std::is_same_v<K, Command::PathEditNode> ||
-    std::is_same_v<K, Command::PathInsertNode> ||
-    std::is_same_v<K, Command::PathDeleteNode> ||
-    std::is_same_v<K, Command::PaintBucket> ||
-    std::is_same_v<K, Command::FillRegion> ||
-    std::is_same_v<K, Command::TweenSetMotionPath> ||
-    std::is_same_v<K, Command::TweenMotionPathFromShape> ||
-    std::is_same_v<K, Command::TweenSet> ||
-    std::is_same_v<K, Command::SymbolFromSelection> ||
-    std::is_same_v<K, Command::SymbolCreateEmpty> ||
-    std::is_same_v<K, Command::PlaceInstance> ||
-    std::is_same_v<K, Command::SymbolRename> ||
-    std::is_same_v<K, Command::SymbolSetKind> ||
-    std::is_same_v<K, Command::SymbolSetFolder> ||
-    std::is_same_v<K, Command::SymbolDuplicate> ||
-    std::is_same_v<K, Command::SymbolDelete> ||
-    std::is_same_v<K, Command::InstanceSet> ||
-    std::is_same_v<K, Command::LipSyncPose> ||
-    std::is_same_v<K, Command::AssetAdd> ||
-    std::is_same_v<K, Command::AssetRename> ||
-    std::is_same_v<K, Command::AssetSetFolder> ||
-    std::is_same_v<K, Command::AssetRelink> ||
-    std::is_same_v<K, Command::AssetDelete> ||
-    std::is_same_v<K, Command::PlaceBitmap> ||
-    std::is_same_v<K, Command::CameraSet> ||
-    std::is_same_v<K, Command::CameraRepairViews> ||
-    std::is_same_v<K, Command::AudioPlaceClip> ||
-    std::is_same_v<K, Command::AudioSetClip> ||
-    std::is_same_v<K, Command::AudioRemoveClip>;
+// Document and stage
+Result run(Document& doc, const Command::DocumentRename& k);
+Result run(Document& doc, const Command::StageSetSize& k);
+Result run(Document& doc, const Command::StageSetBackground& k);
+Result run(Document& doc, const Command::StageSetGuides& k);
+Result run(Document& doc, const Command::SetFps& k);
+
+// Layers
+Result run(Document& doc, const Command::LayerCreate& k);
+Result run(Document& doc, const Command::LayerDelete& k);
+Result run(Document& doc, const Command::LayerRename& k);
+Result run(Document& doc, const Command::LayerReorder& k);
+Result run(Document& doc, const Command::LayerSetProps& k);
+Result run(Document& doc, const Command::LayerSetParent& k);
+Result run(Document& doc, const Command::LayerSetRole& k);
+Result run(Document& doc, const Command::LayerDuplicate& k);
+
+// Frames, keyframes, paste and move
+Result run(Document& doc, const Command::InsertFrames& k);
+Result run(Document& doc, const Command::RemoveFrames& k);
+Result run(Document& doc, const Command::InsertKeyframe& k);
+Result run(Document& doc, const Command::ClearKeyframe& k);
+Result run(Document& doc, const Command::ConvertToKeyframes& k);
+Result run(Document& doc, const Command::ClearFrames& k);
+Result run(Document& doc, const Command::PasteFrames& k);
+Result run(Document& doc, const Command::MoveFrames& k);
+Result run(Document& doc, const Command::ReverseFrames& k);
+Result run(Document& doc, const Command::SetSpanEnd& k);
+Result run(Document& doc, const Command::SetLabel& k);
 
 // Drawing
 Result run(Document& doc, const Command::BrushStroke& k);
@@ -128,5 +112,8 @@ Result run(Document& doc, const Command::CameraRepairViews& k);
 Result run(Document& doc, const Command::AudioPlaceClip& k);
 Result run(Document& doc, const Command::AudioSetClip& k);
 Result run(Document& doc, const Command::AudioRemoveClip& k);
+
+// Batch (command.cpp)
+Result run(Document& doc, const Command::Batch& k);
 
 }  // namespace kinu::core::exec

@@ -1,6 +1,7 @@
 // Fill commands: recolouring the closed shape under a point, and the paint bucket that fills the
 // area the drawn lines enclose.
 #include "command_exec.hpp"
+#include "erase.hpp"
 #include "path.hpp"
 #include "region.hpp"
 
@@ -18,13 +19,6 @@ constexpr const char* bad_stops = "Gradient stop positions must be finite number
 
 bool has_closed_contour(const VectorPath& path) {
   return std::any_of(path.contours.begin(), path.contours.end(), [](const Contour& c) { return c.closed; });
-}
-
-void renumber_nodes(VectorPath& path) {
-  std::uint32_t id = 0;
-  for (Contour& c : path.contours) {
-    for (PathNode& n : c.nodes) n.id = id++;
-  }
 }
 
 Result add_bucket_fill(Document& doc, const Command::FillRegion& k, BucketFill fill) {

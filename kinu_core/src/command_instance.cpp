@@ -121,7 +121,7 @@ Result run(Document& doc, const Command::LipSyncPose& k) {
   if (!target) return std::unexpected(target.error());
   if (!keyed) {
     std::uint64_t ids = doc.next_id;
-    if (auto done = frames::insert_keyframe(**target, k.frame, false, ids, tween_routines()); !done) {
+    if (auto done = frames::insert_keyframe(**target, k.frame, false, ids); !done) {
       return refuse(std::move(done.error()));
     }
     doc.next_id = std::max(doc.next_id, ids);

@@ -1,8 +1,9 @@
 // Command JSON: the envelope and its dispatch, and one record description per kind of the
-// document, stage, layer, frame, tween, fill and batch families (keys in field order, value
+// document, stage, camera, tween, fill and batch families (keys in field order, value
 // codecs, what an absent key or a short array means), read by the shared record driver from
 // value trees and written by the shared record writer. The other families have sources of
-// their own (command_json_elements.cpp, command_json_draw.cpp).
+// their own (command_json_frames.cpp, command_json_elements.cpp, command_json_draw.cpp), which
+// compile in parallel.
 #include "command_json.hpp"
 
 #include <type_traits>
@@ -55,11 +56,11 @@ struct Spec;
 KINU_COMMAND_SPEC(DocumentRename, j::required_field("name", &K::name, j::text_codec))
 KINU_COMMAND_SPEC(StageSetSize, u32_field("width", &K::width), u32_field("height", &K::height))
 KINU_COMMAND_SPEC(StageSetBackground, j::required_field("color", &K::color, f::color_codec))
-KINU_COMMAND_SPEC(StageSetGuides, j::required_field("guides", &K::guides, j::list_of(j::nested(f::guide_record()))))
-KINU_COMMAND_SPEC(SetFps, j::required_field("fps", &K::fps, j::nested(f::fps_record())),
+KINU_COMMAND_SPEC(StageSetGuides, j::required_field("guides", &K::guides, j::list_of(f::model_codec<Guide>)))
+KINU_COMMAND_SPEC(SetFps, j::required_field("fps", &K::fps, f::model_codec<Fps>),
                   flag_field("scale_spans", &K::scale_spans))
 KINU_COMMAND_SPEC(CameraSet, layer_field<K>(), u32_field("frame", &K::frame),
-                  j::required_field("state", &K::state, j::nested(f::camera_state_record())))
+                  j::required_field("state", &K::state, f::model_codec<CameraState>))
 KINU_COMMAND_SPEC(CameraRepairViews,
                   j::required_field("how", &K::how, j::unit_enum<CameraRepairHow>(camera_repair_how_names)))
 
@@ -69,66 +70,21 @@ KINU_COMMAND_SPEC(Batch, j::required_field("label", &K::label, j::text_codec),
 
 // Fills
 KINU_COMMAND_SPEC(PaintBucket, tl_field<K>(), layer_field<K>(), u32_field("frame", &K::frame),
-                  j::required_field("at", &K::at, f::point_codec), j::required_field("paint", &K::paint, f::paint_codec()))
+                  j::required_field("at", &K::at, f::point_codec), j::required_field("paint", &K::paint, f::model_codec<Paint>))
 KINU_COMMAND_SPEC(FillRegion, tl_field<K>(), layer_field<K>(), u32_field("frame", &K::frame),
-                  j::required_field("at", &K::at, f::point_codec), j::required_field("paint", &K::paint, f::paint_codec()),
+                  j::required_field("at", &K::at, f::point_codec), j::required_field("paint", &K::paint, f::model_codec<Paint>),
                   j::default_field("gap", &K::gap, j::f64_codec, 0.0),
                   j::default_field("sample", &K::sample, j::unit_enum<SampleScope>(sample_scope_names), SampleScope::Layer))
 
-// Layers
-KINU_COMMAND_SPEC(LayerCreate, tl_field<K>(), maybe_field("name", &K::name, j::text_codec),
-                  j::default_field("kind", &K::kind, j::unit_enum<LayerKind>(layer_kind_names), LayerKind::Normal),
-                  maybe_field("index", &K::index, j::usize_codec))
-KINU_COMMAND_SPEC(LayerDelete, tl_field<K>(), layer_field<K>())
-KINU_COMMAND_SPEC(LayerRename, tl_field<K>(), layer_field<K>(), j::required_field("name", &K::name, j::text_codec))
-KINU_COMMAND_SPEC(LayerReorder, tl_field<K>(), layer_field<K>(), j::required_field("to_index", &K::to_index, j::usize_codec))
-KINU_COMMAND_SPEC(LayerSetProps, tl_field<K>(), layer_field<K>(), maybe_field("visible", &K::visible, j::bool_codec),
-                  maybe_field("locked", &K::locked, j::bool_codec), maybe_field("outline", &K::outline, j::bool_codec),
-                  maybe_field("color", &K::color, f::color_codec), maybe_field("muted", &K::muted, j::bool_codec),
-                  maybe_field("solo", &K::solo, j::bool_codec))
-KINU_COMMAND_SPEC(LayerSetParent, tl_field<K>(), layer_field<K>(),
-                  maybe_field_in_array("parent", &K::parent, f::layer_id_codec))
-KINU_COMMAND_SPEC(LayerSetRole, tl_field<K>(), layer_field<K>(),
-                  j::required_field("role", &K::role, j::unit_enum<LayerRole>(layer_role_names)))
-KINU_COMMAND_SPEC(LayerDuplicate, tl_field<K>(), layer_field<K>())
-
-// Frame ranges
-KINU_COMMAND_SPEC(InsertFrames, tl_field<K>(), layers_field<K>(), u32_field("at", &K::at),
-                  j::default_field("count", &K::count, j::u32_codec, 1u))
-KINU_COMMAND_SPEC(RemoveFrames, tl_field<K>(), layers_field<K>(), u32_field("start", &K::start),
-                  j::default_field("count", &K::count, j::u32_codec, 1u))
-KINU_COMMAND_SPEC(InsertKeyframe, tl_field<K>(), layers_field<K>(), u32_field("at", &K::at), flag_field("blank", &K::blank))
-// "end" is left out when none, the one optional value written so.
-KINU_COMMAND_SPEC(ClearKeyframe, tl_field<K>(), layers_field<K>(), u32_field("at", &K::at),
-                  j::optional_field("end", &K::end, j::optional_of(j::u32_codec)))
-KINU_COMMAND_SPEC(ConvertToKeyframes, tl_field<K>(), layers_field<K>(), u32_field("start", &K::start),
-                  u32_field("end", &K::end), flag_field("blank", &K::blank))
-KINU_COMMAND_SPEC(ClearFrames, tl_field<K>(), layers_field<K>(), u32_field("start", &K::start), u32_field("end", &K::end))
-
-// Frame paste and move
-KINU_COMMAND_SPEC(PasteFrames, tl_field<K>(), layers_field<K>(), u32_field("at", &K::at),
-                  j::required_field("clip", &K::clip, j::nested(f::frames_clip_record())),
-                  flag_field("overwrite", &K::overwrite), flag_field("hold", &K::hold))
-KINU_COMMAND_SPEC(MoveFrames, tl_field<K>(), layers_field<K>(), u32_field("start", &K::start), u32_field("end", &K::end),
-                  j::required_field("to_layers", &K::to_layers, layers_codec()), u32_field("to", &K::to))
-
-// Spans, labels and poses
-KINU_COMMAND_SPEC(ReverseFrames, tl_field<K>(), layers_field<K>(), u32_field("start", &K::start), u32_field("end", &K::end))
-KINU_COMMAND_SPEC(SetSpanEnd, tl_field<K>(), layer_field<K>(), u32_field("key", &K::key), u32_field("end", &K::end))
-KINU_COMMAND_SPEC(SetLabel, tl_field<K>(), layer_field<K>(), u32_field("frame", &K::frame),
-                  j::required_field("label", &K::label, j::text_codec))
-KINU_COMMAND_SPEC(LipSyncPose, tl_field<K>(), layer_field<K>(), u32_field("frame", &K::frame),
-                  j::required_field("label", &K::label, j::text_codec))
-
 // Tweens
 KINU_COMMAND_SPEC(TweenSetMotionPath, tl_field<K>(), layer_field<K>(), u32_field("frame", &K::frame),
-                  maybe_field_in_array("path", &K::path, j::nested(f::motion_path_record())))
+                  maybe_field_in_array("path", &K::path, f::model_codec<MotionPath>))
 KINU_COMMAND_SPEC(TweenMotionPathFromShape, tl_field<K>(), layer_field<K>(), u32_field("frame", &K::frame),
                   j::required_field("source_layer", &K::source_layer, f::layer_id_codec),
                   j::required_field("element", &K::element, f::element_id_codec), flag_field("orient", &K::orient),
                   flag_field("keep_shape", &K::keep_shape))
 KINU_COMMAND_SPEC(TweenSet, tl_field<K>(), layers_field<K>(), u32_field("frame", &K::frame),
-                  maybe_field_in_array("tween", &K::tween, j::nested(f::tween_record())))
+                  maybe_field_in_array("tween", &K::tween, f::model_codec<Tween>))
 
 #undef KINU_COMMAND_SPEC
 
@@ -136,6 +92,7 @@ KINU_COMMAND_SPEC(TweenSet, tl_field<K>(), layers_field<K>(), u32_field("frame",
 
 const KindCodec* kind_codec(std::size_t index) {
   if (const KindCodec* c = codec_from_specs<timeline_specs::Spec>(index)) return c;
+  if (const KindCodec* c = frame_kind_codec(index)) return c;
   if (const KindCodec* c = draw_kind_codec(index)) return c;
   return element_kind_codec(index);
 }

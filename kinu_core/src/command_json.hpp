@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -65,6 +66,26 @@ json::Value json_value(EraseMode mode);
 json::Value json_value(LayerKind kind);
 json::Value json_value(LayerRole role);
 json::Value json_value(LoopMode mode);
+
+// Geometry, paint and the payload records of the drawing kinds, and the outcome of an edit.
+json::Value json_value(const Rect& rect);
+// Null, or [x0, y0, x1, y1].
+json::Value bounds_json_value(const std::optional<Rect>& bounds);
+json::Value json_value(const Affine& affine);
+json::Value json_value(const std::optional<Nib>& nib);
+json::Value json_value(const Paint& paint);
+json::Value json_value(const GradientStop& stop);
+json::Value json_value(const std::optional<StrokeStyle>& stroke);
+json::Value json_value(const PathNode& node);
+json::Value json_value(const PenSample& sample);
+// The tilt of a pen event: null or [a, b].
+json::Value tilt_json_value(const std::optional<std::pair<float, float>>& tilt);
+json::Value json_value(const BrushSettings& brush);
+json::Value json_value(const RasterBrush& brush);
+json::Value json_value(const ShapeKind& shape);
+// {"kind": "layer" | "element" | "symbol" | "asset" | "clip", "id": id}
+json::Value json_value(const AnyId& id);
+json::Value json_value(const ApplyOutcome& outcome);
 
 // --- Brush settings in the preferences text ------------------------------------------------
 // One object at the writer's current nesting, keys in declaration order, numbers by the

@@ -19,16 +19,16 @@ KINU_COMMAND_SPEC(ElementAlign, tl_field<K>(), layer_field<K>(), frame_field<K>(
                   j::required_field("op", &K::op, j::unit_enum<AlignOp>(align_op_names)),
                   flag_field("to_stage", &K::to_stage))
 KINU_COMMAND_SPEC(ElementSetFill, tl_field<K>(), layer_field<K>(), frame_field<K>(), ids_field<K>(),
-                  maybe_field_in_array("fill", &K::fill, f::paint_codec()))
+                  maybe_field_in_array("fill", &K::fill, f::model_codec<Paint>))
 KINU_COMMAND_SPEC(ElementSetStroke, tl_field<K>(), layer_field<K>(), frame_field<K>(), ids_field<K>(),
-                  maybe_field_in_array("stroke", &K::stroke, j::nested(f::stroke_style_record())))
+                  maybe_field_in_array("stroke", &K::stroke, f::model_codec<StrokeStyle>))
 KINU_COMMAND_SPEC(ElementSetBlend, tl_field<K>(), layer_field<K>(), frame_field<K>(), ids_field<K>(),
                   j::required_field("blend", &K::blend, j::unit_enum<BlendMode>(blend_mode_names)))
 KINU_COMMAND_SPEC(ElementArrange, tl_field<K>(), layer_field<K>(), frame_field<K>(), ids_field<K>(),
                   j::required_field("to", &K::to, j::unit_enum<ArrangeOp>(arrange_op_names)))
 // "element" holds a whole element here, whose own id names the one it replaces.
 KINU_COMMAND_SPEC(ElementReplace, tl_field<K>(), layer_field<K>(), frame_field<K>(),
-                  j::required_field("element", &K::element, f::element_codec()))
+                  j::required_field("element", &K::element, f::model_codec<Element>))
 
 // Path nodes
 KINU_COMMAND_SPEC(PathEditNode, tl_field<K>(), layer_field<K>(), frame_field<K>(),
@@ -64,20 +64,20 @@ KINU_COMMAND_SPEC(SymbolDelete, j::required_field("symbol", &K::symbol, f::symbo
 // Instances: a partial update, every property optional
 KINU_COMMAND_SPEC(InstanceSet, tl_field<K>(), layer_field<K>(), frame_field<K>(),
                   j::required_field("id", &K::id, f::element_id_codec),
-                  maybe_field("xform", &K::xform, j::nested(f::xform_record())), maybe_field("pivot", &K::pivot, f::point_codec),
-                  maybe_field("color", &K::color, j::nested(f::color_fx_record())),
+                  maybe_field("xform", &K::xform, f::model_codec<Xform>), maybe_field("pivot", &K::pivot, f::point_codec),
+                  maybe_field("color", &K::color, f::model_codec<ColorFx>),
                   maybe_field("loop_mode", &K::loop_mode, j::unit_enum<LoopMode>(loop_mode_names)),
                   maybe_field("first_frame", &K::first_frame, j::u32_codec), maybe_field("name", &K::name, j::text_codec),
                   maybe_field("symbol", &K::symbol, f::symbol_id_codec))
 
 // Assets and bitmaps: "asset" of "asset.add" and "replacement" are whole records without bytes
-KINU_COMMAND_SPEC(AssetAdd, j::required_field("asset", &K::asset, j::nested(f::asset_record())))
+KINU_COMMAND_SPEC(AssetAdd, j::required_field("asset", &K::asset, f::model_codec<Asset>))
 KINU_COMMAND_SPEC(AssetRename, j::required_field("asset", &K::asset, f::asset_id_codec),
                   j::required_field("name", &K::name, j::text_codec))
 KINU_COMMAND_SPEC(AssetSetFolder, j::required_field("asset", &K::asset, f::asset_id_codec),
                   j::required_field("folder", &K::folder, j::text_codec))
 KINU_COMMAND_SPEC(AssetRelink, j::required_field("asset", &K::asset, f::asset_id_codec),
-                  j::required_field("replacement", &K::replacement, j::nested(f::asset_record())))
+                  j::required_field("replacement", &K::replacement, f::model_codec<Asset>))
 KINU_COMMAND_SPEC(AssetDelete, j::required_field("asset", &K::asset, f::asset_id_codec))
 KINU_COMMAND_SPEC(PlaceBitmap, tl_field<K>(), layer_field<K>(), frame_field<K>(),
                   j::required_field("asset", &K::asset, f::asset_id_codec), j::required_field("at", &K::at, f::point_codec))

@@ -1,7 +1,8 @@
 // What the sources of the command JSON form share: the codecs of the common keys, the field
 // builders, the per-kind record description (`Spec`) and the table that turns one source's
-// descriptions into the reader and writer of each of its kinds. Heavy templates: include only
-// in the command JSON sources.
+// descriptions into the reader and writer of each of its kinds. Model values inside a kind go
+// through `fields::model_codec`, so these sources instantiate only the kinds' own records.
+// Heavy templates: include only in the command JSON sources.
 #pragma once
 
 #include <array>
@@ -16,7 +17,7 @@
 #include "command.hpp"
 #include "json_record.hpp"
 #include "model_json.hpp"
-#include "model_json_fields.hpp"
+#include "model_json_codecs.hpp"
 
 namespace kinu::core::command_json_detail {
 
@@ -32,6 +33,7 @@ struct KindCodec {
 // The kinds of each family source; null where the kind is not one of theirs.
 const KindCodec* element_kind_codec(std::size_t index);
 const KindCodec* draw_kind_codec(std::size_t index);
+const KindCodec* frame_kind_codec(std::size_t index);
 // The codec of a kind from whichever source holds it; null for a kind without its JSON form.
 const KindCodec* kind_codec(std::size_t index);
 // "the JSON form of `{wire}` is not available"
@@ -166,7 +168,12 @@ const KindCodec* codec_from_specs(std::size_t index) {
     [&]<std::size_t... I>(std::index_sequence<I...>) {
       (
           [&] {
-            if constexpr (has_spec<Spec, KindAt<I>>) t[I] = KindCodec{&read_kind<Spec, KindAt<I>>, &write_kind<Spec, KindAt<I>>};
+            if constexpr (has_spec<Spec, KindAt<I>>) {
+              using Rec = std::remove_cvref_t<decltype(Spec<KindAt<I>>::rec())>;
+              static_assert(Rec::field_count == command_traits[I].fields,
+                            "a kind's JSON record has the field count of its row in the kind traits");
+              t[I] = KindCodec{&read_kind<Spec, KindAt<I>>, &write_kind<Spec, KindAt<I>>};
+            }
           }(),
           ...);
     }(std::make_index_sequence<command_kind_count>{});

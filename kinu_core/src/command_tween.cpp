@@ -116,7 +116,8 @@ std::optional<std::pair<Pt, Pt>> motion_path_endpoints(const Document& doc, Time
   return std::pair{*start, *end};
 }
 
-double distance(Pt a, Pt b) { return std::hypot(a.x - b.x, a.y - b.y); }
+// By std::hypot, as the ends have always been compared (curve.hpp's distance squares and roots).
+double end_distance(Pt a, Pt b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 // An open contour runs from the end nearer the tween's start: reversed when its far end lies
 // nearer. Ties keep the drawn order.
@@ -124,7 +125,9 @@ void point_along_tween(Contour& contour, Pt start, Pt end) {
   if (contour.closed || contour.nodes.empty()) return;
   const Pt first = contour.nodes.front().p;
   const Pt last = contour.nodes.back().p;
-  if (!(distance(last, start) + distance(first, end) < distance(first, start) + distance(last, end))) return;
+  if (!(end_distance(last, start) + end_distance(first, end) < end_distance(first, start) + end_distance(last, end))) {
+    return;
+  }
   std::reverse(contour.nodes.begin(), contour.nodes.end());
   for (auto& node : contour.nodes) std::swap(node.hi, node.ho);
 }

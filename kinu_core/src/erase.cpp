@@ -3,7 +3,6 @@
 // Sections: contour pieces · stretches · eraser · stroke merge.
 #include "erase.hpp"
 
-#include "brush.hpp"
 #include "curve.hpp"
 #include "exact.hpp"
 #include "path.hpp"

@@ -2,8 +2,8 @@
 // between parameters, and merging a new stroke into the shapes of a frame.
 #pragma once
 
-#include "command.hpp"
 #include "curve.hpp"
+#include "erase_mode.hpp"
 #include "model.hpp"
 
 #include <cstddef>
@@ -15,6 +15,7 @@
 #include <vector>
 
 namespace kinu::core {
+
 
 // Hands out fresh ids, one per call, from a counter that starts at the document's `next_id`;
 // the caller afterwards raises `next_id` to `next`.

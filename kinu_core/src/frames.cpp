@@ -8,9 +8,10 @@
 //   explanations of edits that would change nothing
 #include "frames.hpp"
 
-#include "command.hpp"
+#include "model_services.hpp"
 #include "path.hpp"
 #include "text.hpp"
+#include "tween.hpp"
 
 #include <algorithm>
 #include <cassert>
@@ -62,8 +63,15 @@ std::optional<std::size_t> next_filled(const FrameSlots& table, std::size_t fram
   return std::nullopt;
 }
 
-std::optional<CameraState> camera_between(const Keyframe& from, const Keyframe& to, double e,
-                                          const TweenRoutines& tween) {
+// The piece of the contour's arc-length polyline between two fractions of its length, as an open
+// contour of straight segments; none when the contour gives no polyline.
+std::optional<Contour> path_section(const Contour& contour, double from, double to) {
+  const auto poly = motion_path_points(contour);
+  if (!poly) return std::nullopt;
+  return motion_path_section(*poly, from, to);
+}
+
+std::optional<CameraState> camera_between(const Keyframe& from, const Keyframe& to, double e) {
   if (!from.camera || !to.camera) return from.camera;
   const CameraState& a = *from.camera;
   const CameraState& b = *to.camera;
@@ -78,30 +86,28 @@ std::optional<CameraState> camera_between(const Keyframe& from, const Keyframe& 
   ra.rot = a.rot;
   Xform rb;
   rb.rot = b.rot;
-  out.rot = tween.lerp_xform(ra, rb, e, from.tween->rotate).rot;
+  out.rot = lerp_xform(ra, rb, e, from.tween->rotate).rot;
   return out;
 }
 
 // What the table shows at `frame`, given the holding entry i (null when nothing holds it) and the
 // first filled entry after the frame.
 Keyframe held_key(const FrameSlots& table, std::size_t i, std::optional<std::size_t> j, std::uint32_t frame,
-                  std::uint64_t& ids, const TweenRoutines& tween) {
+                  std::uint64_t& ids) {
   if (!table[i]) return Keyframe{};
   const Keyframe& from = *table[i];
   if (i == frame || !from.tween || !j) return copy_with_new_ids(from, ids, false);
 
-  assert(tween.ease && tween.span && tween.lerp_xform && tween.path_section &&
-         "a key made inside a tween needs every tween routine");
   const Keyframe& to = *table[*j];
   const double t = static_cast<double>(frame - i) / static_cast<double>(*j - i);
-  const double e = tween.ease(from.tween->ease, t);
+  const double e = eval(from.tween->ease, t);
 
   Keyframe between;
-  between.elements = tween.span(from, to, *from.tween, t);
+  between.elements = tween_span(from, to, *from.tween, t).elements;
   between.tween = from.tween;
-  between.camera = camera_between(from, to, e, tween);
+  between.camera = camera_between(from, to, e);
   if (from.motion) {
-    if (auto rest = tween.path_section(from.motion->contour, e, 1.0)) {
+    if (auto rest = path_section(from.motion->contour, e, 1.0)) {
       between.motion = std::make_shared<MotionPath>(MotionPath{std::move(*rest), from.motion->orient});
     }
   }
@@ -109,10 +115,9 @@ Keyframe held_key(const FrameSlots& table, std::size_t i, std::optional<std::siz
 }
 
 // A new empty key; on a camera layer it keeps the view the layer showed at `frame` before.
-SharedKeyframe blank_key(const Layer& layer, const FrameSlots& snapshot, std::uint32_t frame, std::uint64_t& ids,
-                         const TweenRoutines& tween) {
+SharedKeyframe blank_key(const Layer& layer, const FrameSlots& snapshot, std::uint32_t frame, std::uint64_t& ids) {
   auto key = empty_key();
-  if (layer.kind == LayerKind::Camera) key->camera = frames::held_key_at(snapshot, frame, ids, tween).camera;
+  if (layer.kind == LayerKind::Camera) key->camera = frames::held_key_at(snapshot, frame, ids).camera;
   return key;
 }
 
@@ -198,9 +203,9 @@ FrameSlots expand_keys(const Layer& layer) {
   return table;
 }
 
-Keyframe held_key_at(const FrameSlots& table, std::uint32_t frame, std::uint64_t& ids, const TweenRoutines& tween) {
+Keyframe held_key_at(const FrameSlots& table, std::uint32_t frame, std::uint64_t& ids) {
   assert(!table.empty() && "an empty table shows nothing to hold");
-  return held_key(table, holding_index(table, frame), next_filled(table, frame), frame, ids, tween);
+  return held_key(table, holding_index(table, frame), next_filled(table, frame), frame, ids);
 }
 
 std::vector<std::uint32_t> keys_in_range(const Layer& layer, std::uint32_t start, std::uint32_t end) {
@@ -269,15 +274,15 @@ std::expected<void, std::string> set_span_end(Layer& layer, std::uint32_t key, s
 }
 
 std::expected<void, std::string> clear_frames(Layer& layer, std::uint32_t start, std::uint32_t end,
-                                              std::uint64_t& ids, const TweenRoutines& tween) {
+                                              std::uint64_t& ids) {
   if (!holds_frames(layer)) return std::unexpected("Audio layers do not have frames to clear.");
   if (start >= end) return {};
   FrameSlots table = expand_keys(layer);
   if (table.empty()) table.push_back(empty_key());
   const FrameSlots snapshot = table;
-  if (end < table.size() && !snapshot[end]) table[end] = share(held_key_at(snapshot, end, ids, tween));
+  if (end < table.size() && !snapshot[end]) table[end] = share(held_key_at(snapshot, end, ids));
   if (table.size() < end) resize_frame_slots(table, end);
-  table[start] = blank_key(layer, snapshot, start, ids, tween);
+  table[start] = blank_key(layer, snapshot, start, ids);
   std::fill(table.begin() + start + 1, table.begin() + end, nullptr);
   store_dense_keyframes(layer, std::move(table));
   return {};
@@ -297,7 +302,7 @@ void vacate_frames(Layer& layer, std::uint32_t start, std::uint32_t end) {
   store_dense_keyframes(layer, std::move(table));
 }
 
-ClipLayer copy_layer_frames(const Layer& layer, std::uint32_t start, std::uint32_t end, const TweenRoutines& tween) {
+ClipLayer copy_layer_frames(const Layer& layer, std::uint32_t start, std::uint32_t end) {
   ClipLayer clip;
   const std::uint32_t e = std::min(end, layer.length);
   if (start >= e) return clip;
@@ -307,7 +312,7 @@ ClipLayer copy_layer_frames(const Layer& layer, std::uint32_t start, std::uint32
     clip.keys.emplace_back(0, *table[start]);
   } else {
     std::uint64_t scratch = scratch_id_start;
-    clip.keys.emplace_back(0, held_key_at(table, start, scratch, tween));
+    clip.keys.emplace_back(0, held_key_at(table, start, scratch));
   }
   for (std::uint32_t f = start + 1; f < e; ++f) {
     if (table[f]) clip.keys.emplace_back(f - start, *table[f]);
@@ -316,7 +321,7 @@ ClipLayer copy_layer_frames(const Layer& layer, std::uint32_t start, std::uint32
 }
 
 std::expected<void, std::string> paste_frames(Layer& layer, std::uint32_t at, const ClipLayer& clip, bool overwrite,
-                                              bool hold, std::uint64_t& ids, const TweenRoutines& tween) {
+                                              bool hold, std::uint64_t& ids) {
   if (!holds_frames(layer)) return std::unexpected("Cannot paste frames into audio layer '" + layer.name + "'.");
   if (clip.len == 0) return {};
   if (clip.keys.empty() || clip.keys.front().first != 0) {
@@ -336,27 +341,26 @@ std::expected<void, std::string> paste_frames(Layer& layer, std::uint32_t at, co
   if (overwrite) {
     const std::size_t block_end = std::size_t{at} + clip.len;
     if (!hold && block_end < table.size() && !snapshot[block_end]) {
-      table[block_end] = share(held_key_at(snapshot, static_cast<std::uint32_t>(block_end), ids, tween));
+      table[block_end] = share(held_key_at(snapshot, static_cast<std::uint32_t>(block_end), ids));
     }
     if (table.size() < block_end) resize_frame_slots(table, block_end);
     std::move(block.begin(), block.end(), table.begin() + at);
   } else {
-    if (!hold && at < table.size() && !snapshot[at]) table[at] = share(held_key_at(snapshot, at, ids, tween));
+    if (!hold && at < table.size() && !snapshot[at]) table[at] = share(held_key_at(snapshot, at, ids));
     table.insert(table.begin() + at, std::make_move_iterator(block.begin()), std::make_move_iterator(block.end()));
   }
   store_dense_keyframes(layer, std::move(table));
   return {};
 }
 
-void reverse_frames(Layer& layer, std::uint32_t start, std::uint32_t end, std::uint64_t& ids,
-                    const TweenRoutines& tween) {
+void reverse_frames(Layer& layer, std::uint32_t start, std::uint32_t end, std::uint64_t& ids) {
   const std::uint32_t e = std::min(end, layer.length);
   if (!holds_frames(layer) || std::uint64_t{e} <= std::uint64_t{start} + 1) return;
   FrameSlots table = expand_keys(layer);
   const FrameSlots snapshot = table;
-  if (!snapshot[start]) table[start] = share(held_key_at(snapshot, start, ids, tween));
+  if (!snapshot[start]) table[start] = share(held_key_at(snapshot, start, ids));
   // The frames after the range keep their picture.
-  if (e < table.size() && !snapshot[e]) table[e] = share(held_key_at(snapshot, e, ids, tween));
+  if (e < table.size() && !snapshot[e]) table[e] = share(held_key_at(snapshot, e, ids));
 
   std::vector<std::pair<SharedKeyframe, std::uint32_t>> runs;
   for (std::uint32_t f = start; f < e; ++f) {
@@ -403,8 +407,7 @@ std::optional<std::string> check_reverse(const LayerList& layers, std::uint32_t 
 // ---------------------------------------------------------------------------------------------
 // Keyframe insertion and clearing
 
-std::expected<void, std::string> insert_keyframe(Layer& layer, std::uint32_t at, bool blank, std::uint64_t& ids,
-                                                 const TweenRoutines& tween) {
+std::expected<void, std::string> insert_keyframe(Layer& layer, std::uint32_t at, bool blank, std::uint64_t& ids) {
   if (!holds_frames(layer)) return std::unexpected("Audio layers do not have keyframes.");
   if (at < layer.length && layer.keys.contains(at)) {
     return std::unexpected("Frame " + frame_number(at) + " is already a keyframe.");
@@ -419,14 +422,14 @@ std::expected<void, std::string> insert_keyframe(Layer& layer, std::uint32_t at,
 
   const std::size_t i = holding_index(table, at);
   const auto j = next_filled(table, at);
-  SharedKeyframe key = blank ? empty_key() : share(held_key(table, i, j, at, ids, tween));
+  SharedKeyframe key = blank ? empty_key() : share(held_key(table, i, j, at, ids));
 
   // The tween's motion path is cut where the new key shows the element: the key before keeps the
   // part up to it, the new key (above) has the rest.
   if (!blank && j && table[i] && table[i]->tween && table[i]->motion && i < at) {
     const Keyframe& before = *table[i];
-    const double x = tween.ease(before.tween->ease, static_cast<double>(at - i) / static_cast<double>(*j - i));
-    if (auto head = tween.path_section(before.motion->contour, 0.0, x)) {
+    const double x = eval(before.tween->ease, static_cast<double>(at - i) / static_cast<double>(*j - i));
+    if (auto head = path_section(before.motion->contour, 0.0, x)) {
       Keyframe cut = before;
       cut.motion = std::make_shared<MotionPath>(MotionPath{std::move(*head), before.motion->orient});
       table[i] = share(std::move(cut));
@@ -438,7 +441,7 @@ std::expected<void, std::string> insert_keyframe(Layer& layer, std::uint32_t at,
 }
 
 std::expected<void, std::string> convert_to_keyframes(Layer& layer, std::uint32_t start, std::uint32_t end, bool blank,
-                                                      std::uint64_t& ids, const TweenRoutines& tween) {
+                                                      std::uint64_t& ids) {
   if (!holds_frames(layer)) return std::unexpected("Audio layers do not have keyframes.");
   if (start >= end) return {};
   FrameSlots table = expand_keys(layer);
@@ -455,10 +458,10 @@ std::expected<void, std::string> convert_to_keyframes(Layer& layer, std::uint32_
     if (next && *next <= f) next = next_filled(snapshot, f);
     if (blank) {
       auto key = empty_key();
-      if (layer.kind == LayerKind::Camera) key->camera = held_key(snapshot, holder, next, f, ids, tween).camera;
+      if (layer.kind == LayerKind::Camera) key->camera = held_key(snapshot, holder, next, f, ids).camera;
       table[f] = std::move(key);
     } else if (!table[f]) {
-      table[f] = share(held_key(snapshot, holder, next, f, ids, tween));
+      table[f] = share(held_key(snapshot, holder, next, f, ids));
     }
   }
   store_dense_keyframes(layer, std::move(table));

@@ -33,25 +33,12 @@ struct FramesClip {
   std::vector<ClipLayer> layers;
 };
 
-// The tween arithmetic a key made inside a tween is computed with; the tween module supplies it,
-// so the key tables carry no tween code of their own. The edits call it only when they make a key
-// inside a tween, and then every member must be set.
-struct TweenRoutines {
-  // The eased fraction of progress t (`Ease::eval`).
-  double (*ease)(const Ease& ease, double t) = nullptr;
-  // The elements `start` shows toward `end` at fraction t (`tween_span`, warnings dropped).
-  ElementList (*span)(const Keyframe& start, const Keyframe& end, const Tween& tween, double t) = nullptr;
-  // The transform between a and b at eased fraction t under a rotate mode (`lerp_xform`).
-  Xform (*lerp_xform)(const Xform& a, const Xform& b, double t, const RotateMode& rotate) = nullptr;
-  // The piece of the contour's arc-length polyline between two fractions of its length, as an open
-  // contour of straight segments (`motion_path_points`, then `motion_path_section`); none when the
-  // contour gives no polyline.
-  std::optional<Contour> (*path_section)(const Contour& contour, double from, double to) = nullptr;
-};
-
 // A copy of the element with the counter's value as its id (the counter then advances); every
 // other field, `link` included, stays. Paths share their pen samples, rasters their tiles.
 Element copy_with_new_id(const Element& element, std::uint64_t& ids);
+// Where Convert to Symbol puts the new symbol's origin: at the selection's centre or its top left.
+enum class Registration : std::uint8_t { Center, TopLeft };
+
 // Convert to Symbol: each element copied under a new id and moved by `m` (paths through their
 // nodes, instances and bitmaps through their transform about the pivot, rasters unchanged).
 ElementList elements_into_symbol(const ElementList& elements, std::uint64_t& ids, const Affine& m);
@@ -72,7 +59,7 @@ FrameSlots expand_keys(const Layer& layer);
 // A new key showing what the table shows at `frame` (past the end: the last key), with new element
 // ids and no label; inside a tween the in-between state, keeping the tween and the rest of the
 // motion path. The table must not be empty.
-Keyframe held_key_at(const FrameSlots& table, std::uint32_t frame, std::uint64_t& ids, const TweenRoutines& tween);
+Keyframe held_key_at(const FrameSlots& table, std::uint32_t frame, std::uint64_t& ids);
 // Frames of keys in [start, min(end, length)), frame 0 left out; none on audio and folder layers.
 std::vector<std::uint32_t> keys_in_range(const Layer& layer, std::uint32_t start, std::uint32_t end);
 // Every key copied under new element ids, labels kept (duplicated layers and symbols).
@@ -88,18 +75,17 @@ void remove_frames(Layer& layer, std::uint32_t start, std::uint32_t count);
 std::expected<void, std::string> set_span_end(Layer& layer, std::uint32_t key, std::uint32_t end);
 // [start, end) becomes one empty key held over the range; the frames after it keep their picture.
 std::expected<void, std::string> clear_frames(Layer& layer, std::uint32_t start, std::uint32_t end,
-                                              std::uint64_t& ids, const TweenRoutines& tween);
+                                              std::uint64_t& ids);
 // Removes the keys of [start, end) so those frames hold the key before (the removal of a move).
 void vacate_frames(Layer& layer, std::uint32_t start, std::uint32_t end);
 // [start, end) clipped to the layer, as a clip layer whose first entry shows frame start.
-ClipLayer copy_layer_frames(const Layer& layer, std::uint32_t start, std::uint32_t end, const TweenRoutines& tween);
+ClipLayer copy_layer_frames(const Layer& layer, std::uint32_t start, std::uint32_t end);
 // Inserts (or with overwrite, writes over) the clip's frames at `at`, every element under a new id;
 // with hold the frames after the block show the clip's last key.
 std::expected<void, std::string> paste_frames(Layer& layer, std::uint32_t at, const ClipLayer& clip, bool overwrite,
-                                              bool hold, std::uint64_t& ids, const TweenRoutines& tween);
+                                              bool hold, std::uint64_t& ids);
 // Reverses the order of the key runs of [start, end) clipped to the layer.
-void reverse_frames(Layer& layer, std::uint32_t start, std::uint32_t end, std::uint64_t& ids,
-                    const TweenRoutines& tween);
+void reverse_frames(Layer& layer, std::uint32_t start, std::uint32_t end, std::uint64_t& ids);
 // Why reversing [start, end) on these layers would change nothing, or none when it would not.
 std::optional<std::string> check_reverse(const LayerList& layers, std::uint32_t start, std::uint32_t end);
 // " on {n} layers" for more than three layers, else " on " and their names joined by ", ".
@@ -109,11 +95,10 @@ std::string layer_list_suffix(const LayerList& layers);
 
 // A new key at `at`: empty with blank, else what the frame showed; made inside a tween it splits the
 // tween and its motion path in two.
-std::expected<void, std::string> insert_keyframe(Layer& layer, std::uint32_t at, bool blank, std::uint64_t& ids,
-                                                 const TweenRoutines& tween);
+std::expected<void, std::string> insert_keyframe(Layer& layer, std::uint32_t at, bool blank, std::uint64_t& ids);
 // Every frame of [start, end) becomes a key: empty with blank, else holding what it showed.
 std::expected<void, std::string> convert_to_keyframes(Layer& layer, std::uint32_t start, std::uint32_t end, bool blank,
-                                                      std::uint64_t& ids, const TweenRoutines& tween);
+                                                      std::uint64_t& ids);
 // Removes the key at `frame`, whose frames then hold the key before; the first key stays.
 std::expected<void, std::string> clear_keyframe(Layer& layer, std::uint32_t frame);
 // Why converting [start, end) would change nothing, or none when it would not.

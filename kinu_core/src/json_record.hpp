@@ -100,6 +100,14 @@ Field<R, T, C> optional_field_in_array(std::string_view key, T R::*member, C cod
   return {key, member, std::move(codec), Absent::none_in_object, T{}, &is_present<T>};
 }
 
+// The same field (key, member, absent rule, fallback, writer's rule) read and written by another
+// codec of the same type, so a record can reuse a description's field through an entry point.
+template <class C2, class R, class T, class C>
+Field<R, T, C2> with_codec(const Field<R, T, C>& field, C2 codec) {
+  static_assert(std::is_same_v<typename C2::type, T>, "the other codec reads and writes the field's own type");
+  return {field.key, field.member, std::move(codec), field.absent, field.fallback, field.written};
+}
+
 // A record: its expecting name in failure texts ("struct Fps", "struct variant
 // Paint::Solid") and its fields in declaration order.
 template <class R, class... F>

@@ -18,11 +18,18 @@
 // copies only the references of its shared parts. A shared record is never changed while
 // another holder still refers to it: edits go through shared_mut (or the named accessors),
 // which first put a private copy into the holder's slot.
+//
+// Threads: a document crosses threads only as a copy. The export, autosave and preview threads
+// each take a copy of the session's document (so every shared record above may be referred to
+// from several threads at once) and only read through it; only the thread that owns the session
+// edits, and only its own copy. The records themselves hold no locks: the reference counts of
+// the shared pointers are what tell an editor whether it is the last holder (see shared_mut).
 #pragma once
 
 #include "color.hpp"
 
 #include <array>
+#include <atomic>
 #include <cassert>
 #include <cstddef>
 #include <compare>
@@ -633,7 +640,14 @@ struct Document {
 template <typename T>
 T& shared_mut(std::shared_ptr<T>& slot) {
   assert(slot && "an empty slot holds no record to edit");
-  if (slot.use_count() != 1) slot = std::make_shared<T>(*slot);
+  if (slot.use_count() != 1) {
+    slot = std::make_shared<T>(*slot);
+    return *slot;
+  }
+  // use_count() is a relaxed load. A count of 1 can follow another thread's reads of the record
+  // through a copy it has just dropped; the acquire fence pairs with the release of that drop,
+  // so those reads happen before the writes below and never see them.
+  std::atomic_thread_fence(std::memory_order_acquire);
   return *slot;
 }
 

@@ -13,10 +13,16 @@
 #include <string>
 #include <string_view>
 
-#include "command.hpp"
+#include "align.hpp"
+#include "brush_settings.hpp"
+#include "erase_mode.hpp"
 #include "frames.hpp"
 #include "json.hpp"
 #include "model.hpp"
+#include "model_services.hpp"
+#include "raster.hpp"
+#include "region_scope.hpp"
+#include "shape.hpp"
 
 namespace kinu::core {
 
@@ -82,7 +88,8 @@ std::string_view enum_name(ArrangeOp v);
 // every record and tagged record of the model (Fps … Document, Paint, Element, Ease,
 // RotateMode, AssetKind, ShapeKind, FramesClip, ClipLayer, BrushSettings, RasterBrush), for
 // Rgba8 (a colour text), Pt (a point), PenSample, ColorFx channel arrays
-// (std::array<float, 4>) and the plain enumerations of the model and the commands.
+// (std::array<float, 4>), a clip layer's (offset, keyframe) pairs, the symbol and asset maps
+// and the plain enumerations of the model and the commands (KINU_MODEL_JSON_TYPES lists them).
 template <class T>
 std::expected<T, json::Error> read_payload(const json::Value& value);
 

@@ -4,189 +4,27 @@
 // and the compact writer of model_json all go through these; so does any other codec of
 // the same records. Heavy templates: include only where a record codec is defined.
 //
-// Sections: value codecs of model types · small records · geometry · paint · paths ·
-// placed elements · elements · time · frame clips · assets · shapes · brushes · layers,
-// symbols, stage and document.
+// Sections: small records · geometry · paint · paths · placed elements · elements · time ·
+// frame clips · assets · shapes · brushes · layers, symbols, stage and document · the codec of
+// each type with entry points. The value codecs they use are in model_json_codecs.hpp.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <type_traits>
 #include <string>
 #include <utility>
 
-#include "color.hpp"
-#include "command.hpp"
 #include "json_record.hpp"
 #include "model.hpp"
 #include "model_json.hpp"
+#include "model_json_codecs.hpp"
 
 namespace kinu::core::fields {
 
 namespace j = json;
-
-// --- Value codecs of model types -------------------------------------------------------
-
-// A colour text: read as a string, then by parse_hex_color; a refused text fails with
-// "invalid color '{}'" quoting the string as given.
-struct ColorCodec {
-  using type = Rgba8;
-  template <class Slot>
-  std::expected<Rgba8, j::Error> read(Slot& slot) const {
-    auto text = j::text_codec.read(slot);
-    if (!text) return std::unexpected(std::move(text.error()));
-    if (auto color = parse_hex_color(*text)) return *color;
-    return std::unexpected(slot.fail("invalid color '" + *text + "'"));
-  }
-  void write(j::Writer& w, Rgba8 color) const { w.string(color.to_text()); }
-};
-inline constexpr ColorCodec color_codec{};
-
-// An object id: an unsigned 64-bit integer.
-template <class Id>
-struct IdCodec {
-  using type = Id;
-  template <class Slot>
-  std::expected<Id, j::Error> read(Slot& slot) const {
-    auto n = j::u64_codec.read(slot);
-    if (!n) return std::unexpected(std::move(n.error()));
-    return Id{*n};
-  }
-  void write(j::Writer& w, Id id) const { w.unsigned_integer(id.value); }
-};
-inline constexpr IdCodec<ElementId> element_id_codec{};
-inline constexpr IdCodec<SymbolId> symbol_id_codec{};
-inline constexpr IdCodec<AssetId> asset_id_codec{};
-inline constexpr IdCodec<LayerId> layer_id_codec{};
-inline constexpr IdCodec<ClipId> clip_id_codec{};
-
-// [x, y], two f64.
-struct PointCodec {
-  using type = Pt;
-  template <class Slot>
-  std::expected<Pt, j::Error> read(Slot& slot) const {
-    return j::read_fixed<Slot, Pt>(slot, 2, "a tuple of size 2",
-                                   [](std::size_t i, auto& element, Pt& p) -> std::expected<void, j::Error> {
-                                     auto d = j::f64_codec.read(element);
-                                     if (!d) return std::unexpected(std::move(d.error()));
-                                     (i == 0 ? p.x : p.y) = *d;
-                                     return {};
-                                   });
-  }
-  void write(j::Writer& w, Pt p) const {
-    w.begin_array();
-    w.f64(p.x);
-    w.f64(p.y);
-    w.end_array();
-  }
-};
-inline constexpr PointCodec point_codec{};
-
-// [x, y, pressure, tilt_x, tilt_y, t_ms]: f64, f64, f32, f32, f32, f64 (milliseconds).
-struct PenSampleCodec {
-  using type = PenSample;
-  template <class Slot>
-  std::expected<PenSample, j::Error> read(Slot& slot) const {
-    return j::read_fixed<Slot, PenSample>(
-        slot, 6, "a tuple of size 6", [](std::size_t i, auto& element, PenSample& s) -> std::expected<void, j::Error> {
-          if (i == 0 || i == 1 || i == 5) {
-            auto d = j::f64_codec.read(element);
-            if (!d) return std::unexpected(std::move(d.error()));
-            (i == 0 ? s.x : i == 1 ? s.y : s.t_ms) = *d;
-          } else {
-            auto f = j::f32_codec.read(element);
-            if (!f) return std::unexpected(std::move(f.error()));
-            (i == 2 ? s.pressure : i == 3 ? s.tilt_x : s.tilt_y) = *f;
-          }
-          return {};
-        });
-  }
-  void write(j::Writer& w, const PenSample& s) const {
-    w.begin_array();
-    w.f64(s.x);
-    w.f64(s.y);
-    w.f32(s.pressure);
-    w.f32(s.tilt_x);
-    w.f32(s.tilt_y);
-    w.f64(s.t_ms);
-    w.end_array();
-  }
-};
-inline constexpr PenSampleCodec pen_sample_codec{};
-
-// The four multipliers or offsets of a colour effect, red, green, blue, alpha.
-inline constexpr j::FloatArrayCodec<4> channels_codec{"an array of length 4"};
-
-// A map keyed by numbers: an object whose keys are the decimal texts of the numbers, in
-// ascending numeric order. A key must be exactly the digits of a number within `max`; a key
-// given again replaces the earlier entry.
-std::expected<std::uint64_t, std::string> map_key_number(std::string_view key, std::uint64_t max,
-                                                         std::string_view expecting);
-
-template <class Map, class KeyOf, class C>
-struct NumberMapCodec {
-  using type = Map;
-  std::uint64_t max;
-  std::string_view expecting;  // of the key: "u32", "u64"
-  C inner;
-
-  template <class Slot>
-  std::expected<Map, j::Error> read(Slot& slot) const {
-    auto kind = slot.kind();
-    if (!kind) return std::unexpected(std::move(kind.error()));
-    if (*kind != j::Kind::object) {
-      auto v = slot.scalar();
-      if (!v) return std::unexpected(std::move(v.error()));
-      const j::Value& found = *v;
-      return std::unexpected(slot.fail(j::invalid_type(j::describe(found), "a map")));
-    }
-    Map map;
-    auto ok = slot.members([&](std::string_view key, auto& value) -> std::expected<void, j::Error> {
-      auto number = map_key_number(key, max, expecting);
-      if (!number) return std::unexpected(value.fail(std::move(number.error())));
-      auto v = inner.read(value);
-      if (!v) return std::unexpected(std::move(v.error()));
-      map.insert_or_assign(KeyOf::from(*number), std::move(*v));
-      return {};
-    });
-    if (!ok) return std::unexpected(std::move(ok.error()));
-    return map;
-  }
-  void write(j::Writer& w, const Map& map) const {
-    w.begin_object();
-    for (const auto& [key, value] : map) {
-      w.key(std::to_string(KeyOf::number(key)));
-      inner.write(w, value);
-    }
-    w.end_object();
-  }
-};
-
-struct FrameKey {
-  static std::uint32_t from(std::uint64_t n) { return static_cast<std::uint32_t>(n); }
-  static std::uint64_t number(std::uint32_t frame) { return frame; }
-};
-template <class Id>
-struct IdKey {
-  static Id from(std::uint64_t n) { return Id{n}; }
-  static std::uint64_t number(Id id) { return id.value; }
-};
-
-template <class Map, class KeyOf, class C>
-NumberMapCodec<Map, KeyOf, C> number_map(std::uint64_t max, std::string_view expecting, C inner) {
-  return {max, expecting, std::move(inner)};
-}
-
-inline bool nonzero_point(const Pt& p) { return !(p.x == 0.0 && p.y == 0.0); }
-inline bool not_one(const float& w) { return w != 1.0f; }
-inline bool non_empty_text(const std::string& s) { return !s.empty(); }
-inline bool not_normal_blend(const BlendMode& b) { return b != BlendMode::Normal; }
-inline bool not_normal_role(const LayerRole& r) { return r != LayerRole::Normal; }
-inline bool is_true(const bool& b) { return b; }
-template <class List>
-bool non_empty(const List& list) {
-  return !list.empty();
-}
 
 // --- Small records ----------------------------------------------------------------------
 
@@ -701,4 +539,136 @@ inline const auto& document_record() {
   return r;
 }
 
+// --- The codec of each type with entry points ------------------------------------------
+
+// The types with entry points in model_json.hpp, each with the codec they go through.
+using Channels = std::array<float, 4>;
+using ClipKey = std::pair<std::uint32_t, Keyframe>;
+template <class T>
+using Is = std::type_identity<T>;
+
+inline auto codec_of(Is<Fps>) { return j::nested(fps_record()); }
+inline auto codec_of(Is<ColorFx>) { return j::nested(color_fx_record()); }
+inline auto codec_of(Is<Guide>) { return j::nested(guide_record()); }
+inline auto codec_of(Is<CameraState>) { return j::nested(camera_state_record()); }
+inline auto codec_of(Is<Xform>) { return j::nested(xform_record()); }
+inline auto codec_of(Is<Rect>) { return j::nested(rect_record()); }
+inline auto codec_of(Is<Affine>) { return j::nested(affine_record()); }
+inline auto codec_of(Is<Nib>) { return j::nested(nib_record()); }
+inline auto codec_of(Is<GradientStop>) { return j::nested(gradient_stop_record()); }
+inline const auto& codec_of(Is<Paint>) { return paint_codec(); }
+inline auto codec_of(Is<PathNode>) { return j::nested(path_node_record()); }
+inline auto codec_of(Is<Contour>) { return j::nested(contour_record()); }
+inline auto codec_of(Is<MotionPath>) { return j::nested(motion_path_record()); }
+inline auto codec_of(Is<StrokeStyle>) { return j::nested(stroke_style_record()); }
+inline auto codec_of(Is<VectorPath>) { return j::nested(vector_path_record()); }
+inline auto codec_of(Is<SymbolInstance>) { return j::nested(symbol_instance_record()); }
+inline auto codec_of(Is<BitmapElement>) { return j::nested(bitmap_element_record()); }
+inline auto codec_of(Is<Raw>) { return j::nested(raw_record()); }
+inline const auto& codec_of(Is<Element>) { return element_codec(); }
+inline const auto& codec_of(Is<Ease>) { return ease_codec(); }
+inline const auto& codec_of(Is<RotateMode>) { return rotate_mode_codec(); }
+inline auto codec_of(Is<Tween>) { return j::nested(tween_record()); }
+inline auto codec_of(Is<Keyframe>) { return j::nested(keyframe_record()); }
+inline ClipKeyCodec codec_of(Is<ClipKey>) { return {}; }
+inline auto codec_of(Is<ClipLayer>) { return j::nested(clip_layer_record()); }
+inline auto codec_of(Is<FramesClip>) { return j::nested(frames_clip_record()); }
+inline const auto& codec_of(Is<AssetKind>) { return asset_kind_codec(); }
+inline auto codec_of(Is<Asset>) { return j::nested(asset_record()); }
+inline const auto& codec_of(Is<ShapeKind>) { return shape_kind_codec(); }
+inline auto codec_of(Is<BrushSettings>) { return j::nested(brush_settings_record()); }
+inline auto codec_of(Is<RasterBrush>) { return j::nested(raster_brush_record()); }
+inline auto codec_of(Is<AudioClip>) { return j::nested(audio_clip_record()); }
+inline auto codec_of(Is<Layer>) { return j::nested(layer_record()); }
+inline auto codec_of(Is<Timeline>) { return j::nested(timeline_record()); }
+inline auto codec_of(Is<SymbolDef>) { return j::nested(symbol_def_record()); }
+inline auto codec_of(Is<Stage>) { return j::nested(stage_record()); }
+inline auto codec_of(Is<Document>) { return j::nested(document_record()); }
+inline const auto& codec_of(Is<SymbolMap>) { return symbol_map_codec(); }
+inline const auto& codec_of(Is<AssetMap>) { return asset_map_codec(); }
+inline auto codec_of(Is<Rgba8>) { return color_codec; }
+inline auto codec_of(Is<Pt>) { return point_codec; }
+inline auto codec_of(Is<PenSample>) { return pen_sample_codec; }
+inline auto codec_of(Is<Channels>) { return channels_codec; }
+inline auto codec_of(Is<FillRule>) { return j::unit_enum<FillRule>(fill_rule_names); }
+inline auto codec_of(Is<LineCap>) { return j::unit_enum<LineCap>(line_cap_names); }
+inline auto codec_of(Is<LineJoin>) { return j::unit_enum<LineJoin>(line_join_names); }
+inline auto codec_of(Is<AlignOp>) { return j::unit_enum<AlignOp>(align_op_names); }
+inline auto codec_of(Is<BlendMode>) { return j::unit_enum<BlendMode>(blend_mode_names); }
+inline auto codec_of(Is<EraseMode>) { return j::unit_enum<EraseMode>(erase_mode_names); }
+inline auto codec_of(Is<GuideAxis>) { return j::unit_enum<GuideAxis>(guide_axis_names); }
+inline auto codec_of(Is<LayerKind>) { return j::unit_enum<LayerKind>(layer_kind_names); }
+inline auto codec_of(Is<LayerRole>) { return j::unit_enum<LayerRole>(layer_role_names); }
+inline auto codec_of(Is<SymbolKind>) { return j::unit_enum<SymbolKind>(symbol_kind_names); }
+inline auto codec_of(Is<LoopMode>) { return j::unit_enum<LoopMode>(loop_mode_names); }
+inline auto codec_of(Is<TweenKind>) { return j::unit_enum<TweenKind>(tween_kind_names); }
+inline auto codec_of(Is<SampleScope>) { return j::unit_enum<SampleScope>(sample_scope_names); }
+inline auto codec_of(Is<Registration>) { return j::unit_enum<Registration>(registration_names); }
+inline auto codec_of(Is<CameraRepairHow>) { return j::unit_enum<CameraRepairHow>(camera_repair_how_names); }
+inline auto codec_of(Is<ArrangeOp>) { return j::unit_enum<ArrangeOp>(arrange_op_names); }
+
+
 }  // namespace kinu::core::fields
+
+// Every type with entry points, for the sources that instantiate them (model_json_read.cpp,
+// model_json_stream.cpp, model_json_write.cpp): X(type) once per type.
+#define KINU_MODEL_JSON_TYPES(X) \
+  X(Fps) \
+  X(ColorFx) \
+  X(Guide) \
+  X(CameraState) \
+  X(Xform) \
+  X(Rect) \
+  X(Affine) \
+  X(Nib) \
+  X(GradientStop) \
+  X(Paint) \
+  X(PathNode) \
+  X(Contour) \
+  X(MotionPath) \
+  X(StrokeStyle) \
+  X(VectorPath) \
+  X(SymbolInstance) \
+  X(BitmapElement) \
+  X(Raw) \
+  X(Element) \
+  X(Ease) \
+  X(RotateMode) \
+  X(Tween) \
+  X(Keyframe) \
+  X(ClipKey) \
+  X(ClipLayer) \
+  X(FramesClip) \
+  X(AssetKind) \
+  X(Asset) \
+  X(ShapeKind) \
+  X(BrushSettings) \
+  X(RasterBrush) \
+  X(AudioClip) \
+  X(Layer) \
+  X(Timeline) \
+  X(SymbolDef) \
+  X(Stage) \
+  X(Document) \
+  X(SymbolMap) \
+  X(AssetMap) \
+  X(Rgba8) \
+  X(Pt) \
+  X(PenSample) \
+  X(Channels) \
+  X(FillRule) \
+  X(LineCap) \
+  X(LineJoin) \
+  X(AlignOp) \
+  X(BlendMode) \
+  X(EraseMode) \
+  X(GuideAxis) \
+  X(LayerKind) \
+  X(LayerRole) \
+  X(SymbolKind) \
+  X(LoopMode) \
+  X(TweenKind) \
+  X(SampleScope) \
+  X(Registration) \
+  X(CameraRepairHow) \
+  X(ArrangeOp)

@@ -1,5 +1,5 @@
-// Path geometry: bounds, transforms, node edits, hit tests, finiteness checks and the ways of
-// turning a path's cubic segments into polylines. Plain functions over the model's records;
+// Path geometry: bounds, transforms, node edits, hit tests, finiteness checks, stroke outlines
+// (path_outline.cpp) and the ways of turning a path's cubic segments into polylines. Plain functions over the model's records;
 // none keeps state, and none changes anything but the path it is handed to change.
 //
 // Conventions: the cubic of segment i of a contour runs from node i (P0 = p, P1 = p + ho) to
@@ -35,6 +35,13 @@ double nib_stretch(const StrokeStyle& stroke);
 // The affine's linear part times the nib matrix, with the affine's translation: the map from
 // nib space, where the pen tip is the unit circle, into the space the affine maps into.
 Affine nib_space_map(const Affine& affine, const Nib& nib);
+
+// The stroke as polygons in the space `affine` maps into: a round stamp per centre point and a
+// tangent quadrilateral between neighbours, tolerance `tolerance` in that space. The stroke's
+// caps, joins and miter limit are not consulted. The polygons overlap; fill them with the
+// non-zero rule. Empty without a stroke, with a degenerate nib, a width that is not positive and
+// finite, or a map that collapses the nib.
+std::vector<Polyline> brush_outline(const VectorPath& path, const Affine& affine, double tolerance);
 
 // ---------------------------------------------------------------------------------------------
 // Bounds, transforms and conversion
@@ -161,56 +168,5 @@ struct WidthPoint {
 };
 // One polyline per contour with a node, at tolerance 0.25, carrying the width factors.
 std::vector<std::vector<WidthPoint>> flatten_path_widths(const VectorPath& path);
-
-// ---------------------------------------------------------------------------------------------
-// Merging fills and cutting shapes beneath (path_merge.cpp); selecting part of a shape
-// (path_part.cpp). Ids come from the counter of erase.hpp.
-
-struct IdCounter;
-
-struct FillOutline {
-  std::vector<Polyline> polylines;
-  Rect bounds;
-  FillRule rule = FillRule::NonZero;
-};
-// None without a fill, without bounds, or without a contour of more than one node.
-std::optional<FillOutline> path_outline_bounds(const VectorPath& path);
-// The line's contours minus the stretches under the outline, ends drawn back by `cap`; none
-// when no contour changed.
-std::optional<std::vector<Contour>> cut_paths_beneath(const std::vector<Contour>& contours, const FillOutline& outline,
-                                                      double cap);
-// The new fill-only path on top; what lies beneath loses the area it covers.
-ElementList merge_fill_into_frame(const ElementList& elements, const VectorPath& fill, IdCounter& ids);
-
-// One side of a cut by a selection rectangle.
-struct PartSide {
-  std::optional<std::vector<std::vector<Contour>>> fill;  // regions, none when untouched
-  enum class LineKind : std::uint8_t { Unchanged, Contours, Regions } line_kind = LineKind::Unchanged;
-  std::vector<Contour> line_contours;
-  std::vector<std::vector<Contour>> line_regions;
-};
-enum class PartSideWhich : std::uint8_t { Outside, Inside };
-// The cutter: the rectangle ring (non-zero, the rectangle as box) for the outside side, the
-// surround ring set (even-odd, the surround as box) for the inside side.
-PartSide select_part_cut(const VectorPath& path, const Rect& rect, const std::vector<Polyline>& cutter,
-                         FillRule cutter_rule, const Rect& cutter_box, PartSideWhich which);
-// The shapes of one side, the first with the path's id; none when the side changed nothing.
-std::optional<std::vector<VectorPath>> select_part_split(const VectorPath& path, const PartSide& side, IdCounter& ids);
-struct PartSplit {
-  std::vector<VectorPath> outside;
-  std::vector<VectorPath> inside;
-};
-// The path cut along the rectangle's edges (x0 ≤ x1, y0 ≤ y1); none when it is not split.
-std::optional<PartSplit> select_part(const VectorPath& path, const Rect& rect, IdCounter& ids);
-
-// The refusal of a selection rectangle; none when it is usable.
-std::optional<std::string_view> select_part_rect_error(Pt from, Pt to);
-struct PartSelection {
-  ElementList elements;
-  std::vector<ElementId> created;  // the inside shapes
-};
-// Every split shape replaced in place by its outside, then its inside shapes; none when no
-// shape was split.
-std::optional<PartSelection> select_part_elements(const ElementList& elements, Pt from, Pt to, IdCounter& ids);
 
 }  // namespace kinu::core

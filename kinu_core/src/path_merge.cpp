@@ -1,9 +1,8 @@
 // A new fill merged into a frame: fills beneath lose the covered area, lines beneath are trimmed.
-#include "path.hpp"
+#include "path_merge.hpp"
 
-#include "brush.hpp"
-#include "erase.hpp"
 #include "exact.hpp"
+#include "path.hpp"
 
 #include <cmath>
 

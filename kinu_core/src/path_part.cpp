@@ -1,9 +1,8 @@
 // Selecting part of a shape: a path cut along a rectangle's edges into its outside and inside.
-#include "path.hpp"
+#include "path_part.hpp"
 
-#include "brush.hpp"
-#include "erase.hpp"
 #include "exact.hpp"
+#include "path.hpp"
 
 #include <algorithm>
 #include <cmath>

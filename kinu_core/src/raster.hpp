@@ -5,7 +5,6 @@
 // tile key would leave the 32-bit range has no tile, reads as transparent and takes no paint.
 #pragma once
 
-#include "command.hpp"
 #include "model.hpp"
 
 #include <cstddef>
@@ -17,6 +16,20 @@
 #include <vector>
 
 namespace kinu::core {
+
+// The raster brush of "raster.stroke", also kept in the preferences.
+struct RasterBrush {
+  double size = 0.0;  // dab diameter in pixels; required in a command
+  float hardness = 0.8f;
+  float flow = 1.0f;
+  float opacity = 1.0f;
+  Rgba8 color{0, 0, 0, 255};
+  bool erase = false;
+  bool pressure_size = true;
+  bool pressure_flow = false;
+  float spacing = 0.12f;  // fraction of the diameter
+  bool operator==(const RasterBrush&) const = default;
+};
 
 inline constexpr double raster_brush_size_max = 2000.0;  // pixels of diameter
 inline constexpr std::size_t raster_stroke_tiles_max = 4096;

@@ -8,7 +8,6 @@
 //   stroke as fill
 #include "region.hpp"
 
-#include "brush.hpp"
 #include "fit.hpp"
 #include "path.hpp"
 

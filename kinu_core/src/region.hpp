@@ -9,6 +9,7 @@
 #pragma once
 
 #include "curve.hpp"
+#include "region_scope.hpp"
 #include "model.hpp"
 
 #include <cstddef>
@@ -24,8 +25,6 @@
 
 namespace kinu::core {
 
-// Declared with the command vocabulary; which layers' lines wall a paint-bucket fill.
-enum class SampleScope : std::uint8_t;
 
 // A cell grid's placement on the stage.
 struct RegionGrid {

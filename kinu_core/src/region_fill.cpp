@@ -2,8 +2,6 @@
 // area found around the click becomes a fill shape placed among the layer's own fills.
 #include "region.hpp"
 
-#include "brush.hpp"
-#include "command.hpp"
 #include "eval.hpp"
 #include "exact.hpp"
 #include "path.hpp"

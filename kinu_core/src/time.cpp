@@ -1,7 +1,7 @@
 // Re-timing a timeline for a new frame rate, and audio asset lengths in clip sample frames.
 #include "time.hpp"
 
-#include "command.hpp"
+#include "model_services.hpp"
 
 #include <algorithm>
 #include <cassert>

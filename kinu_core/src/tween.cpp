@@ -576,21 +576,4 @@ KeyContent tween_span(const Keyframe& start, const Keyframe& end, const Tween& t
   return content;
 }
 
-TweenRoutines tween_routines() {
-  TweenRoutines r;
-  r.ease = [](const Ease& ease, double t) { return eval(ease, t); };
-  r.span = [](const Keyframe& start, const Keyframe& end, const Tween& tween, double t) {
-    return tween_span(start, end, tween, t).elements;
-  };
-  r.lerp_xform = [](const Xform& a, const Xform& b, double t, const RotateMode& rotate) {
-    return lerp_xform(a, b, t, rotate);
-  };
-  r.path_section = [](const Contour& contour, double from, double to) -> std::optional<Contour> {
-    const auto poly = motion_path_points(contour);
-    if (!poly) return std::nullopt;
-    return motion_path_section(*poly, from, to);
-  };
-  return r;
-}
-
 }  // namespace kinu::core

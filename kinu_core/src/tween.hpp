@@ -3,7 +3,6 @@
 // document: tweened elements are new records, every other element stays shared.
 #pragma once
 
-#include "frames.hpp"
 #include "model.hpp"
 
 #include <expected>
@@ -72,8 +71,5 @@ struct ContourSample {
 std::vector<ContourSample> resample_contour(const Contour& contour, std::size_t n);
 
 Paint lerp_paint(const Paint& a, const Paint& b, double t);
-
-// The routines the key-table edits compute in-between keys with.
-TweenRoutines tween_routines();
 
 }  // namespace kinu::core

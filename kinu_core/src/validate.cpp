@@ -4,11 +4,10 @@
 //   guide repair
 //   findings of one run: ids, key tables, layers, elements
 //   the document checks in their order
+//   value checks shared with the commands
 #include "validate.hpp"
 
-#include "command.hpp"
 #include "path.hpp"
-
 #include "text.hpp"
 
 #include <algorithm>
@@ -370,6 +369,44 @@ std::vector<LoadProblem> validate_document(const Document& doc) {
     }
   }
   return std::move(check).result();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Value checks shared with the commands
+
+bool has_non_finite(const ColorFx& fx) {
+  const auto bad = [](float v) { return !std::isfinite(v); };
+  return std::any_of(fx.mul.begin(), fx.mul.end(), bad) || std::any_of(fx.add.begin(), fx.add.end(), bad);
+}
+
+bool camera_view_valid(const CameraState& view) {
+  return std::isfinite(view.x) && std::isfinite(view.y) && std::isfinite(view.rot) && std::isfinite(view.zoom) &&
+         view.zoom >= camera_zoom_min && view.zoom <= camera_zoom_max;
+}
+
+bool has_non_finite(const Ease& ease) {
+  if (const auto* classic = std::get_if<Ease::Classic>(&ease.type)) return !std::isfinite(classic->amount);
+  if (const auto* bezier = std::get_if<Ease::Bezier>(&ease.type)) {
+    return !std::isfinite(bezier->x1) || !std::isfinite(bezier->y1) || !std::isfinite(bezier->x2) ||
+           !std::isfinite(bezier->y2);
+  }
+  return false;
+}
+
+bool nodes_all_finite(const std::vector<PathNode>& nodes) {
+  const auto finite = [](Pt p) { return std::isfinite(p.x) && std::isfinite(p.y); };
+  return std::all_of(nodes.begin(), nodes.end(),
+                     [&](const PathNode& n) { return finite(n.p) && finite(n.hi) && finite(n.ho); });
+}
+
+std::optional<std::string> check_guide_positions(const std::vector<Guide>& guides) {
+  for (const auto& guide : guides) {
+    if (std::isfinite(guide.pos) && std::abs(guide.pos) <= guide_pos_max_px) continue;
+    const std::string limit = format_number(guide_pos_max_px);
+    return "guide position " + format_number(guide.pos) + " is not a number between -" + limit + " and " + limit +
+           " px";
+  }
+  return std::nullopt;
 }
 
 }  // namespace kinu::core

@@ -27,6 +27,18 @@ inline constexpr int parent_steps_max = 16;
 inline constexpr double camera_zoom_min = 0.01;
 inline constexpr double camera_zoom_max = 100.0;
 
+// Value checks that the load checks share with the commands.
+
+bool has_non_finite(const ColorFx& fx);
+// Classic amount or Bézier numbers; the other eases hold no numbers.
+bool has_non_finite(const Ease& ease);
+// Finite values and a zoom of 1 % to 10000 %.
+bool camera_view_valid(const CameraState& view);
+// Points and handles only; width factors are not looked at.
+bool nodes_all_finite(const std::vector<PathNode>& nodes);
+// "guide position {} is not a number between -1000000 and 1000000 px" for the first bad guide.
+std::optional<std::string> check_guide_positions(const std::vector<Guide>& guides);
+
 // Drops unreadable guides, keeps at most 1000 and pulls far ones back to ±1,000,000; returns the
 // sentence telling the user what changed, or none when the guides needed nothing.
 std::optional<std::string> repair_guides(Document& doc);

@@ -1,7 +1,11 @@
 // Edit targets, element checks, the element-list operations of command execution and the JSON
 // values of payload records.
+#include "command_checks.hpp"
 #include "command_fixture.hpp"
+#include "command_json.hpp"
+#include "command_targets.hpp"
 #include "json.hpp"
+#include "validate.hpp"
 
 #include <cmath>
 #include <limits>

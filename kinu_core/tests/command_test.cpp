@@ -1,5 +1,6 @@
 // The drawing-key lookup, the element transform and the re-timing refusal.
 #include "command.hpp"
+#include "command_targets.hpp"
 #include "model_fixture.hpp"
 
 #include <cmath>

@@ -1,5 +1,7 @@
 // The command vocabulary, the execution frame of Document::apply, batches and the shared checks.
+#include "command_checks.hpp"
 #include "command_fixture.hpp"
+#include "validate.hpp"
 
 #include <set>
 #include <string>

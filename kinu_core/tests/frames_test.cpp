@@ -59,75 +59,6 @@ std::string describe(const Layer& layer) {
   return text + "/" + std::to_string(layer.length);
 }
 
-// Edits that never meet a tween must not need the tween routines at all.
-constexpr TweenRoutines no_tween{};
-
-// Stand-in tween arithmetic: linear easing, instances paired by link move linearly, rotation the
-// shorter way, motion paths as straight polylines measured by length.
-double linear_ease(const Ease&, double t) { return std::clamp(t, 0.0, 1.0); }
-
-ElementList lerp_span(const Keyframe& start, const Keyframe& end, const Tween&, double t) {
-  ElementList out;
-  for (const auto& element : start.elements) {
-    const auto* a = std::get_if<SymbolInstance>(&element->type);
-    const SymbolInstance* b = nullptr;
-    for (const auto& other : end.elements) {
-      const auto* candidate = std::get_if<SymbolInstance>(&other->type);
-      if (a && candidate && candidate->link == a->link) b = candidate;
-    }
-    if (!b) {
-      out.push_back(element);
-      continue;
-    }
-    SymbolInstance moved = *a;
-    moved.xform.x = a->xform.x + (b->xform.x - a->xform.x) * t;
-    moved.xform.y = a->xform.y + (b->xform.y - a->xform.y) * t;
-    out.push_back(std::make_shared<Element>(Element{moved}));
-  }
-  return out;
-}
-
-Xform lerp_rotation(const Xform& a, const Xform& b, double t, const RotateMode&) {
-  Xform out = a;
-  double d = std::fmod(b.rot - a.rot, 360.0);
-  if (d <= -180.0) d += 360.0;
-  else if (d > 180.0) d -= 360.0;
-  out.rot = a.rot + d * t;
-  return out;
-}
-
-Pt point_along(const std::vector<Pt>& points, const std::vector<double>& lengths, double f) {
-  const double d = std::clamp(f, 0.0, 1.0) * lengths.back();
-  std::size_t i = 0;
-  while (i + 2 < points.size() && lengths[i + 1] <= d) ++i;
-  const double u = std::clamp((d - lengths[i]) / std::max(lengths[i + 1] - lengths[i], 1e-12), 0.0, 1.0);
-  return {points[i].x + u * (points[i + 1].x - points[i].x), points[i].y + u * (points[i + 1].y - points[i].y)};
-}
-
-std::optional<Contour> straight_section(const Contour& contour, double from, double to) {
-  if (contour.nodes.size() < 2) return std::nullopt;
-  std::vector<Pt> points;
-  std::vector<double> lengths;
-  for (const auto& node : contour.nodes) {
-    lengths.push_back(points.empty() ? 0.0
-                                     : lengths.back() + std::hypot(node.p.x - points.back().x, node.p.y - points.back().y));
-    points.push_back(node.p);
-  }
-  if (!(lengths.back() > 1e-9)) return std::nullopt;
-  Contour out;
-  std::uint32_t id = 0;
-  out.nodes.push_back(PathNode{id++, point_along(points, lengths, from), {}, {}, 1.0f});
-  for (std::size_t k = 0; k < points.size(); ++k) {
-    if (lengths[k] > from * lengths.back() && lengths[k] < to * lengths.back()) {
-      out.nodes.push_back(PathNode{id++, points[k], {}, {}, 1.0f});
-    }
-  }
-  out.nodes.push_back(PathNode{id, point_along(points, lengths, to), {}, {}, 1.0f});
-  return out;
-}
-
-constexpr TweenRoutines test_tween{linear_ease, lerp_span, lerp_rotation, straight_section};
-
 std::vector<double> node_xs(const Contour& contour) {
   std::vector<double> xs;
   for (const auto& node : contour.nodes) xs.push_back(node.p.x);
@@ -244,7 +175,7 @@ TEST(HeldKey, OutsideTweensCopiesTheHoldingKey) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::uint64_t ids = fresh_ids;
-    const Keyframe held = frames::held_key_at(frames::expand_keys(c.layer), c.frame, ids, no_tween);
+    const Keyframe held = frames::held_key_at(frames::expand_keys(c.layer), c.frame, ids);
     Layer shown;
     shown.keys[0] = std::make_shared<Keyframe>(held);
     shown.length = 1;
@@ -269,7 +200,7 @@ TEST(HeldKey, InsideATweenShowsTheInBetweenState) {
   end.camera = CameraState{30, 60, 4, 10};
 
   std::uint64_t ids = fresh_ids;
-  const Keyframe held = frames::held_key_at(frames::expand_keys(layer), 3, ids, test_tween);
+  const Keyframe held = frames::held_key_at(frames::expand_keys(layer), 3, ids);
   ASSERT_EQ(held.elements.size(), 1u);
   const auto& moved = std::get<SymbolInstance>(held.elements[0]->type);
   EXPECT_DOUBLE_EQ(moved.xform.x, 30.0);
@@ -288,7 +219,7 @@ TEST(HeldKey, InsideATweenShowsTheInBetweenState) {
 
   end.camera->zoom = 4;
   start.camera->zoom = 0;
-  const Keyframe linear = frames::held_key_at(frames::expand_keys(layer), 3, ids, test_tween);
+  const Keyframe linear = frames::held_key_at(frames::expand_keys(layer), 3, ids);
   EXPECT_DOUBLE_EQ(linear.camera->zoom, 2.0) << "a zoom of 0 moves linearly";
 }
 
@@ -388,23 +319,23 @@ TEST(FrameEdits, ClearFrames) {
   std::uint64_t ids = fresh_ids;
   run_edits({
       {"inside a span", make_layer({0, 5}, 10),
-       [&](Layer& l) { ASSERT_TRUE(frames::clear_frames(l, 2, 4, ids, no_tween)); }, "0=k0 2=empty 4=held0 5=k5 /10"},
+       [&](Layer& l) { ASSERT_TRUE(frames::clear_frames(l, 2, 4, ids)); }, "0=k0 2=empty 4=held0 5=k5 /10"},
       {"past the end grows the layer", make_layer({0, 5}, 10),
-       [&](Layer& l) { ASSERT_TRUE(frames::clear_frames(l, 8, 12, ids, no_tween)); }, "0=k0 5=k5 8=empty /12"},
+       [&](Layer& l) { ASSERT_TRUE(frames::clear_frames(l, 8, 12, ids)); }, "0=k0 5=k5 8=empty /12"},
       {"up to a key", make_layer({0, 5}, 10),
-       [&](Layer& l) { ASSERT_TRUE(frames::clear_frames(l, 0, 5, ids, no_tween)); }, "0=empty 5=k5 /10"},
+       [&](Layer& l) { ASSERT_TRUE(frames::clear_frames(l, 0, 5, ids)); }, "0=empty 5=k5 /10"},
       {"an empty layer", make_layer({}, 0),
-       [&](Layer& l) { ASSERT_TRUE(frames::clear_frames(l, 1, 3, ids, no_tween)); }, "0=empty 1=empty /3"},
+       [&](Layer& l) { ASSERT_TRUE(frames::clear_frames(l, 1, 3, ids)); }, "0=empty 1=empty /3"},
       {"empty range", make_layer({0, 5}, 10),
-       [&](Layer& l) { ASSERT_TRUE(frames::clear_frames(l, 4, 4, ids, no_tween)); }, "0=k0 5=k5 /10"},
+       [&](Layer& l) { ASSERT_TRUE(frames::clear_frames(l, 4, 4, ids)); }, "0=k0 5=k5 /10"},
   });
 
   Layer audio = make_layer({}, 0, LayerKind::Audio);
-  EXPECT_EQ(frames::clear_frames(audio, 0, 2, ids, no_tween).error(), "Audio layers do not have frames to clear.");
+  EXPECT_EQ(frames::clear_frames(audio, 0, 2, ids).error(), "Audio layers do not have frames to clear.");
 
   Layer camera = make_layer({0}, 10, LayerKind::Camera);
   camera.keys.at(0)->camera = CameraState{5, 6, 2, 0};
-  ASSERT_TRUE(frames::clear_frames(camera, 3, 5, ids, no_tween));
+  ASSERT_TRUE(frames::clear_frames(camera, 3, 5, ids));
   ASSERT_TRUE(camera.keys.at(3)->camera);
   EXPECT_EQ(*camera.keys.at(3)->camera, (CameraState{5, 6, 2, 0})) << "the camera keeps the view it showed";
   EXPECT_TRUE(camera.keys.at(3)->elements.empty());
@@ -432,13 +363,13 @@ std::string describe_clip(const ClipLayer& clip) {
 
 TEST(FrameEdits, CopyLayerFrames) {
   const Layer layer = make_layer({0, 5}, 10);
-  const ClipLayer clip = frames::copy_layer_frames(layer, 3, 7, no_tween);
+  const ClipLayer clip = frames::copy_layer_frames(layer, 3, 7);
   EXPECT_EQ(describe_clip(clip), "0=held0 2=k5 /4");
   EXPECT_EQ(clip.keys[1].second.elements[0], layer.keys.at(5)->elements[0]) << "copied keys share their elements";
   EXPECT_GE(clip.keys[0].second.elements[0]->id().value, (std::uint64_t{1} << 62)) << "scratch ids only";
 
-  EXPECT_EQ(describe_clip(frames::copy_layer_frames(layer, 5, 20, no_tween)), "0=k5 /5");
-  EXPECT_EQ(describe_clip(frames::copy_layer_frames(layer, 10, 12, no_tween)), "/0");
+  EXPECT_EQ(describe_clip(frames::copy_layer_frames(layer, 5, 20)), "0=k5 /5");
+  EXPECT_EQ(describe_clip(frames::copy_layer_frames(layer, 10, 12)), "/0");
 }
 
 ClipLayer clip_of(std::vector<std::uint32_t> offsets, std::uint32_t len) {
@@ -481,7 +412,7 @@ TEST(FrameEdits, PasteFrames) {
     SCOPED_TRACE(c.name);
     Layer layer = make_layer({0, 5}, 10);
     std::uint64_t ids = fresh_ids;
-    const auto done = frames::paste_frames(layer, c.at, c.clip, c.overwrite, c.hold, ids, no_tween);
+    const auto done = frames::paste_frames(layer, c.at, c.clip, c.overwrite, c.hold, ids);
     EXPECT_EQ(done ? describe(layer) : done.error(), c.result);
     if (!done) {
       EXPECT_EQ(describe(layer), "0=k0 5=k5 /10");
@@ -491,25 +422,25 @@ TEST(FrameEdits, PasteFrames) {
 
   Layer empty = make_layer({}, 0);
   std::uint64_t ids = fresh_ids;
-  ASSERT_TRUE(frames::paste_frames(empty, 2, clip_of({0}, 2), false, false, ids, no_tween));
+  ASSERT_TRUE(frames::paste_frames(empty, 2, clip_of({0}, 2), false, false, ids));
   EXPECT_EQ(describe(empty), "0=empty 2=c0 /4");
   EXPECT_EQ(std::get<VectorPath>(empty.keys.at(2)->elements[0]->type).id, ElementId{fresh_ids}) << "fresh ids";
 
   Layer audio = make_layer({}, 0, LayerKind::Audio, "Voice");
-  EXPECT_EQ(frames::paste_frames(audio, 0, clip_of({0}, 1), false, false, ids, no_tween).error(),
+  EXPECT_EQ(frames::paste_frames(audio, 0, clip_of({0}, 1), false, false, ids).error(),
             "Cannot paste frames into audio layer 'Voice'.");
 }
 
 TEST(FrameEdits, ReverseFrames) {
   std::uint64_t ids = fresh_ids;
   run_edits({
-      {"whole layer", make_layer({0, 2, 3}, 6), [&](Layer& l) { frames::reverse_frames(l, 0, 6, ids, no_tween); },
+      {"whole layer", make_layer({0, 2, 3}, 6), [&](Layer& l) { frames::reverse_frames(l, 0, 6, ids); },
        "0=k3 3=k2 4=k0 /6"},
       {"held ends keep their pictures", make_layer({0, 4}, 8),
-       [&](Layer& l) { frames::reverse_frames(l, 2, 6, ids, no_tween); }, "0=k0 2=k4 4=held0 6=held4 /8"},
+       [&](Layer& l) { frames::reverse_frames(l, 2, 6, ids); }, "0=k0 2=k4 4=held0 6=held4 /8"},
       {"clipped to the length", make_layer({0, 2}, 4),
-       [&](Layer& l) { frames::reverse_frames(l, 0, 9, ids, no_tween); }, "0=k2 2=k0 /4"},
-      {"one frame", make_layer({0, 2}, 4), [&](Layer& l) { frames::reverse_frames(l, 1, 2, ids, no_tween); },
+       [&](Layer& l) { frames::reverse_frames(l, 0, 9, ids); }, "0=k2 2=k0 /4"},
+      {"one frame", make_layer({0, 2}, 4), [&](Layer& l) { frames::reverse_frames(l, 1, 2, ids); },
        "0=k0 2=k2 /4"},
   });
 }
@@ -581,7 +512,7 @@ TEST(InsertKeyframe, InsideATweenSplitsTheTweenAndItsPath) {
   const SharedMotionPath whole = layer.keys.at(0)->motion;
   const ElementList drawn = layer.keys.at(0)->elements;
   std::uint64_t ids = fresh_ids;
-  ASSERT_TRUE(frames::insert_keyframe(layer, 3, false, ids, test_tween));
+  ASSERT_TRUE(frames::insert_keyframe(layer, 3, false, ids));
 
   const Keyframe& made = *layer.keys.at(3);
   EXPECT_DOUBLE_EQ(std::get<SymbolInstance>(made.elements[0]->type).xform.x, 30.0);
@@ -596,7 +527,7 @@ TEST(InsertKeyframe, InsideATweenSplitsTheTweenAndItsPath) {
 
   Layer blank = tweened_layer();
   const SharedKeyframe first = blank.keys.at(0);
-  ASSERT_TRUE(frames::insert_keyframe(blank, 3, true, ids, test_tween));
+  ASSERT_TRUE(frames::insert_keyframe(blank, 3, true, ids));
   EXPECT_EQ(blank.keys.at(0), first) << "a blank key leaves the path before it whole";
   EXPECT_EQ(describe(blank), "0=k0 3=empty 6=k6 /10");
 }
@@ -623,7 +554,7 @@ TEST(InsertKeyframe, Cases) {
     SCOPED_TRACE(c.name);
     Layer layer = c.layer;
     std::uint64_t ids = fresh_ids;
-    const auto done = frames::insert_keyframe(layer, c.at, c.blank, ids, no_tween);
+    const auto done = frames::insert_keyframe(layer, c.at, c.blank, ids);
     EXPECT_EQ(done ? describe(layer) : done.error(), c.result);
   }
 }
@@ -648,7 +579,7 @@ TEST(ConvertToKeyframes, Cases) {
     SCOPED_TRACE(c.name);
     Layer layer = c.layer;
     std::uint64_t ids = fresh_ids;
-    const auto done = frames::convert_to_keyframes(layer, c.start, c.end, c.blank, ids, no_tween);
+    const auto done = frames::convert_to_keyframes(layer, c.start, c.end, c.blank, ids);
     EXPECT_EQ(done ? describe(layer) : done.error(), c.result);
   }
 }
@@ -657,7 +588,7 @@ TEST(ConvertToKeyframes, InsideATweenEveryKeyHoldsItsOwnState) {
   Layer layer = tweened_layer();
   const SharedMotionPath whole = layer.keys.at(0)->motion;
   std::uint64_t ids = fresh_ids;
-  ASSERT_TRUE(frames::convert_to_keyframes(layer, 1, 6, false, ids, test_tween));
+  ASSERT_TRUE(frames::convert_to_keyframes(layer, 1, 6, false, ids));
   for (std::uint32_t f = 1; f < 6; ++f) {
     SCOPED_TRACE(f);
     const Keyframe& key = *layer.keys.at(f);
@@ -670,7 +601,7 @@ TEST(ConvertToKeyframes, InsideATweenEveryKeyHoldsItsOwnState) {
   Layer camera = make_layer({0, 4}, 8, LayerKind::Camera);
   camera.keys.at(0)->camera = CameraState{1, 1, 1, 0};
   camera.keys.at(4)->camera = CameraState{2, 2, 2, 0};
-  ASSERT_TRUE(frames::convert_to_keyframes(camera, 3, 6, true, ids, no_tween));
+  ASSERT_TRUE(frames::convert_to_keyframes(camera, 3, 6, true, ids));
   EXPECT_EQ(camera.keys.at(3)->camera, (CameraState{1, 1, 1, 0}));
   EXPECT_EQ(camera.keys.at(5)->camera, (CameraState{2, 2, 2, 0}));
   EXPECT_TRUE(camera.keys.at(4)->elements.empty());

@@ -1,6 +1,8 @@
 // Merging a new fill into a frame and selecting part of a shape.
 #include "erase.hpp"
 #include "path.hpp"
+#include "path_merge.hpp"
+#include "path_part.hpp"
 
 #include "geometry_fixtures.hpp"
 

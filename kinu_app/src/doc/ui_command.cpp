@@ -13,20 +13,10 @@ inline constexpr bool is_one_of = (std::is_same_v<K, Ks> || ...);
 
 using C = core::Command;
 
-// The kinds whose own tl, layer and frame name where they edit content.
-template <class K>
-inline constexpr bool has_edit_target =
-    is_one_of<K, C::BrushStroke, C::Erase, C::ConvertLinesToFills, C::DrawShape, C::RasterStroke, C::RasterFill,
-              C::ElementAdd, C::ElementDelete, C::ElementTransform, C::ElementAlign, C::ElementSetFill,
-              C::ElementSetStroke, C::ElementSetBlend, C::ElementArrange, C::ElementReplace, C::PathEditNode,
-              C::PathInsertNode, C::PathDeleteNode, C::PaintBucket, C::FillRegion, C::SymbolFromSelection,
-              C::PlaceInstance, C::InstanceSet, C::PlaceBitmap>;
-
-// The kinds whose `ids` list names elements.
-template <class K>
-inline constexpr bool has_id_list =
-    is_one_of<K, C::ConvertLinesToFills, C::ElementDelete, C::ElementTransform, C::ElementAlign, C::ElementSetFill,
-              C::ElementSetStroke, C::ElementSetBlend, C::ElementArrange, C::SymbolFromSelection>;
+// From the kind traits of the vocabulary: whose tl, layer and frame name where they edit
+// content, and whose `ids` list names elements.
+using core::has_edit_target;
+using core::has_id_list;
 
 void remap_id(core::ElementId& id, const ElementIdMap& map) {
   const auto it = map.find(id);

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "color.hpp"
-#include "command.hpp"
+#include "brush_settings.hpp"
+#include "raster.hpp"
+#include "region_scope.hpp"
 #include "json.hpp"
 #include "workspace/layout.hpp"
 #include "workspace/layout_rules.hpp"

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "command.hpp"
+#include "command_json.hpp"
 
 namespace kinu::app {
 

@@ -201,11 +201,12 @@ struct LenientGuidesCodec {
     slot.mark_consumed();
     return read_guides(slot.reader());
   }
-  void write(j::Writer& w, const type& guides) const { j::list_of(j::nested(fields::guide_record())).write(w, guides); }
+  void write(j::Writer& w, const type& guides) const { j::list_of(fields::model_codec<Guide>).write(w, guides); }
 };
 
 // ---------------------------------------------------------------------------------------------
-// The archive's stage and document records: the model's fields, the guides read leniently.
+// The archive's stage and document records: the model's fields, the guides read leniently. The
+// timelines, symbols and assets go through the model's entry points, compiled once in kinu_core.
 
 const auto& archive_stage_record() {
   static const auto& model = fields::stage_record().fields;
@@ -222,7 +223,9 @@ const auto& archive_document_record() {
       j::record<core::Document>(fields::document_record().expecting, std::get<0>(model), std::get<1>(model),
                                 std::get<2>(model), j::required_field("stage", &core::Document::stage,
                                                                       j::nested(archive_stage_record())),
-                                std::get<4>(model), std::get<5>(model), std::get<6>(model));
+                                j::with_codec(std::get<4>(model), fields::model_codec<core::Timeline>),
+                                j::with_codec(std::get<5>(model), fields::model_codec<core::SymbolMap>),
+                                j::with_codec(std::get<6>(model), fields::model_codec<core::AssetMap>));
   return record;
 }
 
