@@ -55,6 +55,7 @@ class WindowFrame {
   void set_always_on_top(bool on) { always_on_top_ = on; }
 
   bool close_requested() const { return close_requested_; }
+  const std::optional<std::string>& title() const { return title_; }
   const std::vector<std::filesystem::path>& dropped_files() const { return dropped_; }
 
  private:
