@@ -195,6 +195,9 @@ class App final : public ui::AppInterface {
   void prepare_exit();
   void delete_recovery_copy(const std::string& session_id);
 
+  // --- the update around the interface: steps 1 to 19, then the drawing, then 20 to 25
+  void update_before_interface(ui::Context& ctx, ui::WindowFrame& frame);
+  void update_after_interface(ui::Context& ctx, ui::WindowFrame& frame);
   // --- steps of the update, each once per frame in this order (public for tests)
   void settle_documents();
   void handle_keys(ui::Context& ctx, const std::vector<ui::Event>& events);

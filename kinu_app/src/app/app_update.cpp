@@ -76,6 +76,14 @@ void App::raw_input_hook(ui::Context&, ui::RawInput&) {
 
 void App::update(ui::Context& ctx, ui::WindowFrame& frame) {
   frame_ = &frame;
+  update_before_interface(ctx, frame);
+  // 20. Interface.
+  draw_workspace(ctx);
+  update_after_interface(ctx, frame);
+  frame_ = nullptr;
+}
+
+void App::update_before_interface(ui::Context& ctx, ui::WindowFrame& frame) {
   // 1. Theme.
   const std::pair<bool, WorkspaceKind> look{prefs.dark_theme, prefs.workspace};
   if (applied_visuals != look) {
@@ -142,8 +150,9 @@ void App::update(ui::Context& ctx, ui::WindowFrame& frame) {
   }
   // 19. Title.
   set_title(frame);
-  // 20. Interface.
-  draw_workspace(ctx);
+}
+
+void App::update_after_interface(ui::Context& ctx, ui::WindowFrame& frame) {
   text_focus_at_end = ctx.wants_keyboard_input();
   // 21-22. Screenshot.
   screenshot_step(frame);
@@ -164,7 +173,6 @@ void App::update(ui::Context& ctx, ui::WindowFrame& frame) {
   save_prefs_if_due();
   // 25. Next frame.
   frame.request_repaint_after(idle_repaint_delay());
-  frame_ = nullptr;
 }
 
 void App::settle_documents() {
