@@ -16,6 +16,7 @@
 #include "eval.hpp"
 #include "jobs/thread.hpp"
 #include "prefs/store.hpp"
+#include "text.hpp"
 #include "util/util.hpp"
 
 namespace kinu::app {
@@ -147,13 +148,6 @@ bool is_untouched(const DocSession& s) {
   return !s.file_path && s.history.is_saved() && s.history.undo_steps().empty() && s.history.redo_steps().empty();
 }
 
-std::string_view trim_blank(std::string_view s) {
-  constexpr std::string_view blank = " \t\r\n\v\f";
-  const auto first = s.find_first_not_of(blank);
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(blank) - first + 1);
-}
-
 // The symbol of the instance with that id in the layer's keyframe shown at the current frame.
 std::optional<core::SymbolId> instance_symbol_at(const DocSession& s, core::LayerId layer_id, core::ElementId element) {
   const auto layer = core::find_layer(s.current_timeline(), layer_id);
@@ -233,7 +227,7 @@ void App::commit_layer_rename(std::size_t index) {
   if (!pending) return;
   const auto layer = core::find_layer(session.current_timeline(), pending->first);
   if (!layer) return;
-  if (trim_blank(pending->second).empty() || pending->second == (*layer)->name) return;
+  if (core::trim_white_space(pending->second).empty() || pending->second == (*layer)->name) return;
   core::Command rename = core::Command::LayerRename{session.edit_context, pending->first, pending->second};
   const std::string label = rename.label();
   auto result = apply_ui_command_to(index, std::move(rename));

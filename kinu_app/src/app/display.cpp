@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "text.hpp"
+
 namespace kinu::app {
 namespace {
 
@@ -14,21 +16,6 @@ constexpr float frame_height_pts = 40;
 constexpr float margin_pts = 24;
 constexpr std::int32_t min_width_px = 320;
 constexpr std::int32_t min_height_px = 240;
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-std::string_view trim(std::string_view s) {
-  constexpr std::string_view blank = " \t\r\n\v\f";
-  const auto first = s.find_first_not_of(blank);
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(blank) - first + 1);
-}
 
 // Rounds halves away from zero; NaN gives 0, the ends of the range saturate.
 std::int32_t round_saturating(double v) {
@@ -47,7 +34,7 @@ std::int32_t saturate(std::int64_t v) {
 }  // namespace
 
 const ui::MonitorInfo* find_display(const std::vector<ui::MonitorInfo>& monitors, std::string_view text) {
-  const std::string wanted = ascii_lower(trim(text));
+  const std::string wanted = core::ascii_lower(core::trim_white_space(text));
   if (wanted.empty()) return nullptr;
   if (wanted == "primary") {
     for (const auto& m : monitors) {
@@ -56,11 +43,11 @@ const ui::MonitorInfo* find_display(const std::vector<ui::MonitorInfo>& monitors
     return nullptr;
   }
   for (const auto& m : monitors) {
-    if (ascii_lower(m.device_name) == wanted) return &m;
+    if (core::ascii_lower(m.device_name) == wanted) return &m;
   }
   const ui::MonitorInfo* found = nullptr;
   for (const auto& m : monitors) {
-    if (ascii_lower(m.device_id).find(wanted) == std::string::npos) continue;
+    if (core::ascii_lower(m.device_id).find(wanted) == std::string::npos) continue;
     if (found != nullptr) return nullptr;  // an id two identical monitors share selects neither
     found = &m;
   }

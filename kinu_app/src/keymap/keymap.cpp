@@ -4,25 +4,12 @@
 #include <algorithm>
 #include <map>
 
+#include "text.hpp"
+
 namespace kinu::app {
 namespace {
 
 using A = ActionId;
-
-std::string_view trim(std::string_view s) {
-  constexpr std::string_view blank = " \t\r\n\v\f";
-  const auto first = s.find_first_not_of(blank);
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(blank) - first + 1);
-}
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 std::string modifier_prefix(const Shortcut& s) {
   std::string out;
@@ -75,8 +62,8 @@ std::optional<Shortcut> parse_shortcut(std::string_view text) {
   std::size_t start = 0;
   while (true) {
     const std::size_t plus = text.find('+', start);
-    const std::string_view token = trim(text.substr(start, plus == std::string_view::npos ? text.size() - start : plus - start));
-    const std::string lower = ascii_lower(token);
+    const std::string_view token = core::trim_white_space(text.substr(start, plus == std::string_view::npos ? text.size() - start : plus - start));
+    const std::string lower = core::ascii_lower(token);
     if (lower == "ctrl" || lower == "control" || lower == "cmd") {
       s.ctrl = true;
     } else if (lower == "alt") {
