@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/display.hpp"
 #include "app/launch.hpp"
 #include "ui/shell.hpp"
 
@@ -25,6 +26,12 @@ int main(int argc, char** argv) {
   desc.title = std::string(app::app_title);
   desc.app_id = std::string(app::app_id);
   desc.activate = !parsed.no_activate;
+  if (parsed.options.display) {
+    if (auto size = app::initial_window_size(ui::enumerate_monitors(), *parsed.options.display, app::default_window_size)) {
+      desc.inner_width = static_cast<int>(size->width);
+      desc.inner_height = static_cast<int>(size->height);
+    }
+  }
 
   auto result = ui::run_native(desc, state_file, [options = std::move(parsed.options)](ui::CreationContext& context)
                                    -> std::expected<std::unique_ptr<ui::AppInterface>, std::string> {

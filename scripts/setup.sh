@@ -10,6 +10,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # window, input, audio out, GUI toolkit
   libsdl2-dev libimgui-dev libfreetype-dev libgl-dev libgl1-mesa-dri
+  # monitor names and EDID ids for --display, window titles read back in the program test
+  libxrandr-dev x11-utils
   # rendering and geometry
   libcairo2-dev libpolyclipping-dev libfmt-dev
   # files and media

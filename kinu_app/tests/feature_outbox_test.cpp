@@ -30,8 +30,7 @@ void rename_and_pick(const FeatureContext& fc) {
 }
 
 struct Outbox : ::testing::Test {
-  ui::CreationContext creation;
-  App app{creation, LaunchOptions{}};
+  App app;
   ui::Context ctx;
   ui::WindowFrame frame;
 

@@ -49,8 +49,7 @@ double instance_x(const Document& doc, std::uint32_t key, std::uint64_t id) {
 }
 
 struct PanelEdit : ::testing::Test {
-  ui::CreationContext creation;
-  App app{creation, LaunchOptions{}};
+  App app;
   ui::Context ctx;
   ui::WindowFrame frame;
 
@@ -147,7 +146,7 @@ TEST_F(PanelEdit, AfterUndoTheNextEditStartsAStepAndClearsRedo) {
 }
 
 TEST_F(PanelEdit, AutomaticKeyframeIsItsOwnStepThenEditsMerge) {
-  app.auto_keyframe = true;
+  app.prefs.auto_keyframe = true;
   doc().set_frame(2);
   doc().selection = {ElementId{15}, ElementId{12}};
   const std::uint64_t next = history().document().next_id;  // the copies get next and next + 1
@@ -178,7 +177,7 @@ TEST_F(PanelEdit, AutomaticKeyframeIsItsOwnStepThenEditsMerge) {
 }
 
 TEST_F(PanelEdit, RefusedAutomaticKeyframeEditIsShownOnce) {
-  app.auto_keyframe = true;
+  app.prefs.auto_keyframe = true;
   const std::size_t before = app.messages.size();
   EXPECT_FALSE(edit(0, move_instance(999, 2, 20), "inst_999"));
   EXPECT_TRUE(history().undo_steps().empty());
@@ -214,9 +213,8 @@ TEST(InterfaceCommands, EditTargetsOfBatches) {
 }
 
 TEST(InterfaceCommands, WrapsOnlyHeldFramesOfDrawableLayers) {
-  ui::CreationContext creation;
-  App app(creation, LaunchOptions{});
-  app.auto_keyframe = true;
+  App app;
+  app.prefs.auto_keyframe = true;
   DocSession session(instances(), std::nullopt);
   Command raster_edit = move_instance(20, 2, 0);
   std::get<Command::InstanceSet>(raster_edit.kind).layer = LayerId{2};
@@ -241,13 +239,12 @@ TEST(InterfaceCommands, WrapsOnlyHeldFramesOfDrawableLayers) {
     EXPECT_EQ(p.auto_keyframe.has_value(), row.wrapped);
     EXPECT_EQ(std::holds_alternative<Command::Batch>(p.command.kind), row.wrapped);
   }
-  app.auto_keyframe = false;
+  app.prefs.auto_keyframe = false;
   EXPECT_FALSE(app.prepare_auto_keyframe(session, move_instance(12, 2, 0)).auto_keyframe);
 }
 
 TEST(InterfaceCommands, ActiveSessionIsClampedToTheLast) {
-  ui::CreationContext creation;
-  App app(creation, LaunchOptions{});
+  App app;
   for (const char* name : {"A", "B", "C"}) {
     Document d = instances();
     d.name = name;
@@ -277,9 +274,8 @@ TEST(InterfaceCommands, OutcomeMessagesShownExceptForRasterStrokes) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    ui::CreationContext creation;
-    App app(creation, LaunchOptions{});
-    app.auto_keyframe = row.auto_keyframe;
+    App app;
+    app.prefs.auto_keyframe = row.auto_keyframe;
     app.docs.emplace_back(instances(), std::nullopt);
     ASSERT_TRUE(app.apply_ui_command(row.command)) << (app.messages.empty() ? "" : app.messages.back().text);
     EXPECT_EQ(std::count_if(app.messages.begin(), app.messages.end(),
@@ -290,8 +286,7 @@ TEST(InterfaceCommands, OutcomeMessagesShownExceptForRasterStrokes) {
 }
 
 TEST(Notices, RepeatsFoldAndTheListIsBounded) {
-  ui::CreationContext creation;
-  App app(creation, LaunchOptions{});
+  App app;
   app.notice(NoticeLevel::Info, "same");
   app.notice(NoticeLevel::Info, "same");
   EXPECT_EQ(app.messages.size(), 1u) << "a repeat within 2 s only refreshes";

@@ -6,6 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <signal.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 #include "app/launch.hpp"
 #include "util/png.hpp"
@@ -40,10 +44,70 @@ TEST(Program, HelpPrintsUsageAndSucceeds) {
   EXPECT_EQ(run.out, kinu::app::usage_text());
 }
 
+// The output of a shell command.
+std::string command_output(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+TEST(Program, StartsWithOneUntitledDocumentAndEndsOnTheWindowsClose) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  const auto dir = std::filesystem::temp_directory_path() / ("kinu-start-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "config");
+  // Stored preferences that the title shows were read: the Classic workspace names its first
+  // document "Untitled-1"; the start screen is off.
+  std::ofstream(dir / "config" / "prefs.json") << R"({"workspace": "classic", "show_home": false})";
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setenv("KINU_CONFIG_DIR", (dir / "config").c_str(), 1);
+    setenv("KINU_DATA_DIR", (dir / "data").c_str(), 1);
+    setenv("KINU_NO_AUDIO", "", 1);
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    const std::string err = (dir / "stderr.txt").string();
+    freopen(err.c_str(), "w", stderr);
+    execl(KINU_PROGRAM_PATH, KINU_PROGRAM_PATH, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The window's title as the X server holds it, once the program has set it.
+  std::string title;
+  for (int i = 0; i < 200 && title.find("Untitled") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string tree = command_output("xwininfo -root -tree 2>/dev/null | grep -F 'Velmora Zizuvora' | head -1");
+    const auto id_end = tree.find(' ', tree.find("0x"));
+    if (tree.find("0x") == std::string::npos) continue;
+    const std::string id = tree.substr(tree.find("0x"), id_end - tree.find("0x"));
+    // The server's WM_NAME holds the title's UTF-8 bytes; read them as such.
+    title = command_output("xprop -id " + id + " -f WM_NAME 8u WM_NAME 2>/dev/null");
+  }
+  EXPECT_NE(title.find("\"Untitled-1 \u2014 Velmora Zizuvora\""), std::string::npos) << title;
+  // The window's close arrives as the toolkit's quit request, the same path as its close button.
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::ifstream log_in(dir / "stderr.txt");
+  const std::string log_text((std::istreambuf_iterator<char>(log_in)), {});
+  ASSERT_TRUE(WIFEXITED(status)) << log_text;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << log_text;
+  // The loop ended normally: the toolkit wrote its window state into the settings folder.
+  EXPECT_TRUE(std::filesystem::exists(dir / "config" / "window_state.ron"));
+  std::filesystem::remove_all(dir);
+}
+
 TEST(Program, ScreenshotOfTheWindow) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   const auto dir = std::filesystem::temp_directory_path() / ("kinu-shot-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
+  setenv("KINU_CONFIG_DIR", (dir / "config").c_str(), 1);
+  setenv("KINU_DATA_DIR", (dir / "data").c_str(), 1);
+  setenv("KINU_NO_AUDIO", "", 1);
   const auto png = dir / "out.png";
   const auto log = dir / "stderr.txt";
   const ProgramRun run = run_program("--screenshot '" + png.string() + "' --frames 5 --exit 2>'" + log.string() + "'");

@@ -64,14 +64,14 @@ TEST(Toasts, CandidatesByAgeAndLevelFromTheNewest) {
 struct Pen {
   std::deque<std::uint8_t> queue;
   std::uint8_t contact = 0;
-  PenQueries queries() {
-    return PenQueries{[](std::uint64_t id) { return id == 7 || id == 8; },
-                      [this] {
-                        if (queue.empty()) return std::uint8_t{255};
-                        const std::uint8_t k = queue.front();
-                        queue.pop_front();
-                        return k;
-                      }};
+  pointers::PenTouchSource queries() {
+    return pointers::PenTouchSource{[](std::uint64_t id) { return id == 7 || id == 8; },
+                                    [this]() -> std::optional<std::uint8_t> {
+                                      if (queue.empty()) return std::nullopt;
+                                      const std::uint8_t k = queue.front();
+                                      queue.pop_front();
+                                      return k;
+                                    }};
   }
 };
 
@@ -84,7 +84,7 @@ TEST(PenTouches, BarrelButtonContactsBecomeSecondaryClicks) {
   Pen pen;
   pen.queue = {1};
   std::vector<ui::Event> events = {touch(7, ui::TouchPhase::Start), button(true)};
-  filter_pen_touches(events, pen.contact, pen.queries());
+  pointers::pen_touches_filter(events, pen.contact, pen.queries());
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(std::get<ui::TouchEvent>(events[0]).phase, ui::TouchPhase::Move);
   EXPECT_EQ(std::get<ui::PointerButtonEvent>(events[1]).button, ui::PointerButton::Secondary);
@@ -92,7 +92,7 @@ TEST(PenTouches, BarrelButtonContactsBecomeSecondaryClicks) {
 
   // The matching end and release, in a later frame.
   events = {touch(7, ui::TouchPhase::End), button(false)};
-  filter_pen_touches(events, pen.contact, pen.queries());
+  pointers::pen_touches_filter(events, pen.contact, pen.queries());
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(std::get<ui::TouchEvent>(events[0]).phase, ui::TouchPhase::Move);
   EXPECT_EQ(std::get<ui::PointerButtonEvent>(events[1]).button, ui::PointerButton::Secondary);
@@ -104,12 +104,12 @@ TEST(PenTouches, ContactsThatMustNotClickLoseTheirButtonsAndPointerGone) {
   Pen pen;
   pen.queue = {2};
   std::vector<ui::Event> events = {touch(8, ui::TouchPhase::Start), ui::PointerMovedEvent{{6, 6}}, button(true)};
-  filter_pen_touches(events, pen.contact, pen.queries());
+  pointers::pen_touches_filter(events, pen.contact, pen.queries());
   ASSERT_EQ(events.size(), 2u) << "the press is removed, the move stays";
   EXPECT_TRUE(std::holds_alternative<ui::PointerMovedEvent>(events[1]));
 
   events = {touch(8, ui::TouchPhase::End), button(false), ui::PointerGoneEvent{}};
-  filter_pen_touches(events, pen.contact, pen.queries());
+  pointers::pen_touches_filter(events, pen.contact, pen.queries());
   ASSERT_EQ(events.size(), 1u) << "the release and the pointer gone are removed";
   EXPECT_TRUE(std::holds_alternative<ui::TouchEvent>(events[0]));
 }
@@ -117,18 +117,18 @@ TEST(PenTouches, ContactsThatMustNotClickLoseTheirButtonsAndPointerGone) {
 TEST(PenTouches, FingersAndAnEmptyQueueArePlain) {
   Pen pen;
   std::vector<ui::Event> events = {touch(3, ui::TouchPhase::Start), button(true)};
-  filter_pen_touches(events, pen.contact, pen.queries());
+  pointers::pen_touches_filter(events, pen.contact, pen.queries());
   EXPECT_EQ(std::get<ui::TouchEvent>(events[0]).phase, ui::TouchPhase::Start) << "a finger passes unchanged";
   EXPECT_EQ(std::get<ui::PointerButtonEvent>(events[1]).button, ui::PointerButton::Primary);
 
   // A pen start with nothing queued counts as a plain contact; a finger between clears the pen.
   pen.queue = {};
   events = {touch(7, ui::TouchPhase::Start), button(true)};
-  filter_pen_touches(events, pen.contact, pen.queries());
+  pointers::pen_touches_filter(events, pen.contact, pen.queries());
   EXPECT_EQ(std::get<ui::PointerButtonEvent>(events[1]).button, ui::PointerButton::Primary);
   pen.queue = {2};
   events = {touch(7, ui::TouchPhase::Start), touch(3, ui::TouchPhase::Move), button(true)};
-  filter_pen_touches(events, pen.contact, pen.queries());
+  pointers::pen_touches_filter(events, pen.contact, pen.queries());
   EXPECT_EQ(events.size(), 3u) << "the finger's touch cleared the pending pen contact";
 }
 

@@ -61,6 +61,9 @@ std::size_t trailing_white_space_bytes(std::string_view utf8);
 // The text without Unicode White_Space at either end.
 std::string_view trim_white_space(std::string_view utf8);
 
+// ASCII letters A–Z made lower case; every other byte kept.
+std::string ascii_lower(std::string_view text);
+
 // A name as messages show it: between single quotes.
 std::string single_quoted(std::string_view name);
 

@@ -1,5 +1,5 @@
 // The application object: sessions, notices, commands from the interface, merged panel edits,
-// and the per-frame update of the window.
+// the symbols entered for editing, and the orderly end.
 #include "app/app.hpp"
 
 #include <algorithm>
@@ -9,40 +9,17 @@
 #include <type_traits>
 #include <variant>
 
-#include "util/png.hpp"
+#include "archive/fs.hpp"
+#include "archive/open.hpp"
+#include "archive/recovery.hpp"
+#include "diag/recorder.hpp"
+#include "eval.hpp"
+#include "jobs/thread.hpp"
+#include "prefs/store.hpp"
+#include "text.hpp"
 #include "util/util.hpp"
-#include "widgets/menu.hpp"
 
 namespace kinu::app {
-namespace {
-
-std::expected<void, std::string> write_png_file(const std::filesystem::path& path, const ui::WindowImage& image) {
-  auto png = io::encode_png(image.width, image.height, image.rgba, true);
-  if (!png) return std::unexpected(io::io_error_text(png.error()));
-  auto tmp = path;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return std::unexpected("cannot write '" + tmp.string() + "'");
-    out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
-    if (!out.flush()) return std::unexpected("cannot write '" + tmp.string() + "'");
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) return std::unexpected(ec.message());
-  return {};
-}
-
-}  // namespace
-
-App::App(ui::CreationContext&, LaunchOptions options) : options_(std::move(options)) {
-  if (options_.screenshot) {
-    screenshot_path_ = options_.screenshot->path;
-    screenshot_frames_left_ = options_.screenshot->frames;
-  }
-  exit_after_screenshot_ = options_.exit_after_screenshot;
-}
-
 std::size_t App::active_index() const {
   return docs.empty() ? 0 : std::min(active, docs.size() - 1);
 }
@@ -58,11 +35,20 @@ DocSession& App::active_doc_mut() {
 }
 
 void App::notice(NoticeLevel level, std::string text) {
-  add_notice(messages, level, std::move(text), std::chrono::steady_clock::now());
+  const auto now = std::chrono::steady_clock::now();
+  if (diag::diag_is_recording()) {
+    const bool repeat = notice_repeats(messages, level, text, now);
+    core::json::Value payload{core::json::Value::Object{}};
+    payload.insert("level", core::json::Value(std::string(display_text(level))));
+    payload.insert("text", core::json::Value(text));
+    payload.insert("repeat", core::json::Value(repeat));
+    diag::diag_record("notice", std::move(payload));
+  }
+  add_notice(messages, level, std::move(text), now);
 }
 
 PreparedCommand App::prepare_auto_keyframe(const DocSession& session, core::Command command) const {
-  return app::prepare_auto_keyframe(session.history.document(), std::move(command), auto_keyframe);
+  return app::prepare_auto_keyframe(session.history.document(), std::move(command), prefs.auto_keyframe);
 }
 
 bool App::apply_ui_command(core::Command command) {
@@ -148,52 +134,243 @@ void App::apply_effects(const ui::Context& ctx, std::vector<Effect> effects) {
   }
 }
 
-void App::update(ui::Context& ctx, ui::WindowFrame& frame) {
-  ++frame_count_;
-  if (frame.close_requested()) exiting_ = true;
 
-  if (frame_count_ % 30 == 1) frame.set_title(std::string("Untitled 1 \u2014 ") + std::string(app_title));
-  draw_workspace(ctx);
-  screenshot_step(frame);
+// ---------------------------------------------------------------------------------------------
+// Sessions
 
-  if (screenshot_done_->exchange(false)) {
-    screenshot_path_.reset();
-    if (exit_after_screenshot_) {
-      exiting_ = true;
-      frame.close();
-    }
-  }
-  frame.request_repaint_after(std::chrono::seconds(5));
+namespace {
+
+bool scripted_flag = false;
+
+bool has_unsaved_changes(const DocSession& s) { return !s.history.is_saved(); }
+
+bool is_untouched(const DocSession& s) {
+  return !s.file_path && s.history.is_saved() && s.history.undo_steps().empty() && s.history.redo_steps().empty();
 }
 
-void App::screenshot_step(ui::WindowFrame& frame) {
-  if (!screenshot_path_) return;
-  if (screenshot_frames_left_ > 0) {
-    --screenshot_frames_left_;
-    frame.request_repaint();
+// The symbol of the instance with that id in the layer's keyframe shown at the current frame.
+std::optional<core::SymbolId> instance_symbol_at(const DocSession& s, core::LayerId layer_id, core::ElementId element) {
+  const auto layer = core::find_layer(s.current_timeline(), layer_id);
+  if (!layer) return std::nullopt;
+  const auto key = (*layer)->keyframe_at(s.current_frame);
+  if (!key) return std::nullopt;
+  for (const auto& e : key->key->elements) {
+    if (e->id() != element) continue;
+    if (const auto* inst = std::get_if<core::SymbolInstance>(&e->type)) return inst->symbol;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool scripted_run() { return scripted_flag; }
+void set_scripted_run() { scripted_flag = true; }
+
+std::string App::suggested_document_name(const std::string& base) const {
+  if (prefs.workspace == WorkspaceKind::Modern) return base;
+  if (home_visible && docs.size() == 1 && is_untouched(docs.front())) return "Untitled-1";
+  for (std::uint64_t n = 1;; ++n) {
+    std::string name = "Untitled-" + std::to_string(n);
+    const bool taken = std::any_of(docs.begin(), docs.end(),
+                                   [&](const DocSession& s) { return s.history.document().name == name; });
+    if (!taken) return name;
+  }
+}
+
+core::Document App::first_untitled_document() const {
+  return new_document(core::Document::create(suggested_document_name("Untitled 1"), 1920, 1080, 24, 1));
+}
+
+core::Document App::new_document(core::Document document) const {
+  if (prefs.workspace == WorkspaceKind::Classic && !document.root.layers.empty()) {
+    core::shared_layer_mut(document.root.layers.front()).name = "Layer_1";
+  }
+  return document;
+}
+
+std::size_t App::add_document(core::Document document) {
+  if (!docs.empty()) commit_layer_rename(active_index());
+  docs.emplace_back(std::move(document), std::nullopt);
+  active = docs.size() - 1;
+  home_visible = false;
+  return docs.size();
+}
+
+void App::request_close_document(std::size_t index) {
+  if (index >= docs.size()) return;
+  if (!has_unsaved_changes(docs[index])) {
+    close_document(index, true);
     return;
   }
-  if (screenshot_requested_) return;
-  screenshot_requested_ = true;
-  frame.request_screenshot([path = *screenshot_path_, done = screenshot_done_](ui::WindowImage image) {
-    auto written = write_png_file(path, image);
-    if (written) {
-      std::fprintf(stderr, "screenshot saved to %s\n", path.string().c_str());
-    } else {
-      std::fprintf(stderr, "screenshot failed: %s\n", written.error().c_str());
-    }
-    done->store(true);
-  });
-  frame.request_repaint();
+  dialog = dialog::UnsavedChanges{index};
 }
 
-void App::draw_workspace(ui::Context&) {
-  if (widgets::begin_main_menu_bar()) {
-    for (const char* name : {"File", "Edit", "View", "Help"}) {
-      if (widgets::begin_menu(name)) widgets::end_menu();
-    }
-    widgets::end_main_menu_bar();
+void App::close_document(std::size_t index, bool delete_recovery) {
+  if (index >= docs.size()) return;
+  const std::string id = docs[index].session_id;
+  if (delete_recovery) delete_recovery_copy(id);
+  canvas_states.erase(id);
+  timeline_states.erase(id);
+  docs.erase(docs.begin() + static_cast<std::ptrdiff_t>(index));
+  if (active > index || active >= docs.size()) active = active > 0 ? active - 1 : 0;
+  if (docs.empty()) {
+    docs.emplace_back(first_untitled_document(), std::nullopt);
+    active = 0;
   }
+}
+
+void App::commit_layer_rename(std::size_t index) {
+  if (index >= docs.size()) return;
+  DocSession& session = docs[index];
+  auto pending = std::exchange(session.pending_rename, std::nullopt);
+  if (!pending) return;
+  const auto layer = core::find_layer(session.current_timeline(), pending->first);
+  if (!layer) return;
+  if (core::trim_white_space(pending->second).empty() || pending->second == (*layer)->name) return;
+  core::Command rename = core::Command::LayerRename{session.edit_context, pending->first, pending->second};
+  const std::string label = rename.label();
+  auto result = apply_ui_command_to(index, std::move(rename));
+  if (!result) notice(NoticeLevel::Error, label + ": " + result.error().display());
+}
+
+void App::halt_playback() {
+  if (audio_output) audio_output->stop();
+  playback.reset();
+}
+
+void App::enter_symbol(core::SymbolId symbol) {
+  if (docs.empty()) return;
+  if (!active_doc().history.document().symbols.contains(symbol)) return;
+  commit_layer_rename(active_index());
+  DocSession& s = active_doc_mut();
+  s.edit_path.push_back(EditPathEntry{s.edit_context, s.active_layer_id, false, {}, {}, s.view, s.current_frame});
+  s.edit_context = core::TimelineRef::of(symbol);
+  s.current_frame = 0;
+  s.active_layer_id.reset();
+  s.selection.clear();
+  s.frame_selection.reset();
+  s.node_selection.reset();
+  s.fix_context();
+  s.view_fitted = false;
+  halt_playback();
+}
+
+void App::edit_in_place(core::LayerId layer, core::ElementId element) {
+  if (docs.empty()) return;
+  const DocSession& s = active_doc();
+  const auto symbol = instance_symbol_at(s, layer, element);
+  if (!symbol || !s.history.document().symbols.contains(*symbol)) return;
+  commit_layer_rename(active_index());
+  DocSession& m = active_doc_mut();
+  m.edit_path.push_back(EditPathEntry{m.edit_context, m.active_layer_id, true, layer, element, m.view, m.current_frame});
+  m.edit_context = core::TimelineRef::of(*symbol);
+  m.current_frame = 0;
+  m.active_layer_id.reset();
+  m.selection.clear();
+  m.frame_selection.reset();
+  m.node_selection.reset();
+  m.fix_context();
+  halt_playback();
+}
+
+void App::leave_symbol() {
+  if (docs.empty()) return;
+  commit_layer_rename(active_index());
+  DocSession& s = active_doc_mut();
+  if (!s.edit_path.empty()) {
+    const EditPathEntry entry = s.edit_path.back();
+    s.edit_path.pop_back();
+    s.edit_context = entry.timeline;
+    s.current_frame = entry.frame;
+    s.active_layer_id = entry.active_layer;
+    if (!entry.in_place) s.view = entry.view;
+  } else {
+    s.edit_context = core::TimelineRef::root();
+    s.view_fitted = false;
+  }
+  s.selection.clear();
+  s.frame_selection.reset();
+  s.node_selection.reset();
+  s.fix_context();
+  halt_playback();
+}
+
+void App::open_path(const std::filesystem::path& path) {
+  for (std::size_t i = 0; i < docs.size(); ++i) {
+    if (!docs[i].file_path) continue;
+    std::error_code ec;
+    const bool same = *docs[i].file_path == path || std::filesystem::equivalent(*docs[i].file_path, path, ec);
+    if (!same) continue;
+    if (i != active_index()) commit_layer_rename(active_index());
+    active = i;
+    home_visible = false;
+    return;
+  }
+  auto loaded = io::open_project(path);
+  if (!loaded) {
+    notice(NoticeLevel::Error, "Could not open '" + io::display_text(path) + "': " + io::io_error_text(loaded.error()));
+    return;
+  }
+  if (!docs.empty()) commit_layer_rename(active_index());
+  home_visible = false;
+  if (docs.size() == 1 && is_untouched(docs.front())) {
+    // The untouched first document gives its place to the opened file.
+    canvas_states.erase(docs.front().session_id);
+    timeline_states.erase(docs.front().session_id);
+    docs.clear();
+  }
+  DocSession session(std::move(loaded->document), path);
+  if (loaded->guides_repaired) session.history.set_saved_revision(std::nullopt);
+  docs.push_back(std::move(session));
+  active = docs.size() - 1;
+  add_recent_file(prefs.recent_files, path);
+  prefs_dirty = true;
+  // The full message with its warnings, and the camera-key hint, come with the open flow.
+  const std::string message = "Opened " + io::display_text(path);
+  if (loaded->warnings.empty()) {
+    notice(NoticeLevel::Done, message);
+  } else {
+    std::string joined;
+    for (const auto& w : loaded->warnings) joined += (joined.empty() ? "" : " ") + w;
+    notice(NoticeLevel::Warn, message + (loaded->warnings.size() == 1 ? " with a warning: "
+                                          : " with " + std::to_string(loaded->warnings.size()) + " warnings: ") + joined);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Running and ending
+
+void App::start_recording() {
+  notice(NoticeLevel::Warn, "Record Diagnostics: " + std::string(diag::recording_unavailable));
+}
+
+void App::delete_recovery_copy(const std::string& session_id) {
+  std::vector<std::filesystem::path> folders;
+  if (recovery_folder) folders.push_back(*recovery_folder);
+  if (auto legacy = io::legacy_recovery_dir()) folders.push_back(*legacy);
+  for (const auto& folder : folders) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) continue;
+    io::delete_recovery_files(folder, session_id);
+  }
+}
+
+void App::prepare_exit() {
+  diag::diag_record("exit", core::json::Value{core::json::Value::Object{}});
+  diag::diag_finish();
+  for (const DocSession& s : docs) delete_recovery_copy(s.session_id);
+  if (prefs_dirty && prefs_store(prefs)) prefs_dirty = false;
+}
+
+void App::on_exit() {
+  if (prefs_dirty) {
+    if (prefs_store(prefs)) prefs_dirty = false;
+  }
+  // The process must not end under a worker still writing: ask, wait a while, then clear up
+  // what the ones still running were writing.
+  jobs::finish_workers(worker_shutdown_wait);
 }
 
 }  // namespace kinu::app

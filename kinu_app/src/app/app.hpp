@@ -1,8 +1,11 @@
-// The application object: owns everything the studio keeps for one run and moves it forward
-// once per frame. Only the shell changes it; features reach it through their outbox.
+// The application object: owns everything the studio keeps for one run (documents,
+// preferences, keymap, messages, caches, audio output, the job slot and autosaves, the automated
+// runs) and moves it forward once per frame. Only the shell changes it; features reach it
+// through their outbox.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -10,44 +13,154 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "actions/menu_command.hpp"
+#include "actions/run.hpp"
 #include "app/launch.hpp"
+#include "audio_cache.hpp"
+#include "audio_output.hpp"
 #include "canvas/state.hpp"
 #include "command.hpp"
+#include "dialogs/slot.hpp"
 #include "doc/session.hpp"
 #include "doc/ui_command.hpp"
 #include "feature/context.hpp"
+#include "gui_script/script.hpp"
+#include "jobs/autosave.hpp"
+#include "jobs/job.hpp"
+#include "keymap/keymap.hpp"
 #include "notices/notices.hpp"
+#include "prefs/prefs.hpp"
+#include "render.hpp"
 #include "timeline_ui/state.hpp"
 #include "ui/shell.hpp"
 
 namespace kinu::app {
 
+// Set once at start-up when a GUI script was given; then no native file dialog opens.
+bool scripted_run();
+void set_scripted_run();
+
+// How long the end of the program waits for worker threads before it removes their temporary
+// files and ends anyway.
+inline constexpr std::chrono::seconds worker_shutdown_wait{10};
+
 class App final : public ui::AppInterface {
  public:
+  // The start-up: preferences, keymap, tool, caches, folders, automated runs, visuals, pen
+  // plugin, display, audio, projects of the command line, the first document, recovery scan,
+  // start screen and the recovery dialog, in that order.
   App(ui::CreationContext& context, LaunchOptions options);
+  // The application of these preferences with nothing opened, read or started (no document,
+  // window, folders or audio), for tests and benchmarks.
+  explicit App(Prefs prefs = {});
 
+  void raw_input_hook(ui::Context& ctx, ui::RawInput& input) override;
   void update(ui::Context& ctx, ui::WindowFrame& frame) override;
+  // After the window's loop: the preferences once more when they changed, and the bounded wait
+  // for worker threads.
+  void on_exit() override;
 
-  // The open documents; the active one is at the smaller of `active` and the last index.
+  // --- documents
+  // The open documents in tab order; the active one is at the smaller of `active` and the last index.
   std::vector<DocSession> docs;
   std::size_t active = 0;
-  // Preference: a change at a held frame first makes that frame a keyframe.
-  bool auto_keyframe = false;
+  ToolKind tool = ToolKind::Brush;
+  // A canvas gesture is in progress (the canvas keeps the gesture itself).
+  bool gesture = false;
+  std::optional<Dialog> dialog;
+  bool home_visible = false;
+
+  // --- settings and messages
+  Prefs prefs;
+  bool prefs_dirty = false;
+  Keymap keymap;
+  // The (dark theme, workspace) the visuals were last applied for; none: apply on the next frame.
+  std::optional<std::pair<bool, WorkspaceKind>> applied_visuals;
   // Oldest first, at most `message_list_max`.
   std::vector<Notice> messages;
+
+  // --- caches, devices, folders, background work
+  render::RenderCache render_cache;
+  std::unique_ptr<audio::SoundCache> sound_cache;
+  std::optional<audio::AudioOutput> audio_output;
+  std::string audio_status;
+  std::optional<std::filesystem::path> recovery_folder;
+  void* window = nullptr;
+  std::optional<jobs::JobHandle> job;
+  // Keyed by session id, so that closing or reordering tabs never points one at another document.
+  struct PendingAutosave {
+    std::string session_id;
+    jobs::Receiver<jobs::AutosaveResult> result;
+  };
+  std::vector<PendingAutosave> pending_autosaves;
+
+  // --- this run's command line and automated runs
+  LaunchOptions launch;
+  std::optional<gui_script::GuiScriptRun> gui_script;
+  std::optional<std::filesystem::path> pen_test;  // the self test's report path
+  std::optional<std::filesystem::path> screenshot_path;
+  std::uint32_t screenshot_frames_left = default_screenshot_frames;
+  bool screenshot_requested = false;
+  std::shared_ptr<std::atomic<bool>> screenshot_done = std::make_shared<std::atomic<bool>>(false);
+  std::uint64_t frame_count = 0;
+  std::uint64_t demo_step = 0;
+  bool exiting = false;
+
+  // --- interaction state between frames
+  bool popup_open = false;
+  bool space_held = false;
+  std::optional<ui::Key> clip_key;
+  bool paste_seen = false;
+  bool text_focus_at_end = false;
+  std::uint32_t pending_canvas_press = 0;
+  struct PlaybackRun {
+    std::chrono::steady_clock::time_point started;
+    std::uint32_t start_frame = 0;
+  };
+  std::optional<PlaybackRun> playback;
+  bool use_audio_clock = false;
+  std::uint32_t last_played_frame = 0;
+  std::uint64_t skipped_frames = 0;
+  bool camera_preview = false;
+  std::optional<PanelKind> open_flyout;
   // View state of the features that draw documents, by session id.
   std::unordered_map<std::string, canvas::CanvasState> canvas_states;
   std::unordered_map<std::string, timeline_ui::TimelineState> timeline_states;
 
+  // --- sessions
   std::size_t active_index() const;
   // The list must not be empty.
   const DocSession& active_doc() const;
   DocSession& active_doc_mut();
+  // Modern: the base unchanged. Classic: "Untitled-{n}", the smallest n no open document is named.
+  std::string suggested_document_name(const std::string& base) const;
+  // "Untitled 1" (Classic: its numbered name), 1920 × 1080 at 24 fps, through new_document.
+  core::Document first_untitled_document() const;
+  // Classic: the top layer is named Layer_1.
+  core::Document new_document(core::Document document) const;
+  // Adds a session and makes it active; the new number of sessions.
+  std::size_t add_document(core::Document document);
+  // A saved document closes at once; an unsaved one opens the Unsaved Changes dialog for it.
+  void request_close_document(std::size_t index);
+  // Removes the session (and its recovery copy when asked); the last one is replaced by a fresh
+  // untitled document.
+  void close_document(std::size_t index, bool delete_recovery);
+  // Applies the session's half-typed layer name, if any.
+  void commit_layer_rename(std::size_t index);
+  void enter_symbol(core::SymbolId symbol);
+  void edit_in_place(core::LayerId layer, core::ElementId element);
+  void leave_symbol();
+  // Opens a project file, or switches to the tab that shows it; reports as notices.
+  void open_path(const std::filesystem::path& path);
 
+  // --- messages
   void notice(NoticeLevel level, std::string text);
+  void notice_static(NoticeLevel level, std::string_view text) { notice(level, std::string(text)); }
 
+  // --- commands from the interface
   // prepare_auto_keyframe under this application's preference.
   PreparedCommand prepare_auto_keyframe(const DocSession& session, core::Command command) const;
   // Applies to the active document; a failure is shown as "{label}: {error}". False when it
@@ -57,24 +170,56 @@ class App final : public ui::AppInterface {
   // message; the caller reports a failure.
   core::ApplyResult apply_ui_command_to(std::size_t index, core::Command command);
 
+  // --- actions
+  // Why the action cannot run now, as a sentence; none when it can.
+  std::optional<std::string> action_refusal_reason(MenuCommand action) const;
+  // The one path of every action: start-screen rule, refusal, the action, and the notice of one
+  // that changed nothing. `ctx` is the frame's toolkit context when there is one.
+  void run_action(MenuCommand action, ui::Context* ctx = nullptr);
+  // The keymap of the current workspace from the defaults and the user's overrides.
+  void rebuild_keymap();
+
+  // --- features
   // What a feature reads while it draws, with `out` for what it changes.
   FeatureContext feature_context(ui::Context& ctx, Outbox& out) const;
   // Carries out a feature's outbox on the active session, in posting order.
   void apply_effects(const ui::Context& ctx, std::vector<Effect> effects);
 
+  // --- running and ending
+  // Starts a diagnostics recording (reports that this version has none yet).
+  void start_recording();
+  // Stops playback where it is, without re-anchoring the frame selection.
+  void halt_playback();
+  // The orderly end: "exit" into a recording, the recording finished, every open document's
+  // recovery copy removed, changed preferences saved.
+  void prepare_exit();
+  void delete_recovery_copy(const std::string& session_id);
+
+  // --- the update around the interface: steps 1 to 19, then the drawing, then 20 to 25
+  void update_before_interface(ui::Context& ctx, ui::WindowFrame& frame);
+  void update_after_interface(ui::Context& ctx, ui::WindowFrame& frame);
+  // --- steps of the update, each once per frame in this order (public for tests)
+  void settle_documents();
+  void handle_keys(ui::Context& ctx, const std::vector<ui::Event>& events);
+  void advance_playback(ui::WindowFrame& frame);
+  void schedule_autosaves();
+  void collect_autosaves();
+  void poll_job();
+  void set_title(ui::WindowFrame& frame);
+  void save_prefs_if_due();
+  // The delay until the next frame when nothing asks for one sooner.
+  std::chrono::milliseconds idle_repaint_delay() const;
+
  private:
+  void demo_step_once(ui::Context& ctx, ui::WindowFrame& frame);
   void screenshot_step(ui::WindowFrame& frame);
   void draw_workspace(ui::Context& ctx);
+  void nudge_selection(double dx, double dy);
+  bool only_unblocking_dialog() const;
+  void set_playing_flag_off();
 
-  LaunchOptions options_;
-  std::uint64_t frame_count_ = 0;
-  bool exiting_ = false;
-
-  std::optional<std::filesystem::path> screenshot_path_;
-  std::uint32_t screenshot_frames_left_ = default_screenshot_frames;
-  bool screenshot_requested_ = false;
-  std::shared_ptr<std::atomic<bool>> screenshot_done_ = std::make_shared<std::atomic<bool>>(false);
-  bool exit_after_screenshot_ = false;
+  ui::WindowFrame* frame_ = nullptr;  // the frame being updated
+  bool prefs_saved_on_exit_ = false;
 };
 
 // A panel edit: continuous edits under one merge key become one undo step, timed by the toolkit

@@ -107,6 +107,8 @@ class DocSession {
   bool view_fitted = false;
   std::chrono::steady_clock::time_point last_autosave;
   std::uint64_t autosave_revision = 0;
+  // A layer name being typed in the timeline and not applied yet.
+  std::optional<std::pair<core::LayerId, std::string>> pending_rename;
 
   // Null: no recording; otherwise every change writes one event to it.
   JournalSink* journal_sink = nullptr;

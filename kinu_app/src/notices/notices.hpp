@@ -24,6 +24,11 @@ inline constexpr std::size_t message_list_max = 200;
 // A notice equal to the last one within this many seconds only refreshes it.
 inline constexpr double notice_repeat_secs = 2.0;
 
+// Whether a notice at `now` repeats the last one: same level and text, less than
+// notice_repeat_secs after it.
+bool notice_repeats(const std::vector<Notice>& messages, NoticeLevel level, const std::string& text,
+                    std::chrono::steady_clock::time_point now);
+
 // Adds a notice at `now`: a repeat of the last one within notice_repeat_secs only refreshes its
 // time; past message_list_max the oldest goes. Warn and Error are also written to standard error
 // as "[Level] text".

@@ -1,70 +1,67 @@
-// Pen contacts as mouse buttons.
+// The pen touch filter and its plugin.
 #include "pointers/pen_touches.hpp"
 
+#include <memory>
 #include <variant>
 
-namespace kinu::app {
-namespace {
+#include "pointers/pen_queue.hpp"
 
-// No pen contact is waiting for its mouse-button events.
-constexpr std::uint8_t none = 0xff;
+namespace kinu::app::pointers {
 
-}  // namespace
-
-void filter_pen_touches(std::vector<ui::Event>& events, std::uint8_t& contact, const PenQueries& pen) {
-  std::uint8_t pending = none;
+void pen_touches_filter(std::vector<ui::Event>& events, std::uint8_t& contact_button, const PenTouchSource& pen) {
+  // The byte that decides the next primary button event; none: leave it alone.
+  std::optional<std::uint8_t> pending;
   std::vector<ui::Event> kept;
   kept.reserve(events.size());
-  for (ui::Event& ev : events) {
-    if (std::holds_alternative<ui::PointerMovedEvent>(ev)) {
-      kept.push_back(std::move(ev));
-    } else if (auto* b = std::get_if<ui::PointerButtonEvent>(&ev)) {
-      if (b->button != ui::PointerButton::Primary) {
-        pending = none;
-        kept.push_back(std::move(ev));
-        continue;
+  for (ui::Event& event : events) {
+    bool keep = true;
+    if (std::holds_alternative<ui::PointerMovedEvent>(event)) {
+      // Moves neither change nor consume the pending byte.
+    } else if (auto* b = std::get_if<ui::PointerButtonEvent>(&event)) {
+      if (b->button == ui::PointerButton::Primary) {
+        if (pending == pen_button::barrel) b->button = ui::PointerButton::Secondary;
+        if (pending == pen_button::no_touch) keep = false;
+        if (b->pressed) pending.reset();
+      } else {
+        pending.reset();
       }
-      const std::uint8_t before = pending;
-      if (b->pressed) pending = none;
-      if (before == pen_no_click) continue;
-      if (before == pen_barrel_button) b->button = ui::PointerButton::Secondary;
-      kept.push_back(std::move(ev));
-    } else if (std::holds_alternative<ui::PointerGoneEvent>(ev)) {
-      const bool drop = pending == pen_barrel_button || pending == pen_no_click;
-      pending = none;
-      if (!drop) kept.push_back(std::move(ev));
-    } else if (auto* t = std::get_if<ui::TouchEvent>(&ev)) {
-      if (!pen.is_pen || !pen.is_pen(t->id)) {
-        pending = none;
-        kept.push_back(std::move(ev));
-        continue;
-      }
+    } else if (std::holds_alternative<ui::PointerGoneEvent>(event)) {
+      if (pending == pen_button::barrel || pending == pen_button::no_touch) keep = false;
+      pending.reset();
+    } else if (auto* t = std::get_if<ui::TouchEvent>(&event); t != nullptr && pen.is_pen(t->id)) {
       switch (t->phase) {
-        case ui::TouchPhase::Start: {
-          std::uint8_t kind = pen.pop_button ? pen.pop_button() : pen_plain_contact;
-          if (kind > pen_no_click) kind = pen_plain_contact;  // an empty queue or an unusable pen state
-          contact = kind;
-          pending = kind;
+        case ui::TouchPhase::Start:
+          contact_button = pen.take_button().value_or(pen_button::plain);
+          pending = contact_button;
           break;
-        }
-        case ui::TouchPhase::Move: pending = none; break;
+        case ui::TouchPhase::Move: pending.reset(); break;
         case ui::TouchPhase::End:
-          pending = contact;
-          contact = pen_plain_contact;
+          pending = contact_button;
+          contact_button = pen_button::plain;
           break;
         case ui::TouchPhase::Cancel:
-          pending = none;
-          contact = pen_plain_contact;
+          contact_button = pen_button::plain;
+          pending.reset();
           break;
       }
       t->phase = ui::TouchPhase::Move;
-      kept.push_back(std::move(ev));
     } else {
-      pending = none;
-      kept.push_back(std::move(ev));
+      pending.reset();
     }
+    if (keep) kept.push_back(std::move(event));
   }
   events = std::move(kept);
 }
 
-}  // namespace kinu::app
+ui::InputPlugin pen_touches_plugin() {
+  auto contact_button = std::make_shared<std::uint8_t>(pen_button::plain);
+  return [contact_button](ui::Context&, ui::RawInput& input) {
+    const PenTouchSource pen{
+        [](std::uint64_t id) { return id <= UINT32_MAX && is_pen_pointer(static_cast<std::uint32_t>(id)); },
+        [] { return pen_button_pop(); }};
+    pen_touches_filter(input.events, *contact_button, pen);
+    pen_buttons_clear();
+  };
+}
+
+}  // namespace kinu::app::pointers

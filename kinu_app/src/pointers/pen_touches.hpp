@@ -1,30 +1,31 @@
-// The "pen_touches" input plugin's rule: pen contacts become mouse-button events (a barrel
-// button a secondary click, a contact that must not click no click at all), other input
-// passes through.
+// The "pen_touches" input plugin: before each frame it turns the pen's own contact, which the
+// system also reports as a primary click, into a primary click, a secondary click (barrel button
+// held) or no click at all (contact without touch), and hides the pen's touches beginning and
+// ending from the toolkit.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "ui/input.hpp"
 
-namespace kinu::app {
+namespace kinu::app::pointers {
 
-// Button kinds the pen queues per contact.
-inline constexpr std::uint8_t pen_plain_contact = 0;
-inline constexpr std::uint8_t pen_barrel_button = 1;
-inline constexpr std::uint8_t pen_no_click = 2;
+inline constexpr const char* pen_touches_plugin_name = "pen_touches";
 
-struct PenQueries {
-  std::function<bool(std::uint64_t touch_id)> is_pen;  // the touch comes from a pen
-  // The oldest queued button kind, removed; 255 when the queue is empty, 254 when the pen
-  // state is unusable (both count as a plain contact).
-  std::function<std::uint8_t()> pop_button;
+// What the filter asks of the pen state.
+struct PenTouchSource {
+  std::function<bool(std::uint64_t touch_id)> is_pen;
+  std::function<std::optional<std::uint8_t>()> take_button;
 };
 
-// Rewrites one frame's events in place, in order; `contact` is the plugin's byte kept between
-// frames (the button kind of the contact in progress, 0 when none).
-void filter_pen_touches(std::vector<ui::Event>& events, std::uint8_t& contact, const PenQueries& pen);
+// Rewrites the frame's events in place; `contact_button` is the plugin's one byte of state, the
+// button byte of the current pen contact. Events are changed or removed, never added.
+void pen_touches_filter(std::vector<ui::Event>& events, std::uint8_t& contact_button, const PenTouchSource& pen);
 
-}  // namespace kinu::app
+// The plugin over the process-wide pen state; it empties the button queue after every frame.
+ui::InputPlugin pen_touches_plugin();
+
+}  // namespace kinu::app::pointers

@@ -9,5 +9,8 @@ bool begin_main_menu_bar() { return ImGui::BeginMainMenuBar(); }
 void end_main_menu_bar() { ImGui::EndMainMenuBar(); }
 bool begin_menu(const std::string& label, bool enabled) { return ImGui::BeginMenu(label.c_str(), enabled); }
 void end_menu() { ImGui::EndMenu(); }
+bool any_popup_open() {
+  return ImGui::GetCurrentContext() != nullptr && ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
+}
 
 }  // namespace kinu::app::widgets

@@ -11,5 +11,7 @@ void end_main_menu_bar();
 // A menu of the bar; end_menu only after a begin that returned true.
 bool begin_menu(const std::string& label, bool enabled = true);
 void end_menu();
+// A popup or menu of the toolkit is open.
+bool any_popup_open();
 
 }  // namespace kinu::app::widgets

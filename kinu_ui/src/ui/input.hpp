@@ -64,31 +64,33 @@ inline constexpr std::size_t pointer_button_count = 5;
 enum class TouchPhase : std::uint8_t { Start, Move, End, Cancel };
 
 // Positions are in logical points from the top-left corner of the drawing area.
-struct PointerMovedEvent { Vec2 pos; };
-struct PointerButtonEvent { Vec2 pos; PointerButton button; bool pressed; Modifiers modifiers; };
-struct PointerGoneEvent {};
+struct PointerMovedEvent { Vec2 pos; bool operator==(const PointerMovedEvent&) const = default; };
+struct PointerButtonEvent { Vec2 pos; PointerButton button; bool pressed; Modifiers modifiers; bool operator==(const PointerButtonEvent&) const = default; };
+struct PointerGoneEvent { bool operator==(const PointerGoneEvent&) const = default; };
 struct KeyEvent {
   Key key;
   std::optional<Key> physical_key;  // where the key sits on a US layout
   bool pressed;
   bool repeat;
   Modifiers modifiers;
+  bool operator==(const KeyEvent&) const = default;
 };
-struct TextEvent { std::string text; };
-struct CopyEvent {};
-struct CutEvent {};
-struct PasteEvent { std::string text; };
-struct ScrollEvent { Vec2 delta; };  // points; positive moves the content right and down
-struct ZoomEvent { float factor; };  // Ctrl with the wheel
+struct TextEvent { std::string text; bool operator==(const TextEvent&) const = default; };
+struct CopyEvent { bool operator==(const CopyEvent&) const = default; };
+struct CutEvent { bool operator==(const CutEvent&) const = default; };
+struct PasteEvent { std::string text; bool operator==(const PasteEvent&) const = default; };
+struct ScrollEvent { Vec2 delta; bool operator==(const ScrollEvent&) const = default; };  // points; positive moves the content right and down
+struct ZoomEvent { float factor; bool operator==(const ZoomEvent&) const = default; };  // Ctrl with the wheel
 struct TouchEvent {
   std::uint64_t device_id;
   std::uint64_t id;
   TouchPhase phase;
   Vec2 pos;
   std::optional<float> force;  // 0..1
+  bool operator==(const TouchEvent&) const = default;
 };
-struct ModifiersEvent { Modifiers modifiers; };  // the modifiers held from here on
-struct FocusEvent { bool focused; };
+struct ModifiersEvent { Modifiers modifiers; bool operator==(const ModifiersEvent&) const = default; };  // the modifiers held from here on
+struct FocusEvent { bool focused; bool operator==(const FocusEvent&) const = default; };
 
 using Event = std::variant<PointerMovedEvent, PointerButtonEvent, PointerGoneEvent, KeyEvent, TextEvent, CopyEvent,
                            CutEvent, PasteEvent, ScrollEvent, ZoomEvent, TouchEvent, ModifiersEvent, FocusEvent>;

@@ -319,6 +319,10 @@ std::expected<void, std::string> Shell::run(const WindowDesc& desc, const std::f
     }
     if (close_pending && !frame.cancel_close_) running = false;
     if (frame.cancel_close_) close_pending = false;
+    if (frame.request_close_) {
+      close_pending = true;
+      frame.request_repaint();
+    }
     if (frame.close_) running = false;
     next_repaint = Clock::now() + frame.repaint_after_.value_or(idle_repaint);
     ctx->set_frame(creation_frame);

@@ -43,6 +43,9 @@ class WindowFrame {
   }
   void set_title(std::string title) { title_ = std::move(title); }
   void close() { close_ = true; }
+  // Asks for the window to close as the user's close button does: the next frame sees the
+  // request and may cancel it.
+  void request_close() { request_close_ = true; }
   // Keeps the window open after the user asked to close it.
   void cancel_close() { cancel_close_ = true; }
   // The image is read back after this frame is rendered; the callback runs on the GUI thread.
@@ -52,6 +55,7 @@ class WindowFrame {
   void set_always_on_top(bool on) { always_on_top_ = on; }
 
   bool close_requested() const { return close_requested_; }
+  const std::optional<std::string>& title() const { return title_; }
   const std::vector<std::filesystem::path>& dropped_files() const { return dropped_; }
 
  private:
@@ -59,6 +63,7 @@ class WindowFrame {
   std::optional<std::chrono::milliseconds> repaint_after_;
   std::optional<std::string> title_;
   bool close_ = false;
+  bool request_close_ = false;
   bool cancel_close_ = false;
   bool close_requested_ = false;
   bool focus_ = false;

@@ -1,0 +1,144 @@
+// The action table (id, refusal, handler; the label is the vocabulary's) that every action runs
+// through, and run_action, the one path from menus, buttons, shortcuts and scripts to it. Rows
+// without a handler are actions whose issue has not landed yet: they are refused with a
+// sentence saying so, never run as if they had worked.
+#include <array>
+#include <cassert>
+
+#include "app/app.hpp"
+#include "workspace/layout_rules.hpp"
+
+namespace kinu::app {
+namespace {
+
+using Refusal = std::optional<std::string> (*)(const App&, MenuCommand);
+using Handler = void (*)(App&, MenuCommand, ui::Context*);
+
+struct ActionRow {
+  ActionId id;
+  Refusal refusal = nullptr;  // none: only the handler's presence decides
+  Handler handler = nullptr;  // none: not available in this version yet
+};
+
+void quit(App& app, MenuCommand, ui::Context* ctx) {
+  // Goes through the close request, which offers to save unsaved documents.
+  if (ctx != nullptr) ctx->frame().request_close();
+  (void)app;
+}
+
+void choose_tool(App& app, MenuCommand action, ui::Context*) {
+  app.tool = action.tool_kind();
+  app.gesture = false;
+}
+
+void toggle_onion(App& app, MenuCommand, ui::Context*) {
+  app.prefs.onion.enabled = !app.prefs.onion.enabled;
+  app.prefs_dirty = true;
+}
+
+void toggle_camera_preview(App& app, MenuCommand, ui::Context*) {
+  app.camera_preview = !app.camera_preview;
+  if (!app.camera_preview || app.docs.empty()) return;
+  const auto& layers = app.active_doc().history.document().root.layers;
+  const bool has_camera = std::any_of(layers.begin(), layers.end(),
+                                      [](const core::SharedLayer& l) { return l->kind == core::LayerKind::Camera; });
+  if (!has_camera) {
+    app.notice(NoticeLevel::Info,
+               "There is no camera layer yet (Insert \u203a New Camera Layer); the preview shows the stage as is.");
+  }
+}
+
+void toggle_panel_action(App& app, MenuCommand action, ui::Context*) {
+  const PanelKind panel = action.panel_kind();
+  const bool classic = app.prefs.workspace == WorkspaceKind::Classic;
+  if (!classic && !is_base_panel(panel)) return;
+  // A panel on a Classic strip opens and closes as the strip's flyout.
+  Layout& layout = classic ? app.prefs.classic_layout : app.prefs.modern_layout;
+  if (classic && panel_in_strip(layout, panel)) {
+    if (app.open_flyout == panel) {
+      app.open_flyout.reset();
+      return;
+    }
+    std::erase(layout.hidden, panel);
+    app.open_flyout = panel;
+    app.prefs_dirty = true;
+    return;
+  }
+  toggle_panel(layout, panel);
+  app.prefs_dirty = true;
+}
+
+
+// Every action, by id. Rows left without a handler come with the issues of their actions.
+std::array<ActionRow, action_count> build_table() {
+  std::array<ActionRow, action_count> rows{};
+  for (std::size_t i = 0; i < action_count; ++i) rows[i].id = static_cast<ActionId>(i);
+  auto set = [&](ActionId id, Handler h, Refusal r = nullptr) {
+    rows[static_cast<std::size_t>(id)].handler = h;
+    rows[static_cast<std::size_t>(id)].refusal = r;
+  };
+  set(ActionId::Quit, quit);
+  set(ActionId::Tool, choose_tool);
+  set(ActionId::ToggleOnion, toggle_onion);
+  set(ActionId::ToggleCameraPreview, toggle_camera_preview);
+  set(ActionId::TogglePanel, toggle_panel_action);
+  return rows;
+}
+
+const std::array<ActionRow, action_count>& action_table() {
+  static const auto table = build_table();
+  return table;
+}
+
+const ActionRow& row_of(MenuCommand action) {
+  assert(is_action_id(static_cast<std::uint8_t>(action.id)) && "actions come from the vocabulary");
+  return action_table()[static_cast<std::size_t>(action.id)];
+}
+
+ActionSnapshot snapshot_of(const App& app) {
+  ActionSnapshot snap;
+  snap.playing = app.playback.has_value();
+  if (app.docs.empty()) return snap;
+  const DocSession& s = app.active_doc();
+  snap.selection = s.selection;
+  snap.node = s.node_selection;
+  snap.frame = s.current_frame;
+  snap.view = s.view;
+  if (auto it = app.timeline_states.find(s.session_id); it != app.timeline_states.end()) {
+    snap.timeline_scroll = it->second.frame_scroll;
+  }
+  return snap;
+}
+
+}  // namespace
+
+std::optional<std::string> App::action_refusal_reason(MenuCommand action) const {
+  const ActionRow& row = row_of(action);
+  if (row.handler == nullptr) return std::string(not_available_reason);
+  if (row.refusal != nullptr) return row.refusal(*this, action);
+  return std::nullopt;
+}
+
+void App::run_action(MenuCommand action, ui::Context* ctx) {
+  if (home_visible && !keeps_start_screen(action.id)) home_visible = false;
+  if (auto reason = action_refusal_reason(action)) {
+    notice(NoticeLevel::Warn, refusal_notice(action, *reason));
+    return;
+  }
+  const bool compare = reports_unchanged(action.id);
+  std::optional<ActionSnapshot> before;
+  if (compare) before = snapshot_of(*this);
+  row_of(action).handler(*this, action, ctx);
+  if (!compare || snapshot_of(*this) != *before) return;
+  std::optional<std::string> layer_name;
+  std::uint32_t frame = 0;
+  if (!docs.empty()) {
+    frame = active_doc().current_frame;
+    if (const core::Layer* layer = active_doc().active_layer()) layer_name = layer->name;
+  }
+  notice(NoticeLevel::Info, unchanged_notice(action, frame, layer_name));
+}
+
+void App::rebuild_keymap() { keymap = resolve_keymap_for(prefs); }
+
+}  // namespace kinu::app

@@ -1,0 +1,117 @@
+// The application's start-up, step by step in its fixed order.
+#include <algorithm>
+#include <cstdlib>
+
+#include "app/app.hpp"
+#include "app/display.hpp"
+#include "app/visuals.hpp"
+#include "archive/recovery.hpp"
+#include "pointers/pen_touches.hpp"
+#include "prefs/store.hpp"
+
+namespace kinu::app {
+namespace {
+
+ToolKind first_tool(const Prefs& prefs) {
+  if (prefs.workspace == WorkspaceKind::Classic) return prefs.last_tool.value_or(ToolKind::Selection);
+  return ToolKind::Brush;
+}
+
+std::vector<io::RecoveryEntry> scan_recovery_folders(const std::optional<std::filesystem::path>& current) {
+  std::vector<std::filesystem::path> folders;
+  if (current) folders.push_back(*current);
+  if (auto legacy = io::legacy_recovery_dir()) folders.push_back(*legacy);
+  std::vector<io::RecoveryEntry> found;
+  for (const auto& folder : folders) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) continue;
+    auto entries = io::scan_recovery(folder);
+    found.insert(found.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+  }
+  // Newest first; equal times keep the scan order.
+  std::stable_sort(found.begin(), found.end(), [](const io::RecoveryEntry& a, const io::RecoveryEntry& b) {
+    return a.meta.saved_unix > b.meta.saved_unix;
+  });
+  return found;
+}
+
+}  // namespace
+
+App::App(Prefs p)
+    : tool(first_tool(p)), prefs(std::move(p)), keymap(resolve_keymap_for(prefs)), render_cache(render::new_render_cache()) {}
+
+App::App(ui::CreationContext& context, LaunchOptions options) {
+  // 1. The preferences; the loader's mark that the file must be rewritten.
+  PrefsLoad loaded = prefs_load();
+  prefs = std::move(loaded.prefs);
+  prefs_dirty = prefs.needs_save;
+  // 2-4. Keymap of the preferred workspace, the first tool, the render cache.
+  keymap = resolve_keymap_for(prefs);
+  tool = first_tool(prefs);
+  render_cache = render::new_render_cache();
+  // 5. The sound cache in the data folder's "audio-cache", else the per-user fallback folder.
+  std::optional<std::filesystem::path> audio_folder;
+  if (auto data = io::data_dir()) {
+    audio_folder = *data / "audio-cache";
+  } else {
+    audio_folder = audio::audio_cache_fallback_dir();
+  }
+  sound_cache = std::make_unique<audio::SoundCache>(audio_folder, true);
+  // 6. Where autosaves go.
+  recovery_folder = io::recovery_dir();
+  // 7-8. The command line, the pen self test's report and the GUI script.
+  launch = std::move(options);
+  if (launch.screenshot) {
+    screenshot_path = launch.screenshot->path;
+    screenshot_frames_left = launch.screenshot->frames;
+  }
+  if (launch.pen_selftest_path) pen_test = launch.pen_selftest_path;
+  if (launch.gui_script_path) gui_script = gui_script::load_gui_script(*launch.gui_script_path);
+  // 10. The loader's warning.
+  if (loaded.notice) notice(NoticeLevel::Warn, *loaded.notice);
+  // 11-13. Zoom, visuals and the pen plugin.
+  if (context.ctx != nullptr) {
+    apply_visuals(*context.ctx, prefs);
+    context.ctx->plugins().add(pointers::pen_touches_plugin_name, pointers::pen_touches_plugin());
+  }
+  // 14-15. The window onto the --display target.
+  window = context.window;
+  if (launch.display && window != nullptr) {
+    auto placed = place_on_display(window, ui::enumerate_monitors(), *launch.display, default_window_size);
+    if (!placed) notice(NoticeLevel::Warn, "--display: " + placed.error());
+  }
+  // 16. The pen hook reads the system's pointer messages where it exists; on this platform the
+  // pen arrives through the toolkit's touch events, so there is no hook to install.
+  // 17. Audio output.
+  if (auto reason = audio::output_disabled_reason()) {
+    audio_status = "Audio output unavailable: " + *reason + " (playback runs silently)";
+  } else if (auto out = audio::open_output()) {
+    audio_status = "Audio: " + out->device_name() + " @ " + std::to_string(out->sample_rate()) + " Hz";
+    audio_output = std::move(*out);
+  } else {
+    audio_status = "Audio output unavailable: " + out.error() + " (playback runs silently)";
+  }
+  // 18. A scripted run opens no file dialog.
+  if (launch.gui_script_path) {
+    set_scripted_run();
+    notice(NoticeLevel::Warn, "GUI script: " + std::to_string(gui_script->steps.size()) +
+                                  " step(s) read; replaying them is not available in this version yet.");
+  }
+  // 19-20. The projects named, else one new document.
+  for (const auto& path : launch.project_paths) open_path(path);
+  if (docs.empty()) {
+    docs.emplace_back(first_untitled_document(), std::nullopt);
+    active = 0;
+  }
+  // 21-22. Recovery copies, then whether the start screen shows.
+  std::vector<io::RecoveryEntry> recovered = scan_recovery_folders(recovery_folder);
+  home_visible = launch.start_screen_wanted && (launch.start_screen_forced || prefs.show_home) &&
+                 launch.project_paths.empty() && recovered.empty();
+  // 23. A recording when asked.
+  if (launch.record_diagnostics || prefs.diagnostics_recording) start_recording();
+  // 24. The recovery dialog.
+  if (!recovered.empty()) dialog = dialog::RecoverUnsavedWork{std::move(recovered)};
+}
+
+}  // namespace kinu::app

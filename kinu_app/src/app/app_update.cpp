@@ -1,0 +1,446 @@
+// The per-frame update: its steps in their fixed order, the keys loop, playback, autosaves, the
+// job slot, the window title, the screenshot and the preference saves.
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <variant>
+
+#include "app/app.hpp"
+#include "app/visuals.hpp"
+#include "diag/recorder.hpp"
+#include "pointers/pen_queue.hpp"
+#include "prefs/store.hpp"
+#include "archive/fs.hpp"
+#include "util/png.hpp"
+#include "util/util.hpp"
+#include "widgets/menu.hpp"
+
+namespace kinu::app {
+namespace {
+
+constexpr std::uint64_t title_every_frames = 30;
+constexpr std::uint64_t prefs_every_frames = 120;
+constexpr std::uint64_t min_autosave_secs = 10;
+constexpr auto busy_repaint = std::chrono::milliseconds(100);
+constexpr auto idle_repaint = std::chrono::milliseconds(5000);
+constexpr auto sound_repaint = std::chrono::milliseconds(500);
+constexpr double nudge_step = 1.0;
+constexpr double nudge_step_shift = 10.0;
+
+std::expected<void, std::string> write_png_file(const std::filesystem::path& path, const ui::WindowImage& image) {
+  auto png = io::encode_png(image.width, image.height, image.rgba, true);
+  if (!png) return std::unexpected(io::io_error_text(png.error()));
+  auto tmp = path;
+  tmp += ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) return std::unexpected("cannot write '" + tmp.string() + "'");
+    out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+    if (!out.flush()) return std::unexpected("cannot write '" + tmp.string() + "'");
+  }
+  std::error_code ec;
+  std::filesystem::rename(tmp, path, ec);
+  if (ec) return std::unexpected(ec.message());
+  return {};
+}
+
+// The letter a clipboard event of the toolkit stands for.
+std::optional<ui::Key> clipboard_letter(const ui::Event& e) {
+  if (std::holds_alternative<ui::CopyEvent>(e)) return ui::Key::C;
+  if (std::holds_alternative<ui::CutEvent>(e)) return ui::Key::X;
+  if (std::holds_alternative<ui::PasteEvent>(e)) return ui::Key::V;
+  return std::nullopt;
+}
+
+bool clears_clip_key(ui::Key k) {
+  using K = ui::Key;
+  return k == K::Insert || k == K::Delete || k == K::Copy || k == K::Cut || k == K::Paste || k == K::C || k == K::V ||
+         k == K::X;
+}
+
+std::uint32_t timeline_frames(const core::LayerList& layers) {
+  std::uint32_t length = 1;
+  for (const auto& l : layers) {
+    if (l->kind != core::LayerKind::Audio) length = std::max(length, l->length);
+  }
+  return length;
+}
+
+}  // namespace
+
+bool App::only_unblocking_dialog() const { return dialog && std::holds_alternative<dialog::PenDiagnostics>(*dialog); }
+
+void App::raw_input_hook(ui::Context&, ui::RawInput&) {
+  // A running GUI script turns its current step into input here once the script player exists.
+}
+
+void App::update(ui::Context& ctx, ui::WindowFrame& frame) {
+  frame_ = &frame;
+  update_before_interface(ctx, frame);
+  // 20. Interface.
+  draw_workspace(ctx);
+  update_after_interface(ctx, frame);
+  frame_ = nullptr;
+}
+
+void App::update_before_interface(ui::Context& ctx, ui::WindowFrame& frame) {
+  // 1. Theme.
+  const std::pair<bool, WorkspaceKind> look{prefs.dark_theme, prefs.workspace};
+  if (applied_visuals != look) {
+    apply_visuals(ctx, prefs);
+    applied_visuals = look;
+  }
+  // 2. Count the frame; 3. the window icon is set by the shell once, for every DPI.
+  ++frame_count;
+  // 4-5. Tentative steps and pending merges.
+  settle_documents();
+  // 6. A long sound in preparation starts once ready.
+  if (sound_cache && sound_cache->preparing_count() > 0) frame.request_repaint_after(sound_repaint);
+  // 7. Popups open at the start of this frame.
+  popup_open = widgets::any_popup_open();
+  // 8-9. Diagnostics.
+  if (auto stopped = diag::diag_take_stop_message()) {
+    prefs.diagnostics_recording = false;
+    prefs_dirty = true;
+    notice_static(NoticeLevel::Warn, *stopped);
+  }
+  // 10. The window's close request.
+  if (frame.close_requested() && !exiting) {
+    const bool unsaved = std::any_of(docs.begin(), docs.end(), [](const DocSession& s) { return !s.history.is_saved(); });
+    if (unsaved) {
+      frame.cancel_close();
+      dialog = dialog::UnsavedChanges{};
+    } else {
+      exiting = true;
+      prepare_exit();
+    }
+  }
+  // 11. Dropped files go through the import by path, which comes with the import flows; project
+  // files open as documents already.
+  if (!frame.dropped_files().empty()) {
+    home_visible = false;
+    for (const auto& path : frame.dropped_files()) {
+      if (path.empty()) continue;
+      if (path.extension() == ".kinu") {
+        open_path(path);
+      } else {
+        notice(NoticeLevel::Warn, "Import to Stage: importing '" + io::display_text(path.filename()) +
+                                      "' is not available in this version yet.");
+      }
+    }
+  }
+  // 12. The Pen tool's path check comes with the canvas. 13. Keys.
+  handle_keys(ctx, ctx.input().events);
+  // 14. Playback.
+  advance_playback(frame);
+  // 15. Autosaves.
+  if (recovery_folder) {
+    schedule_autosaves();
+    collect_autosaves();
+  }
+  // 16. The job's result.
+  poll_job();
+  // 18. The pen self test runs with its own subsystem; asked for, it ends the run at once.
+  if (pen_test) {
+    notice(NoticeLevel::Error, "Pen self test: not available in this version yet; no report was written.");
+    pen_test.reset();
+    exiting = true;
+    prepare_exit();
+    frame.close();
+  }
+  // 19. Title.
+  set_title(frame);
+}
+
+void App::update_after_interface(ui::Context& ctx, ui::WindowFrame& frame) {
+  text_focus_at_end = ctx.wants_keyboard_input();
+  // 21-22. Screenshot.
+  screenshot_step(frame);
+  if (screenshot_done->exchange(false)) {
+    screenshot_path.reset();
+    if (launch.exit_after_screenshot) {
+      exiting = true;
+      prepare_exit();
+      frame.close();
+    }
+  }
+  // 23. The Classic workspace remembers its tool.
+  if (prefs.workspace == WorkspaceKind::Classic && prefs.last_tool != tool) {
+    prefs.last_tool = tool;
+    prefs_dirty = true;
+  }
+  // 24. Preferences.
+  save_prefs_if_due();
+  // 25. Next frame.
+  frame.request_repaint_after(idle_repaint_delay());
+}
+
+void App::settle_documents() {
+  for (DocSession& s : docs) s.cancel_tentative_if_deselected();
+  if (gesture) return;
+  std::vector<std::string> errors;
+  for (DocSession& s : docs) {
+    if (auto e = s.settle_pending_merge()) errors.push_back(e->display());
+  }
+  for (auto& e : errors) notice(NoticeLevel::Warn, "Merge Drawing: " + e);
+}
+
+void App::handle_keys(ui::Context& ctx, const std::vector<ui::Event>& events) {
+  const bool text_focus = ctx.wants_keyboard_input();
+  // The Layer Properties window of the Classic timeline comes with that timeline.
+  const bool shortcuts_blocked = (dialog && !only_unblocking_dialog()) || home_visible || text_focus;
+  for (const ui::Event& event : events) {
+    if (const auto* f = std::get_if<ui::FocusEvent>(&event); f != nullptr && !f->focused) {
+      clip_key.reset();
+      paste_seen = false;
+      continue;
+    }
+    if (const auto letter = clipboard_letter(event)) {
+      if (std::holds_alternative<ui::PasteEvent>(event)) paste_seen = true;
+      if (clip_key == letter) continue;
+      clip_key = letter;
+      if (shortcuts_blocked) continue;
+      if (auto action = keymap_find(keymap, Shortcut{true, false, false, *letter})) run_action(*action, &ctx);
+      continue;
+    }
+    const auto* k = std::get_if<ui::KeyEvent>(&event);
+    if (k == nullptr) continue;
+    if (!k->pressed) {
+      if (clears_clip_key(k->key)) clip_key.reset();
+      if (k->key != ui::Key::Space && k->key != ui::Key::V) continue;
+    }
+    if (k->key == ui::Key::Space) {
+      if (!text_focus) space_held = k->pressed;
+      continue;
+    }
+    if (k->key == ui::Key::V) {
+      if (k->pressed) {
+        paste_seen = true;
+      } else {
+        const bool seen = paste_seen;
+        paste_seen = false;
+        if (seen || k->modifiers.shift || k->modifiers.alt) continue;
+        // The toolkit delivered neither the press of V nor a paste event.
+        if (k->modifiers.command && !shortcuts_blocked) {
+          if (auto action = keymap_find(keymap, Shortcut{true, false, false, ui::Key::V})) run_action(*action, &ctx);
+        }
+        continue;
+      }
+    }
+    if (text_focus) continue;
+    if (dialog) {
+      if (const auto* ks = std::get_if<dialog::KeyboardShortcuts>(&*dialog); ks != nullptr && ks->capturing) continue;
+    }
+    if (dialog && !only_unblocking_dialog()) {
+      if (k->key == ui::Key::Escape && !popup_open) dialog.reset();
+      continue;
+    }
+    if (home_visible) {
+      if (k->repeat) continue;
+      const auto action = keymap_lookup(keymap, k->key, k->modifiers);
+      if (action && (action->id == ActionId::NewDocument || action->id == ActionId::Open || action->id == ActionId::Quit)) {
+        run_action(*action, &ctx);
+      }
+      continue;
+    }
+    if (k->key == ui::Key::Escape && prefs.workspace == WorkspaceKind::Classic && text_focus_at_end) continue;
+    // The Pen tool's own keys (Backspace on an open path) come with the canvas.
+    if (k->key == ui::Key::Escape) {
+      if (popup_open) continue;
+      pending_canvas_press = 0;
+      if (gesture) {
+        gesture = false;
+      } else if (!docs.empty()) {
+        DocSession& s = active_doc_mut();
+        s.selection.clear();
+        s.node_selection.reset();
+        s.frame_selection.reset();
+      }
+      continue;
+    }
+    if (const auto action = keymap_lookup(keymap, k->key, k->modifiers)) {
+      if (k->repeat && action->id != ActionId::NextFrame && action->id != ActionId::PrevFrame) continue;
+      run_action(*action, &ctx);
+      continue;
+    }
+    const double step = k->modifiers.shift ? nudge_step_shift : nudge_step;
+    if (k->modifiers.command) continue;
+    switch (k->key) {
+      case ui::Key::Left: nudge_selection(-step, 0); break;
+      case ui::Key::Right: nudge_selection(step, 0); break;
+      case ui::Key::Up: nudge_selection(0, -step); break;
+      case ui::Key::Down: nudge_selection(0, step); break;
+      default: break;
+    }
+  }
+}
+
+void App::nudge_selection(double dx, double dy) {
+  if (docs.empty()) return;
+  const DocSession& s = active_doc();
+  if (s.selection.empty() || !s.active_layer_id) return;
+  core::Affine move;
+  move.tx = dx;
+  move.ty = dy;
+  apply_ui_command(core::Command::ElementTransform{s.edit_context, *s.active_layer_id, s.current_frame, s.selection, move});
+}
+
+void App::set_playing_flag_off() {
+  if (audio_output) audio_output->stop();
+}
+
+void App::advance_playback(ui::WindowFrame& frame) {
+  if (!playback || docs.empty()) return;
+  DocSession& s = active_doc_mut();
+  const core::Fps fps = s.history.document().stage.fps;
+  const std::uint64_t length = timeline_frames(s.current_timeline());
+  bool ended = false;
+  unsigned __int128 position = 0;
+  if (use_audio_clock) {
+    if (audio_output && audio_output->playing()) {
+      position = static_cast<unsigned __int128>(audio_output->position()) * fps.num / (std::uint64_t{fps.den} * 48000);
+    } else {
+      ended = true;
+    }
+  } else {
+    const auto elapsed = std::chrono::steady_clock::now() - playback->started;
+    const auto ns = std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
+    position = playback->start_frame +
+               static_cast<unsigned __int128>(ns) * fps.num / (static_cast<unsigned __int128>(fps.den) * 1'000'000'000u);
+  }
+  bool stops = false;
+  std::uint64_t f = 0;
+  if (ended || position >= length) {
+    if (prefs.loop_playback) {
+      f = ended ? 0 : static_cast<std::uint64_t>(position % length);
+    } else {
+      f = length - 1;
+      stops = true;
+    }
+  } else {
+    f = static_cast<std::uint64_t>(position);
+  }
+  const auto frame_now = static_cast<std::uint32_t>(f);
+  if (frame_now > last_played_frame + std::uint64_t{1}) skipped_frames += frame_now - last_played_frame - 1;
+  last_played_frame = frame_now;
+  if (s.current_frame != frame_now) {
+    s.current_frame = frame_now;
+    s.fix_context();
+  }
+  if (!stops) {
+    frame.request_repaint();
+    return;
+  }
+  set_playing_flag_off();
+  playback.reset();
+  if (s.frame_selection && !(s.frame_selection->start <= frame_now && frame_now < s.frame_selection->end)) {
+    s.frame_selection->start = frame_now;
+    s.frame_selection->end = frame_now + 1;
+    const auto& layers = s.frame_selection->layers;
+    std::optional<core::LayerId> anchor;
+    if (s.active_layer_id && std::find(layers.begin(), layers.end(), *s.active_layer_id) != layers.end()) {
+      anchor = s.active_layer_id;
+    } else if (!layers.empty()) {
+      anchor = layers.front();
+    }
+    s.range_anchor = anchor ? std::optional(std::pair{*anchor, frame_now}) : std::nullopt;
+  }
+}
+
+void App::schedule_autosaves() {
+  if (!recovery_folder) return;
+  const auto interval = std::chrono::seconds(std::max(prefs.autosave_secs, min_autosave_secs));
+  const auto now = std::chrono::steady_clock::now();
+  for (DocSession& s : docs) {
+    if (s.history.is_saved() || s.history.revision() == s.autosave_revision) continue;
+    if (now - s.last_autosave < interval) continue;
+    const bool pending = std::any_of(pending_autosaves.begin(), pending_autosaves.end(),
+                                     [&](const PendingAutosave& p) { return p.session_id == s.session_id; });
+    if (pending) continue;
+    s.last_autosave = now;
+    s.autosave_revision = s.history.revision();
+    pending_autosaves.push_back(PendingAutosave{
+        s.session_id, jobs::spawn_autosave(*recovery_folder, s.session_id, s.history.document(), s.file_path)});
+  }
+}
+
+void App::collect_autosaves() {
+  for (auto it = pending_autosaves.begin(); it != pending_autosaves.end();) {
+    auto message = it->result.try_recv();
+    if (!message && message.error() == jobs::RecvError::Empty) {
+      ++it;
+      continue;
+    }
+    // A worker gone without its result counts as a failed autosave; the next change retries.
+    if (!message) {
+      notice(NoticeLevel::Error, jobs::autosave_failure_text(jobs::worker_ended_text));
+    } else if (!*message) {
+      notice(NoticeLevel::Error, jobs::autosave_failure_text(message->error()));
+    }
+    it = pending_autosaves.erase(it);
+  }
+}
+
+void App::poll_job() {
+  if (!job) return;
+  auto reported = jobs::poll_job(*job);
+  if (!reported) return;
+  job.reset();
+  notice(reported->level, std::move(reported->text));
+}
+
+void App::set_title(ui::WindowFrame& frame) {
+  if (frame_count % title_every_frames != 1 || docs.empty()) return;
+  std::string title = active_doc().title_for(prefs.workspace == WorkspaceKind::Classic);
+  title += " \u2014 ";
+  title += app_title;
+  if (diag::diag_is_recording()) title += " \u2014 recording diagnostics";
+  frame.set_title(std::move(title));
+}
+
+void App::save_prefs_if_due() {
+  if (!prefs_dirty || frame_count % prefs_every_frames != 0) return;
+  if (auto saved = prefs_store(prefs); !saved) notice(NoticeLevel::Warn, "Could not save preferences: " + saved.error());
+  // A failed save is tried again only after the next change.
+  prefs_dirty = false;
+}
+
+std::chrono::milliseconds App::idle_repaint_delay() const {
+  return job || !pending_autosaves.empty() ? busy_repaint : idle_repaint;
+}
+
+void App::screenshot_step(ui::WindowFrame& frame) {
+  if (!screenshot_path) return;
+  if (screenshot_frames_left > 0) {
+    --screenshot_frames_left;
+    frame.request_repaint();
+    return;
+  }
+  if (screenshot_requested) return;
+  screenshot_requested = true;
+  frame.request_screenshot([path = *screenshot_path, done = screenshot_done](ui::WindowImage image) {
+    auto written = write_png_file(path, image);
+    if (written) {
+      std::fprintf(stderr, "screenshot saved to %s\n", path.string().c_str());
+    } else {
+      std::fprintf(stderr, "screenshot failed: %s\n", written.error().c_str());
+    }
+    done->store(true);
+  });
+  frame.request_repaint();
+}
+
+void App::draw_workspace(ui::Context&) {
+  // The menus, panels, canvas and timeline come with the workspace frame.
+  if (widgets::begin_main_menu_bar()) {
+    for (const char* name : {"File", "Edit", "View", "Help"}) {
+      if (widgets::begin_menu(name)) widgets::end_menu();
+    }
+    widgets::end_main_menu_bar();
+  }
+  // The start screen is drawn in place of the workspace, without a canvas: pen samples of
+  // these frames go nowhere.
+  if (home_visible) pointers::pen_queue_drain();
+}
+
+}  // namespace kinu::app

@@ -1,0 +1,31 @@
+// The autosave thread: writes one recovery copy of a document snapshot on a "kinu-autosave"
+// thread and sends back one result.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "jobs/channel.hpp"
+#include "model.hpp"
+
+namespace kinu::app::jobs {
+
+// The project copy's path, or the error text.
+using AutosaveResult = std::expected<std::filesystem::path, std::string>;
+
+// Creates the folder when needed, then writes "{session}.kinu" and "{session}.json" in it. The
+// worker's temporary files there are its own, removed at the program's end if it cannot finish.
+Receiver<AutosaveResult> spawn_autosave(std::filesystem::path folder, std::string session, core::Document document,
+                                        std::optional<std::filesystem::path> file_path);
+
+// The body, on the calling thread.
+AutosaveResult write_autosave(const std::filesystem::path& folder, std::string_view session,
+                              const core::Document& document, const std::optional<std::filesystem::path>& file_path);
+
+// "Autosave failed: your recent work is not protected yet. {error}"
+std::string autosave_failure_text(std::string_view error);
+
+}  // namespace kinu::app::jobs

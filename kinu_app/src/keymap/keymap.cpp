@@ -1,0 +1,349 @@
+// Shortcut texts, the default keymaps and their resolution with the user's overrides.
+#include "keymap/keymap.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include "text.hpp"
+
+namespace kinu::app {
+namespace {
+
+using A = ActionId;
+
+std::string modifier_prefix(const Shortcut& s) {
+  std::string out;
+  if (s.ctrl) out += "Ctrl+";
+  if (s.alt) out += "Alt+";
+  if (s.shift) out += "Shift+";
+  return out;
+}
+
+// The Classic menus write these keys as their character.
+std::optional<std::string_view> menu_character(ui::Key key) {
+  switch (key) {
+    case ui::Key::Comma: return ",";
+    case ui::Key::Backslash: return "\\";
+    case ui::Key::Slash: return "/";
+    case ui::Key::OpenBracket: return "[";
+    case ui::Key::CloseBracket: return "]";
+    case ui::Key::Backtick: return "`";
+    case ui::Key::Minus: return "-";
+    case ui::Key::Period: return ".";
+    case ui::Key::Plus: return "+";
+    case ui::Key::Equals: return "=";
+    case ui::Key::Semicolon: return ";";
+    case ui::Key::Quote: return "'";
+    default: return std::nullopt;
+  }
+}
+
+Keymap parse_defaults(const std::vector<DefaultBinding>& rows) {
+  Keymap keymap;
+  keymap.reserve(rows.size());
+  for (const auto& row : rows) {
+    if (auto s = parse_shortcut(row.keys)) keymap.push_back({row.action, *s});
+  }
+  return keymap;
+}
+
+}  // namespace
+
+std::string shortcut_text(const Shortcut& s) { return modifier_prefix(s) + std::string(ui::key_name(s.key)); }
+
+std::string menu_shortcut_text(const Shortcut& s) {
+  const auto c = menu_character(s.key);
+  return modifier_prefix(s) + std::string(c ? *c : ui::key_name(s.key));
+}
+
+std::optional<Shortcut> parse_shortcut(std::string_view text) {
+  Shortcut s;
+  std::optional<ui::Key> key;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t plus = text.find('+', start);
+    const std::string_view token = core::trim_white_space(text.substr(start, plus == std::string_view::npos ? text.size() - start : plus - start));
+    const std::string lower = core::ascii_lower(token);
+    if (lower == "ctrl" || lower == "control" || lower == "cmd") {
+      s.ctrl = true;
+    } else if (lower == "alt") {
+      s.alt = true;
+    } else if (lower == "shift") {
+      s.shift = true;
+    } else {
+      key = ui::key_from_name(token);
+    }
+    if (plus == std::string_view::npos) break;
+    start = plus + 1;
+  }
+  if (!key) return std::nullopt;
+  s.key = *key;
+  return s;
+}
+
+const std::vector<DefaultBinding>& modern_default_bindings() {
+  static const std::vector<DefaultBinding> rows{
+    {A::NewDocument, "Ctrl+N"},
+    {A::Open, "Ctrl+O"},
+    {A::Save, "Ctrl+S"},
+    {A::SaveAs, "Ctrl+Shift+S"},
+    {A::CloseTab, "Ctrl+W"},
+    {A::Quit, "Ctrl+Q"},
+    {A::Undo, "Ctrl+Z"},
+    {A::Redo, "Ctrl+Y"},
+    {A::Redo, "Ctrl+Shift+Z"},
+    {A::Delete, "Delete"},
+    {A::Delete, "Backspace"},
+    {A::SelectAll, "Ctrl+A"},
+    {A::StageCut, "Ctrl+X"},
+    {A::StageCopy, "Ctrl+C"},
+    {A::PasteInCenter, "Ctrl+V"},
+    {A::PasteInPlace, "Ctrl+Shift+V"},
+    {A::Deselect, "Ctrl+Shift+A"},
+    {A::Duplicate, "Ctrl+D"},
+    {A::InsertFrame, "F5"},
+    {A::RemoveFrame, "Shift+F5"},
+    {A::InsertKeyframe, "F6"},
+    {A::InsertBlankKeyframe, "F7"},
+    {A::ClearKeyframe, "Shift+F6"},
+    {A::CopyFrames, "Ctrl+Alt+C"},
+    {A::CutFrames, "Ctrl+Alt+X"},
+    {A::PasteFrames, "Ctrl+Alt+V"},
+    {A::PlayStop, "Enter"},
+    {A::NextFrame, "Period"},
+    {A::PrevFrame, "Comma"},
+    {A::FirstFrame, "Home"},
+    {A::LastFrame, "End"},
+    {A::NextKeyframe, "Alt+Period"},
+    {A::PrevKeyframe, "Alt+Comma"},
+    {A::ToggleOnion, "Ctrl+Alt+O"},
+    {A::ConvertToSymbol, "F8"},
+    {A::EditSelectedSymbol, "Ctrl+E"},
+    {A::ExitSymbol, "Ctrl+Shift+E"},
+    {A::ZoomIn, "Ctrl+Equals"},
+    {A::ZoomIn, "Ctrl+Plus"},
+    {A::ZoomOut, "Ctrl+Minus"},
+    {A::Zoom100, "Ctrl+1"},
+    {A::ZoomFit, "Ctrl+0"},
+    {A::ArrangeFront, "Ctrl+Shift+Up"},
+    {A::ArrangeForward, "Ctrl+Up"},
+    {A::ArrangeBackward, "Ctrl+Down"},
+    {A::ArrangeBack, "Ctrl+Shift+Down"},
+    {A::ImportToStage, "Ctrl+R"},
+    {A::ImportToLibrary, "Ctrl+Shift+R"},
+    {A::DocumentSettings, "Ctrl+J"},
+    {A::Preferences, "Ctrl+U"},
+    {MenuCommand::tool(ToolKind::Selection), "V"},
+    {MenuCommand::tool(ToolKind::Subselection), "A"},
+    {MenuCommand::tool(ToolKind::FreeTransform), "Q"},
+    {MenuCommand::tool(ToolKind::Brush), "B"},
+    {MenuCommand::tool(ToolKind::Pencil), "Y"},
+    {MenuCommand::tool(ToolKind::Pen), "P"},
+    {MenuCommand::tool(ToolKind::Line), "N"},
+    {MenuCommand::tool(ToolKind::Rectangle), "R"},
+    {MenuCommand::tool(ToolKind::Oval), "O"},
+    {MenuCommand::tool(ToolKind::PaintBucket), "K"},
+    {MenuCommand::tool(ToolKind::Eyedropper), "I"},
+    {MenuCommand::tool(ToolKind::Eraser), "E"},
+    {MenuCommand::tool(ToolKind::Hand), "H"},
+    {MenuCommand::tool(ToolKind::Zoom), "Z"},
+    {A::SelectAllFrames, "Ctrl+Alt+A"},
+    {A::NewSymbol, "Ctrl+F8"},
+    {A::SwapColors, "X"},
+    {A::DefaultColors, "D"},
+    {A::BrushSizeUp, "CloseBracket"},
+    {A::BrushSizeDown, "OpenBracket"},
+    {MenuCommand::panel(PanelKind::Timeline), "Ctrl+Alt+T"},
+    {MenuCommand::panel(PanelKind::Tools), "Ctrl+F2"},
+    {MenuCommand::panel(PanelKind::Properties), "Ctrl+F3"},
+    {MenuCommand::panel(PanelKind::Library), "Ctrl+L"},
+  };
+  return rows;
+}
+
+const std::vector<DefaultBinding>& classic_default_bindings() {
+  static const std::vector<DefaultBinding> rows{
+    {A::NewDocument, "Ctrl+N"},
+    {A::Open, "Ctrl+O"},
+    {A::Save, "Ctrl+S"},
+    {A::SaveAs, "Ctrl+Shift+S"},
+    {A::CloseTab, "Ctrl+W"},
+    {A::Quit, "Ctrl+Q"},
+    {A::Undo, "Ctrl+Z"},
+    {A::Redo, "Ctrl+Y"},
+    {A::Delete, "Backspace"},
+    {A::Delete, "Delete"},
+    {A::SelectAll, "Ctrl+A"},
+    {A::StageCut, "Ctrl+X"},
+    {A::StageCopy, "Ctrl+C"},
+    {A::PasteInCenter, "Ctrl+V"},
+    {A::PasteInPlace, "Ctrl+Shift+V"},
+    {A::Deselect, "Ctrl+Shift+A"},
+    {A::Duplicate, "Ctrl+D"},
+    {A::InsertFrame, "F5"},
+    {A::RemoveFrame, "Shift+F5"},
+    {A::InsertKeyframe, "Alt+K"},
+    {A::InsertBlankKeyframe, "Alt+J"},
+    {A::ConvertToKeyframes, "F6"},
+    {A::ConvertToBlankKeyframes, "F7"},
+    {A::ClearKeyframe, "Shift+F6"},
+    {A::ClearFrames, "Alt+Backspace"},
+    {A::CutFrames, "Ctrl+Alt+X"},
+    {A::CopyFrames, "Ctrl+Alt+C"},
+    {A::PasteOverwriteFrames, "Ctrl+Alt+V"},
+    {A::SelectAllFrames, "Ctrl+Alt+A"},
+    {A::CreateClassicTween, "Shift+T"},
+    {A::CreateShapeTween, "Shift+Y"},
+    {A::PlayStop, "Enter"},
+    {A::FirstFrame, "Shift+Comma"},
+    {A::LastFrame, "Shift+Period"},
+    {A::NextFrame, "Period"},
+    {A::PrevFrame, "Comma"},
+    {A::NextKeyframe, "Alt+Period"},
+    {A::PrevKeyframe, "Alt+Comma"},
+    {A::ToggleOnion, "Alt+Shift+O"},
+    {A::NewSymbol, "Ctrl+F8"},
+    {A::ConvertToSymbol, "F8"},
+    {A::ToggleEditSymbols, "Ctrl+E"},
+    {A::ZoomIn, "Ctrl+Equals"},
+    {A::ZoomIn, "Ctrl+Plus"},
+    {A::ZoomOut, "Ctrl+Minus"},
+    {A::Zoom100, "Ctrl+1"},
+    {MenuCommand::zoom_percent(400), "Ctrl+4"},
+    {MenuCommand::zoom_percent(800), "Ctrl+8"},
+    {A::CenterStage, "Ctrl+0"},
+    {A::ArrangeFront, "Ctrl+Shift+Up"},
+    {A::ArrangeForward, "Ctrl+Up"},
+    {A::ArrangeBackward, "Ctrl+Down"},
+    {A::ArrangeBack, "Ctrl+Shift+Down"},
+    {A::ImportToStage, "Ctrl+R"},
+    {A::ExportPngSequence, "Ctrl+Alt+Shift+S"},
+    {A::DocumentSettings, "Ctrl+J"},
+    {A::Preferences, "Ctrl+U"},
+    {MenuCommand::panel(PanelKind::Timeline), "Ctrl+Alt+T"},
+    {MenuCommand::panel(PanelKind::Tools), "Ctrl+F2"},
+    {MenuCommand::panel(PanelKind::Properties), "Ctrl+F3"},
+    {MenuCommand::panel(PanelKind::Library), "Ctrl+L"},
+    {MenuCommand::panel(PanelKind::Color), "Ctrl+Shift+F9"},
+    {MenuCommand::panel(PanelKind::Swatches), "Ctrl+F9"},
+    {MenuCommand::panel(PanelKind::Align), "Ctrl+K"},
+    {MenuCommand::panel(PanelKind::Info), "Ctrl+I"},
+    {MenuCommand::panel(PanelKind::Transform), "Ctrl+T"},
+    {MenuCommand::align(core::AlignOp::Left), "Ctrl+Alt+1"},
+    {MenuCommand::align(core::AlignOp::HorizontalCenter), "Ctrl+Alt+2"},
+    {MenuCommand::align(core::AlignOp::Right), "Ctrl+Alt+3"},
+    {MenuCommand::align(core::AlignOp::Top), "Ctrl+Alt+4"},
+    {MenuCommand::align(core::AlignOp::VerticalCenter), "Ctrl+Alt+5"},
+    {MenuCommand::align(core::AlignOp::Bottom), "Ctrl+Alt+6"},
+    {MenuCommand::align(core::AlignOp::DistributeHorizontalCenter), "Ctrl+Alt+7"},
+    {MenuCommand::align(core::AlignOp::DistributeVerticalCenter), "Ctrl+Alt+9"},
+    {MenuCommand::align(core::AlignOp::MatchWidth), "Ctrl+Alt+Shift+7"},
+    {MenuCommand::align(core::AlignOp::MatchHeight), "Ctrl+Alt+Shift+9"},
+    {A::ToggleAlignToStage, "Ctrl+Alt+8"},
+    {MenuCommand::tool(ToolKind::Selection), "V"},
+    {MenuCommand::tool(ToolKind::Subselection), "A"},
+    {MenuCommand::tool(ToolKind::FreeTransform), "Q"},
+    {MenuCommand::tool(ToolKind::Brush), "Y"},
+    {MenuCommand::tool(ToolKind::Brush), "B"},
+    {MenuCommand::tool(ToolKind::Brush), "Shift+B"},
+    {MenuCommand::tool(ToolKind::Pen), "P"},
+    {MenuCommand::tool(ToolKind::Line), "N"},
+    {MenuCommand::tool(ToolKind::Rectangle), "R"},
+    {MenuCommand::tool(ToolKind::Oval), "O"},
+    {MenuCommand::tool(ToolKind::PaintBucket), "K"},
+    {MenuCommand::tool(ToolKind::Eyedropper), "I"},
+    {MenuCommand::tool(ToolKind::Eraser), "E"},
+    {MenuCommand::tool(ToolKind::Hand), "H"},
+    {MenuCommand::tool(ToolKind::Zoom), "Z"},
+    {A::SwapColors, "X"},
+    {A::DefaultColors, "D"},
+    {A::BrushSizeUp, "CloseBracket"},
+    {A::BrushSizeDown, "OpenBracket"},
+    {A::ToggleRulers, "Ctrl+Alt+Shift+R"},
+    {A::ToggleGuides, "Ctrl+Semicolon"},
+    {A::LockGuides, "Ctrl+Alt+Semicolon"},
+    {A::ToggleSnapToGuides, "Ctrl+Shift+Semicolon"},
+    {A::CenterFrame, "Alt+Shift+C"},
+  };
+  return rows;
+}
+
+Keymap modern_default_keymap() { return parse_defaults(modern_default_bindings()); }
+Keymap classic_default_keymap() { return parse_defaults(classic_default_bindings()); }
+
+Keymap resolve_keymap(bool classic, const KeymapOverrides& overrides) {
+  Keymap from_overrides;
+  for (const MenuCommand& action : command_catalogue()) {
+    const auto it = overrides.find(command_id_text(action));
+    if (it == overrides.end()) continue;
+    for (const std::string& text : it->second) {
+      if (auto s = parse_shortcut(text)) from_overrides.push_back({action, *s});
+    }
+  }
+  Keymap keymap;
+  for (const KeyBinding& b : classic ? classic_default_keymap() : modern_default_keymap()) {
+    if (overrides.contains(command_id_text(b.action))) continue;
+    const bool keys_taken = std::any_of(from_overrides.begin(), from_overrides.end(),
+                                        [&](const KeyBinding& o) { return o.shortcut == b.shortcut; });
+    if (classic && keys_taken) continue;
+    keymap.push_back(b);
+  }
+  keymap.insert(keymap.end(), from_overrides.begin(), from_overrides.end());
+  return keymap;
+}
+
+Keymap resolve_keymap_for(const Prefs& prefs) {
+  const bool classic = prefs.workspace == WorkspaceKind::Classic;
+  return resolve_keymap(classic, classic ? prefs.classic_keymap_overrides : prefs.keymap_overrides);
+}
+
+std::optional<MenuCommand> keymap_lookup(const Keymap& keymap, ui::Key key, const ui::Modifiers& modifiers) {
+  return keymap_find(keymap, Shortcut{modifiers.command, modifiers.shift, modifiers.alt, key});
+}
+
+std::optional<MenuCommand> keymap_find(const Keymap& keymap, const Shortcut& s) {
+  for (const KeyBinding& b : keymap) {
+    if (b.shortcut == s) return b.action;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> command_shortcut_text(const Keymap& keymap, MenuCommand action) {
+  for (const KeyBinding& b : keymap) {
+    if (b.action == action) return shortcut_text(b.shortcut);
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> command_shortcut_texts(const Keymap& keymap, MenuCommand action) {
+  std::vector<std::string> out;
+  for (const KeyBinding& b : keymap) {
+    if (b.action == action) out.push_back(shortcut_text(b.shortcut));
+  }
+  return out;
+}
+
+std::vector<ShortcutConflict> shortcut_conflicts(const Keymap& keymap) {
+  std::map<std::string, ShortcutConflict> by_text;  // byte order of the text
+  for (const KeyBinding& b : keymap) {
+    auto [it, fresh] = by_text.try_emplace(shortcut_text(b.shortcut), ShortcutConflict{b.shortcut, {}});
+    auto& actions = it->second.actions;
+    if (std::find(actions.begin(), actions.end(), b.action) == actions.end()) actions.push_back(b.action);
+  }
+  std::vector<ShortcutConflict> out;
+  for (auto& [text, conflict] : by_text) {
+    if (conflict.actions.size() >= 2) out.push_back(std::move(conflict));
+  }
+  return out;
+}
+
+std::string conflict_line(const ShortcutConflict& conflict) {
+  std::string line = "Conflict: " + shortcut_text(conflict.shortcut) + " is bound to ";
+  for (std::size_t i = 0; i < conflict.actions.size(); ++i) {
+    if (i > 0) line += ", ";
+    line += command_label(conflict.actions[i]);
+  }
+  return line;
+}
+
+}  // namespace kinu::app
