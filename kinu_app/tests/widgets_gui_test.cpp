@@ -423,6 +423,7 @@ TEST_F(Gui, HoverTextsShowByWorkspaceAndEnabledState) {
     if (rects[target].is_positive() && moved_to != now) {
       in.events.push_back(testing::move_to(rects[target].center()));
       moved_to = now;
+      rest_since = -1;  // the rest starts with this frame's move, however late it comes
     }
   };
   script.draw = [&](int, ui::Context& ctx, ui::WindowFrame&) {
