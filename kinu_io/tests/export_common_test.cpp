@@ -1,13 +1,18 @@
 // What every export shares: range and scale checks, frame size and rendering, the report text,
 // progress, sample positions and the writing of a file through a temporary name.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cmath>
+#include <fstream>
 #include <limits>
 
 #include "archive/fault.hpp"
 #include "env_guard.hpp"
 #include "export/export.hpp"
+#include "export/sheet.hpp"
+#include "export/tools.hpp"
+#include "export/video.hpp"
 #include "export_fixture.hpp"
 
 namespace kinu::io {
@@ -180,6 +185,63 @@ TEST(ExportTime, SampleFramesRoundUp) {
   }
   EXPECT_EQ(fixed_text(0.125, 2), "0.12");
   EXPECT_EQ(fixed_text(62.5, 3), "62.500");
+}
+
+// Caps the address space a little above what the process uses now, so that a large allocation
+// fails here as it would on a machine without the memory.
+class AddressSpaceCap {
+ public:
+  AddressSpaceCap() {
+    getrlimit(RLIMIT_AS, &saved_);
+    std::uint64_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    rlimit capped = saved_;
+    capped.rlim_cur = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) + headroom_bytes;
+    active_ = setrlimit(RLIMIT_AS, &capped) == 0;
+  }
+  ~AddressSpaceCap() {
+    if (active_) setrlimit(RLIMIT_AS, &saved_);
+  }
+  bool active() const { return active_; }
+
+ private:
+  static constexpr std::uint64_t headroom_bytes = 768ull << 20;
+  rlimit saved_{};
+  bool active_ = false;
+};
+
+TEST(ExportMemory, FramesAndSheetsWhoseMemoryCannotBeHadAreRefusedNotACrash) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs the address space the cap would take away";
+#endif
+  const TempDir dir;
+  core::Document big = animated_doc();
+  big.stage.width = 16384;
+  big.stage.height = 16384;
+  core::Document sheet_doc = animated_doc();
+  sheet_doc.stage.width = 8192;
+  sheet_doc.stage.height = 8192;
+  const auto encoder = find_on_path(encoder_program);
+
+  AddressSpaceCap cap;
+  ASSERT_TRUE(cap.active());
+  render::RenderCache cache = render::new_render_cache();
+  const auto frame = render_export_frame(big, cache, 0, false, 8.0);
+  ASSERT_FALSE(frame);
+  EXPECT_EQ(frame.error(),
+            IoError::format("Not enough memory for an image of 131072x131072 pixels. Reduce the scale."));
+  ExportProgress progress;
+  const auto sheet = export_sprite_sheet(sheet_doc, SpriteSheetOptions{dir / "s.png", dir / "s.json", std::nullopt, 1.0, 0, 4, 0, false},
+                                         progress);
+  ASSERT_FALSE(sheet);
+  EXPECT_EQ(sheet.error(), IoError::format("Not enough memory for an image of 16384x16384 pixels. Reduce the scale."));
+  if (encoder) {
+    const auto video = export_video(big, VideoOptions{dir / "v.mp4", *encoder, 8.0, 0, 2, 23, VideoContainer::Mp4}, progress);
+    ASSERT_FALSE(video);
+    EXPECT_EQ(video.error(),
+              IoError::format("Not enough memory for an image of 131072x131072 pixels. Reduce the scale."));
+  }
+  EXPECT_TRUE(dir.names().empty());
 }
 
 class ExportFileFixture : public ::testing::Test {

@@ -147,6 +147,13 @@ TEST(PngSequenceExport, RefusalsComeBeforeAnyFolderOrFile) {
     EXPECT_EQ(r.error(), IoError::format(row.text));
     EXPECT_TRUE(dir.names().empty());
   }
+  core::Document wide = animated_doc();
+  wide.stage.width = 16384;
+  ExportProgress progress;
+  EXPECT_EQ(export_png_sequence(wide, {dir / "new", "a", 4.0, 4, 0, 6, 1, false}, progress).error(),
+            IoError::format("PNG size 65536x128 out of range"));
+  EXPECT_EQ(progress.total.load(), 0u);
+  EXPECT_TRUE(dir.names().empty());
 }
 
 TEST(PngSequenceExport, AFullDiskKeepsTheFileOfThatName) {
