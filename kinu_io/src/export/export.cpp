@@ -7,12 +7,10 @@
 #include <cassert>
 #include <charconv>
 #include <cmath>
-#include <memory>
 #include <new>
 
 #include "archive/fault.hpp"
 #include "archive/fs.hpp"
-#include "archive/read.hpp"
 #include "eval.hpp"
 
 namespace kinu::io {
@@ -181,18 +179,6 @@ std::expected<void, IoError> write_export_file(const fs::path& target, std::span
   auto temp = write_export_temp(target, bytes);
   if (!temp) return std::unexpected(temp.error());
   return temp->replace(target);
-}
-
-std::expected<std::vector<std::uint8_t>, IoError> read_export_file(const fs::path& path) {
-  struct FileClose {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-  };
-  std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "rbe"));
-  if (!file) return std::unexpected(os_error(errno));
-  FileSource source(file.get());
-  std::vector<std::uint8_t> bytes;
-  if (auto read = read_to_end(source, bytes); !read) return std::unexpected(read.error());
-  return bytes;
 }
 
 // ---------------------------------------------------------------------------------------------

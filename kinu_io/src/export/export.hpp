@@ -7,7 +7,7 @@
 //   progress ................ ExportProgress
 //   checks .................. check_export_range, check_export_scale, frame_memory_error
 //   frames .................. ExportSize, export_frame_size, ExportFrame, render_export_frame
-//   files ................... ExportTemp, write_export_temp, write_export_file, read_export_file
+//   files ................... ExportTemp, write_new_file, write_export_temp, write_export_file
 //   time .................... sample_frame_at, fixed_text
 //
 // The exporters: png.hpp, gif.hpp, wav.hpp, video.hpp (with tools.hpp and process.hpp),
@@ -152,8 +152,6 @@ std::expected<ExportTemp, IoError> write_export_temp(const std::filesystem::path
                                                      std::span<const std::uint8_t> bytes);
 // Temporary file, then the replacement of the target without a backup.
 std::expected<void, IoError> write_export_file(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
-// The whole file as bytes.
-std::expected<std::vector<std::uint8_t>, IoError> read_export_file(const std::filesystem::path& path);
 
 // ---------------------------------------------------------------------------------------------
 // Time

@@ -1,6 +1,7 @@
 // The PNG export.
 #include "export/png.hpp"
 
+#include "archive/read.hpp"
 #include "util/png.hpp"
 
 namespace kinu::io {
@@ -28,7 +29,7 @@ ExportResult export_png(const core::Document& doc, std::uint32_t frame, const st
   // The file is checked under its temporary name, so a failed check leaves the old target alone.
   auto temp = write_export_temp(path, *png);
   if (!temp) return std::unexpected(temp.error());
-  auto written = read_export_file(temp->path());
+  auto written = read_whole_file_bytes(temp->path());
   if (!written) return std::unexpected(written.error());
   auto decoded = decode_png(*written, png_export_max_side);
   if (!decoded) return std::unexpected(decoded.error());

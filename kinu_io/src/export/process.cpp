@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 
 #include "text.hpp"
 
@@ -116,15 +117,20 @@ std::expected<ChildProcess, IoError> ChildProcess::start(const std::filesystem::
 
   // The parent keeps only its own ends.
   state->input = std::move(in_pipe.write);
-  if (out == ChildStream::Collect) {
-    out_pipe.write.reset();
-    state->out_reader = std::thread(read_all, std::move(out_pipe.read), std::ref(state->out_text));
+  out_pipe.write.reset();
+  err_pipe.write.reset();
+  ChildProcess child(std::move(state));
+  try {
+    if (out == ChildStream::Collect) {
+      child.state_->out_reader = std::thread(read_all, std::move(out_pipe.read), std::ref(child.state_->out_text));
+    }
+    if (err == ChildStream::Collect) {
+      child.state_->err_reader = std::thread(read_all, std::move(err_pipe.read), std::ref(child.state_->err_text));
+    }
+  } catch (const std::system_error& e) {
+    return std::unexpected(IoError::system(e.code()));  // the child is ended and waited for on the way
   }
-  if (err == ChildStream::Collect) {
-    err_pipe.write.reset();
-    state->err_reader = std::thread(read_all, std::move(err_pipe.read), std::ref(state->err_text));
-  }
-  return ChildProcess(std::move(state));
+  return child;
 }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept : state_(std::move(other.state_)) {}

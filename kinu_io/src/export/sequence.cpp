@@ -12,9 +12,11 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "archive/fs.hpp"
+#include "archive/read.hpp"
 #include "export/png.hpp"
 #include "util/png.hpp"
 
@@ -194,7 +196,13 @@ ExportResult export_png_sequence(const core::Document& doc, const PngSequenceOpt
     WorkerScope scope{shared, {}};
     scope.threads.reserve(workers);
     for (std::uint32_t w = 0; w < workers; ++w) {
-      scope.threads.emplace_back(run_worker, std::ref(shared), std::cref(doc), std::cref(options), count);
+      try {
+        scope.threads.emplace_back(run_worker, std::ref(shared), std::cref(doc), std::cref(options), count);
+      } catch (const std::system_error& e) {
+        // Fewer workers only make the export slower; with none it cannot go on.
+        if (scope.threads.empty()) return std::unexpected(IoError::system(e.code()));
+        break;
+      }
     }
 
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -228,7 +236,7 @@ ExportResult export_png_sequence(const core::Document& doc, const PngSequenceOpt
         first_error = temp.error();
         break;
       }
-      auto written = read_export_file(temp->path());
+      auto written = read_whole_file_bytes(temp->path());
       if (!written) {
         first_error = written.error();
         break;

@@ -23,6 +23,20 @@ using u128 = unsigned __int128;
 
 std::uint64_t saturated(u128 v) { return v > UINT64_MAX ? UINT64_MAX : static_cast<std::uint64_t>(v); }
 
+// {"x", "y", "w", "h"} in that order.
+void write_box(core::json::Writer& w, std::uint64_t x, std::uint64_t y, std::uint64_t width, std::uint64_t height) {
+  w.begin_object();
+  w.key("x");
+  w.unsigned_integer(x);
+  w.key("y");
+  w.unsigned_integer(y);
+  w.key("w");
+  w.unsigned_integer(width);
+  w.key("h");
+  w.unsigned_integer(height);
+  w.end_object();
+}
+
 std::string entry_name(std::uint64_t frame_number) {
   std::string digits = std::to_string(frame_number);
   if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
@@ -65,16 +79,7 @@ std::string sprite_sheet_description(const SheetGrid& grid, std::uint32_t start,
     w.key("filename");
     w.string(entry_name(std::uint64_t{start} + i + 1));
     w.key("frame");
-    w.begin_object();
-    w.key("x");
-    w.unsigned_integer(grid.cell_x(i));
-    w.key("y");
-    w.unsigned_integer(grid.cell_y(i));
-    w.key("w");
-    w.unsigned_integer(grid.frame_width);
-    w.key("h");
-    w.unsigned_integer(grid.frame_height);
-    w.end_object();
+    write_box(w, grid.cell_x(i), grid.cell_y(i), grid.frame_width, grid.frame_height);
     w.key("duration_ms");
     w.f64(duration_ms);
     w.end_object();
@@ -89,16 +94,7 @@ std::string sprite_sheet_description(const SheetGrid& grid, std::uint32_t start,
   w.key("image");
   w.string(image_name);
   w.key("size");
-  w.begin_object();
-  w.key("x");
-  w.unsigned_integer(0);
-  w.key("y");
-  w.unsigned_integer(0);
-  w.key("w");
-  w.unsigned_integer(grid.width);
-  w.key("h");
-  w.unsigned_integer(grid.height);
-  w.end_object();
+  write_box(w, 0, 0, grid.width, grid.height);
   w.key("fps");
   w.string(std::to_string(fps.num) + "/" + std::to_string(fps.den));
   w.key("frame_count");
@@ -211,7 +207,7 @@ ExportResult export_sprite_sheet(const core::Document& doc, const SpriteSheetOpt
   if (!png_temp) return std::unexpected(png_temp.error());
   auto json_temp = write_export_temp(options.json_path, text_bytes(description));
   if (!json_temp) return std::unexpected(json_temp.error());
-  auto png_back = read_export_file(png_temp->path());
+  auto png_back = read_whole_file_bytes(png_temp->path());
   if (!png_back) return std::unexpected(png_back.error());
   auto json_back = read_whole_file(json_temp->path());
   if (!json_back) return std::unexpected(json_back.error());

@@ -1,6 +1,7 @@
 // The WAV export over the audio library's mix and mixdown.
 #include "export/wav.hpp"
 
+#include "archive/read.hpp"
 #include "audio_cache.hpp"
 #include "audio_decode.hpp"
 #include "audio_mix.hpp"
@@ -21,7 +22,7 @@ ExportResult export_wav(const core::Document& doc, const std::filesystem::path& 
   if (auto ok = audio::mixdown_wav(*mix.mix, first, count, temp.path()); !ok) {
     return std::unexpected(IoError::format(ok.error()));
   }
-  auto written = read_export_file(temp.path());
+  auto written = read_whole_file_bytes(temp.path());
   if (!written) return std::unexpected(written.error());
   auto decoded = audio::decode_sound(*written, "wav", audio::export_check_memory_limit);
   if (!decoded) return std::unexpected(IoError::format(decoded.error()));
