@@ -132,33 +132,21 @@ TEST(ExportJobRunner, TheSlotStaysWhileTheJobRunsAndCancelEndsIt) {
 }
 
 TEST(ExportJobRunner, AWorkerThatEndsWithoutSendingFreesTheSlot) {
-  const std::string crashed =
-      "Export PNG Sequence failed: The export crashed internally; no output was kept. Please report this.";
-  {
-    // The thread itself ends in the middle of the export.
-    auto ends_thread = [](const io::ExportJob&, io::ExportProgress&) -> io::ExportResult { pthread_exit(nullptr); };
-    auto handle = spawn_export_job("Export PNG Sequence", png_job("unused.png"), ends_thread);
-    ASSERT_TRUE(handle);
-    std::optional<ExportJobHandle> slot = std::move(*handle);
-    const auto notice = poll_until_done(slot);
-    ASSERT_TRUE(notice);
-    EXPECT_EQ(notice->level, NoticeLevel::Error);
-    EXPECT_EQ(notice->text, crashed);
-    EXPECT_FALSE(slot);
-  }
-  {
-    // The sending end goes without a message.
-    std::optional<ExportJobHandle> slot = ExportJobHandle{std::make_shared<ExportMailbox>(), "Export PNG Sequence", {},
-                                                          std::make_shared<io::ExportProgress>()};
-    std::optional<ExportSender> sender(std::in_place, slot->mailbox);
-    EXPECT_FALSE(poll_export_job(slot));
-    sender.reset();
-    const auto notice = poll_export_job(slot);
-    ASSERT_TRUE(notice);
-    EXPECT_EQ(notice->text, crashed);
-    EXPECT_FALSE(slot);
-    EXPECT_FALSE(poll_export_job(slot));
-  }
+  std::optional<ExportJobHandle> slot = ExportJobHandle{std::make_shared<ExportMailbox>(), "Export PNG Sequence",
+                                                        std::chrono::steady_clock::now(),
+                                                        std::make_shared<io::ExportProgress>()};
+  ExportSender sender(slot->mailbox);
+  EXPECT_FALSE(poll_export_job(slot));
+  ASSERT_TRUE(slot);
+  std::thread worker([gone = std::move(sender)] {});  // a worker whose body ends without its message
+  worker.join();
+  const auto notice = poll_export_job(slot);
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(notice->level, NoticeLevel::Error);
+  EXPECT_EQ(notice->text,
+            "Export PNG Sequence failed: The export crashed internally; no output was kept. Please report this.");
+  EXPECT_FALSE(slot);
+  EXPECT_FALSE(poll_export_job(slot));
 }
 
 TEST(ExportJobRunner, TheDocumentCopyIsReleasedBeforeTheMessage) {

@@ -26,6 +26,13 @@
 
 namespace kinu::io::testing {
 
+// The outside programs the tests start (the encoder, its probe, stand-in scripts) are not built
+// with the sanitizers, so the runtime preloaded into a sanitizer build's tests must not reach them.
+inline const bool children_without_preload = [] {
+  ::unsetenv("LD_PRELOAD");
+  return true;
+}();
+
 inline constexpr std::uint32_t stage_w = 48;
 inline constexpr std::uint32_t stage_h = 32;
 inline constexpr std::uint32_t doc_frames = 6;

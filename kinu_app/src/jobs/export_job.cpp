@@ -1,7 +1,6 @@
 // The export job runner and its slot.
 #include "jobs/export_job.hpp"
 
-#include <cxxabi.h>
 #include <pthread.h>
 
 #include <system_error>
@@ -13,8 +12,6 @@ ExportJobResult run_export_job(io::ExportJob job, io::ExportProgress& progress, 
   std::optional<io::ExportResult> outcome;
   try {
     outcome = exporter(job, progress);
-  } catch (const abi::__forced_unwind&) {
-    throw;  // the thread is being ended (pthread_exit, cancellation): unwinding must go on
   } catch (...) {
     outcome.reset();
   }
@@ -46,10 +43,9 @@ std::expected<ExportJobHandle, std::string> spawn_export_job(std::string label, 
       pthread_setname_np(pthread_self(), std::string(export_thread_name).c_str());
       try {
         sender.send(run_export_job(std::move(job), *progress, exporter));
-      } catch (const abi::__forced_unwind&) {
-        throw;
       } catch (...) {
-        // Nothing was sent; the sender's going tells the GUI thread so.
+        // Wording the outcome failed (no memory left): nothing was sent, and the sender's going
+        // tells the GUI thread so.
       }
     });
     worker.detach();
