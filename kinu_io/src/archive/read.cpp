@@ -82,16 +82,22 @@ std::expected<std::size_t, IoError> read_to_end(ByteSource& source, std::vector<
   }
 }
 
-std::expected<std::string, IoError> read_whole_file(const std::filesystem::path& path) {
+std::expected<std::vector<std::uint8_t>, IoError> read_whole_file_bytes(const std::filesystem::path& path) {
   struct FileClose {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
-  std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "rb"));
+  std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "rbe"));
   if (!file) return std::unexpected(os_error(errno));
   FileSource source(file.get());
   std::vector<std::uint8_t> bytes;
   if (auto read = read_to_end(source, bytes); !read) return std::unexpected(read.error());
-  return std::string(bytes.begin(), bytes.end());
+  return bytes;
+}
+
+std::expected<std::string, IoError> read_whole_file(const std::filesystem::path& path) {
+  auto bytes = read_whole_file_bytes(path);
+  if (!bytes) return std::unexpected(bytes.error());
+  return std::string(bytes->begin(), bytes->end());
 }
 
 std::expected<JsonValue, core::json::Error> parse_json_value(std::string_view bytes) {

@@ -80,6 +80,7 @@ std::expected<std::size_t, IoError> read_to_end(ByteSource& source, std::vector<
 
 // The whole file, whatever its size; a folder or a file that cannot be read fails.
 std::expected<std::string, IoError> read_whole_file(const std::filesystem::path& path);
+std::expected<std::vector<std::uint8_t>, IoError> read_whole_file_bytes(const std::filesystem::path& path);
 
 // ---------------------------------------------------------------------------------------------
 // Generic JSON values
