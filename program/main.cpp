@@ -6,6 +6,7 @@
 
 #include "app/app.hpp"
 #include "app/launch.hpp"
+#include "logo/logo.hpp"
 #include "ui/shell.hpp"
 
 int main(int argc, char** argv) {
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   desc.title = std::string(app::app_title);
   desc.app_id = std::string(app::app_id);
   desc.activate = !parsed.no_activate;
+  desc.icon = app::logo::window_icon();  // none: the toolkit's default icon
 
   auto result = ui::run_native(desc, state_file, [options = std::move(parsed.options)](ui::CreationContext& context)
                                    -> std::expected<std::unique_ptr<ui::AppInterface>, std::string> {

@@ -9,7 +9,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # window, input, audio out, GUI toolkit
-  libsdl2-dev libimgui-dev libfreetype-dev libgl-dev libgl1-mesa-dri
+  libsdl2-dev libx11-dev libimgui-dev libfreetype-dev libgl-dev libgl1-mesa-dri
   # rendering and geometry
   libcairo2-dev libpolyclipping-dev libfmt-dev
   # files and media

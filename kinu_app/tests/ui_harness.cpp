@@ -17,6 +17,7 @@ bool run_window(const std::string& name, FrameScript& script, std::string* error
   ui::WindowDesc desc;
   desc.title = name;
   desc.activate = false;
+  desc.icon = script.icon;
   const auto dir = std::filesystem::temp_directory_path() / ("kinu-app-" + name + "-" + std::to_string(::getpid()));
   struct App : ui::AppInterface {
     FrameScript* script;
@@ -44,6 +45,7 @@ bool run_window(const std::string& name, FrameScript& script, std::string* error
   auto result = ui::run_native(desc, dir / "window_state.ini",
                                [&](ui::CreationContext& c) -> std::expected<std::unique_ptr<ui::AppInterface>, std::string> {
                                  c.ctx->set_accessibility(true);
+                                 if (script.created) script.created(c);
                                  return std::make_unique<App>(&script);
                                });
   std::error_code ec;

@@ -5,10 +5,12 @@
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "ui/context.hpp"
 #include "ui/input.hpp"
+#include "ui/shell.hpp"
 #include "ui/window.hpp"
 
 namespace kinu::app::testing {
@@ -19,6 +21,9 @@ struct FrameScript {
   // Draws frame `frame`; false closes the window.
   std::function<bool(int frame, ui::Context&, ui::WindowFrame&)> draw;
   int max_frames = 600;  // a test that got stuck closes by itself
+  std::optional<ui::IconImage> icon;  // the window's icon
+  // Runs once the window and its context exist, before the first frame.
+  std::function<void(ui::CreationContext&)> created;
 };
 
 bool have_display();
