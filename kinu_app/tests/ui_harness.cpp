@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -10,6 +11,34 @@
 #include "ui/shell.hpp"
 
 namespace kinu::app::testing {
+
+std::array<int, 3> Pixels::at(float x, float y) const {
+  const auto px = static_cast<std::size_t>(std::clamp(x, 0.0f, static_cast<float>(img.width - 1)));
+  const auto py = static_cast<std::size_t>(std::clamp(y, 0.0f, static_cast<float>(img.height - 1)));
+  const std::uint8_t* p = img.rgba.data() + (py * img.width + px) * 4;
+  return {p[0], p[1], p[2]};
+}
+
+int Pixels::grey(float x, float y) const {
+  const auto c = at(x, y);
+  return (c[0] + c[1] + c[2]) / 3;
+}
+
+int Pixels::darkest_near(float x, float y) const {
+  int least = 255;
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) least = std::min(least, grey(x + static_cast<float>(dx), y + static_cast<float>(dy)));
+  }
+  return least;
+}
+
+int Pixels::brightest_near(float x, float y) const {
+  int most = 0;
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) most = std::max(most, grey(x + static_cast<float>(dx), y + static_cast<float>(dy)));
+  }
+  return most;
+}
 
 bool have_display() { return std::getenv("DISPLAY") != nullptr; }
 

@@ -3,6 +3,7 @@
 // what the test asks, with the accessibility tree built. Needs a display (Xvfb in CI).
 #pragma once
 
+#include <array>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -24,6 +25,16 @@ struct FrameScript {
   std::optional<ui::IconImage> icon;  // the window's icon
   // Runs once the window and its context exist, before the first frame.
   std::function<void(ui::CreationContext&)> created;
+};
+
+// The pixels of a window screenshot, read at points (one pixel per point under Xvfb).
+struct Pixels {
+  const ui::WindowImage& img;
+  std::array<int, 3> at(float x, float y) const;
+  int grey(float x, float y) const;
+  // The darkest or brightest grey within a pixel of the point: thin anti-aliased lines cover it partly.
+  int darkest_near(float x, float y) const;
+  int brightest_near(float x, float y) const;
 };
 
 bool have_display();
