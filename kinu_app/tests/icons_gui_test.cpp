@@ -197,27 +197,16 @@ std::vector<ImDrawVert> vertices_of(const std::function<void()>& paint) {
 TEST(IconPainters, PixelsFollowEachFamilysGeometry) {
   if (!testing::have_display()) GTEST_SKIP() << "no display";
   const std::vector<Probe> all = probes();
-  ui::WindowImage image;
-  bool taken = false;
-  testing::FrameScript script;
-  script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& f) {
+  std::string error;
+  const auto image = testing::screenshot_window("icon_probes", shot_after_frames, [&](int, ui::Context& ctx) {
     testing::begin_test_panel(ctx, "icon_probes", ctx.screen_rect());
     const ui::Painter painter = ui::Painter::current(ctx).with_clip_rect(ctx.screen_rect());
     painter.rect_filled(ctx.screen_rect(), {}, ui::Color::gray(background));
     for (std::size_t i = 0; i < all.size(); ++i) all[i].paint(painter, probe_rect(i, all[i].width), all[i].colour);
     testing::end_test_panel(ctx);
-    if (frame == shot_after_frames) {
-      f.request_screenshot([&](ui::WindowImage shot) {
-        image = std::move(shot);
-        taken = true;
-      });
-    }
-    return !taken;
-  };
-  std::string error;
-  ASSERT_TRUE(testing::run_window("icon_probes", script, &error)) << error;
-  ASSERT_TRUE(taken);
-  const testing::Pixels px{image};
+  }, &error);
+  ASSERT_TRUE(image.has_value()) << error;
+  const testing::Pixels px{*image};
   for (std::size_t i = 0; i < all.size(); ++i) {
     // Checks are in the box of the probe's height.
     const ui::ScreenRect square = probe_rect(i, probe_side);

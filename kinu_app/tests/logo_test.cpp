@@ -207,10 +207,8 @@ TEST(LogoTexture, MadeOncePerSideAndPaintedAsASquare) {
   std::vector<std::pair<std::string, std::uint32_t>> made;
   bool still_cached = false;
   bool reused = false;
-  ui::WindowImage image;
-  bool taken = false;
-  testing::FrameScript script;
-  script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& f) {
+  std::string error;
+  const auto image = testing::screenshot_window("logo_texture", 6, [&](int frame, ui::Context& ctx) {
     auto note = [&](float size) {
       const auto texture = logo_texture(ctx, size);
       if (texture) made.emplace_back(texture->name(), texture->width());
@@ -236,24 +234,15 @@ TEST(LogoTexture, MadeOncePerSideAndPaintedAsASquare) {
       paint_logo(painter, 100, 100, 128);
       testing::end_test_panel(ctx);
     }
-    if (frame == 6) {
-      f.request_screenshot([&](ui::WindowImage shot) {
-        image = std::move(shot);
-        taken = true;
-      });
-    }
-    return !taken;
-  };
-  std::string error;
-  ASSERT_TRUE(testing::run_window("logo_texture", script, &error)) << error;
+  }, &error);
+  ASSERT_TRUE(image.has_value()) << error;
   const std::vector<std::pair<std::string, std::uint32_t>> want{
       {"velmora-logo-96", 96}, {"velmora-logo-96", 96}, {"velmora-logo-128", 128}, {"velmora-logo-8", 8},
       {"velmora-logo-256", 256}};
   EXPECT_EQ(made, want);
   EXPECT_TRUE(reused) << "the second ask at the same side gets the cached texture";
   EXPECT_TRUE(still_cached) << "the 96-pixel texture stays cached";
-  ASSERT_TRUE(taken);
-  const testing::Pixels px{image};
+  const testing::Pixels px{*image};
   EXPECT_EQ(px.grey(101, 101), 100) << "the rounded corner shows what lies under it";
   const auto ground = px.at(100 + 10, 100 + 64);
   EXPECT_GT(ground[0], 80);

@@ -83,6 +83,19 @@ bool run_window(const std::string& name, FrameScript& script, std::string* error
   return result.has_value();
 }
 
+std::optional<ui::WindowImage> screenshot_window(const std::string& name, int frames,
+                                                 const std::function<void(int, ui::Context&)>& draw, std::string* error) {
+  std::optional<ui::WindowImage> image;
+  FrameScript script;
+  script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& f) {
+    draw(frame, ctx);
+    if (frame == frames) f.request_screenshot([&](ui::WindowImage shot) { image = std::move(shot); });
+    return !image;
+  };
+  if (!run_window(name, script, error)) return std::nullopt;
+  return image;
+}
+
 void begin_test_panel(ui::Context& ctx, const char* id, ui::ScreenRect rect) { ui::begin_panel(ctx, id, rect); }
 void end_test_panel(ui::Context& ctx) { ui::end_panel(ctx); }
 

@@ -41,6 +41,12 @@ bool have_display();
 // Runs the script in its own window; false (with the error in `error`) when no window could run.
 bool run_window(const std::string& name, FrameScript& script, std::string* error = nullptr);
 
+// Runs `draw` in its own window every frame and returns the window's image taken after frame
+// `frames`; none (with the error in `error`) when no window could run.
+std::optional<ui::WindowImage> screenshot_window(const std::string& name, int frames,
+                                                 const std::function<void(int frame, ui::Context&)>& draw,
+                                                 std::string* error = nullptr);
+
 // Opens a background panel over `rect` for the frame's widgets; close it with `end_test_panel`.
 void begin_test_panel(ui::Context& ctx, const char* id, ui::ScreenRect rect);
 void end_test_panel(ui::Context& ctx);

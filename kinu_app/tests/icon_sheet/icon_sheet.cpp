@@ -37,56 +37,35 @@ constexpr std::array<std::string_view, 35> option_names{
 constexpr std::array<std::string_view, 6> small_names{"SymbolItem", "MovieClipItem", "BitmapItem",
                                                       "SoundItem", "FolderClosed", "FolderOpen"};
 
+// One entry per kind of an enumeration, named from its table, painted by `paint(p, r, kind, c)`.
+template <class Kind, std::size_t N, class Paint>
+void add_kinds(std::vector<SheetIcon>& out, const std::string& family, const std::array<std::string_view, N>& names,
+               Paint paint) {
+  for (std::size_t k = 0; k < N; ++k) {
+    const auto kind = static_cast<Kind>(k);
+    out.push_back({family, std::string(names[k]), [kind, paint](const ui::Painter& p, ui::ScreenRect r, ui::Color c) {
+                     paint(p, r, kind, c);
+                   }});
+  }
+}
+
 std::vector<SheetIcon> make_icons() {
   std::vector<SheetIcon> out;
-  auto add = [&](std::string family, std::string_view name, auto paint) {
-    out.push_back({std::move(family), std::string(name), paint});
-  };
-  for (std::size_t k = 0; k < tool_kind_names.size(); ++k) {
-    const auto kind = static_cast<ToolKind>(k);
-    add("Tool icons", tool_kind_names[k], [kind](const ui::Painter& p, ui::ScreenRect r, ui::Color c) {
-      paint_ui_icon(p, r, kind, c);
-    });
-  }
-  for (std::size_t k = 0; k < tool_kind_names.size(); ++k) {
-    const auto kind = static_cast<ToolKind>(k);
-    add("Tools panel icons", tool_kind_names[k], [kind](const ui::Painter& p, ui::ScreenRect r, ui::Color c) {
-      paint_tools_panel_icon(p, r, kind, c);
-    });
-  }
-  for (std::size_t k = 0; k < align_names.size(); ++k) {
-    const auto op = static_cast<core::AlignOp>(k);
-    add("Align pictures", align_names[k], [op](const ui::Painter& p, ui::ScreenRect r, ui::Color c) {
-      paint_align_picture(p, r, op, c);
-    });
-  }
-  for (std::size_t k = 0; k < panel_kind_names.size(); ++k) {
-    const auto panel = static_cast<PanelKind>(k);
-    add("Panel pictures", panel_kind_names[k], [panel](const ui::Painter& p, ui::ScreenRect r, ui::Color c) {
-      paint_panel_picture(p, r, panel, c);
-    });
-  }
+  add_kinds<ToolKind>(out, "Tool icons", tool_kind_names, paint_ui_icon);
+  add_kinds<ToolKind>(out, "Tools panel icons", tool_kind_names, paint_tools_panel_icon);
+  add_kinds<core::AlignOp>(out, "Align pictures", align_names, paint_align_picture);
+  add_kinds<PanelKind>(out, "Panel pictures", panel_kind_names, paint_panel_picture);
   for (std::string_view category : {"Web", "Character Animation", "Social", "Game", "Advanced"}) {
-    add("Preset cards", category, [category](const ui::Painter& p, ui::ScreenRect r, ui::Color c) {
-      paint_preset_card(p, r, category, c);
-    });
+    out.push_back({"Preset cards", std::string(category), [category](const ui::Painter& p, ui::ScreenRect r, ui::Color c) {
+                     paint_preset_card(p, r, category, c);
+                   }});
   }
-  for (std::size_t k = 0; k < timeline_names.size(); ++k) {
-    const auto kind = static_cast<TimelineIcon>(k);
-    add("Timeline icons", timeline_names[k], [kind](const ui::Painter& p, ui::ScreenRect r, ui::Color c) {
-      paint_timeline_icon(p, r, kind, c);
-    });
-  }
-  add("Timeline icons", "Eye+Slash", [](const ui::Painter& p, ui::ScreenRect r, ui::Color c) {
-    paint_timeline_icon(p, r, TimelineIcon::Eye, c);
-    paint_timeline_icon(p, r, TimelineIcon::Slash, c);
-  });
-  for (std::size_t k = 0; k < glyph_names.size(); ++k) {
-    const auto kind = static_cast<TimelineGlyph>(k);
-    add("Layer row glyphs", glyph_names[k], [kind](const ui::Painter& p, ui::ScreenRect r, ui::Color c) {
-      paint_timeline_glyph(p, r, kind, c);
-    });
-  }
+  add_kinds<TimelineIcon>(out, "Timeline icons", timeline_names, paint_timeline_icon);
+  out.push_back({"Timeline icons", "Eye+Slash", [](const ui::Painter& p, ui::ScreenRect r, ui::Color c) {
+                   paint_timeline_icon(p, r, TimelineIcon::Eye, c);
+                   paint_timeline_icon(p, r, TimelineIcon::Slash, c);
+                 }});
+  add_kinds<TimelineGlyph>(out, "Layer row glyphs", glyph_names, paint_timeline_glyph);
   for (std::size_t k = 0; k < option_names.size(); ++k) {
     const auto kind = static_cast<OptionIcon>(k);
     // The gap size in each of its four widths.
@@ -94,17 +73,12 @@ std::vector<SheetIcon> make_icons() {
     for (int sub = 0; sub < variants; ++sub) {
       const std::string name = variants > 1 ? std::string(option_names[k]) + " " + std::to_string(sub)
                                             : std::string(option_names[k]);
-      add("Option icons", name, [kind, sub](const ui::Painter& p, ui::ScreenRect r, ui::Color c) {
-        paint_option_icon(p, r, kind, static_cast<std::uint8_t>(sub), c);
-      });
+      out.push_back({"Option icons", name, [kind, sub](const ui::Painter& p, ui::ScreenRect r, ui::Color c) {
+                       paint_option_icon(p, r, kind, static_cast<std::uint8_t>(sub), c);
+                     }});
     }
   }
-  for (std::size_t k = 0; k < small_names.size(); ++k) {
-    const auto kind = static_cast<SmallIcon>(k);
-    add("Small icons", small_names[k], [kind](const ui::Painter& p, ui::ScreenRect r, ui::Color c) {
-      paint_small_icon(p, r, kind, c);
-    });
-  }
+  add_kinds<SmallIcon>(out, "Small icons", small_names, paint_small_icon);
   return out;
 }
 

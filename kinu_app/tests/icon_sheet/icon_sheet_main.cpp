@@ -5,15 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 
 #include "icon_sheet/icon_sheet.hpp"
+#include "png_file.hpp"
 #include "ui/shell.hpp"
-#include "util/png.hpp"
 
 namespace {
 
@@ -53,21 +52,6 @@ bool parse(int argc, char** argv, Options& o) {
   return argc % 2 == 1;
 }
 
-bool write_png(const std::filesystem::path& path, const kinu::ui::WindowImage& image) {
-  auto png = kinu::io::encode_png(image.width, image.height, image.rgba, true);
-  if (!png) return false;
-  auto tmp = path;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
-    if (!out.flush()) return false;
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  return !ec;
-}
-
 class SheetApp : public kinu::ui::AppInterface {
  public:
   explicit SheetApp(Options options) : options_(std::move(options)) {}
@@ -78,7 +62,7 @@ class SheetApp : public kinu::ui::AppInterface {
     frame.request_repaint();
     if (++frames_ != options_.frames) return;
     frame.request_screenshot([this](kinu::ui::WindowImage image) {
-      failed_ = !write_png(*options_.screenshot, image);
+      failed_ = !kinu::app::testing::write_png_file(*options_.screenshot, image);
       std::fprintf(stderr, failed_ ? "screenshot failed: %s\n" : "screenshot saved to %s\n",
                    options_.screenshot->string().c_str());
       done_ = true;
