@@ -58,7 +58,8 @@ BoxPoint polar(BoxPoint centre, float radius, float degrees);
 std::vector<BoxPoint> ellipse_points(BoxPoint centre, float rx, float ry, int count);
 
 // Shapes given in box units, added to one painter in one colour at a time. Stroke widths
-// and corner radii are in points.
+// and corner radii are in points. A pen lives within one painter call: it keeps a
+// reference to the painter.
 class IconPen {
  public:
   IconPen(const ui::Painter& painter, ui::ScreenRect rect) : painter_(painter), box_(IconBox::of(rect)) {}
