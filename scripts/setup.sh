@@ -9,7 +9,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # window, input, audio out, GUI toolkit
-  libsdl2-dev libimgui-dev libfreetype-dev libgl-dev libgl1-mesa-dri
+  libsdl2-dev libx11-dev libimgui-dev libfreetype-dev libgl-dev libgl1-mesa-dri
   # monitor names and EDID ids for --display, window titles read back in the program test
   libxrandr-dev x11-utils
   # rendering and geometry

@@ -20,35 +20,6 @@ struct Shot {
   GalleryMarks marks;
 };
 
-struct Pixels {
-  const ui::WindowImage& img;
-  std::array<int, 3> at(float x, float y) const {
-    const auto px = static_cast<std::size_t>(std::clamp(x, 0.0f, static_cast<float>(img.width - 1)));
-    const auto py = static_cast<std::size_t>(std::clamp(y, 0.0f, static_cast<float>(img.height - 1)));
-    const std::uint8_t* p = img.rgba.data() + (py * img.width + px) * 4;
-    return {p[0], p[1], p[2]};
-  }
-  int grey(float x, float y) const {
-    const auto c = at(x, y);
-    return (c[0] + c[1] + c[2]) / 3;
-  }
-  // The darkest grey within a pixel of the point: thin anti-aliased lines cover it partly.
-  int darkest_near(float x, float y) const {
-    int least = 255;
-    for (int dy = -1; dy <= 1; ++dy) {
-      for (int dx = -1; dx <= 1; ++dx) least = std::min(least, grey(x + static_cast<float>(dx), y + static_cast<float>(dy)));
-    }
-    return least;
-  }
-  int brightest_near(float x, float y) const {
-    int most = 0;
-    for (int dy = -1; dy <= 1; ++dy) {
-      for (int dx = -1; dx <= 1; ++dx) most = std::max(most, grey(x + static_cast<float>(dx), y + static_cast<float>(dy)));
-    }
-    return most;
-  }
-};
-
 std::map<Visuals, Shot> take_shots() {
   std::map<Visuals, Shot> shots;
   for (Visuals v : {Visuals::Dark, Visuals::Light, Visuals::Classic}) {
@@ -86,7 +57,7 @@ TEST(Gallery, ScreenshotsShowTheMarksInEveryVisual) {
   for (const Expect& e : {Expect{Visuals::Dark, 27}, Expect{Visuals::Light, 248}, Expect{Visuals::Classic, 50}}) {
     SCOPED_TRACE(std::string(visuals_name(e.v)));
     const Shot& shot = shots.at(e.v);
-    const Pixels px{shot.image};
+    const testing::Pixels px{shot.image};
     EXPECT_NEAR(px.grey(5, static_cast<float>(shot.image.height) - 5), e.panel_grey, 2) << "the visuals' panel fill";
 
     // The Classic menu is light in every visual: a dark check mark in the left column, none beside it.
@@ -104,7 +75,7 @@ TEST(Gallery, ScreenshotsShowTheMarksInEveryVisual) {
   // Classic check boxes: checked rgb(221,221,221) with the tick in the fill colour; unchecked
   // filled rgb(38,38,38) inside a rgb(178,178,178) border.
   const Shot& classic = shots.at(Visuals::Classic);
-  const Pixels px{classic.image};
+  const testing::Pixels px{classic.image};
   const ui::Vec2 on = classic.marks.checked_box.center();
   EXPECT_EQ(px.at(on.x - 4, on.y - 4), (std::array<int, 3>{221, 221, 221}));
   EXPECT_LT(px.darkest_near(on.x - 0.9f, on.y + 2.4f), 90) << "the tick";
@@ -116,7 +87,7 @@ TEST(Gallery, ScreenshotsShowTheMarksInEveryVisual) {
   // The Classic tooltip: white, below and right of its widget (no pointer in this window).
   const ui::Vec2 tip = classic.marks.tooltip_widget.min + ui::Vec2{0, classic.marks.tooltip_widget.height()};
   EXPECT_EQ(px.at(tip.x + 12 + 3, tip.y + 16 + 3), (std::array<int, 3>{255, 255, 255}));
-  const Pixels dark{shots.at(Visuals::Dark).image};
+  const testing::Pixels dark{shots.at(Visuals::Dark).image};
   EXPECT_NEAR(dark.grey(tip.x + 12 + 3, tip.y + 16 + 3), 27, 2) << "the toolkit's tooltip takes the window fill";
 }
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <new>
 #include <stdexcept>
 #include <thread>
 
@@ -42,10 +43,10 @@ io::ExportJob png_job(const fs::path& path) {
 }
 
 // Polls as the per-frame update does until the job's notice arrives.
-std::optional<ExportJobNotice> poll_until_done(std::optional<ExportJobHandle>& slot) {
+std::optional<JobNotice> poll_until_done(JobHandle& job) {
   const auto until = std::chrono::steady_clock::now() + poll_limit;
   while (std::chrono::steady_clock::now() < until) {
-    if (auto notice = poll_export_job(slot)) return notice;
+    if (auto notice = poll_job(job)) return notice;
     std::this_thread::sleep_for(1ms);
   }
   return std::nullopt;
@@ -55,7 +56,7 @@ TEST(ExportJobRunner, MessageOfEveryOutcome) {
   const struct {
     const char* name;
     Exporter exporter;
-    ExportJobResult message;
+    JobResult message;
   } rows[] = {
       {"report", [](const io::ExportJob&, io::ExportProgress&) -> io::ExportResult {
          return io::ExportReport{{"a.png"}, {"note"}, 1, 4, 4, true};
@@ -92,14 +93,11 @@ TEST(ExportJobRunner, APngJobOnItsThreadEndsWithItsNotice) {
     thread_name = name;
     return io::run_export(job, progress);
   };
-  auto handle = spawn_export_job("Export Image (PNG)", png_job(dir.path / "shot.png"), named);
-  ASSERT_TRUE(handle) << handle.error();
-  std::optional<ExportJobHandle> slot = std::move(*handle);
-  const auto notice = poll_until_done(slot);
+  JobHandle job = spawn_export_job("Export Image (PNG)", png_job(dir.path / "shot.png"), named);
+  const auto notice = poll_until_done(job);
   ASSERT_TRUE(notice);
   EXPECT_EQ(notice->level, NoticeLevel::Info);
   EXPECT_EQ(notice->text, "Export Image (PNG): 1 file(s), 1 frame(s), 4\u00d74, verified by decoding");
-  EXPECT_FALSE(slot);
   EXPECT_EQ(thread_name, "kinu-job");
   EXPECT_TRUE(fs::exists(dir.path / "shot.png"));
 }
@@ -113,40 +111,29 @@ TEST(ExportJobRunner, TheSlotStaysWhileTheJobRunsAndCancelEndsIt) {
       std::this_thread::sleep_for(1ms);
     }
   };
-  auto handle = spawn_export_job("Export GIF", png_job("unused.gif"), until_cancelled);
-  ASSERT_TRUE(handle);
-  std::optional<ExportJobHandle> slot = std::move(*handle);
+  JobHandle job = spawn_export_job("Export GIF", png_job("unused.gif"), until_cancelled);
   while (!started) std::this_thread::yield();
   for (int frame = 0; frame < 20; ++frame) {
-    EXPECT_FALSE(poll_export_job(slot));
+    EXPECT_FALSE(poll_job(job));
     std::this_thread::sleep_for(1ms);
   }
-  ASSERT_TRUE(slot);
-  EXPECT_EQ(slot->progress->total.load(), 10u);
-  slot->progress->cancel = true;
-  const auto notice = poll_until_done(slot);
+  EXPECT_EQ(job.counters->total.load(), 10u) << "the exporter's counts reach the job's";
+  job.cancel();
+  const auto notice = poll_until_done(job);
   ASSERT_TRUE(notice);
   EXPECT_EQ(notice->level, NoticeLevel::Error);
   EXPECT_EQ(notice->text, "Export GIF failed: Cancelled.");
-  EXPECT_FALSE(slot);
 }
 
-TEST(ExportJobRunner, AWorkerThatEndsWithoutSendingFreesTheSlot) {
-  std::optional<ExportJobHandle> slot = ExportJobHandle{std::make_shared<ExportMailbox>(), "Export PNG Sequence",
-                                                        std::chrono::steady_clock::now(),
-                                                        std::make_shared<io::ExportProgress>()};
-  ExportSender sender(slot->mailbox);
-  EXPECT_FALSE(poll_export_job(slot));
-  ASSERT_TRUE(slot);
-  std::thread worker([gone = std::move(sender)] {});  // a worker whose body ends without its message
-  worker.join();
-  const auto notice = poll_export_job(slot);
+TEST(ExportJobRunner, AWorkerThatEndsWithoutSendingIsAFailure) {
+  // Wording the outcome can itself fail (no memory left); nothing is sent then.
+  JobHandle job = spawn_job("Export PNG Sequence", [](JobContext&) -> JobResult { throw std::bad_alloc(); },
+                            io::export_crash_text);
+  const auto notice = poll_until_done(job);
   ASSERT_TRUE(notice);
   EXPECT_EQ(notice->level, NoticeLevel::Error);
   EXPECT_EQ(notice->text,
             "Export PNG Sequence failed: The export crashed internally; no output was kept. Please report this.");
-  EXPECT_FALSE(slot);
-  EXPECT_FALSE(poll_export_job(slot));
 }
 
 TEST(ExportJobRunner, TheDocumentCopyIsReleasedBeforeTheMessage) {
@@ -158,10 +145,8 @@ TEST(ExportJobRunner, TheDocumentCopyIsReleasedBeforeTheMessage) {
   auto quick = [](const io::ExportJob&, io::ExportProgress&) -> io::ExportResult {
     return std::unexpected(io::IoError::format("Stopped."));
   };
-  auto handle = spawn_export_job("Export", std::move(job), quick);
-  ASSERT_TRUE(handle);
-  std::optional<ExportJobHandle> slot = std::move(*handle);
-  const auto notice = poll_until_done(slot);
+  JobHandle handle = spawn_export_job("Export", std::move(job), quick);
+  const auto notice = poll_until_done(handle);
   ASSERT_TRUE(notice);
   EXPECT_EQ(notice->text, "Export failed: Stopped.");
   EXPECT_TRUE(watched.expired());

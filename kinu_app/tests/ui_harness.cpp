@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -11,12 +12,41 @@
 
 namespace kinu::app::testing {
 
+std::array<int, 3> Pixels::at(float x, float y) const {
+  const auto px = static_cast<std::size_t>(std::clamp(x, 0.0f, static_cast<float>(img.width - 1)));
+  const auto py = static_cast<std::size_t>(std::clamp(y, 0.0f, static_cast<float>(img.height - 1)));
+  const std::uint8_t* p = img.rgba.data() + (py * img.width + px) * 4;
+  return {p[0], p[1], p[2]};
+}
+
+int Pixels::grey(float x, float y) const {
+  const auto c = at(x, y);
+  return (c[0] + c[1] + c[2]) / 3;
+}
+
+int Pixels::darkest_near(float x, float y) const {
+  int least = 255;
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) least = std::min(least, grey(x + static_cast<float>(dx), y + static_cast<float>(dy)));
+  }
+  return least;
+}
+
+int Pixels::brightest_near(float x, float y) const {
+  int most = 0;
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) most = std::max(most, grey(x + static_cast<float>(dx), y + static_cast<float>(dy)));
+  }
+  return most;
+}
+
 bool have_display() { return std::getenv("DISPLAY") != nullptr; }
 
 bool run_window(const std::string& name, FrameScript& script, std::string* error) {
   ui::WindowDesc desc;
   desc.title = name;
   desc.activate = false;
+  desc.icon = script.icon;
   const auto dir = std::filesystem::temp_directory_path() / ("kinu-app-" + name + "-" + std::to_string(::getpid()));
   struct App : ui::AppInterface {
     FrameScript* script;
@@ -44,12 +74,26 @@ bool run_window(const std::string& name, FrameScript& script, std::string* error
   auto result = ui::run_native(desc, dir / "window_state.ini",
                                [&](ui::CreationContext& c) -> std::expected<std::unique_ptr<ui::AppInterface>, std::string> {
                                  c.ctx->set_accessibility(true);
+                                 if (script.created) script.created(c);
                                  return std::make_unique<App>(&script);
                                });
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
   if (!result && error) *error = result.error();
   return result.has_value();
+}
+
+std::optional<ui::WindowImage> screenshot_window(const std::string& name, int frames,
+                                                 const std::function<void(int, ui::Context&)>& draw, std::string* error) {
+  std::optional<ui::WindowImage> image;
+  FrameScript script;
+  script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& f) {
+    draw(frame, ctx);
+    if (frame == frames) f.request_screenshot([&](ui::WindowImage shot) { image = std::move(shot); });
+    return !image;
+  };
+  if (!run_window(name, script, error)) return std::nullopt;
+  return image;
 }
 
 void begin_test_panel(ui::Context& ctx, const char* id, ui::ScreenRect rect) { ui::begin_panel(ctx, id, rect); }

@@ -3,12 +3,15 @@
 // what the test asks, with the accessibility tree built. Needs a display (Xvfb in CI).
 #pragma once
 
+#include <array>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "ui/context.hpp"
 #include "ui/input.hpp"
+#include "ui/shell.hpp"
 #include "ui/window.hpp"
 
 namespace kinu::app::testing {
@@ -19,11 +22,30 @@ struct FrameScript {
   // Draws frame `frame`; false closes the window.
   std::function<bool(int frame, ui::Context&, ui::WindowFrame&)> draw;
   int max_frames = 600;  // a test that got stuck closes by itself
+  std::optional<ui::IconImage> icon;  // the window's icon
+  // Runs once the window and its context exist, before the first frame.
+  std::function<void(ui::CreationContext&)> created;
+};
+
+// The pixels of a window screenshot, read at points (one pixel per point under Xvfb).
+struct Pixels {
+  const ui::WindowImage& img;
+  std::array<int, 3> at(float x, float y) const;
+  int grey(float x, float y) const;
+  // The darkest or brightest grey within a pixel of the point: thin anti-aliased lines cover it partly.
+  int darkest_near(float x, float y) const;
+  int brightest_near(float x, float y) const;
 };
 
 bool have_display();
 // Runs the script in its own window; false (with the error in `error`) when no window could run.
 bool run_window(const std::string& name, FrameScript& script, std::string* error = nullptr);
+
+// Runs `draw` in its own window every frame and returns the window's image taken after frame
+// `frames`; none (with the error in `error`) when no window could run.
+std::optional<ui::WindowImage> screenshot_window(const std::string& name, int frames,
+                                                 const std::function<void(int frame, ui::Context&)>& draw,
+                                                 std::string* error = nullptr);
 
 // Opens a background panel over `rect` for the frame's widgets; close it with `end_test_panel`.
 void begin_test_panel(ui::Context& ctx, const char* id, ui::ScreenRect rect);

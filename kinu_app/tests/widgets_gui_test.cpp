@@ -444,9 +444,10 @@ TEST_F(Gui, HoverTextsShowByWorkspaceAndEnabledState) {
       rects[1] = b.rect;
       rects[2] = c.rect;
     });
-    if (rest_since < 0) rest_since = ctx.time();
+    // The rest starts once the pointer is on the target, not while a slow first frame is drawn.
+    if (rest_since < 0 && moved_to == (classic ? 3 : 0) + target) rest_since = ctx.time();
     // The tooltip delay is 0.5 s; a little more lets the layer appear in the painted order.
-    if (ctx.time() - rest_since > 0.9) {
+    if (rest_since >= 0 && ctx.time() - rest_since > 0.9) {
       Seen& s = seen[{classic, target}];
       s.tooltip = ctx.areas().is_visible(ui::AreaLayer{ui::Order::Tooltip, ui::make_id("kinu_tooltip")});
       const char* names[] = {"Enabled", "Also enabled", "Disabled"};

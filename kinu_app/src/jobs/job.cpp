@@ -18,7 +18,7 @@ bool job_progress(JobCounters& counters, const WorkerControl& control, std::uint
   return !control.cancelled();
 }
 
-JobHandle spawn_job(std::string label, JobBody body) {
+JobHandle spawn_job(std::string label, JobBody body, std::string_view ended_text) {
   auto counters = std::make_shared<JobCounters>();
   auto [sender, receiver] = make_channel<JobResult>();
   auto control = spawn_worker(std::string(job_thread_name), job_spawn_failure,
@@ -30,7 +30,7 @@ JobHandle spawn_job(std::string label, JobBody body) {
                                 sender.send(task(context));
                               });
   return JobHandle{std::move(receiver), std::move(label), std::chrono::steady_clock::now(), std::move(counters),
-                   std::move(control)};
+                   std::move(control), std::string(ended_text)};
 }
 
 std::optional<JobNotice> poll_job(JobHandle& job) {
@@ -41,7 +41,7 @@ std::optional<JobNotice> poll_job(JobHandle& job) {
     return JobNotice{NoticeLevel::Error, job.label + " failed: " + result.error()};
   }
   if (message.error() == RecvError::Empty) return std::nullopt;
-  return JobNotice{NoticeLevel::Error, job.label + " failed: " + std::string(worker_ended_text)};
+  return JobNotice{NoticeLevel::Error, job.label + " failed: " + job.ended_text};
 }
 
 }  // namespace kinu::app::jobs

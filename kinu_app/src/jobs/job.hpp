@@ -20,7 +20,7 @@ namespace kinu::app::jobs {
 
 inline constexpr std::string_view job_thread_name = "kinu-job";
 inline constexpr std::string_view autosave_thread_name = "kinu-autosave";
-// What ends the program when a thread cannot be started.
+// The standard-error line of a thread that cannot be started.
 inline constexpr std::string_view job_spawn_failure = "spawn job thread";
 inline constexpr std::string_view autosave_spawn_failure = "spawn autosave thread";
 
@@ -50,6 +50,8 @@ struct JobHandle {
   std::chrono::steady_clock::time_point started;
   std::shared_ptr<JobCounters> counters;
   std::shared_ptr<WorkerControl> control;
+  // What a worker that ended without its message is reported with.
+  std::string ended_text;
 
   // done ÷ total for the progress bar: 0 while total is 0, at most 1.
   double fraction() const;
@@ -60,17 +62,18 @@ struct JobHandle {
 // Stores the report into the counters; false once the job is to stop.
 bool job_progress(JobCounters& counters, const WorkerControl& control, std::uint32_t done, std::uint32_t total);
 
+// The failure text of a worker that ended without sending its result.
+inline constexpr std::string_view worker_ended_text = "it stopped without reporting a result. Please report this.";
+
 // Starts `body` on a "kinu-job" thread; its return value is the job's one message.
-JobHandle spawn_job(std::string label, JobBody body);
+JobHandle spawn_job(std::string label, JobBody body, std::string_view ended_text = worker_ended_text);
 
 struct JobNotice {
   NoticeLevel level = NoticeLevel::Info;
   std::string text;
 };
-// The failure text of a worker that ended without sending its result.
-inline constexpr std::string_view worker_ended_text = "it stopped without reporting a result. Please report this.";
 // One non-blocking look at the job's channel. The notice of its message ("{label}: {text}" at
-// Info, "{label} failed: {error}" at Error), or of a worker gone without one, which counts as a
+// Info, "{label} failed: {error}" at Error), or of a worker gone without one (its ended_text), which counts as a
 // failure so that the slot is freed; none while the job still runs. With a notice the caller
 // empties the slot.
 std::optional<JobNotice> poll_job(JobHandle& job);

@@ -121,8 +121,12 @@ std::shared_ptr<WorkerControl> spawn_worker(std::string name, std::string_view s
     });
     thread.detach();
   } catch (const std::system_error& e) {
+    // Ending the program here would lose every unsaved document. The body never runs: what it
+    // was to send is dropped with it, so its receiver sees a gone sender and reports a failure.
     std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(spawn_failure.size()), spawn_failure.data(), e.what());
-    std::abort();
+    mark_finished(*control);
+    std::lock_guard lock(r.mutex);
+    std::erase(r.running, control);
   }
   return control;
 }

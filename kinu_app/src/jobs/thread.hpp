@@ -50,8 +50,9 @@ class WorkerControl {
 
 // Starts a thread named `name` that runs `body`. An exception escaping the body ends the
 // worker as if it had returned: whatever it was to send is then never sent, which its channel
-// reports as a gone sender. A thread that cannot be started ends the program with the line
-// "{spawn_failure}: {system error}" on standard error; nothing can go on without it.
+// reports as a gone sender. A thread that cannot be started writes the line
+// "{spawn_failure}: {system error}" on standard error and drops the body unrun, which its
+// channel reports the same way.
 std::shared_ptr<WorkerControl> spawn_worker(std::string name, std::string_view spawn_failure,
                                             std::function<void(WorkerControl&)> body);
 

@@ -5,15 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "gallery/gallery.hpp"
+#include "png_file.hpp"
 #include "ui/shell.hpp"
-#include "util/png.hpp"
-#include "util/util.hpp"
 
 namespace {
 
@@ -30,21 +28,6 @@ std::optional<Visuals> visuals_from(const std::string& name) {
     if (kinu::app::gallery::visuals_name(v) == name) return v;
   }
   return std::nullopt;
-}
-
-bool write_png(const std::filesystem::path& path, const kinu::ui::WindowImage& image) {
-  auto png = kinu::io::encode_png(image.width, image.height, image.rgba, true);
-  if (!png) return false;
-  auto tmp = path;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
-    if (!out.flush()) return false;
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  return !ec;
 }
 
 class GalleryApp : public kinu::ui::AppInterface {
@@ -69,7 +52,7 @@ class GalleryApp : public kinu::ui::AppInterface {
     if (++frames_ < options_.frames) return;
     const auto path = *options_.screenshot_dir / ("gallery-" + std::string(kinu::app::gallery::visuals_name(v)) + ".png");
     frame.request_screenshot([path, this](kinu::ui::WindowImage image) {
-      if (write_png(path, image)) {
+      if (kinu::app::testing::write_png_file(path, image)) {
         std::fprintf(stderr, "screenshot saved to %s\n", path.string().c_str());
       } else {
         std::fprintf(stderr, "screenshot failed: %s\n", path.string().c_str());

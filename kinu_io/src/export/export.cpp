@@ -39,6 +39,7 @@ std::string export_report_text(const ExportResult& result) {
 bool ExportProgress::report(std::uint32_t frames_done, std::uint32_t frames_total) {
   done.store(frames_done, std::memory_order_relaxed);
   total.store(frames_total, std::memory_order_relaxed);
+  if (forward && !forward(frames_done, frames_total)) cancel.store(true, std::memory_order_relaxed);
   return !cancel.load(std::memory_order_relaxed);
 }
 

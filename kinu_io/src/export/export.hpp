@@ -15,6 +15,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -64,8 +65,11 @@ struct ExportProgress {
   std::atomic<std::uint32_t> done{0};
   std::atomic<std::uint32_t> total{0};
   std::atomic<bool> cancel{false};
+  // Set before the export starts, when the counts go on to a job's own: also told every report,
+  // and its false stops the export as cancel does.
+  std::function<bool(std::uint32_t done, std::uint32_t total)> forward;
 
-  // Stores both counts; false once cancel is set, and the exporter then stops.
+  // Stores both counts; false once cancel is set (or forward says stop), and the exporter then stops.
   bool report(std::uint32_t frames_done, std::uint32_t frames_total);
 };
 

@@ -57,6 +57,11 @@ struct CreationContext {
 
 using AppCreator = std::function<std::expected<std::unique_ptr<AppInterface>, std::string>(CreationContext&)>;
 
+// The icon the window system holds for a window, as straight RGBA read back from it (on X11
+// the window's _NET_WM_ICON property); none when the window has none or the window system is
+// another. `window` is the SDL window of `CreationContext`.
+std::optional<IconImage> window_system_icon(void* window);
+
 // Opens the window and runs frames until it closes. Errors describe why the window
 // could not run. The toolkit's window state, the persisted interface memory among
 // it, is read from and written to `state_file`.

@@ -1,0 +1,21 @@
+// Pictures that stand for larger things: an align, distribute, match-size or spacing
+// operation on its button, a dockable panel in a Classic panel title bar, and the category
+// of a New Document preset on its card. Strokes keep their width in points.
+#pragma once
+
+#include <string_view>
+
+#include "command.hpp"
+#include "icons/icon_box.hpp"
+#include "workspace/layout.hpp"
+
+namespace kinu::app::icons {
+
+void paint_align_picture(const ui::Painter& painter, ui::ScreenRect rect, core::AlignOp op, ui::Color colour);
+// Align, Info and Transform have pictures of their own; every other panel the generic frame.
+void paint_panel_picture(const ui::Painter& painter, ui::ScreenRect rect, PanelKind panel, ui::Color colour);
+// "Web", "Game", "Social" and "Character Animation", compared exactly; any other category
+// gets the settings sliders.
+void paint_preset_card(const ui::Painter& painter, ui::ScreenRect rect, std::string_view category, ui::Color colour);
+
+}  // namespace kinu::app::icons
