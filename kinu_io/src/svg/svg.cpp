@@ -1,8 +1,10 @@
-// SVG path data commands and the conversion of imported subpaths into a filled path.
+// SVG notes, path data commands, the conversion of imported subpaths into a filled path, and
+// the recoloured images of the export.
 #include "svg/svg.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "util/png.hpp"
 #include "text.hpp"
@@ -70,6 +72,36 @@ bool stays_on_first_point(const core::Contour& contour) {
 }
 
 }  // namespace
+
+void add_note(SvgNotes& notes, std::optional<std::string> id, std::string text, std::string_view kind) {
+  while (notes.counts.size() < notes.notes.size()) notes.counts.push_back(1);
+  for (std::size_t i = 0; i < notes.notes.size(); ++i) {
+    const SvgNote& n = notes.notes[i];
+    if (n.id == id && n.text == text && n.kind == kind) {
+      if (notes.counts[i] < std::numeric_limits<std::uint32_t>::max()) ++notes.counts[i];
+      return;
+    }
+  }
+  notes.notes.push_back(SvgNote{std::move(id), std::string(kind), std::move(text)});
+  notes.counts.push_back(1);
+}
+
+void append_repeat_counts(SvgNotes& notes) {
+  const std::size_t n = std::min(notes.notes.size(), notes.counts.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (notes.counts[i] > 1) notes.notes[i].text += " (" + std::to_string(notes.counts[i]) + " times)";
+  }
+  notes.counts.clear();
+}
+
+std::string svg_note_text(const SvgNote& note) {
+  // Kinds are our own lower-case ASCII words, so upper-casing the first ASCII letter is the
+  // whole of the mapping they need.
+  std::string kind = note.kind;
+  if (!kind.empty() && kind[0] >= 'a' && kind[0] <= 'z') kind[0] = static_cast<char>(kind[0] - 'a' + 'A');
+  if (note.id) return kind + " (" + *note.id + "): " + note.text;
+  return kind + ": " + note.text;
+}
 
 void svg_path_command(const core::Affine& path_matrix, const core::Affine& bounds_matrix, SvgPathData& data,
                       char command, const std::vector<core::Pt>& points) {
