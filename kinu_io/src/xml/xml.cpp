@@ -943,23 +943,7 @@ bool XmlReader::resolve(std::string_view prefix, std::size_t at, std::uint32_t& 
 }
 
 bool XmlReader::open_element(std::size_t tag_offset, const QName& q, bool empty) {
-  // Attributes written twice.
-  if (raw_.size() <= attributes_compared_pairwise) {
-    for (std::size_t i = 1; i < raw_.size(); ++i) {
-      for (std::size_t k = 0; k < i; ++k) {
-        if (raw_[k].qname == raw_[i].qname) {
-          return fail_at(raw_[i].offset, Kind::DuplicatedAttribute, std::string(raw_[i].qname));
-        }
-      }
-    }
-  } else {
-    std::unordered_set<std::string_view> seen;
-    for (const RawAttribute& a : raw_) {
-      if (!seen.insert(a.qname).second) return fail_at(a.offset, Kind::DuplicatedAttribute, std::string(a.qname));
-    }
-  }
-
-  // Namespace declarations.
+  // Namespace declarations first, so a prefix declared twice is named as such.
   const std::size_t mark = bindings_.size();
   for (const RawAttribute& a : raw_) {
     const bool prefixed = a.prefix == "xmlns";
@@ -982,6 +966,27 @@ bool XmlReader::open_element(std::size_t tag_offset, const QName& q, bool empty)
     bindings_.push_back(Binding{declared, ns});
   }
 
+  // Attributes written twice.
+  const auto is_declaration = [](const RawAttribute& a) {
+    return a.prefix == "xmlns" || (a.prefix.empty() && a.local == "xmlns");
+  };
+  if (raw_.size() <= attributes_compared_pairwise) {
+    for (std::size_t i = 1; i < raw_.size(); ++i) {
+      for (std::size_t k = 0; k < i; ++k) {
+        if (!is_declaration(raw_[i]) && raw_[k].qname == raw_[i].qname) {
+          return fail_at(raw_[i].offset, Kind::DuplicatedAttribute, std::string(raw_[i].qname));
+        }
+      }
+    }
+  } else {
+    std::unordered_set<std::string_view> seen;
+    for (const RawAttribute& a : raw_) {
+      if (!is_declaration(a) && !seen.insert(a.qname).second) {
+        return fail_at(a.offset, Kind::DuplicatedAttribute, std::string(a.qname));
+      }
+    }
+  }
+
   XmlNode node;
   node.kind = XmlNodeKind::Element;
   node.name = q.local;
@@ -990,7 +995,7 @@ bool XmlReader::open_element(std::size_t tag_offset, const QName& q, bool empty)
 
   const std::size_t first = doc_.attributes_.size();
   for (const RawAttribute& a : raw_) {
-    if (a.prefix == "xmlns" || (a.prefix.empty() && a.local == "xmlns")) continue;
+    if (is_declaration(a)) continue;
     XmlAttribute out;
     out.name = a.local;
     out.value = a.value;

@@ -33,6 +33,14 @@ using Cmd = SvgPathCommand::Kind;
 Affine mul(const Affine& m, const Affine& n) { return core::affine_then(n, m); }
 Affine translation(double x, double y) { return Affine{1, 0, 0, 1, x, y}; }
 
+// A group that holds nothing and refers to nothing can yield neither a shape nor a note, so it
+// is left out: a file of a million empty groups then builds no tree of a million nodes.
+void push_group(SvgGroup& parent, SvgGroup&& g) {
+  const bool says_something = !g.children.empty() || g.clip_path || g.mask || !g.filters.empty() ||
+                              g.blend != SvgBlend::Normal;
+  if (says_something) parent.children.push_back(SvgNode{std::move(g)});
+}
+
 SvgTransform to_tree(const Affine& m) {
   return SvgTransform{to_f32(m.a), to_f32(m.b), to_f32(m.c), to_f32(m.d), to_f32(m.tx), to_f32(m.ty)};
 }
@@ -485,7 +493,7 @@ bool Builder::element(std::uint32_t node, const Context& ctx, SvgGroup& parent, 
     case ElementKind::Group: {
       SvgGroup g = group_of(node, style);
       if (!children(node, Context{style, m, ctx.vw, ctx.vh}, g)) return false;
-      parent.children.push_back(SvgNode{std::move(g)});
+      push_group(parent, std::move(g));
       return true;
     }
     case ElementKind::Switch: {
@@ -496,7 +504,7 @@ bool Builder::element(std::uint32_t node, const Context& ctx, SvgGroup& parent, 
         if (!element(c, Context{style, m, ctx.vw, ctx.vh}, g)) return false;
         break;
       }
-      parent.children.push_back(SvgNode{std::move(g)});
+      push_group(parent, std::move(g));
       return true;
     }
     case ElementKind::Svg:
@@ -532,7 +540,7 @@ bool Builder::viewport(std::uint32_t node, const SvgStyle& style, const Context&
   }
   SvgGroup g = group_of(node, style);
   if (!children(node, Context{style, inner, vw, vh}, g)) return false;
-  parent.children.push_back(SvgNode{std::move(g)});
+  push_group(parent, std::move(g));
   return true;
 }
 
@@ -553,7 +561,7 @@ bool Builder::use(std::uint32_t node, const SvgStyle& style, const Context& ctx,
     const Counter in_use(in_use_);
     if (!element(*target, Context{style, placed, ctx.vw, ctx.vh}, g, takes_size ? &size : nullptr)) return false;
   }
-  parent.children.push_back(SvgNode{std::move(g)});
+  push_group(parent, std::move(g));
   return true;
 }
 
@@ -699,7 +707,7 @@ bool Builder::shape(std::uint32_t node, const SvgStyle& style, const Context& ct
     // The builder's commands were moved into the path; its vertex flags still stand beside them.
     if (!markers(*data, builder.vertex(), style, m, target)) return false;
   }
-  if (wraps) parent.children.push_back(SvgNode{std::move(wrapper)});
+  if (wraps) push_group(parent, std::move(wrapper));
   return true;
 }
 
@@ -773,7 +781,7 @@ bool Builder::marker_instance(std::uint32_t marker, const Vertex& v, bool at_sta
   SvgGroup g;
   g.opacity = marker_style.opacity;
   if (!children(marker, Context{marker_style, placed, vw, vh}, g)) return false;
-  out.children.push_back(SvgNode{std::move(g)});
+  push_group(out, std::move(g));
   return true;
 }
 
@@ -994,7 +1002,7 @@ std::expected<SvgTree, SvgParseError> Builder::run() {
     const Active active(active_, root);
     SvgGroup g = group_of(root, style);
     if (!children(root, Context{style, m, root_vw_, root_vh_}, g)) return std::unexpected(*error_);
-    tree.root.children.push_back(SvgNode{std::move(g)});
+    push_group(tree.root, std::move(g));
   }
   if (error_) return std::unexpected(*error_);
   return tree;

@@ -340,7 +340,7 @@ std::optional<CssColor> parse_css_color(std::string_view text) {
     if (!parts || (parts->size() != 3 && parts->size() != 4)) return std::nullopt;
     const std::vector<Component>& p = *parts;
     if (equals_ignoring_case(fn, "rgb") || equals_ignoring_case(fn, "rgba")) {
-      const auto channel = [](const Component& c) { return channel_byte(c.percent ? c.value * 2.55 : c.value); };
+      const auto channel = [](const Component& c) { return channel_byte(c.percent ? c.value * 255.0 / 100.0 : c.value); };
       return CssColor{channel(p[0]), channel(p[1]), channel(p[2]), alpha_of(p)};
     }
     if (equals_ignoring_case(fn, "hsl") || equals_ignoring_case(fn, "hsla")) {
