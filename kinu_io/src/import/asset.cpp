@@ -126,6 +126,8 @@ std::expected<core::Bytes, IoError> read_file_limited(const std::filesystem::pat
   if (!fd) return std::unexpected(os_error(errno));
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return std::unexpected(os_error(errno));
+  // A folder opens for reading here but holds no bytes; say so rather than give its size.
+  if (S_ISDIR(st.st_mode)) return std::unexpected(os_error(EISDIR));
   const auto length = static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
   if (length > limit) {
     return std::unexpected(IoError::format(core::single_quoted(name) + " is too large (" + std::to_string(length / bytes_per_mb) +

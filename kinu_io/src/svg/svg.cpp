@@ -34,32 +34,37 @@ double upper(double bound, double v) { return std::isnan(v) || (!std::isnan(boun
 // through its first and farthest points makes the subpath enclose area.
 constexpr double flatness_tolerance = 1e-9;
 
-bool encloses_area(const core::Contour& contour) {
-  std::vector<core::Pt> points;
-  points.reserve(contour.nodes.size() * 3);
+// Every node's point and both handle ends, in order, without building a list of them.
+template <typename Visit>
+void for_each_control_point(const core::Contour& contour, Visit&& visit) {
   for (const core::PathNode& n : contour.nodes) {
-    points.push_back(n.p);
-    points.push_back({n.p.x + n.hi.x, n.p.y + n.hi.y});
-    points.push_back({n.p.x + n.ho.x, n.p.y + n.ho.y});
+    visit(n.p);
+    visit(core::Pt{n.p.x + n.hi.x, n.p.y + n.hi.y});
+    visit(core::Pt{n.p.x + n.ho.x, n.p.y + n.ho.y});
   }
-  if (points.empty()) return false;
-  const core::Pt first = points.front();
+}
+
+bool encloses_area(const core::Contour& contour) {
+  if (contour.nodes.empty()) return false;
+  const core::Pt first = contour.nodes.front().p;
   core::Pt far = first;
   double u = 0.0;
-  for (const core::Pt& q : points) {
+  for_each_control_point(contour, [&](core::Pt q) {
     const double dist = std::hypot(q.x - first.x, q.y - first.y);
     if (dist >= u) {  // on equal distances the later point wins
       u = dist;
       far = q;
     }
-  }
+  });
   if (!(u > 0.0)) return false;
   const double limit = std::max(u, 1.0) * flatness_tolerance;
   const double dx = far.x - first.x;
   const double dy = far.y - first.y;
-  return std::any_of(points.begin(), points.end(), [&](const core::Pt& q) {
-    return std::fabs((q.x - first.x) * dy - (q.y - first.y) * dx) / u > limit;
+  bool off_line = false;
+  for_each_control_point(contour, [&](core::Pt q) {
+    off_line = off_line || std::fabs((q.x - first.x) * dy - (q.y - first.y) * dx) / u > limit;
   });
+  return off_line;
 }
 
 bool is_zero(core::Pt p) { return p.x == 0.0 && p.y == 0.0; }

@@ -88,6 +88,15 @@ bool all_finite(const std::vector<core::Contour>& contours) {
   return true;
 }
 
+// The commands from `i` up to the next move or close: the nodes of the subpath that starts there.
+std::size_t subpath_commands(const std::vector<SvgPathCommand>& cmds, std::size_t i) {
+  std::size_t j = i + 1;
+  while (j < cmds.size() && cmds[j].kind != SvgPathCommand::Kind::Move && cmds[j].kind != SvgPathCommand::Kind::Close) {
+    ++j;
+  }
+  return j - i;
+}
+
 std::vector<core::Contour> contours_of(const std::vector<SvgPathCommand>& cmds, const core::Affine& a) {
   std::vector<core::Contour> contours;
   std::vector<core::PathNode> nodes;
@@ -98,24 +107,31 @@ std::vector<core::Contour> contours_of(const std::vector<SvgPathCommand>& cmds, 
     n.p = p;
     return n;
   };
-  const auto begin_segment = [&] {
-    if (nodes.empty()) nodes.push_back(node_at(start));
-  };
   const auto minus = [](core::Pt p, core::Pt q) { return core::Pt{p.x - q.x, p.y - q.y}; };
-  for (const SvgPathCommand& c : cmds) {
+  const auto finish = [&](bool closed) {
+    push_subpath(contours, std::move(nodes), closed);
+    nodes = {};
+  };
+  for (std::size_t i = 0; i < cmds.size(); ++i) {
+    const SvgPathCommand& c = cmds[i];
+    if (c.kind == SvgPathCommand::Kind::Close) {
+      finish(true);
+      continue;
+    }
+    if (c.kind == SvgPathCommand::Kind::Move) {
+      finish(false);
+      start = map(c.x, c.y);
+      nodes.reserve(subpath_commands(cmds, i));
+      nodes.push_back(node_at(start));
+      continue;
+    }
+    if (nodes.empty()) {  // a segment after a close starts at the subpath's start
+      nodes.reserve(subpath_commands(cmds, i) + 1);
+      nodes.push_back(node_at(start));
+    }
     switch (c.kind) {
-      case SvgPathCommand::Kind::Move:
-        push_subpath(contours, std::move(nodes), false);
-        nodes.clear();
-        start = map(c.x, c.y);
-        nodes.push_back(node_at(start));
-        break;
-      case SvgPathCommand::Kind::Line:
-        begin_segment();
-        nodes.push_back(node_at(map(c.x, c.y)));
-        break;
+      case SvgPathCommand::Kind::Line: nodes.push_back(node_at(map(c.x, c.y))); break;
       case SvgPathCommand::Kind::Quad: {
-        begin_segment();
         // The cubic of the same curve: handles two thirds of the way to the control point.
         const core::Pt ctrl = map(c.x1, c.y1);
         core::PathNode& last = nodes.back();
@@ -127,7 +143,6 @@ std::vector<core::Contour> contours_of(const std::vector<SvgPathCommand>& cmds, 
         break;
       }
       case SvgPathCommand::Kind::Cubic: {
-        begin_segment();
         core::PathNode& last = nodes.back();
         last.ho = minus(map(c.x1, c.y1), last.p);
         core::PathNode end = node_at(map(c.x, c.y));
@@ -135,13 +150,11 @@ std::vector<core::Contour> contours_of(const std::vector<SvgPathCommand>& cmds, 
         nodes.push_back(end);
         break;
       }
-      case SvgPathCommand::Kind::Close:
-        push_subpath(contours, std::move(nodes), true);
-        nodes.clear();
-        break;
+      case SvgPathCommand::Kind::Move:
+      case SvgPathCommand::Kind::Close: break;
     }
   }
-  push_subpath(contours, std::move(nodes), false);
+  finish(false);
   return contours;
 }
 

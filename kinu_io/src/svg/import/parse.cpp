@@ -12,6 +12,7 @@
 #include <memory>
 #include <numbers>
 #include <optional>
+#include <span>
 #include <unordered_map>
 
 #include "svg/import/css.hpp"
@@ -243,8 +244,7 @@ std::vector<Vertex> marker_vertices(const std::vector<SvgPathCommand>& cmds, con
 class Builder {
  public:
   Builder(const XmlDocument& doc, const SvgParseOptions& options)
-      : doc_(doc), options_(options), declared_(doc.nodes().size()), declared_ready_(doc.nodes().size(), false),
-        active_(doc.nodes().size(), 0) {}
+      : doc_(doc), options_(options), declared_(doc.nodes().size()), active_(doc.nodes().size(), 0) {}
 
   std::expected<SvgTree, SvgParseError> run();
 
@@ -282,7 +282,7 @@ class Builder {
   // ---- declarations and styles
 
   std::string_view id_of(std::uint32_t node) const { return attribute_any_ns(doc_, node, "id").value_or(""); }
-  const std::vector<SvgDeclaration>& declared(std::uint32_t node);
+  std::span<const SvgDeclaration> declared(std::uint32_t node);
   SvgStyleContext style_context(double vw, double vh) const {
     return SvgStyleContext{doc_, ids_, options_.dpi, vw, vh};
   }
@@ -329,8 +329,14 @@ class Builder {
   std::optional<SvgParseError> error_;
   std::unordered_map<std::string_view, std::uint32_t> ids_;
   CssStyleSheet sheet_;
-  std::vector<std::vector<SvgDeclaration>> declared_;
-  std::vector<bool> declared_ready_;
+  // Every element's declarations in cascade order, one run per element in a single store.
+  struct DeclaredRun {
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+    bool ready = false;
+  };
+  std::vector<DeclaredRun> declared_;
+  std::vector<SvgDeclaration> declarations_;
   std::unordered_map<std::uint32_t, SvgStyle> styles_of_;
   std::unordered_map<std::uint32_t, std::shared_ptr<const SvgGroup>> patterns_;
   std::vector<std::uint32_t> active_;
@@ -350,29 +356,32 @@ class Builder {
 
 // ---- declarations and styles
 
-const std::vector<SvgDeclaration>& Builder::declared(std::uint32_t node) {
-  if (declared_ready_[node]) return declared_[node];
-  declared_ready_[node] = true;
-  std::vector<SvgDeclaration>& out = declared_[node];
-  for (const XmlAttribute& a : doc_.attributes(node)) {
-    if (a.ns != 0) continue;
-    if (const auto p = svg_property(a.name)) out.push_back(SvgDeclaration{*p, a.value});
-  }
-  sheet_.matching_rules(doc_, node, rules_scratch_, style_steps_);
-  if (style_steps_ > options_.style_steps_max) fail(SvgParseError::Kind::StyleTooCostly);
-  std::vector<CssDeclaration> inline_declarations;
-  if (const auto style = doc_.attribute(node, "style")) inline_declarations = parse_css_declarations(*style);
-  const auto add = [&](const CssDeclaration& d, bool important) {
-    if (d.important != important) return;
-    if (const auto p = svg_property(d.name)) out.push_back(SvgDeclaration{*p, d.value});
-  };
-  for (bool important : {false, true}) {
-    for (const CssRule* rule : rules_scratch_) {
-      for (const CssDeclaration& d : rule->declarations) add(d, important);
+std::span<const SvgDeclaration> Builder::declared(std::uint32_t node) {
+  DeclaredRun& run = declared_[node];
+  if (!run.ready) {
+    run.ready = true;
+    run.first = static_cast<std::uint32_t>(declarations_.size());
+    for (const XmlAttribute& a : doc_.attributes(node)) {
+      if (a.ns != 0) continue;
+      if (const auto p = svg_property(a.name)) declarations_.push_back(SvgDeclaration{*p, a.value});
     }
-    for (const CssDeclaration& d : inline_declarations) add(d, important);
+    sheet_.matching_rules(doc_, node, rules_scratch_, style_steps_);
+    if (style_steps_ > options_.style_steps_max) fail(SvgParseError::Kind::StyleTooCostly);
+    std::vector<CssDeclaration> inline_declarations;
+    if (const auto style = doc_.attribute(node, "style")) inline_declarations = parse_css_declarations(*style);
+    const auto add = [&](const CssDeclaration& d, bool important) {
+      if (d.important != important) return;
+      if (const auto p = svg_property(d.name)) declarations_.push_back(SvgDeclaration{*p, d.value});
+    };
+    for (bool important : {false, true}) {
+      for (const CssRule* rule : rules_scratch_) {
+        for (const CssDeclaration& d : rule->declarations) add(d, important);
+      }
+      for (const CssDeclaration& d : inline_declarations) add(d, important);
+    }
+    run.count = static_cast<std::uint32_t>(declarations_.size() - run.first);
   }
-  return out;
+  return std::span<const SvgDeclaration>(declarations_).subspan(run.first, run.count);
 }
 
 const SvgStyle& Builder::style_of(std::uint32_t node) {

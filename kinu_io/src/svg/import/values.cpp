@@ -507,6 +507,11 @@ float to_f32(double value) {
   return static_cast<float>(value);
 }
 
+void SvgPathBuilder::reserve(std::size_t commands) {
+  commands_.reserve(commands);
+  vertex_.reserve(commands);
+}
+
 void SvgPathBuilder::push(const SvgPathCommand& c, bool vertex) {
   commands_.push_back(c);
   vertex_.push_back(vertex);
@@ -625,6 +630,10 @@ void parse_path_data(std::string_view d, SvgPathBuilder& out) {
   char last_kind = 0;  // 'C' or 'Q' when the previous command leaves a control point
   c.skip_space();
   if (c.at_end() || (c.peek() != 'M' && c.peek() != 'm')) return;
+  // Room for every command letter; repeated coordinates after one letter grow it further.
+  out.reserve(static_cast<std::size_t>(std::count_if(d.begin(), d.end(), [](char ch) {
+    return ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z')) && ch != 'e' && ch != 'E';
+  })));
   while (true) {
     c.skip_space();
     if (c.at_end()) return;

@@ -121,6 +121,7 @@ class SvgPathBuilder {
   void cubic(double x1, double y1, double x2, double y2, double x, double y);
   void arc(double rx, double ry, double rotation_deg, bool large, bool sweep, double x, double y);
   void close();
+  void reserve(std::size_t commands);
 
   double x() const { return x_; }
   double y() const { return y_; }
