@@ -272,6 +272,27 @@ class XmlReader {
     return true;
   }
 
+  // Steps over XML characters from the reading position to the first `terminator`, whose
+  // position `end` receives; the text ending first is an error.
+  bool chars_until(std::string_view terminator, std::size_t& end) {
+    const std::string_view t = top().text;
+    std::size_t i = top().pos;
+    while (i < t.size() && t.compare(i, terminator.size(), terminator) != 0) {
+      const auto b = static_cast<unsigned char>(t[i]);
+      if ((b >= 0x20 && b < 0x80) || b == '\t' || b == '\n' || b == '\r') {
+        ++i;
+      } else if (!step_char(t, i)) {
+        return false;
+      }
+    }
+    if (i >= t.size()) {
+      top().pos = i;
+      return fail_end();
+    }
+    end = i;
+    return true;
+  }
+
   std::string_view keep(std::string text) {
     doc_.owned_.push_back(std::move(text));
     return doc_.owned_.back();
@@ -735,23 +756,10 @@ bool XmlReader::instruction(bool make_node) {
   std::string_view body;
   if (!looking_at("?>")) {
     if (!require_space()) return false;
-    const std::string_view t = top().text;
-    std::size_t i = top().pos;
-    while (i < t.size() && t.compare(i, 2, "?>") != 0) {
-      if (static_cast<unsigned char>(t[i]) >= 0x20 && static_cast<unsigned char>(t[i]) < 0x80) {
-        ++i;
-      } else if (t[i] == '\t' || t[i] == '\n' || t[i] == '\r') {
-        ++i;
-      } else if (!step_char(t, i)) {
-        return false;
-      }
-    }
-    if (i >= t.size()) {
-      top().pos = i;
-      return fail_end();
-    }
-    body = t.substr(top().pos, i - top().pos);
-    top().pos = i;
+    std::size_t end = 0;
+    if (!chars_until("?>", end)) return false;
+    body = top().text.substr(top().pos, end - top().pos);
+    top().pos = end;
   }
   advance(2);
   if (!make_node) return true;
@@ -765,21 +773,9 @@ bool XmlReader::instruction(bool make_node) {
 
 bool XmlReader::cdata() {
   advance(9);  // "<![CDATA["
-  const std::string_view t = top().text;
-  std::size_t i = top().pos;
-  while (i < t.size() && t.compare(i, 3, "]]>") != 0) {
-    const auto b = static_cast<unsigned char>(t[i]);
-    if ((b >= 0x20 && b < 0x80) || b == '\t' || b == '\n' || b == '\r') {
-      ++i;
-    } else if (!step_char(t, i)) {
-      return false;
-    }
-  }
-  if (i >= t.size()) {
-    top().pos = i;
-    return fail_end();
-  }
-  const std::string_view body = t.substr(top().pos, i - top().pos);
+  std::size_t i = 0;
+  if (!chars_until("]]>", i)) return false;
+  const std::string_view body = top().text.substr(top().pos, i - top().pos);
   if (in_document()) {
     if (body.find('\r') == std::string_view::npos) {
       text_view(top().pos, i);
