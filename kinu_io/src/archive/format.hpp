@@ -1,5 +1,5 @@
 // The project file's fixed parts: entry names and the rule they obey, the opening side's limits,
-// and the texts that fold lists of findings for the user.
+// and the text that folds a list of findings for the user.
 #pragma once
 
 #include <cstdint>
@@ -55,25 +55,10 @@ std::optional<TileName> parse_tile_name(std::string_view rest);
 bool asset_ext_deflates(std::string_view ext);
 
 // ---------------------------------------------------------------------------------------------
-// Problem and note texts
+// Problem texts
 
 // Repeats dropped, the first three joined by "; ", then " (and 1 more problem)" or
 // " (and {} more problems)" for the rest; empty for an empty list.
 std::string join_problems(const std::vector<std::string>& problems);
-
-// The notes of one SVG import or export: one record per distinct note, in the order first seen,
-// and how often each occurred.
-struct Note {
-  std::string text;
-  bool operator==(const Note&) const = default;
-};
-struct NoteList {
-  std::vector<Note> notes;
-  std::vector<std::uint32_t> counts;
-  bool operator==(const NoteList&) const = default;
-};
-// Appends " ({} times)" to every note counted more than once and empties the counts, so a
-// second call changes nothing.
-void append_repeat_counts(NoteList& list);
 
 }  // namespace kinu::io

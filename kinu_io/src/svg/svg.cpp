@@ -1,8 +1,10 @@
-// SVG path data commands and the conversion of imported subpaths into a filled path.
+// SVG notes, path data commands, the conversion of imported subpaths into a filled path, and
+// the recoloured images of the export.
 #include "svg/svg.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "util/png.hpp"
 #include "text.hpp"
@@ -32,32 +34,37 @@ double upper(double bound, double v) { return std::isnan(v) || (!std::isnan(boun
 // through its first and farthest points makes the subpath enclose area.
 constexpr double flatness_tolerance = 1e-9;
 
-bool encloses_area(const core::Contour& contour) {
-  std::vector<core::Pt> points;
-  points.reserve(contour.nodes.size() * 3);
+// Every node's point and both handle ends, in order, without building a list of them.
+template <typename Visit>
+void for_each_control_point(const core::Contour& contour, Visit&& visit) {
   for (const core::PathNode& n : contour.nodes) {
-    points.push_back(n.p);
-    points.push_back({n.p.x + n.hi.x, n.p.y + n.hi.y});
-    points.push_back({n.p.x + n.ho.x, n.p.y + n.ho.y});
+    visit(n.p);
+    visit(core::Pt{n.p.x + n.hi.x, n.p.y + n.hi.y});
+    visit(core::Pt{n.p.x + n.ho.x, n.p.y + n.ho.y});
   }
-  if (points.empty()) return false;
-  const core::Pt first = points.front();
+}
+
+bool encloses_area(const core::Contour& contour) {
+  if (contour.nodes.empty()) return false;
+  const core::Pt first = contour.nodes.front().p;
   core::Pt far = first;
   double u = 0.0;
-  for (const core::Pt& q : points) {
+  for_each_control_point(contour, [&](core::Pt q) {
     const double dist = std::hypot(q.x - first.x, q.y - first.y);
     if (dist >= u) {  // on equal distances the later point wins
       u = dist;
       far = q;
     }
-  }
+  });
   if (!(u > 0.0)) return false;
   const double limit = std::max(u, 1.0) * flatness_tolerance;
   const double dx = far.x - first.x;
   const double dy = far.y - first.y;
-  return std::any_of(points.begin(), points.end(), [&](const core::Pt& q) {
-    return std::fabs((q.x - first.x) * dy - (q.y - first.y) * dx) / u > limit;
+  bool off_line = false;
+  for_each_control_point(contour, [&](core::Pt q) {
+    off_line = off_line || std::fabs((q.x - first.x) * dy - (q.y - first.y) * dx) / u > limit;
   });
+  return off_line;
 }
 
 bool is_zero(core::Pt p) { return p.x == 0.0 && p.y == 0.0; }
@@ -70,6 +77,36 @@ bool stays_on_first_point(const core::Contour& contour) {
 }
 
 }  // namespace
+
+void add_note(SvgNotes& notes, std::optional<std::string> id, std::string text, std::string_view kind) {
+  while (notes.counts.size() < notes.notes.size()) notes.counts.push_back(1);
+  for (std::size_t i = 0; i < notes.notes.size(); ++i) {
+    const SvgNote& n = notes.notes[i];
+    if (n.id == id && n.text == text && n.kind == kind) {
+      if (notes.counts[i] < std::numeric_limits<std::uint32_t>::max()) ++notes.counts[i];
+      return;
+    }
+  }
+  notes.notes.push_back(SvgNote{std::move(id), std::string(kind), std::move(text)});
+  notes.counts.push_back(1);
+}
+
+void append_repeat_counts(SvgNotes& notes) {
+  const std::size_t n = std::min(notes.notes.size(), notes.counts.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (notes.counts[i] > 1) notes.notes[i].text += " (" + std::to_string(notes.counts[i]) + " times)";
+  }
+  notes.counts.clear();
+}
+
+std::string svg_note_text(const SvgNote& note) {
+  // Kinds are our own lower-case ASCII words, so upper-casing the first ASCII letter is the
+  // whole of the mapping they need.
+  std::string kind = note.kind;
+  if (!kind.empty() && kind[0] >= 'a' && kind[0] <= 'z') kind[0] = static_cast<char>(kind[0] - 'a' + 'A');
+  if (note.id) return kind + " (" + *note.id + "): " + note.text;
+  return kind + ": " + note.text;
+}
 
 void svg_path_command(const core::Affine& path_matrix, const core::Affine& bounds_matrix, SvgPathData& data,
                       char command, const std::vector<core::Pt>& points) {

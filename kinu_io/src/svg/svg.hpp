@@ -1,16 +1,52 @@
-// SVG routines shared by the import and the export: path data commands with their bounding
-// box, the filled path an imported shape becomes, and the recoloured images of the export.
+// SVG routines shared by the import and the export: the notes on what was left out or changed,
+// path data commands with their bounding box, the filled path an imported shape becomes, and
+// the recoloured images of the export.
 #pragma once
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model.hpp"
 #include "render.hpp"
 
 namespace kinu::io {
+
+// ---------------------------------------------------------------------------------------------
+// Notes
+
+// One thing an import or export left out or changed. Kinds: "skipped", "approximated",
+// "converted", "noted". The id names what the note is about ("E12", "L3", an SVG element id).
+struct SvgNote {
+  std::optional<std::string> id;
+  std::string kind;
+  std::string text;
+  bool operator==(const SvgNote&) const = default;
+};
+
+// Each distinct note once, in the order first added, with how often it was added.
+struct SvgNotes {
+  std::vector<SvgNote> notes;
+  std::vector<std::uint32_t> counts;  // may be shorter than `notes` after append_repeat_counts
+  bool operator==(const SvgNotes&) const = default;
+};
+
+// Counts a repeat of an equal note (same id, kind and text) instead of adding it again; a count
+// stops at the u32 maximum.
+void add_note(SvgNotes& notes, std::optional<std::string> id, std::string text, std::string_view kind);
+
+// Appends " ({} times)" to every note counted more than once and empties the counts, so a
+// second call changes nothing. Called once, after the last note.
+void append_repeat_counts(SvgNotes& notes);
+
+// "Kind: text", or "Kind (id): text", the kind's first letter upper-cased.
+std::string svg_note_text(const SvgNote& note);
+
+// ---------------------------------------------------------------------------------------------
+// Path data
 
 // The path data of one exported path and the box of every point written, in bounds space.
 struct SvgPathData {
@@ -25,6 +61,9 @@ struct SvgPathData {
 // an exponent ("1e-5", "2.5e15").
 void svg_path_command(const core::Affine& path_matrix, const core::Affine& bounds_matrix, SvgPathData& data,
                       char command, const std::vector<core::Pt>& points);
+
+// ---------------------------------------------------------------------------------------------
+// Imported fills and exported images
 
 // The filled path of an imported shape: open subpaths closed, degenerate ones dropped, node
 // ids renumbered from 0; no contours and no fill when no subpath encloses any area.
