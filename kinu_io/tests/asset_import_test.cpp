@@ -220,6 +220,22 @@ TEST(AssetImport, BoundedReads) {
   ASSERT_FALSE(over);
   EXPECT_EQ(over.error().message, "'exact.bin' is too large (0 MB; limit 0 MB)");
 
+  // The content keeps the buffer the read made: sized once at the file's length, never grown
+  // past it, at a small size as near the limit.
+  const core::Bytes pattern = [] {
+    core::Bytes b(300'000);
+    for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    return b;
+  }();
+  const auto medium = write(dir, "medium.bin", pattern);
+  for (const std::uint64_t limit : {image_import_max_bytes, std::uint64_t{300'000}}) {
+    SCOPED_TRACE(limit);
+    auto whole = read_file_limited(medium, limit);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(*whole, pattern);
+    EXPECT_EQ(whole->capacity(), pattern.size());
+  }
+
   make_sparse(dir / "big.png", static_cast<off_t>(image_import_max_bytes) + 1);
   EXPECT_EQ(refusal(dir / "big.png"), "'big.png' is too large (512 MB; limit 512 MB)");
   make_sparse(dir / "long.wav", 3'000'000'000);

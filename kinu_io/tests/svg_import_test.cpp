@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "svg/guard/guard.hpp"
+#include "svg/import/prescan.hpp"
 
 namespace kinu::io {
 namespace {
@@ -312,6 +313,55 @@ TEST(SvgImport, SegmentBudget) {
   EXPECT_EQ(error_of(over),
             "The SVG has more than 200000 path segments. Simplify the drawing (fewer points) or split it before "
             "importing.");
+}
+
+TEST(SvgImport, ParserErrorTexts) {
+  using Kind = SvgParseError::Kind;
+  struct Row {
+    Kind kind;
+    const char* text;
+  };
+  const Row rows[] = {
+      {Kind::NotSvg, "The file is not an SVG drawing: its root element is not <svg>."},
+      {Kind::TooManyUseElements,
+       "The SVG has too many elements once <use> references are expanded. It was not imported."},
+      {Kind::InvalidSize,
+       "The SVG has no usable size: width and height (or the viewBox) must be positive, finite numbers."},
+      {Kind::UseTooDeep,
+       "The SVG could not be read: elements nest too deeply once <use> references and markers are followed."},
+      {Kind::TooManyMarkerCopies, "The SVG could not be read: markers would place too many elements."},
+      {Kind::StyleTooCostly, "The SVG could not be read: matching the style sheet's selectors would take too long."},
+      {Kind::TooManyPathCommands,
+       "The SVG has more than 200000 path segments. Simplify the drawing (fewer points) or split it before "
+       "importing."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(static_cast<int>(row.kind));
+    EXPECT_EQ(svg_parse_error_text(SvgParseError{row.kind}, 200'000), row.text);
+  }
+
+  // A <use> chain the pre-scan lets through, whose last path carries a marker of nested groups:
+  // only the parser sees the depth they add together.
+  std::string file = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><defs><marker id="m">)";
+  for (int i = 0; i < 300; ++i) file += "<g>";
+  file += "<rect width=\"1\" height=\"1\"/>";
+  for (int i = 0; i < 300; ++i) file += "</g>";
+  file += "</marker>";
+  constexpr int links = 900;
+  for (int i = 0; i < links; ++i) {
+    file += "<g id=\"c" + std::to_string(i) + "\"><use href=\"#c" + std::to_string(i + 1) + "\"/></g>";
+  }
+  file += "<path id=\"c" + std::to_string(links) + "\" d=\"M0 0H5\" stroke=\"red\" marker-end=\"url(#m)\"/>";
+  file += "</defs><use href=\"#c0\"/></svg>";
+  auto doc = read_xml(file);
+  ASSERT_TRUE(doc);
+  SvgNotes notes;
+  const auto scanned = scan_svg_xml(*doc, notes);
+  ASSERT_TRUE(scanned) << scanned.error().message;
+  auto result = import_svg_on_reader_thread(file, SvgImportOptions::user_import());
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message,
+            "The SVG could not be read: elements nest too deeply once <use> references and markers are followed.");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -21,7 +21,8 @@ namespace kinu::io {
 namespace {
 
 constexpr std::uint64_t bytes_per_mb = 1'048'576;
-constexpr std::size_t read_chunk_bytes = 1'048'576;
+// Read at a time past the reported length, where only a file that grew has anything.
+constexpr std::size_t growth_probe_bytes = 65'536;
 constexpr std::string_view unnamed_asset = "Imported";
 
 // The file name, or none for "." and "..", which name folders.
@@ -40,6 +41,14 @@ struct Signature {
   std::string_view accepted_ext;  // empty for a refused format
   std::string_view refused_name;
 };
+
+// read(2), tried again when a signal interrupts it.
+ssize_t read_some(int fd, void* out, std::size_t want) {
+  for (;;) {
+    const ssize_t n = ::read(fd, out, want);
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
 
 using namespace std::string_view_literals;
 
@@ -133,24 +142,28 @@ std::expected<core::Bytes, IoError> read_file_limited(const std::filesystem::pat
     return std::unexpected(IoError::format(core::single_quoted(name) + " is too large (" + std::to_string(length / bytes_per_mb) +
                                            " MB; limit " + std::to_string(limit / bytes_per_mb) + " MB)"));
   }
-  core::Bytes bytes;
-  bytes.reserve(static_cast<std::size_t>(length));
-  // One byte past the limit tells a file that grew since it was measured.
-  const std::uint64_t most = limit == UINT64_MAX ? limit : limit + 1;
-  while (bytes.size() < most) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(read_chunk_bytes, most - bytes.size()));
-    const std::size_t old = bytes.size();
-    bytes.resize(old + want);
-    const ssize_t n = ::read(fd.get(), bytes.data() + old, want);
-    if (n < 0) {
-      if (errno == EINTR) {
-        bytes.resize(old);
-        continue;
-      }
-      return std::unexpected(os_error(errno));
+  // The buffer is sized once at the reported length and becomes the asset's content as it is,
+  // so it must not grow on the way: only a file that grew since it was measured makes it larger.
+  core::Bytes bytes(static_cast<std::size_t>(length));
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t n = read_some(fd.get(), bytes.data() + filled, bytes.size() - filled);
+    if (n < 0) return std::unexpected(os_error(errno));
+    if (n == 0) break;  // the file shrank: it is returned as read
+    filled += static_cast<std::size_t>(n);
+  }
+  bytes.resize(filled);
+  if (filled == length) {
+    // One byte past the limit tells a file that grew since it was measured.
+    const std::uint64_t most = limit == UINT64_MAX ? limit : limit + 1;
+    std::uint8_t extra[growth_probe_bytes];
+    while (bytes.size() < most) {
+      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof extra, most - bytes.size()));
+      const ssize_t n = read_some(fd.get(), extra, want);
+      if (n < 0) return std::unexpected(os_error(errno));
+      if (n == 0) break;
+      bytes.insert(bytes.end(), extra, extra + n);
     }
-    bytes.resize(old + static_cast<std::size_t>(n));
-    if (n == 0) break;
   }
   if (bytes.size() > limit) return std::unexpected(IoError::format(core::single_quoted(name) + " grew while being read"));
   return bytes;

@@ -43,14 +43,11 @@ std::string svg_parse_error_text(const SvgParseError& error, std::uint64_t max_s
     case Kind::NotSvg: return not_svg_text;
     case Kind::TooManyUseElements:
       return "The SVG has too many elements once <use> references are expanded. It was not imported.";
-    case Kind::UseTooDeep: return "The SVG chains <use> references too deeply. It was not imported.";
     case Kind::InvalidSize: return no_size_text;
+    case Kind::UseTooDeep:
     case Kind::TooManyMarkerCopies:
-      return "The SVG places markers on so many path points that the copies would be too large to import. Expand or "
-             "remove the markers first.";
-    case Kind::StyleTooCostly:
-      return "The SVG's style sheet is too large for the number of elements (it would take too long to apply). "
-             "Convert the styles to attributes first.";
+    case Kind::StyleTooCostly: return "The SVG could not be read: " + error.description() + ".";
+    // The parser stops early where the conversion's budget would refuse, in the conversion's words.
     case Kind::TooManyPathCommands:
       return "The SVG has more than " + std::to_string(max_segments) +
              " path segments. Simplify the drawing (fewer points) or split it before importing.";

@@ -1019,6 +1019,19 @@ std::expected<SvgTree, SvgParseError> Builder::run() {
 
 }  // namespace
 
+std::string SvgParseError::description() const {
+  switch (kind) {
+    case Kind::NotSvg: return "the root element is not an SVG svg element";
+    case Kind::TooManyUseElements: return "<use> references would place too many elements";
+    case Kind::UseTooDeep: return "elements nest too deeply once <use> references and markers are followed";
+    case Kind::InvalidSize: return "the drawing has no positive, finite size";
+    case Kind::TooManyMarkerCopies: return "markers would place too many elements";
+    case Kind::StyleTooCostly: return "matching the style sheet's selectors would take too long";
+    case Kind::TooManyPathCommands: return "the paths hold more commands than the segment budget";
+  }
+  return "unknown error";
+}
+
 std::expected<SvgTree, SvgParseError> parse_svg_tree(const XmlDocument& doc, const SvgParseOptions& options) {
   Builder builder(doc, options);
   return builder.run();

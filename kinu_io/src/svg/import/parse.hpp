@@ -41,6 +41,8 @@ struct SvgParseError {
     TooManyPathCommands,  // past path_commands_max
   };
   Kind kind = Kind::NotSvg;
+  // The parser's own words for the limits it stops at: "markers would place too many elements".
+  std::string description() const;
   bool operator==(const SvgParseError&) const = default;
 };
 
