@@ -1,15 +1,7 @@
 // Theme, palette and zoom from the preferences.
 #include "app/visuals.hpp"
 
-#include <algorithm>
-#include <cmath>
-
 namespace kinu::app {
-
-float clamped_ui_zoom(float zoom) {
-  if (std::isnan(zoom)) return 1.0f;
-  return std::clamp(zoom, ui_zoom_min, ui_zoom_max);
-}
 
 ui::Visuals visuals_for(const Prefs& prefs) {
   if (!prefs.dark_theme) return ui::light_visuals();

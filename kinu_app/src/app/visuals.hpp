@@ -7,10 +7,6 @@
 
 namespace kinu::app {
 
-inline constexpr float ui_zoom_min = 0.5f;
-inline constexpr float ui_zoom_max = 3.0f;
-float clamped_ui_zoom(float zoom);
-
 // The visuals of the preferences: the toolkit's dark or light ones, with the Classic palette in
 // the dark Classic workspace (the light theme has none).
 ui::Visuals visuals_for(const Prefs& prefs);
