@@ -48,14 +48,19 @@ namespace probe = kinu::render::testing;
 
 #if defined(__SANITIZE_ADDRESS__)
 
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's allocator interface; g++ ships no header for it.
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
+                                              void (*free_hook)(const volatile void*));
+std::size_t __sanitizer_get_allocated_size(const volatile void* ptr);
+}
 
 namespace {
 
 void on_malloc(const volatile void*, std::size_t size) { probe::count_allocation(size); }
 void on_free(const volatile void* ptr) {
   // Called before the block is released, so its size is still known.
-  if (ptr) probe::count_release(__sanitizer_get_allocated_size(const_cast<const void*>(ptr)));
+  if (ptr) probe::count_release(__sanitizer_get_allocated_size(ptr));
 }
 
 [[maybe_unused]] const int installed = __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free);
