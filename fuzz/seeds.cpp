@@ -167,6 +167,24 @@ Bytes sound_of(int format) {
   return buffer.bytes;
 }
 
+// A drawing with a little of everything the SVG reader handles: an internal entity, a style
+// sheet, a gradient, a symbol used twice, an arc, a transform and a nested viewport.
+constexpr std::string_view svg_icon = R"svg(<?xml version="1.0"?>
+<!DOCTYPE svg [<!ENTITY ink "#204080">]>
+<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="64" height="64" viewBox="0 0 32 32">
+  <style>.leaf { fill: url(#shade); stroke: &ink; } #stem > path { stroke-width: 2 }</style>
+  <defs>
+    <linearGradient id="shade" x1="0" y1="0" x2="1" y2="1"><stop offset="0" stop-color="#8c4"/><stop offset="1" stop-color="green"/></linearGradient>
+    <symbol id="petal" viewBox="0 0 10 10"><path class="leaf" d="M5 0 A5 5 0 0 1 5 10 Q0 5 5 0z"/></symbol>
+  </defs>
+  <g id="stem" transform="rotate(15 16 16)"><path d="M16 30 C16 20 18 12 16 4" fill="none" stroke="&ink;"/></g>
+  <use xlink:href="#petal" x="4" y="4" width="10" height="10"/>
+  <use href="#petal" x="18" y="6" width="8" height="8" opacity="0.5"/>
+  <svg x="20" y="20" width="10" height="10" viewBox="0 0 1 1" preserveAspectRatio="xMidYMid slice"><circle cx=".5" cy=".5" r=".4" fill="&ink;"/></svg>
+  <rect x="1" y="1" width="30" height="30" rx="3" fill="none" stroke="#000" stroke-dasharray="2 1"/>
+</svg>
+)svg";
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -235,6 +253,7 @@ int main(int argc, char** argv) {
     }
   }
   put("bitmap", "sample.png", fuzz::sample_png());
+  put("svg", "icon.svg", svg_icon);
   put("bitmap", "baseline.jpg", jpeg_of(9, 7, false));
   put("bitmap", "progressive.jpg", jpeg_of(9, 7, true));
   put("bitmap", "plain.gif", gif_of(5, 4, false));
