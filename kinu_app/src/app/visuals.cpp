@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/classic/look.hpp"
+
 namespace kinu::app {
 
 float clamped_ui_zoom(float zoom) {
@@ -19,8 +21,7 @@ ui::Visuals visuals_for(const Prefs& prefs) {
 void apply_visuals(ui::Context& ctx, const Prefs& prefs) {
   ctx.set_dark_theme(prefs.dark_theme);
   ctx.style_make_mut(prefs.dark_theme).visuals = visuals_for(prefs);
-  // The Classic style values and the Classic font set come with the Classic chrome; until then
-  // the Classic workspace differs from the Modern one only by its palette.
+  classic::apply_classic_style(ctx, prefs.workspace == WorkspaceKind::Classic);
   ctx.set_zoom_factor(clamped_ui_zoom(prefs.ui_zoom));
 }
 
