@@ -56,6 +56,11 @@ ui::ScreenRect content_max_rect() {
 }
 void same_line(float gap) { ImGui::SameLine(0, gap); }
 void add_vertical_space(float points) { ImGui::Dummy(ImVec2(0, points)); }
+ui::ScreenRect reserve_space(ui::Vec2 size) {
+  const ui::Vec2 at = cursor_screen_pos();
+  ImGui::Dummy(im(size));
+  return ui::ScreenRect::from_min_size(at, size);
+}
 void add_horizontal_space(float points) {
   ImGui::Dummy(ImVec2(points, 0));
   ImGui::SameLine(0, 0);

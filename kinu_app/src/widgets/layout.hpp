@@ -26,6 +26,8 @@ ui::ScreenRect content_max_rect();
 // The next widget on the same line, `gap` points after the last one (negative: the style's spacing).
 void same_line(float gap = -1);
 void add_vertical_space(float points);
+// Takes `size` of the layout without sensing anything, so that widgets placed over it get the pointer.
+ui::ScreenRect reserve_space(ui::Vec2 size);
 // Space on the current line; the next widget follows it on the same line.
 void add_horizontal_space(float points);
 // The spacing between widgets from here to the end of the enclosing scope.

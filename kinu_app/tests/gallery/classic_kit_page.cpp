@@ -41,7 +41,7 @@ void caption(ui::Context& ctx, const char* text) {
 
 // A fixed-width strip of the column, `height` high, at the cursor.
 ui::ScreenRect take(ui::Context& ctx, float width, float height) {
-  return ui::allocate_exact_size(ctx, {width, height}, ui::Sense::hover()).rect;
+  return widgets::reserve_space({width, height});
 }
 
 void look_column(ui::Context& ctx, KitState& s, KitMarks& marks) {

@@ -126,7 +126,9 @@ ui::Response label_in_rect(ui::Context& ctx, std::string_view text, ui::ScreenRe
 
 ui::Response classic_labelled_number_row(ui::Context& ctx, std::string_view label, float right_margin, ui::DragValue field,
                                          bool enabled) {
-  const ui::Response row = ui::allocate_exact_size(ctx, {widgets::available_size().x, row_height}, ui::Sense::hover());
+  struct {
+    ui::ScreenRect rect;
+  } const row{widgets::reserve_space({widgets::available_size().x, row_height})};
   const ui::Vec2 after = widgets::cursor_screen_pos();
   const ui::FontId font = ctx.style().text_style(ui::TextStyle::Body);
   const float label_w = ui::text_width(ctx, label, font);

@@ -193,9 +193,8 @@ std::uint8_t alpha_from_percent(double percent) {
 bool classic_color_row(ui::Context& ctx, std::string_view label, core::Rgba8& colour, std::optional<NoColourSwitch> no_colour,
                        const ColourPopup& popup) {
   const ui::Id id = ui::make_id(colour_row_id, label);
-  const ui::Response row = ui::allocate_exact_size(ctx, {widgets::available_size().x, row_height}, ui::Sense::hover());
+  const ui::ScreenRect rr = widgets::reserve_space({widgets::available_size().x, row_height});
   const ui::Vec2 after = widgets::cursor_screen_pos();
-  const ui::ScreenRect& rr = row.rect;
   const float cy = rr.center().y;
   const ui::Response swatch = ui::interact(ctx, ui::ScreenRect{{rr.min.x - 1, rr.min.y}, {rr.min.x + row_swatch_sense, rr.max.y}},
                                            id, ui::Sense::clicks());

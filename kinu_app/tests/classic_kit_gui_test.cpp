@@ -1,0 +1,246 @@
+// The Classic kit's value and text fields in a real window (Xvfb in CI), driven through the
+// toolkit's raw-input hook and found by name in the accessibility tree: typed numbers apply
+// once when typing ends and never on Escape, clamped to the range; the hex field commits its
+// text once when the focus leaves it; a text field takes the focus and selects its text when
+// it appears; the colour row's opacity field stores the rounded alpha.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "app/classic/look.hpp"
+#include "app/classic/number_fields.hpp"
+#include "app/classic/text_fields.hpp"
+#include "ui/access.hpp"
+#include "ui_harness.hpp"
+#include "widgets/access.hpp"
+#include "widgets/drag_field.hpp"
+#include "widgets/layout.hpp"
+#include "widgets/ui_state.hpp"
+
+namespace kinu::app::classic {
+namespace {
+
+using testing::FrameScript;
+
+constexpr ui::ScreenRect panel{{0, 0}, {700, 500}};
+constexpr ui::Vec2 elsewhere{600, 450};  // empty panel
+
+class ClassicKitGui : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testing::have_display()) GTEST_SKIP() << "no display";
+  }
+  void run(const char* name, FrameScript& script) {
+    std::string error;
+    ASSERT_TRUE(testing::run_window(name, script, &error)) << error;
+  }
+};
+
+void in_panel(ui::Context& ctx, bool dark, const std::function<void()>& body) {
+  ctx.set_dark_theme(dark);
+  apply_classic_style(ctx, true);
+  testing::begin_test_panel(ctx, "kit_test_panel", panel);
+  widgets::set_cursor_screen_pos({40, 40});
+  body();
+  testing::end_test_panel(ctx);
+}
+
+// The centre of the widget named `name` in this frame's tree.
+std::optional<ui::Vec2> centre_of(ui::Context& ctx, std::string_view name) {
+  const ui::AccessNode* n = ctx.access().find(name);
+  if (!n) return std::nullopt;
+  return ui::Vec2{static_cast<float>((n->bounds.left + n->bounds.right) / 2), static_cast<float>((n->bounds.top + n->bounds.bottom) / 2)};
+}
+
+// Steps of injected input, by frame: a click at a named widget (press, then release in the
+// next frame), typed text, or a key press and its release.
+struct Step {
+  enum Kind { ClickNamed, ClickAt, Type, Press } kind;
+  std::string text;  // the widget's name, the typed text
+  ui::Key key = ui::Key::Enter;
+  ui::Vec2 at;
+};
+
+// Runs `steps` two frames apart from frame 4, remembering each named widget's centre.
+struct Driver {
+  std::map<int, Step> steps;
+  std::map<std::string, ui::Vec2> centres;
+  void add(int frame, Step s) { steps.emplace(frame, std::move(s)); }
+  void input(int frame, ui::RawInput& in) {
+    if (auto it = steps.find(frame); it != steps.end()) {
+      const Step& s = it->second;
+      const ui::Vec2 at = s.kind == Step::ClickNamed ? centres[s.text] : s.at;
+      switch (s.kind) {
+        case Step::ClickNamed:
+        case Step::ClickAt: in.events.insert(in.events.end(), {testing::move_to(at), testing::primary(at, true)}); break;
+        case Step::Type: in.events.push_back(testing::typed(s.text)); break;
+        case Step::Press: in.events.push_back(testing::key(s.key, true)); break;
+      }
+    }
+    if (auto it = steps.find(frame - 1); it != steps.end()) {
+      const Step& s = it->second;
+      if (s.kind == Step::ClickNamed) in.events.push_back(testing::primary(centres[s.text], false));
+      if (s.kind == Step::ClickAt) in.events.push_back(testing::primary(s.at, false));
+      if (s.kind == Step::Press) in.events.push_back(testing::key(s.key, false));
+    }
+  }
+  void see(ui::Context& ctx, std::string_view name) {
+    if (auto c = centre_of(ctx, name)) centres[std::string(name)] = *c;
+  }
+  int last() const { return steps.empty() ? 0 : steps.rbegin()->first; }
+};
+
+TEST_F(ClassicKitGui, TypedNumbersApplyOnceWhenTypingEndsAndNeverOnEscape) {
+  for (bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    double value = 20;
+    std::map<int, double> changes;  // frame -> value reported changed
+    Driver d;
+    // Fifty typed, then Escape: the twenty stays.
+    d.add(4, {Step::ClickNamed, "Opacity"});
+    d.add(8, {Step::Type, "50"});
+    d.add(10, {Step::Press, "", ui::Key::Escape});
+    // Fifty typed, then Enter: one change, to fifty.
+    d.add(16, {Step::ClickNamed, "Opacity"});
+    d.add(20, {Step::Type, "50"});
+    d.add(22, {Step::Press, "", ui::Key::Enter});
+    // Above the range: the range's end.
+    d.add(28, {Step::ClickNamed, "Opacity"});
+    d.add(32, {Step::Type, "500"});
+    d.add(34, {Step::Press, "", ui::Key::Enter});
+    // Typed, then a click elsewhere applies it too.
+    d.add(40, {Step::ClickNamed, "Opacity"});
+    d.add(44, {Step::Type, "7"});
+    d.add(46, {Step::ClickAt, "", ui::Key::Enter, elsewhere});
+    std::map<int, double> seen;
+    FrameScript script;
+    script.input = [&](int frame, ui::RawInput& in) { d.input(frame, in); };
+    script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
+      in_panel(ctx, dark, [&] {
+        ui::DragValue field = widgets::drag_value_styled_suffix(value, 1, widgets::field_text_format(ctx, " %"));
+        field.range(0, 100);
+        field.id = ui::make_id("opacity_field");
+        const ui::Response r = classic_drag_value(ctx, std::move(field), true, 53);
+        widgets::set_accessible_label(ctx, r, "Opacity");
+        if (r.changed) changes[frame] = value;
+      });
+      d.see(ctx, "Opacity");
+      seen[frame] = value;
+      return frame < d.last() + 6;
+    };
+    run("classic_number_field", script);
+    EXPECT_EQ(seen[14], 20) << "Escape gave the typed text back";
+    for (int f = 8; f <= 14; ++f) EXPECT_FALSE(changes.contains(f)) << "no change reported in frame " << f;
+    EXPECT_EQ(seen[26], 50);
+    int fifty = 0;
+    for (const auto& [f, v] : changes) fifty += f >= 16 && f < 28 ? 1 : 0;
+    EXPECT_EQ(fifty, 1) << "Enter reports one change";
+    EXPECT_EQ(seen[38], 100) << "clamped to the range";
+    EXPECT_EQ(seen.rbegin()->second, 7) << "a click elsewhere applies the text";
+  }
+}
+
+TEST_F(ClassicKitGui, HexFieldCommitsOnceWhenTheFocusLeavesWithoutEscape) {
+  std::string hex = "4f8fff";
+  std::map<int, std::string> commits;
+  Driver d;
+  d.add(4, {Step::ClickNamed, "Hex"});
+  d.add(8, {Step::Type, "ff0000"});
+  d.add(10, {Step::ClickAt, "", ui::Key::Enter, elsewhere});
+  d.add(16, {Step::ClickNamed, "Hex"});
+  d.add(20, {Step::Type, "00ff00"});
+  d.add(22, {Step::Press, "", ui::Key::Escape});
+  d.add(28, {Step::ClickNamed, "Hex"});
+  d.add(32, {Step::ClickAt, "", ui::Key::Enter, elsewhere});
+  std::map<int, bool> focused;
+  FrameScript script;
+  script.input = [&](int frame, ui::RawInput& in) { d.input(frame, in); };
+  script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
+    in_panel(ctx, true, [&] {
+      const ui::Id id = ui::make_id("test_hex");
+      std::string text = hex_field_edit_text(ctx, id, hex);
+      const ui::Response r = hex_field_layout(ctx, id, text, 80);
+      widgets::set_accessible_label(ctx, r, "Hex");
+      focused[frame] = r.has_focus;
+      if (auto c = hex_field_text_buffer(ctx, r, id, text, hex)) {
+        commits[frame] = *c;
+        hex = *c;
+      }
+    });
+    d.see(ctx, "Hex");
+    return frame < d.last() + 6;
+  };
+  run("classic_hex_field", script);
+  ASSERT_EQ(commits.size(), 1u);
+  EXPECT_EQ(commits.begin()->second, "ff0000") << "the typed text replaced the selected whole";
+  EXPECT_GE(commits.begin()->first, 10) << "the press elsewhere takes the focus";
+  EXPECT_LT(commits.begin()->first, 16);
+  EXPECT_EQ(hex, "ff0000") << "Escape and an unchanged text commit nothing";
+  EXPECT_TRUE(focused[8]) << "the click gave the field the focus";
+}
+
+TEST_F(ClassicKitGui, TextFieldTakesTheFocusAndSelectsItsTextWhenItAppears) {
+  std::string name = "Symbol 1";
+  std::map<int, std::string> texts;
+  Driver d;
+  d.add(6, {Step::Type, "Ball"});    // replaces the selected text
+  d.add(8, {Step::Type, " red"});    // appended: no second selection while it stays shown
+  d.add(20, {Step::Type, "Hoop"});   // shown again after frames away: selected again
+  FrameScript script;
+  script.input = [&](int frame, ui::RawInput& in) { d.input(frame, in); };
+  script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
+    const bool shown = frame < 12 || frame > 14;
+    in_panel(ctx, false, [&] {
+      if (shown) {
+        const ui::Response r = text_field_frame(ctx, name, 200, 30, ui::make_id("symbol_name"), true);
+        widgets::set_accessible_label(ctx, r, "Name");
+      }
+    });
+    texts[frame] = name;
+    return frame < 26;
+  };
+  run("classic_text_field", script);
+  EXPECT_EQ(texts[7], "Ball");
+  EXPECT_EQ(texts[11], "Ball red");
+  EXPECT_EQ(texts[25], "Hoop");
+}
+
+TEST_F(ClassicKitGui, ColourRowOpacityStoresTheRoundedAlpha) {
+  core::Rgba8 colour{200, 60, 40, 128};
+  std::optional<std::string> shown;
+  std::map<int, int> alphas;
+  Driver d;
+  d.add(4, {Step::ClickNamed, "Tint alpha"});
+  d.add(8, {Step::Type, "50"});
+  d.add(10, {Step::Press, "", ui::Key::Enter});
+  d.add(16, {Step::ClickNamed, "Tint alpha"});
+  d.add(20, {Step::Type, "100"});
+  d.add(22, {Step::Press, "", ui::Key::Enter});
+  FrameScript script;
+  script.input = [&](int frame, ui::RawInput& in) { d.input(frame, in); };
+  script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
+    in_panel(ctx, true, [&] {
+      if (widgets::begin_child(ui::make_id("rows"), {300, 24})) classic_color_row(ctx, "Tint", colour, std::nullopt, {});
+      widgets::end_child();
+    });
+    if (frame == 3) {
+      if (const ui::AccessNode* n = ctx.access().find("Tint alpha")) shown = n->value;
+    }
+    d.see(ctx, "Tint alpha");
+    alphas[frame] = colour.a;
+    return frame < d.last() + 6;
+  };
+  run("classic_colour_row", script);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(*shown, "50.2 %");
+  EXPECT_EQ(alphas[14], 128) << "127.5 rounds half away from zero";
+  EXPECT_EQ(alphas.rbegin()->second, 255);
+}
+
+}  // namespace
+}  // namespace kinu::app::classic
