@@ -31,8 +31,6 @@ constexpr float icon_glyph = 13.6f;
 constexpr float disabled_glyph_opacity = 0.35f;
 constexpr float row_height = 20.0f;
 
-float round_32(float v) { return std::round(v * 32) / 32; }
-
 }  // namespace
 
 float combo_popup_height(float top, float widget_height, float screen_bottom) {
@@ -96,8 +94,8 @@ ui::Response classic_option_icon_button(ui::Context& ctx, icons::OptionIcon glyp
   const bool dark = ctx.style().visuals.dark_mode;
   const bool enabled = !disabled_reason;
   ui::Response r = ui::allocate_exact_size(ctx, icon_button, enabled ? ui::Sense::clicks() : ui::Sense::hover());
-  const ui::ScreenRect box{{round_32(r.rect.min.x), round_32(r.rect.min.y)},
-                           {round_32(r.rect.min.x) + icon_button.x, round_32(r.rect.min.y) + icon_button.y}};
+  const ui::ScreenRect box{{round_to_32nd(r.rect.min.x), round_to_32nd(r.rect.min.y)},
+                           {round_to_32nd(r.rect.min.x) + icon_button.x, round_to_32nd(r.rect.min.y) + icon_button.y}};
   ui::describe(ctx.access(), r, [&] {
     return ui::WidgetInfo{ui::Role::Button, enabled && r.enabled, std::string(label), std::nullopt, std::nullopt};
   });

@@ -56,8 +56,6 @@ void arrowhead(const ui::Painter& painter, float tip_x, float cy, float width, f
   painter.line(points, ui::Stroke{1, color});
 }
 
-float round_32(float v) { return std::round(v * 32) / 32; }
-
 // A title in the Title family at `size`, printed twice with the plain fonts.
 void paint_title(ui::Context& ctx, const ui::Painter& painter, float x, float cy, std::string_view text, float size,
                  Color color, float max_width, bool* cut) {
@@ -202,7 +200,7 @@ ui::Response classic_flyout_collapse_button(ui::Context& ctx, ui::ScreenRect str
 
 void classic_flyout_body(ui::Context& ctx, FlyoutContext& flyout) {
   const ui::Vec2 at = widgets::cursor_screen_pos();
-  widgets::set_cursor_screen_pos({round_32(at.x), round_32(at.y)});
+  widgets::set_cursor_screen_pos({round_to_32nd(at.x), round_to_32nd(at.y)});
   if (widgets::begin_child(ui::make_id("classic_flyout_body"), flyout_size)) {
     widgets::SpacingScope spacing;
     widgets::set_item_spacing({ctx.style().spacing.item_spacing.x, 0});

@@ -110,6 +110,18 @@ bool primary_released_over(ui::Context& ctx, const ui::Response& r) {
   return false;
 }
 
+float round_to_32nd(float v) { return std::round(v * 32) / 32; }
+
+void bare_widget_states(ui::Style& style, ui::Color fg) {
+  ui::WidgetsVisuals& w = style.visuals.widgets;
+  for (ui::WidgetVisuals* look : {&w.inactive, &w.hovered, &w.active, &w.open}) {
+    look->weak_bg_fill = Color::transparent;
+    look->bg_stroke = ui::Stroke{};
+    look->expansion = 0;
+    look->fg_stroke.color = fg;
+  }
+}
+
 bool in_classic_menu(ui::Context& ctx) { return ctx.style().visuals.window_fill == classic_menu_fill; }
 
 void apply_classic_style(ui::Context& ctx, bool on) {
@@ -256,14 +268,8 @@ ui::Response classic_inline_text_field(ui::Context& ctx, std::string& text, ui::
   ui::StyleScope scope(ctx, [&](ui::Style& s) {
     s.spacing.button_padding = inline_padding;
     s.spacing.interact_size = inline_interact;
-    ui::WidgetsVisuals& w = s.visuals.widgets;
-    for (ui::WidgetVisuals* look : {&w.inactive, &w.hovered, &w.active, &w.open}) {
-      look->fg_stroke.color = c[entry::accent];
-      look->bg_stroke = ui::Stroke{};
-      look->weak_bg_fill = Color::transparent;
-      look->expansion = 0;
-    }
-    w.inactive.fg_stroke.color = c[entry::inline_text];
+    bare_widget_states(s, c[entry::accent]);
+    s.visuals.widgets.inactive.fg_stroke.color = c[entry::inline_text];
     s.visuals.text_edit_bg_color = c[entry::text_box_fill];
     s.visuals.selection.bg_fill = c[entry::selection_fill];
     s.visuals.selection.stroke = ui::Stroke{0, c[entry::selection_text]};

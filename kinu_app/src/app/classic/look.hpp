@@ -71,6 +71,13 @@ ui::Color undimmed_colour(ui::Color target, ui::Color under, float alpha);
 // elsewhere, on a menu's title for one, counts as a click of the widget it ends on).
 bool primary_released_over(ui::Context& ctx, const ui::Response& r);
 
+// Painted edges sit on multiples of 1/32 point.
+float round_to_32nd(float v);
+
+// The four interactive widget states without fill, border or expansion, their text in `fg`
+// (how Classic fields show their value as bare coloured text).
+void bare_widget_states(ui::Style& style, ui::Color fg);
+
 // --- Titles: one row in the "Title" family (the proportional one without the Classic fonts).
 struct TitleGalley {
   std::string text;

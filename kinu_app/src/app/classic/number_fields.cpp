@@ -26,16 +26,6 @@ constexpr float dialog_padding_x = 10.0f;
 constexpr float slider_height = 24.0f;
 constexpr float slider_inset_ratio = 2.5f;
 
-void plain_states(ui::Style& s, Color fg) {
-  ui::WidgetsVisuals& w = s.visuals.widgets;
-  for (ui::WidgetVisuals* look : {&w.inactive, &w.hovered, &w.active, &w.open}) {
-    look->weak_bg_fill = Color::transparent;
-    look->bg_stroke = ui::Stroke{};
-    look->expansion = 0;
-    look->fg_stroke.color = fg;
-  }
-}
-
 }  // namespace
 
 ui::Response classic_drag_value(ui::Context& ctx, ui::DragValue field, bool enabled, float width) {
@@ -56,7 +46,7 @@ ui::Response classic_drag_value(ui::Context& ctx, ui::DragValue field, bool enab
   ui::StyleScope scope(ctx, [&](ui::Style& s) {
     s.spacing.button_padding = {display_padding_x, 0};
     s.spacing.interact_size = {width, field_height};
-    plain_states(s, text);
+    bare_widget_states(s, text);
     if (editing) {
       s.spacing.interact_size.x = editing_min_width;
       s.visuals.text_edit_bg_color = c[entry::text_box_fill];

@@ -118,13 +118,7 @@ ui::Response hex_field_layout(ui::Context& ctx, ui::Id field_id, std::string& te
   ui::StyleScope scope(ctx, [&](ui::Style& s) {
     s.spacing.button_padding = {hex_padding_x, 0};
     s.spacing.interact_size = hex_display_size;
-    ui::WidgetsVisuals& w = s.visuals.widgets;
-    for (ui::WidgetVisuals* look : {&w.inactive, &w.hovered, &w.active, &w.open}) {
-      look->weak_bg_fill = Color::transparent;
-      look->bg_stroke = ui::Stroke{};
-      look->expansion = 0;
-      look->fg_stroke.color = accent;
-    }
+    bare_widget_states(s, accent);
     s.visuals.text_edit_bg_color = Color::transparent;
   });
   ui::TextEdit edit(text, field_id);
