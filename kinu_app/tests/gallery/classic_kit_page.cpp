@@ -40,7 +40,7 @@ void caption(ui::Context& ctx, const char* text) {
 }
 
 // A fixed-width strip of the column, `height` high, at the cursor.
-ui::ScreenRect take(ui::Context& ctx, float width, float height) {
+ui::ScreenRect take(float width, float height) {
   return widgets::reserve_space({width, height});
 }
 
@@ -60,7 +60,7 @@ void look_column(ui::Context& ctx, KitState& s, KitMarks& marks) {
   widgets::end_child();
   marks.readonly_field = ui::ScreenRect::from_min_size(field_at, {260, 24});
   caption(ctx, "Checkerboard, warning icon, disclosure arrows");
-  const ui::ScreenRect paint = take(ctx, 360, 28);
+  const ui::ScreenRect paint = take(360, 28);
   const ui::Painter p = ui::Painter::current(ctx);
   paint_checkerboard(p, ui::ScreenRect::from_min_size(paint.min, {40, 22}), ui::Color::from_rgb(196, 196, 196),
                      ctx.style().visuals.panel_fill);
@@ -120,7 +120,7 @@ void chrome_column(ui::Context& ctx, KitState& s, KitMarks& marks) {
   widgets::begin_group();
   section_heading(ctx, "Panel chrome");
   caption(ctx, "Panel strip, with names and icons only");
-  const ui::ScreenRect strip = take(ctx, 150, 24 + 3 * 28);
+  const ui::ScreenRect strip = take(150, 24 + 3 * 28);
   const ui::ScreenRect header{strip.min, {strip.max.x, strip.min.y + 16}};
   classic_strip_collapse_button(ctx, header, ui::make_id("classic_strip_chevron", 1), true, false);
   classic_panel_header_background(ctx, header);
@@ -135,7 +135,7 @@ void chrome_column(ui::Context& ctx, KitState& s, KitMarks& marks) {
     if (i == 0) marks.open_strip_button = b;
   }
   widgets::same_line(24);
-  const ui::ScreenRect icons = take(ctx, 40, 24 + 3 * 28);
+  const ui::ScreenRect icons = take(40, 24 + 3 * 28);
   const ui::ScreenRect icons_header{icons.min, {icons.max.x, icons.min.y + 16}};
   classic_strip_collapse_button(ctx, icons_header, ui::make_id("classic_strip_chevron", 2), false, true);
   for (int i = 0; i < 3; ++i) {
@@ -187,7 +187,7 @@ void chrome_column(ui::Context& ctx, KitState& s, KitMarks& marks) {
   marks.flyout_strip = ui::ScreenRect::from_min_size(fly_at, {flyout_size.x, 17});
 
   caption(ctx, "Scroll rails");
-  const ui::ScreenRect rails = take(ctx, 360, 90);
+  const ui::ScreenRect rails = take(360, 90);
   marks.rail_vertical = {{rails.min.x, rails.min.y}, {rails.min.x + 10, rails.max.y}};
   marks.rail_horizontal = {{rails.min.x + 30, rails.max.y - 10}, {rails.max.x, rails.max.y}};
   const RailResult v = classic_scroll_rail(ctx, marks.rail_vertical, "Scroll Layers", true, s.rail_v, 90, 300);
