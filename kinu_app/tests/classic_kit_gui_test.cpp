@@ -2,7 +2,9 @@
 // toolkit's raw-input hook and found by name in the accessibility tree: typed numbers apply
 // once when typing ends and never on Escape, clamped to the range; the hex field commits its
 // text once when the focus leaves it; a text field takes the focus and selects its text when
-// it appears; the colour row's opacity field stores the rounded alpha.
+// it appears; the colour row's opacity field stores the rounded alpha; the kit's texts take
+// the Classic font set's sizes while the Classic workspace is applied and the plain ones
+// after the Modern one.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,12 +14,18 @@
 #include <optional>
 #include <string>
 
+#include "app/classic/chrome.hpp"
 #include "app/classic/look.hpp"
+#include "app/classic/menus.hpp"
 #include "app/classic/number_fields.hpp"
 #include "app/classic/text_fields.hpp"
+#include "app/visuals.hpp"
+#include "env_var.hpp"
+#include "ui/rich_text.hpp"
 #include "ui/access.hpp"
 #include "ui_harness.hpp"
 #include "widgets/access.hpp"
+#include "widgets/classic_styles.hpp"
 #include "widgets/drag_field.hpp"
 #include "widgets/layout.hpp"
 #include "widgets/ui_state.hpp"
@@ -63,7 +71,7 @@ struct Step {
   enum Kind { ClickNamed, ClickAt, Type, Press } kind;
   std::string text;  // the widget's name, the typed text
   ui::Key key = ui::Key::Enter;
-  ui::Vec2 at;
+  ui::Vec2 at{};
 };
 
 // Runs `steps` two frames apart from frame 4, remembering each named widget's centre.
@@ -240,6 +248,93 @@ TEST_F(ClassicKitGui, ColourRowOpacityStoresTheRoundedAlpha) {
   EXPECT_EQ(*shown, "50.2 %");
   EXPECT_EQ(alphas[14], 128) << "127.5 rounds half away from zero";
   EXPECT_EQ(alphas.rbegin()->second, 255);
+}
+
+TEST_F(ClassicKitGui, TheKitsTextSizesFollowTheFontSetOfTheWorkspace) {
+  // The program's own stand-ins for the two system faces.
+  testing::EnvVar fonts("KINU_FONTS_DIR", nullptr);
+  testing::EnvVar root("SystemRoot", nullptr);
+  // Each workspace is applied in the first frame of its four; the fonts it installs are
+  // baked from the next, so the last frame of each is measured.
+  const WorkspaceKind phases[] = {WorkspaceKind::Classic, WorkspaceKind::Modern, WorkspaceKind::Classic};
+  constexpr int phase_frames = 4;
+  // What the kit laid out against what its texts measure at the expected sizes.
+  struct Seen {
+    bool fonts_on = false;
+    float caption = 0, caption_text = 0;
+    float heading = 0, heading_text = 0;
+    float dialog_heading = 0, dialog_heading_text = 0;
+    float menu_title = 0, menu_title_text = 0;
+    float document_tab = 0, document_tab_text = 0;
+    float title_12 = 0, proportional_12 = 0;
+    std::optional<ui::FontId> menu_font;
+  };
+  std::map<int, Seen> seen;
+  Prefs prefs;
+  prefs.dark_theme = true;
+  FrameScript script;
+  script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
+    const int phase = (frame - 1) / phase_frames;
+    if ((frame - 1) % phase_frames == 0) {
+      prefs.workspace = phases[phase];
+      app::apply_visuals(ctx, prefs);
+    }
+    const bool classic = widgets::is_classic_fonts_on(ctx);
+    auto width = [&](std::string_view text, float classic_size, float plain_size, bool title_family) {
+      const ui::FontFamily family = classic && title_family ? ui::FontFamily::named("Title") : ui::FontFamily::proportional();
+      return ui::text_width(ctx, text, ui::FontId{classic ? classic_size : plain_size, family});
+    };
+    Seen s;
+    s.fonts_on = classic;
+    testing::begin_test_panel(ctx, "kit_test_panel", panel);
+    widgets::set_cursor_screen_pos({40, 40});
+    s.caption = title_caption_width(ctx, "Properties");
+    s.caption_text = width("Properties", 12.972973f, 13, true);
+    s.heading = section_heading(ctx, "Panel chrome").rect.width();
+    s.heading_text = classic ? width("Panel chrome", 12.5f, 0, true)
+                             : ui::text_width(ctx, "Panel chrome", ctx.style().text_style(ui::TextStyle::Body));
+    s.dialog_heading = classic_dialog_heading(ctx, "Export Image").rect.width();
+    s.dialog_heading_text = width("Export Image", 11.459459f, 11, true);
+    s.menu_title = classic_menu_title(ctx, "Untitled-1", true, false).rect.width();
+    s.menu_title_text = width("Untitled-1", 13.72093f, 13, false);
+    const ui::ScreenRect strip{{40, 300}, {600, 324}};
+    float x = strip.min.x;
+    classic_document_tab(ctx, strip, x, 1, "walk_cycle", "", true);
+    s.document_tab = x - strip.min.x;
+    s.document_tab_text = width("walk_cycle", 12.486486f, 11, true);
+    s.title_12 = ui::text_width(ctx, "Panel chrome", ui::FontId{12, ui::FontFamily::named("Title")});
+    s.proportional_12 = ui::text_width(ctx, "Panel chrome", ui::FontId{12, ui::FontFamily::proportional()});
+    s.menu_font = widgets::classic_text_font(ctx);
+    testing::end_test_panel(ctx);
+    seen[frame] = s;
+    return frame < phase_frames * static_cast<int>(std::size(phases));
+  };
+  run("classic_kit_font_sizes", script);
+  // Rectangles are kept as corners; their widths lose a little to rounding.
+  constexpr float layout_slack = 0.01f;
+  for (std::size_t phase = 0; phase < std::size(phases); ++phase) {
+    const bool classic = phases[phase] == WorkspaceKind::Classic;
+    SCOPED_TRACE(std::string(classic ? "Classic" : "Modern") + " in phase " + std::to_string(phase));
+    ASSERT_TRUE(seen.contains(phase_frames * static_cast<int>(phase + 1)));
+    const Seen& s = seen[phase_frames * static_cast<int>(phase + 1)];
+    EXPECT_EQ(s.fonts_on, classic);
+    EXPECT_GT(s.caption_text, 0);
+    EXPECT_NEAR(s.caption, s.caption_text + 34, layout_slack);
+    EXPECT_NEAR(s.heading, s.heading_text, layout_slack);
+    EXPECT_NEAR(s.dialog_heading, s.dialog_heading_text, layout_slack);
+    EXPECT_NEAR(s.menu_title, s.menu_title_text + 19.2f, layout_slack);
+    // Both side margins (13 with the Classic fonts, 11 with the plain ones) and the cross's 22.
+    EXPECT_NEAR(s.document_tab, s.document_tab_text + 2 * (classic ? 13 : 11) + 22, layout_slack);
+    if (classic) {
+      EXPECT_NE(s.title_12, s.proportional_12) << "the Title family is the semibold face";
+      ASSERT_TRUE(s.menu_font.has_value());
+      EXPECT_FLOAT_EQ(s.menu_font->size, 13.953488f);
+      EXPECT_EQ(s.menu_font->family, ui::FontFamily::proportional());
+    } else {
+      EXPECT_FLOAT_EQ(s.title_12, s.proportional_12) << "Title falls back to the proportional family";
+      EXPECT_FALSE(s.menu_font.has_value()) << "menus and tooltips keep the style's size";
+    }
+  }
 }
 
 }  // namespace

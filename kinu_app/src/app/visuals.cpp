@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/classic/look.hpp"
+#include "classic_fonts/classic_fonts.hpp"
 
 namespace kinu::app {
 
@@ -21,7 +22,9 @@ ui::Visuals visuals_for(const Prefs& prefs) {
 void apply_visuals(ui::Context& ctx, const Prefs& prefs) {
   ctx.set_dark_theme(prefs.dark_theme);
   ctx.style_make_mut(prefs.dark_theme).visuals = visuals_for(prefs);
-  classic::apply_classic_style(ctx, prefs.workspace == WorkspaceKind::Classic);
+  const bool classic = prefs.workspace == WorkspaceKind::Classic;
+  classic::apply_classic_style(ctx, classic);
+  classic_fonts::apply_classic_fonts(ctx, classic);
   ctx.set_zoom_factor(clamped_ui_zoom(prefs.ui_zoom));
 }
 
