@@ -38,16 +38,7 @@ using testing::FrameScript;
 constexpr ui::ScreenRect panel{{0, 0}, {700, 500}};
 constexpr ui::Vec2 elsewhere{600, 450};  // empty panel
 
-class ClassicKitGui : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!testing::have_display()) GTEST_SKIP() << "no display";
-  }
-  void run(const char* name, FrameScript& script) {
-    std::string error;
-    ASSERT_TRUE(testing::run_window(name, script, &error)) << error;
-  }
-};
+using ClassicKitGui = testing::WindowTest;
 
 void in_panel(ui::Context& ctx, bool dark, const std::function<void()>& body) {
   ctx.set_dark_theme(dark);

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <string>
 
 #include "ui_harness.hpp"
 
@@ -16,32 +18,35 @@ namespace {
 
 constexpr int shot_after_frames = 8;  // every face the gallery uses is baked by then
 
-struct Shot {
+// A window screenshot of a page in one visual with the marks its last frame returned.
+template <class Marks>
+struct MarkedShot {
   ui::WindowImage image;
-  GalleryMarks marks;
+  Marks marks;
 };
+
+template <class Marks, class Draw>
+std::optional<MarkedShot<Marks>> take_shot(const std::string& name, Visuals v, Draw draw) {
+  Marks marks;
+  std::string error;
+  auto image = testing::screenshot_window(name, shot_after_frames, [&](int, ui::Context& ctx) {
+    apply_visuals(ctx, v);
+    marks = draw(ctx);
+  }, &error);
+  EXPECT_TRUE(image) << error;
+  if (!image) return std::nullopt;
+  return MarkedShot<Marks>{std::move(*image), std::move(marks)};
+}
+
+using Shot = MarkedShot<GalleryMarks>;
 
 std::map<Visuals, Shot> take_shots() {
   std::map<Visuals, Shot> shots;
   for (Visuals v : {Visuals::Dark, Visuals::Light, Visuals::Classic}) {
     GalleryState state;
-    Shot shot;
-    bool taken = false;
-    testing::FrameScript script;
-    script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& f) {
-      apply_visuals(ctx, v);
-      shot.marks = draw_gallery(ctx, state, v);
-      if (frame == shot_after_frames) {
-        f.request_screenshot([&](ui::WindowImage image) {
-          shot.image = std::move(image);
-          taken = true;
-        });
-      }
-      return !taken;
-    };
-    std::string error;
-    EXPECT_TRUE(testing::run_window("gallery_" + std::string(visuals_name(v)), script, &error)) << error;
-    if (taken) shots.emplace(v, std::move(shot));
+    auto shot = take_shot<GalleryMarks>("gallery_" + std::string(visuals_name(v)), v,
+                                        [&](ui::Context& ctx) { return draw_gallery(ctx, state, v); });
+    if (shot) shots.emplace(v, std::move(*shot));
   }
   return shots;
 }
@@ -92,31 +97,10 @@ TEST(Gallery, ScreenshotsShowTheMarksInEveryVisual) {
   EXPECT_NEAR(dark.grey(tip.x + 12 + 3, tip.y + 16 + 3), 27, 2) << "the toolkit's tooltip takes the window fill";
 }
 
-struct KitShot {
-  ui::WindowImage image;
-  KitMarks marks;
-};
-
-std::optional<KitShot> take_kit_shot(Visuals v) {
+std::optional<MarkedShot<KitMarks>> take_kit_shot(Visuals v) {
   KitState state;
-  KitShot shot;
-  bool taken = false;
-  testing::FrameScript script;
-  script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& f) {
-    apply_visuals(ctx, v);
-    shot.marks = draw_classic_kit(ctx, state);
-    if (frame == shot_after_frames) {
-      f.request_screenshot([&](ui::WindowImage image) {
-        shot.image = std::move(image);
-        taken = true;
-      });
-    }
-    return !taken;
-  };
-  std::string error;
-  EXPECT_TRUE(testing::run_window("classic_kit_" + std::string(visuals_name(v)), script, &error)) << error;
-  if (!taken) return std::nullopt;
-  return shot;
+  return take_shot<KitMarks>("classic_kit_" + std::string(visuals_name(v)), v,
+                             [&](ui::Context& ctx) { return draw_classic_kit(ctx, state); });
 }
 
 using Rgb = std::array<int, 3>;

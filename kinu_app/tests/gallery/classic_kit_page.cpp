@@ -27,10 +27,21 @@ using namespace classic;
 constexpr float column_width = 400;
 constexpr float inset = 16;
 
-ui::ScreenRect column(ui::Context& ctx, int i) {
+// Column `i` of the page as a panel named `id` under its heading, its widgets in one group;
+// close it with end_column.
+void begin_column(ui::Context& ctx, int i, const char* id, const char* heading) {
   const ui::ScreenRect s = ctx.screen_rect();
-  return {{s.min.x + column_width * static_cast<float>(i), s.min.y},
-          {s.min.x + column_width * static_cast<float>(i + 1), s.max.y}};
+  const ui::ScreenRect col{{s.min.x + column_width * static_cast<float>(i), s.min.y},
+                           {s.min.x + column_width * static_cast<float>(i + 1), s.max.y}};
+  ui::begin_panel(ctx, id, col);
+  widgets::set_cursor_screen_pos(col.min + ui::Vec2{inset, inset});
+  widgets::begin_group();
+  section_heading(ctx, heading);
+}
+
+void end_column(ui::Context& ctx) {
+  widgets::end_group();
+  ui::end_panel(ctx);
 }
 
 void caption(ui::Context& ctx, const char* text) {
@@ -45,11 +56,7 @@ ui::ScreenRect take(float width, float height) {
 }
 
 void look_column(ui::Context& ctx, KitState& s, KitMarks& marks) {
-  const ui::ScreenRect col = column(ctx, 0);
-  ui::begin_panel(ctx, "kit_look", col);
-  widgets::set_cursor_screen_pos(col.min + ui::Vec2{inset, inset});
-  widgets::begin_group();
-  section_heading(ctx, "Classic look");
+  begin_column(ctx, 0, "kit_look", "Classic look");
   caption(ctx, "Separators and a read-only field");
   const ui::Vec2 at = widgets::cursor_screen_pos();
   classic_separator_line(ctx);
@@ -108,17 +115,12 @@ void look_column(ui::Context& ctx, KitState& s, KitMarks& marks) {
     if (kind == 0) marks.primary_button = r.rect;
   }
   widgets::classic_dialog_button(ctx, "Unavailable", 1, false, 54);
-  widgets::end_group();
-  ui::end_panel(ctx);
+  end_column(ctx);
 }
 
 void chrome_column(ui::Context& ctx, KitState& s, KitMarks& marks) {
-  const ui::ScreenRect col = column(ctx, 1);
+  begin_column(ctx, 1, "kit_chrome", "Panel chrome");
   const bool dark = ctx.style().visuals.dark_mode;
-  ui::begin_panel(ctx, "kit_chrome", col);
-  widgets::set_cursor_screen_pos(col.min + ui::Vec2{inset, inset});
-  widgets::begin_group();
-  section_heading(ctx, "Panel chrome");
   caption(ctx, "Panel strip, with names and icons only");
   const ui::ScreenRect strip = take(150, 24 + 3 * 28);
   const ui::ScreenRect header{strip.min, {strip.max.x, strip.min.y + 16}};
@@ -194,16 +196,11 @@ void chrome_column(ui::Context& ctx, KitState& s, KitMarks& marks) {
   if (v.changed) s.rail_v = v.offset;
   const RailResult h = classic_scroll_rail(ctx, marks.rail_horizontal, "Scroll Frames", false, s.rail_h, 330, 1200);
   if (h.changed) s.rail_h = h.offset;
-  widgets::end_group();
-  ui::end_panel(ctx);
+  end_column(ctx);
 }
 
 void fields_column(ui::Context& ctx, KitState& s, KitMarks& marks) {
-  const ui::ScreenRect col = column(ctx, 2);
-  ui::begin_panel(ctx, "kit_fields", col);
-  widgets::set_cursor_screen_pos(col.min + ui::Vec2{inset, inset});
-  widgets::begin_group();
-  section_heading(ctx, "Value, text and colour fields");
+  begin_column(ctx, 2, "kit_fields", "Value, text and colour fields");
   caption(ctx, "Number fields: px, percent, disabled");
   field_label_cell(ctx, "X", 24);
   widgets::same_line(0);
@@ -253,16 +250,11 @@ void fields_column(ui::Context& ctx, KitState& s, KitMarks& marks) {
     marks.no_colour_swatch = ui::ScreenRect::from_min_size({row_at.x, row_at.y + 3}, {28, 14});
   }
   widgets::end_child();
-  widgets::end_group();
-  ui::end_panel(ctx);
+  end_column(ctx);
 }
 
 void choices_column(ui::Context& ctx, KitState& s, KitMarks& marks) {
-  const ui::ScreenRect col = column(ctx, 3);
-  ui::begin_panel(ctx, "kit_choices", col);
-  widgets::set_cursor_screen_pos(col.min + ui::Vec2{inset, inset});
-  widgets::begin_group();
-  section_heading(ctx, "Choices");
+  begin_column(ctx, 3, "kit_choices", "Choices");
   caption(ctx, "Check boxes");
   widgets::classic_checkbox(ctx, s.snap, "Snap to pixels");
   const ui::Response off = widgets::classic_checkbox(ctx, s.outlines, "Show as outlines");
@@ -300,8 +292,7 @@ void choices_column(ui::Context& ctx, KitState& s, KitMarks& marks) {
                                     {}});
   }
   widgets::end_child();
-  widgets::end_group();
-  ui::end_panel(ctx);
+  end_column(ctx);
 }
 
 }  // namespace

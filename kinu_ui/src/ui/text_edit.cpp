@@ -21,7 +21,9 @@ ImVec4 im_color(Color c) { return ImGui::ColorConvertU32ToFloat4(c.to_imgui()); 
 // for a label under a pushed id.
 ImGuiID field_id(Id id) { return ImHashStr(field_label, 0, id.imgui_id()); }
 
-int resize_text(ImGuiInputTextCallbackData* data) {
+}  // namespace
+
+int resize_string_callback(ImGuiInputTextCallbackData* data) {
   if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
     auto* text = static_cast<std::string*>(data->UserData);
     text->resize(static_cast<std::size_t>(data->BufTextLen));
@@ -29,8 +31,6 @@ int resize_text(ImGuiInputTextCallbackData* data) {
   }
   return 0;
 }
-
-}  // namespace
 
 bool text_edit_focused(Id id) { return ImGui::GetCurrentContext() && GImGui->ActiveId == field_id(id); }
 
@@ -62,7 +62,7 @@ Response add_text_edit(Context& ctx, TextEdit e) {
   ImGui::PushOverrideID(e.id.imgui_id());
   std::string& text = *e.text;
   const bool edited = ImGui::InputTextEx(field_label, nullptr, text.data(), static_cast<int>(text.capacity()) + 1,
-                                         ImVec2(inner_w, size.y), ImGuiInputTextFlags_CallbackResize, resize_text, &text);
+                                         ImVec2(inner_w, size.y), ImGuiInputTextFlags_CallbackResize, resize_string_callback, &text);
   ImGui::PopID();
   ImGui::PopStyleVar(2);
   ImGui::PopStyleColor(3);

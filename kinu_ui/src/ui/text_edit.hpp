@@ -13,6 +13,8 @@
 #include "ui/response.hpp"
 #include "ui/style.hpp"
 
+struct ImGuiInputTextCallbackData;
+
 namespace kinu::ui {
 
 class Context;
@@ -42,5 +44,9 @@ bool text_edit_focused(Id id);
 
 // Escape was pressed (not repeated) in this frame.
 bool escape_pressed();
+
+// The library's input-text callback for a std::string (the user data): grows the string with
+// the text, for the toolkit's text fields.
+int resize_string_callback(ImGuiInputTextCallbackData* data);
 
 }  // namespace kinu::ui

@@ -122,6 +122,13 @@ void bare_widget_states(ui::Style& style, ui::Color fg) {
   }
 }
 
+void paint_focus_ring(ui::Context& ctx, const ui::Response& field) {
+  if (!field.has_focus) return;
+  ui::Painter::current(ctx).rect_stroke(field.rect, ui::Rounding::same(focus_ring_rounding),
+                                        ui::Stroke{focus_ring_width, classic_colours(ctx)[entry::focus_ring]},
+                                        ui::StrokeKind::Outside);
+}
+
 bool in_classic_menu(ui::Context& ctx) { return ctx.style().visuals.window_fill == classic_menu_fill; }
 
 void apply_classic_style(ui::Context& ctx, bool on) {
@@ -289,10 +296,7 @@ ui::Response classic_inline_text_field(ui::Context& ctx, std::string& text, ui::
   edit.text_color = c[entry::inline_text];
   edit.select_all = appeared;
   const ui::Response r = ui::add_text_edit(ctx, edit);
-  if (r.has_focus) {
-    ui::Painter::current(ctx).rect_stroke(r.rect, ui::Rounding::same(focus_ring_rounding),
-                                          ui::Stroke{focus_ring_width, c[entry::focus_ring]}, ui::StrokeKind::Outside);
-  }
+  paint_focus_ring(ctx, r);
   return r;
 }
 

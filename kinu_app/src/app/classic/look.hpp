@@ -78,6 +78,9 @@ float round_to_32nd(float v);
 // (how Classic fields show their value as bare coloured text).
 void bare_widget_states(ui::Style& style, ui::Color fg);
 
+// The ring (entry 74, 1.6 wide, outside the widget) round a text field that has the keyboard focus.
+void paint_focus_ring(ui::Context& ctx, const ui::Response& field);
+
 // --- Titles: one row in the "Title" family (the proportional one without the Classic fonts).
 struct TitleGalley {
   std::string text;

@@ -23,9 +23,6 @@ namespace {
 using ui::Color;
 using widgets::by_theme;
 
-constexpr float focus_ring_width = 1.6f;
-constexpr std::uint8_t focus_ring_rounding = 3;
-
 constexpr ui::Margin text_box_margin{10, 10, 4, 4};
 constexpr float text_box_text_inset = 22.0f;
 constexpr ui::Margin search_margin{26, 6, 1, 1};
@@ -49,14 +46,6 @@ constexpr float row_label_right = 65.6f;  // before the row's right edge
 constexpr float opacity_glyph = 14.4f;
 constexpr float opacity_field_x = 45.4f;  // before the row's right edge
 constexpr ui::Vec2 opacity_field{53, 20};
-
-Color focus_ring(ui::Context& ctx) { return classic_colours(ctx)[entry::focus_ring]; }
-
-void paint_focus_ring(ui::Context& ctx, const ui::Response& r) {
-  if (!r.has_focus) return;
-  ui::Painter::current(ctx).rect_stroke(r.rect, ui::Rounding::same(focus_ring_rounding), ui::Stroke{focus_ring_width, focus_ring(ctx)},
-                                        ui::StrokeKind::Outside);
-}
 
 Color checker_light(ui::Context& ctx) { return by_theme(ctx.style().visuals.dark_mode, 0xc4c4c4, 0xaaaaaa); }
 
