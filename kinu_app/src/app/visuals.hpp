@@ -11,7 +11,8 @@ namespace kinu::app {
 // the dark Classic workspace (the light theme has none).
 ui::Visuals visuals_for(const Prefs& prefs);
 
-// Writes the theme, the visuals of both themes' styles and the zoom into the context.
+// Writes the theme, the visuals of both themes' styles, the Classic chrome and font set (on
+// exactly in the Classic workspace) and the zoom into the context.
 void apply_visuals(ui::Context& ctx, const Prefs& prefs);
 
 }  // namespace kinu::app
