@@ -18,14 +18,6 @@ namespace {
 // after whole numbers and no plus sign in exponents.
 constexpr core::FloatLayout svg_number_layout{-4, 14, false, false};
 
-void append_svg_number(std::string& out, double value) {
-  if (value == 0.0 || !std::isfinite(value)) {
-    out += '0';
-    return;
-  }
-  core::append_float(out, value, svg_number_layout);
-}
-
 // The smaller of a bound and a coordinate, a coordinate that is not a number changing nothing.
 double lower(double bound, double v) { return std::isnan(v) || (!std::isnan(bound) && bound <= v) ? bound : v; }
 double upper(double bound, double v) { return std::isnan(v) || (!std::isnan(bound) && bound >= v) ? bound : v; }
@@ -77,6 +69,28 @@ bool stays_on_first_point(const core::Contour& contour) {
 }
 
 }  // namespace
+
+void append_svg_number(std::string& out, double value) {
+  if (value == 0.0 || !std::isfinite(value)) {
+    out += '0';
+    return;
+  }
+  core::append_float(out, value, svg_number_layout);
+}
+
+void append_svg_number(std::string& out, float value) {
+  if (value == 0.0f || !std::isfinite(value)) {
+    out += '0';
+    return;
+  }
+  core::append_float(out, value, svg_number_layout);
+}
+
+std::string svg_number_text(double value) {
+  std::string out;
+  append_svg_number(out, value);
+  return out;
+}
 
 void add_note(SvgNotes& notes, std::optional<std::string> id, std::string text, std::string_view kind) {
   while (notes.counts.size() < notes.notes.size()) notes.counts.push_back(1);
@@ -160,20 +174,25 @@ core::VectorPath svg_fill_path(core::FillRule fill_rule, std::vector<core::Conto
   return path;
 }
 
+bool svg_color_fx_alpha_only(const core::ColorFx& fx) {
+  return fx.mul[0] == 1.0f && fx.mul[1] == 1.0f && fx.mul[2] == 1.0f && !std::isnan(fx.mul[3]) &&
+         std::all_of(fx.add.begin(), fx.add.end(), [](float a) { return a == 0.0f; });
+}
+
+void apply_color_fx_pixels(std::span<std::uint8_t> rgba, const core::ColorFx& fx) {
+  for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+    if (rgba[i + 3] == 0) continue;  // a positive alpha offset must not reveal hidden pixels
+    const core::Rgba8 c = core::apply_color_fx(fx, core::Rgba8{rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]});
+    rgba[i] = c.r;
+    rgba[i + 1] = c.g;
+    rgba[i + 2] = c.b;
+    rgba[i + 3] = c.a;
+  }
+}
+
 std::expected<std::vector<std::uint8_t>, std::string> svg_bitmap_png(const core::ColorFx& fx, render::Pixmap image) {
   std::vector<std::uint8_t> rgba = render::unpremultiply(image);
-  const bool recolours = fx.mul[0] != 1.0f || fx.mul[1] != 1.0f || fx.mul[2] != 1.0f ||
-                         std::any_of(fx.add.begin(), fx.add.end(), [](float a) { return a != 0.0f; });
-  if (recolours) {
-    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
-      if (rgba[i + 3] == 0) continue;  // a positive alpha offset must not reveal hidden pixels
-      const core::Rgba8 c = core::apply_color_fx(fx, core::Rgba8{rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]});
-      rgba[i] = c.r;
-      rgba[i + 1] = c.g;
-      rgba[i + 2] = c.b;
-      rgba[i + 3] = c.a;
-    }
-  }
+  if (!svg_color_fx_alpha_only(fx)) apply_color_fx_pixels(rgba, fx);
   auto png = encode_png(image.width(), image.height(), rgba, false);
   if (!png) return std::unexpected(io_error_text(png.error()));
   return std::move(*png);
