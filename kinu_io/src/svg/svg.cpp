@@ -122,6 +122,18 @@ std::string svg_note_text(const SvgNote& note) {
   return kind + ": " + note.text;
 }
 
+void svg_widen_box(core::Rect& box, bool& has_point, core::Pt p) {
+  if (!has_point) {
+    box = {p.x, p.y, p.x, p.y};
+    has_point = true;
+    return;
+  }
+  box.x0 = lower(box.x0, p.x);
+  box.y0 = lower(box.y0, p.y);
+  box.x1 = upper(box.x1, p.x);
+  box.y1 = upper(box.y1, p.y);
+}
+
 void svg_path_command(const core::Affine& path_matrix, const core::Affine& bounds_matrix, SvgPathData& data,
                       char command, const std::vector<core::Pt>& points) {
   data.d += command;
@@ -131,16 +143,7 @@ void svg_path_command(const core::Affine& path_matrix, const core::Affine& bound
     append_svg_number(data.d, mapped.x);
     data.d += ' ';
     append_svg_number(data.d, mapped.y);
-    const core::Pt b = bounds_matrix.apply(mapped);
-    if (!data.has_point) {
-      data.bounds = {b.x, b.y, b.x, b.y};
-      data.has_point = true;
-    } else {
-      data.bounds.x0 = lower(data.bounds.x0, b.x);
-      data.bounds.y0 = lower(data.bounds.y0, b.y);
-      data.bounds.x1 = upper(data.bounds.x1, b.x);
-      data.bounds.y1 = upper(data.bounds.y1, b.y);
-    }
+    svg_widen_box(data.bounds, data.has_point, bounds_matrix.apply(mapped));
   }
   data.d += ' ';
 }

@@ -64,6 +64,10 @@ void append_svg_number(std::string& out, double value);
 void append_svg_number(std::string& out, float value);
 std::string svg_number_text(double value);
 
+// Grows the box by a point (the first point starts it), passing over coordinates that are not
+// numbers.
+void svg_widen_box(core::Rect& box, bool& has_point, core::Pt p);
+
 // Appends the command letter, then " x y" for each point mapped by `path_matrix`, then one
 // space; widens the box by each point mapped further by `bounds_matrix`. Numbers as
 // append_svg_number writes them.

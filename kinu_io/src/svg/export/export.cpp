@@ -28,30 +28,19 @@ void append_debug_number(std::string& out, double v) {
   else core::append_float(out, v, debug_layout);
 }
 
-double lower(double bound, double v) { return std::isnan(v) || (!std::isnan(bound) && bound <= v) ? bound : v; }
-double upper(double bound, double v) { return std::isnan(v) || (!std::isnan(bound) && bound >= v) ? bound : v; }
-
 // The box of every point and both handle ends of every node; none without nodes. NaN values
 // are passed over.
 std::optional<core::Rect> found_bounds(const core::VectorPath& shape) {
-  std::optional<core::Rect> box;
-  const auto grow = [&](double x, double y) {
-    if (!box) {
-      box = core::Rect{x, y, x, y};
-      return;
-    }
-    box->x0 = lower(box->x0, x);
-    box->y0 = lower(box->y0, y);
-    box->x1 = upper(box->x1, x);
-    box->y1 = upper(box->y1, y);
-  };
+  core::Rect box;
+  bool any = false;
   for (const core::Contour& c : shape.contours) {
     for (const core::PathNode& n : c.nodes) {
-      grow(n.p.x, n.p.y);
-      grow(n.p.x + n.hi.x, n.p.y + n.hi.y);
-      grow(n.p.x + n.ho.x, n.p.y + n.ho.y);
+      svg_widen_box(box, any, n.p);
+      svg_widen_box(box, any, core::Pt{n.p.x + n.hi.x, n.p.y + n.hi.y});
+      svg_widen_box(box, any, core::Pt{n.p.x + n.ho.x, n.p.y + n.ho.y});
     }
   }
+  if (!any) return std::nullopt;
   return box;
 }
 
