@@ -166,7 +166,8 @@ TEST(SvgPrescan, RefusalsAtTheirLimits) {
 
 TEST(SvgPrescan, UseCountsAndHrefs) {
   // The first of two elements with one id is the one a <use> counts.
-  auto doc = read_xml(drawing(R"(<g id="x"><g/><g/></g><g id="x"/><use id="u" href="#x"/>)"));
+  const std::string text = drawing(R"(<g id="x"><g/><g/></g><g id="x"/><use id="u" href="#x"/>)");  // sliced by doc
+  auto doc = read_xml(text);
   ASSERT_TRUE(doc);
   std::unordered_map<std::string_view, std::uint32_t> ids;
   for (std::uint32_t i = 0; i < doc->nodes().size(); ++i) {
@@ -179,7 +180,8 @@ TEST(SvgPrescan, UseCountsAndHrefs) {
   // svg, three groups and the second x, the use, and the use's copy of the first x (three).
   EXPECT_EQ(*total, 9u);
 
-  auto refs = read_xml(drawing(R"(<use href=" #a "/><use xlink:href="b.svg"/><use/>)"));
+  const std::string refs_text = drawing(R"(<use href=" #a "/><use xlink:href="b.svg"/><use/>)");
+  auto refs = read_xml(refs_text);
   ASSERT_TRUE(refs);
   const std::uint32_t first = refs->root_element() + 1;
   EXPECT_EQ(use_href(*refs, first).kind, UseHref::Kind::Local);

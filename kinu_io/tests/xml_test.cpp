@@ -186,7 +186,8 @@ TEST(XmlReader, EntityExpansionIsCappedInTextAndDepth) {
     }
     return t + "]><svg a=\"&e0;\">&e0;</svg>";
   };
-  auto deep = read_xml(chain(static_cast<int>(xml_entity_depth_max)));
+  const std::string deep_text = chain(static_cast<int>(xml_entity_depth_max));  // the document slices it
+  auto deep = read_xml(deep_text);
   ASSERT_TRUE(deep) << deep.error().description();
   EXPECT_EQ(deep->attribute(deep->root_element(), "a"), "end");
   auto too_deep = read_xml(chain(static_cast<int>(xml_entity_depth_max) + 1));
