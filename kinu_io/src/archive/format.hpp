@@ -14,6 +14,8 @@ namespace kinu::io {
 
 inline constexpr std::string_view project_format_word = "kinu";
 inline constexpr std::string_view project_app_version = "0.12.0";
+// The product title written into exported files that name their maker.
+inline constexpr std::string_view product_title = "Velmora Zizuvora";
 inline constexpr std::uint32_t supported_schema = 3;
 
 inline constexpr std::string_view document_entry = "document.json";

@@ -130,7 +130,8 @@ class XmlDocument {
 // Reading
 
 // Document type definitions are read for their internal entities only; external entities and
-// parameter entities are never expanded, so a reference to an external one is unknown.
+// parameter entities are never expanded, so a reference to an external one is unknown. The
+// document refers to slices of the text, which must outlive it.
 std::expected<XmlDocument, XmlError> read_xml(std::string_view text, std::uint32_t node_limit = xml_node_limit);
 
 }  // namespace kinu::io
