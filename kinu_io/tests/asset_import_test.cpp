@@ -14,6 +14,7 @@
 
 #include "temp_dir.hpp"
 #include "util/png.hpp"
+#include "wav_file.hpp"
 
 namespace kinu::io {
 namespace {
@@ -35,31 +36,7 @@ core::Bytes gif_bytes() {
 
 // 16-bit PCM, every sample 0.
 core::Bytes wav_bytes(std::uint32_t rate, std::uint16_t channels, std::uint32_t frames) {
-  const std::uint32_t data = frames * channels * 2;
-  core::Bytes out;
-  const auto text = [&](const char* s) { out.insert(out.end(), s, s + 4); };
-  const auto u32 = [&](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-  };
-  const auto u16 = [&](std::uint16_t v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-  };
-  text("RIFF");
-  u32(36 + data);
-  text("WAVE");
-  text("fmt ");
-  u32(16);
-  u16(1);
-  u16(channels);
-  u32(rate);
-  u32(rate * channels * 2);
-  u16(static_cast<std::uint16_t>(channels * 2));
-  u16(16);
-  text("data");
-  u32(data);
-  out.resize(out.size() + data, 0);
-  return out;
+  return testing::wav_file(rate, channels, std::vector<std::int16_t>(std::size_t{frames} * channels));
 }
 
 std::filesystem::path write(const TempDir& dir, const std::string& name, const core::Bytes& bytes) {
