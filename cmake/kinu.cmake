@@ -1,5 +1,9 @@
 # One library per folder: sources under src/ (any depth), tests under tests/.
-# A library's tests form one executable, discovered case by case by CTest.
+# A library's tests form one executable, discovered case by case by CTest, or run in
+# KINU_TEST_SHARDS shards of it: a process per case costs more than the case under the
+# sanitizers.
+set(KINU_TEST_SHARDS 0 CACHE STRING "Shards per test program (0: one CTest test per case)")
+
 function(kinu_library name)
   cmake_parse_arguments(ARG "" "" "PUBLIC_DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
@@ -24,13 +28,26 @@ function(kinu_library name)
       # The instrumented libraries call the fuzzer's coverage hook at every block.
       target_link_libraries(${name}_tests PRIVATE kinu_fuzz_hook)
     endif()
-    set(test_properties TIMEOUT 300)
-    if(KINU_TEST_ENVIRONMENT)
-      list(APPEND test_properties ENVIRONMENT "${KINU_TEST_ENVIRONMENT}")
+    # Test code is glue around the libraries' calls: optimising it costs compile time and
+    # buys nothing. Under the sanitizers the libraries keep their own level.
+    target_compile_options(${name}_tests PRIVATE
+      $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:$<IF:$<BOOL:${KINU_SANITIZE}>,-O0,-O1>>)
+    if(KINU_TEST_SHARDS GREATER 0)
+      math(EXPR last "${KINU_TEST_SHARDS} - 1")
+      foreach(index RANGE ${last})
+        set(environment GTEST_TOTAL_SHARDS=${KINU_TEST_SHARDS} GTEST_SHARD_INDEX=${index} ${KINU_TEST_ENVIRONMENT})
+        add_test(NAME ${name}.shard${index} COMMAND ${name}_tests WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+        set_tests_properties(${name}.shard${index} PROPERTIES TIMEOUT 1800 ENVIRONMENT "${environment}")
+      endforeach()
+    else()
+      set(test_properties TIMEOUT 300)
+      if(KINU_TEST_ENVIRONMENT)
+        list(APPEND test_properties ENVIRONMENT "${KINU_TEST_ENVIRONMENT}")
+      endif()
+      gtest_discover_tests(${name}_tests
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES ${test_properties})
     endif()
-    gtest_discover_tests(${name}_tests
-      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES ${test_properties})
   endif()
 endfunction()
