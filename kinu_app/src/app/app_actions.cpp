@@ -68,6 +68,7 @@ void toggle_panel_action(App& app, MenuCommand action, ui::Context*) {
   app.prefs_dirty = true;
 }
 
+void reset_workspace(App& app, MenuCommand, ui::Context*) { app.reset_workspace_layout(app.prefs.workspace); }
 
 // Every action, by id. Rows left without a handler come with the issues of their actions.
 std::array<ActionRow, action_count> build_table() {
@@ -82,6 +83,7 @@ std::array<ActionRow, action_count> build_table() {
   set(ActionId::ToggleOnion, toggle_onion);
   set(ActionId::ToggleCameraPreview, toggle_camera_preview);
   set(ActionId::TogglePanel, toggle_panel_action);
+  set(ActionId::ResetWorkspace, reset_workspace);
   return rows;
 }
 
@@ -140,5 +142,19 @@ void App::run_action(MenuCommand action, ui::Context* ctx) {
 }
 
 void App::rebuild_keymap() { keymap = resolve_keymap_for(prefs); }
+
+Layout& App::current_layout() {
+  return prefs.workspace == WorkspaceKind::Classic ? prefs.classic_layout : prefs.modern_layout;
+}
+
+void App::reset_workspace_layout(WorkspaceKind workspace) {
+  Layout& layout = workspace == WorkspaceKind::Classic ? prefs.classic_layout : prefs.modern_layout;
+  const std::uint32_t generation = layout.generation + 1;
+  layout = default_layout(workspace);
+  layout.generation = generation;
+  prefs_dirty = true;
+  notice(NoticeLevel::Info, command_label(MenuCommand::workspace(workspace)) +
+                                " layout reset. Documents, shortcuts and other preferences were not changed.");
+}
 
 }  // namespace kinu::app
