@@ -16,6 +16,7 @@
 #include "ui_harness.hpp"
 #include "workspace/frame.hpp"
 #include "workspace/layout_rules.hpp"
+#include "workspace/toasts.hpp"
 
 namespace kinu::app {
 namespace {
@@ -117,6 +118,38 @@ TEST_F(WorkspaceFrameGui, LayoutRequestsAreCarriedOutInTheirOrder) {
   EXPECT_EQ(layout.hidden, std::vector<PanelKind>{PanelKind::Info});
   EXPECT_EQ(layout.areas.front().panels, (std::vector<PanelKind>{PanelKind::Tools, PanelKind::Library}));
   EXPECT_EQ(layout.areas.front().active, PanelKind::Library);
+}
+
+TEST_F(WorkspaceFrameGui, AToastCardStandsAboveTheBottomCentreOnlyWhereItFits) {
+  struct Row {
+    const char* name;
+    ui::ScreenRect rect;
+    bool card;
+  };
+  const Row rows[] = {
+      {"roomy", {{100, 100}, {900, 700}}, true},
+      {"84 wide", {{100, 100}, {184, 700}}, false},
+      {"24 high", {{100, 100}, {900, 124}}, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::vector<Notice> messages{{"Could not read the file.", std::chrono::steady_clock::now(), NoticeLevel::Error}};
+    std::optional<ui::ScreenRect> card;
+    bool named = false;
+    FrameScript script;
+    script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
+      toast_area(ctx, messages, false, row.rect, true);
+      card = ctx.areas().rect(ui::AreaLayer{ui::Order::Foreground, ui::make_id("kinu_message_toast")});
+      named = ctx.access().find("Dismiss message") != nullptr;
+      return frame < 5;
+    };
+    run(row.name, script);
+    EXPECT_EQ(card.has_value(), row.card);
+    EXPECT_EQ(named, row.card);
+    if (!card) continue;
+    EXPECT_NEAR(card->center().x, row.rect.center().x, 1.0);
+    EXPECT_NEAR(card->max.y, row.rect.max.y - toast_bottom_gap, 1.0);
+  }
 }
 
 // The studio's own frames, with a configuration folder of the test's.

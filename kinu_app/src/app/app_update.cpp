@@ -15,6 +15,7 @@
 #include "util/util.hpp"
 #include "widgets/menu.hpp"
 #include "workspace/frame.hpp"
+#include "workspace/toasts.hpp"
 
 namespace kinu::app {
 namespace {
@@ -439,6 +440,9 @@ void App::draw_workspace(ui::Context& ctx) {
     for (const char* name : {"File", "Edit", "View", "Window", "Help"}) {
       if (widgets::begin_menu(name)) widgets::end_menu();
     }
+  };
+  host.toasts = [this](ui::Context& c, ui::ScreenRect rect, bool status_bar) {
+    toast_area(c, messages, prefs.toast_routine, rect, status_bar);
   };
   workspace_geometry = workspace_frame(ctx, host);
   // Pen samples made over the start screen never reach a canvas.
