@@ -190,6 +190,13 @@ class App final : public ui::AppInterface {
   void reset_workspace_layout(WorkspaceKind workspace);
   // The layout of the workspace in use.
   Layout& current_layout();
+  const Layout& current_layout() const;
+  // Switches the preset: its keymap, the preferences written at once, and a notice. Choosing
+  // any preset settles the choice, even the one in use.
+  void set_workspace(WorkspaceKind workspace);
+  // Whether the panel shows in the current layout; a panel of a Classic strip only while its
+  // flyout is open.
+  bool panel_showing(PanelKind panel) const;
 
   // --- features
   // What a feature reads while it draws, with `out` for what it changes.

@@ -2,10 +2,12 @@
 // through, and run_action, the one path from menus, buttons, shortcuts and scripts to it. Rows
 // without a handler are actions whose issue has not landed yet: they are refused with a
 // sentence saying so, never run as if they had worked.
+#include <algorithm>
 #include <array>
 #include <cassert>
 
 #include "app/app.hpp"
+#include "prefs/store.hpp"
 #include "workspace/layout_rules.hpp"
 
 namespace kinu::app {
@@ -70,6 +72,8 @@ void toggle_panel_action(App& app, MenuCommand action, ui::Context*) {
 
 void reset_workspace(App& app, MenuCommand, ui::Context*) { app.reset_workspace_layout(app.prefs.workspace); }
 
+void choose_workspace(App& app, MenuCommand action, ui::Context*) { app.set_workspace(action.workspace_kind()); }
+
 // Every action, by id. Rows left without a handler come with the issues of their actions.
 std::array<ActionRow, action_count> build_table() {
   std::array<ActionRow, action_count> rows{};
@@ -84,6 +88,7 @@ std::array<ActionRow, action_count> build_table() {
   set(ActionId::ToggleCameraPreview, toggle_camera_preview);
   set(ActionId::TogglePanel, toggle_panel_action);
   set(ActionId::ResetWorkspace, reset_workspace);
+  set(ActionId::Workspace, choose_workspace);
   return rows;
 }
 
@@ -145,6 +150,30 @@ void App::rebuild_keymap() { keymap = resolve_keymap_for(prefs); }
 
 Layout& App::current_layout() {
   return prefs.workspace == WorkspaceKind::Classic ? prefs.classic_layout : prefs.modern_layout;
+}
+const Layout& App::current_layout() const {
+  return prefs.workspace == WorkspaceKind::Classic ? prefs.classic_layout : prefs.modern_layout;
+}
+
+void App::set_workspace(WorkspaceKind workspace) {
+  if (!prefs.workspace_settled) {
+    prefs.workspace_settled = true;
+    prefs_dirty = true;
+  }
+  if (workspace == prefs.workspace) return;
+  prefs.workspace = workspace;
+  rebuild_keymap();
+  prefs_dirty = true;
+  // A failed write stays marked, for the periodic save to try again; it is not reported.
+  if (prefs_store(prefs)) prefs_dirty = false;
+  notice(NoticeLevel::Info, "Workspace: " + command_label(MenuCommand::workspace(workspace)) + ". Documents are unchanged.");
+}
+
+bool App::panel_showing(PanelKind panel) const {
+  const Layout& layout = current_layout();
+  const bool hidden = std::find(layout.hidden.begin(), layout.hidden.end(), panel) != layout.hidden.end();
+  if (panel_in_strip(layout, panel)) return !hidden && open_flyout == panel;
+  return is_panel_showing(layout, panel);
 }
 
 void App::reset_workspace_layout(WorkspaceKind workspace) {
