@@ -4,14 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
 
-#include <unistd.h>
-
 #include "app/app.hpp"
+#include "env_var.hpp"
 #include "prefs/store.hpp"
 #include "ui_harness.hpp"
 #include "workspace/frame.hpp"
@@ -154,18 +152,7 @@ TEST_F(WorkspaceFrameGui, AToastCardStandsAboveTheBottomCentreOnlyWhereItFits) {
 
 // The studio's own frames, with a configuration folder of the test's.
 struct StudioRun : WorkspaceFrameGui {
-  std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("kinu-workspace-" + std::to_string(::getpid()));
-  void SetUp() override {
-    WorkspaceFrameGui::SetUp();
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    setenv("KINU_CONFIG_DIR", dir.c_str(), 1);
-  }
-  void TearDown() override {
-    unsetenv("KINU_CONFIG_DIR");
-    std::filesystem::remove_all(dir);
-  }
+  testing::TempConfigDir config{"workspace"};
 };
 
 TEST_F(StudioRun, APanelMovedByItsMenuAndADraggedEdgeLastThroughARestartUntilReset) {

@@ -2,13 +2,11 @@
 // with its generation; and which panels count as showing.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include <unistd.h>
-
 #include "app/app.hpp"
+#include "env_var.hpp"
 #include "prefs/store.hpp"
 #include "workspace/layout_rules.hpp"
 
@@ -16,16 +14,8 @@ namespace kinu::app {
 namespace {
 
 struct Presets : ::testing::Test {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kinu-presets-" + std::to_string(::getpid()));
-  void SetUp() override {
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    setenv("KINU_CONFIG_DIR", dir.c_str(), 1);
-  }
-  void TearDown() override {
-    unsetenv("KINU_CONFIG_DIR");
-    std::filesystem::remove_all(dir);
-  }
+  testing::TempConfigDir config{"presets"};
+  const std::filesystem::path& dir = config.path();
   static Prefs modern() {
     Prefs p;
     p.workspace = WorkspaceKind::Modern;

@@ -2,7 +2,6 @@
 // through, and run_action, the one path from menus, buttons, shortcuts and scripts to it. Rows
 // without a handler are actions whose issue has not landed yet: they are refused with a
 // sentence saying so, never run as if they had worked.
-#include <algorithm>
 #include <array>
 #include <cassert>
 
@@ -169,12 +168,7 @@ void App::set_workspace(WorkspaceKind workspace) {
   notice(NoticeLevel::Info, "Workspace: " + command_label(MenuCommand::workspace(workspace)) + ". Documents are unchanged.");
 }
 
-bool App::panel_showing(PanelKind panel) const {
-  const Layout& layout = current_layout();
-  const bool hidden = std::find(layout.hidden.begin(), layout.hidden.end(), panel) != layout.hidden.end();
-  if (panel_in_strip(layout, panel)) return !hidden && open_flyout == panel;
-  return is_panel_showing(layout, panel);
-}
+bool App::panel_showing(PanelKind panel) const { return panel_showing_with_flyout(current_layout(), open_flyout, panel); }
 
 void App::reset_workspace_layout(WorkspaceKind workspace) {
   Layout& layout = workspace == WorkspaceKind::Classic ? prefs.classic_layout : prefs.modern_layout;

@@ -54,11 +54,7 @@ bool is_hidden(const Layout& layout, PanelKind p) {
   return std::find(layout.hidden.begin(), layout.hidden.end(), p) != layout.hidden.end();
 }
 std::vector<PanelKind> visible_panels(const Layout& layout, const DockArea& area) {
-  std::vector<PanelKind> out;
-  for (PanelKind p : area.panels) {
-    if (!is_hidden(layout, p)) out.push_back(p);
-  }
-  return out;
+  return strip_visible_panels(area.panels, layout.hidden);
 }
 bool only_tools(const std::vector<PanelKind>& visible) { return visible.size() == 1 && visible.front() == PanelKind::Tools; }
 void hide_panel(Layout& layout, PanelKind p) { set_panel_shown(layout, p, false); }

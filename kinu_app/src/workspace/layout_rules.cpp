@@ -118,6 +118,20 @@ bool is_panel_showing(const Layout& layout, PanelKind panel) {
   return shown != area->panels.end() && *shown == panel;
 }
 
+std::vector<PanelKind> strip_visible_panels(const std::vector<PanelKind>& panels, const std::vector<PanelKind>& hidden) {
+  std::vector<PanelKind> out;
+  for (PanelKind p : panels) {
+    if (std::find(hidden.begin(), hidden.end(), p) == hidden.end()) out.push_back(p);
+  }
+  return out;
+}
+
+bool panel_showing_with_flyout(const Layout& layout, std::optional<PanelKind> open_flyout, PanelKind panel) {
+  if (!panel_in_strip(layout, panel)) return is_panel_showing(layout, panel);
+  const bool hidden = std::find(layout.hidden.begin(), layout.hidden.end(), panel) != layout.hidden.end();
+  return !hidden && open_flyout == panel;
+}
+
 bool panel_in_strip(const Layout& layout, PanelKind panel) {
   return std::any_of(layout.areas.begin(), layout.areas.end(),
                      [&](const DockArea& a) { return a.style == DockStyle::Strip && lists(a.panels, panel); });

@@ -31,6 +31,11 @@ Layout default_layout(WorkspaceKind workspace);
 // a strip, always in a stack, in tabs only as the shown tab); true when no area lists it.
 bool is_panel_showing(const Layout& layout, PanelKind panel);
 bool panel_in_strip(const Layout& layout, PanelKind panel);
+// The panels of an area that are not hidden, in area order.
+std::vector<PanelKind> strip_visible_panels(const std::vector<PanelKind>& panels, const std::vector<PanelKind>& hidden);
+// Whether the panel counts as showing for the panel toggles: as is_panel_showing, except that a
+// panel of a strip shows exactly while it is not hidden and its flyout is the open one.
+bool panel_showing_with_flyout(const Layout& layout, std::optional<PanelKind> open_flyout, PanelKind panel);
 void set_panel_shown(Layout& layout, PanelKind panel, bool shown);
 // Hides a showing panel; otherwise shows it and makes it the active tab of the first tabs area listing it.
 void toggle_panel(Layout& layout, PanelKind panel);
