@@ -77,5 +77,39 @@ TEST(MenuLists, VisiblePanelsOfAStripKeepTheirOrder) {
   EXPECT_EQ(strip_visible_panels({P::Align, P::Info}, {}), (std::vector<P>{P::Align, P::Info}));
 }
 
+TEST(MenuLists, PresetsOfACategoryInTableOrder) {
+  struct Preset {
+    std::string category;
+    std::string name;
+  };
+  const std::array<Preset, 5> table{{{"Social", "Square"},
+                                     {"Game", "Sprite"},
+                                     {"Social", "Vertical"},
+                                     {"social", "lower case"},
+                                     {"Social ", "trailing space"}}};
+  struct Row {
+    const char* category;
+    std::vector<std::string> names;
+  };
+  const Row rows[] = {
+      {"Social", {"Square", "Vertical"}},
+      {"Game", {"Sprite"}},
+      {"Web", {}},
+      {"", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.category);
+    std::vector<std::string> names;
+    for (const Preset* p : presets_of_category(std::span<const Preset>(table), row.category)) names.push_back(p->name);
+    EXPECT_EQ(names, row.names);
+  }
+}
+
+TEST(MenuLists, FrameDelaysAsPlainNumbers) {
+  const std::array<std::uint16_t, 5> delays{0, 2, 10, 100, 65535};
+  EXPECT_EQ(gif_delay_texts(delays), (std::vector<std::string>{"0", "2", "10", "100", "65535"}));
+  EXPECT_TRUE(gif_delay_texts({}).empty());
+}
+
 }  // namespace
 }  // namespace kinu::app

@@ -1,4 +1,4 @@
-// Menu items built from lists of panels, zoom percentages and presets.
+// Menu items built from lists of panels, zoom percentages and presets; frame delay texts.
 #include "actions/menu_lists.hpp"
 
 #include "workspace/layout_rules.hpp"
@@ -48,6 +48,13 @@ std::vector<MenuItem> workspace_preset_names(std::span<const WorkspaceKind> pres
     items.push_back(MenuItem{command_label(c), std::nullopt, c, check_of(w == current)});
   }
   return items;
+}
+
+std::vector<std::string> gif_delay_texts(std::span<const std::uint16_t> delays_cs) {
+  std::vector<std::string> out;
+  out.reserve(delays_cs.size());
+  for (const std::uint16_t d : delays_cs) out.push_back(std::to_string(d));
+  return out;
 }
 
 }  // namespace kinu::app

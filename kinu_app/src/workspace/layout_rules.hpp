@@ -3,6 +3,8 @@
 // None of them fails; each works on a layout in place or returns a new one.
 #pragma once
 
+#include <bitset>
+
 #include "workspace/layout.hpp"
 
 namespace kinu::app {
@@ -44,6 +46,14 @@ void toggle_panel(Layout& layout, PanelKind panel);
 void dock_panel(Layout& layout, PanelKind panel, DockSide side);
 // Moves the panel into a new floating window at the next cascade position.
 void float_panel(Layout& layout, PanelKind panel);
+
+// The panels met so far in one pass of the repair, by kind.
+using PanelSet = std::bitset<panel_kind_count>;
+// Keeps, in place and in order, each panel the layout may hold (any in the Classic layout, the
+// base panels in the Modern one) that `seen` does not hold yet, and adds it to `seen`.
+void retain_area_panels(std::vector<PanelKind>& panels, bool classic, PanelSet& seen);
+// The same rule over the floating windows, by their panel.
+void retain_floating_panels(std::vector<FloatingPanel>& floating, bool classic, PanelSet& seen);
 
 // Makes any loaded layout usable for the workspace: each panel in one place, every panel the
 // workspace offers present (put back near its default place), no empty area, area sizes within
