@@ -47,6 +47,10 @@ bool run_window(const std::string& name, FrameScript& script, std::string* error
   desc.title = name;
   desc.activate = false;
   desc.icon = script.icon;
+  desc.inner_width = script.width;
+  desc.inner_height = script.height;
+  desc.min_width = std::min(desc.min_width, script.width);
+  desc.min_height = std::min(desc.min_height, script.height);
   const auto dir = std::filesystem::temp_directory_path() / ("kinu-app-" + name + "-" + std::to_string(::getpid()));
   struct App : ui::AppInterface {
     FrameScript* script;

@@ -24,6 +24,8 @@ struct FrameScript {
   // Draws frame `frame`; false closes the window.
   std::function<bool(int frame, ui::Context&, ui::WindowFrame&)> draw;
   int max_frames = 600;  // a test that got stuck closes by itself
+  int width = 1600;  // the window's inner size, points
+  int height = 960;
   std::optional<ui::IconImage> icon;  // the window's icon
   // Runs once the window and its context exist, before the first frame.
   std::function<void(ui::CreationContext&)> created;

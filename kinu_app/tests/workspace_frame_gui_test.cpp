@@ -1,6 +1,8 @@
 // The workspace frame in a window: repaired layouts at their sizes, sizes imposed only when a
-// new generation asks for it, a panel moved through its panel menu, and an area edge dragged,
-// kept through a restart and given back by Reset Workspace.
+// new generation or a reset flag asks for it, the start screen's frames, bars as tall as their
+// contents, the strip flyout's closing rule, a strip in a narrow window, a floating window
+// closed and shown again, the toast card's layer, a panel moved through its panel menu, and
+// an area edge dragged, kept through a restart and given back by Reset Workspace.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +13,9 @@
 #include "app/app.hpp"
 #include "env_var.hpp"
 #include "prefs/store.hpp"
+#include "ui/areas.hpp"
 #include "ui_harness.hpp"
+#include "widgets/layout.hpp"
 #include "workspace/frame.hpp"
 #include "workspace/layout_rules.hpp"
 #include "workspace/toasts.hpp"
@@ -148,6 +152,264 @@ TEST_F(WorkspaceFrameGui, AToastCardStandsAboveTheBottomCentreOnlyWhereItFits) {
     EXPECT_NEAR(card->center().x, row.rect.center().x, 1.0);
     EXPECT_NEAR(card->max.y, row.rect.max.y - toast_bottom_gap, 1.0);
   }
+}
+
+TEST_F(WorkspaceFrameGui, ResettingTheSavedSizesFlagImposesTheStoredSizesAgain) {
+  HostState s;
+  s.layout = default_layout(WorkspaceKind::Modern);
+  const std::size_t right = area_listing(s.layout, PanelKind::Properties);
+  std::map<int, float> widths;
+  FrameScript script;
+  script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
+    if (frame == 4) {
+      s.layout.areas[right].size = 400;
+      reset_saved_sizes_flag(ctx);
+    }
+    WorkspaceHost host = host_of(s, WorkspaceKind::Modern);
+    widths[frame] = workspace_frame(ctx, host).areas.at(right)->width();
+    return frame < 6;
+  };
+  run("reset flag", script);
+  EXPECT_FLOAT_EQ(widths[3], 290.0f);
+  EXPECT_FLOAT_EQ(widths[4], 400.0f);
+  EXPECT_FLOAT_EQ(widths[6], 400.0f);
+  EXPECT_FLOAT_EQ(s.layout.areas[right].size, 400.0f);
+}
+
+TEST_F(WorkspaceFrameGui, TheStartScreenLeavesTheLayoutAloneAndTheWorkspaceNotesItsReturn) {
+  HostState s;
+  s.layout = default_layout(WorkspaceKind::Modern);
+  const std::size_t right = area_listing(s.layout, PanelKind::Properties);
+  s.layout.areas[right].size = 100;  // under the smallest width: laid out, it reads back wider
+  int start_screens = 0;
+  std::map<int, FrameGeometry> g;
+  std::map<int, std::optional<double>> shown_at;
+  std::map<int, bool> was_visible;
+  std::map<int, bool> dirty;
+  double clock_at_return = -1;
+  FrameScript script;
+  script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
+    WorkspaceHost host = host_of(s, WorkspaceKind::Modern);
+    host.home_visible = frame <= 3;
+    host.start_screen = [&](ui::Context&) { ++start_screens; };
+    if (frame == 4) clock_at_return = ctx.time();
+    g[frame] = workspace_frame(ctx, host);
+    shown_at[frame] = s.shown_at;
+    was_visible[frame] = s.home_was_visible;
+    dirty[frame] = s.prefs_dirty;
+    return frame < 6;
+  };
+  run("start screen", script);
+  EXPECT_EQ(start_screens, 3);
+  for (int frame = 1; frame <= 3; ++frame) {
+    SCOPED_TRACE(frame);
+    EXPECT_TRUE(was_visible[frame]);
+    EXPECT_EQ(shown_at[frame], std::nullopt);
+    EXPECT_TRUE(g[frame].areas.empty()) << "no docked area under the start screen";
+    EXPECT_FALSE(dirty[frame]);
+  }
+  EXPECT_FALSE(was_visible[4]);
+  ASSERT_TRUE(shown_at[4].has_value());
+  EXPECT_DOUBLE_EQ(*shown_at[4], clock_at_return);
+  EXPECT_EQ(shown_at[6], shown_at[4]) << "set once per return, then kept";
+  EXPECT_TRUE(dirty[4]);
+  EXPECT_FLOAT_EQ(s.layout.areas[right].size, side_area_min);
+}
+
+TEST_F(WorkspaceFrameGui, AModernBarIsAsTallAsItsContents) {
+  struct Row {
+    const char* name;
+    float content;
+  };
+  const Row rows[] = {{"an empty tab bar", 0}, {"a tab bar 40 high", 40}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    HostState s;
+    s.layout = default_layout(WorkspaceKind::Modern);
+    FrameGeometry g;
+    float padding = 0;
+    FrameScript script;
+    script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
+      WorkspaceHost host = host_of(s, WorkspaceKind::Modern);
+      host.document_tabs = [&](ui::Context&) {
+        if (row.content > 0) widgets::reserve_space({100, row.content});
+      };
+      g = workspace_frame(ctx, host);
+      padding = 2 * ui::FrameStyle::panel(ctx.style()).inner_margin.top;
+      return frame < 4;
+    };
+    run(row.name, script);
+    const float thickness = g.central.min.y - g.menu_bar.max.y;
+    EXPECT_FLOAT_EQ(thickness, row.content > 0 ? row.content + padding : 20.0f);
+  }
+}
+
+TEST_F(WorkspaceFrameGui, TheStripFlyoutClosesOnAPressOutsideOnly) {
+  enum class Where { Canvas, Flyout, Strip, MenuBar };
+  struct Row {
+    const char* name;
+    Where where;
+    bool popup_open;
+    bool dialog_open;
+    bool stays_open;
+  };
+  const Row rows[] = {
+      {"a press on the canvas closes it", Where::Canvas, false, false, false},
+      {"a press inside it keeps it", Where::Flyout, false, false, true},
+      {"a press on the strip keeps it", Where::Strip, false, false, true},
+      {"a press on the menu bar keeps it", Where::MenuBar, false, false, true},
+      {"a press on the canvas with a popup open keeps it", Where::Canvas, true, false, true},
+      {"a press on the canvas with a dialog open keeps it", Where::Canvas, false, true, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    HostState s;
+    s.layout = default_layout(WorkspaceKind::Classic);
+    s.flyout = PanelKind::Info;
+    const std::size_t strip = area_listing(s.layout, PanelKind::Info);
+    ui::Vec2 at;
+    bool flyout_drawn = false;
+    FrameScript script;
+    script.input = [&](int frame, ui::RawInput& in) {
+      if (frame == 4) in.events.insert(in.events.end(), {testing::move_to(at), testing::primary(at, true)});
+      if (frame == 5) in.events.push_back(testing::primary(at, false));
+    };
+    script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
+      WorkspaceHost host = host_of(s, WorkspaceKind::Classic);
+      host.popup_open = row.popup_open;
+      host.dialog_open = row.dialog_open;
+      const FrameGeometry g = workspace_frame(ctx, host);
+      if (frame == 3 && g.flyout && g.areas.at(strip)) {
+        flyout_drawn = true;
+        const ui::ScreenRect strip_rect = *g.areas.at(strip);
+        switch (row.where) {
+          case Where::Canvas: at = {g.central.min.x + 40, g.central.max.y - 40}; break;
+          case Where::Flyout: at = g.flyout->center(); break;
+          case Where::Strip: at = {strip_rect.center().x, strip_rect.max.y - 40}; break;
+          case Where::MenuBar: at = {g.menu_bar.max.x - 40, g.menu_bar.center().y}; break;
+        }
+      }
+      return frame < 7;
+    };
+    run(row.name, script);
+    ASSERT_TRUE(flyout_drawn);
+    EXPECT_EQ(s.flyout.has_value(), row.stays_open);
+  }
+}
+
+TEST_F(WorkspaceFrameGui, ANarrowWindowForcesTheStripToIconsThenLeavesItOut) {
+  struct Row {
+    const char* name;
+    int width;
+    std::optional<float> strip_width;
+    bool chevron_collapses;
+  };
+  const Row rows[] = {
+      {"1600 wide: expanded, the chevron collapses it", 1600, strip_width_expanded, true},
+      {"700 wide: icons only, the chevron does nothing", 700, strip_width_icons, false},
+      {"520 wide: not drawn", 520, std::nullopt, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    HostState s;
+    s.layout = default_layout(WorkspaceKind::Classic);
+    const std::size_t strip = area_listing(s.layout, PanelKind::Info);
+    std::optional<ui::ScreenRect> strip_rect;
+    std::optional<ui::Vec2> chevron;
+    std::optional<ui::ScreenRect> flyout;
+    ui::ScreenRect menu_bar;
+    FrameScript script;
+    script.width = row.width;
+    script.input = [&](int frame, ui::RawInput& in) {
+      if (!chevron) return;
+      if (frame == 4) in.events.insert(in.events.end(), {testing::move_to(*chevron), testing::primary(*chevron, true)});
+      if (frame == 5) in.events.push_back(testing::primary(*chevron, false));
+    };
+    script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
+      if (frame == 7) s.flyout = PanelKind::Info;  // as the Window menu's toggle would open it
+      WorkspaceHost host = host_of(s, WorkspaceKind::Classic);
+      const FrameGeometry g = workspace_frame(ctx, host);
+      if (frame == 3) {
+        strip_rect = g.areas.at(strip);
+        chevron = centre_of(ctx, row.chevron_collapses ? "Collapse to Icons" : "Expand Panels");
+      }
+      flyout = g.flyout;
+      menu_bar = g.menu_bar;
+      return frame < 9;
+    };
+    run(row.name, script);
+    EXPECT_EQ(strip_rect.has_value(), row.strip_width.has_value());
+    EXPECT_EQ(chevron.has_value(), row.strip_width.has_value());
+    if (strip_rect) EXPECT_NEAR(strip_rect->width(), *row.strip_width, 1e-3);
+    EXPECT_EQ(s.layout.areas.at(strip).icons_only, row.chevron_collapses);
+    ASSERT_TRUE(flyout.has_value()) << "the flyout opens with the strip drawn or not";
+    if (!row.strip_width) {
+      // Anchored 3 right of the space still free when the strip was left out: the window's right edge.
+      EXPECT_NEAR(flyout->min.x, static_cast<float>(row.width) + gutter_width - flyout_left_gap, 1e-3);
+      EXPECT_NEAR(flyout->min.y, menu_bar.max.y + flyout_top_offset, 1e-3);
+    }
+  }
+}
+
+TEST_F(WorkspaceFrameGui, ClosingAFloatingWindowHidesItsPanelAndKeepsItsPlace) {
+  HostState s;
+  s.layout = default_layout(WorkspaceKind::Classic);
+  float_panel(s.layout, PanelKind::Library);
+  const FloatingPanel placed = s.layout.floating.at(0);
+  // The close button at the right end of the title bar.
+  const ui::Vec2 close{placed.pos.x + placed.size.x - 12, placed.pos.y + 10};
+  Layout after_close;
+  FrameScript script;
+  script.input = [&](int frame, ui::RawInput& in) {
+    if (frame == 4) in.events.insert(in.events.end(), {testing::move_to(close), testing::primary(close, true)});
+    if (frame == 5) in.events.push_back(testing::primary(close, false));
+  };
+  script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
+    if (frame == 8) {
+      after_close = s.layout;
+      set_panel_shown(s.layout, PanelKind::Library, true);
+    }
+    WorkspaceHost host = host_of(s, WorkspaceKind::Classic);
+    workspace_frame(ctx, host);
+    return frame < 11;
+  };
+  run("floating close", script);
+  EXPECT_EQ(after_close.hidden, std::vector<PanelKind>{PanelKind::Library});
+  EXPECT_EQ(after_close.floating, std::vector<FloatingPanel>{placed}) << "the closed window keeps its entry";
+  EXPECT_TRUE(s.layout.hidden.empty());
+  EXPECT_EQ(s.layout.floating, std::vector<FloatingPanel>{placed}) << "shown again where it was";
+}
+
+TEST_F(WorkspaceFrameGui, AToastIsRaisedWhenItAppearsAndLaterLayersGoAboveIt) {
+  const std::vector<Notice> messages{{"Could not read the file.", std::chrono::steady_clock::now(), NoticeLevel::Error}};
+  const ui::ScreenRect rect{{100, 100}, {900, 700}};
+  const ui::AreaLayer toast{ui::Order::Foreground, ui::make_id("kinu_message_toast")};
+  const ui::AreaLayer later{ui::Order::Foreground, ui::make_id("later_layer")};
+  std::optional<ui::ScreenRect> card;
+  std::map<int, std::optional<ui::AreaLayer>> on_top;
+  FrameScript script;
+  script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
+    if (card) on_top[frame] = ctx.areas().layer_at(card->center());
+    if (frame >= 6 && card) {
+      // Opened before the toast in every frame, as a menu opened over it would be.
+      ui::AreaOptions o;
+      o.id = "later_layer";
+      o.order = ui::Order::Foreground;
+      o.fixed_pos = card->min;
+      o.fixed_size = card->size();
+      ui::begin_area(ctx, o);
+      ui::end_area(ctx);
+    }
+    toast_area(ctx, messages, false, rect, true);
+    if (frame <= 5) {
+      if (const auto r = ctx.areas().rect(toast)) card = r;
+    }
+    return frame < 10;
+  };
+  run("toast layer", script);
+  ASSERT_TRUE(card.has_value());
+  EXPECT_EQ(on_top[5], toast);
+  EXPECT_EQ(on_top[10], later);
 }
 
 // The studio's own frames, with a configuration folder of the test's.

@@ -101,12 +101,9 @@ ui::ScreenRect fixed_bar(ui::Context& ctx, ui::ScreenRect& free, const char* nam
   return take_side_panel(ctx, free, spec);
 }
 
-// The thickness of a bar as tall as one row of standard controls in the default panel frame.
-float default_bar_thickness(ui::Context& ctx) {
-  const ui::Style& style = ctx.style();
-  const ui::Margin m = ui::FrameStyle::panel(style).inner_margin;
-  return std::max(20.0f, style.spacing.interact_size.y + m.top + m.bottom);
-}
+// A bar of the toolkit's default thickness is as tall as its contents, at least this.
+constexpr float bar_thickness_min = 20.0f;
+constexpr float floating_menu_text_size = 12.0f;
 
 struct Frame {
   ui::Context& ctx;
@@ -244,7 +241,22 @@ void dock_area_body(Frame& f, DockArea& area, const std::vector<PanelKind>& visi
     f.show_panel(PanelKind::Timeline);
     return;
   }
-  if (classic::begin_classic_scroll_area(ctx, ui::make_id("stack", n(area.side)), {0, 0})) stack_sections(f, visible);
+  // As tall as the sections were in the last frame, at most the room left: a short stack leaves
+  // the rest of the area empty instead of a scroll area reaching to its bottom.
+  const ui::Id stack = ui::make_id("stack", n(area.side));
+  const ui::Id measured = stack.with("content_height");
+  const std::optional<float> last = ctx.memory().get<float>(measured);
+  const float room = std::max(1.0f, widgets::available_size().y);
+  const float height = last ? std::clamp(*last, 1.0f, room) : 0.0f;  // 0: all that is left
+  if (classic::begin_classic_scroll_area(ctx, stack, {0, height})) {
+    widgets::begin_group();
+    stack_sections(f, visible);
+    const float content = std::ceil(widgets::end_group().height());
+    if (last != content) {
+      ctx.memory().insert(measured, content);
+      ctx.request_repaint();
+    }
+  }
   classic::end_classic_scroll_area();
 }
 
@@ -411,6 +423,33 @@ void strip_flyout(Frame& f) {
   if (close || (pressed_outside && !ctx.wants_keyboard_input() && !f.host.popup_open && !f.host.dialog_open)) open.reset();
 }
 
+// The toolkit's menu button: "☰" at text size 12 in a button of a standard control's height.
+ui::Response toolkit_menu_button(ui::Context& ctx, ui::Id id, ui::Vec2 at) {
+  const ui::Style& style = ctx.style();
+  const float side = style.spacing.interact_size.y;
+  const ui::ScreenRect rect = ui::ScreenRect::from_min_size(at, {side + 2 * style.spacing.button_padding.x, side});
+  const ui::Response r = ui::interact(ctx, rect, id, ui::Sense::clicks());
+  const ui::WidgetsVisuals& w = style.visuals.widgets;
+  const ui::WidgetVisuals& look = r.pointer_down_on ? w.active : r.hovered ? w.hovered : w.inactive;
+  const ui::Painter painter = ui::Painter::current(ctx);
+  painter.rect(rect, ui::Rounding::from_points(look.rounding), look.weak_bg_fill, look.bg_stroke);
+  const ui::FontId font{floating_menu_text_size, style.text_style(ui::TextStyle::Button).family};
+  painter.text(rect.center(), ui::Align2::center_center(), "\u2630", font, look.fg_stroke.color);
+  widgets::widget_info_panel_menu_glyph(ctx, r);
+  return r;
+}
+
+// The header row of a floating window with its panel menu button: the Classic one in the Classic
+// workspace, the toolkit's in the Modern one.
+void floating_panel_menu_button(Frame& f, PanelKind p) {
+  ui::Context& ctx = f.ctx;
+  const ui::ScreenRect row = widgets::reserve_space({widgets::available_size().x, ctx.style().spacing.interact_size.y});
+  const ui::Id menu_id = ui::make_id("floating_panel_menu", n(p));
+  const ui::Response button = f.classic ? classic::classic_panel_menu_button(ctx, row, menu_id)
+                                        : toolkit_menu_button(ctx, menu_id, row.min);
+  open_panel_menu(ctx, button, menu_id.with("menu"), p, f.requests);
+}
+
 void floating_panels(Frame& f) {
   for (FloatingPanel& entry : f.work.floating) {
     if (is_hidden(f.work, entry.panel)) continue;
@@ -420,9 +459,7 @@ void floating_panels(Frame& f) {
     const widgets::FloatingWindow window{ui::make_id("floating_panel", n(p)), std::string(panel_title(p)),
                                          {entry.pos.x, entry.pos.y}, {entry.size.x, entry.size.y}, f.sizes_pending};
     if (widgets::begin_floating_window(window, open, rect)) {
-      const ui::ScreenRect row = widgets::reserve_space({widgets::available_size().x, f.ctx.style().spacing.interact_size.y});
-      const ui::Id menu_id = ui::make_id("floating_panel_menu", n(p));
-      open_panel_menu(f.ctx, classic::classic_panel_menu_button(f.ctx, row, menu_id), menu_id.with("menu"), p, f.requests);
+      floating_panel_menu_button(f, p);
       if (p == PanelKind::Properties || (p == PanelKind::Library && !f.classic)) {
         panel_scroll(f, p);
       } else {
@@ -445,6 +482,34 @@ void bar(Frame& f, const char* name, DockSide side, float thickness, const ui::F
   if (contents) contents(f.ctx);
   ui::end_area(f.ctx);
   if (separator) separator_line(f.ctx, rect, side);
+}
+
+// A bar of the toolkit's default thickness: as tall as its contents were in the last frame
+// (the area pads all four sides by the frame's top margin), with the separator line.
+void content_bar(Frame& f, const char* name, DockSide side, const std::function<void(ui::Context&)>& contents) {
+  ui::Context& ctx = f.ctx;
+  const ui::FrameStyle frame = ui::FrameStyle::panel(ctx.style());
+  const ui::Id measured = ui::make_id(name).with("content_height");
+  const std::optional<float> last = ctx.memory().get<float>(measured);
+  const float padding = 2 * frame.inner_margin.top;
+  const float thickness = std::max(bar_thickness_min, last.value_or(ctx.style().spacing.interact_size.y) + padding);
+  bar(f, name, side, thickness, frame, true, [&](ui::Context& c) {
+    widgets::begin_group();
+    if (contents) contents(c);
+    const float content = std::ceil(widgets::end_group().height());
+    if (last != content) {
+      c.memory().insert(measured, content);
+      c.request_repaint();
+    }
+  });
+}
+
+// One row as wide as the status bar and as high as a standard control, for its contents.
+void status_bar_row(ui::Context& ctx, const std::function<void(ui::Context&)>& contents) {
+  if (widgets::begin_child(ui::make_id("status_bar_row"), {widgets::available_size().x, ctx.style().spacing.interact_size.y})) {
+    if (contents) contents(ctx);
+  }
+  widgets::end_child();
 }
 
 void menu_bar(Frame& f) {
@@ -530,9 +595,10 @@ FrameGeometry workspace_frame(ui::Context& ctx, WorkspaceHost& host) {
     host.workspace_shown_at = ctx.time();
   }
   f.work = host.layout;
-  const float bar_thickness = default_bar_thickness(ctx);
-  if (!f.classic) bar(f, "tabs", DockSide::Top, bar_thickness, ui::FrameStyle::panel(ctx.style()), true, host.document_tabs);
-  if (f.work.status_bar) bar(f, "status", DockSide::Bottom, bar_thickness, ui::FrameStyle::panel(ctx.style()), true, host.status_bar);
+  if (!f.classic) content_bar(f, "tabs", DockSide::Top, host.document_tabs);
+  if (f.work.status_bar) {
+    content_bar(f, "status", DockSide::Bottom, [&](ui::Context& c) { status_bar_row(c, host.status_bar); });
+  }
 
   const auto applied = ctx.memory().get<std::uint32_t>(sizes_applied_id(host.workspace));
   f.sizes_pending = !applied || *applied != f.work.generation;

@@ -110,6 +110,8 @@ void toast_area(ui::Context& ctx, const std::vector<Notice>& messages, bool toas
   area.id = toast_id_text;
   area.order = ui::Order::Foreground;
   area.fixed_pos = pos;
+  // Raised once when it appears; a menu opened while it shows goes above it.
+  area.to_front = !was_shown;
   const float width = std::min(rect.width() - 24, toast_max_width);
   widgets::ToastContent content;
   content.level = notice.level;
