@@ -117,4 +117,9 @@ ui::Event primary(ui::Vec2 at, bool down) { return ui::PointerButtonEvent{at, ui
 ui::Event key(ui::Key k, bool down, ui::Modifiers m) { return ui::KeyEvent{k, k, down, false, m}; }
 ui::Event typed(std::string text) { return ui::TextEvent{std::move(text)}; }
 
+void click_in_frames(int frame, ui::RawInput& in, ui::Vec2 at, int first) {
+  if (frame == first) in.events.insert(in.events.end(), {move_to(at), primary(at, true)});
+  if (frame == first + 1) in.events.push_back(primary(at, false));
+}
+
 }  // namespace kinu::app::testing

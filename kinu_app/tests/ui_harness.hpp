@@ -68,5 +68,7 @@ ui::Event move_to(ui::Vec2 at);
 ui::Event primary(ui::Vec2 at, bool down);
 ui::Event key(ui::Key k, bool down, ui::Modifiers m = {});
 ui::Event typed(std::string text);
+// A primary click at `at`: the pointer moves there and presses in frame `first`, releases in the next.
+void click_in_frames(int frame, ui::RawInput& in, ui::Vec2 at, int first);
 
 }  // namespace kinu::app::testing

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -86,29 +87,52 @@ TEST_F(WorkspaceFrameGui, ARepairedClassicLayoutIsLaidOutAtTheSizesTheRepairGave
   EXPECT_FALSE(s.prefs_dirty);
 }
 
-TEST_F(WorkspaceFrameGui, StoredSizesAreImposedOnlyForANewGeneration) {
+// The Modern default's right area laid out frame by frame, `change` made before each frame.
+struct RightAreaWidths : WorkspaceFrameGui {
   HostState s;
-  s.layout = default_layout(WorkspaceKind::Modern);
-  const std::size_t right = area_listing(s.layout, PanelKind::Properties);
+  std::size_t right = 0;
   std::map<int, float> widths;
-  FrameScript script;
-  script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
+
+  void run_frames(const char* name, int frames, const std::function<void(int, ui::Context&)>& change) {
+    s.layout = default_layout(WorkspaceKind::Modern);
+    right = area_listing(s.layout, PanelKind::Properties);
+    FrameScript script;
+    script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
+      change(frame, ctx);
+      WorkspaceHost host = host_of(s, WorkspaceKind::Modern);
+      widths[frame] = workspace_frame(ctx, host).areas.at(right)->width();
+      return frame < frames;
+    };
+    run(name, script);
+  }
+};
+
+TEST_F(RightAreaWidths, StoredSizesAreImposedOnlyForANewGeneration) {
+  run_frames("sizes by generation", 8, [&](int frame, ui::Context&) {
     if (frame == 3) s.layout.areas[right].size = 400;  // not a new generation: the toolkit's width stays
     if (frame == 6) {
       s.layout.areas[right].size = 420;
       ++s.layout.generation;
     }
-    WorkspaceHost host = host_of(s, WorkspaceKind::Modern);
-    widths[frame] = workspace_frame(ctx, host).areas.at(right)->width();
-    return frame < 8;
-  };
-  run("sizes by generation", script);
+  });
   EXPECT_FLOAT_EQ(widths[2], 290.0f);
   EXPECT_FLOAT_EQ(widths[3], 290.0f);
   EXPECT_FLOAT_EQ(widths[6], 420.0f);
   EXPECT_FLOAT_EQ(widths[7], 420.0f);
   EXPECT_FLOAT_EQ(s.layout.areas[right].size, 420.0f);
   EXPECT_TRUE(s.prefs_dirty) << "the width read back at frame 3 differed from the stored one";
+}
+
+TEST_F(RightAreaWidths, ResettingTheSavedSizesFlagImposesTheStoredSizesAgain) {
+  run_frames("reset flag", 6, [&](int frame, ui::Context& ctx) {
+    if (frame != 4) return;
+    s.layout.areas[right].size = 400;
+    reset_saved_sizes_flag(ctx);
+  });
+  EXPECT_FLOAT_EQ(widths[3], 290.0f);
+  EXPECT_FLOAT_EQ(widths[4], 400.0f);
+  EXPECT_FLOAT_EQ(widths[6], 400.0f);
+  EXPECT_FLOAT_EQ(s.layout.areas[right].size, 400.0f);
 }
 
 TEST_F(WorkspaceFrameGui, LayoutRequestsAreCarriedOutInTheirOrder) {
@@ -152,28 +176,6 @@ TEST_F(WorkspaceFrameGui, AToastCardStandsAboveTheBottomCentreOnlyWhereItFits) {
     EXPECT_NEAR(card->center().x, row.rect.center().x, 1.0);
     EXPECT_NEAR(card->max.y, row.rect.max.y - toast_bottom_gap, 1.0);
   }
-}
-
-TEST_F(WorkspaceFrameGui, ResettingTheSavedSizesFlagImposesTheStoredSizesAgain) {
-  HostState s;
-  s.layout = default_layout(WorkspaceKind::Modern);
-  const std::size_t right = area_listing(s.layout, PanelKind::Properties);
-  std::map<int, float> widths;
-  FrameScript script;
-  script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
-    if (frame == 4) {
-      s.layout.areas[right].size = 400;
-      reset_saved_sizes_flag(ctx);
-    }
-    WorkspaceHost host = host_of(s, WorkspaceKind::Modern);
-    widths[frame] = workspace_frame(ctx, host).areas.at(right)->width();
-    return frame < 6;
-  };
-  run("reset flag", script);
-  EXPECT_FLOAT_EQ(widths[3], 290.0f);
-  EXPECT_FLOAT_EQ(widths[4], 400.0f);
-  EXPECT_FLOAT_EQ(widths[6], 400.0f);
-  EXPECT_FLOAT_EQ(s.layout.areas[right].size, 400.0f);
 }
 
 TEST_F(WorkspaceFrameGui, TheStartScreenLeavesTheLayoutAloneAndTheWorkspaceNotesItsReturn) {
@@ -271,8 +273,7 @@ TEST_F(WorkspaceFrameGui, TheStripFlyoutClosesOnAPressOutsideOnly) {
     bool flyout_drawn = false;
     FrameScript script;
     script.input = [&](int frame, ui::RawInput& in) {
-      if (frame == 4) in.events.insert(in.events.end(), {testing::move_to(at), testing::primary(at, true)});
-      if (frame == 5) in.events.push_back(testing::primary(at, false));
+      testing::click_in_frames(frame, in, at, 4);
     };
     script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
       WorkspaceHost host = host_of(s, WorkspaceKind::Classic);
@@ -322,8 +323,7 @@ TEST_F(WorkspaceFrameGui, ANarrowWindowForcesTheStripToIconsThenLeavesItOut) {
     script.width = row.width;
     script.input = [&](int frame, ui::RawInput& in) {
       if (!chevron) return;
-      if (frame == 4) in.events.insert(in.events.end(), {testing::move_to(*chevron), testing::primary(*chevron, true)});
-      if (frame == 5) in.events.push_back(testing::primary(*chevron, false));
+      testing::click_in_frames(frame, in, *chevron, 4);
     };
     script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
       if (frame == 7) s.flyout = PanelKind::Info;  // as the Window menu's toggle would open it
@@ -361,8 +361,7 @@ TEST_F(WorkspaceFrameGui, ClosingAFloatingWindowHidesItsPanelAndKeepsItsPlace) {
   Layout after_close;
   FrameScript script;
   script.input = [&](int frame, ui::RawInput& in) {
-    if (frame == 4) in.events.insert(in.events.end(), {testing::move_to(close), testing::primary(close, true)});
-    if (frame == 5) in.events.push_back(testing::primary(close, false));
+    testing::click_in_frames(frame, in, close, 4);
   };
   script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
     if (frame == 8) {
@@ -428,8 +427,7 @@ TEST_F(StudioRun, APanelMovedByItsMenuAndADraggedEdgeLastThroughARestartUntilRes
   FrameScript script;
   script.input = [&](int frame, ui::RawInput& in) {
     const auto click = [&](const std::string& name, int at) {
-      if (frame == at) in.events.insert(in.events.end(), {testing::move_to(seen[name]), testing::primary(seen[name], true)});
-      if (frame == at + 1) in.events.push_back(testing::primary(seen[name], false));
+      testing::click_in_frames(frame, in, seen[name], at);
     };
     click("☰", 4);
     click("Dock Right", 8);
