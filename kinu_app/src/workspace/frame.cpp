@@ -105,6 +105,15 @@ ui::ScreenRect fixed_bar(ui::Context& ctx, ui::ScreenRect& free, const char* nam
 constexpr float bar_thickness_min = 20.0f;
 constexpr float floating_menu_text_size = 12.0f;
 
+// Keeps a content height measured in this frame, whole, for the next frame's layout; a change
+// repaints at once so that the new height shows without waiting for input.
+void remember_height(ui::Context& ctx, ui::Id key, std::optional<float> last, float measured) {
+  const float whole = std::ceil(measured);
+  if (last == whole) return;
+  ctx.memory().insert(key, whole);
+  ctx.request_repaint();
+}
+
 struct Frame {
   ui::Context& ctx;
   WorkspaceHost& host;
@@ -251,11 +260,7 @@ void dock_area_body(Frame& f, DockArea& area, const std::vector<PanelKind>& visi
   if (classic::begin_classic_scroll_area(ctx, stack, {0, height})) {
     widgets::begin_group();
     stack_sections(f, visible);
-    const float content = std::ceil(widgets::end_group().height());
-    if (last != content) {
-      ctx.memory().insert(measured, content);
-      ctx.request_repaint();
-    }
+    remember_height(ctx, measured, last, widgets::end_group().height());
   }
   classic::end_classic_scroll_area();
 }
@@ -496,11 +501,7 @@ void content_bar(Frame& f, const char* name, DockSide side, const std::function<
   bar(f, name, side, thickness, frame, true, [&](ui::Context& c) {
     widgets::begin_group();
     if (contents) contents(c);
-    const float content = std::ceil(widgets::end_group().height());
-    if (last != content) {
-      c.memory().insert(measured, content);
-      c.request_repaint();
-    }
+    remember_height(c, measured, last, widgets::end_group().height());
   });
 }
 
