@@ -98,6 +98,12 @@ TEST(Display, NoMatchKeepsTheDefaultSizeAndListsTheMonitors) {
   EXPECT_EQ(placed.error(), no_display_message("ABC1234", monitors));
 }
 
+TEST(Display, NamesForTheDisplayList) {
+  EXPECT_EQ(display_names_collect(desk()), (std::vector<std::string>{"DP-1 (ABC1234)", "HDMI-2 (XYZ0042)", "DP-3 (ABC1234)"}));
+  EXPECT_EQ(display_names_collect({monitor("VGA-0", "", {0, 0, 800, 600}, 1.0f, true)}), std::vector<std::string>{"VGA-0 ()"});
+  EXPECT_TRUE(display_names_collect({}).empty());
+}
+
 TEST(Display, EdidIdOfABlock) {
   std::vector<std::uint8_t> edid{0x00, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x00};
   // "ABC": 1, 2, 3 in five bits each; product 0x1234 little-endian.

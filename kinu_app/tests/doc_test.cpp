@@ -331,5 +331,37 @@ TEST(PanelEdits, MergeKeysAndSteps) {
   EXPECT_TRUE(s.history.redo_steps().empty());
 }
 
+TEST(DocSession, EditPathSymbolKinds) {
+  Document doc = scene();
+  auto clip = std::make_shared<SymbolDef>();
+  clip->id = SymbolId{50};
+  clip->name = "Clip";
+  clip->kind = SymbolKind::MovieClip;
+  doc.symbols.emplace(clip->id, clip);
+  const auto entry = [](TimelineRef tl) {
+    EditPathEntry e;
+    e.timeline = tl;
+    return e;
+  };
+  struct Row {
+    const char* name;
+    std::vector<EditPathEntry> path;
+    std::vector<SymbolKind> kinds;
+  };
+  const Row rows[] = {
+      {"the main timeline only", {entry(TimelineRef::root())}, {}},
+      {"main, a movie clip, a graphic",
+       {entry(TimelineRef::root()), entry(TimelineRef::of(SymbolId{50})), entry(TimelineRef::of(SymbolId{30}))},
+       {SymbolKind::MovieClip, SymbolKind::Graphic}},
+      {"an id naming no symbol is a graphic", {entry(TimelineRef::of(SymbolId{77})), entry(TimelineRef::of(SymbolId{50}))},
+       {SymbolKind::Graphic, SymbolKind::MovieClip}},
+      {"no entries", {}, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(edit_path_symbol_kinds(row.path, doc), row.kinds);
+  }
+}
+
 }  // namespace
 }  // namespace kinu::app

@@ -245,7 +245,7 @@ TEST(Keymap, LookupMatchesAllThreeModifiersExactly) {
 TEST(Keymap, AnOverrideRebindsAndAModernConflictStays) {
   const KeymapOverrides overrides{{"SaveAs", {"Ctrl+E"}}};
   const Keymap modern = resolve_keymap(false, overrides);
-  EXPECT_EQ(command_shortcut_texts(modern, ActionId::SaveAs), std::vector<std::string>{"Ctrl+E"});
+  EXPECT_EQ(shortcut_texts_collect(modern, ActionId::SaveAs), std::vector<std::string>{"Ctrl+E"});
   // The kept default comes first and wins the lookup.
   EXPECT_EQ(keymap_lookup(modern, ui::Key::E, mods(true)), MenuCommand(ActionId::EditSelectedSymbol));
   const auto conflicts = shortcut_conflicts(modern);
@@ -270,19 +270,57 @@ TEST(Keymap, OverridesThatUnbindSkipOrNameNothing) {
                                                {"Tool.Polygon", {"shift + g"}}});
   EXPECT_EQ(command_shortcut_text(keymap, ActionId::Undo), std::nullopt);
   EXPECT_EQ(keymap_lookup(keymap, ui::Key::Z, mods(true)), std::nullopt);
-  EXPECT_EQ(command_shortcut_texts(keymap, ActionId::Redo), std::vector<std::string>{"Ctrl+Shift+Z"});
+  EXPECT_EQ(shortcut_texts_collect(keymap, ActionId::Redo), std::vector<std::string>{"Ctrl+Shift+Z"});
   EXPECT_EQ(keymap_lookup(keymap, ui::Key::Num9, mods(true)), std::nullopt);
   EXPECT_EQ(command_shortcut_text(keymap, MenuCommand::tool(ToolKind::Polygon)), "Shift+G");
+}
+
+TEST(Keymap, ShortcutTextsMatchTheCommandWithItsPayload) {
+  const auto bind = [](MenuCommand c, const char* keys) { return KeyBinding{c, *parse_shortcut(keys)}; };
+  MenuCommand save_with_stray_arg(ActionId::Save);
+  save_with_stray_arg.arg = 7;  // a kind without payload ignores it
+  const Keymap keymap{
+      bind(MenuCommand::tool(ToolKind::Brush), "B"),
+      bind(MenuCommand::tool(ToolKind::Pencil), "Y"),
+      bind(MenuCommand::tool(ToolKind::Brush), "Shift+B"),
+      bind(MenuCommand::workspace(WorkspaceKind::Modern), "Alt+1"),
+      bind(MenuCommand::workspace(WorkspaceKind::Classic), "Alt+2"),
+      bind(MenuCommand::panel(PanelKind::Color), "Ctrl+F9"),
+      bind(MenuCommand::panel(PanelKind::Info), "Ctrl+I"),
+      bind(MenuCommand::align(core::AlignOp::Left), "Ctrl+Alt+1"),
+      bind(MenuCommand::align(core::AlignOp::Right), "Ctrl+Alt+3"),
+      bind(MenuCommand::zoom_percent(200), "Ctrl+2"),
+      bind(MenuCommand::zoom_percent(400), "Ctrl+4"),
+      bind(ActionId::Save, "Ctrl+S"),
+  };
+  struct Row {
+    const char* name;
+    MenuCommand command;
+    std::vector<std::string> texts;
+  };
+  const Row rows[] = {
+      {"the brush, not the pencil", MenuCommand::tool(ToolKind::Brush), {"B", "Shift+B"}},
+      {"a tool without bindings", MenuCommand::tool(ToolKind::Hand), {}},
+      {"the Classic preset", MenuCommand::workspace(WorkspaceKind::Classic), {"Alt+2"}},
+      {"the Info panel", MenuCommand::panel(PanelKind::Info), {"Ctrl+I"}},
+      {"align right", MenuCommand::align(core::AlignOp::Right), {"Ctrl+Alt+3"}},
+      {"400 percent", MenuCommand::zoom_percent(400), {"Ctrl+4"}},
+      {"Save whatever its unused payload", save_with_stray_arg, {"Ctrl+S"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(shortcut_texts_collect(keymap, row.command), row.texts);
+  }
 }
 
 TEST(Keymap, ActionsKeepTheirFirstBindingForDisplay) {
   const Keymap modern = resolve_keymap(false, {});
   const Keymap classic = resolve_keymap(true, {});
   EXPECT_EQ(command_shortcut_text(modern, ActionId::ZoomIn), "Ctrl+Equals");
-  EXPECT_EQ(command_shortcut_texts(modern, ActionId::ZoomIn), (std::vector<std::string>{"Ctrl+Equals", "Ctrl+Plus"}));
+  EXPECT_EQ(shortcut_texts_collect(modern, ActionId::ZoomIn), (std::vector<std::string>{"Ctrl+Equals", "Ctrl+Plus"}));
   EXPECT_EQ(command_shortcut_text(classic, MenuCommand::zoom_percent(400)), "Ctrl+4");
   EXPECT_EQ(command_shortcut_text(classic, MenuCommand::zoom_percent(200)), std::nullopt);
-  EXPECT_EQ(command_shortcut_texts(classic, ActionId::Redo), std::vector<std::string>{"Ctrl+Y"});
+  EXPECT_EQ(shortcut_texts_collect(classic, ActionId::Redo), std::vector<std::string>{"Ctrl+Y"});
   EXPECT_EQ(command_shortcut_text(classic, MenuCommand::tool(ToolKind::Pencil)), std::nullopt);
   EXPECT_TRUE(shortcut_conflicts(modern).empty());
   EXPECT_TRUE(shortcut_conflicts(classic).empty());

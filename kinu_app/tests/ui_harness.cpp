@@ -47,6 +47,10 @@ bool run_window(const std::string& name, FrameScript& script, std::string* error
   desc.title = name;
   desc.activate = false;
   desc.icon = script.icon;
+  desc.inner_width = script.width;
+  desc.inner_height = script.height;
+  desc.min_width = std::min(desc.min_width, script.width);
+  desc.min_height = std::min(desc.min_height, script.height);
   const auto dir = std::filesystem::temp_directory_path() / ("kinu-app-" + name + "-" + std::to_string(::getpid()));
   struct App : ui::AppInterface {
     FrameScript* script;
@@ -112,5 +116,10 @@ ui::Event move_to(ui::Vec2 at) { return ui::PointerMovedEvent{at}; }
 ui::Event primary(ui::Vec2 at, bool down) { return ui::PointerButtonEvent{at, ui::PointerButton::Primary, down, {}}; }
 ui::Event key(ui::Key k, bool down, ui::Modifiers m) { return ui::KeyEvent{k, k, down, false, m}; }
 ui::Event typed(std::string text) { return ui::TextEvent{std::move(text)}; }
+
+void click_in_frames(int frame, ui::RawInput& in, ui::Vec2 at, int first) {
+  if (frame == first) in.events.insert(in.events.end(), {move_to(at), primary(at, true)});
+  if (frame == first + 1) in.events.push_back(primary(at, false));
+}
 
 }  // namespace kinu::app::testing

@@ -24,6 +24,8 @@ struct FrameScript {
   // Draws frame `frame`; false closes the window.
   std::function<bool(int frame, ui::Context&, ui::WindowFrame&)> draw;
   int max_frames = 600;  // a test that got stuck closes by itself
+  int width = 1600;  // the window's inner size, points
+  int height = 960;
   std::optional<ui::IconImage> icon;  // the window's icon
   // Runs once the window and its context exist, before the first frame.
   std::function<void(ui::CreationContext&)> created;
@@ -66,5 +68,7 @@ ui::Event move_to(ui::Vec2 at);
 ui::Event primary(ui::Vec2 at, bool down);
 ui::Event key(ui::Key k, bool down, ui::Modifiers m = {});
 ui::Event typed(std::string text);
+// A primary click at `at`: the pointer moves there and presses in frame `first`, releases in the next.
+void click_in_frames(int frame, ui::RawInput& in, ui::Vec2 at, int first);
 
 }  // namespace kinu::app::testing

@@ -156,8 +156,7 @@ struct TypeInto {
 };
 
 void click_type_end(int frame, ui::RawInput& in, ui::Vec2 at, const TypeInto& t, int first) {
-  if (frame == first) in.events.insert(in.events.end(), {testing::move_to(at), testing::primary(at, true)});
-  if (frame == first + 1) in.events.push_back(testing::primary(at, false));
+  testing::click_in_frames(frame, in, at, first);
   if (frame == first + 3) in.events.push_back(testing::typed(t.text));
   if (frame == first + 4) in.events.push_back(testing::key(t.end_key, true));
   if (frame == first + 5) in.events.push_back(testing::key(t.end_key, false));

@@ -171,6 +171,46 @@ TEST(WorkspaceLayoutRepair, Table) {
   }
 }
 
+TEST(WorkspaceLayoutRules, RetainKeepsTheFirstAllowedPlaceOfEachPanel) {
+  const auto fl = [](P p) { return FloatingPanel{p, {10, 10}, {200, 200}}; };
+  struct Row {
+    const char* name;
+    bool classic;
+    std::vector<std::vector<P>> areas;
+    std::vector<P> floating;
+    std::vector<std::vector<P>> areas_after;
+    std::vector<P> floating_after;
+  };
+  const Row rows[] = {
+      {"Modern: a repeat and a Classic panel go from the right area", false,
+       {{P::Properties, P::Color, P::Properties}}, {}, {{P::Properties}}, {}},
+      {"Classic: a panel listed in two areas stays in the first", true,
+       {{P::Tools, P::Color}, {P::Color, P::Library}}, {}, {{P::Tools, P::Color}, {P::Library}}, {}},
+      {"a floating copy of a docked panel goes; floating repeats too", true,
+       {{P::Timeline}}, {P::Timeline, P::Info, P::Info}, {{P::Timeline}}, {P::Info}},
+      {"Modern: a floating Classic panel goes, a base one stays", false,
+       {{P::Tools}}, {P::Align, P::Library}, {{P::Tools}}, {P::Library}},
+      {"an area may be left empty; the caller drops it", true,
+       {{P::Swatches}, {P::Swatches}}, {}, {{P::Swatches}, {}}, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    PanelSet seen;
+    std::vector<std::vector<P>> areas = row.areas;
+    for (std::vector<P>& panels : areas) retain_area_panels(panels, row.classic, seen);
+    std::vector<FloatingPanel> floating;
+    for (P p : row.floating) floating.push_back(fl(p));
+    retain_floating_panels(floating, row.classic, seen);
+    EXPECT_EQ(areas, row.areas_after);
+    std::vector<FloatingPanel> expected;
+    for (P p : row.floating_after) expected.push_back(fl(p));
+    EXPECT_EQ(floating, expected);
+    for (const auto& panels : row.areas_after) {
+      for (P p : panels) EXPECT_TRUE(seen.test(static_cast<std::size_t>(p))) << panel_kind_names[static_cast<std::size_t>(p)];
+    }
+  }
+}
+
 TEST(WorkspaceLayoutRules, DockingAndFloating) {
   // Docked on the right in the Classic default: the first right area that is not the strip.
   Layout l = default_layout(WorkspaceKind::Classic);

@@ -240,8 +240,7 @@ constexpr std::array<std::string_view, 15> tool_display_names{
     "Polygon / Star", "Paint Bucket", "Eyedropper", "Eraser", "Hand", "Zoom"};
 
 // Also the panels' names in "Panel.{}".
-constexpr std::array<std::string_view, panel_kind_count> panel_labels{
-    "Tools", "Timeline", "Properties", "Library", "Color", "Swatches", "Align", "Info", "Transform"};
+constexpr const auto& panel_labels = panel_titles;
 
 constexpr std::array<std::string_view, 17> align_labels{
     "Align Left Edge", "Align Horizontal Center", "Align Right Edge", "Align Top Edge", "Align Vertical Center",

@@ -36,6 +36,7 @@
 #include "render.hpp"
 #include "timeline_ui/state.hpp"
 #include "ui/shell.hpp"
+#include "workspace/frame.hpp"
 
 namespace kinu::app {
 
@@ -72,6 +73,10 @@ class App final : public ui::AppInterface {
   bool gesture = false;
   std::optional<Dialog> dialog;
   bool home_visible = false;
+  // The start screen showed in the previous frame.
+  bool home_was_visible = false;
+  // The toolkit clock of the first workspace frame after the start screen.
+  std::optional<double> workspace_shown_at;
 
   // --- settings and messages
   Prefs prefs;
@@ -126,6 +131,8 @@ class App final : public ui::AppInterface {
   std::uint64_t skipped_frames = 0;
   bool camera_preview = false;
   std::optional<PanelKind> open_flyout;
+  // Where the workspace frame put its parts in the last frame.
+  FrameGeometry workspace_geometry;
   // View state of the features that draw documents, by session id.
   std::unordered_map<std::string, canvas::CanvasState> canvas_states;
   std::unordered_map<std::string, timeline_ui::TimelineState> timeline_states;
@@ -178,6 +185,18 @@ class App final : public ui::AppInterface {
   void run_action(MenuCommand action, ui::Context* ctx = nullptr);
   // The keymap of the current workspace from the defaults and the user's overrides.
   void rebuild_keymap();
+  // The workspace's layout back to its default, one generation on, so that the frame forgets
+  // the sizes the toolkit remembers for it.
+  void reset_workspace_layout(WorkspaceKind workspace);
+  // The layout of the workspace in use.
+  Layout& current_layout();
+  const Layout& current_layout() const;
+  // Switches the preset: its keymap, the preferences written at once, and a notice. Choosing
+  // any preset settles the choice, even the one in use.
+  void set_workspace(WorkspaceKind workspace);
+  // Whether the panel shows in the current layout; a panel of a Classic strip only while its
+  // flyout is open.
+  bool panel_showing(PanelKind panel) const;
 
   // --- features
   // What a feature reads while it draws, with `out` for what it changes.

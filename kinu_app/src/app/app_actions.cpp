@@ -6,6 +6,7 @@
 #include <cassert>
 
 #include "app/app.hpp"
+#include "prefs/store.hpp"
 #include "workspace/layout_rules.hpp"
 
 namespace kinu::app {
@@ -68,6 +69,9 @@ void toggle_panel_action(App& app, MenuCommand action, ui::Context*) {
   app.prefs_dirty = true;
 }
 
+void reset_workspace(App& app, MenuCommand, ui::Context*) { app.reset_workspace_layout(app.prefs.workspace); }
+
+void choose_workspace(App& app, MenuCommand action, ui::Context*) { app.set_workspace(action.workspace_kind()); }
 
 // Every action, by id. Rows left without a handler come with the issues of their actions.
 std::array<ActionRow, action_count> build_table() {
@@ -82,6 +86,8 @@ std::array<ActionRow, action_count> build_table() {
   set(ActionId::ToggleOnion, toggle_onion);
   set(ActionId::ToggleCameraPreview, toggle_camera_preview);
   set(ActionId::TogglePanel, toggle_panel_action);
+  set(ActionId::ResetWorkspace, reset_workspace);
+  set(ActionId::Workspace, choose_workspace);
   return rows;
 }
 
@@ -140,5 +146,38 @@ void App::run_action(MenuCommand action, ui::Context* ctx) {
 }
 
 void App::rebuild_keymap() { keymap = resolve_keymap_for(prefs); }
+
+Layout& App::current_layout() {
+  return prefs.workspace == WorkspaceKind::Classic ? prefs.classic_layout : prefs.modern_layout;
+}
+const Layout& App::current_layout() const {
+  return prefs.workspace == WorkspaceKind::Classic ? prefs.classic_layout : prefs.modern_layout;
+}
+
+void App::set_workspace(WorkspaceKind workspace) {
+  if (!prefs.workspace_settled) {
+    prefs.workspace_settled = true;
+    prefs_dirty = true;
+  }
+  if (workspace == prefs.workspace) return;
+  prefs.workspace = workspace;
+  rebuild_keymap();
+  prefs_dirty = true;
+  // A failed write stays marked, for the periodic save to try again; it is not reported.
+  if (prefs_store(prefs)) prefs_dirty = false;
+  notice(NoticeLevel::Info, "Workspace: " + command_label(MenuCommand::workspace(workspace)) + ". Documents are unchanged.");
+}
+
+bool App::panel_showing(PanelKind panel) const { return panel_showing_with_flyout(current_layout(), open_flyout, panel); }
+
+void App::reset_workspace_layout(WorkspaceKind workspace) {
+  Layout& layout = workspace == WorkspaceKind::Classic ? prefs.classic_layout : prefs.modern_layout;
+  const std::uint32_t generation = layout.generation + 1;
+  layout = default_layout(workspace);
+  layout.generation = generation;
+  prefs_dirty = true;
+  notice(NoticeLevel::Info, command_label(MenuCommand::workspace(workspace)) +
+                                " layout reset. Documents, shortcuts and other preferences were not changed.");
+}
 
 }  // namespace kinu::app

@@ -14,6 +14,8 @@
 #include "util/png.hpp"
 #include "util/util.hpp"
 #include "widgets/menu.hpp"
+#include "workspace/frame.hpp"
+#include "workspace/toasts.hpp"
 
 namespace kinu::app {
 namespace {
@@ -430,16 +432,20 @@ void App::screenshot_step(ui::WindowFrame& frame) {
   frame.request_repaint();
 }
 
-void App::draw_workspace(ui::Context&) {
-  // The menus, panels, canvas and timeline come with the workspace frame.
-  if (widgets::begin_main_menu_bar()) {
-    for (const char* name : {"File", "Edit", "View", "Help"}) {
+void App::draw_workspace(ui::Context& ctx) {
+  WorkspaceHost host{prefs.workspace, current_layout(), prefs_dirty, home_visible, home_was_visible, workspace_shown_at,
+                     open_flyout, popup_open, dialog.has_value()};
+  // The menus come with the action menus; until then the bar shows their titles.
+  host.menu_bar = [](ui::Context&) {
+    for (const char* name : {"File", "Edit", "View", "Window", "Help"}) {
       if (widgets::begin_menu(name)) widgets::end_menu();
     }
-    widgets::end_main_menu_bar();
-  }
-  // The start screen is drawn in place of the workspace, without a canvas: pen samples of
-  // these frames go nowhere.
+  };
+  host.toasts = [this](ui::Context& c, ui::ScreenRect rect, bool status_bar) {
+    toast_area(c, messages, prefs.toast_routine, rect, status_bar);
+  };
+  workspace_geometry = workspace_frame(ctx, host);
+  // Pen samples made over the start screen never reach a canvas.
   if (home_visible) pointers::pen_queue_drain();
 }
 

@@ -79,11 +79,18 @@ std::optional<LogicalSize> initial_window_size(const std::vector<ui::MonitorInfo
   return placement_on(*m, default_size).logical;
 }
 
+std::vector<std::string> display_names_collect(const std::vector<ui::MonitorInfo>& monitors) {
+  std::vector<std::string> names;
+  names.reserve(monitors.size());
+  for (const auto& m : monitors) names.push_back(m.device_name + " (" + m.device_id + ")");
+  return names;
+}
+
 std::string no_display_message(std::string_view text, const std::vector<ui::MonitorInfo>& monitors) {
   std::string list;
-  for (const auto& m : monitors) {
+  for (const std::string& name : display_names_collect(monitors)) {
     if (!list.empty()) list += ", ";
-    list += m.device_name + " (" + m.device_id + ")";
+    list += name;
   }
   return "no single display matches '" + std::string(text) + "'; connected: " + list;
 }

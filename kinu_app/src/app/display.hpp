@@ -40,6 +40,8 @@ DisplayPlacement placement_on(const ui::MonitorInfo& monitor, LogicalSize defaul
 std::optional<LogicalSize> initial_window_size(const std::vector<ui::MonitorInfo>& monitors, std::string_view text,
                                                LogicalSize default_size);
 
+// Each monitor as "{device name} ({monitor id})", in the given order.
+std::vector<std::string> display_names_collect(const std::vector<ui::MonitorInfo>& monitors);
 // "no single display matches '{text}'; connected: {name (id), ...}"
 std::string no_display_message(std::string_view text, const std::vector<ui::MonitorInfo>& monitors);
 

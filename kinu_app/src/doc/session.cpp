@@ -113,6 +113,16 @@ std::optional<SelectionIntent> command_selection_after(const Command& command) {
   return std::nullopt;
 }
 
+std::vector<core::SymbolKind> edit_path_symbol_kinds(const std::vector<EditPathEntry>& path, const core::Document& doc) {
+  std::vector<core::SymbolKind> kinds;
+  for (const EditPathEntry& entry : path) {
+    if (entry.timeline.is_root()) continue;
+    const auto symbol = doc.symbol(*entry.timeline.symbol);
+    kinds.push_back(symbol ? (*symbol)->kind : core::SymbolKind::Graphic);
+  }
+  return kinds;
+}
+
 std::string timeline_debug_text(core::TimelineRef tl) {
   if (tl.is_root()) return "Root";
   return "Symbol(SymbolId(" + std::to_string(tl.symbol->value) + "))";

@@ -83,6 +83,10 @@ class JournalSink {
   virtual void record(std::string_view kind, core::json::Value payload) = 0;
 };
 
+// The kind of each symbol timeline on the edit path, in order, the main timeline skipped; an id
+// that names no symbol counts as a graphic.
+std::vector<core::SymbolKind> edit_path_symbol_kinds(const std::vector<EditPathEntry>& path, const core::Document& doc);
+
 // "Root", or "Symbol(SymbolId(17))" for symbol 17.
 std::string timeline_debug_text(core::TimelineRef tl);
 

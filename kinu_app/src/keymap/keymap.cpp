@@ -315,7 +315,7 @@ std::optional<std::string> command_shortcut_text(const Keymap& keymap, MenuComma
   return std::nullopt;
 }
 
-std::vector<std::string> command_shortcut_texts(const Keymap& keymap, MenuCommand action) {
+std::vector<std::string> shortcut_texts_collect(const Keymap& keymap, MenuCommand action) {
   std::vector<std::string> out;
   for (const KeyBinding& b : keymap) {
     if (b.action == action) out.push_back(shortcut_text(b.shortcut));

@@ -65,7 +65,7 @@ std::optional<MenuCommand> keymap_find(const Keymap& keymap, const Shortcut& s);
 // shortcut_text of the action's first binding.
 std::optional<std::string> command_shortcut_text(const Keymap& keymap, MenuCommand action);
 // shortcut_text of every binding of the action, in keymap order, repeats kept.
-std::vector<std::string> command_shortcut_texts(const Keymap& keymap, MenuCommand action);
+std::vector<std::string> shortcut_texts_collect(const Keymap& keymap, MenuCommand action);
 
 struct ShortcutConflict {
   Shortcut shortcut;

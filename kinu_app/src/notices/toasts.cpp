@@ -1,5 +1,8 @@
-// Toast candidates among the notices.
+// Toast candidates among the notices, the choice and timing of the toast, and messages with warnings.
 #include "notices/toasts.hpp"
+
+#include <algorithm>
+#include <cctype>
 
 namespace kinu::app {
 namespace {
@@ -28,6 +31,91 @@ std::optional<std::size_t> ToastCandidates::next() {
     return i;
   }
   return std::nullopt;
+}
+
+std::optional<double> toast_display_secs(NoticeLevel level) {
+  switch (level) {
+    case NoticeLevel::Done:
+    case NoticeLevel::Info: return toast_done_info_secs;
+    case NoticeLevel::Warn: return toast_warn_secs;
+    case NoticeLevel::Error: break;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> choose_toast(const std::vector<Notice>& notices, const ToastAreaState& state, bool toast_routine,
+                                        bool status_bar, std::chrono::steady_clock::time_point now) {
+  for (std::size_t i = notices.size(); i-- > 0;) {
+    const Notice& n = notices[i];
+    if (n.level == NoticeLevel::Error && (!state.dismissed_error || n.time > *state.dismissed_error)) return i;
+  }
+  ToastCandidates candidates(notices, state, toast_routine, now);
+  while (const auto i = candidates.next()) {
+    // The status bar shows everything but errors itself.
+    if (notices[*i].level == NoticeLevel::Error || !status_bar) return i;
+  }
+  return std::nullopt;
+}
+
+bool toast_timing(ToastAreaState& state, const Notice& chosen, double now, bool focused_now, bool pointer_over) {
+  if (state.on_display && same_notice(*state.on_display, chosen)) {
+    if (!state.window_focused) state.shown_since += now - state.last_time;
+  } else {
+    state.on_display = chosen;
+    state.shown_since = now;
+    state.last_time = now;
+    state.hidden = false;
+  }
+  state.last_time = now;
+  state.window_focused = focused_now;
+  if (!state.hidden && pointer_over) state.shown_since = now;
+  if (state.hidden) return false;
+  const std::optional<double> limit = toast_display_secs(chosen.level);
+  if (limit && now - state.shown_since >= *limit) {
+    state.hidden = true;
+    return false;
+  }
+  return true;
+}
+
+void toast_drawn(ToastAreaState& state, const Notice& chosen, bool dismissed, bool pointer_over, double now) {
+  if (dismissed) {
+    state.hidden = true;
+    if (chosen.level == NoticeLevel::Error) state.dismissed_error = chosen.time;
+    return;
+  }
+  if (pointer_over) state.shown_since = now;
+  state.shown = true;
+}
+
+std::optional<double> toast_repaint_after(const ToastAreaState& state, double now) {
+  if (!state.on_display || state.hidden) return std::nullopt;
+  const std::optional<double> limit = toast_display_secs(state.on_display->level);
+  if (!limit) return std::nullopt;
+  return std::max(0.0, *limit - (now - state.shown_since));
+}
+
+std::optional<std::string> message_with_warnings(const std::string& text, const std::vector<std::string>& warnings) {
+  std::vector<std::string> kept;
+  for (const std::string& w : warnings) {
+    const auto first = w.find_first_not_of(" \t\r\n\f\v");
+    if (first == std::string::npos) continue;
+    const auto last = w.find_last_not_of(" \t\r\n\f\v");
+    std::string t = w.substr(first, last - first + 1);
+    // Only an ASCII first letter changes case; other scripts are left as written.
+    t[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(t[0])));
+    const bool ended = t.ends_with(".") || t.ends_with("!") || t.ends_with("?") || t.ends_with("\u2026");
+    if (!ended) t += ".";
+    kept.push_back(std::move(t));
+  }
+  if (kept.empty()) return std::nullopt;
+  if (kept.size() == 1) return text + " with a warning: " + kept.front();
+  std::string joined;
+  for (const std::string& k : kept) {
+    if (!joined.empty()) joined += ' ';
+    joined += k;
+  }
+  return text + " with " + std::to_string(kept.size()) + " warnings: " + joined;
 }
 
 }  // namespace kinu::app

@@ -92,6 +92,29 @@ bool begin_child(ui::Id id, ui::Vec2 size) {
 }
 void end_child() { ImGui::EndChild(); }
 
+bool collapsing_section(ui::Context& ctx, ui::Id id, std::string_view title, ui::Response* header) {
+  ImGui::PushID(static_cast<int>(id.imgui_id()));
+  const std::string label(title);
+  const bool open = ImGui::CollapsingHeader(label.c_str(), ImGuiTreeNodeFlags_DefaultOpen);
+  if (header != nullptr) *header = ui::last_item_response(ctx);
+  ImGui::PopID();
+  return open;
+}
+
+bool begin_floating_window(const FloatingWindow& window, bool& open, std::optional<ui::ScreenRect>& rect) {
+  const ImGuiCond cond = window.impose ? ImGuiCond_Always : ImGuiCond_FirstUseEver;
+  ImGui::SetNextWindowPos(im(window.pos), cond);
+  ImGui::SetNextWindowSize(im(window.size), cond);
+  // The title is shown; the id after "###" keeps the window's memory apart from its title.
+  char name[96];
+  std::snprintf(name, sizeof name, "%s###%016llx", window.title.c_str(), static_cast<unsigned long long>(window.id.value));
+  const bool shown = ImGui::Begin(name, &open, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings);
+  rect.reset();
+  if (shown) rect = ui::ScreenRect::from_min_size(vec(ImGui::GetWindowPos()), vec(ImGui::GetWindowSize()));
+  return shown;
+}
+void end_floating_window() { ImGui::End(); }
+
 void open_popup(ui::Id id) { ImGui::OpenPopup(popup_name(id)); }
 bool popup_is_open(ui::Id id) { return ImGui::IsPopupOpen(popup_name(id)); }
 bool begin_popup(ui::Id id) { return ImGui::BeginPopup(popup_name(id)); }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "ui/color.hpp"
 #include "ui/context.hpp"
@@ -68,6 +69,24 @@ ui::ScreenRect end_group();
 // content is clipped to it. End it whatever begin returned.
 bool begin_child(ui::Id id, ui::Vec2 size);
 void end_child();
+
+// A collapsible section header titled `title` (open by default; the toolkit keeps the state
+// under `id`); whether its body is open. Its response is that of the header.
+bool collapsing_section(ui::Context& ctx, ui::Id id, std::string_view title, ui::Response* header = nullptr);
+
+// A floating window with a title bar and a close button, at `pos` with `size` unless the user
+// moved or resized it (with `impose` both are set exactly for this frame). `open` turns false
+// when its close button is clicked. End it whatever begin returned; `rect` is the window's
+// rectangle when it was drawn.
+struct FloatingWindow {
+  ui::Id id;
+  std::string title;
+  ui::Vec2 pos;
+  ui::Vec2 size;
+  bool impose = false;
+};
+bool begin_floating_window(const FloatingWindow& window, bool& open, std::optional<ui::ScreenRect>& rect);
+void end_floating_window();
 
 // --- Popups, keyed by an id.
 void open_popup(ui::Id id);

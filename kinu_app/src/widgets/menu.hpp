@@ -3,11 +3,15 @@
 
 #include <string>
 
+#include "ui/geometry.hpp"
+
 namespace kinu::app::widgets {
 
 // Along the top of the window; end_main_menu_bar only after a begin that returned true.
 bool begin_main_menu_bar();
 void end_main_menu_bar();
+// The rectangle of the menu bar being drawn (between begin and end).
+ui::ScreenRect main_menu_bar_rect();
 // A menu of the bar; end_menu only after a begin that returned true.
 bool begin_menu(const std::string& label, bool enabled = true);
 void end_menu();

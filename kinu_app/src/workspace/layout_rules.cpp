@@ -118,6 +118,20 @@ bool is_panel_showing(const Layout& layout, PanelKind panel) {
   return shown != area->panels.end() && *shown == panel;
 }
 
+std::vector<PanelKind> strip_visible_panels(const std::vector<PanelKind>& panels, const std::vector<PanelKind>& hidden) {
+  std::vector<PanelKind> out;
+  for (PanelKind p : panels) {
+    if (std::find(hidden.begin(), hidden.end(), p) == hidden.end()) out.push_back(p);
+  }
+  return out;
+}
+
+bool panel_showing_with_flyout(const Layout& layout, std::optional<PanelKind> open_flyout, PanelKind panel) {
+  if (!panel_in_strip(layout, panel)) return is_panel_showing(layout, panel);
+  const bool hidden = std::find(layout.hidden.begin(), layout.hidden.end(), panel) != layout.hidden.end();
+  return !hidden && open_flyout == panel;
+}
+
 bool panel_in_strip(const Layout& layout, PanelKind panel) {
   return std::any_of(layout.areas.begin(), layout.areas.end(),
                      [&](const DockArea& a) { return a.style == DockStyle::Strip && lists(a.panels, panel); });
@@ -167,20 +181,34 @@ void float_panel(Layout& layout, PanelKind panel) {
   erase_all(layout.hidden, panel);
 }
 
+namespace {
+
+// Whether the panel is allowed and met for the first time; it counts as met from now on.
+bool first_time(PanelKind panel, bool classic, PanelSet& seen) {
+  const std::size_t i = static_cast<std::size_t>(panel);
+  const bool keep = !seen.test(i) && (classic || is_base_panel(panel));
+  seen.set(i);
+  return keep;
+}
+
+}  // namespace
+
+void retain_area_panels(std::vector<PanelKind>& panels, bool classic, PanelSet& seen) {
+  std::erase_if(panels, [&](PanelKind p) { return !first_time(p, classic, seen); });
+}
+
+void retain_floating_panels(std::vector<FloatingPanel>& floating, bool classic, PanelSet& seen) {
+  std::erase_if(floating, [&](const FloatingPanel& f) { return !first_time(f.panel, classic, seen); });
+}
+
 void repair(Layout& layout, WorkspaceKind workspace) {
   const bool modern = workspace == WorkspaceKind::Modern;
   const auto offered = [&](PanelKind p) { return !modern || is_base_panel(p); };
 
   // 1. Each panel once, its first place winning (a docked panel loses its floating window).
-  std::array<bool, panel_kind_count> seen{};
-  const auto first_time = [&](PanelKind p) {
-    bool& s = seen[static_cast<std::size_t>(p)];
-    const bool keep = !s && offered(p);
-    s = true;
-    return keep;
-  };
-  for (DockArea& area : layout.areas) std::erase_if(area.panels, [&](PanelKind p) { return !first_time(p); });
-  std::erase_if(layout.floating, [&](const FloatingPanel& f) { return !first_time(f.panel); });
+  PanelSet seen;
+  for (DockArea& area : layout.areas) retain_area_panels(area.panels, !modern, seen);
+  retain_floating_panels(layout.floating, !modern, seen);
   // 2. and 3.
   std::erase_if(layout.hidden, [&](PanelKind p) { return !offered(p); });
   std::erase_if(layout.areas, [](const DockArea& area) { return area.panels.empty(); });

@@ -3,6 +3,8 @@
 // None of them fails; each works on a layout in place or returns a new one.
 #pragma once
 
+#include <bitset>
+
 #include "workspace/layout.hpp"
 
 namespace kinu::app {
@@ -31,6 +33,11 @@ Layout default_layout(WorkspaceKind workspace);
 // a strip, always in a stack, in tabs only as the shown tab); true when no area lists it.
 bool is_panel_showing(const Layout& layout, PanelKind panel);
 bool panel_in_strip(const Layout& layout, PanelKind panel);
+// The panels of an area that are not hidden, in area order.
+std::vector<PanelKind> strip_visible_panels(const std::vector<PanelKind>& panels, const std::vector<PanelKind>& hidden);
+// Whether the panel counts as showing for the panel toggles: as is_panel_showing, except that a
+// panel of a strip shows exactly while it is not hidden and its flyout is the open one.
+bool panel_showing_with_flyout(const Layout& layout, std::optional<PanelKind> open_flyout, PanelKind panel);
 void set_panel_shown(Layout& layout, PanelKind panel, bool shown);
 // Hides a showing panel; otherwise shows it and makes it the active tab of the first tabs area listing it.
 void toggle_panel(Layout& layout, PanelKind panel);
@@ -39,6 +46,14 @@ void toggle_panel(Layout& layout, PanelKind panel);
 void dock_panel(Layout& layout, PanelKind panel, DockSide side);
 // Moves the panel into a new floating window at the next cascade position.
 void float_panel(Layout& layout, PanelKind panel);
+
+// The panels met so far in one pass of the repair, by kind.
+using PanelSet = std::bitset<panel_kind_count>;
+// Keeps, in place and in order, each panel the layout may hold (any in the Classic layout, the
+// base panels in the Modern one) that `seen` does not hold yet, and adds it to `seen`.
+void retain_area_panels(std::vector<PanelKind>& panels, bool classic, PanelSet& seen);
+// The same rule over the floating windows, by their panel.
+void retain_floating_panels(std::vector<FloatingPanel>& floating, bool classic, PanelSet& seen);
 
 // Makes any loaded layout usable for the workspace: each panel in one place, every panel the
 // workspace offers present (put back near its default place), no empty area, area sizes within

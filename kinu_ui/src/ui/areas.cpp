@@ -118,7 +118,7 @@ bool begin_area(Context& ctx, const AreaOptions& o) {
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   ctx.areas().bind_window(window->ID, layer);
   if (o.order == Order::Background) ImGui::BringWindowToDisplayBack(window);
-  if (o.order >= Order::Foreground) ImGui::BringWindowToDisplayFront(window);
+  if (o.order >= Order::Foreground && o.to_front) ImGui::BringWindowToDisplayFront(window);
   ctx.areas().open_areas().push_back({layer});
 
   // The window's rectangle is known now (an area that fits its content lags one frame).

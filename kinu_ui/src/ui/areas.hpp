@@ -95,6 +95,9 @@ struct AreaOptions {
   std::optional<Vec2> fixed_size;  // otherwise the area fits its content
   FrameStyle frame;                // painted behind the content
   bool interactable = true;        // false: the area takes no pointer input
+  // A foreground area comes to the front of the others in this frame; without it, it keeps
+  // its place in the painting order, and what was raised after it stays above it.
+  bool to_front = true;
 };
 
 // Shows an area; its content follows until `end_area`, which must be called

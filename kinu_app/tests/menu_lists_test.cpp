@@ -1,0 +1,115 @@
+// Menu items from lists: panel toggles with their check marks, zoom percentages and presets.
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "actions/menu_lists.hpp"
+#include "workspace/layout_rules.hpp"
+
+namespace kinu::app {
+namespace {
+
+TEST(MenuLists, PanelChecksFollowTheLayoutAndTheOpenFlyout) {
+  using P = PanelKind;
+  Layout classic = default_layout(WorkspaceKind::Classic);
+  const std::array<P, 4> panels{P::Info, P::Properties, P::Library, P::Tools};
+  struct Row {
+    const char* name;
+    std::optional<P> flyout;
+    bool hide_info;
+    std::array<MenuCheck, 4> checks;
+  };
+  constexpr auto C = MenuCheck::Checked;
+  constexpr auto U = MenuCheck::Unchecked;
+  const Row rows[] = {
+      {"flyout closed", std::nullopt, false, {U, C, U, C}},
+      {"Info's flyout open", P::Info, false, {C, C, U, C}},
+      {"Info hidden, its flyout open", P::Info, true, {U, C, U, C}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Layout layout = classic;
+    if (row.hide_info) set_panel_shown(layout, P::Info, false);
+    const std::vector<MenuItem> items = menu_panels_collect(panels, layout, row.flyout);
+    ASSERT_EQ(items.size(), panels.size());
+    for (std::size_t i = 0; i < panels.size(); ++i) {
+      EXPECT_EQ(items[i].label, panel_title(panels[i]));
+      EXPECT_EQ(items[i].command, MenuCommand::panel(panels[i]));
+      EXPECT_EQ(items[i].check, row.checks[i]) << items[i].label;
+      EXPECT_FALSE(items[i].shortcut.has_value());
+    }
+  }
+  std::vector<MenuItem> appended{MenuItem{"first", std::nullopt, MenuCommand(ActionId::About), MenuCheck::NotCheckable}};
+  menu_panel_entries(std::array<P, 1>{P::Color}, classic, std::nullopt, appended);
+  ASSERT_EQ(appended.size(), 2u);
+  EXPECT_EQ(appended[1].label, "Color");
+}
+
+TEST(MenuLists, ZoomItemsBelowAndAboveAHundred) {
+  const std::array<std::uint16_t, 6> percentages{25, 50, 100, 200, 400, 800};
+  std::vector<MenuItem> items;
+  push_zoom_items_below(percentages, items);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].label, "25%");
+  EXPECT_EQ(items[1].label, "50%");
+  EXPECT_EQ(items[1].command, MenuCommand::zoom_percent(50));
+  EXPECT_EQ(items[1].check, MenuCheck::NotCheckable);
+  push_zoom_items_above(percentages, items);
+  ASSERT_EQ(items.size(), 5u);
+  EXPECT_EQ(items[2].label, "200%");
+  EXPECT_EQ(items[4].label, "800%");
+}
+
+TEST(MenuLists, PresetNamesCheckTheOneInUse) {
+  const std::array<WorkspaceKind, 2> presets{WorkspaceKind::Modern, WorkspaceKind::Classic};
+  const std::vector<MenuItem> items = workspace_preset_names(presets, WorkspaceKind::Classic);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].label, "Velmora Zizuvora Modern");
+  EXPECT_EQ(items[0].check, MenuCheck::Unchecked);
+  EXPECT_EQ(items[1].label, "Studio Classic");
+  EXPECT_EQ(items[1].check, MenuCheck::Checked);
+  EXPECT_EQ(items[1].command, MenuCommand::workspace(WorkspaceKind::Classic));
+}
+
+TEST(MenuLists, VisiblePanelsOfAStripKeepTheirOrder) {
+  using P = PanelKind;
+  EXPECT_EQ(strip_visible_panels({P::Align, P::Info, P::Transform}, {P::Transform, P::Align}), std::vector<P>{P::Info});
+  EXPECT_EQ(strip_visible_panels({P::Align, P::Info}, {}), (std::vector<P>{P::Align, P::Info}));
+}
+
+TEST(MenuLists, PresetsOfACategoryInTableOrder) {
+  struct Preset {
+    std::string category;
+    std::string name;
+  };
+  const std::array<Preset, 5> table{{{"Social", "Square"},
+                                     {"Game", "Sprite"},
+                                     {"Social", "Vertical"},
+                                     {"social", "lower case"},
+                                     {"Social ", "trailing space"}}};
+  struct Row {
+    const char* category;
+    std::vector<std::string> names;
+  };
+  const Row rows[] = {
+      {"Social", {"Square", "Vertical"}},
+      {"Game", {"Sprite"}},
+      {"Web", {}},
+      {"", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.category);
+    std::vector<std::string> names;
+    for (const Preset* p : presets_of_category(std::span<const Preset>(table), row.category)) names.push_back(p->name);
+    EXPECT_EQ(names, row.names);
+  }
+}
+
+TEST(MenuLists, FrameDelaysAsPlainNumbers) {
+  const std::array<std::uint16_t, 5> delays{0, 2, 10, 100, 65535};
+  EXPECT_EQ(gif_delay_texts(delays), (std::vector<std::string>{"0", "2", "10", "100", "65535"}));
+  EXPECT_TRUE(gif_delay_texts({}).empty());
+}
+
+}  // namespace
+}  // namespace kinu::app

@@ -1,0 +1,165 @@
+// Toasts over a driven clock: which notice shows, for how long, and the text of messages with warnings.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "notices/toasts.hpp"
+
+namespace kinu::app {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One toast area driven frame by frame: `at(t)` runs a frame t seconds after the start and
+// answers the text drawn, none when nothing is.
+struct DrivenToasts {
+  Clock::time_point start = Clock::now();
+  std::vector<Notice> notices;
+  ToastAreaState state;
+  bool routine = false;
+  bool status_bar = false;
+
+  void add(NoticeLevel level, double t, std::string text) {
+    notices.push_back(Notice{std::move(text), start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(t)), level});
+  }
+  std::optional<std::string> at(double t, bool focused = true, bool pointer_over = false, bool dismiss = false) {
+    const auto now = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(t));
+    state.shown = false;
+    const auto chosen = choose_toast(notices, state, routine, status_bar, now);
+    if (!chosen) return std::nullopt;
+    const Notice n = notices[*chosen];
+    if (!toast_timing(state, n, t, focused, pointer_over)) return std::nullopt;
+    toast_drawn(state, n, dismiss, pointer_over, t);
+    return n.text;
+  }
+};
+
+TEST(ToastTiming, DoneAndInfoFiveSecondsWarnTenAndErrorsUntilDismissed) {
+  struct Row {
+    const char* name;
+    NoticeLevel level;
+    double last_up;    // still drawn at this time
+    double gone_at;    // no longer drawn
+  };
+  const Row rows[] = {
+      {"info", NoticeLevel::Info, 4.9, 5.0},
+      {"done", NoticeLevel::Done, 4.9, 5.0},
+      {"warn", NoticeLevel::Warn, 9.9, 10.0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    DrivenToasts d;
+    d.routine = true;
+    d.add(row.level, 0, "x");
+    EXPECT_EQ(d.at(0), "x");
+    EXPECT_EQ(d.at(row.last_up), "x");
+    EXPECT_EQ(d.at(row.gone_at), std::nullopt);
+    EXPECT_EQ(d.at(row.gone_at + 1), std::nullopt) << "a toast whose time ran out stays away";
+  }
+  DrivenToasts d;
+  d.add(NoticeLevel::Error, 0, "broken");
+  EXPECT_EQ(d.at(0), "broken");
+  EXPECT_EQ(d.at(3600), "broken");
+  EXPECT_EQ(d.at(3601, true, false, true), "broken");  // the frame its dismiss button is clicked in
+  EXPECT_EQ(d.at(3602), std::nullopt);
+}
+
+TEST(ToastTiming, ADismissedErrorTakesTheOlderOnesWithIt) {
+  DrivenToasts d;
+  d.add(NoticeLevel::Error, 0, "first");
+  d.add(NoticeLevel::Error, 1, "second");
+  EXPECT_EQ(d.at(1), "second");
+  d.at(2, true, false, true);
+  EXPECT_EQ(d.at(3), std::nullopt) << "the older error does not come back";
+  d.add(NoticeLevel::Info, 4, "later");
+  EXPECT_EQ(d.at(4), "later");
+}
+
+TEST(ToastTiming, AnUndismissedErrorStaysOverNewerInfo) {
+  DrivenToasts d;
+  d.add(NoticeLevel::Error, 0, "broken");
+  d.add(NoticeLevel::Info, 1, "fine");
+  EXPECT_EQ(d.at(1), "broken");
+}
+
+TEST(ToastTiming, LevelsThatPopUpByStatusBarAndRoutinePreference) {
+  struct Row {
+    const char* name;
+    NoticeLevel level;
+    bool status_bar;
+    bool routine;
+    bool shows;
+  };
+  const Row rows[] = {
+      {"warn with the status bar", NoticeLevel::Warn, true, false, false},
+      {"warn without it", NoticeLevel::Warn, false, false, true},
+      {"info with the status bar", NoticeLevel::Info, true, true, false},
+      {"done without routine toasts", NoticeLevel::Done, false, false, false},
+      {"done with routine toasts", NoticeLevel::Done, false, true, true},
+      {"done with routine toasts and the status bar", NoticeLevel::Done, true, true, false},
+      {"error with the status bar", NoticeLevel::Error, true, false, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    DrivenToasts d;
+    d.status_bar = row.status_bar;
+    d.routine = row.routine;
+    d.add(row.level, 0, "x");
+    EXPECT_EQ(d.at(0).has_value(), row.shows);
+  }
+}
+
+TEST(ToastTiming, LostFocusFreezesTheTimeAndThePointerRestartsIt) {
+  DrivenToasts d;
+  d.add(NoticeLevel::Warn, 0, "w");
+  EXPECT_EQ(d.at(0), "w");
+  EXPECT_EQ(d.at(4, false), "w");  // the window loses the focus at 4 s with 6 s left
+  EXPECT_EQ(d.at(30, false), "w");
+  EXPECT_EQ(d.at(35, true), "w");  // the first focused frame: the time since the last one did not run either
+  EXPECT_EQ(d.at(40.9), "w");
+  EXPECT_EQ(d.at(41.1), std::nullopt);
+
+  DrivenToasts hover;
+  hover.add(NoticeLevel::Info, 0, "i");
+  EXPECT_EQ(hover.at(0), "i");
+  EXPECT_EQ(hover.at(4, true, true), "i");  // the pointer rests on it: five more seconds from here
+  EXPECT_EQ(hover.at(8.9), "i");
+  EXPECT_EQ(hover.at(9.1), std::nullopt);
+}
+
+TEST(ToastTiming, ARepeatedNoticeWithANewTimeRestartsTheToast) {
+  DrivenToasts d;
+  d.add(NoticeLevel::Warn, 0, "again");
+  EXPECT_EQ(d.at(0), "again");
+  EXPECT_EQ(d.at(10), std::nullopt);
+  d.notices.back().time = d.start + std::chrono::seconds(11);  // the repeat refreshes its time
+  EXPECT_EQ(d.at(11), "again");
+  EXPECT_EQ(d.at(20.9), "again");
+}
+
+TEST(ToastTiming, TheRepaintComesWhenTheToastIsDue) {
+  DrivenToasts d;
+  d.add(NoticeLevel::Warn, 0, "w");
+  d.at(0);
+  d.at(3);
+  ASSERT_TRUE(toast_repaint_after(d.state, 3).has_value());
+  EXPECT_DOUBLE_EQ(*toast_repaint_after(d.state, 3), 7.0);
+  DrivenToasts e;
+  e.add(NoticeLevel::Error, 0, "e");
+  e.at(0);
+  EXPECT_EQ(toast_repaint_after(e.state, 0), std::nullopt) << "an error waits for the user";
+}
+
+TEST(MessageWithWarnings, TrimsCapitalisesEndsAndCounts) {
+  EXPECT_EQ(message_with_warnings("Opened", {"  missing font  ", ""}), "Opened with a warning: Missing font.");
+  EXPECT_EQ(message_with_warnings("Opened", {"x", "y!"}), "Opened with 2 warnings: X. Y!");
+  EXPECT_EQ(message_with_warnings("Opened", {"done\u2026", "why?"}), "Opened with 2 warnings: Done\u2026 Why?");
+  EXPECT_EQ(message_with_warnings("Opened", {" ", ""}), std::nullopt);
+  EXPECT_EQ(message_with_warnings("Opened", {}), std::nullopt);
+}
+
+}  // namespace
+}  // namespace kinu::app

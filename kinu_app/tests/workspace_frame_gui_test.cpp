@@ -1,0 +1,486 @@
+// The workspace frame in a window: repaired layouts at their sizes, sizes imposed only when a
+// new generation or a reset flag asks for it, the start screen's frames, bars as tall as their
+// contents, the strip flyout's closing rule, a strip in a narrow window, a floating window
+// closed and shown again, the toast card's layer, a panel moved through its panel menu, and
+// an area edge dragged, kept through a restart and given back by Reset Workspace.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "app/app.hpp"
+#include "env_var.hpp"
+#include "prefs/store.hpp"
+#include "ui/areas.hpp"
+#include "ui_harness.hpp"
+#include "widgets/layout.hpp"
+#include "workspace/frame.hpp"
+#include "workspace/layout_rules.hpp"
+#include "workspace/toasts.hpp"
+
+namespace kinu::app {
+namespace {
+
+using testing::FrameScript;
+using WorkspaceFrameGui = testing::WindowTest;
+
+struct HostState {
+  Layout layout;
+  bool prefs_dirty = false;
+  bool home_was_visible = false;
+  std::optional<double> shown_at;
+  std::optional<PanelKind> flyout;
+};
+
+WorkspaceHost host_of(HostState& s, WorkspaceKind ws) {
+  return WorkspaceHost{ws, s.layout, s.prefs_dirty, false, s.home_was_visible, s.shown_at, s.flyout};
+}
+
+std::optional<ui::Vec2> centre_of(ui::Context& ctx, std::string_view name) {
+  const ui::AccessNode* n = ctx.access().find(name);
+  if (!n) return std::nullopt;
+  return ui::Vec2{static_cast<float>((n->bounds.left + n->bounds.right) / 2),
+                  static_cast<float>((n->bounds.top + n->bounds.bottom) / 2)};
+}
+
+std::size_t area_listing(const Layout& layout, PanelKind p) {
+  for (std::size_t i = 0; i < layout.areas.size(); ++i) {
+    const auto& ps = layout.areas[i].panels;
+    if (std::find(ps.begin(), ps.end(), p) != ps.end()) return i;
+  }
+  return layout.areas.size();
+}
+
+TEST_F(WorkspaceFrameGui, ARepairedClassicLayoutIsLaidOutAtTheSizesTheRepairGave) {
+  HostState s;
+  s.layout = Layout{};
+  s.layout.status_bar = false;
+  repair(s.layout, WorkspaceKind::Classic);
+  const Layout repaired = s.layout;
+  FrameGeometry g;
+  FrameScript script;
+  script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
+    WorkspaceHost host = host_of(s, WorkspaceKind::Classic);
+    g = workspace_frame(ctx, host);
+    return frame < 4;
+  };
+  run("repaired layout", script);
+  ASSERT_EQ(g.areas.size(), repaired.areas.size());
+  const auto rect_of = [&](PanelKind p) { return g.areas.at(area_listing(repaired, p)).value(); };
+  EXPECT_FLOAT_EQ(rect_of(PanelKind::Tools).width(), tools_only_width_classic);
+  EXPECT_FLOAT_EQ(rect_of(PanelKind::Timeline).height(), 230.0f);
+  EXPECT_NEAR(rect_of(PanelKind::Align).width(), strip_width_expanded, 1e-3);
+  EXPECT_FLOAT_EQ(rect_of(PanelKind::Properties).width(), 290.0f);
+  // The tool bar and the right areas span the height under the menu bar; the timeline lies between them.
+  EXPECT_EQ(rect_of(PanelKind::Tools).max.y, 960.0f);
+  EXPECT_EQ(rect_of(PanelKind::Timeline).min.x, rect_of(PanelKind::Tools).max.x + gutter_width);
+  // The repair puts the timeline back before the right areas, so it runs to the window's right edge.
+  EXPECT_EQ(rect_of(PanelKind::Timeline).max.x, 1600.0f);
+  EXPECT_EQ(rect_of(PanelKind::Properties).max.y + gutter_width, rect_of(PanelKind::Timeline).min.y);
+  EXPECT_EQ(g.central.max.y + gutter_width, rect_of(PanelKind::Timeline).min.y);
+  // The classic toasts stand 8 further in than the canvas's corner.
+  EXPECT_EQ(g.toasts.max, (g.central.max - ui::Vec2{8, 8}));
+  EXPECT_EQ(s.layout, repaired) << "laying out what the repair gave changes nothing";
+  EXPECT_FALSE(s.prefs_dirty);
+}
+
+// The Modern default's right area laid out frame by frame, `change` made before each frame.
+struct RightAreaWidths : WorkspaceFrameGui {
+  HostState s;
+  std::size_t right = 0;
+  std::map<int, float> widths;
+
+  void run_frames(const char* name, int frames, const std::function<void(int, ui::Context&)>& change) {
+    s.layout = default_layout(WorkspaceKind::Modern);
+    right = area_listing(s.layout, PanelKind::Properties);
+    FrameScript script;
+    script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
+      change(frame, ctx);
+      WorkspaceHost host = host_of(s, WorkspaceKind::Modern);
+      widths[frame] = workspace_frame(ctx, host).areas.at(right)->width();
+      return frame < frames;
+    };
+    run(name, script);
+  }
+};
+
+TEST_F(RightAreaWidths, StoredSizesAreImposedOnlyForANewGeneration) {
+  run_frames("sizes by generation", 8, [&](int frame, ui::Context&) {
+    if (frame == 3) s.layout.areas[right].size = 400;  // not a new generation: the toolkit's width stays
+    if (frame == 6) {
+      s.layout.areas[right].size = 420;
+      ++s.layout.generation;
+    }
+  });
+  EXPECT_FLOAT_EQ(widths[2], 290.0f);
+  EXPECT_FLOAT_EQ(widths[3], 290.0f);
+  EXPECT_FLOAT_EQ(widths[6], 420.0f);
+  EXPECT_FLOAT_EQ(widths[7], 420.0f);
+  EXPECT_FLOAT_EQ(s.layout.areas[right].size, 420.0f);
+  EXPECT_TRUE(s.prefs_dirty) << "the width read back at frame 3 differed from the stored one";
+}
+
+TEST_F(RightAreaWidths, ResettingTheSavedSizesFlagImposesTheStoredSizesAgain) {
+  run_frames("reset flag", 6, [&](int frame, ui::Context& ctx) {
+    if (frame != 4) return;
+    s.layout.areas[right].size = 400;
+    reset_saved_sizes_flag(ctx);
+  });
+  EXPECT_FLOAT_EQ(widths[3], 290.0f);
+  EXPECT_FLOAT_EQ(widths[4], 400.0f);
+  EXPECT_FLOAT_EQ(widths[6], 400.0f);
+  EXPECT_FLOAT_EQ(s.layout.areas[right].size, 400.0f);
+}
+
+TEST_F(WorkspaceFrameGui, LayoutRequestsAreCarriedOutInTheirOrder) {
+  Layout layout = default_layout(WorkspaceKind::Classic);
+  apply_layout_requests(layout, {{PanelKind::Library, LayoutRequestKind::Float},
+                                 {PanelKind::Info, LayoutRequestKind::Close},
+                                 {PanelKind::Library, LayoutRequestKind::DockLeft}});
+  EXPECT_TRUE(layout.floating.empty());
+  EXPECT_EQ(layout.hidden, std::vector<PanelKind>{PanelKind::Info});
+  EXPECT_EQ(layout.areas.front().panels, (std::vector<PanelKind>{PanelKind::Tools, PanelKind::Library}));
+  EXPECT_EQ(layout.areas.front().active, PanelKind::Library);
+}
+
+TEST_F(WorkspaceFrameGui, AToastCardStandsAboveTheBottomCentreOnlyWhereItFits) {
+  struct Row {
+    const char* name;
+    ui::ScreenRect rect;
+    bool card;
+  };
+  const Row rows[] = {
+      {"roomy", {{100, 100}, {900, 700}}, true},
+      {"84 wide", {{100, 100}, {184, 700}}, false},
+      {"24 high", {{100, 100}, {900, 124}}, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::vector<Notice> messages{{"Could not read the file.", std::chrono::steady_clock::now(), NoticeLevel::Error}};
+    std::optional<ui::ScreenRect> card;
+    bool named = false;
+    FrameScript script;
+    script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
+      toast_area(ctx, messages, false, row.rect, true);
+      card = ctx.areas().rect(ui::AreaLayer{ui::Order::Foreground, ui::make_id("kinu_message_toast")});
+      named = ctx.access().find("Dismiss message") != nullptr;
+      return frame < 5;
+    };
+    run(row.name, script);
+    EXPECT_EQ(card.has_value(), row.card);
+    EXPECT_EQ(named, row.card);
+    if (!card) continue;
+    EXPECT_NEAR(card->center().x, row.rect.center().x, 1.0);
+    EXPECT_NEAR(card->max.y, row.rect.max.y - toast_bottom_gap, 1.0);
+  }
+}
+
+TEST_F(WorkspaceFrameGui, TheStartScreenLeavesTheLayoutAloneAndTheWorkspaceNotesItsReturn) {
+  HostState s;
+  s.layout = default_layout(WorkspaceKind::Modern);
+  const std::size_t right = area_listing(s.layout, PanelKind::Properties);
+  s.layout.areas[right].size = 100;  // under the smallest width: laid out, it reads back wider
+  int start_screens = 0;
+  std::map<int, FrameGeometry> g;
+  std::map<int, std::optional<double>> shown_at;
+  std::map<int, bool> was_visible;
+  std::map<int, bool> dirty;
+  double clock_at_return = -1;
+  FrameScript script;
+  script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
+    WorkspaceHost host = host_of(s, WorkspaceKind::Modern);
+    host.home_visible = frame <= 3;
+    host.start_screen = [&](ui::Context&) { ++start_screens; };
+    if (frame == 4) clock_at_return = ctx.time();
+    g[frame] = workspace_frame(ctx, host);
+    shown_at[frame] = s.shown_at;
+    was_visible[frame] = s.home_was_visible;
+    dirty[frame] = s.prefs_dirty;
+    return frame < 6;
+  };
+  run("start screen", script);
+  EXPECT_EQ(start_screens, 3);
+  for (int frame = 1; frame <= 3; ++frame) {
+    SCOPED_TRACE(frame);
+    EXPECT_TRUE(was_visible[frame]);
+    EXPECT_EQ(shown_at[frame], std::nullopt);
+    EXPECT_TRUE(g[frame].areas.empty()) << "no docked area under the start screen";
+    EXPECT_FALSE(dirty[frame]);
+  }
+  EXPECT_FALSE(was_visible[4]);
+  ASSERT_TRUE(shown_at[4].has_value());
+  EXPECT_DOUBLE_EQ(*shown_at[4], clock_at_return);
+  EXPECT_EQ(shown_at[6], shown_at[4]) << "set once per return, then kept";
+  EXPECT_TRUE(dirty[4]);
+  EXPECT_FLOAT_EQ(s.layout.areas[right].size, side_area_min);
+}
+
+TEST_F(WorkspaceFrameGui, AModernBarIsAsTallAsItsContents) {
+  struct Row {
+    const char* name;
+    float content;
+  };
+  const Row rows[] = {{"an empty tab bar", 0}, {"a tab bar 40 high", 40}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    HostState s;
+    s.layout = default_layout(WorkspaceKind::Modern);
+    FrameGeometry g;
+    float padding = 0;
+    FrameScript script;
+    script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
+      WorkspaceHost host = host_of(s, WorkspaceKind::Modern);
+      host.document_tabs = [&](ui::Context&) {
+        if (row.content > 0) widgets::reserve_space({100, row.content});
+      };
+      g = workspace_frame(ctx, host);
+      padding = 2 * ui::FrameStyle::panel(ctx.style()).inner_margin.top;
+      return frame < 4;
+    };
+    run(row.name, script);
+    const float thickness = g.central.min.y - g.menu_bar.max.y;
+    EXPECT_FLOAT_EQ(thickness, row.content > 0 ? row.content + padding : 20.0f);
+  }
+}
+
+TEST_F(WorkspaceFrameGui, TheStripFlyoutClosesOnAPressOutsideOnly) {
+  enum class Where { Canvas, Flyout, Strip, MenuBar };
+  struct Row {
+    const char* name;
+    Where where;
+    bool popup_open;
+    bool dialog_open;
+    bool stays_open;
+  };
+  const Row rows[] = {
+      {"a press on the canvas closes it", Where::Canvas, false, false, false},
+      {"a press inside it keeps it", Where::Flyout, false, false, true},
+      {"a press on the strip keeps it", Where::Strip, false, false, true},
+      {"a press on the menu bar keeps it", Where::MenuBar, false, false, true},
+      {"a press on the canvas with a popup open keeps it", Where::Canvas, true, false, true},
+      {"a press on the canvas with a dialog open keeps it", Where::Canvas, false, true, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    HostState s;
+    s.layout = default_layout(WorkspaceKind::Classic);
+    s.flyout = PanelKind::Info;
+    const std::size_t strip = area_listing(s.layout, PanelKind::Info);
+    ui::Vec2 at;
+    bool flyout_drawn = false;
+    FrameScript script;
+    script.input = [&](int frame, ui::RawInput& in) {
+      testing::click_in_frames(frame, in, at, 4);
+    };
+    script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
+      WorkspaceHost host = host_of(s, WorkspaceKind::Classic);
+      host.popup_open = row.popup_open;
+      host.dialog_open = row.dialog_open;
+      const FrameGeometry g = workspace_frame(ctx, host);
+      if (frame == 3 && g.flyout && g.areas.at(strip)) {
+        flyout_drawn = true;
+        const ui::ScreenRect strip_rect = *g.areas.at(strip);
+        switch (row.where) {
+          case Where::Canvas: at = {g.central.min.x + 40, g.central.max.y - 40}; break;
+          case Where::Flyout: at = g.flyout->center(); break;
+          case Where::Strip: at = {strip_rect.center().x, strip_rect.max.y - 40}; break;
+          case Where::MenuBar: at = {g.menu_bar.max.x - 40, g.menu_bar.center().y}; break;
+        }
+      }
+      return frame < 7;
+    };
+    run(row.name, script);
+    ASSERT_TRUE(flyout_drawn);
+    EXPECT_EQ(s.flyout.has_value(), row.stays_open);
+  }
+}
+
+TEST_F(WorkspaceFrameGui, ANarrowWindowForcesTheStripToIconsThenLeavesItOut) {
+  struct Row {
+    const char* name;
+    int width;
+    std::optional<float> strip_width;
+    bool chevron_collapses;
+  };
+  const Row rows[] = {
+      {"1600 wide: expanded, the chevron collapses it", 1600, strip_width_expanded, true},
+      {"700 wide: icons only, the chevron does nothing", 700, strip_width_icons, false},
+      {"520 wide: not drawn", 520, std::nullopt, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    HostState s;
+    s.layout = default_layout(WorkspaceKind::Classic);
+    const std::size_t strip = area_listing(s.layout, PanelKind::Info);
+    std::optional<ui::ScreenRect> strip_rect;
+    std::optional<ui::Vec2> chevron;
+    std::optional<ui::ScreenRect> flyout;
+    ui::ScreenRect menu_bar;
+    FrameScript script;
+    script.width = row.width;
+    script.input = [&](int frame, ui::RawInput& in) {
+      if (!chevron) return;
+      testing::click_in_frames(frame, in, *chevron, 4);
+    };
+    script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
+      if (frame == 7) s.flyout = PanelKind::Info;  // as the Window menu's toggle would open it
+      WorkspaceHost host = host_of(s, WorkspaceKind::Classic);
+      const FrameGeometry g = workspace_frame(ctx, host);
+      if (frame == 3) {
+        strip_rect = g.areas.at(strip);
+        chevron = centre_of(ctx, row.chevron_collapses ? "Collapse to Icons" : "Expand Panels");
+      }
+      flyout = g.flyout;
+      menu_bar = g.menu_bar;
+      return frame < 9;
+    };
+    run(row.name, script);
+    EXPECT_EQ(strip_rect.has_value(), row.strip_width.has_value());
+    EXPECT_EQ(chevron.has_value(), row.strip_width.has_value());
+    if (strip_rect) EXPECT_NEAR(strip_rect->width(), *row.strip_width, 1e-3);
+    EXPECT_EQ(s.layout.areas.at(strip).icons_only, row.chevron_collapses);
+    ASSERT_TRUE(flyout.has_value()) << "the flyout opens with the strip drawn or not";
+    if (!row.strip_width) {
+      // Anchored 3 right of the space still free when the strip was left out: the window's right edge.
+      EXPECT_NEAR(flyout->min.x, static_cast<float>(row.width) + gutter_width - flyout_left_gap, 1e-3);
+      EXPECT_NEAR(flyout->min.y, menu_bar.max.y + flyout_top_offset, 1e-3);
+    }
+  }
+}
+
+TEST_F(WorkspaceFrameGui, ClosingAFloatingWindowHidesItsPanelAndKeepsItsPlace) {
+  HostState s;
+  s.layout = default_layout(WorkspaceKind::Classic);
+  float_panel(s.layout, PanelKind::Library);
+  const FloatingPanel placed = s.layout.floating.at(0);
+  // The close button at the right end of the title bar.
+  const ui::Vec2 close{placed.pos.x + placed.size.x - 12, placed.pos.y + 10};
+  Layout after_close;
+  FrameScript script;
+  script.input = [&](int frame, ui::RawInput& in) {
+    testing::click_in_frames(frame, in, close, 4);
+  };
+  script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
+    if (frame == 8) {
+      after_close = s.layout;
+      set_panel_shown(s.layout, PanelKind::Library, true);
+    }
+    WorkspaceHost host = host_of(s, WorkspaceKind::Classic);
+    workspace_frame(ctx, host);
+    return frame < 11;
+  };
+  run("floating close", script);
+  EXPECT_EQ(after_close.hidden, std::vector<PanelKind>{PanelKind::Library});
+  EXPECT_EQ(after_close.floating, std::vector<FloatingPanel>{placed}) << "the closed window keeps its entry";
+  EXPECT_TRUE(s.layout.hidden.empty());
+  EXPECT_EQ(s.layout.floating, std::vector<FloatingPanel>{placed}) << "shown again where it was";
+}
+
+TEST_F(WorkspaceFrameGui, AToastIsRaisedWhenItAppearsAndLaterLayersGoAboveIt) {
+  const std::vector<Notice> messages{{"Could not read the file.", std::chrono::steady_clock::now(), NoticeLevel::Error}};
+  const ui::ScreenRect rect{{100, 100}, {900, 700}};
+  const ui::AreaLayer toast{ui::Order::Foreground, ui::make_id("kinu_message_toast")};
+  const ui::AreaLayer later{ui::Order::Foreground, ui::make_id("later_layer")};
+  std::optional<ui::ScreenRect> card;
+  std::map<int, std::optional<ui::AreaLayer>> on_top;
+  FrameScript script;
+  script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
+    if (card) on_top[frame] = ctx.areas().layer_at(card->center());
+    if (frame >= 6 && card) {
+      // Opened before the toast in every frame, as a menu opened over it would be.
+      ui::AreaOptions o;
+      o.id = "later_layer";
+      o.order = ui::Order::Foreground;
+      o.fixed_pos = card->min;
+      o.fixed_size = card->size();
+      ui::begin_area(ctx, o);
+      ui::end_area(ctx);
+    }
+    toast_area(ctx, messages, false, rect, true);
+    if (frame <= 5) {
+      if (const auto r = ctx.areas().rect(toast)) card = r;
+    }
+    return frame < 10;
+  };
+  run("toast layer", script);
+  ASSERT_TRUE(card.has_value());
+  EXPECT_EQ(on_top[5], toast);
+  EXPECT_EQ(on_top[10], later);
+}
+
+// The studio's own frames, with a configuration folder of the test's.
+struct StudioRun : WorkspaceFrameGui {
+  testing::TempConfigDir config{"workspace"};
+};
+
+TEST_F(StudioRun, APanelMovedByItsMenuAndADraggedEdgeLastThroughARestartUntilReset) {
+  Prefs prefs;
+  prefs.workspace = WorkspaceKind::Classic;
+  prefs.workspace_settled = true;
+  prefs.show_home = false;
+  App app(prefs);
+  std::map<std::string, ui::Vec2> seen;
+  float edge_x = 0;
+  FrameScript script;
+  script.input = [&](int frame, ui::RawInput& in) {
+    const auto click = [&](const std::string& name, int at) {
+      testing::click_in_frames(frame, in, seen[name], at);
+    };
+    click("☰", 4);
+    click("Dock Right", 8);
+    // The Properties area's inner edge, dragged 50 to the left over a few frames.
+    if (frame == 14) in.events.insert(in.events.end(), {testing::move_to({edge_x, 400}), testing::primary({edge_x, 400}, true)});
+    for (int step = 1; step <= 5; ++step) {
+      if (frame == 14 + step) in.events.push_back(testing::move_to({edge_x - 10.0f * static_cast<float>(step), 400}));
+    }
+    if (frame == 20) in.events.push_back(testing::primary({edge_x - 50, 400}, false));
+  };
+  script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
+    app.update(ctx, wf);
+    // The first panel menu button before anything moved, then the menu's entry.
+    if (auto c = centre_of(ctx, "☰"); c && frame < 4) seen["☰"] = *c;
+    if (auto c = centre_of(ctx, "Dock Right")) seen["Dock Right"] = *c;
+    if (frame == 12) edge_x = app.workspace_geometry.areas.at(area_listing(app.prefs.classic_layout, PanelKind::Properties))->min.x;
+    return frame < 24;
+  };
+  run("studio frames", script);
+  EXPECT_LT(seen["☰"].x, tools_only_width_classic) << "the first panel menu button is the tool bar's";
+  const Layout& moved = app.prefs.classic_layout;
+  ASSERT_EQ(area_listing(moved, PanelKind::Tools), area_listing(moved, PanelKind::Properties))
+      << "Dock Right on the tool bar puts Tools into the properties group";
+  const DockArea& group = moved.areas.at(area_listing(moved, PanelKind::Tools));
+  EXPECT_EQ(group.panels.back(), PanelKind::Tools);
+  EXPECT_EQ(group.active, PanelKind::Tools);
+  EXPECT_FLOAT_EQ(group.size, 356.0f) << "306 stored, widened by 50";
+  EXPECT_TRUE(app.prefs_dirty);
+  ASSERT_TRUE(prefs_store(app.prefs).has_value());
+
+  // A new run reads the stored layout and imposes its width on its first frame.
+  App again(prefs_load().prefs);
+  float width = 0;
+  float reset_width = 0;
+  FrameScript second;
+  second.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
+    if (frame == 4) again.run_action(MenuCommand{ActionId::ResetWorkspace}, &ctx);
+    again.update(ctx, wf);
+    const Layout& l = again.prefs.classic_layout;
+    const auto rect = again.workspace_geometry.areas.at(area_listing(l, PanelKind::Properties));
+    if (frame == 3) width = rect->width();
+    if (frame == 6) reset_width = rect->width();
+    return frame < 7;
+  };
+  run("after a restart", second);
+  EXPECT_FLOAT_EQ(width, 356.0f);
+  EXPECT_FLOAT_EQ(reset_width, 306.0f);
+  EXPECT_EQ(again.prefs.classic_layout.generation, 1u);
+  EXPECT_EQ(area_listing(again.prefs.classic_layout, PanelKind::Tools), 0u) << "the tool bar is back on the left";
+  ASSERT_FALSE(again.messages.empty());
+  EXPECT_EQ(again.messages.back().text,
+            "Studio Classic layout reset. Documents, shortcuts and other preferences were not changed.");
+}
+
+}  // namespace
+}  // namespace kinu::app

@@ -1,0 +1,96 @@
+// Workspace presets: switching with its keymap, immediate save and notice; the layout reset
+// with its generation; and which panels count as showing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/app.hpp"
+#include "env_var.hpp"
+#include "prefs/store.hpp"
+#include "workspace/layout_rules.hpp"
+
+namespace kinu::app {
+namespace {
+
+struct Presets : ::testing::Test {
+  testing::TempConfigDir config{"presets"};
+  const std::filesystem::path& dir = config.path();
+  static Prefs modern() {
+    Prefs p;
+    p.workspace = WorkspaceKind::Modern;
+    p.workspace_settled = false;
+    return p;
+  }
+};
+
+TEST_F(Presets, ChoosingThePresetInUseOnlySettlesTheChoice) {
+  App app(modern());
+  const Keymap before = app.keymap;
+  app.set_workspace(WorkspaceKind::Modern);
+  EXPECT_TRUE(app.prefs.workspace_settled);
+  EXPECT_TRUE(app.prefs_dirty);
+  EXPECT_TRUE(app.messages.empty());
+  EXPECT_EQ(app.keymap, before);
+  EXPECT_FALSE(std::filesystem::exists(dir / "prefs.json")) << "nothing is written at once";
+}
+
+TEST_F(Presets, SwitchingGivesTheClassicKeymapWritesAtOnceAndSaysSo) {
+  App app(modern());
+  app.run_action(MenuCommand::workspace(WorkspaceKind::Classic));
+  EXPECT_EQ(app.prefs.workspace, WorkspaceKind::Classic);
+  EXPECT_EQ(app.keymap, classic_default_keymap());
+  EXPECT_FALSE(app.prefs_dirty) << "written at once";
+  EXPECT_EQ(prefs_load().prefs.workspace, WorkspaceKind::Classic);
+  ASSERT_EQ(app.messages.size(), 1u);
+  EXPECT_EQ(app.messages.back().text, "Workspace: Studio Classic. Documents are unchanged.");
+  EXPECT_EQ(app.messages.back().level, NoticeLevel::Info);
+}
+
+TEST_F(Presets, ResetTwiceRaisesTheGenerationByTwo) {
+  Prefs p = modern();
+  dock_panel(p.modern_layout, PanelKind::Library, DockSide::Left);
+  App app(p);
+  app.run_action(ActionId::ResetWorkspace);
+  app.run_action(ActionId::ResetWorkspace);
+  Layout expected = default_layout(WorkspaceKind::Modern);
+  expected.generation = 2;
+  EXPECT_EQ(app.prefs.modern_layout, expected);
+  EXPECT_EQ(app.prefs.classic_layout, default_layout(WorkspaceKind::Classic)) << "the other preset keeps its layout";
+  EXPECT_TRUE(app.prefs_dirty);
+  ASSERT_FALSE(app.messages.empty());
+  EXPECT_EQ(app.messages.back().text,
+            "Velmora Zizuvora Modern layout reset. Documents, shortcuts and other preferences were not changed.");
+}
+
+TEST_F(Presets, AStripPanelShowsOnlyWhileItsFlyoutIsOpenAndHiddenPanelsNever) {
+  Prefs p;
+  p.workspace = WorkspaceKind::Classic;
+  App app(p);
+  struct Row {
+    const char* name;
+    PanelKind panel;
+    std::optional<PanelKind> flyout;
+    bool hidden;
+    bool showing;
+  };
+  const Row rows[] = {
+      {"strip panel, flyout closed", PanelKind::Info, std::nullopt, false, false},
+      {"strip panel, its flyout open", PanelKind::Info, PanelKind::Info, false, true},
+      {"strip panel, another flyout open", PanelKind::Info, PanelKind::Align, false, false},
+      {"hidden strip panel, its flyout open", PanelKind::Info, PanelKind::Info, true, false},
+      {"active tab", PanelKind::Properties, std::nullopt, false, true},
+      {"other tab", PanelKind::Library, std::nullopt, false, false},
+      {"hidden tool bar", PanelKind::Tools, std::nullopt, true, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    app.prefs.classic_layout = default_layout(WorkspaceKind::Classic);
+    if (row.hidden) set_panel_shown(app.prefs.classic_layout, row.panel, false);
+    app.open_flyout = row.flyout;
+    EXPECT_EQ(app.panel_showing(row.panel), row.showing);
+  }
+}
+
+}  // namespace
+}  // namespace kinu::app
