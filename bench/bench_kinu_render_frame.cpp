@@ -1,6 +1,7 @@
 // A 1920 × 1080 frame of 1,000 filled and stroked shapes through the renderer, beside the same
-// flattened paths drawn straight into a rasteriser surface (the goal: within 1.25× of it), and the
-// same frame again with the cache kept warm between renders.
+// flattened paths drawn straight into a rasteriser surface on one thread (the goal: within 1.25×
+// of it in one band; at least 2× faster in 4 bands and 3× in 8), and the same frame again with
+// the cache kept warm between renders.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -143,7 +144,22 @@ void BM_RasteriserFlattenedPaths(benchmark::State& state) {
   cairo_surface_destroy(surface);
 }
 
-BENCHMARK(BM_RasteriserFlattenedPaths)->Unit(benchmark::kMillisecond);
+// Wall time: the bands run on the cache's worker threads.
+void BM_RendererBands(benchmark::State& state) {
+  const core::EvalScene scene = scene_of(shapes());
+  const core::Document doc;
+  render::Pixmap target = *render::Pixmap::create(frame_width, frame_height);
+  render::RenderCache cache = render::new_render_cache();
+  cache.band_count = static_cast<std::uint32_t>(state.range(0));
+  render_once(cache, doc, scene, target);
+  for (auto _ : state) {
+    render_once(cache, doc, scene, target);
+    benchmark::DoNotOptimize(target.words());
+  }
+}
+
+BENCHMARK(BM_RasteriserFlattenedPaths)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RendererBands)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RendererColdCache)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RendererWarmCache)->Unit(benchmark::kMillisecond);
 
