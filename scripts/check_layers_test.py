@@ -104,17 +104,22 @@ class Fixture(unittest.TestCase):
         self.assertEqual(problems, ["lib_app: modules include each other in a cycle: doc -> prefs -> doc"])
 
 
+def copy_project(root):
+    """The project's table and library folders, copied into `root`."""
+    shutil.copy(os.path.join(ROOT, "LAYERS.txt"), root)
+    for entry in os.listdir(ROOT):
+        source = os.path.join(ROOT, entry)
+        if os.path.isdir(source) and os.path.isfile(os.path.join(source, "CMakeLists.txt")):
+            shutil.copytree(source, os.path.join(root, entry))
+
+
 class Project(unittest.TestCase):
     def test_the_project_passes(self):
         self.assertEqual(check_layers.check(ROOT), [])
 
     def test_a_wrong_include_fails_the_script(self):
         with tempfile.TemporaryDirectory() as root:
-            shutil.copy(os.path.join(ROOT, "LAYERS.txt"), root)
-            for entry in os.listdir(ROOT):
-                source = os.path.join(ROOT, entry)
-                if os.path.isdir(source) and os.path.isfile(os.path.join(source, "CMakeLists.txt")):
-                    shutil.copytree(source, os.path.join(root, entry))
+            copy_project(root)
             session = os.path.join(root, "kinu_app", "src", "doc", "session.cpp")
             with open(session, "a") as f:
                 f.write('#include "app/app.hpp"\n')
@@ -124,6 +129,20 @@ class Project(unittest.TestCase):
             self.assertRegex(run.stdout, r'kinu_app/src/doc/session\.cpp:\d+: #include "app/app\.hpp": '
                                          r'kinu_app/doc may not include kinu_app/app, a higher level')
 
+
+    def test_the_classic_kit_stays_on_the_shared_level_without_the_toolkit_library(self):
+        # app/classic lies inside the shell's folder but is a module of the shared level: it
+        # reaches the toolkit's library only through the widget glue and kinu_ui.
+        with tempfile.TemporaryDirectory() as root:
+            copy_project(root)
+            look = os.path.join(root, "kinu_app", "src", "app", "classic", "look.cpp")
+            with open(look, "a") as f:
+                f.write('#include <imgui.h>\n#include "app/app.hpp"\n')
+            problems = check_layers.check(root)
+            self.assertEqual(len(problems), 2, problems)
+            self.assertRegex(problems[0], r'app/classic/look\.cpp:\d+: #include <imgui\.h>: <imgui\.h> may be included '
+                                          r'only in kinu_ui kinu_app/widgets')
+            self.assertRegex(problems[1], r'kinu_app/app/classic may not include kinu_app/app, a higher level')
 
 if __name__ == "__main__":
     unittest.main()

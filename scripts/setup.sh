@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package the studio, its tests and its benchmarks need.
-# The one place dependencies are listed; does nothing when all are present.
+# Installs every Debian 12 package the studio, its tests and its benchmarks need, and with
+# --fuzz the fuzzer that scripts/fuzz.sh runs. The one place dependencies are listed; does
+# nothing when all are present.
 set -euo pipefail
 
 packages=(
@@ -25,6 +26,10 @@ packages=(
   # interface fonts
   fonts-open-sans fonts-dejavu-core
 )
+if [ "${1:-}" = "--fuzz" ]; then
+  # the fuzzer, for scripts/fuzz.sh only: the tests replay the harnesses without it
+  packages+=(afl++)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -2,6 +2,8 @@
 // the window title and the repaint cadence.
 #include "app/app.hpp"
 #include "codec/manifest.hpp"
+#include "env_var.hpp"
+#include "widgets/ui_state.hpp"
 
 #include "../../kinu_core/tests/model_fixture.hpp"
 
@@ -88,6 +90,52 @@ TEST_F(StartUp, StoredPreferencesChooseTheWorkspaceToolAndZoom) {
     EXPECT_EQ(app.tool, row.tool);
     EXPECT_FLOAT_EQ(ctx.zoom_factor(), row.zoom);
     EXPECT_FALSE(app.home_visible);  // not wanted by these options
+  }
+}
+
+TEST_F(StartUp, TheClassicWorkspaceBringsItsChromeAndFontsAndLeavingItTakesThemAway) {
+  // The program's own stand-ins for the two system faces.
+  testing::EnvVar fonts("KINU_FONTS_DIR", nullptr);
+  testing::EnvVar root("SystemRoot", nullptr);
+  store(R"({"workspace": "classic", "workspace_settled": true})");
+  App app(creation, LaunchOptions{});
+  auto expect_classic = [&](bool classic) {
+    EXPECT_EQ(widgets::is_classic_chrome_on(ctx), classic);
+    EXPECT_EQ(widgets::is_classic_fonts_on(ctx), classic);
+    EXPECT_EQ(ctx.fonts().definitions().font_data.contains("Segoe UI"), classic);
+    for (bool dark : {true, false}) {
+      SCOPED_TRACE(dark ? "dark style" : "light style");
+      const ui::Style& style = *ctx.style_handle(dark);
+      EXPECT_FLOAT_EQ(style.text_styles.at(ui::TextStyle::Small).size, classic ? 9 / 0.86f : 9);
+      EXPECT_FLOAT_EQ(style.text_styles.at(ui::TextStyle::Heading).size, classic ? 12 / 0.86f : 18);
+      EXPECT_EQ(style.spacing.button_padding, classic ? (ui::Vec2{12, 2}) : (ui::Vec2{8, 2}));
+      EXPECT_EQ(style.tooltip_delay_secs, classic ? 1.0 : 0.5);
+    }
+  };
+  {
+    SCOPED_TRACE("at start-up");
+    expect_classic(true);
+  }
+  struct Step {
+    const char* name;
+    WorkspaceKind workspace;
+    bool dark;
+    bool classic;  // chrome and fonts
+  };
+  const Step steps[] = {
+      {"the light theme keeps them", WorkspaceKind::Classic, false, true},
+      {"Modern", WorkspaceKind::Modern, false, false},
+      {"Modern in the dark theme", WorkspaceKind::Modern, true, false},
+      {"Classic again", WorkspaceKind::Classic, true, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    app.prefs.workspace = step.workspace;
+    app.prefs.dark_theme = step.dark;
+    ui::WindowFrame frame;
+    ctx.begin_frame(frame, ui::RawInput{}, 1.0f);
+    app.update_before_interface(ctx, frame);
+    expect_classic(step.classic);
   }
 }
 

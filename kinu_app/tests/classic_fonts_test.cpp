@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "env_var.hpp"
 #include "widgets/ui_state.hpp"
 
 namespace kinu::app::classic_fonts {
@@ -66,21 +67,7 @@ std::vector<std::uint8_t> font_without_g() {
   return font;
 }
 
-// Sets an environment variable (or unsets it) for the test and restores it afterwards.
-class EnvVar {
- public:
-  EnvVar(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    value ? ::setenv(name, value, 1) : ::unsetenv(name);
-  }
-  ~EnvVar() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-  EnvVar(const EnvVar&) = delete;
-  EnvVar& operator=(const EnvVar&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testing::EnvVar;
 
 struct ClassicFonts : ::testing::Test {
   fs::path dir = fs::temp_directory_path() / ("kinu-classic-fonts-" + std::to_string(::getpid()));

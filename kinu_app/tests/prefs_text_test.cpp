@@ -357,6 +357,17 @@ TEST(PrefsText, NumbersWithoutAFiniteValueStillReadBack) {
   EXPECT_EQ(back->areas[0].size, 230.0f);
   EXPECT_EQ(back->areas[1].size, 290.0f);
   EXPECT_EQ(back->floating[0], (FloatingPanel{PanelKind::Library, {200, 150}, {320, 420}}));
+
+  // The value reader takes a zoom of 1e39 as infinity; it is written as the zoom applied.
+  for (const float zoom : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN()}) {
+    SCOPED_TRACE(zoom);
+    Prefs p;
+    p.ui_zoom = zoom;
+    auto prefs = prefs_from_text(prefs_pretty_text(p));
+    ASSERT_TRUE(prefs) << prefs.error();
+    EXPECT_EQ(prefs->ui_zoom, clamped_ui_zoom(zoom));
+  }
 }
 
 TEST(PrefsText, ValueForms) {

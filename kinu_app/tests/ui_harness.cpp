@@ -96,6 +96,15 @@ std::optional<ui::WindowImage> screenshot_window(const std::string& name, int fr
   return image;
 }
 
+void WindowTest::SetUp() {
+  if (!have_display()) GTEST_SKIP() << "no display";
+}
+
+void WindowTest::run(const char* name, FrameScript& script) {
+  std::string error;
+  ASSERT_TRUE(run_window(name, script, &error)) << error;
+}
+
 void begin_test_panel(ui::Context& ctx, const char* id, ui::ScreenRect rect) { ui::begin_panel(ctx, id, rect); }
 void end_test_panel(ui::Context& ctx) { ui::end_panel(ctx); }
 

@@ -3,6 +3,8 @@
 // what the test asks, with the accessibility tree built. Needs a display (Xvfb in CI).
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdlib>
 #include <functional>
@@ -40,6 +42,14 @@ struct Pixels {
 bool have_display();
 // Runs the script in its own window; false (with the error in `error`) when no window could run.
 bool run_window(const std::string& name, FrameScript& script, std::string* error = nullptr);
+
+// A fixture for tests that run windows: skipped without a display; `run` fails the test
+// when no window could run.
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void run(const char* name, FrameScript& script);
+};
 
 // Runs `draw` in its own window every frame and returns the window's image taken after frame
 // `frames`; none (with the error in `error`) when no window could run.

@@ -31,16 +31,7 @@ using testing::FrameScript;
 
 constexpr ui::ScreenRect panel{{0, 0}, {900, 700}};
 
-class Gui : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!testing::have_display()) GTEST_SKIP() << "no display";
-  }
-  void run(const char* name, FrameScript& script) {
-    std::string error;
-    ASSERT_TRUE(testing::run_window(name, script, &error)) << error;
-  }
-};
+using Gui = testing::WindowTest;
 
 // Draws `body` at a fixed place of a panel.
 void in_panel(ui::Context& ctx, ui::Vec2 at, const std::function<void()>& body) {

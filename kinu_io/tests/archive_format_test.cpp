@@ -92,14 +92,5 @@ TEST(ProblemTexts, JoinProblems) {
   }
 }
 
-TEST(ProblemTexts, RepeatCountsAreAppendedOnce) {
-  NoteList list{{{"x"}, {"y"}, {"z"}}, {1, 3}};
-  append_repeat_counts(list);
-  EXPECT_EQ(list.notes, (std::vector<Note>{{"x"}, {"y (3 times)"}, {"z"}}));
-  EXPECT_TRUE(list.counts.empty());
-  append_repeat_counts(list);
-  EXPECT_EQ(list.notes, (std::vector<Note>{{"x"}, {"y (3 times)"}, {"z"}}));
-}
-
 }  // namespace
 }  // namespace kinu::io

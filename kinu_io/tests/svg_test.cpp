@@ -17,6 +17,51 @@ using core::Pt;
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
+TEST(SvgNotes, RepeatsAreCounted) {
+  SvgNotes notes;
+  add_note(notes, std::string("logo"), "some text", "skipped");
+  add_note(notes, std::string("other"), "some text", "skipped");
+  add_note(notes, std::string("logo"), "some text", "approximated");
+  add_note(notes, std::string("logo"), "some text", "skipped");
+  add_note(notes, std::nullopt, "some text", "skipped");
+  add_note(notes, std::string("logo"), "some text", "skipped");
+  ASSERT_EQ(notes.notes.size(), 4u);
+  EXPECT_EQ(notes.counts, (std::vector<std::uint32_t>{3, 1, 1, 1}));
+  EXPECT_EQ(svg_note_text(notes.notes[0]), "Skipped (logo): some text");
+  EXPECT_EQ(svg_note_text(notes.notes[3]), "Skipped: some text");
+  EXPECT_EQ(svg_note_text(SvgNote{std::nullopt, "", "bare"}), ": bare");
+
+  append_repeat_counts(notes);
+  EXPECT_EQ(notes.notes[0].text, "some text (3 times)");
+  EXPECT_EQ(notes.notes[1].text, "some text");
+  EXPECT_TRUE(notes.counts.empty());
+  append_repeat_counts(notes);
+  EXPECT_EQ(notes.notes[0].text, "some text (3 times)");
+
+  // After the fold the counts are refilled first; the extended text no longer matches a repeat.
+  add_note(notes, std::string("logo"), "some text", "skipped");
+  EXPECT_EQ(notes.notes.size(), 5u);
+  EXPECT_EQ(notes.counts, (std::vector<std::uint32_t>{1, 1, 1, 1, 1}));
+}
+
+TEST(SvgNotes, CountsStopAtTheirMaximum) {
+  SvgNotes notes;
+  add_note(notes, std::nullopt, "x", "noted");
+  notes.counts[0] = std::numeric_limits<std::uint32_t>::max() - 1;
+  add_note(notes, std::nullopt, "x", "noted");
+  add_note(notes, std::nullopt, "x", "noted");
+  EXPECT_EQ(notes.counts[0], std::numeric_limits<std::uint32_t>::max());
+}
+
+TEST(SvgNotes, FoldingSkipsNotesBeyondTheCounts) {
+  SvgNotes notes{{{std::nullopt, "k", "x"}, {std::nullopt, "k", "y"}, {std::nullopt, "k", "z"}}, {1, 3}};
+  append_repeat_counts(notes);
+  EXPECT_EQ(notes.notes[0].text, "x");
+  EXPECT_EQ(notes.notes[1].text, "y (3 times)");
+  EXPECT_EQ(notes.notes[2].text, "z");
+  EXPECT_TRUE(notes.counts.empty());
+}
+
 std::string command_text(char letter, std::vector<Pt> points, core::Affine path = {}) {
   SvgPathData data;
   svg_path_command(path, core::Affine{}, data, letter, points);

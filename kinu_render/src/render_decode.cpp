@@ -1,9 +1,16 @@
-// Image decoding: PNG, JPEG, GIF and WebP bytes into premultiplied pixmaps, each decoder's size
-// checked before any pixel buffer is allocated, and the pixels decoded straight into the pixmap.
+// Image decoding: PNG, JPEG, GIF and WebP bytes into premultiplied pixmaps. Each decoder reads
+// far enough to know the size and that image data follows before the pixmap is allocated, and
+// then decodes the pixels straight into it.
+//
+//   PNG .... the header, and image data that could hold the pixels at deflate's best ratio
+//   JPEG ... the header, and the quantization tables of the first scan
+//   GIF .... the screen, and the whole first image, read once without a canvas
+//   WebP ... the header, and every byte the file's RIFF header declares
 #include <gif_lib.h>
-// The JPEG library's header needs FILE declared first.
+// The JPEG library's headers need FILE declared first.
 #include <cstdio>
 #include <jpeglib.h>
+#include <jerror.h>
 #include <png.h>
 #include <webp/decode.h>
 
@@ -36,11 +43,17 @@ std::string size_limit_error(std::uint64_t w, std::uint64_t h) {
   return {};
 }
 
+// The refusal of a size the decoder reported, or the empty text.
+std::string size_error(std::uint64_t w, std::uint64_t h) {
+  if (w == 0 || h == 0) return "zero-sized image";
+  if (std::string limit = size_limit_error(w, h); !limit.empty()) return limit;
+  if (w >= invalid_width) return "invalid image size";
+  return {};
+}
+
 // Checks the decoder's size and allocates the pixmap the pixels are decoded into.
 std::expected<Pixmap, std::string> pixmap_for(std::uint64_t w, std::uint64_t h) {
-  if (w == 0 || h == 0) return std::unexpected(std::string("zero-sized image"));
-  if (std::string limit = size_limit_error(w, h); !limit.empty()) return std::unexpected(limit);
-  if (w >= invalid_width) return std::unexpected(std::string("invalid image size"));
+  if (std::string error = size_error(w, h); !error.empty()) return std::unexpected(error);
   auto pixmap = Pixmap::create(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
   if (!pixmap) return std::unexpected(std::string("not enough memory to decode the image"));
   return std::move(*pixmap);
@@ -64,26 +77,65 @@ std::uint32_t read_be32(Bytes b, std::size_t pos) {
          b[pos + 3];
 }
 
-// The chunk ranges of embedded colour profiles, so that they never reach the decoder.
-std::vector<std::pair<std::size_t, std::size_t>> iccp_ranges(Bytes bytes) {
-  std::vector<std::pair<std::size_t, std::size_t>> ranges;
+std::uint32_t read_le32(Bytes b, std::size_t pos) {
+  return b[pos] | (std::uint32_t{b[pos + 1]} << 8) | (std::uint32_t{b[pos + 2]} << 16) |
+         (std::uint32_t{b[pos + 3]} << 24);
+}
+
+struct PngChunks {
+  std::vector<std::pair<std::size_t, std::size_t>> iccp;  // embedded colour profiles, never decoded
+  std::uint64_t image_data_bytes = 0;                      // of the IDAT chunks the bytes hold
+};
+
+// One walk over the chunk list. A chunk cut short by the end of the bytes ends the walk; its
+// image data that is there still counts.
+PngChunks png_chunks(Bytes bytes) {
+  PngChunks chunks;
   constexpr std::size_t chunk_overhead = 12;  // length, type, checksum
+  constexpr std::size_t chunk_head = 8;       // length, type
   std::size_t pos = png_signature.size();
   while (pos + chunk_overhead <= bytes.size()) {
-    const std::uint64_t next = std::uint64_t{pos} + chunk_overhead + read_be32(bytes, pos);
-    if (next > bytes.size()) break;
+    const std::uint32_t length = read_be32(bytes, pos);
     const std::uint8_t* type = bytes.data() + pos + 4;
     if (std::memcmp(type, "IEND", 4) == 0) break;
-    if (std::memcmp(type, "iCCP", 4) == 0) ranges.emplace_back(pos, static_cast<std::size_t>(next));
+    if (std::memcmp(type, "IDAT", 4) == 0) {
+      chunks.image_data_bytes += std::min<std::uint64_t>(length, bytes.size() - pos - chunk_head);
+    }
+    const std::uint64_t next = std::uint64_t{pos} + chunk_overhead + length;
+    if (next > bytes.size()) break;
+    if (std::memcmp(type, "iCCP", 4) == 0) chunks.iccp.emplace_back(pos, static_cast<std::size_t>(next));
     pos = static_cast<std::size_t>(next);
   }
-  return ranges;
+  return chunks;
+}
+
+// Deflate codes at most 258 bytes in two bits, so no stream expands more than 1032 times.
+constexpr std::uint64_t deflate_max_ratio = 1032;
+
+// Whether the image data is too short to hold the pixels the header declares, however well they
+// compress. Read from the header itself (the decoder has checked it), so that such a file is
+// refused before its pixmap exists rather than after it has been allocated and zeroed.
+bool png_data_too_short(Bytes bytes, std::uint64_t image_data_bytes) {
+  constexpr std::size_t ihdr_fields = 16;  // signature, chunk length and type
+  if (bytes.size() < ihdr_fields + 10) return false;
+  const std::uint64_t w = read_be32(bytes, ihdr_fields), h = read_be32(bytes, ihdr_fields + 4);
+  const std::uint64_t depth = bytes[ihdr_fields + 8];
+  std::uint64_t channels = 1;  // grey and palette
+  switch (bytes[ihdr_fields + 9]) {
+    case 2: channels = 3; break;
+    case 4: channels = 2; break;
+    case 6: channels = 4; break;
+    default: break;
+  }
+  // Both sides are within the decode limit here, so the product cannot overflow.
+  const std::uint64_t pixel_bytes = w * h * depth * channels / 8;
+  return image_data_bytes * deflate_max_ratio < pixel_bytes;
 }
 
 // ---------------------------------------------------------------------------------------------
 // PNG
 
-std::expected<Pixmap, std::string> decode_png(Bytes bytes) {
+std::expected<Pixmap, std::string> decode_png(Bytes bytes, std::uint64_t image_data_bytes) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
@@ -91,6 +143,14 @@ std::expected<Pixmap, std::string> decode_png(Bytes bytes) {
     std::string message = image.message;
     png_image_free(&image);
     return std::unexpected(message);
+  }
+  if (std::string error = size_error(image.width, image.height); !error.empty()) {
+    png_image_free(&image);
+    return std::unexpected(error);
+  }
+  if (png_data_too_short(bytes, image_data_bytes)) {
+    png_image_free(&image);
+    return std::unexpected(std::string("Not enough image data"));  // the decoder's own text for it
   }
   auto pixmap = pixmap_for(image.width, image.height);
   if (!pixmap) {
@@ -135,6 +195,23 @@ bool jpeg_header(jpeg_decompress_struct* info, JpegError* err, const std::uint8_
   return true;
 }
 
+// The library looks for a scan's quantization tables only when the scan starts, after it has
+// allocated its buffers (for a progressive file, the coefficients of the whole image). The first
+// scan's tables are known once the header is read, so a missing one is refused here, with the
+// library's own text. Tables of later scans may still come between scans.
+std::string missing_first_scan_table(jpeg_decompress_struct* info, JpegError* err) {
+  for (int i = 0; i < info->comps_in_scan; ++i) {
+    const int table = info->cur_comp_info[i]->quant_tbl_no;
+    if (table < 0 || table >= NUM_QUANT_TBLS || !info->quant_tbl_ptrs[table]) {
+      err->mgr.msg_code = JERR_NO_QUANT_TABLE;
+      err->mgr.msg_parm.i[0] = table;
+      (*err->mgr.format_message)(reinterpret_cast<j_common_ptr>(info), err->message);
+      return err->message;
+    }
+  }
+  return {};
+}
+
 bool jpeg_pixels(jpeg_decompress_struct* info, JpegError* err, std::uint8_t* out) {
   if (setjmp(err->jump)) return false;
   info->out_color_space = JCS_EXT_RGBA;
@@ -162,6 +239,12 @@ std::expected<Pixmap, std::string> decode_jpeg(Bytes bytes) {
   } destroy{&info};
   if (!jpeg_header(&info, &err, bytes.data(), static_cast<unsigned long>(bytes.size()))) {
     return std::unexpected(std::string(err.message));
+  }
+  if (std::string error = size_error(info.image_width, info.image_height); !error.empty()) {
+    return std::unexpected(error);
+  }
+  if (std::string missing = missing_first_scan_table(&info, &err); !missing.empty()) {
+    return std::unexpected(missing);
   }
   auto pixmap = pixmap_for(info.image_width, info.image_height);
   if (!pixmap) return pixmap;
@@ -192,24 +275,17 @@ std::string gif_error(int code) {
   return text ? std::string(text) : std::string("GIF data is damaged");
 }
 
-// The first frame over a transparent canvas of the screen's size.
-std::expected<Pixmap, std::string> decode_gif(Bytes bytes) {
-  GifSource source{bytes, 0};
-  int code = 0;
-  GifFileType* gif = DGifOpen(&source, gif_read, &code);
-  if (!gif) return std::unexpected(gif_error(code));
-  struct Close {
-    GifFileType* gif;
-    ~Close() {
-      int ignored = 0;
-      DGifCloseFile(gif, &ignored);
-    }
-  } close{gif};
+struct GifClose {
+  GifFileType* gif;
+  ~GifClose() {
+    int ignored = 0;
+    DGifCloseFile(gif, &ignored);
+  }
+};
 
-  auto pixmap = pixmap_for(static_cast<std::uint64_t>(std::max(gif->SWidth, 0)),
-                           static_cast<std::uint64_t>(std::max(gif->SHeight, 0)));
-  if (!pixmap) return pixmap;
-  const std::uint32_t width = pixmap->width(), height = pixmap->height();
+// Walks to the first image and reads every row of it, writing the rows into `canvas` when there
+// is one (the canvas has the screen's size; rows and columns outside it are dropped).
+std::expected<void, std::string> read_first_gif_image(GifFileType* gif, Pixmap* canvas) {
   int transparent = -1;
   std::vector<GifByteType> line;
   for (;;) {
@@ -239,6 +315,8 @@ std::expected<Pixmap, std::string> decode_gif(Bytes bytes) {
     if (!map) return std::unexpected(std::string("GIF image has no colour table"));
     line.resize(static_cast<std::size_t>(d.Width));
     const auto put_row = [&](int row) {
+      if (!canvas) return;
+      const std::uint32_t width = canvas->width(), height = canvas->height();
       const std::int64_t y = std::int64_t{d.Top} + row;
       if (y < 0 || y >= height) return;
       for (int col = 0; col < d.Width; ++col) {
@@ -246,7 +324,7 @@ std::expected<Pixmap, std::string> decode_gif(Bytes bytes) {
         const int index = line[static_cast<std::size_t>(col)];
         if (x < 0 || x >= width || index == transparent || index >= map->ColorCount) continue;
         const GifColorType c = map->Colors[index];
-        pixmap->words()[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)] =
+        canvas->words()[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)] =
             pack_pixel({c.Red, c.Green, c.Blue, 255});
       }
     };
@@ -265,8 +343,34 @@ std::expected<Pixmap, std::string> decode_gif(Bytes bytes) {
         put_row(row);
       }
     }
-    return pixmap;  // opaque or transparent pixels only: already premultiplied
+    return {};
   }
+}
+
+// One reading of the file from its start, into `canvas` when there is one.
+std::expected<std::pair<std::uint64_t, std::uint64_t>, std::string> gif_pass(Bytes bytes, Pixmap* canvas) {
+  GifSource source{bytes, 0};
+  int code = 0;
+  GifFileType* gif = DGifOpen(&source, gif_read, &code);
+  if (!gif) return std::unexpected(gif_error(code));
+  const GifClose close{gif};
+  const std::uint64_t w = static_cast<std::uint64_t>(std::max(gif->SWidth, 0));
+  const std::uint64_t h = static_cast<std::uint64_t>(std::max(gif->SHeight, 0));
+  if (std::string error = size_error(w, h); !error.empty()) return std::unexpected(error);
+  if (auto image = read_first_gif_image(gif, canvas); !image) return std::unexpected(image.error());
+  return std::pair{w, h};
+}
+
+// The first frame over a transparent canvas of the screen's size. A header may declare a screen
+// of any size in a few bytes, so the first image is read whole once without a canvas; only
+// then is the canvas allocated and the image read into it.
+std::expected<Pixmap, std::string> decode_gif(Bytes bytes) {
+  const auto screen = gif_pass(bytes, nullptr);
+  if (!screen) return std::unexpected(screen.error());
+  auto pixmap = pixmap_for(screen->first, screen->second);
+  if (!pixmap) return pixmap;
+  if (auto pass = gif_pass(bytes, &*pixmap); !pass) return std::unexpected(pass.error());
+  return pixmap;  // opaque or transparent pixels only: already premultiplied
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -286,6 +390,18 @@ std::expected<Pixmap, std::string> decode_webp(Bytes bytes) {
   const VP8StatusCode status = WebPGetFeatures(bytes.data(), bytes.size(), &features);
   if (status != VP8_STATUS_OK) return std::unexpected(webp_error(status));
   if (features.has_animation) return std::unexpected(std::string("animated WebP images cannot be decoded"));
+  if (std::string error = size_error(static_cast<std::uint64_t>(std::max(features.width, 0)),
+                                     static_cast<std::uint64_t>(std::max(features.height, 0)));
+      !error.empty()) {
+    return std::unexpected(error);
+  }
+  // The decoder refuses a file shorter than its RIFF header declares only once it decodes, into
+  // a pixmap already allocated; the features come from the headers alone. Lossless codes of one
+  // symbol take no bits, so a whole image may fit in a few bytes: no bound on the data beyond this.
+  constexpr std::size_t riff_head = 8;  // "RIFF" and the size
+  if (bytes.size() < riff_head || std::uint64_t{read_le32(bytes, 4)} > bytes.size() - riff_head) {
+    return std::unexpected(webp_error(VP8_STATUS_NOT_ENOUGH_DATA));
+  }
   auto pixmap = pixmap_for(static_cast<std::uint64_t>(std::max(features.width, 0)),
                            static_cast<std::uint64_t>(std::max(features.height, 0)));
   if (!pixmap) return pixmap;
@@ -320,18 +436,18 @@ std::expected<Pixmap, std::string> decode_bitmap(std::span<const std::uint8_t> b
   if (!format) return std::unexpected(std::string("the file is not a PNG, JPEG, GIF or WebP image"));
   switch (*format) {
     case Format::Png: {
-      const auto ranges = iccp_ranges(bytes);
-      if (ranges.empty()) return decode_png(bytes);
+      const PngChunks chunks = png_chunks(bytes);
+      if (chunks.iccp.empty()) return decode_png(bytes, chunks.image_data_bytes);
       std::vector<std::uint8_t> stripped;
       stripped.reserve(bytes.size());
       std::size_t from = 0;
-      for (const auto& [start, end] : ranges) {
+      for (const auto& [start, end] : chunks.iccp) {
         stripped.insert(stripped.end(), bytes.begin() + static_cast<std::ptrdiff_t>(from),
                         bytes.begin() + static_cast<std::ptrdiff_t>(start));
         from = end;
       }
       stripped.insert(stripped.end(), bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end());
-      return decode_png(stripped);
+      return decode_png(stripped, chunks.image_data_bytes);
     }
     case Format::Jpeg: return decode_jpeg(bytes);
     case Format::Gif: return decode_gif(bytes);

@@ -1,4 +1,5 @@
-// Image decoding: each format, colour-profile stripping, premultiplying, size limits and texts.
+// Image decoding: each format, colour-profile stripping, premultiplying, size limits and texts,
+// headers refused before their pixmap is allocated, and the inputs kept from fuzzing.
 #include <gif_lib.h>
 // The JPEG library's header needs FILE declared first.
 #include <cstdio>
@@ -7,9 +8,14 @@
 #include <png.h>
 #include <webp/encode.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
+#include "alloc_probe.hpp"
 #include "render.hpp"
 #include "render_fixture.hpp"
 
@@ -174,6 +180,152 @@ TEST(Decode, LimitsAndUnknownBytes) {
   auto cut = encode_png_rgba(4, 4, std::vector<std::uint8_t>(64, 200));
   cut.resize(cut.size() - 20);  // IDAT and IEND cut short
   EXPECT_FALSE(decode_bitmap(cut));
+}
+
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint8_t png_signature_bytes[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+
+void put_be32(Bytes& out, std::uint32_t v) {
+  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<std::uint8_t>(v >> s));
+}
+void put_le16(Bytes& out, std::uint32_t v) {
+  out.push_back(static_cast<std::uint8_t>(v));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void put_le32(Bytes& out, std::uint32_t v) {
+  put_le16(out, v & 0xFFFF);
+  put_le16(out, v >> 16);
+}
+
+void put_png_chunk(Bytes& out, const char* type, const Bytes& data) {
+  put_be32(out, static_cast<std::uint32_t>(data.size()));
+  const std::size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data.begin(), data.end());
+  put_be32(out, png_crc(out.data() + start, out.size() - start));
+}
+
+// A 16384 × 16384 screen and no image at all.
+Bytes gif_screen_only() {
+  Bytes out{'G', 'I', 'F', '8', '9', 'a'};
+  put_le16(out, 16384);
+  put_le16(out, 16384);
+  out.insert(out.end(), {0, 0, 0, 0x3B});  // no colour table, background, aspect, trailer
+  return out;
+}
+
+// The screen and an image descriptor of the same size, then the end of the file.
+Bytes gif_descriptor_only() {
+  Bytes out{'G', 'I', 'F', '8', '9', 'a'};
+  put_le16(out, 16384);
+  put_le16(out, 16384);
+  out.insert(out.end(), {0x80, 0, 0, 255, 0, 0, 0, 0, 255});  // two colours
+  out.push_back(0x2C);
+  put_le16(out, 0);
+  put_le16(out, 0);
+  put_le16(out, 16384);
+  put_le16(out, 16384);
+  out.insert(out.end(), {0, 2});  // no local table; LZW code size
+  return out;
+}
+
+// A progressive header of 16000 × 16000 pixels whose first scan needs quantization table 1,
+// which is never defined.
+Bytes jpeg_missing_table() {
+  Bytes out{0xFF, 0xD8, 0xFF, 0xDB, 0, 67, 0x00};
+  out.insert(out.end(), 64, 1);  // table 0
+  out.insert(out.end(), {0xFF, 0xC2, 0, 17, 8, 0x3E, 0x80, 0x3E, 0x80, 3, 1, 0x11, 0, 2, 0x11, 1, 3, 0x11, 1});
+  out.insert(out.end(), {0xFF, 0xDA, 0, 12, 3, 1, 0, 2, 0, 3, 0, 0, 0, 0});
+  out.insert(out.end(), {0x12, 0x34, 0xFF, 0xD9});
+  return out;
+}
+
+// A 16384 × 16384 RGBA header followed by a few bytes of image data.
+Bytes png_short_data() {
+  Bytes out(std::begin(png_signature_bytes), std::end(png_signature_bytes));
+  Bytes ihdr;
+  put_be32(ihdr, 16384);
+  put_be32(ihdr, 16384);
+  ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});
+  put_png_chunk(out, "IHDR", ihdr);
+  put_png_chunk(out, "IDAT", {0x78, 0x9C, 0x63, 0x60, 0x00, 0x00, 0x00, 0x02, 0x00, 0x01});
+  put_png_chunk(out, "IEND", {});
+  return out;
+}
+
+// A lossless 16384 × 16384 header in a file whose RIFF header declares far more than it holds.
+Bytes webp_cut_short() {
+  Bytes out{'R', 'I', 'F', 'F'};
+  put_le32(out, 100'000);
+  out.insert(out.end(), {'W', 'E', 'B', 'P', 'V', 'P', '8', 'L'});
+  put_le32(out, 5);
+  out.push_back(0x2F);
+  put_le32(out, 0x0FFF'FFFF);  // width − 1 and height − 1, 14 bits each
+  return out;
+}
+
+// Decoders refuse a header whose image is not there without allocating its pixmap first.
+TEST(Decode, HeadersWithoutTheirImageAllocateLittle) {
+  struct Row {
+    const char* name;
+    Bytes bytes;
+    std::string error;
+  };
+  const Row rows[] = {
+      {"gif screen only", gif_screen_only(), "GIF file holds no image"},
+      {"gif descriptor only", gif_descriptor_only(), "Failed to read from given file"},
+      {"jpeg missing table", jpeg_missing_table(), "Quantization table 0x01 was not defined"},
+      {"png short data", png_short_data(), "Not enough image data"},
+      {"webp cut short", webp_cut_short(), "the WebP data ends too early"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    PeakAllocation probe;
+    const auto decoded = decode_bitmap(row.bytes);
+    ASSERT_FALSE(decoded);
+    EXPECT_EQ(decoded.error(), row.error);
+    EXPECT_LT(probe.peak_bytes(), 4 * mib);
+  }
+
+  // The probe sees a real image's pixmap.
+  const auto png = encode_png_rgba(512, 512, std::vector<std::uint8_t>(512 * 512 * 4, 7));
+  PeakAllocation probe;
+  ASSERT_TRUE(decode_bitmap(png));
+  EXPECT_GE(probe.peak_bytes(), 512 * 512 * 4);
+}
+
+// A JPEG whose scan is cut short still decodes, as the decoder makes it: the rows it has data for
+// come out as written, the rest as the decoder fills them.
+TEST(Decode, JpegCutShortKeepsItsRows) {
+  auto jpeg = jpeg_of(64, 64, 200, 40, 90);
+  constexpr std::uint8_t start_of_scan[] = {0xFF, 0xDA};
+  const auto scan = std::search(jpeg.begin(), jpeg.end(), std::begin(start_of_scan), std::end(start_of_scan));
+  ASSERT_NE(scan, jpeg.end());
+  const auto scan_at = static_cast<std::size_t>(scan - jpeg.begin());
+  jpeg.resize(scan_at + (jpeg.size() - scan_at) / 2);
+  const auto decoded = decode_bitmap(jpeg);
+  ASSERT_TRUE(decoded) << decoded.error();
+  EXPECT_EQ(decoded->width(), 64u);
+  EXPECT_EQ(decoded->height(), 64u);
+  expect_near(decoded->pixel(1, 1), {200, 40, 90, 255}, 3);
+}
+
+// Every input fuzzing once found costly or faulty is decoded or refused within a small budget.
+TEST(Decode, KeptFuzzInputs) {
+  const std::filesystem::path folder = std::filesystem::path(KINU_FUZZ_REGRESSIONS) / "bitmap";
+  std::size_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    SCOPED_TRACE(entry.path().filename().string());
+    std::ifstream in(entry.path(), std::ios::binary);
+    const Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    PeakAllocation probe;
+    static_cast<void>(decode_bitmap(bytes));  // refused or decoded: either is fine, so long as it is cheap
+    EXPECT_LT(probe.peak_bytes(), 64 * mib);
+    ++count;
+  }
+  EXPECT_GE(count, 2u);
 }
 
 }  // namespace

@@ -1,15 +1,10 @@
 // Theme, palette and zoom from the preferences.
 #include "app/visuals.hpp"
 
-#include <algorithm>
-#include <cmath>
+#include "app/classic/look.hpp"
+#include "classic_fonts/classic_fonts.hpp"
 
 namespace kinu::app {
-
-float clamped_ui_zoom(float zoom) {
-  if (std::isnan(zoom)) return 1.0f;
-  return std::clamp(zoom, ui_zoom_min, ui_zoom_max);
-}
 
 ui::Visuals visuals_for(const Prefs& prefs) {
   if (!prefs.dark_theme) return ui::light_visuals();
@@ -19,8 +14,9 @@ ui::Visuals visuals_for(const Prefs& prefs) {
 void apply_visuals(ui::Context& ctx, const Prefs& prefs) {
   ctx.set_dark_theme(prefs.dark_theme);
   ctx.style_make_mut(prefs.dark_theme).visuals = visuals_for(prefs);
-  // The Classic style values and the Classic font set come with the Classic chrome; until then
-  // the Classic workspace differs from the Modern one only by its palette.
+  const bool classic = prefs.workspace == WorkspaceKind::Classic;
+  classic::apply_classic_style(ctx, classic);
+  classic_fonts::apply_classic_fonts(ctx, classic);
   ctx.set_zoom_factor(clamped_ui_zoom(prefs.ui_zoom));
 }
 

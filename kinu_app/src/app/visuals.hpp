@@ -7,15 +7,12 @@
 
 namespace kinu::app {
 
-inline constexpr float ui_zoom_min = 0.5f;
-inline constexpr float ui_zoom_max = 3.0f;
-float clamped_ui_zoom(float zoom);
-
 // The visuals of the preferences: the toolkit's dark or light ones, with the Classic palette in
 // the dark Classic workspace (the light theme has none).
 ui::Visuals visuals_for(const Prefs& prefs);
 
-// Writes the theme, the visuals of both themes' styles and the zoom into the context.
+// Writes the theme, the visuals of both themes' styles, the Classic chrome and font set (on
+// exactly in the Classic workspace) and the zoom into the context.
 void apply_visuals(ui::Context& ctx, const Prefs& prefs);
 
 }  // namespace kinu::app

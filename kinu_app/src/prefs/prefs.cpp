@@ -1,7 +1,8 @@
-// The default record and the recent-file list.
+// The default record, the applied zoom and the recent-file list.
 #include "prefs/prefs.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "archive/format.hpp"
 #include "archive/fs.hpp"
@@ -9,6 +10,11 @@
 namespace kinu::app {
 
 std::string_view program_version() { return io::project_app_version; }
+
+float clamped_ui_zoom(float zoom) {
+  if (std::isnan(zoom)) return 1.0f;
+  return std::clamp(zoom, ui_zoom_min, ui_zoom_max);
+}
 
 core::BrushSettings Prefs::default_brush() {
   core::BrushSettings brush;

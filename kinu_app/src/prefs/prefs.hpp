@@ -103,12 +103,17 @@ std::string_view program_version();
 inline constexpr std::size_t recent_files_max = 10;
 inline constexpr std::size_t own_swatches_max = 126;
 
+// The interface zoom the application applies for a stored one: 0.5–3.0, NaN as 1.
+inline constexpr float ui_zoom_min = 0.5f;
+inline constexpr float ui_zoom_max = 3.0f;
+float clamped_ui_zoom(float zoom);
+
 // --- The record ------------------------------------------------------------------------------
 
 // The 52 stored fields, in the order of the file; a default-constructed record is the default one.
 struct Prefs {
   bool dark_theme = true;
-  float ui_zoom = 1.0f;  // the application clamps it to 0.5–3.0 when it applies it
+  float ui_zoom = 1.0f;  // applied through clamped_ui_zoom
   KeymapOverrides keymap_overrides;  // Modern workspace
   core::BrushSettings brush = default_brush();
   core::BrushSettings pencil = default_pencil();

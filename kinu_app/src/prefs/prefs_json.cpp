@@ -287,12 +287,23 @@ j::Field<Prefs, T, C> stored(std::string_view key, T Prefs::*member, C codec) {
   return {key, member, std::move(codec), j::Absent::defaulted};
 }
 
+// The value reader takes 1e39 as infinity, which would be written as null and then refused on
+// the next start; a zoom that is not finite is written as the zoom the application applies.
+struct UiZoomCodec {
+  using type = float;
+  template <class Slot>
+  std::expected<float, j::Error> read(Slot& slot) const {
+    return j::f32_codec.read(slot);
+  }
+  void write(j::Writer& w, float zoom) const { j::f32_codec.write(w, clamped_ui_zoom(zoom)); }
+};
+
 const auto& prefs_record() {
   static const auto layout = j::nested(layout_record());
   static const auto r = j::record<Prefs>(
       "struct Prefs",  //
       stored("dark_theme", &Prefs::dark_theme, j::bool_codec),
-      stored("ui_zoom", &Prefs::ui_zoom, j::f32_codec),
+      stored("ui_zoom", &Prefs::ui_zoom, UiZoomCodec{}),
       stored("keymap_overrides", &Prefs::keymap_overrides, KeymapCodec{}),
       stored("brush", &Prefs::brush, j::nested(brush_record())),
       stored("pencil", &Prefs::pencil, j::nested(brush_record())),

@@ -39,7 +39,17 @@ void describe_library(ui::Context& ctx, const ui::Response& r, ui::Role role, st
   ui::describe(ctx.access(), r, [&] { return ui::WidgetInfo{role, true, std::string(text), std::nullopt, selected}; });
 }
 
+ui::FontId dialog_button_font(ui::Context& ctx) {
+  return is_classic_fonts_on(ctx) ? ui::FontId{12.108108f, ui::FontFamily::named("Title")}
+                                  : ui::FontId{12.5f, ui::FontFamily::proportional()};
+}
+
 }  // namespace
+
+float classic_dialog_button_width(ui::Context& ctx, std::string_view text, float min_width) {
+  const ui::Vec2 pad = ctx.style().spacing.button_padding;
+  return std::max(min_width, ui::text_width(ctx, text, dialog_button_font(ctx)) + 2 * pad.x);
+}
 
 bool paint_text_in_rect(const ui::Painter& painter, float x, float center_y, std::string_view text,
                         const ui::FontId& font, ui::Color color, float max_width) {
@@ -120,11 +130,9 @@ ui::Response classic_dialog_button(ui::Context& ctx, std::string_view text, std:
       case 3: look = {by_theme(d, 0x555555, 0xcecece), by_theme(d, 0x3e3e3e, 0xe2e2e2), by_theme(d, 0xebebeb, 0x191919), false}; break;
       default: look = {std::nullopt, by_theme(d, 0x3e3e3e, 0xececec), by_theme(d, 0xebebeb, 0x191919), false}; break;
     }
-    const ui::FontId font = is_classic_fonts_on(ctx) ? ui::FontId{12.108108f, ui::FontFamily::named("Title")}
-                                                      : ui::FontId{12.5f, ui::FontFamily::proportional()};
-    const ui::Vec2 pad = ctx.style().spacing.button_padding;
-    const float width = std::max(min_width, ui::text_width(ctx, text, font) + 2 * pad.x);
-    r = ui::allocate_exact_size(ctx, {width, dialog_button_height}, ui::Sense::clicks());
+    const ui::FontId font = dialog_button_font(ctx);
+    r = ui::allocate_exact_size(ctx, {classic_dialog_button_width(ctx, text, min_width), dialog_button_height},
+                                ui::Sense::clicks());
     const ui::Painter painter = ui::Painter::current(ctx);
     const bool lit = r.hovered || r.pointer_down_on;
     const Color fill = lit ? look.hover_fill : look.fill.value_or(Color::transparent);

@@ -37,6 +37,8 @@ ui::Response labelled_row(ui::Context& ctx, bool enabled, bool selected, std::st
 // 1 outlined, 3 the selected look with the focus ring, anything else 2.
 ui::Response classic_dialog_button(ui::Context& ctx, std::string_view text, std::uint8_t kind, bool enabled,
                                    float min_width);
+// The width that button takes (with the Classic chrome on).
+float classic_dialog_button_width(ui::Context& ctx, std::string_view text, float min_width);
 
 // A check box bound to `value`: a click or an activation toggles it and reports a change.
 ui::Response classic_checkbox(ui::Context& ctx, bool& value, std::string_view label);

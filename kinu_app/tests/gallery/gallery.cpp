@@ -255,6 +255,7 @@ std::string_view visuals_name(Visuals v) {
     case Visuals::Dark: return "dark";
     case Visuals::Light: return "light";
     case Visuals::Classic: return "classic";
+    case Visuals::ClassicLight: return "classic-light";
   }
   return "dark";
 }
@@ -262,11 +263,12 @@ std::string_view visuals_name(Visuals v) {
 void apply_visuals(ui::Context& ctx, Visuals v) {
   ui::Style dark = ui::default_style(true);
   if (v == Visuals::Classic) dark.visuals = ui::classic_dark_visuals();
-  if (ctx.theme_style() != dark || ctx.dark_theme() != (v != Visuals::Light)) {
+  const bool dark_theme = v != Visuals::Light && v != Visuals::ClassicLight;
+  if (ctx.theme_style() != dark || ctx.dark_theme() != dark_theme) {
     ctx.set_style(true, std::move(dark));
-    ctx.set_dark_theme(v != Visuals::Light);
+    ctx.set_dark_theme(dark_theme);
   }
-  set_classic_chrome_on(ctx, v == Visuals::Classic);
+  set_classic_chrome_on(ctx, v == Visuals::Classic || v == Visuals::ClassicLight);
   set_classic_fonts_on(ctx, false);
 }
 

@@ -11,7 +11,8 @@
 
 namespace kinu::app::gallery {
 
-enum class Visuals : std::uint8_t { Dark, Light, Classic };
+// ClassicLight: the light look with the Classic chrome (the Classic kit page's second look).
+enum class Visuals : std::uint8_t { Dark, Light, Classic, ClassicLight };
 std::string_view visuals_name(Visuals v);
 
 // What the widgets edit, kept between frames.

@@ -100,12 +100,4 @@ std::string join_problems(const std::vector<std::string>& problems) {
   return out;
 }
 
-void append_repeat_counts(NoteList& list) {
-  const std::size_t n = std::min(list.notes.size(), list.counts.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    if (list.counts[i] > 1) list.notes[i].text += " (" + std::to_string(list.counts[i]) + " times)";
-  }
-  list.counts.clear();
-}
-
 }  // namespace kinu::io

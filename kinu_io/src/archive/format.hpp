@@ -1,5 +1,5 @@
 // The project file's fixed parts: entry names and the rule they obey, the opening side's limits,
-// and the texts that fold lists of findings for the user.
+// and the text that folds a list of findings for the user.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,8 @@ namespace kinu::io {
 
 inline constexpr std::string_view project_format_word = "kinu";
 inline constexpr std::string_view project_app_version = "0.12.0";
+// The product title written into exported files that name their maker.
+inline constexpr std::string_view product_title = "Velmora Zizuvora";
 inline constexpr std::uint32_t supported_schema = 3;
 
 inline constexpr std::string_view document_entry = "document.json";
@@ -55,25 +57,10 @@ std::optional<TileName> parse_tile_name(std::string_view rest);
 bool asset_ext_deflates(std::string_view ext);
 
 // ---------------------------------------------------------------------------------------------
-// Problem and note texts
+// Problem texts
 
 // Repeats dropped, the first three joined by "; ", then " (and 1 more problem)" or
 // " (and {} more problems)" for the rest; empty for an empty list.
 std::string join_problems(const std::vector<std::string>& problems);
-
-// The notes of one SVG import or export: one record per distinct note, in the order first seen,
-// and how often each occurred.
-struct Note {
-  std::string text;
-  bool operator==(const Note&) const = default;
-};
-struct NoteList {
-  std::vector<Note> notes;
-  std::vector<std::uint32_t> counts;
-  bool operator==(const NoteList&) const = default;
-};
-// Appends " ({} times)" to every note counted more than once and empties the counts, so a
-// second call changes nothing.
-void append_repeat_counts(NoteList& list);
 
 }  // namespace kinu::io

@@ -11,7 +11,6 @@
 
 #include "archive/fault.hpp"
 #include "archive/fs.hpp"
-#include "eval.hpp"
 
 namespace kinu::io {
 
@@ -101,11 +100,16 @@ ExportSize export_frame_size(const core::Stage& stage, double scale) {
   return size;
 }
 
-std::expected<ExportFrame, IoError> render_export_frame(const core::Document& doc, render::RenderCache& cache,
-                                                        std::uint32_t frame, bool transparent, double scale) {
+core::EvalScene export_scene(const core::Document& doc, std::uint32_t frame) {
   core::EvalScene scene = core::evaluate(doc, core::TimelineRef::root(), frame, core::EvalOptions{});
   core::remove_guides(scene);
   core::apply_camera_view(doc, frame, scene);
+  return scene;
+}
+
+std::expected<ExportFrame, IoError> render_export_frame(const core::Document& doc, render::RenderCache& cache,
+                                                        std::uint32_t frame, bool transparent, double scale) {
+  const core::EvalScene scene = export_scene(doc, frame);
 
   const ExportSize size = export_frame_size(doc.stage, scale);
   render::RenderOptions options;

@@ -6,7 +6,7 @@
 //   formats and results ..... ExportFormat, VideoContainer, ExportReport, export_report_text
 //   progress ................ ExportProgress
 //   checks .................. check_export_range, check_export_scale, frame_memory_error
-//   frames .................. ExportSize, export_frame_size, ExportFrame, render_export_frame
+//   frames .................. ExportSize, export_frame_size, export_scene, ExportFrame, render_export_frame
 //   files ................... ExportTemp, write_new_file, write_export_temp, write_export_file
 //   time .................... sample_frame_at, fixed_text
 //
@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "eval.hpp"
 #include "model.hpp"
 #include "render.hpp"
 #include "util/util.hpp"
@@ -103,6 +104,10 @@ struct ExportSize {
 // from zero, each kept in 1 … 4294967295, and x and y scaled by their own factor. Exporters
 // check their size limits on this before anything is rendered.
 ExportSize export_frame_size(const core::Stage& stage, double scale);
+
+// The main timeline at the frame as every export shows it: hidden and guide layers left out and
+// the camera's view applied.
+core::EvalScene export_scene(const core::Document& doc, std::uint32_t frame);
 
 // One rendered frame: width × height × 4 bytes of straight RGBA, rows top to bottom.
 struct ExportFrame {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "archive/format.hpp"
 #include "export/export.hpp"
 #include "model.hpp"
 
@@ -27,7 +28,7 @@ struct SpriteSheetOptions {
 
 inline constexpr std::uint32_t sheet_max_side = 16'384;
 inline constexpr std::uint32_t sheet_max_padding = 256;
-inline constexpr std::string_view sheet_app_name = "Velmora Zizuvora";
+inline constexpr std::string_view sheet_app_name = product_title;
 
 // The grid of n frames of w × h pixels. Sizes are computed without wrap-around, so a grid past
 // the limit says by how much.

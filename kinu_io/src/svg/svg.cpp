@@ -1,8 +1,10 @@
-// SVG path data commands and the conversion of imported subpaths into a filled path.
+// SVG notes, path data commands, the conversion of imported subpaths into a filled path, and
+// the recoloured images of the export.
 #include "svg/svg.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "util/png.hpp"
 #include "text.hpp"
@@ -16,14 +18,6 @@ namespace {
 // after whole numbers and no plus sign in exponents.
 constexpr core::FloatLayout svg_number_layout{-4, 14, false, false};
 
-void append_svg_number(std::string& out, double value) {
-  if (value == 0.0 || !std::isfinite(value)) {
-    out += '0';
-    return;
-  }
-  core::append_float(out, value, svg_number_layout);
-}
-
 // The smaller of a bound and a coordinate, a coordinate that is not a number changing nothing.
 double lower(double bound, double v) { return std::isnan(v) || (!std::isnan(bound) && bound <= v) ? bound : v; }
 double upper(double bound, double v) { return std::isnan(v) || (!std::isnan(bound) && bound >= v) ? bound : v; }
@@ -32,32 +26,37 @@ double upper(double bound, double v) { return std::isnan(v) || (!std::isnan(boun
 // through its first and farthest points makes the subpath enclose area.
 constexpr double flatness_tolerance = 1e-9;
 
-bool encloses_area(const core::Contour& contour) {
-  std::vector<core::Pt> points;
-  points.reserve(contour.nodes.size() * 3);
+// Every node's point and both handle ends, in order, without building a list of them.
+template <typename Visit>
+void for_each_control_point(const core::Contour& contour, Visit&& visit) {
   for (const core::PathNode& n : contour.nodes) {
-    points.push_back(n.p);
-    points.push_back({n.p.x + n.hi.x, n.p.y + n.hi.y});
-    points.push_back({n.p.x + n.ho.x, n.p.y + n.ho.y});
+    visit(n.p);
+    visit(core::Pt{n.p.x + n.hi.x, n.p.y + n.hi.y});
+    visit(core::Pt{n.p.x + n.ho.x, n.p.y + n.ho.y});
   }
-  if (points.empty()) return false;
-  const core::Pt first = points.front();
+}
+
+bool encloses_area(const core::Contour& contour) {
+  if (contour.nodes.empty()) return false;
+  const core::Pt first = contour.nodes.front().p;
   core::Pt far = first;
   double u = 0.0;
-  for (const core::Pt& q : points) {
+  for_each_control_point(contour, [&](core::Pt q) {
     const double dist = std::hypot(q.x - first.x, q.y - first.y);
     if (dist >= u) {  // on equal distances the later point wins
       u = dist;
       far = q;
     }
-  }
+  });
   if (!(u > 0.0)) return false;
   const double limit = std::max(u, 1.0) * flatness_tolerance;
   const double dx = far.x - first.x;
   const double dy = far.y - first.y;
-  return std::any_of(points.begin(), points.end(), [&](const core::Pt& q) {
-    return std::fabs((q.x - first.x) * dy - (q.y - first.y) * dx) / u > limit;
+  bool off_line = false;
+  for_each_control_point(contour, [&](core::Pt q) {
+    off_line = off_line || std::fabs((q.x - first.x) * dy - (q.y - first.y) * dx) / u > limit;
   });
+  return off_line;
 }
 
 bool is_zero(core::Pt p) { return p.x == 0.0 && p.y == 0.0; }
@@ -71,6 +70,70 @@ bool stays_on_first_point(const core::Contour& contour) {
 
 }  // namespace
 
+void append_svg_number(std::string& out, double value) {
+  if (value == 0.0 || !std::isfinite(value)) {
+    out += '0';
+    return;
+  }
+  core::append_float(out, value, svg_number_layout);
+}
+
+void append_svg_number(std::string& out, float value) {
+  if (value == 0.0f || !std::isfinite(value)) {
+    out += '0';
+    return;
+  }
+  core::append_float(out, value, svg_number_layout);
+}
+
+std::string svg_number_text(double value) {
+  std::string out;
+  append_svg_number(out, value);
+  return out;
+}
+
+void add_note(SvgNotes& notes, std::optional<std::string> id, std::string text, std::string_view kind) {
+  while (notes.counts.size() < notes.notes.size()) notes.counts.push_back(1);
+  for (std::size_t i = 0; i < notes.notes.size(); ++i) {
+    const SvgNote& n = notes.notes[i];
+    if (n.id == id && n.text == text && n.kind == kind) {
+      if (notes.counts[i] < std::numeric_limits<std::uint32_t>::max()) ++notes.counts[i];
+      return;
+    }
+  }
+  notes.notes.push_back(SvgNote{std::move(id), std::string(kind), std::move(text)});
+  notes.counts.push_back(1);
+}
+
+void append_repeat_counts(SvgNotes& notes) {
+  const std::size_t n = std::min(notes.notes.size(), notes.counts.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (notes.counts[i] > 1) notes.notes[i].text += " (" + std::to_string(notes.counts[i]) + " times)";
+  }
+  notes.counts.clear();
+}
+
+std::string svg_note_text(const SvgNote& note) {
+  // Kinds are our own lower-case ASCII words, so upper-casing the first ASCII letter is the
+  // whole of the mapping they need.
+  std::string kind = note.kind;
+  if (!kind.empty() && kind[0] >= 'a' && kind[0] <= 'z') kind[0] = static_cast<char>(kind[0] - 'a' + 'A');
+  if (note.id) return kind + " (" + *note.id + "): " + note.text;
+  return kind + ": " + note.text;
+}
+
+void svg_widen_box(core::Rect& box, bool& has_point, core::Pt p) {
+  if (!has_point) {
+    box = {p.x, p.y, p.x, p.y};
+    has_point = true;
+    return;
+  }
+  box.x0 = lower(box.x0, p.x);
+  box.y0 = lower(box.y0, p.y);
+  box.x1 = upper(box.x1, p.x);
+  box.y1 = upper(box.y1, p.y);
+}
+
 void svg_path_command(const core::Affine& path_matrix, const core::Affine& bounds_matrix, SvgPathData& data,
                       char command, const std::vector<core::Pt>& points) {
   data.d += command;
@@ -80,16 +143,7 @@ void svg_path_command(const core::Affine& path_matrix, const core::Affine& bound
     append_svg_number(data.d, mapped.x);
     data.d += ' ';
     append_svg_number(data.d, mapped.y);
-    const core::Pt b = bounds_matrix.apply(mapped);
-    if (!data.has_point) {
-      data.bounds = {b.x, b.y, b.x, b.y};
-      data.has_point = true;
-    } else {
-      data.bounds.x0 = lower(data.bounds.x0, b.x);
-      data.bounds.y0 = lower(data.bounds.y0, b.y);
-      data.bounds.x1 = upper(data.bounds.x1, b.x);
-      data.bounds.y1 = upper(data.bounds.y1, b.y);
-    }
+    svg_widen_box(data.bounds, data.has_point, bounds_matrix.apply(mapped));
   }
   data.d += ' ';
 }
@@ -123,20 +177,25 @@ core::VectorPath svg_fill_path(core::FillRule fill_rule, std::vector<core::Conto
   return path;
 }
 
+bool svg_color_fx_alpha_only(const core::ColorFx& fx) {
+  return fx.mul[0] == 1.0f && fx.mul[1] == 1.0f && fx.mul[2] == 1.0f && !std::isnan(fx.mul[3]) &&
+         std::all_of(fx.add.begin(), fx.add.end(), [](float a) { return a == 0.0f; });
+}
+
+void apply_color_fx_pixels(std::span<std::uint8_t> rgba, const core::ColorFx& fx) {
+  for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+    if (rgba[i + 3] == 0) continue;  // a positive alpha offset must not reveal hidden pixels
+    const core::Rgba8 c = core::apply_color_fx(fx, core::Rgba8{rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]});
+    rgba[i] = c.r;
+    rgba[i + 1] = c.g;
+    rgba[i + 2] = c.b;
+    rgba[i + 3] = c.a;
+  }
+}
+
 std::expected<std::vector<std::uint8_t>, std::string> svg_bitmap_png(const core::ColorFx& fx, render::Pixmap image) {
   std::vector<std::uint8_t> rgba = render::unpremultiply(image);
-  const bool recolours = fx.mul[0] != 1.0f || fx.mul[1] != 1.0f || fx.mul[2] != 1.0f ||
-                         std::any_of(fx.add.begin(), fx.add.end(), [](float a) { return a != 0.0f; });
-  if (recolours) {
-    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
-      if (rgba[i + 3] == 0) continue;  // a positive alpha offset must not reveal hidden pixels
-      const core::Rgba8 c = core::apply_color_fx(fx, core::Rgba8{rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]});
-      rgba[i] = c.r;
-      rgba[i + 1] = c.g;
-      rgba[i + 2] = c.b;
-      rgba[i + 3] = c.a;
-    }
-  }
+  if (!svg_color_fx_alpha_only(fx)) apply_color_fx_pixels(rgba, fx);
   auto png = encode_png(image.width(), image.height(), rgba, false);
   if (!png) return std::unexpected(io_error_text(png.error()));
   return std::move(*png);

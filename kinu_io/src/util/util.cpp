@@ -154,25 +154,9 @@ void append_brace_escape(std::string& out, char32_t ch) {
   out += '}';
 }
 
-// One character of a text: its scalar value and byte length, or no value for a byte that
-// begins no well-formed sequence (length 1).
-struct Decoded {
-  std::optional<char32_t> ch;
-  std::size_t length = 1;
-};
-
-Decoded decode_at(std::string_view text, std::size_t i) {
-  const std::size_t length = core::utf8_sequence_length(text, i);
-  if (length == 0) return {};
-  const auto lead = static_cast<unsigned char>(text[i]);
-  char32_t ch = length == 1 ? lead : lead & (0x7F >> length);
-  for (std::size_t k = 1; k < length; ++k) ch = (ch << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-  return {ch, length};
-}
-
 void append_escaped(std::string& out, std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
-    const Decoded d = decode_at(text, i);
+    const Utf8Char d = utf8_char_at(text, i);
     if (d.ch) {
       out += escape_controls(*d.ch);
     } else {
@@ -185,6 +169,15 @@ void append_escaped(std::string& out, std::string_view text) {
 constexpr std::string_view ellipsis = "\u2026";
 
 }  // namespace
+
+Utf8Char utf8_char_at(std::string_view text, std::size_t i) {
+  const std::size_t length = core::utf8_sequence_length(text, i);
+  if (length == 0) return {};
+  const auto lead = static_cast<unsigned char>(text[i]);
+  char32_t ch = length == 1 ? lead : lead & (0x7F >> length);
+  for (std::size_t k = 1; k < length; ++k) ch = (ch << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+  return {ch, length};
+}
 
 std::string escape_controls(char32_t ch) {
   switch (ch) {

@@ -61,6 +61,14 @@ std::expected<std::string, IoError> sha256_file_hex(const std::filesystem::path&
 // ---------------------------------------------------------------------------------------------
 // Names in messages
 
+// One character of a text: its scalar value and byte length, or no value for a byte that
+// begins no well-formed sequence (length 1).
+struct Utf8Char {
+  std::optional<char32_t> ch;
+  std::size_t length = 1;
+};
+Utf8Char utf8_char_at(std::string_view text, std::size_t i);
+
 // A character of a foreign name as it may appear in a message: controls become "\0", "\t",
 // "\n", "\r" or "\u{1b}"; invisible format characters and the line and paragraph separators
 // take the "\u{…}" form; everything else stands for itself, UTF-8 encoded.

@@ -13,6 +13,7 @@
 #include "ui/access.hpp"
 #include "ui/context.hpp"
 #include "ui/painter.hpp"
+#include "ui/text_edit.hpp"
 
 namespace kinu::ui {
 namespace {
@@ -55,15 +56,6 @@ std::optional<double> default_parse(std::string_view text) {
   return v;
 }
 
-int resize_text(ImGuiInputTextCallbackData* data) {
-  if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
-    auto* text = static_cast<std::string*>(data->UserData);
-    text->resize(static_cast<std::size_t>(data->BufTextLen));
-    data->Buf = text->data();
-  }
-  return 0;
-}
-
 bool key_pressed(Key key) { return ImGui::IsKeyPressed(static_cast<int>(key), false); }
 
 const WidgetVisuals& visuals_for(const Style& style, const Response& r) {
@@ -101,7 +93,7 @@ Response edit_frame(Context& ctx, const DragValue& f, Id id, DragEdit edit) {
   const bool edited = ImGui::InputTextEx("##edit", nullptr, edit.text.data(), static_cast<int>(edit.text.capacity()) + 1,
                                          ImVec2(width, height),
                                          ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_AutoSelectAll,
-                                         resize_text, &edit.text);
+                                         resize_string_callback, &edit.text);
   ImGui::PopStyleVar(2);
   ImGui::PopStyleColor(3);
   ImGui::PopID();

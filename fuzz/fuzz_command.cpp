@@ -1,0 +1,53 @@
+// Commands from outside: one command's text (read_command_text) and command scripts, each
+// applied to a copy of the sample animation as Run Command applies them. Applying to a copy must
+// never reach the document it was copied from, whose records the copy shares.
+#include <optional>
+
+#include "command_json.hpp"
+#include "harness.hpp"
+#include "sample_document.hpp"
+#include "script.hpp"
+#include "validate.hpp"
+
+namespace kinu::fuzz {
+
+namespace {
+
+const core::Document& start() {
+  static const core::Document doc = sample_document().doc;
+  return doc;
+}
+
+// Applies in order until a refusal; what applied must still pass the load checks.
+void apply_all(const std::vector<core::Command>& commands) {
+  core::Document doc = start().clone();
+  for (const core::Command& command : commands) {
+    const std::string before = doc.fingerprint();
+    core::Document work = doc.clone();
+    const bool applied = work.apply(command).has_value();
+    if (doc.fingerprint() != before) finding("a command applied to a copy changed the original");
+    if (!applied) return;
+    doc = std::move(work);
+  }
+  for (const core::LoadProblem& problem : core::validate_document(doc)) {
+    if (problem.blocking) finding("commands made a document that would not open");
+  }
+}
+
+}  // namespace
+
+void fuzz_one(std::span<const std::uint8_t> input) {
+  const std::string_view text(reinterpret_cast<const char*>(input.data()), input.size());
+  if (auto command = core::read_command_text(text)) apply_all({*command});
+  auto steps = core::parse_command_script(text);
+  if (!steps) return;
+  std::vector<core::Command> commands;
+  for (std::size_t i = 0; i < steps->size(); ++i) {
+    auto command = core::decode_script_command(i + 1, (*steps)[i]);
+    if (!command) return;  // the whole script is refused
+    commands.push_back(std::move(*command));
+  }
+  apply_all(commands);
+}
+
+}  // namespace kinu::fuzz

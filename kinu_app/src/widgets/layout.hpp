@@ -1,0 +1,114 @@
+// The layout glue for interface code that does not include the toolkit's library: where
+// the next widget goes, spacing, id, disabled and group scopes, child areas, popups and
+// context menus, scroll areas and combo boxes.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "ui/color.hpp"
+#include "ui/context.hpp"
+#include "ui/geometry.hpp"
+#include "ui/id.hpp"
+#include "ui/response.hpp"
+#include "ui/style.hpp"
+
+namespace kinu::app::widgets {
+
+// --- Placement in the current layout (screen points).
+ui::Vec2 cursor_screen_pos();
+void set_cursor_screen_pos(ui::Vec2 at);
+// The space left to the right of and below the cursor in the current area.
+ui::Vec2 available_size();
+// The rectangle the current area lets its content fill.
+ui::ScreenRect content_max_rect();
+// The next widget on the same line, `gap` points after the last one (negative: the style's spacing).
+void same_line(float gap = -1);
+void add_vertical_space(float points);
+// Takes `size` of the layout without sensing anything, so that widgets placed over it get the pointer.
+ui::ScreenRect reserve_space(ui::Vec2 size);
+// Space on the current line; the next widget follows it on the same line.
+void add_horizontal_space(float points);
+// The spacing between widgets from here to the end of the enclosing scope.
+void set_item_spacing(ui::Vec2 spacing);
+
+// Widgets added while this lives are disabled when `disabled` is true.
+class DisabledScope {
+ public:
+  explicit DisabledScope(bool disabled);
+  ~DisabledScope();
+  DisabledScope(const DisabledScope&) = delete;
+  DisabledScope& operator=(const DisabledScope&) = delete;
+};
+
+// Widget ids made while this lives are made under `id`.
+class IdScope {
+ public:
+  explicit IdScope(ui::Id id);
+  ~IdScope();
+  IdScope(const IdScope&) = delete;
+  IdScope& operator=(const IdScope&) = delete;
+};
+
+// Keeps the style spacing it was made with for its lifetime (item spacing changes inside stay local).
+class SpacingScope {
+ public:
+  SpacingScope();
+  ~SpacingScope();
+  SpacingScope(const SpacingScope&) = delete;
+  SpacingScope& operator=(const SpacingScope&) = delete;
+};
+
+// A group: the widgets between begin and end count as one item; end returns its rectangle.
+void begin_group();
+ui::ScreenRect end_group();
+
+// A child area of `size` at the cursor (a zero side: what is left), without scroll bars; its
+// content is clipped to it. End it whatever begin returned.
+bool begin_child(ui::Id id, ui::Vec2 size);
+void end_child();
+
+// --- Popups, keyed by an id.
+void open_popup(ui::Id id);
+bool popup_is_open(ui::Id id);
+// Shows the popup when it is open, below the last widget; end_popup only after true.
+bool begin_popup(ui::Id id);
+void end_popup();
+void close_current_popup();
+// A widget's context menu: opens on a secondary click (or a long touch) on it; end_popup only after true.
+bool begin_context_menu(const ui::Response& widget);
+
+// --- Scroll areas.
+struct ScrollLook {
+  float bar_width = 10;
+  float min_handle = 12;
+  ui::Color track;
+  ui::Color handle;
+  ui::Color handle_hovered;
+  ui::Color handle_dragged;
+  float rounding = 0;
+};
+// A vertically scrolling area of `size` (a zero side: what is left); end it whatever begin returned.
+bool begin_scroll_area(ui::Id id, ui::Vec2 size, const ScrollLook& look);
+void end_scroll_area();
+
+// --- Combo boxes: a button showing the current choice that opens a list.
+struct ComboLook {
+  // Paints the drop-down mark into its square in the colour given; none: the toolkit's arrow.
+  std::function<void(const ui::Painter&, ui::ScreenRect, ui::Color)> icon;
+  ui::StyleModifier popup_style;     // the list's look
+  float popup_max_height = 0;        // 0: the toolkit's
+  std::optional<ScrollLook> scroll;  // the list's scroll bar
+  std::optional<ui::Color> hovered_fill;  // none: the style's hovered fill
+};
+// The response of the button; `open` says whether the list is shown (end_combo only then).
+struct ComboResponse {
+  ui::Response button;
+  bool open = false;
+};
+// The list's style stays in force until end_combo.
+ComboResponse begin_combo(ui::Context& ctx, ui::Id id, const std::string& preview, float width, const ComboLook& look);
+void end_combo(ui::Context& ctx);
+
+}  // namespace kinu::app::widgets
