@@ -48,6 +48,10 @@ class Pixmap {
   // Transparent black; none when a side is 0, the width is above `max_pixmap_width` or the
   // memory cannot be had.
   static std::optional<Pixmap> create(std::uint32_t width, std::uint32_t height);
+  // The same in the memory of `storage` (from `take_words`) when it is large enough: a scratch
+  // layer drawn every frame reuses one allocation instead of touching fresh pages.
+  static std::optional<Pixmap> create_in(std::vector<std::uint32_t> storage, std::uint32_t width,
+                                         std::uint32_t height);
   // From premultiplied R, G, B, A bytes (width × height × 4 of them); none as for `create` or
   // when the byte count differs.
   static std::optional<Pixmap> from_rgba(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba);
@@ -66,6 +70,8 @@ class Pixmap {
   // The native words, row by row with no padding: for the renderer's own loops.
   std::uint32_t* words() { return words_.data(); }
   const std::uint32_t* words() const { return words_.data(); }
+  // Gives up the memory for a later `create_in`, leaving an empty pixmap.
+  std::vector<std::uint32_t> take_words() &&;
 
   bool operator==(const Pixmap&) const = default;
 

@@ -241,6 +241,9 @@ class BandWorkers {
   // are done, rethrowing on the caller what a task threw.
   void run(unsigned count, const std::function<void(unsigned)>& task);
   unsigned threads() const { return static_cast<unsigned>(threads_.size()); }
+  // The memory band `band`'s batch layers are drawn in, kept from frame to frame: at most the
+  // pixels of the largest frame drawn, over all bands. Only task(band) of a run may use it.
+  std::vector<std::uint32_t>& layer_storage(unsigned band) { return layers_[band]; }
 
  private:
   void work();
@@ -258,6 +261,7 @@ class BandWorkers {
   std::uint64_t generation_ = 0;
   bool stop_ = false;
   std::exception_ptr failure_;
+  std::vector<std::vector<std::uint32_t>> layers_;
   std::vector<std::thread> threads_;
 };
 

@@ -454,8 +454,9 @@ BandPlan plan_bands(Frame& f) {
 }
 
 // Draws the plan onto the band's rows; the notes its items add go to `notes` with their item.
+// Batch layers are made in `layer_storage` and leave their memory there for the next.
 void draw_band(const Frame& f, const BandPlan& plan, TargetRows rows, RenderCache& band_cache,
-               std::vector<BandNote>& notes) {
+               std::vector<BandNote>& notes, std::vector<std::uint32_t>& layer_storage) {
   const RenderContext& whole = f.ctx;
   RenderContext ctx{band_cache, whole.doc, whole.scene, whole.transform};
   ctx.no_isolation = whole.no_isolation;
@@ -480,7 +481,7 @@ void draw_band(const Frame& f, const BandPlan& plan, TargetRows rows, RenderCach
       top = std::max(y0, rows.first_row);
       bottom = std::min(y0 + step.layer->height, rows.last_row);
       if (bottom <= top) continue;
-      layer = Pixmap::create(step.layer->width, bottom - top);
+      layer = Pixmap::create_in(std::move(layer_storage), step.layer->width, bottom - top);
     }
     if (!layer) {
       for (std::size_t k = step.first; k < step.end; ++k) draw(k, rows, ctx.transform, false);
@@ -494,6 +495,7 @@ void draw_band(const Frame& f, const BandPlan& plan, TargetRows rows, RenderCach
     for (std::size_t k = step.first; k < step.end; ++k) draw(k, into, local, true);
     blend_pixels_onto(rows, static_cast<std::int32_t>(box.x0), static_cast<std::int32_t>(top), *layer,
                       core::BlendMode::Normal, 1.0f);
+    layer_storage = std::move(*layer).take_words();
   }
   if (--render_depth() == 0) release_thin_line_scratch();
 }
@@ -512,7 +514,7 @@ void render_in_bands(Frame& f, unsigned bands) {
     const auto last = static_cast<std::uint32_t>(height * (b + 1) / bands);
     const TargetRows rows(f.target.words() + std::size_t{first} * f.target.width(), f.target.width(),
                           f.target.height(), first, last);
-    draw_band(f, plan, rows, band_caches[b], band_notes[b]);
+    draw_band(f, plan, rows, band_caches[b], band_notes[b], cache.band_workers->layer_storage(b));
   });
   // The one-band render adds a note at the first item that meets it: the same order here.
   std::vector<BandNote> all;

@@ -59,6 +59,7 @@ void BandWorkers::run(unsigned count, const std::function<void(unsigned)>& task)
   if (count == 0) return;
   const std::lock_guard one_run(run_mutex_);
   std::unique_lock lock(mutex_);
+  if (layers_.size() < count) layers_.resize(count);
   task_ = &task;
   next_ = 0;
   count_ = count;

@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "alloc_probe.hpp"
 #include "render_cairo.hpp"
 #include "render_fixture.hpp"
 
@@ -463,6 +464,35 @@ TEST(Bands, MatchTheOneBandRender) {
       EXPECT_EQ(banded.peak_offscreen_bytes, one.peak_offscreen_bytes);
     }
   }
+}
+
+TEST(Bands, KeepTheirBatchLayersBetweenFrames) {
+  constexpr std::uint32_t side = 512, cell = 64;
+  core::EvalScene scene;  // touching cells in one pass: one batch layer over the whole frame
+  for (std::uint32_t y = 0; y < side; y += cell) {
+    for (std::uint32_t x = 0; x < side; x += cell) {
+      scene.items.push_back(item(filled_rect(x, y, x + cell, y + cell, (x + y) / cell % 2 ? red : blue)));
+    }
+  }
+  const core::Document doc;
+  RenderCache one = new_render_cache();
+  one.band_count = 1;
+  Pixmap want = blank(side, side, white);
+  render_frame(one, doc, scene, {}, want, {});
+
+  RenderCache banded = new_render_cache();
+  banded.band_count = 2;
+  Pixmap got = blank(side, side, white);
+  render_frame(banded, doc, scene, {}, got, {});  // starts the workers and makes their layers
+  got = blank(side, side, white);
+  {
+    PeakAllocation probe;
+    render_frame(banded, doc, scene, {}, got, {});
+    // Each band's half of the layer is side × side × 2 bytes; a warm frame makes none of it anew.
+    EXPECT_LT(probe.peak_bytes(), std::uint64_t{side} * side / 2);
+  }
+  EXPECT_TRUE(got == want);
+  EXPECT_NE(want.pixel(cell, 0), want.pixel(0, 0));
 }
 
 TEST(Bands, ChosenForLargeFramesOnly) {
