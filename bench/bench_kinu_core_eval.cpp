@@ -86,6 +86,17 @@ void EvaluateBusyFrame(benchmark::State& state) {
 }
 BENCHMARK(EvaluateBusyFrame)->Unit(benchmark::kMicrosecond);
 
+// The frame loop's form: one scene whose storage every frame reuses (the goal: under 0.1 ms).
+void EvaluateBusyFrameReused(benchmark::State& state) {
+  const Document doc = busy_document();
+  EvalScene scene;
+  for (auto _ : state) {
+    evaluate_into(scene, doc, TimelineRef::root(), tween_end_frame / 2, {});
+    benchmark::DoNotOptimize(scene.items.data());
+  }
+}
+BENCHMARK(EvaluateBusyFrameReused)->Unit(benchmark::kMicrosecond);
+
 constexpr std::uint32_t long_clip_frames = 100'000;
 constexpr std::uint32_t inner_key_spacing = 10;
 

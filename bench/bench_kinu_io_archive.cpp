@@ -99,6 +99,7 @@ const fs::path& bench_dir() {
 
 void BM_SaveProject(benchmark::State& state) {
   const fs::path target = bench_dir() / "bench.kinu";
+  (void)project();  // built before the clock runs: a single timed iteration must not include it
   for (auto _ : state) {
     auto report = io::save_project(project(), target, false, std::nullopt);
     if (!report) state.SkipWithError(report.error().message.c_str());

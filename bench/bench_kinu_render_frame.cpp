@@ -1,8 +1,10 @@
 // A 1920 × 1080 frame of 1,000 filled and stroked shapes through the renderer, beside the same
-// flattened paths drawn straight into a rasteriser surface (the goal: within 1.25× of it), and the
-// same frame again with the cache kept warm between renders.
+// flattened paths drawn straight into a rasteriser surface on one thread (the goal: within 1.25×
+// of it in one band; at least 2× faster in 4 bands and 3× in 8), the same frame again with the
+// cache kept warm between renders, and a frame of touching fills drawn through batch layers.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <memory>
@@ -143,7 +145,64 @@ void BM_RasteriserFlattenedPaths(benchmark::State& state) {
   cairo_surface_destroy(surface);
 }
 
-BENCHMARK(BM_RasteriserFlattenedPaths)->Unit(benchmark::kMillisecond);
+// Page faults of the whole process so far: a steady frame that reuses its memory adds none.
+double minor_faults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_minflt);
+}
+
+// Warm frames in the benchmark's count of bands. Wall time: the bands run on the cache's worker
+// threads.
+void time_warm_frames(benchmark::State& state, const core::EvalScene& scene) {
+  const core::Document doc;
+  render::Pixmap target = *render::Pixmap::create(frame_width, frame_height);
+  render::RenderCache cache = render::new_render_cache();
+  cache.band_count = static_cast<std::uint32_t>(state.range(0));
+  render_once(cache, doc, scene, target);
+  const double faults = minor_faults();
+  for (auto _ : state) {
+    render_once(cache, doc, scene, target);
+    benchmark::DoNotOptimize(target.words());
+  }
+  state.counters["faults/frame"] = benchmark::Counter(minor_faults() - faults, benchmark::Counter::kAvgIterations);
+}
+
+void BM_RendererBands(benchmark::State& state) { time_warm_frames(state, scene_of(shapes())); }
+
+// Rows of touching square cells, each row one pass: every row is one batch of additive fills in a
+// layer of its own, which each band draws its part of.
+core::EvalScene touching_cells() {
+  constexpr double cell_px = 40.0;
+  core::EvalScene scene;
+  std::uint32_t pass = 0;
+  for (double y = 0; y < frame_height; y += cell_px) {
+    ++pass;
+    for (double x = 0; x < frame_width; x += cell_px) {
+      core::Contour c;
+      c.closed = true;
+      c.nodes = {{0, {x, y}, {}, {}, 1.0f},
+                 {1, {x + cell_px, y}, {}, {}, 1.0f},
+                 {2, {x + cell_px, y + cell_px}, {}, {}, 1.0f},
+                 {3, {x, y + cell_px}, {}, {}, 1.0f}};
+      core::VectorPath p;
+      p.contours.push_back(c);
+      const auto shade = static_cast<std::uint8_t>(static_cast<int>(x + y) % 256);
+      p.fill = core::Paint{core::Paint::Solid{core::Rgba8{shade, 90, 160, 255}}};
+      core::EvalItem it;
+      it.element = std::make_shared<core::Element>(core::Element{std::move(p)});
+      it.pass = pass;
+      scene.items.push_back(it);
+    }
+  }
+  return scene;
+}
+
+void BM_RendererTouchingFills(benchmark::State& state) { time_warm_frames(state, touching_cells()); }
+
+BENCHMARK(BM_RasteriserFlattenedPaths)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RendererBands)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RendererTouchingFills)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RendererColdCache)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RendererWarmCache)->Unit(benchmark::kMillisecond);
 

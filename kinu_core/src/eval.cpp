@@ -97,6 +97,14 @@ struct MaskMemo {
 class Evaluator {
  public:
   Evaluator(const Document& doc, const EvalOptions& options) : doc_(doc), options_(options) {}
+  // Evaluates into the storage of `reused`, emptied first.
+  Evaluator(const Document& doc, const EvalOptions& options, EvalScene&& reused)
+      : doc_(doc), options_(options), scene_(std::move(reused)) {
+    scene_.items.clear();
+    scene_.masks.clear();
+    scene_.groups.clear();
+    scene_.warnings.clear();
+  }
 
   EvalScene run(TimelineRef timeline, std::uint32_t frame) {
     clocks_.push_back(ClockRoot{});
@@ -467,6 +475,12 @@ EvalScene evaluate_for_picking(const Document& doc, TimelineRef timeline, std::u
 EvalScene evaluate(const Document& doc, TimelineRef timeline, std::uint32_t frame, const EvalOptions& options) {
   Evaluator evaluator(doc, options);
   return evaluator.run(timeline, frame);
+}
+
+void evaluate_into(EvalScene& scene, const Document& doc, TimelineRef timeline, std::uint32_t frame,
+                   const EvalOptions& options) {
+  Evaluator evaluator(doc, options, std::move(scene));
+  scene = evaluator.run(timeline, frame);
 }
 
 KeyContent keyframe_elements_at(const Layer& layer, std::uint32_t key_frame, const Keyframe& key,

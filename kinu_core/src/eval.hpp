@@ -70,6 +70,10 @@ struct EvalScene {
 };
 
 EvalScene evaluate(const Document& doc, TimelineRef timeline, std::uint32_t frame, const EvalOptions& options);
+// The same into `scene`, whose old contents are dropped but whose storage is kept: a frame loop
+// that passes the same scene each time allocates nothing large once it is warm.
+void evaluate_into(EvalScene& scene, const Document& doc, TimelineRef timeline, std::uint32_t frame,
+                   const EvalOptions& options);
 
 // What the key at `key_frame` shows at `frame` (≥ key_frame), tweens applied.
 KeyContent keyframe_elements_at(const Layer& layer, std::uint32_t key_frame, const Keyframe& key,

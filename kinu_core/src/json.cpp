@@ -5,13 +5,16 @@
 // enumeration names and variant tags of the record readers · the record reading driver.
 #include "json.hpp"
 
+#include "json_number.hpp"
 #include "json_record.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 namespace kinu::core::json {
@@ -118,8 +121,43 @@ constexpr std::string_view end_of_hex_escape = "unexpected end of hex escape";
 // exponents stop being accumulated.
 constexpr long exponent_cap = 1'000'000;
 
-bool is_white(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Eight digits at a time: the bytes at `p` loaded in little-endian order.
+std::uint64_t load_eight(const char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native == std::endian::big) v = std::byteswap(v);
+  return v;
+}
+
+bool eight_digits(std::uint64_t v) {
+  return (((v + 0x4646464646464646ull) | (v - 0x3030303030303030ull)) & 0x8080808080808080ull) == 0;
+}
+
+// The value of eight digit bytes, most significant first.
+std::uint64_t eight_digit_value(std::uint64_t v) {
+  constexpr std::uint64_t mask = 0x000000FF000000FFull;
+  constexpr std::uint64_t mul1 = 0x000F424000000064ull;  // 100 + (1000000 << 32)
+  constexpr std::uint64_t mul2 = 0x0000271000000001ull;  // 1 + (10000 << 32)
+  v -= 0x3030303030303030ull;
+  v = (v * 10) + (v >> 8);
+  return (((v & mask) * mul1) + (((v >> 16) & mask) * mul2)) >> 32;
+}
+
+// Appends the run of digits at `i` to `value` (wrapping beyond 19 digits); returns the end of the run.
+[[gnu::always_inline]] inline std::size_t take_digits(const char* s, std::size_t i, std::size_t n, std::uint64_t& value) {
+  std::uint64_t v = value;  // kept in a register: stores through `s` could alias `value`
+  while (i + 8 <= n) {
+    const std::uint64_t eight = load_eight(s + i);
+    if (!eight_digits(eight)) break;
+    v = v * 100000000ull + eight_digit_value(eight);
+    i += 8;
+  }
+  while (i < n && is_digit(s[i])) v = v * 10 + static_cast<std::uint64_t>(s[i++] - '0');
+  value = v;
+  return i;
+}
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -173,9 +211,6 @@ std::pair<std::size_t, std::size_t> Reader::position() const {
   return {e.line, e.column};
 }
 
-void Reader::skip_white() {
-  while (pos_ < text_.size() && is_white(text_[pos_])) ++pos_;
-}
 
 std::expected<Kind, Error> Reader::peek() {
   skip_white();
@@ -193,12 +228,10 @@ std::expected<Kind, Error> Reader::peek() {
     return std::unexpected(error_at(pos_, std::string(expected_value)));
   }
   if (number_at_ != pos_) {
-    auto number = parse_number();
-    if (!number) return std::unexpected(std::move(number.error()));
-    number_ = std::move(*number);
+    KINU_JSON_TRY(parse_number());
     number_at_ = pos_;
   }
-  return number_.kind();
+  return number_.kind;
 }
 
 std::expected<void, Error> Reader::parse_literal(std::string_view word) {
@@ -223,22 +256,27 @@ std::expected<bool, Error> Reader::read_bool() {
   return value;
 }
 
-// Classifies and converts the number at pos_ without consuming it; number_end_ is set to
-// the offset just past it.
-std::expected<Value, Error> Reader::parse_number() {
+// Classifies and converts the number at pos_ into number_ without consuming it; number_end_
+// is set to the offset just past it. The digits are gathered while they are checked: an integer of up
+// to 19 digits is its own value, and a float of up to 15 digits with a small exponent is one
+// exact product or quotient of two exact doubles (so correctly rounded); other floats of up
+// to 19 digits go through decimal_to_double, and only the rest through from_chars.
+std::expected<void, Error> Reader::parse_number() {
   const std::size_t n = text_.size();
+  const char* const s = text_.data();
   const std::size_t start = pos_;
   std::size_t i = pos_;
-  const bool negative = text_[i] == '-';
+  const bool negative = s[i] == '-';
   if (negative) ++i;
   if (i >= n) return std::unexpected(error_after(n, std::string(eof_value)));
 
+  std::uint64_t digits_value = 0;  // all integer and fraction digits; wraps beyond 19 digits
   const std::size_t int_start = i;
-  if (text_[i] == '0') {
+  if (s[i] == '0') {
     ++i;
-    if (i < n && is_digit(text_[i])) return std::unexpected(error_at(i, std::string(invalid_number)));
-  } else if (is_digit(text_[i])) {
-    while (i < n && is_digit(text_[i])) ++i;
+    if (i < n && is_digit(s[i])) return std::unexpected(error_at(i, std::string(invalid_number)));
+  } else if (is_digit(s[i])) {
+    i = take_digits(s, i, n, digits_value);
   } else {
     return std::unexpected(error_at(i, std::string(invalid_number)));
   }
@@ -247,23 +285,23 @@ std::expected<Value, Error> Reader::parse_number() {
   bool is_float = false;
   std::size_t frac_start = i, frac_end = i;
   long exponent = 0;
-  if (i < n && text_[i] == '.') {
+  if (i < n && s[i] == '.') {
     ++i;
     if (i >= n) return std::unexpected(error_after(n, std::string(eof_value)));
-    if (!is_digit(text_[i])) return std::unexpected(error_at(i, std::string(invalid_number)));
+    if (!is_digit(s[i])) return std::unexpected(error_at(i, std::string(invalid_number)));
     frac_start = i;
-    while (i < n && is_digit(text_[i])) ++i;
+    i = take_digits(s, i, n, digits_value);
     frac_end = i;
     is_float = true;
   }
-  if (i < n && (text_[i] == 'e' || text_[i] == 'E')) {
+  if (i < n && (s[i] == 'e' || s[i] == 'E')) {
     ++i;
     bool exponent_negative = false;
-    if (i < n && (text_[i] == '+' || text_[i] == '-')) exponent_negative = text_[i++] == '-';
+    if (i < n && (s[i] == '+' || s[i] == '-')) exponent_negative = s[i++] == '-';
     if (i >= n) return std::unexpected(error_after(n, std::string(eof_value)));
-    if (!is_digit(text_[i])) return std::unexpected(error_at(i, std::string(invalid_number)));
-    while (i < n && is_digit(text_[i])) {
-      if (exponent < exponent_cap) exponent = exponent * 10 + (text_[i] - '0');
+    if (!is_digit(s[i])) return std::unexpected(error_at(i, std::string(invalid_number)));
+    while (i < n && is_digit(s[i])) {
+      if (exponent < exponent_cap) exponent = exponent * 10 + (s[i] - '0');
       ++i;
     }
     if (exponent_negative) exponent = -exponent;
@@ -271,23 +309,46 @@ std::expected<Value, Error> Reader::parse_number() {
   }
   number_end_ = i;
 
+  const std::size_t int_digits = int_end - int_start;
   if (!is_float) {
-    std::uint64_t magnitude = 0;
+    constexpr std::size_t exact_integer_digits = 19;  // 10^19 - 1 < 2^64
+    std::uint64_t magnitude = digits_value;
     bool overflow = false;
-    for (std::size_t k = int_start; k < int_end; ++k) {
-      const auto digit = static_cast<std::uint64_t>(text_[k] - '0');
-      if (magnitude > (UINT64_MAX - digit) / 10) {
-        overflow = true;
-        break;
+    if (int_digits > exact_integer_digits) {
+      magnitude = 0;
+      for (std::size_t k = int_start; k < int_end; ++k) {
+        const auto digit = static_cast<std::uint64_t>(s[k] - '0');
+        if (magnitude > (UINT64_MAX - digit) / 10) {
+          overflow = true;
+          break;
+        }
+        magnitude = magnitude * 10 + digit;
       }
-      magnitude = magnitude * 10 + digit;
     }
     if (!overflow) {
-      if (!negative || magnitude == 0) return Value(magnitude);
+      if (!negative || magnitude == 0) return set_number(Number{Kind::unsigned_integer, magnitude});
       constexpr std::uint64_t int64_min_magnitude = std::uint64_t{1} << 63;
-      if (magnitude < int64_min_magnitude) return Value(-static_cast<std::int64_t>(magnitude));
-      if (magnitude == int64_min_magnitude) return Value(INT64_MIN);
+      if (magnitude < int64_min_magnitude) return set_number(Number{Kind::negative_integer, 0, -static_cast<std::int64_t>(magnitude)});
+      if (magnitude == int64_min_magnitude) return set_number(Number{Kind::negative_integer, 0, INT64_MIN});
     }
+  }
+
+  // Up to 15 digits the value is below 2^53, and powers of ten up to 10^22 are exact doubles.
+  constexpr std::size_t exact_float_digits = 15;
+  constexpr long exact_power_max = 22;
+  static constexpr double exact_powers[exact_power_max + 1] = {
+      1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr std::size_t significand_digits = 19;
+  const std::size_t all_digits = int_digits + (frac_end - frac_start);
+  if (is_float && all_digits <= significand_digits) {
+    const long power = exponent - static_cast<long>(frac_end - frac_start);
+    if (all_digits <= exact_float_digits && power >= -exact_power_max && power <= exact_power_max) {
+      double value = static_cast<double>(digits_value);
+      value = power >= 0 ? value * exact_powers[power] : value / exact_powers[-power];
+      return set_number(Number{Kind::floating, 0, 0, negative ? -value : value});
+    }
+    if (auto value = decimal_to_double(digits_value, power, negative)) return set_number(Number{Kind::floating, 0, 0, *value});
   }
 
   double value = 0.0;
@@ -297,7 +358,6 @@ std::expected<Value, Error> Reader::parse_number() {
     // number is at least 1 in magnitude exactly when its first non-zero digit stands left
     // of the point after the exponent is applied.
     std::size_t lead = 0;  // index of the first non-zero digit among integer then fraction digits
-    const std::size_t int_digits = int_end - int_start;
     bool found = false;
     for (std::size_t k = int_start; k < int_end && !found; ++k, ++lead) found = text_[k] != '0';
     for (std::size_t k = frac_start; k < frac_end && !found; ++k, ++lead) found = text_[k] != '0';
@@ -307,19 +367,46 @@ std::expected<Value, Error> Reader::parse_number() {
     }
     value = negative ? -0.0 : 0.0;
   }
-  return Value(value);
+  return set_number(Number{Kind::floating, 0, 0, value});
+}
+
+double Reader::Number::as_double() const {
+  switch (kind) {
+    case Kind::unsigned_integer: return static_cast<double>(magnitude);
+    case Kind::negative_integer: return static_cast<double>(negative);
+    default: return floating;
+  }
+}
+
+float Reader::Number::as_f32() const {
+  switch (kind) {
+    case Kind::unsigned_integer: return static_cast<float>(magnitude);
+    case Kind::negative_integer: return static_cast<float>(negative);
+    default: return narrow_to_f32(floating);
+  }
+}
+
+Value Reader::Number::to_value() const {
+  switch (kind) {
+    case Kind::unsigned_integer: return Value(magnitude);
+    case Kind::negative_integer: return Value(negative);
+    default: return Value(floating);
+  }
 }
 
 std::expected<Value, Error> Reader::read_number() {
   skip_white();
-  if (number_at_ != pos_) {
-    auto number = parse_number();
-    if (!number) return number;
-    number_ = std::move(*number);
-  }
+  if (number_at_ != pos_) KINU_JSON_TRY(parse_number());
   number_at_ = SIZE_MAX;
   pos_ = number_end_;
-  return std::move(number_);
+  return number_.to_value();
+}
+
+void Reader::rewind(Mark m) {
+  assert(m.pos <= pos_ && m.depth <= open_.size() && "rewind to a mark the reader has not passed");
+  pos_ = m.pos;
+  open_.resize(m.depth);
+  number_at_ = SIZE_MAX;
 }
 
 std::expected<float, Error> Reader::read_f32() {
@@ -562,12 +649,12 @@ std::expected<void, Error> Reader::skip_value() {
     auto kind = peek();
     if (!kind) return std::unexpected(std::move(kind.error()));
     switch (*kind) {
-      case Kind::object: KINU_JSON_TRY(enter(0, true)); break;
-      case Kind::array: KINU_JSON_TRY(enter(0, false)); break;
+      case Kind::object: KINU_JSON_TRY(enter(limit_skip_nesting_ ? open_.size() : 0, true)); break;
+      case Kind::array: KINU_JSON_TRY(enter(limit_skip_nesting_ ? open_.size() : 0, false)); break;
       case Kind::string: KINU_JSON_TRY(parse_string(nullptr)); break;
       case Kind::null: KINU_JSON_TRY(parse_literal("null")); break;
       case Kind::boolean: KINU_JSON_TRY(read_bool()); break;
-      default: KINU_JSON_TRY(read_number()); break;
+      default: take_number(); break;
     }
     // Close the containers that end here; stop before the next value or at `base`.
     for (;;) {

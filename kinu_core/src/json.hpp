@@ -11,6 +11,7 @@
 // objects deeper than `max_nesting` levels fail with "recursion limit exceeded".
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -158,6 +159,24 @@ class Reader {
   // returns an empty array or object, for the description in a failure.
   std::expected<Value, Error> read_scalar();
 
+  // A number as peek classified it, without a value tree around it.
+  struct Number {
+    Kind kind = Kind::unsigned_integer;
+    std::uint64_t magnitude = 0;  // unsigned_integer
+    std::int64_t negative = 0;    // negative_integer
+    double floating = 0.0;        // floating
+    double as_double() const;
+    float as_f32() const;  // as to_f32 converts the value
+    Value to_value() const;
+  };
+  // The number that `peek` has just reported; consumes it. Cannot fail.
+  Number take_number() {
+    assert(number_at_ == pos_ && "take_number without a number that peek reported");
+    number_at_ = SIZE_MAX;
+    pos_ = number_end_;
+    return number_;
+  }
+
   // Containers. `begin_*` needs `peek` to have reported the container; it counts one level
   // of nesting. `next_key` gives the next member's key (and consumes its colon) or false at
   // the closing brace; `next_element` is true before each element and false at the bracket.
@@ -167,8 +186,16 @@ class Reader {
   std::expected<bool, Error> next_element();
 
   // Passes over the next value, checking its syntax; skipped values have no nesting limit
-  // and are walked on an explicit stack.
+  // (unless limit_skip_nesting is on) and are walked on an explicit stack.
   std::expected<void, Error> skip_value();
+  // While on, skipped values count their nesting as read_value does, so that a value skipped
+  // in a record read straight from the text fails where the same value read as a tree would.
+  // Returns the setting before.
+  bool limit_skip_nesting(bool on) {
+    const bool before = limit_skip_nesting_;
+    limit_skip_nesting_ = on;
+    return before;
+  }
   // The next value as a tree; its nesting counts on top of the containers already open.
   std::expected<Value, Error> read_value(KeyOrder order);
 
@@ -191,6 +218,15 @@ class Reader {
   bool inside_object() const { return open_.back().object; }
   std::size_t offset() const { return pos_; }
 
+  // A place in the text to come back to: a reader rewound to a mark reads again from there,
+  // with the containers then open, as if nothing after the mark had been read.
+  struct Mark {
+    std::size_t pos;
+    std::size_t depth;
+  };
+  Mark mark() const { return Mark{pos_, open_.size()}; }
+  void rewind(Mark m);
+
  private:
   struct Open {
     bool object;
@@ -198,10 +234,17 @@ class Reader {
   };
 
   Error error_eof_in(Kind container) const;
-  void skip_white();
+  // Compact text has no white space, so the common case is one comparison.
+  void skip_white() {
+    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\n' || text_[pos_] == '\r' || text_[pos_] == '\t')) ++pos_;
+  }
   std::expected<void, Error> enter(std::size_t nesting, bool object);
   std::expected<void, Error> parse_string(std::string* out);
-  std::expected<Value, Error> parse_number();
+  std::expected<void, Error> parse_number();
+  std::expected<void, Error> set_number(Number n) {
+    number_ = n;
+    return {};
+  }
   std::expected<void, Error> parse_literal(std::string_view word);
   std::expected<bool, Error> member_key(std::string_view& key, bool decode);
   std::expected<bool, Error> element();
@@ -213,7 +256,8 @@ class Reader {
   // A number classified by peek, kept until it is read.
   std::size_t number_at_ = SIZE_MAX;
   std::size_t number_end_ = 0;
-  Value number_;
+  Number number_;
+  bool limit_skip_nesting_ = false;
 };
 
 // How a writer lays text out: compact (indent 0: no white space at all) or indented by the

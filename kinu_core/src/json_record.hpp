@@ -215,7 +215,7 @@ class StreamSlot {
   explicit StreamSlot(Reader& reader, Dialect dialect = Dialect::standard) : reader_(&reader), dialect_(dialect) {}
 
   std::expected<Kind, Error> kind() const {
-    if (continuing_) return Kind::array;
+    if (continuing_ != Continuing::no) return continuing_ == Continuing::object ? Kind::object : Kind::array;
     return reader_->peek();
   }
   // On an array or object this gives an empty one, for the failure text that follows.
@@ -232,12 +232,13 @@ class StreamSlot {
   template <class F>
   std::expected<void, Error> members(F&& f) {
     consumed_ = true;
-    KINU_JSON_TRY(reader_->begin_object());
+    if (continuing_ == Continuing::no) KINU_JSON_TRY(reader_->begin_object());
     std::string_view key;
     for (;;) {
       auto more = reader_->next_key(key);
       if (!more) return std::unexpected(std::move(more.error()));
       if (!*more) return {};
+      if (!refused_key_.empty() && key == refused_key_) return std::unexpected(fail(duplicate_field(refused_key_)));
       StreamSlot child(*reader_, dialect_);
       KINU_JSON_TRY(f(key, child));
       if (!child.consumed_) KINU_JSON_TRY(reader_->skip_value());
@@ -247,7 +248,7 @@ class StreamSlot {
   template <class F>
   std::expected<std::size_t, Error> elements(F&& f) {
     consumed_ = true;
-    if (!continuing_) KINU_JSON_TRY(reader_->begin_array());
+    if (continuing_ == Continuing::no) KINU_JSON_TRY(reader_->begin_array());
     std::size_t count = 0;
     bool stopped = false;
     for (;;) {
@@ -268,15 +269,26 @@ class StreamSlot {
   // The rest of an array whose opening bracket and first elements were read already.
   StreamSlot continuing_array() const {
     StreamSlot rest(*reader_, dialect_);
-    rest.continuing_ = true;
+    rest.continuing_ = Continuing::array;
+    return rest;
+  }
+  // The rest of an object whose opening brace and first members were read already; a member
+  // named `refused` fails as a duplicate (the tag of a tagged record, read first).
+  StreamSlot continuing_object(std::string_view refused) const {
+    StreamSlot rest(*reader_, dialect_);
+    rest.continuing_ = Continuing::object;
+    rest.refused_key_ = refused;
     return rest;
   }
 
  private:
+  enum class Continuing : std::uint8_t { no, array, object };
+
   Reader* reader_;
   Dialect dialect_ = Dialect::standard;
   bool consumed_ = false;
-  bool continuing_ = false;
+  Continuing continuing_ = Continuing::no;
+  std::string_view refused_key_;
 };
 
 // --- The generic readers --------------------------------------------------------------
@@ -391,6 +403,17 @@ struct UnsignedCodec {
 
   template <class Slot>
   std::expected<T, Error> read(Slot& slot) const {
+    if constexpr (std::is_same_v<Slot, StreamSlot>) {
+      // A number straight from the reader, without a value around it.
+      auto kind = slot.kind();
+      if (!kind) return std::unexpected(std::move(kind.error()));
+      if (*kind == Kind::unsigned_integer) {
+        slot.mark_consumed();
+        const std::uint64_t n = slot.reader().take_number().magnitude;
+        if (n <= max) return static_cast<T>(n);
+        return std::unexpected(slot.fail(to_unsigned(Value(n), max, expecting).error()));
+      }
+    }
     auto v = slot.scalar();
     if (!v) return std::unexpected(std::move(v.error()));
     auto n = to_unsigned(*v, max, expecting);
@@ -413,6 +436,30 @@ struct ScalarCodec {
   using type = T;
   template <class Slot>
   std::expected<T, Error> read(Slot& slot) const {
+    if constexpr (std::is_same_v<Slot, StreamSlot>) {
+      // Numbers and strings straight from the reader, converted as the payload rules would.
+      auto kind = slot.kind();
+      if (!kind) return std::unexpected(std::move(kind.error()));
+      const bool number = *kind == Kind::unsigned_integer || *kind == Kind::negative_integer || *kind == Kind::floating;
+      if constexpr (std::is_same_v<T, double>) {
+        if (number) {
+          slot.mark_consumed();
+          return slot.reader().take_number().as_double();
+        }
+      } else if constexpr (std::is_same_v<T, float>) {
+        if (number) {
+          slot.mark_consumed();
+          return slot.reader().take_number().as_f32();
+        }
+      } else if constexpr (std::is_same_v<T, std::string>) {
+        if (*kind == Kind::string) {
+          slot.mark_consumed();
+          auto text = slot.reader().read_string();
+          if (!text) return std::unexpected(std::move(text.error()));
+          return std::string(*text);
+        }
+      }
+    }
     auto v = slot.scalar();
     if (!v) return std::unexpected(std::move(v.error()));
     auto converted = Convert(*v);
@@ -697,12 +744,47 @@ std::expected<void, Error> read_tagged(TreeSlot& slot, std::string_view expectin
 // Document rules: an object is buffered whole (the tag may stand anywhere; a second tag is
 // refused at once) and its fields are then read with the position just past its closing
 // brace; in an array the tag comes first. A tag must be a string.
+//
+// An object whose first key is the tag, as the writer puts it, is first read straight from
+// the text. That reading succeeds only where the buffered one would give the same record; on
+// any failure (a tag elsewhere, a field given twice, an error inside the record) the reader
+// goes back to the opening brace and the buffered reading decides, so every failure keeps its
+// text, position and precedence.
 template <class F>
 std::expected<void, Error> read_tagged(StreamSlot& slot, std::string_view expecting, std::string_view tag,
                                        std::span<const std::string_view> names, F&& f) {
   Reader& r = slot.reader();
   auto kind = r.peek();
   if (!kind) return std::unexpected(std::move(kind.error()));
+  if (*kind == Kind::object && slot.dialect() == Dialect::standard) {
+    const Reader::Mark start = r.mark();
+    // Values skipped here must fail on nesting as the buffered tree would.
+    const bool limited_before = r.limit_skip_nesting(true);
+    auto streamed = [&]() -> std::expected<void, Error> {
+      KINU_JSON_TRY(r.begin_object());
+      std::string_view key;
+      auto first = r.next_key(key);
+      if (!first) return std::unexpected(std::move(first.error()));
+      if (!*first || key != tag) return std::unexpected(Error{});
+      auto t = r.peek();
+      if (!t) return std::unexpected(std::move(t.error()));
+      if (*t != Kind::string) return std::unexpected(Error{});
+      auto name = r.read_string();
+      if (!name) return std::unexpected(std::move(name.error()));
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i] != *name) continue;
+        StreamSlot rest = slot.continuing_object(tag);
+        return f(i, rest);
+      }
+      return std::unexpected(Error{});
+    }();
+    r.limit_skip_nesting(limited_before);
+    if (streamed) {
+      slot.mark_consumed();
+      return {};
+    }
+    r.rewind(start);
+  }
   auto tag_name = [&]() -> std::expected<std::size_t, Error> {
     auto t = r.read_scalar();
     if (!t) return std::unexpected(std::move(t.error()));

@@ -100,7 +100,8 @@ std::expected<TimelineRef, json::Error> read_timeline_ref(const json::Value& val
 
 // --- Document readers ----------------------------------------------------------------------
 // The next value of a pull reader to a model value, in text order: a field given twice is
-// refused, tagged records are buffered whole, failures carry line and column. Defined for
+// refused, tagged records read as if buffered whole (straight from the text when their tag
+// comes first), failures carry line and column. Defined for
 // the same types as read_payload, and for Stage, Timeline, Layer, AudioClip, SymbolDef and
 // Document.
 template <class T>

@@ -208,6 +208,47 @@ TEST(Evaluate, MasksChainAndPositions) {
   EXPECT_EQ(included.masks[0].position, 3u);
 }
 
+// What a scene shows: item element ids with their masks, then each mask's element ids and place.
+std::vector<std::string> scene_outline(const EvalScene& s) {
+  std::vector<std::string> out;
+  for (const EvalItem& it : s.items) {
+    out.push_back(std::to_string(it.element->id().value) + (it.mask ? " in mask " + std::to_string(*it.mask) : ""));
+  }
+  for (const EvalMask& m : s.masks) {
+    std::string line = "mask at " + std::to_string(m.position) + ":";
+    for (const EvalItem& it : m.items) line += " " + std::to_string(it.element->id().value);
+    out.push_back(line);
+  }
+  out.insert(out.end(), s.warnings.begin(), s.warnings.end());
+  return out;
+}
+
+TEST(Evaluate, IntoAReusedSceneKeepsItsStorage) {
+  Document doc = empty_doc();
+  auto mask = add_layer(doc.root.layers, 1, "Mask", 1);
+  auto masked = add_layer(doc.root.layers, 2, "Masked", 1);
+  mask->role = LayerRole::Mask;
+  masked->parent = LayerId{1};
+  mask->keys[0] = key({square_el(10, 0)});
+  masked->keys[0] = key({square_el(20, 0), square_el(21, 0), instance_el(22, 77, LoopMode::Loop, 0)});
+
+  EvalScene scene = evaluate(doc, TimelineRef::of(SymbolId{5}), 0, {});  // a warning, no items
+  ASSERT_FALSE(scene.warnings.empty());
+  evaluate_into(scene, doc, TimelineRef::root(), 0, {});
+  EXPECT_EQ(scene_outline(scene), scene_outline(evaluate(doc, TimelineRef::root(), 0, {})));
+  EXPECT_EQ(scene_outline(scene), (std::vector<std::string>{"20 in mask 0", "21 in mask 0", "mask at 2: 10",
+                                                             "Layer 'Masked': instance E22 refers to missing symbol "
+                                                             "S77."}));
+
+  // The next frame of the loop lands in the storage of the last one.
+  const EvalItem* items = scene.items.data();
+  mask->visible = false;
+  evaluate_into(scene, doc, TimelineRef::root(), 0, {});
+  EXPECT_EQ(scene_outline(scene), scene_outline(evaluate(doc, TimelineRef::root(), 0, {})));
+  EXPECT_TRUE(scene.masks.empty());
+  EXPECT_EQ(scene.items.data(), items);
+}
+
 TEST(Evaluate, BlendGroupsOpacityAndOutlines) {
   struct Row {
     const char* name;

@@ -1,8 +1,12 @@
 #include "json.hpp"
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace kinu::core::json {
@@ -94,6 +98,49 @@ TEST(JsonParse, NumbersAreIntegersOnlyWithoutFractionOrExponent) {
   EXPECT_EQ(parse("-9223372036854775808")->as_negative(), std::numeric_limits<std::int64_t>::min());
   EXPECT_TRUE(std::signbit(parse("-0.0")->as_double()));
   EXPECT_TRUE(std::signbit(parse("-1e-400")->as_double()));
+}
+
+// Floats are converted from their digits without from_chars where that is exact; every
+// conversion must give from_chars's bits (nearest, ties to even), across the whole range.
+TEST(JsonParse, FloatsConvertToTheNearestDouble) {
+  auto same_as_from_chars = [](const std::string& text) {
+    SCOPED_TRACE(text);
+    double expected = 0.0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), expected);
+    if (r.ec == std::errc::result_out_of_range) return;  // beyond the range: its own rules, tested apart
+    ASSERT_EQ(r.ec, std::errc{});
+    auto v = parse(text);
+    ASSERT_TRUE(v) << v.error().text();
+    ASSERT_EQ(v->kind(), Kind::floating);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(v->as_double()), std::bit_cast<std::uint64_t>(expected));
+  };
+  const char* edges[] = {
+      "9007199254740993.0",   "9007199254740995.0",      "2.2250738585072014e-308", "2.2250738585072011e-308",
+      "1.7976931348623157e308", "4.9406564584124654e-324", "1e23",                    "8.98846567431158e307",
+      "7.2057594037927933e16", "9223372036854775807.0",   "1844674407370955161.5",   "0.30000000000000004",
+      "1.00000000000000011102230246251565404236316680908203125", "123456789012345.6",  "-0.0000000000000000001",
+      "2.4703282292062328e-324", "1.7976931348623158e308", "1e-22", "1e22", "3e-23"};
+  for (const char* text : edges) same_as_from_chars(text);
+  // Shortest texts of random doubles, and random digit strings with random exponents.
+  std::mt19937_64 random(25);
+  for (int i = 0; i < 100000; ++i) {
+    const double d = std::bit_cast<double>(random());
+    if (!std::isfinite(d)) continue;
+    char buffer[64];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::scientific).ptr;
+    same_as_from_chars(std::string(buffer, end));
+  }
+  for (int i = 0; i < 100000; ++i) {
+    std::string text;
+    if (random() % 2) text += '-';
+    text += static_cast<char>('1' + random() % 9);
+    for (std::uint64_t k = random() % 10; k > 0; --k) text += static_cast<char>('0' + random() % 10);
+    text += '.';
+    for (std::uint64_t k = 1 + random() % 18; k > 0; --k) text += static_cast<char>('0' + random() % 10);
+    text += 'e';
+    text += std::to_string(static_cast<int>(random() % 620) - 320);
+    same_as_from_chars(text);
+  }
 }
 
 TEST(JsonParse, StringsDecodeEscapesAndKeepUtf8) {

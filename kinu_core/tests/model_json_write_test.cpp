@@ -389,6 +389,73 @@ TEST(DocumentReader, TaggedRecordsAreBufferedWhole) {
             R"("loop_mode":"loop","first_frame":0})");
 }
 
+// A record whose tag comes first is read straight from the text; it must fail exactly where,
+// how and with what precedence the buffered reading fails, and read the same record otherwise.
+TEST(DocumentReader, TaggedRecordsReadInTextOrderFailAsBuffered) {
+  struct DocCase {
+    const char* json;
+    const char* result;
+  };
+  const DocCase cases[] = {
+      // A failure inside the record stands just past its closing brace.
+      {R"({"type":"path","id":"x","contours":[]})", "invalid type: string \"x\", expected u64 at line 1 column 38"},
+      {R"({"type":"path","id":1,"id":2,"contours":[]})", "duplicate field `id` at line 1 column 43"},
+      {R"({"type":"path","id":1,"contours":[{"nodes":[{"id":0,"p":[1,2]},{"id":0,"p":[1]}]}]})",
+       "invalid length 1, expected a tuple of size 2 at line 1 column 83"},
+      {R"({"type":"path","id":1,"contours":[],"samples":[[1,2,0.5,0,0,3,7]]})",
+       "invalid length 7, expected 6 elements in sequence at line 1 column 66"},
+      {R"({"type":"raster","id":-1})", "invalid value: integer `-1`, expected u64 at line 1 column 25"},
+      {R"({"type":"raster","id":18446744073709551616})",
+       "invalid type: floating point `1.8446744073709552e+19`, expected u64 at line 1 column 43"},
+      // A syntax failure later in the record comes before a field's failure earlier in it.
+      {R"({"type":"path","id":"x","contours":[})", "expected value at line 1 column 37"},
+      {R"({"type":"path","id":1,"contours":[],"x":"\u12"})", "invalid escape at line 1 column 46"},
+      {R"({"type":"path","id":1,"contours":[{"nodes":[{"id":0,"p":[1,2],"w":1e999}]}]})",
+       "number out of range at line 1 column 71"},
+      // The tag again after the first.
+      {R"({"type":"path","id":1,"contours":[],"type":"path"})", "duplicate field `type` at line 1 column 43"},
+      // Nested tagged records follow the tree's rules inside a buffered record.
+      {R"({"type":"path","id":1,"contours":[],"fill":{"kind":"solid","color":"red"}})",
+       "invalid color 'red' at line 1 column 74"},
+      {R"({"type":"path","id":1,"contours":[],"fill":{"kind":1,"color":"#ff0000"}})",
+       "missing field `start` at line 1 column 72"},
+      {R"({"type":"path","id":1,"contours":[],"fill_rule":{"even_odd":{}}})", "ok"},
+      {R"({"type":"path","id":1,"contours":[],"stroke":{"paint":{"kind":"linear","start":[0,0],"end":[1,1],)"
+       R"("stops":[]},"width":2,"cap":{"butt":{}}}})",
+       "ok"},
+      {R"({"type":"raster","id":7,"stroke":{"paint":{"kind":"solid","color":"#ff0000"},"width":"w"}})", "ok"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    EXPECT_EQ(document_failure<Element>(c.json), c.result);
+  }
+
+  // Tag first or not, inner tags first or not: the same record.
+  const std::string first = R"({"type":"path","id":1,"contours":[{"nodes":[{"id":0,"p":[1,2],"w":0.5}]}],)"
+                            R"("fill":{"kind":"solid","color":"#ff0000"},"samples":[[1,2,0.5,0,0,3]],"x":[[1]]})";
+  const std::string later = R"({"id":1,"contours":[{"nodes":[{"id":0,"p":[1,2],"w":0.5}]}],)"
+                            R"("fill":{"color":"#ff0000","kind":"solid"},"samples":[[1,2,0.5,0,0,3]],"x":[[1]],"type":"path"})";
+  EXPECT_EQ(compact(from_document<Element>(first)), compact(from_document<Element>(later)));
+  EXPECT_EQ(compact(from_document<Element>(first)),
+            R"({"type":"path","id":1,"contours":[{"nodes":[{"id":0,"p":[1.0,2.0],"w":0.5}],"closed":false}],)"
+            R"("fill":{"kind":"solid","color":"#ff0000"},"fill_rule":"non_zero","samples":[[1.0,2.0,0.5,0.0,0.0,3.0]]})");
+
+  // A value skipped inside the record counts its nesting as the buffered tree does.
+  const std::string layer = R"({"id":1,"name":"L","color":"#000000","keys":{"0":{"elements":[)";
+  for (const char* head : {R"({"type":"path","id":1,)", R"({"id":1,"type":"path",)"}) {
+    SCOPED_TRACE(head);
+    auto with_depth = [&](std::size_t depth) {
+      return layer + head + R"("contours":[],"x":)" + std::string(depth, '[') + std::string(depth, ']') + "}]}}}";
+    };
+    EXPECT_EQ(document_failure<Layer>(with_depth(122)), "ok");
+    EXPECT_EQ(document_failure<Layer>(with_depth(123)), "recursion limit exceeded at line 1 column 225");
+  }
+  // One record of a list read in text order, the next buffered, the one after failing.
+  EXPECT_EQ(document_failure<Layer>(layer + R"({"type":"raster","id":5},{"id":6,"type":"raster"},)"
+                                            R"({"type":"raster","id":"7"}]}}})"),
+            "invalid type: string \"7\", expected u64 at line 1 column 138");
+}
+
 TEST(DocumentReader, EnumerationsAndMapKeys) {
   struct DocCase {
     const char* json;

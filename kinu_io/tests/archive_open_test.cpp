@@ -7,6 +7,7 @@
 #include "util/png.hpp"
 
 #include <fstream>
+#include <optional>
 #include "codec/manifest.hpp"
 #include "codec/document.hpp"
 #include "project_fixture.hpp"
@@ -66,6 +67,66 @@ std::string refusal_of(const std::string& bytes) {
   EXPECT_EQ(testing::read_file(dir / "p.kinu"), bytes);
   if (loaded) return "opened";
   return io_error_text(loaded.error());
+}
+
+// A save verifies its media through their digests against the bytes it wrote: the checks and
+// refusals are those of any opening, and the loaded asset shares the written bytes.
+TEST(OpenProject, MediaVerifiedByDigestShareTheWrittenBytes) {
+  core::Document doc = core::Document::create("Forged", 64, 48, 24, 1);
+  auto written_bytes = std::make_shared<core::Bytes>(core::Bytes{1, 2, 3, 4, 5, 6, 7, 8});
+  auto asset = std::make_shared<core::Asset>();
+  asset->id = core::AssetId{doc.next_id++};
+  asset->name = "clip";
+  asset->ext = "png";
+  asset->sha256 = sha256_hex(*written_bytes);
+  asset->kind.type = core::AssetKind::Bitmap{1, 1};
+  const std::string entry = asset_entry_name(*asset);
+  doc.assets.emplace(asset->id, asset);
+  const std::string good(written_bytes->begin(), written_bytes->end());
+  const WrittenMedia written{{entry, written_bytes}};
+
+  struct Row {
+    const char* label;
+    std::string data;                       // the entry's bytes in the archive
+    std::optional<std::uint32_t> declared;  // a lying size in its header
+    std::string refusal;                    // after "entry '{name}' "; empty: it opens
+  };
+  const Row rows[] = {
+      {"intact", good, std::nullopt, ""},
+      {"other bytes of the same size", std::string(good.size(), 'x'), std::nullopt,
+       "failed its integrity check (corrupt file)"},
+      {"size smaller than the data", good, static_cast<std::uint32_t>(good.size() - 3),
+       "size does not match its header (corrupt or bomb)"},
+      {"size larger than the data", good, static_cast<std::uint32_t>(good.size() + 3),
+       "is corrupt: Zip archive inconsistent"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    ForgedProject p(doc);
+    p.list_all();
+    ForgedEntry e = forged(entry, row.data);
+    if (row.declared) e.declared_size = *row.declared;
+    p.entries.push_back(e);
+    p.list(forged(entry, good));
+    TempDir dir;
+    testing::write_file(dir / "p.kinu", p.bytes());
+    auto kept = open_project(dir / "p.kinu");
+    auto proved = open_project(dir / "p.kinu", &written);
+    ASSERT_EQ(kept.has_value(), row.refusal.empty());
+    ASSERT_EQ(proved.has_value(), row.refusal.empty());
+    if (!kept) {
+      EXPECT_EQ(io_error_text(kept.error()), "entry '" + entry + "' " + row.refusal);
+      EXPECT_EQ(io_error_text(proved.error()), io_error_text(kept.error()));
+      continue;
+    }
+    const core::Asset& read_back = *kept->document.assets.at(asset->id);
+    const core::Asset& shared = *proved->document.assets.at(asset->id);
+    ASSERT_TRUE(read_back.content && shared.content);
+    EXPECT_NE(read_back.content, written_bytes);  // an opening keeps bytes of its own
+    EXPECT_EQ(*read_back.content, *written_bytes);
+    EXPECT_EQ(shared.content, written_bytes);  // a verification holds no second copy
+    EXPECT_TRUE(core::Document::eq_saved(proved->document, kept->document));
+  }
 }
 
 TEST(OpenProject, HostileArchivesAreRefusedWithTheirSentence) {

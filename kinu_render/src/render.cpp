@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "render_cairo.hpp"
 
@@ -19,12 +20,15 @@ namespace {
 // w × h reaching this many pixels is refused before any multiplication can overflow.
 constexpr std::uint64_t pixel_count_limit = std::uint64_t{1} << 62;
 
-std::optional<std::vector<std::uint32_t>> allocate_words(std::uint32_t width, std::uint32_t height) {
+// In `storage`, whose memory is kept when it is large enough.
+std::optional<std::vector<std::uint32_t>> allocate_words(std::uint32_t width, std::uint32_t height,
+                                                         std::vector<std::uint32_t> storage = {}) {
   if (width == 0 || height == 0 || width > max_pixmap_width) return std::nullopt;
   const std::uint64_t count = std::uint64_t{width} * height;
   if (count >= pixel_count_limit || count > std::numeric_limits<std::size_t>::max() / 4) return std::nullopt;
   try {
-    return std::vector<std::uint32_t>(static_cast<std::size_t>(count), 0u);
+    storage.assign(static_cast<std::size_t>(count), 0u);
+    return storage;
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   } catch (const std::length_error&) {
@@ -52,6 +56,19 @@ std::optional<Pixmap> Pixmap::create(std::uint32_t width, std::uint32_t height) 
   auto words = allocate_words(width, height);
   if (!words) return std::nullopt;
   return Pixmap(width, height, std::move(*words));
+}
+
+std::optional<Pixmap> Pixmap::create_in(std::vector<std::uint32_t> storage, std::uint32_t width,
+                                        std::uint32_t height) {
+  auto words = allocate_words(width, height, std::move(storage));
+  if (!words) return std::nullopt;
+  return Pixmap(width, height, std::move(*words));
+}
+
+std::vector<std::uint32_t> Pixmap::take_words() && {
+  width_ = 0;
+  height_ = 0;
+  return std::exchange(words_, {});
 }
 
 std::optional<Pixmap> Pixmap::from_rgba(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba) {

@@ -11,8 +11,8 @@
 // The library's files: render.cpp (pixmaps, cache, entry points), render_path.cpp (clipping and
 // path building), render_paint.cpp (fills, strokes, hairlines), render_pixels.cpp (blend modes,
 // colour effects, bitmaps and raster elements), render_decode.cpp (image decoding),
-// render_element.cpp (element drawing), render_frame.cpp (frame compositing); render_cairo.hpp
-// is their shared inner header.
+// render_element.cpp (element drawing), render_frame.cpp (frame compositing and bands),
+// render_workers.cpp (the band threads); render_cairo.hpp is their shared inner header.
 #pragma once
 
 #include <cstddef>
@@ -48,6 +48,10 @@ class Pixmap {
   // Transparent black; none when a side is 0, the width is above `max_pixmap_width` or the
   // memory cannot be had.
   static std::optional<Pixmap> create(std::uint32_t width, std::uint32_t height);
+  // The same in the memory of `storage` (from `take_words`) when it is large enough: a scratch
+  // layer drawn every frame reuses one allocation instead of touching fresh pages.
+  static std::optional<Pixmap> create_in(std::vector<std::uint32_t> storage, std::uint32_t width,
+                                         std::uint32_t height);
   // From premultiplied R, G, B, A bytes (width × height × 4 of them); none as for `create` or
   // when the byte count differs.
   static std::optional<Pixmap> from_rgba(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba);
@@ -66,6 +70,8 @@ class Pixmap {
   // The native words, row by row with no padding: for the renderer's own loops.
   std::uint32_t* words() { return words_.data(); }
   const std::uint32_t* words() const { return words_.data(); }
+  // Gives up the memory for a later `create_in`, leaving an empty pixmap.
+  std::vector<std::uint32_t> take_words() &&;
 
   bool operator==(const Pixmap&) const = default;
 
@@ -153,8 +159,16 @@ inline constexpr std::uint64_t default_offscreen_budget_bytes = 1'073'741'824;
 inline constexpr std::size_t overlap_memo_limit = 131'072;
 inline constexpr std::size_t exact_shapes_limit = 16'384;
 inline constexpr std::uint64_t exact_tests_per_render = 3000;
+// A frame is split into bands only when each band gets at least this many rows and the scene at
+// least this many items: below that, starting the bands costs more than they gain.
+inline constexpr std::uint32_t band_min_rows = 64;
+inline constexpr std::size_t band_min_items = 32;
+inline constexpr std::uint32_t band_limit = 8;
 
-// What a renderer keeps between renders. One cache serves one thread at a time.
+class BandWorkers;
+
+// What a renderer keeps between renders. One cache serves one thread at a time; the band
+// workers it starts only draw the bands of its own renders.
 struct RenderCache {
   std::optional<std::uint64_t> offscreen_budget;  // absent: 1 GiB
   std::vector<std::string> notes;                 // distinct, in the order first added
@@ -164,6 +178,11 @@ struct RenderCache {
   std::unordered_map<core::SharedElement, SharedExactShape, ElementHash> exact_shapes;
   std::uint64_t peak_offscreen_bytes = 0;  // of the last render_frame
   std::uint64_t exact_tests_left = 0;
+  // Horizontal bands of a frame drawn at once on worker threads: 0 chooses by the processor count
+  // (at most `band_limit`) and the frame's size; 1 draws in one band; n asks for n, at most one a
+  // row. The pixels and notes are the same whichever count is used.
+  std::uint32_t band_count = 0;
+  std::shared_ptr<BandWorkers> band_workers;  // started at the first frame drawn in bands
 
   // Adds the text unless an equal one is already there.
   void note(std::string_view text);

@@ -5,9 +5,10 @@
 // Sections:
 //   rasteriser paths ...... RasterPath, PathBuilder, segment clipping, build_raster_path
 //   paints ................ Shader, RasterPaint, StrokeSettings
-//   drawing surfaces ...... with_target_tiles, with_source_pieces
+//   drawing surfaces ...... TargetRows, with_target_tiles, with_source_pieces
 //   fills and strokes ..... raster_fill_helper, paint_path, stroke_rect_outline
-//   per-thread state ...... render depth, additive fill, thin-line scratch and failure flag
+//   per-thread state ...... render depth, thin-line scratch and failure flag
+//   band workers .......... BandWorkers, the threads that draw the bands of one frame
 //   pixels ................ draw_pixmap_transformed, draw_pixmap_with_color_fx, blend modes
 //   elements and frames ... the context of one render, element and bitmap drawing
 #pragma once
@@ -15,9 +16,13 @@
 #include <cairo.h>
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "render.hpp"
@@ -155,13 +160,34 @@ cairo_matrix_t to_cairo(const core::Affine& m);
 // it (a singular map, which draws nothing).
 bool set_tile_matrix(cairo_t* cr, const core::Affine& m, std::uint32_t ox, std::uint32_t oy);
 
-// Calls `draw` with a context over each piece of the pixmap (at most `cairo_side_limit` a side)
-// that the device box [x0, x1) × [y0, y1) touches, and the piece's position in the pixmap.
+// Rows [first_row, last_row) of a width × height picture: all of a pixmap, or the band of a frame
+// that one thread draws. Device coordinates stay those of the whole picture, so a shape lands on
+// the same pixels whichever rows are drawn; `words` is the start of `first_row`.
+struct TargetRows {
+  std::uint32_t* words = nullptr;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint32_t first_row = 0;
+  std::uint32_t last_row = 0;
+  Pixmap* whole = nullptr;  // the pixmap when these are all of its rows
+
+  // Implicit: whatever draws into rows draws into a whole pixmap as well.
+  TargetRows(Pixmap& pixmap)
+      : words(pixmap.words()),
+        width(pixmap.width()),
+        height(pixmap.height()),
+        last_row(pixmap.height()),
+        whole(&pixmap) {}
+  TargetRows(std::uint32_t* first_words, std::uint32_t w, std::uint32_t h, std::uint32_t first, std::uint32_t last)
+      : words(first_words), width(w), height(h), first_row(first), last_row(last) {}
+  std::uint32_t rows() const { return last_row - first_row; }
+};
+
+// Calls `draw` with a context over each piece of the rows (at most `cairo_side_limit` a side)
+// that the device box [x0, x1) × [y0, y1) touches, and the piece's position in the picture.
 // Drawing in a piece must subtract that position from device coordinates.
-void with_target_tiles(Pixmap& target, double x0, double y0, double x1, double y1,
+void with_target_tiles(TargetRows target, double x0, double y0, double x1, double y1,
                        const std::function<void(cairo_t*, std::uint32_t, std::uint32_t)>& draw);
-void with_target_tiles(std::uint32_t* words, std::uint32_t width, std::uint32_t height, double x0, double y0, double x1,
-                       double y1, const std::function<void(cairo_t*, std::uint32_t, std::uint32_t)>& draw);
 
 // Calls `draw` with a read-only surface over each piece of the source and its position.
 void with_source_pieces(const Pixmap& source,
@@ -184,9 +210,9 @@ void copy_words_block(const std::uint32_t* source, std::uint32_t source_w, std::
 // ---------------------------------------------------------------------------------------------
 // Fills and strokes (false only when a transformed point is not finite)
 
-bool raster_fill_helper(Pixmap& target, const RasterPath& path, const RasterPaint& paint, core::FillRule rule,
+bool raster_fill_helper(TargetRows target, const RasterPath& path, const RasterPaint& paint, core::FillRule rule,
                         const core::Affine& affine);
-bool paint_path(Pixmap& target, const RasterPath& path, const RasterPaint& paint, const StrokeSettings& stroke,
+bool paint_path(TargetRows target, const RasterPath& path, const RasterPaint& paint, const StrokeSettings& stroke,
                 const core::Affine& affine);
 bool stroke_rect_outline(Pixmap& target, float width, float height, const core::Affine& affine,
                          const std::array<float, 4>& color);
@@ -195,10 +221,49 @@ bool stroke_rect_outline(Pixmap& target, float width, float height, const core::
 // Per-thread state
 
 int& render_depth();
-bool& additive_fill();
 bool& thin_line_fix_failed();
 std::vector<std::uint32_t>& thin_line_scratch();
 void release_thin_line_scratch();
+
+// ---------------------------------------------------------------------------------------------
+// Band workers
+
+// The threads a cache keeps for drawing the bands of its frames. One run at a time; the caller
+// draws bands too, so a pool whose threads could not be started still finishes every band.
+class BandWorkers {
+ public:
+  explicit BandWorkers(unsigned threads);
+  ~BandWorkers();
+  BandWorkers(const BandWorkers&) = delete;
+  BandWorkers& operator=(const BandWorkers&) = delete;
+
+  // Calls task(0) … task(count − 1), each once, on the workers and the caller; returns when all
+  // are done, rethrowing on the caller what a task threw.
+  void run(unsigned count, const std::function<void(unsigned)>& task);
+  unsigned threads() const { return static_cast<unsigned>(threads_.size()); }
+  // The memory band `band`'s batch layers are drawn in, kept from frame to frame: at most the
+  // pixels of the largest frame drawn, over all bands. Only task(band) of a run may use it.
+  std::vector<std::uint32_t>& layer_storage(unsigned band) { return layers_[band]; }
+
+ private:
+  void work();
+  // Takes and runs tasks of the current run until none is left.
+  void drain(std::unique_lock<std::mutex>& lock);
+
+  std::mutex run_mutex_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  const std::function<void(unsigned)>* task_ = nullptr;
+  unsigned next_ = 0;
+  unsigned count_ = 0;
+  unsigned unfinished_ = 0;
+  std::uint64_t generation_ = 0;
+  bool stop_ = false;
+  std::exception_ptr failure_;
+  std::vector<std::vector<std::uint32_t>> layers_;
+  std::vector<std::thread> threads_;
+};
 
 // ---------------------------------------------------------------------------------------------
 // Pixels
@@ -215,6 +280,10 @@ bool draw_pixmap_transformed(Pixmap& target, const Pixmap& source, const PixmapP
                              const core::Affine& transform);
 bool draw_pixmap_with_color_fx(Pixmap& target, const Pixmap& source, const core::Affine& transform,
                                const core::ColorFx& fx, cairo_operator_t op, FilterQuality quality);
+
+// `blend_pixels` onto the rows only: a band composites its part of a layer.
+void blend_pixels_onto(TargetRows dest, std::int32_t dx, std::int32_t dy, const Pixmap& source, core::BlendMode mode,
+                       float opacity);
 
 // The rasteriser's operator of a separable mode, source-over for normal and layer.
 cairo_operator_t cairo_operator_of(core::BlendMode mode);
@@ -249,10 +318,12 @@ std::optional<RasterPixmap> raster_element_pixmap(RenderCache& cache, const core
 // The item's colour effect with the extra alpha and the override's effect folded in.
 core::ColorFx combined_color_fx(const core::ColorFx& own, float alpha, const RenderOverride& override_style);
 
-void draw_element(RenderContext& ctx, const core::EvalItem& item, const core::Affine& transform, Pixmap& target,
-                  const RenderOverride& override_style, float alpha);
+// `additive`: fills are added to what is there (the batch layer of touching fills) instead of
+// drawn over it, so partial coverages along a shared edge add up to full coverage.
+void draw_element(RenderContext& ctx, const core::EvalItem& item, const core::Affine& transform, TargetRows target,
+                  const RenderOverride& override_style, float alpha, bool additive);
 void draw_vector_path(RenderCache& cache, const core::VectorPath& path, const core::Affine& m, const core::ColorFx& fx,
-                      bool outline, core::Rgba8 outline_color, Pixmap& target, bool mask_mode);
+                      bool outline, core::Rgba8 outline_color, TargetRows target, bool mask_mode, bool additive);
 void draw_bitmap_item(RenderContext& ctx, const core::BitmapElement& bitmap, const core::Affine& m,
                       const core::ColorFx& fx, bool outline, core::Rgba8 outline_color, core::BlendMode blend,
                       Pixmap& target, const RenderOverride& override_style);

@@ -2,6 +2,7 @@
 // vector paths with their fills, gradients, variable-width, tapered and nib strokes, outlines,
 // and the pixel bounds of an item.
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "brush.hpp"
@@ -132,7 +133,7 @@ std::optional<Shader> gradient_shader(const core::Paint& paint, const core::Colo
 }
 
 void draw_vector_path(RenderCache& cache, const core::VectorPath& path, const core::Affine& m, const core::ColorFx& fx,
-                      bool outline, core::Rgba8 outline_color, Pixmap& target, bool mask_mode) {
+                      bool outline, core::Rgba8 outline_color, TargetRows target, bool mask_mode, bool additive) {
   bool drawn = true;
   if (outline) {
     if (const auto built = build_vector_path(path, false)) {
@@ -153,7 +154,7 @@ void draw_vector_path(RenderCache& cache, const core::VectorPath& path, const co
     if (built && shader) {
       RasterPaint paint;
       paint.shader = *shader;
-      paint.op = additive_fill() ? CAIRO_OPERATOR_ADD : CAIRO_OPERATOR_OVER;
+      paint.op = additive ? CAIRO_OPERATOR_ADD : CAIRO_OPERATOR_OVER;
       drawn = raster_fill_helper(target, *built, paint, path.fill_rule, m) && drawn;
     }
   }
@@ -211,19 +212,21 @@ core::ColorFx combined_color_fx(const core::ColorFx& own, float alpha, const Ren
   return fx;
 }
 
-void draw_element(RenderContext& ctx, const core::EvalItem& item, const core::Affine& transform, Pixmap& target,
-                  const RenderOverride& override_style, float alpha) {
+void draw_element(RenderContext& ctx, const core::EvalItem& item, const core::Affine& transform, TargetRows target,
+                  const RenderOverride& override_style, float alpha, bool additive) {
   if (!item.element) return;
   const core::Affine m = core::affine_then(item.xform, transform);
   const core::ColorFx fx = combined_color_fx(item.color, alpha, override_style);
   const bool outline = override_style.outline.has_value() || item.outline;
   const core::Rgba8 outline_color = override_style.outline.value_or(item.layer_color);
   if (const auto* path = std::get_if<core::VectorPath>(&item.element->type)) {
-    draw_vector_path(ctx.cache, *path, m, fx, outline, outline_color, target, false);
+    draw_vector_path(ctx.cache, *path, m, fx, outline, outline_color, target, false, additive);
   } else if (const auto* bitmap = std::get_if<core::BitmapElement>(&item.element->type)) {
-    draw_bitmap_item(ctx, *bitmap, m, fx, outline, outline_color, item.blend, target, override_style);
+    assert(target.whole && "bitmaps are drawn on whole pixmaps only: a frame with bitmaps is drawn in one band");
+    draw_bitmap_item(ctx, *bitmap, m, fx, outline, outline_color, item.blend, *target.whole, override_style);
   } else if (const auto* raster = std::get_if<core::Raw>(&item.element->type)) {
-    draw_raster_item(ctx, *raster, m, fx, outline, outline_color, target);
+    assert(target.whole && "raster elements are drawn on whole pixmaps only: such a frame is drawn in one band");
+    draw_raster_item(ctx, *raster, m, fx, outline, outline_color, *target.whole);
   }
   note_thin_line_failure(ctx.cache);
 }

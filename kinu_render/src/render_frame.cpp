@@ -1,10 +1,14 @@
 // Frame compositing: the items of a scene drawn bottom first, masked and isolated content in
 // offscreen layers under the memory budget, and plain fills that touch without overlapping
-// drawn additively in one layer so their shared edges leave no seam.
+// drawn additively in one layer so their shared edges leave no seam; frames without layers or
+// images drawn in horizontal bands on the cache's workers, with the one-band render's pixels.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <map>
+#include <string>
+#include <thread>
 #include <tuple>
 
 #include "render_cairo.hpp"
@@ -88,47 +92,65 @@ core::Affine moved(core::Affine m, double x, double y) {
   return m;
 }
 
+// The layer a batch of touching fills is drawn in: the pixels of every item's box with a margin,
+// inside the target.
+struct BatchBox {
+  double x0 = 0.0;
+  double y0 = 0.0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint64_t bytes() const { return std::uint64_t{width} * height * 4; }
+};
+
+// None when no item of the batch has a box or the box misses the target.
+std::optional<BatchBox> batch_box(RenderContext& ctx, std::size_t first, std::size_t end, const core::Affine& transform,
+                                  bool outline_override, std::uint32_t target_width, std::uint32_t target_height) {
+  const auto& items = ctx.scene.items;
+  double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+  bool any = false;
+  for (std::size_t k = first; k < end; ++k) {
+    const auto b = prepare_element(ctx.cache, ctx.doc, items[k], transform, outline_override);
+    if (!b) continue;
+    any = true;
+    x0 = std::min(x0, b->x0), y0 = std::min(y0, b->y0), x1 = std::max(x1, b->x1), y1 = std::max(y1, b->y1);
+  }
+  if (!any) return std::nullopt;
+  const double lx0 = std::max(std::floor(x0) - batch_margin_px, 0.0);
+  const double ly0 = std::max(std::floor(y0) - batch_margin_px, 0.0);
+  const double lx1 = std::min(std::ceil(x1) + batch_margin_px, static_cast<double>(target_width));
+  const double ly1 = std::min(std::ceil(y1) + batch_margin_px, static_cast<double>(target_height));
+  if (!(lx1 > lx0) || !(ly1 > ly0)) return std::nullopt;
+  return BatchBox{lx0, ly0, static_cast<std::uint32_t>(lx1 - lx0), static_cast<std::uint32_t>(ly1 - ly0)};
+}
+
 void draw_group(Frame& f, std::size_t first, std::size_t end, const core::Affine& transform, Pixmap& target,
                 float alpha) {
   RenderContext& ctx = f.ctx;
   const auto& items = ctx.scene.items;
   const auto one_by_one = [&] {
-    for (std::size_t k = first; k < end; ++k) draw_element(ctx, items[k], transform, target, f.override_style, alpha);
+    for (std::size_t k = first; k < end; ++k) {
+      draw_element(ctx, items[k], transform, target, f.override_style, alpha, false);
+    }
   };
   if (end - first == 1) {
     one_by_one();
     return;
   }
-  double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
-  bool any = false;
-  for (std::size_t k = first; k < end; ++k) {
-    const auto b = prepare_element(ctx.cache, ctx.doc, items[k], transform, f.override_style.outline.has_value());
-    if (!b) continue;
-    any = true;
-    x0 = std::min(x0, b->x0), y0 = std::min(y0, b->y0), x1 = std::max(x1, b->x1), y1 = std::max(y1, b->y1);
-  }
-  if (!any) return;
-  const double lx0 = std::max(std::floor(x0) - batch_margin_px, 0.0);
-  const double ly0 = std::max(std::floor(y0) - batch_margin_px, 0.0);
-  const double lx1 = std::min(std::ceil(x1) + batch_margin_px, static_cast<double>(target.width()));
-  const double ly1 = std::min(std::ceil(y1) + batch_margin_px, static_cast<double>(target.height()));
-  if (!(lx1 > lx0) || !(ly1 > ly0)) return;
-  const auto w = static_cast<std::uint32_t>(lx1 - lx0), h = static_cast<std::uint32_t>(ly1 - ly0);
-  const std::uint64_t bytes = std::uint64_t{w} * h * 4;
+  const auto box =
+      batch_box(ctx, first, end, transform, f.override_style.outline.has_value(), target.width(), target.height());
+  if (!box) return;
+  const std::uint64_t bytes = box->bytes();
   std::optional<Pixmap> layer;
-  if (ctx.fits(bytes)) layer = Pixmap::create(w, h);
+  if (ctx.fits(bytes)) layer = Pixmap::create(box->width, box->height);
   if (!layer) {
     one_by_one();
     return;
   }
   ctx.grow(bytes);
-  const bool was_additive = additive_fill();
-  additive_fill() = true;
-  const core::Affine local = moved(transform, lx0, ly0);
-  for (std::size_t k = first; k < end; ++k) draw_element(ctx, items[k], local, *layer, f.override_style, alpha);
-  additive_fill() = was_additive;
-  blend_pixels(target, static_cast<std::int32_t>(lx0), static_cast<std::int32_t>(ly0), *layer, core::BlendMode::Normal,
-               1.0f);
+  const core::Affine local = moved(transform, box->x0, box->y0);
+  for (std::size_t k = first; k < end; ++k) draw_element(ctx, items[k], local, *layer, f.override_style, alpha, true);
+  blend_pixels(target, static_cast<std::int32_t>(box->x0), static_cast<std::int32_t>(box->y0), *layer,
+               core::BlendMode::Normal, 1.0f);
   ctx.shrink(bytes);
 }
 
@@ -155,7 +177,7 @@ Coverage make_coverage(Frame& f, const OffscreenLayer& layer) {
     if (!item.element) continue;
     const core::Affine m = core::affine_then(item.xform, render);
     if (const auto* path = std::get_if<core::VectorPath>(&item.element->type)) {
-      draw_vector_path(ctx.cache, *path, m, identity, false, {}, *canvas, true);
+      draw_vector_path(ctx.cache, *path, m, identity, false, {}, *canvas, true, false);
     } else if (const auto* bitmap = std::get_if<core::BitmapElement>(&item.element->type)) {
       if (const SharedPixmap p = bitmap_for_asset(ctx.cache, ctx.doc, bitmap->asset)) {
         if (!draw_pixmap_with_color_fx(*canvas, *p, m, identity, CAIRO_OPERATOR_OVER,
@@ -359,6 +381,148 @@ void render_layered(Frame& f) {
 
 bool real_blend(core::BlendMode mode) { return mode >= core::BlendMode::Multiply; }
 
+// ---------------------------------------------------------------------------------------------
+// Bands
+
+// Margin of an item's box when deciding which bands it touches: more than any slack the drawing
+// routines add (anti-aliasing, the reach of the thin-line scratch).
+constexpr double band_touch_margin_px = 8.0;
+
+// Bands are drawn apart only when nothing reads or writes pixels beyond the rows of its own band:
+// no offscreen layer of a mask or group, and no bitmap or raster element.
+bool bands_possible(const core::EvalScene& scene, bool layered) {
+  if (layered) return false;
+  return std::none_of(scene.items.begin(), scene.items.end(), [](const core::EvalItem& it) {
+    return it.element && (std::holds_alternative<core::BitmapElement>(it.element->type) ||
+                          std::holds_alternative<core::Raw>(it.element->type));
+  });
+}
+
+unsigned bands_for(const RenderCache& cache, std::size_t items, std::uint32_t height) {
+  if (cache.band_count != 0) return std::min(cache.band_count, height);
+  if (items < band_min_items) return 1;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  return std::max(1u, std::min({cores, band_limit, height / band_min_rows}));
+}
+
+// One step of a banded frame, decided once for every band in the one-band order: a batch of
+// touching fills in its layer, or items drawn one by one.
+struct BandStep {
+  std::size_t first = 0;
+  std::size_t end = 0;
+  std::optional<BatchBox> layer;
+};
+
+struct BandNote {
+  std::size_t item = 0;
+  std::string text;
+};
+
+struct BandPlan {
+  std::vector<BandStep> steps;
+  std::vector<std::optional<core::Rect>> bounds;  // per item, under the frame's transform
+};
+
+BandPlan plan_bands(Frame& f) {
+  RenderContext& ctx = f.ctx;
+  const auto& items = ctx.scene.items;
+  const bool outline = f.override_style.outline.has_value();
+  BandPlan plan;
+  plan.bounds.reserve(items.size());
+  for (const core::EvalItem& item : items) {
+    plan.bounds.push_back(prepare_element(ctx.cache, ctx.doc, item, ctx.transform, outline));
+  }
+  for (std::size_t i = 0; i < items.size();) {
+    const std::size_t j = batch_end(f, i, false);
+    BandStep step{i, j, std::nullopt};
+    if (j - i > 1) {
+      const auto box = batch_box(ctx, i, j, ctx.transform, outline, f.target.width(), f.target.height());
+      if (!box) {
+        i = j;
+        continue;
+      }
+      if (ctx.fits(box->bytes())) {
+        step.layer = box;
+        ctx.grow(box->bytes());
+        ctx.shrink(box->bytes());
+      }
+    }
+    plan.steps.push_back(step);
+    i = j;
+  }
+  return plan;
+}
+
+// Draws the plan onto the band's rows; the notes its items add go to `notes` with their item.
+// Batch layers are made in `layer_storage` and leave their memory there for the next.
+void draw_band(const Frame& f, const BandPlan& plan, TargetRows rows, RenderCache& band_cache,
+               std::vector<BandNote>& notes, std::vector<std::uint32_t>& layer_storage) {
+  const RenderContext& whole = f.ctx;
+  RenderContext ctx{band_cache, whole.doc, whole.scene, whole.transform};
+  ctx.no_isolation = whole.no_isolation;
+  ctx.scene_blends = whole.scene_blends;
+  const auto& items = ctx.scene.items;
+  const auto touches = [&](std::size_t k) {
+    const auto& b = plan.bounds[k];
+    return !b || (b->y1 + band_touch_margin_px > rows.first_row && b->y0 - band_touch_margin_px < rows.last_row);
+  };
+  const auto draw = [&](std::size_t k, TargetRows into, const core::Affine& transform, bool additive) {
+    if (!touches(k)) return;
+    const std::size_t before = band_cache.notes.size();
+    draw_element(ctx, items[k], transform, into, f.override_style, 1.0f, additive);
+    for (std::size_t n = before; n < band_cache.notes.size(); ++n) notes.push_back({k, band_cache.notes[n]});
+  };
+  ++render_depth();
+  for (const BandStep& step : plan.steps) {
+    std::optional<Pixmap> layer;
+    std::uint32_t top = 0, bottom = 0;
+    if (step.layer) {
+      const auto y0 = static_cast<std::uint32_t>(step.layer->y0);
+      top = std::max(y0, rows.first_row);
+      bottom = std::min(y0 + step.layer->height, rows.last_row);
+      if (bottom <= top) continue;
+      layer = Pixmap::create_in(std::move(layer_storage), step.layer->width, bottom - top);
+    }
+    if (!layer) {
+      for (std::size_t k = step.first; k < step.end; ++k) draw(k, rows, ctx.transform, false);
+      continue;
+    }
+    // The band's rows of the batch layer, placed as in the one-band render.
+    const BatchBox& box = *step.layer;
+    const auto y0 = static_cast<std::uint32_t>(box.y0);
+    const TargetRows into(layer->words(), box.width, box.height, top - y0, bottom - y0);
+    const core::Affine local = moved(ctx.transform, box.x0, box.y0);
+    for (std::size_t k = step.first; k < step.end; ++k) draw(k, into, local, true);
+    blend_pixels_onto(rows, static_cast<std::int32_t>(box.x0), static_cast<std::int32_t>(top), *layer,
+                      core::BlendMode::Normal, 1.0f);
+    layer_storage = std::move(*layer).take_words();
+  }
+  if (--render_depth() == 0) release_thin_line_scratch();
+}
+
+void render_in_bands(Frame& f, unsigned bands) {
+  RenderCache& cache = f.ctx.cache;
+  const BandPlan plan = plan_bands(f);
+  if (!cache.band_workers || cache.band_workers->threads() + 1 < bands) {
+    cache.band_workers = std::make_shared<BandWorkers>(bands - 1);
+  }
+  std::vector<RenderCache> band_caches(bands);
+  std::vector<std::vector<BandNote>> band_notes(bands);
+  const std::uint64_t height = f.target.height();
+  cache.band_workers->run(bands, [&](unsigned b) {
+    const auto first = static_cast<std::uint32_t>(height * b / bands);
+    const auto last = static_cast<std::uint32_t>(height * (b + 1) / bands);
+    const TargetRows rows(f.target.words() + std::size_t{first} * f.target.width(), f.target.width(),
+                          f.target.height(), first, last);
+    draw_band(f, plan, rows, band_caches[b], band_notes[b], cache.band_workers->layer_storage(b));
+  });
+  // The one-band render adds a note at the first item that meets it: the same order here.
+  std::vector<BandNote> all;
+  for (auto& notes : band_notes) std::move(notes.begin(), notes.end(), std::back_inserter(all));
+  std::stable_sort(all.begin(), all.end(), [](const BandNote& a, const BandNote& b) { return a.item < b.item; });
+  for (const BandNote& n : all) cache.note(n.text);
+}
+
 }  // namespace
 
 void render_frame(RenderCache& cache, const core::Document& doc, const core::EvalScene& scene,
@@ -386,7 +550,10 @@ void render_frame(RenderCache& cache, const core::Document& doc, const core::Eva
     f.enclosures.push_back(std::move(kept));
   }
 
-  if (!layered) {
+  const unsigned bands = bands_possible(scene, layered) ? bands_for(cache, scene.items.size(), target.height()) : 1;
+  if (bands > 1) {
+    render_in_bands(f, bands);
+  } else if (!layered) {
     for (std::size_t i = 0; i < scene.items.size();) {
       const std::size_t j = batch_end(f, i, false);
       draw_group(f, i, j, transform, target, 1.0f);

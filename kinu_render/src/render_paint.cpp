@@ -16,13 +16,11 @@ namespace kinu::render {
 
 namespace {
 thread_local int tl_render_depth = 0;
-thread_local bool tl_additive_fill = false;
 thread_local bool tl_thin_line_fix_failed = false;
 thread_local std::vector<std::uint32_t> tl_thin_line_scratch;
 }  // namespace
 
 int& render_depth() { return tl_render_depth; }
-bool& additive_fill() { return tl_additive_fill; }
 bool& thin_line_fix_failed() { return tl_thin_line_fix_failed; }
 std::vector<std::uint32_t>& thin_line_scratch() { return tl_thin_line_scratch; }
 void release_thin_line_scratch() { std::vector<std::uint32_t>().swap(tl_thin_line_scratch); }
@@ -83,8 +81,8 @@ bool set_tile_matrix(cairo_t* cr, const core::Affine& m, std::uint32_t ox, std::
   return cairo_status(cr) == CAIRO_STATUS_SUCCESS;
 }
 
-void with_target_tiles(std::uint32_t* words, std::uint32_t width, std::uint32_t height, double x0, double y0, double x1,
-                       double y1, const std::function<void(cairo_t*, std::uint32_t, std::uint32_t)>& draw) {
+void with_target_tiles(TargetRows target, double x0, double y0, double x1, double y1,
+                       const std::function<void(cairo_t*, std::uint32_t, std::uint32_t)>& draw) {
   // One pixel of slack for anti-aliasing; a box that is not a number covers everything.
   const auto lo = [](double v, std::uint32_t side) -> std::uint64_t {
     if (!(v - 1.0 > 0.0)) return 0;
@@ -95,15 +93,19 @@ void with_target_tiles(std::uint32_t* words, std::uint32_t width, std::uint32_t 
     if (v + 1.0 <= 0.0) return 0;
     return static_cast<std::uint64_t>(std::ceil(v + 1.0));
   };
-  const std::uint64_t bx0 = lo(x0, width), by0 = lo(y0, height);
-  const std::uint64_t bx1 = hi(x1, width), by1 = hi(y1, height);
+  const std::uint32_t width = target.width;
+  const std::uint64_t first = target.first_row, last = target.last_row;
+  const std::uint64_t bx0 = lo(x0, width), by0 = std::max(lo(y0, target.height), first);
+  const std::uint64_t bx1 = hi(x1, width), by1 = std::min(hi(y1, target.height), last);
   if (bx1 <= bx0 || by1 <= by0) return;
   const int stride = static_cast<int>(std::uint64_t{width} * 4);
-  for (std::uint64_t ty = by0 / cairo_side_limit * cairo_side_limit; ty < by1; ty += cairo_side_limit) {
+  // Pieces are counted from the first row: a band's pieces start on its own rows.
+  for (std::uint64_t ty = first + (by0 - first) / cairo_side_limit * cairo_side_limit; ty < by1;
+       ty += cairo_side_limit) {
     for (std::uint64_t tx = bx0 / cairo_side_limit * cairo_side_limit; tx < bx1; tx += cairo_side_limit) {
       const int tw = static_cast<int>(std::min<std::uint64_t>(cairo_side_limit, width - tx));
-      const int th = static_cast<int>(std::min<std::uint64_t>(cairo_side_limit, height - ty));
-      auto* data = reinterpret_cast<unsigned char*>(words + ty * width + tx);
+      const int th = static_cast<int>(std::min<std::uint64_t>(cairo_side_limit, last - ty));
+      auto* data = reinterpret_cast<unsigned char*>(target.words + (ty - first) * width + tx);
       cairo_surface_t* surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, tw, th, stride);
       cairo_t* cr = cairo_create(surface);
       draw(cr, static_cast<std::uint32_t>(tx), static_cast<std::uint32_t>(ty));
@@ -112,11 +114,6 @@ void with_target_tiles(std::uint32_t* words, std::uint32_t width, std::uint32_t 
       cairo_surface_destroy(surface);
     }
   }
-}
-
-void with_target_tiles(Pixmap& target, double x0, double y0, double x1, double y1,
-                       const std::function<void(cairo_t*, std::uint32_t, std::uint32_t)>& draw) {
-  with_target_tiles(target.words(), target.width(), target.height(), x0, y0, x1, y1, draw);
 }
 
 void with_source_pieces(const Pixmap& source,
@@ -236,9 +233,9 @@ void apply_paint_state(cairo_t* cr, const RasterPaint& paint) {
 }
 
 // Fills under `ctm` (the path's space to device), pieces of the pixmap inside the device box.
-void fill_on_tiles(std::uint32_t* words, std::uint32_t width, std::uint32_t height, const RasterPath& path,
-                   const RasterPaint& paint, core::FillRule rule, const core::Affine& ctm, const Box& device) {
-  with_target_tiles(words, width, height, device.min.x, device.min.y, device.max.x, device.max.y,
+void fill_on_tiles(TargetRows target, const RasterPath& path, const RasterPaint& paint, core::FillRule rule,
+                   const core::Affine& ctm, const Box& device) {
+  with_target_tiles(target, device.min.x, device.min.y, device.max.x, device.max.y,
                     [&](cairo_t* cr, std::uint32_t ox, std::uint32_t oy) {
                       if (!set_tile_matrix(cr, ctm, ox, oy)) return;
                       apply_paint_state(cr, paint);
@@ -257,15 +254,15 @@ void fill_on_tiles(std::uint32_t* words, std::uint32_t width, std::uint32_t heig
 
 }  // namespace
 
-bool raster_fill_helper(Pixmap& target, const RasterPath& path, const RasterPaint& paint, core::FillRule rule,
+bool raster_fill_helper(TargetRows target, const RasterPath& path, const RasterPaint& paint, core::FillRule rule,
                         const core::Affine& affine) {
   const auto box = transformed_bounds(path, affine);
   if (!box) return false;
   if (box->in_trusted_square()) {
-    fill_on_tiles(target.words(), target.width(), target.height(), path, paint, rule, narrow_affine(affine), *box);
+    fill_on_tiles(target, path, paint, rule, narrow_affine(affine), *box);
     return true;
   }
-  const double w = target.width(), h = target.height();
+  const double w = target.width, h = target.height;
   const auto built = build_raster_path(path, affine, ClipRect{-4.0, -4.0, w + 4.0, h + 4.0}, true);
   if (!built) return true;
   RasterPaint device_paint = paint;
@@ -273,7 +270,7 @@ bool raster_fill_helper(Pixmap& target, const RasterPath& path, const RasterPain
     device_paint.shader.set_transform(core::affine_then(paint.shader.transform(), narrow_affine(affine)));
   }
   const Box device{{built->left, built->top}, {built->right, built->bottom}};
-  fill_on_tiles(target.words(), target.width(), target.height(), *built, device_paint, rule, core::Affine{}, device);
+  fill_on_tiles(target, *built, device_paint, rule, core::Affine{}, device);
   return true;
 }
 
@@ -315,10 +312,10 @@ cairo_line_join_t cairo_join(core::LineJoin join) {
 
 // A hairline of a device-space path. The rasteriser draws no hairlines of its own, so one is a
 // one-pixel stroke at the hairline's coverage; round joins keep its corners free of spikes.
-void stroke_hairline(std::uint32_t* words, std::uint32_t width, std::uint32_t height, const RasterPath& device,
-                     const RasterPaint& paint, const StrokeSettings& stroke, float coverage) {
+void stroke_hairline(TargetRows target, const RasterPath& device, const RasterPaint& paint,
+                     const StrokeSettings& stroke, float coverage) {
   constexpr double hairline_width_px = 1.0;
-  with_target_tiles(words, width, height, device.left, device.top, device.right, device.bottom,
+  with_target_tiles(target, device.left, device.top, device.right, device.bottom,
                     [&](cairo_t* cr, std::uint32_t ox, std::uint32_t oy) {
                       set_tile_matrix(cr, core::Affine{}, ox, oy);
                       apply_paint_state(cr, paint);
@@ -443,7 +440,7 @@ std::vector<DirtyRect> dirty_rects(const RasterPath& path, std::int64_t area_w, 
   return out;
 }
 
-bool scratch_route(Pixmap& target, const RasterPath& path, const RasterPaint& paint, const StrokeSettings& stroke,
+bool scratch_route(TargetRows target, const RasterPath& path, const RasterPaint& paint, const StrokeSettings& stroke,
                    const core::Affine& affine, const Box& box, float coverage) {
   const double x0 = std::clamp(std::floor(box.min.x - near_edge_px), -box_limit, box_limit);
   const double y0 = std::clamp(std::floor(box.min.y - near_edge_px), -box_limit, box_limit);
@@ -453,8 +450,8 @@ bool scratch_route(Pixmap& target, const RasterPath& path, const RasterPaint& pa
   const std::int64_t ix0 = saturate_i32(x0), iy0 = saturate_i32(y0);
   const std::int64_t w = saturate_u32(x1 - x0), h = saturate_u32(y1 - y0);
   const std::int64_t cx0 = std::max<std::int64_t>(ix0, 0), cy0 = std::max<std::int64_t>(iy0, 0);
-  const std::int64_t ex = std::min<std::int64_t>(ix0 + w, target.width());
-  const std::int64_t ey = std::min<std::int64_t>(iy0 + h, target.height());
+  const std::int64_t ex = std::min<std::int64_t>(ix0 + w, target.width);
+  const std::int64_t ey = std::min<std::int64_t>(iy0 + h, target.height);
   if (ex <= cx0 || ey <= cy0) return true;
   const std::int64_t cw = ex - cx0, ch = ey - cy0;
   const double ox = static_cast<double>(scratch_margin_px - cx0), oy = static_cast<double>(scratch_margin_px - cy0);
@@ -489,7 +486,7 @@ bool scratch_route(Pixmap& target, const RasterPath& path, const RasterPaint& pa
     release_thin_line_scratch();
     if (box.in_trusted_square()) {
       if (const auto device = transform_path(path, affine)) {
-        stroke_hairline(target.words(), target.width(), target.height(), *device, paint, stroke, coverage);
+        stroke_hairline(target, *device, paint, stroke, coverage);
       }
     }
     thin_line_fix_failed() = true;
@@ -506,17 +503,29 @@ bool scratch_route(Pixmap& target, const RasterPath& path, const RasterPaint& pa
   }
   const auto sw32 = static_cast<std::uint32_t>(sw), sh32 = static_cast<std::uint32_t>(sh);
 
-  const std::vector<DirtyRect> dirty = dirty_rects(*built, cw + scratch_margin_px, ch + scratch_margin_px);
+  std::vector<DirtyRect> dirty = dirty_rects(*built, cw + scratch_margin_px, ch + scratch_margin_px);
+  const std::int64_t row_shift = cy0 - scratch_margin_px;  // scratch row + shift = picture row
+  // Only the target's own rows go through the scratch: a band never touches another band's rows.
+  std::erase_if(dirty, [&](DirtyRect& r) {
+    const std::int64_t top = std::max<std::int64_t>(r.y + row_shift, target.first_row);
+    const std::int64_t bottom = std::min<std::int64_t>(r.y + row_shift + r.h, target.last_row);
+    if (bottom <= top) return true;
+    r.y = static_cast<std::int32_t>(top - row_shift);
+    r.h = static_cast<std::uint32_t>(bottom - top);
+    return false;
+  });
   const auto target_x = [&](const DirtyRect& r) { return static_cast<std::uint32_t>(r.x + cx0 - scratch_margin_px); };
-  const auto target_y = [&](const DirtyRect& r) { return static_cast<std::uint32_t>(r.y + cy0 - scratch_margin_px); };
+  const auto target_row = [&](const DirtyRect& r) {
+    return static_cast<std::uint32_t>(r.y + row_shift - target.first_row);
+  };
   for (const DirtyRect& r : dirty) {
-    copy_words_block(target.words(), target.width(), target.height(), target_x(r), target_y(r), scratch.data(), sw32,
-                     sh32, static_cast<std::uint32_t>(r.x), static_cast<std::uint32_t>(r.y), r.w, r.h);
+    copy_words_block(target.words, target.width, target.rows(), target_x(r), target_row(r), scratch.data(), sw32, sh32,
+                     static_cast<std::uint32_t>(r.x), static_cast<std::uint32_t>(r.y), r.w, r.h);
   }
-  stroke_hairline(scratch.data(), sw32, sh32, *built, scratch_paint, stroke, coverage);
+  stroke_hairline(TargetRows(scratch.data(), sw32, sh32, 0, sh32), *built, scratch_paint, stroke, coverage);
   for (const DirtyRect& r : dirty) {
     copy_words_block(scratch.data(), sw32, sh32, static_cast<std::uint32_t>(r.x), static_cast<std::uint32_t>(r.y),
-                     target.words(), target.width(), target.height(), target_x(r), target_y(r), r.w, r.h);
+                     target.words, target.width, target.rows(), target_x(r), target_row(r), r.w, r.h);
   }
   if (render_depth() == 0) release_thin_line_scratch();
   return true;
@@ -533,7 +542,7 @@ bool conformal(const core::Affine& m) {
 
 // A thick stroke as the outline from the geometry's stroker, at a tolerance fine enough for the
 // device scale, filled like any shape (through the clipped route when it reaches far out).
-bool outline_stroke(Pixmap& target, const RasterPath& path, const RasterPaint& paint, const StrokeSettings& stroke,
+bool outline_stroke(TargetRows target, const RasterPath& path, const RasterPaint& paint, const StrokeSettings& stroke,
                     const core::Affine& affine, const core::Affine& narrow, double k, bool far) {
   constexpr float max_resolution_scale = 2048.0f;
   constexpr double device_tolerance_px = 0.25;
@@ -604,7 +613,7 @@ bool outline_stroke(Pixmap& target, const RasterPath& path, const RasterPaint& p
 
 }  // namespace
 
-bool paint_path(Pixmap& target, const RasterPath& path, const RasterPaint& paint, const StrokeSettings& stroke,
+bool paint_path(TargetRows target, const RasterPath& path, const RasterPaint& paint, const StrokeSettings& stroke,
                 const core::Affine& affine) {
   const auto box = transformed_bounds(path, affine);
   if (!box) return false;
@@ -659,7 +668,7 @@ bool paint_path(Pixmap& target, const RasterPath& path, const RasterPaint& paint
   const bool near_edge = paint.anti_alias && (box->min.x < near_edge_px || box->min.y < near_edge_px);
   if (box->in_trusted_square() && !near_edge) {
     const auto device = transform_path(path, affine);
-    if (device) stroke_hairline(target.words(), target.width(), target.height(), *device, paint, stroke, coverage);
+    if (device) stroke_hairline(target, *device, paint, stroke, coverage);
     return true;
   }
   return scratch_route(target, path, paint, stroke, affine, *box, coverage);

@@ -91,16 +91,17 @@ std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(std:
 
 // The non-separable modes and add, pixel by pixel: the general compositing formula on
 // premultiplied values with the blend result in the overlap.
-void blend_own(Pixmap& dest, std::int32_t dx, std::int32_t dy, const Pixmap& source, core::BlendMode mode, float o) {
+void blend_own(TargetRows dest, std::int32_t dx, std::int32_t dy, const Pixmap& source, core::BlendMode mode,
+               float o) {
   const std::int64_t c0 = std::max<std::int64_t>(-std::int64_t{dx}, 0);
-  const std::int64_t c1 = std::min<std::int64_t>(std::int64_t{dest.width()} - dx, source.width());
-  const std::int64_t r0 = std::max<std::int64_t>(-std::int64_t{dy}, 0);
-  const std::int64_t r1 = std::min<std::int64_t>(std::int64_t{dest.height()} - dy, source.height());
+  const std::int64_t c1 = std::min<std::int64_t>(std::int64_t{dest.width} - dx, source.width());
+  const std::int64_t r0 = std::max<std::int64_t>(std::int64_t{dest.first_row} - dy, 0);
+  const std::int64_t r1 = std::min<std::int64_t>(std::int64_t{dest.last_row} - dy, source.height());
   if (c1 <= c0 || r1 <= r0) return;
   const float k = o / 255.0f;
   for (std::int64_t y = r0; y < r1; ++y) {
     const std::uint32_t* srow = source.words() + static_cast<std::size_t>(y) * source.width();
-    std::uint32_t* drow = dest.words() + static_cast<std::size_t>(y + dy) * dest.width();
+    std::uint32_t* drow = dest.words + static_cast<std::size_t>(y + dy - dest.first_row) * dest.width;
     for (std::int64_t x = c0; x < c1; ++x) {
       const core::Rgba8 sp = unpack_pixel(srow[x]);
       if (sp.a == 0) continue;
@@ -127,6 +128,11 @@ void blend_own(Pixmap& dest, std::int32_t dx, std::int32_t dy, const Pixmap& sou
 
 void blend_pixels(Pixmap& dest, std::int32_t dx, std::int32_t dy, const Pixmap& source, core::BlendMode mode,
                   float opacity) {
+  blend_pixels_onto(dest, dx, dy, source, mode, opacity);
+}
+
+void blend_pixels_onto(TargetRows dest, std::int32_t dx, std::int32_t dy, const Pixmap& source, core::BlendMode mode,
+                       float opacity) {
   if (std::isnan(opacity)) return;
   const float o = std::min(std::max(opacity, 0.0f), 1.0f);
   if (o == 0.0f) return;

@@ -1,6 +1,6 @@
-// The allocation counter of the render tests. Under AddressSanitizer it uses the sanitizer's
-// allocation hooks; otherwise this program replaces the C allocator with one that forwards to
-// the C library's own and counts (every operator new ends there too).
+// The allocation counter of the render tests. Under the address or thread checker it uses the
+// sanitizer's allocation hooks; otherwise this program replaces the C allocator with one that
+// forwards to the C library's own and counts (every operator new ends there too).
 #include "alloc_probe.hpp"
 
 #include <atomic>
@@ -46,7 +46,7 @@ std::uint64_t PeakAllocation::peak_bytes() const {
 
 namespace probe = kinu::render::testing;
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 
 // The sanitizer runtime's allocator interface; g++ ships no header for it.
 extern "C" {

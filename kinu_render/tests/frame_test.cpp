@@ -1,7 +1,11 @@
 // Whole frames: seam-free batches, isolated groups under the budget, masks, nested instances with
-// colour effects, gradients, variable-width and nib strokes, outlines, and large targets.
+// colour effects, gradients, variable-width and nib strokes, outlines, large targets, and frames
+// drawn in bands.
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "alloc_probe.hpp"
 #include "render_cairo.hpp"
 #include "render_fixture.hpp"
 
@@ -11,6 +15,8 @@ namespace {
 using namespace testing;
 using core::BlendMode;
 
+// Every frame is drawn in one band and again in several: pixels, notes and the offscreen peak
+// must not tell them apart.
 struct Frame {
   core::Document doc;
   RenderCache cache = new_render_cache();
@@ -18,8 +24,20 @@ struct Frame {
 
   Pixmap render(std::uint32_t w, std::uint32_t h, core::Rgba8 background = {}, const RenderOverride& o = {},
                 core::Affine transform = {}) {
+    const RenderCache before = cache;
     Pixmap p = blank(w, h, background);
+    cache.band_count = 1;
     render_frame(cache, doc, scene, transform, p, o);
+    for (const std::uint32_t bands : {2u, 3u, 7u}) {
+      SCOPED_TRACE(::testing::Message() << bands << " bands");
+      RenderCache banded = before;
+      banded.band_count = bands;
+      Pixmap q = blank(w, h, background);
+      render_frame(banded, doc, scene, transform, q, o);
+      EXPECT_TRUE(q == p) << "the banded pixels differ";
+      EXPECT_EQ(banded.notes, cache.notes);
+      EXPECT_EQ(banded.peak_offscreen_bytes, cache.peak_offscreen_bytes);
+    }
     return p;
   }
 };
@@ -374,6 +392,125 @@ TEST(LargeTargets, RenderedWholeAcrossPieces) {
   EXPECT_EQ(p->pixel(32'699, 0), white);
   EXPECT_EQ(p->pixel(32'900, 0), white);
   EXPECT_EQ(p->pixel(width - 1, 3), white);
+}
+
+// Ellipses of two cubics each, some stroked, some only filled and touching (batches), hairlines
+// along band borders and the top edge (the thin-line route), and one item too far out to draw.
+core::EvalScene busy_scene(std::uint32_t w, std::uint32_t h) {
+  core::EvalScene scene;
+  std::uint32_t seed = 7;
+  const auto next = [&seed](double range) {
+    seed = seed * 1664525u + 1013904223u;
+    return range * (seed >> 8) / 16777216.0;
+  };
+  for (int i = 0; i < 60; ++i) {
+    const double cx = next(w), cy = next(h), rx = 3 + next(30), ry = 3 + next(30);
+    core::VectorPath p;
+    core::Contour c;
+    c.closed = true;
+    c.nodes = {{0, {cx - rx, cy}, {0, ry * 0.55}, {0, -ry * 1.33}, 1.0f},
+               {1, {cx + rx, cy}, {0, -ry * 1.33}, {0, ry * 1.33}, 1.0f}};
+    p.contours.push_back(c);
+    const auto byte = [&] { return static_cast<std::uint8_t>(next(256)); };
+    p.fill = solid(premul({byte(), byte(), byte(), static_cast<std::uint8_t>(120 + next(135))}));
+    if (i % 3 != 0) p.stroke = stroke_style(0.5 + next(4), {byte(), byte(), byte(), 255});
+    scene.items.push_back(item(element(p), static_cast<std::uint32_t>(i % 4)));
+  }
+  for (double x = 0; x + 10 <= w; x += 10) {  // plain fills side by side: one additive batch
+    scene.items.push_back(item(filled_rect(x + 0.5, h / 2.0 - 0.3, x + 10.5, h / 2.0 + 9.7, blue), 9));
+  }
+  for (const double y : {0.5, 1.25, h / 4.0, h / 3.0 + 0.5, h / 2.0, h - 0.5}) {
+    core::VectorPath line = line_path(-5, y, w + 5.0);
+    line.stroke = stroke_style(y < 2 ? 0.0 : 0.7, red);
+    scene.items.push_back(item(element(line)));
+  }
+  scene.items.push_back(item(filled_rect(0, 0, 4, 4, green)));
+  scene.items.back().xform = core::Affine{1e308, 0, 0, 1e308, 0, 0};
+  return scene;
+}
+
+TEST(Bands, MatchTheOneBandRender) {
+  constexpr std::uint32_t w = 150, h = 130;
+  const core::EvalScene scene = busy_scene(w, h);
+  const core::Document doc;
+  RenderOverride onion;
+  onion.color = core::ColorFx{{0.5f, 0.5f, 1.0f, 0.5f}, {0, 0, 40, 0}};
+  RenderOverride outlines;
+  outlines.outline = core::Rgba8{0, 0, 0, 255};
+  const struct {
+    const char* name;
+    RenderOverride style;
+    core::Affine transform;
+  } cases[] = {{"plain", {}, {}},
+               {"scaled and turned", {}, core::Affine{0.8, 0.3, -0.3, 0.8, 20, 5}},
+               {"tinted", onion, {}},
+               {"outlines", outlines, {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RenderCache one = new_render_cache();
+    one.band_count = 1;
+    Pixmap want = blank(w, h, white);
+    render_frame(one, doc, scene, c.transform, want, c.style);
+    ASSERT_FALSE(one.notes.empty());
+    for (std::uint32_t bands = 2; bands <= band_limit + 1; ++bands) {
+      SCOPED_TRACE(::testing::Message() << bands << " bands");
+      RenderCache banded = new_render_cache();
+      banded.band_count = bands;
+      Pixmap got = blank(w, h, white);
+      render_frame(banded, doc, scene, c.transform, got, c.style);
+      render_frame(banded, doc, scene, c.transform, got = blank(w, h, white), c.style);  // the workers again
+      EXPECT_TRUE(got == want) << "the banded pixels differ";
+      EXPECT_EQ(banded.notes, one.notes);
+      EXPECT_EQ(banded.peak_offscreen_bytes, one.peak_offscreen_bytes);
+    }
+  }
+}
+
+TEST(Bands, KeepTheirBatchLayersBetweenFrames) {
+  constexpr std::uint32_t side = 512, cell = 64;
+  core::EvalScene scene;  // touching cells in one pass: one batch layer over the whole frame
+  for (std::uint32_t y = 0; y < side; y += cell) {
+    for (std::uint32_t x = 0; x < side; x += cell) {
+      scene.items.push_back(item(filled_rect(x, y, x + cell, y + cell, (x + y) / cell % 2 ? red : blue)));
+    }
+  }
+  const core::Document doc;
+  RenderCache one = new_render_cache();
+  one.band_count = 1;
+  Pixmap want = blank(side, side, white);
+  render_frame(one, doc, scene, {}, want, {});
+
+  RenderCache banded = new_render_cache();
+  banded.band_count = 2;
+  Pixmap got = blank(side, side, white);
+  render_frame(banded, doc, scene, {}, got, {});  // starts the workers and makes their layers
+  got = blank(side, side, white);
+  {
+    PeakAllocation probe;
+    render_frame(banded, doc, scene, {}, got, {});
+    // Each band's half of the layer is side × side × 2 bytes; a warm frame makes none of it anew.
+    EXPECT_LT(probe.peak_bytes(), std::uint64_t{side} * side / 2);
+  }
+  EXPECT_TRUE(got == want);
+  EXPECT_NE(want.pixel(cell, 0), want.pixel(0, 0));
+}
+
+TEST(Bands, ChosenForLargeFramesOnly) {
+  const core::Document doc;
+  const core::EvalScene scene = busy_scene(100, 4 * band_min_rows);
+  RenderCache cache = new_render_cache();
+  Pixmap small = blank(100, band_min_rows);
+  render_frame(cache, doc, scene, {}, small, {});
+  EXPECT_EQ(cache.band_workers, nullptr);  // one band: no workers started
+
+  Pixmap large = blank(100, 4 * band_min_rows);
+  render_frame(cache, doc, scene, {}, large, {});
+  RenderCache one = new_render_cache();
+  one.band_count = 1;
+  Pixmap want = blank(100, 4 * band_min_rows);
+  render_frame(one, doc, scene, {}, want, {});
+  EXPECT_TRUE(large == want);
+  EXPECT_EQ(cache.band_workers != nullptr, std::thread::hardware_concurrency() > 1);
 }
 
 }  // namespace

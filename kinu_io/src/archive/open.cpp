@@ -1,6 +1,7 @@
 #include "archive/open.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -124,16 +125,25 @@ struct TileEntry {
 struct Opening {
   const ZipReader& archive;
   ArchiveIndex entries;
+  // The media bytes a save has just written, by entry name, when the opening verifies that
+  // save: those entries are read through their digests only, and the manifest digest they
+  // match, taken from these bytes as they were written, proves them equal.
+  const WrittenMedia* written = nullptr;
   Manifest manifest;
   ManifestIndex manifest_index;
   LoadedProject result;
+  std::vector<std::uint8_t> scratch;  // the pieces of entries that are only digested
 
-  // The entry's bytes, which passed the manifest check; its digest is the manifest's.
-  std::expected<std::vector<std::uint8_t>, IoError> read_checked(std::string_view name, std::uint64_t limit) {
-    auto bytes = read_archive_entry(archive, entries, name, limit);
-    if (!bytes) return bytes;
-    if (auto ok = check_entries_against_manifest(manifest_index, name, *bytes); !ok) return std::unexpected(ok.error());
-    return bytes;
+  // The entry read once (its bytes kept, or only digested), which passed the manifest
+  // check; its digest is the manifest's.
+  std::expected<EntryRead, IoError> read_checked(std::string_view name, std::uint64_t limit,
+                                                 EntryKeep keep = EntryKeep::bytes) {
+    auto read = read_archive_entry(archive, entries, name, limit, keep, scratch);
+    if (!read) return read;
+    if (auto ok = check_entry_against_manifest(manifest_index, name, read->size, [&] { return read->sha256; }); !ok) {
+      return std::unexpected(ok.error());
+    }
+    return read;
   }
   const std::string& checked_digest(std::string_view name) const { return manifest_index.at(name)->sha256; }
 
@@ -172,9 +182,10 @@ std::expected<void, IoError> Opening::read_manifest() {
 }
 
 std::expected<void, IoError> Opening::read_document() {
-  auto bytes = read_checked(document_entry, document_max_bytes);
-  if (!bytes) return std::unexpected(bytes.error());
-  auto doc = parse_document_json(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  auto read = read_checked(document_entry, document_max_bytes);
+  if (!read) return std::unexpected(read.error());
+  const std::vector<std::uint8_t>& bytes = read->bytes;
+  auto doc = parse_document_json(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   if (!doc) return std::unexpected(document_json_error(doc.error()));
   if (doc->schema > supported_schema) {
     return std::unexpected(IoError::version("document schema " + std::to_string(doc->schema) +
@@ -202,13 +213,18 @@ std::expected<void, IoError> Opening::load_media() {
                                 ") is missing from the project; relink it from the Library.");
       continue;
     }
-    auto bytes = read_checked(name, asset_entry_max_bytes);
-    if (!bytes) return std::unexpected(bytes.error());
+    // A verified save holds the bytes already: the entry need only prove it equals them.
+    core::SharedBytes held;
+    if (written) {
+      if (auto it = written->find(name); it != written->end()) held = it->second;
+    }
+    auto read = read_checked(name, asset_entry_max_bytes, held ? EntryKeep::digest : EntryKeep::bytes);
+    if (!read) return std::unexpected(read.error());
     // The bytes matched their manifest line, digest included: that digest is theirs.
     if (checked_digest(name) != asset.sha256) {
       return std::unexpected(refuse("asset " + quoted_short(asset.name) + " does not match its recorded hash"));
     }
-    core::shared_mut(slot).content = std::make_shared<core::Bytes>(std::move(*bytes));
+    core::shared_mut(slot).content = held ? held : std::make_shared<core::Bytes>(std::move(read->bytes));
   }
   return {};
 }
@@ -228,10 +244,10 @@ std::expected<void, IoError> Opening::load_tiles() {
   for (const auto& [element, tiles] : groups) {
     core::TileMap map;
     for (const TileEntry& t : tiles) {
-      auto bytes = read_checked(t.name, tile_entry_max_bytes);
-      if (!bytes) return std::unexpected(bytes.error());
+      auto read = read_checked(t.name, tile_entry_max_bytes);
+      if (!read) return std::unexpected(read.error());
       if (!known.contains(element)) continue;  // checked, never decoded
-      auto image = decode_png(*bytes, tile_max_side);
+      auto image = decode_png(read->bytes, tile_max_side);
       if (!image) return std::unexpected(image.error());
       if (image->width != core::tile_side_px || image->height != core::tile_side_px) {
         return std::unexpected(refuse("raster tile " + core::single_quoted(t.name) + " has the wrong size " +
@@ -307,9 +323,43 @@ std::string escape_entry_name(std::string_view name) {
   return out;
 }
 
-std::expected<std::vector<std::uint8_t>, IoError> read_archive_entry(const ZipReader& archive,
-                                                                    const ArchiveIndex& index,
-                                                                    std::string_view name, std::uint64_t limit) {
+namespace {
+
+// Pieces an entry is read in, so each is digested while it is still in the cache.
+constexpr std::size_t entry_piece_bytes = 1'048'576;
+
+// Makes the pages of a buffer about to be filled present in one call rather than one fault
+// at a time; where the system cannot, the first writes fault them in as usual.
+void prefault(std::span<std::uint8_t> buffer) {
+  constexpr std::uintptr_t page = 4096;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(buffer.data()) + page - 1) & ~(page - 1);
+  const auto end = reinterpret_cast<std::uintptr_t>(buffer.data() + buffer.size()) & ~(page - 1);
+#ifdef MADV_POPULATE_WRITE
+  if (end > begin) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#endif
+}
+
+// Reads from the source until `into` is full or the source ends; interrupted reads are
+// repeated. Returns how many bytes it placed.
+std::expected<std::size_t, IoError> fill(ByteSource& source, std::span<std::uint8_t> into) {
+  std::size_t filled = 0;
+  while (filled < into.size()) {
+    auto got = source.read(into.subspan(filled));
+    if (!got) {
+      if (got.error().code == std::errc::interrupted) continue;
+      return std::unexpected(got.error());
+    }
+    if (*got == 0) break;
+    filled += *got;
+  }
+  return filled;
+}
+
+}  // namespace
+
+std::expected<EntryRead, IoError> read_archive_entry(const ZipReader& archive, const ArchiveIndex& index,
+                                                     std::string_view name, std::uint64_t limit, EntryKeep keep,
+                                                     std::vector<std::uint8_t>& scratch) {
   const auto missing = [&] { return std::unexpected(refuse("entry " + core::single_quoted(name) + " is missing")); };
   auto found = index.files.find(name);
   if (found == index.files.end()) return missing();
@@ -322,26 +372,85 @@ std::expected<std::vector<std::uint8_t>, IoError> read_archive_entry(const ZipRe
   auto entry = archive.open_entry(found->second);
   if (!entry) return missing();
 
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(static_cast<std::size_t>(std::min(*declared, reserve_ahead_max_bytes)));
+  EntryRead out;
+  Sha256Stream digest;
   // One byte past the declared size proves a lie; libzip itself does not stop there.
   CappedSource capped(entry->source(), *declared + 1);
-  auto got = read_to_end(capped, bytes);
-  if (!got) return std::unexpected(refuse("entry " + core::single_quoted(name) + " is corrupt: " + got.error().message));
-  if (bytes.size() != *declared) {
+  const auto corrupt = [&](const IoError& error) {
+    return std::unexpected(refuse("entry " + core::single_quoted(name) + " is corrupt: " + error.message));
+  };
+  std::uint64_t total = 0;
+  if (keep == EntryKeep::bytes) {
+    // Straight into the buffer the entry ends up in: reserved for the declared size (up to a
+    // bound, growing past it), each piece digested as it arrives.
+    std::vector<std::uint8_t>& bytes = out.bytes;
+    const auto ahead = static_cast<std::size_t>(std::min(*declared, reserve_ahead_max_bytes));
+    bytes.reserve(ahead);
+    prefault(std::span(bytes.data(), ahead));
+    bytes.resize(ahead);
+    for (;;) {
+      if (total == bytes.size()) {
+        if (total >= *declared) break;
+        bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(*declared, 2 * total)));
+      }
+      const std::size_t want = std::min(entry_piece_bytes, bytes.size() - static_cast<std::size_t>(total));
+      auto got = fill(capped, std::span(bytes).subspan(static_cast<std::size_t>(total), want));
+      if (!got) {
+        bytes.resize(static_cast<std::size_t>(total));
+        return corrupt(got.error());
+      }
+      digest.update(std::span(bytes).subspan(static_cast<std::size_t>(total), *got));
+      total += *got;
+      if (*got < want) break;
+    }
+    bytes.resize(static_cast<std::size_t>(total));
+  } else {
+    scratch.resize(entry_piece_bytes);
+    for (;;) {
+      auto got = fill(capped, scratch);
+      if (!got) return corrupt(got.error());
+      digest.update(std::span(scratch).first(*got));
+      total += *got;
+      if (*got < scratch.size() || total > *declared) break;
+    }
+  }
+  if (total == *declared) {
+    // The end must be there: a byte more than declared is a lie.
+    std::uint8_t probe = 0;
+    auto got = fill(capped, std::span(&probe, 1));
+    if (!got) return corrupt(got.error());
+    total += *got;
+  }
+  if (total != *declared) {
     return std::unexpected(
         refuse("entry " + core::single_quoted(name) + " size does not match its header (corrupt or bomb)"));
   }
-  return bytes;
+  out.size = total;
+  out.sha256 = digest.finish_hex();
+  return out;
+}
+
+std::expected<std::vector<std::uint8_t>, IoError> read_archive_entry(const ZipReader& archive,
+                                                                    const ArchiveIndex& index,
+                                                                    std::string_view name, std::uint64_t limit) {
+  std::vector<std::uint8_t> unused;
+  auto read = read_archive_entry(archive, index, name, limit, EntryKeep::bytes, unused);
+  if (!read) return std::unexpected(read.error());
+  return std::move(read->bytes);
 }
 
 std::expected<void, IoError> check_entries_against_manifest(const ManifestIndex& manifest, std::string_view name,
                                                             std::span<const std::uint8_t> bytes) {
+  return check_entry_against_manifest(manifest, name, bytes.size(), [&] { return sha256_hex(bytes); });
+}
+
+std::expected<void, IoError> check_entry_against_manifest(const ManifestIndex& manifest, std::string_view name,
+                                                          std::uint64_t size, const std::function<std::string()>& digest) {
   auto line = manifest.find(name);
   if (line == manifest.end()) {
     return std::unexpected(refuse("entry " + core::single_quoted(name) + " is not listed in the manifest"));
   }
-  if (line->second->bytes != bytes.size() || sha256_hex(bytes) != line->second->sha256) {
+  if (line->second->bytes != size || digest() != line->second->sha256) {
     return std::unexpected(refuse("entry " + core::single_quoted(name) + " failed its integrity check (corrupt file)"));
   }
   return {};
@@ -371,7 +480,7 @@ void attach_raster_tiles(const DecodedTiles& decoded, std::set<std::uint64_t>& r
   }
 }
 
-std::expected<LoadedProject, IoError> read_project_archive(UniqueFd file) {
+std::expected<LoadedProject, IoError> read_project_archive(UniqueFd file, const WrittenMedia* written) {
   if (auto announced = announced_entry_count(file.get()); announced && *announced > archive_entries_max) {
     return std::unexpected(refuse("archive has too many entries (" + std::to_string(*announced) + ")"));
   }
@@ -382,7 +491,7 @@ std::expected<LoadedProject, IoError> read_project_archive(UniqueFd file) {
   auto entries = index_archive(*archive);
   if (!entries) return std::unexpected(entries.error());
 
-  Opening opening{*archive, std::move(*entries), {}, {}, {}};
+  Opening opening{*archive, std::move(*entries), written, {}, {}, {}, {}};
   for (auto step : {&Opening::read_manifest, &Opening::read_document, &Opening::load_media, &Opening::load_tiles,
                     &Opening::validate}) {
     if (auto ok = (opening.*step)(); !ok) return std::unexpected(ok.error());
@@ -390,7 +499,7 @@ std::expected<LoadedProject, IoError> read_project_archive(UniqueFd file) {
   return std::move(opening.result);
 }
 
-std::expected<LoadedProject, IoError> open_project(const fs::path& path) {
+std::expected<LoadedProject, IoError> open_project(const fs::path& path, const WrittenMedia* written) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::unexpected(os_error(errno));
   if (static_cast<std::uint64_t>(st.st_size) > project_file_max_bytes) {
@@ -398,7 +507,7 @@ std::expected<LoadedProject, IoError> open_project(const fs::path& path) {
   }
   UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file) return std::unexpected(os_error(errno));
-  return read_project_archive(std::move(file));
+  return read_project_archive(std::move(file), written);
 }
 
 }  // namespace kinu::io

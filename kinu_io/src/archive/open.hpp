@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <span>
@@ -28,9 +29,16 @@ struct LoadedProject {
   bool guides_repaired = false;            // the document in memory differs from the file
 };
 
-std::expected<LoadedProject, IoError> open_project(const std::filesystem::path& path);
+// Media bytes by the entry name they were just written under.
+using WrittenMedia = std::map<std::string, core::SharedBytes, std::less<>>;
+
+// With `written` (a save verifying what it wrote), the media entries named there are read
+// through their digests and checked as always, but not kept: the loaded assets share the
+// written bytes their digests proved equal.
+std::expected<LoadedProject, IoError> open_project(const std::filesystem::path& path,
+                                                   const WrittenMedia* written = nullptr);
 // The same over an open file, which it owns and closes.
-std::expected<LoadedProject, IoError> read_project_archive(UniqueFd file);
+std::expected<LoadedProject, IoError> read_project_archive(UniqueFd file, const WrittenMedia* written = nullptr);
 
 // The file entries of an archive that passed the count, name and size checks.
 struct ArchiveIndex {
@@ -44,9 +52,28 @@ using ManifestIndex = std::unordered_map<std::string_view, const ManifestEntry*>
 std::expected<std::vector<std::uint8_t>, IoError> read_archive_entry(const ZipReader& archive,
                                                                     const ArchiveIndex& index,
                                                                     std::string_view name, std::uint64_t limit);
+
+// An entry read once, its digest taken piece by piece as it was read.
+enum class EntryKeep : std::uint8_t {
+  bytes,   // into the buffer it is kept in
+  digest,  // through `scratch` only
+};
+struct EntryRead {
+  std::vector<std::uint8_t> bytes;  // empty unless kept
+  std::uint64_t size = 0;
+  std::string sha256;
+};
+// With the refusals of the read above.
+std::expected<EntryRead, IoError> read_archive_entry(const ZipReader& archive, const ArchiveIndex& index,
+                                                     std::string_view name, std::uint64_t limit, EntryKeep keep,
+                                                     std::vector<std::uint8_t>& scratch);
+
 // The entry's bytes must match its manifest line in size and digest.
 std::expected<void, IoError> check_entries_against_manifest(const ManifestIndex& manifest, std::string_view name,
                                                             std::span<const std::uint8_t> bytes);
+// The same for an entry of `size` bytes whose digest `digest` gives (asked only when the size matches).
+std::expected<void, IoError> check_entry_against_manifest(const ManifestIndex& manifest, std::string_view name,
+                                                          std::uint64_t size, const std::function<std::string()>& digest);
 
 // A name rewritten with backslash escapes: "\\", "\'", "\"", "\n", "\r", "\t", "\0", and "\u{…}"
 // for other control and invisible characters.

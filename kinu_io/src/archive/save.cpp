@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <chrono>
 #include <deque>
-#include <set>
 
 #include "archive/backup.hpp"
 #include "archive/fault.hpp"
@@ -35,10 +34,11 @@ struct WrittenBytes {
   std::deque<std::vector<std::uint8_t>> blobs;
 };
 
-// From the empty temporary file to a synced, closed archive; returns the number of entries.
+// From the empty temporary file to a synced, closed archive; returns the number of entries
+// and gives the media bytes written under each entry name.
 std::expected<std::uint64_t, IoError> write_project_archive(const core::Document& doc, UniqueFd& file,
                                                            const std::optional<core::Bytes>& thumbnail,
-                                                           std::uint32_t schema) {
+                                                           std::uint32_t schema, WrittenMedia& media) {
   WrittenBytes kept;  // declared first: the writer may still refer to it while it goes away
   auto writer = ZipWriter::create(file.get());
   if (!writer) return std::unexpected(writer.error().to_io_error());
@@ -51,14 +51,14 @@ std::expected<std::uint64_t, IoError> write_project_archive(const core::Document
   fault_checkpoint("mid_write");
   if (auto ok = fault_io_error("io_error_mid_write"); !ok) return std::unexpected(ok.error());
 
-  std::set<std::string> written;
   for (const auto& [id, asset] : doc.assets) {
     if (!asset->content) continue;  // not loaded: the document still lists it, the file lacks it
     std::string name = asset_entry_name(*asset);
-    if (!written.insert(name).second) continue;  // same bytes, same extension: one entry
+    if (media.contains(name)) continue;  // same bytes, same extension: one entry
     if (auto ok = write_archive_entry(*writer, name, *asset->content, asset_ext_deflates(asset->ext), lines); !ok) {
       return std::unexpected(ok.error());
     }
+    media.emplace(std::move(name), asset->content);
   }
 
   for (const core::TimelineEntry& tl : core::all_timelines(doc)) {
@@ -116,12 +116,15 @@ std::expected<SaveReport, IoError> save_through(const core::Document& doc, const
   SaveReport report;
   report.saved_path = target;
   const std::uint32_t schema = doc.required_schema();
-  auto count = write_project_archive(doc, file, thumbnail, schema);
+  WrittenMedia media;
+  auto count = write_project_archive(doc, file, thumbnail, schema, media);
   if (!count) return std::unexpected(count.error());
   report.entry_count = *count;
 
+  // Every check of an opening, each entry read back once; the media only through their
+  // digests, so none of them is held twice.
   fault_checkpoint("before_validate");
-  auto loaded = open_project(temp);
+  auto loaded = open_project(temp, &media);
   if (!loaded) return std::unexpected(verification_error(loaded.error()));
   if (!core::Document::eq_saved(loaded->document, doc)) {
     return std::unexpected(IoError::format("verification failed: the written project does not reload identically"));

@@ -85,10 +85,23 @@ std::string digest_to_hex(const Sha256Digest& digest) {
   return out;
 }
 
+struct Sha256Stream::State {
+  MdCtx ctx = new_sha256();
+};
+
+Sha256Stream::Sha256Stream() : state_(std::make_unique<State>()) {}
+Sha256Stream::~Sha256Stream() = default;
+
+void Sha256Stream::update(std::span<const std::uint8_t> bytes) {
+  if (!bytes.empty()) EVP_DigestUpdate(state_->ctx.get(), bytes.data(), bytes.size());
+}
+
+std::string Sha256Stream::finish_hex() { return digest_to_hex(finish(state_->ctx.get())); }
+
 std::string sha256_hex(std::span<const std::uint8_t> bytes) {
-  const MdCtx ctx = new_sha256();
-  EVP_DigestUpdate(ctx.get(), bytes.data(), bytes.size());
-  return digest_to_hex(finish(ctx.get()));
+  Sha256Stream digest;
+  digest.update(bytes);
+  return digest.finish_hex();
 }
 
 std::string sha256_hex(std::string_view bytes) {
@@ -99,11 +112,11 @@ std::expected<std::string, IoError> sha256_file_hex(const std::filesystem::path&
   errno = 0;
   const std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "rb"));
   if (!file) return std::unexpected(IoError::system(std::error_code(errno, std::generic_category())));
-  const MdCtx ctx = new_sha256();
+  Sha256Stream digest;
   std::vector<std::uint8_t> buffer(file_hash_buffer_bytes);
   for (;;) {
     const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
-    if (got > 0) EVP_DigestUpdate(ctx.get(), buffer.data(), got);
+    digest.update(std::span(buffer).first(got));
     if (got < buffer.size()) {
       if (std::ferror(file.get())) {
         const int err = errno != 0 ? errno : EIO;
@@ -112,7 +125,7 @@ std::expected<std::string, IoError> sha256_file_hex(const std::filesystem::path&
       break;
     }
   }
-  return digest_to_hex(finish(ctx.get()));
+  return digest.finish_hex();
 }
 
 // ---------------------------------------------------------------------------------------------
