@@ -4,6 +4,15 @@
 # sanitizers.
 set(KINU_TEST_SHARDS 0 CACHE STRING "Shards per test program (0: one CTest test per case)")
 
+# The standard headers most sources include: parsing them is about half of a clean build's
+# time, so under KINU_PCH each target parses them once. Day-to-day builds leave this off, where
+# every unit then has to name what it uses and the compiler cache does the rest.
+set(KINU_PCH_HEADERS
+  <algorithm> <array> <atomic> <charconv> <chrono> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib>
+  <cstring> <expected> <filesystem> <fstream> <functional> <iterator> <limits> <map> <memory>
+  <mutex> <numbers> <optional> <set> <span> <string> <string_view> <system_error> <thread>
+  <tuple> <type_traits> <unordered_map> <utility> <variant> <vector>)
+
 function(kinu_library name)
   cmake_parse_arguments(ARG "" "" "PUBLIC_DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
@@ -11,6 +20,9 @@ function(kinu_library name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+    if(KINU_PCH)
+      target_precompile_headers(${name} PRIVATE ${KINU_PCH_HEADERS})
+    endif()
   else()
     # Nothing built yet: the target exists so that the dependency graph is whole.
     add_library(${name} INTERFACE)
@@ -24,6 +36,9 @@ function(kinu_library name)
     add_executable(${name}_tests ${tests})
     target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_PRIVATE_DEPS} ${ARG_TEST_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
     target_include_directories(${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    if(KINU_PCH)
+      target_precompile_headers(${name}_tests PRIVATE <gtest/gtest.h> ${KINU_PCH_HEADERS})
+    endif()
     if(KINU_FUZZ_COVERAGE)
       # The instrumented libraries call the fuzzer's coverage hook at every block.
       target_link_libraries(${name}_tests PRIVATE kinu_fuzz_hook)

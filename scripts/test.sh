@@ -17,7 +17,10 @@ run_ctest() {
   fi
 }
 
-bash "$root/scripts/build.sh" "$root/build/release" Release
+# Both trees precompile the standard headers per target. The compiler cache accepts the
+# precompiled header only with these allowances (CMake writes it just before the units).
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+bash "$root/scripts/build.sh" "$root/build/release" Release -DKINU_PCH=ON
 run_ctest "$root/build/release"
 
 if [ "${CI:-}" = "true" ] || [ "${KINU_SANITIZE:-}" = "1" ]; then
@@ -25,7 +28,7 @@ if [ "${CI:-}" = "true" ] || [ "${KINU_SANITIZE:-}" = "1" ]; then
   # tree takes about a third less compile time than a full -O2 -g build. Each test program
   # runs in shards, two per core: starting an instrumented process per case would cost
   # several times the cases themselves.
-  bash "$root/scripts/build.sh" "$root/build/sanitize" RelWithDebInfo -DKINU_SANITIZE=ON -DKINU_BENCH=OFF \
+  bash "$root/scripts/build.sh" "$root/build/sanitize" RelWithDebInfo -DKINU_SANITIZE=ON -DKINU_BENCH=OFF -DKINU_PCH=ON \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
     -DKINU_TEST_SHARDS=$((2 * $(nproc)))
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp" \
