@@ -65,17 +65,28 @@ bool App::apply_ui_command(core::Command command) {
 core::ApplyResult App::apply_ui_command_to(std::size_t index, core::Command command) {
   assert(index < docs.size() && "callers pass an index taken from the session list");
   DocSession& session = docs[index];
+  if (const auto element = node_edit_element(command)) {
+    if (auto refused = node_edit_refusal(session, *element, prefs.auto_keyframe)) {
+      return std::unexpected(core::CoreError::invalid(std::move(*refused)));
+    }
+  }
   const bool hide_message = outcome_message_hidden(command);
   const std::vector<core::ElementId> selected = session.selection;
   PreparedCommand prepared = prepare_auto_keyframe(session, std::move(command));
+  // A selected node carries over to the copy only when its points are the ones shown.
+  const auto node = session.node_selection;
+  const bool node_carries = node && !node_edit_refusal(session, node->first, prefs.auto_keyframe);
   auto result = session.apply_command(std::move(prepared.command));
   if (!result) return result;
   if (prepared.auto_keyframe) {
+    const ElementIdMap& ids = prepared.auto_keyframe->ids;
     session.selection = selected;
-    remap_element_ids(session.selection, prepared.auto_keyframe->ids);
-    // The copy's points may be shown tweened differently; a node picked on the held frame does
-    // not carry over.
+    remap_element_ids(session.selection, ids);
     session.node_selection.reset();
+    if (node_carries) {
+      const auto copy = ids.find(node->first);
+      session.node_selection = std::pair{copy != ids.end() ? copy->second : node->first, node->second};
+    }
     session.fix_context();
     notice(NoticeLevel::Done, auto_keyframe_notice(prepared.auto_keyframe->frame));
   }
