@@ -1,10 +1,8 @@
 // The Edit and Modify actions through run_action on real documents: the stage clipboard (with
 // its marker on the system clipboard), duplicate, delete, selection, the colour pair and the
 // brush sizes; each edit checked on the document and undone back to an equal one.
-#include "app/app.hpp"
+#include "action_fixture.hpp"
 #include "path.hpp"
-
-#include "../../kinu_core/tests/model_fixture.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -19,48 +17,18 @@ namespace {
 
 using namespace kinu::core;
 
+using testing::ids_of;
+
 const Keyframe& ink_key(const Document& doc, std::uint32_t frame) { return *doc.root.layers[0]->keys.at(frame); }
-
-std::vector<std::uint64_t> ids_of(const ElementList& elements) {
-  std::vector<std::uint64_t> out;
-  for (const auto& e : elements) out.push_back(e->id().value);
-  return out;
-}
-
-std::vector<std::uint64_t> ids_of(const std::vector<ElementId>& ids) {
-  std::vector<std::uint64_t> out;
-  for (const auto id : ids) out.push_back(id.value);
-  return out;
-}
 
 Pt first_node(const Element& e) { return std::get<VectorPath>(e.type).contours.front().nodes.front().p; }
 
 // The scene of the model tests ("Ink" with paths E10 and E11 at frame 0 and E12 at 5), the
 // active layer Ink at frame 0.
-struct EditActions : ::testing::Test {
-  App app;
-  ui::Context ctx;
-
-  void SetUp() override { app.docs.emplace_back(fixture::scene(), std::nullopt); }
-  DocSession& doc() { return app.active_doc_mut(); }
-  const Document& document() { return doc().history.document(); }
+struct EditActions : testing::ActionFixture {
   void select(std::vector<std::uint64_t> ids) {
     doc().selection.clear();
     for (auto id : ids) doc().selection.push_back(ElementId{id});
-  }
-  const Notice& last() { return app.messages.back(); }
-  // Undoes the one step the action made and checks the document is the one before it.
-  void undo_to(const Document& before, const std::string& label) {
-    ASSERT_EQ(doc().history.undo_steps().size(), 1u);
-    EXPECT_EQ(doc().history.undo_steps().back().label, label);
-    app.run_action(ActionId::Undo, &ctx);
-    // Undo keeps the id counter where the edit left it, so that no id is ever given twice.
-    EXPECT_GE(document().next_id, before.next_id);
-    Document expected = before;
-    expected.next_id = document().next_id;
-    EXPECT_TRUE(Document::eq(document(), expected));
-    EXPECT_TRUE(Document::eq_saved(document(), expected));
-    EXPECT_EQ(last().text, "Undo " + label);
   }
 };
 
@@ -140,7 +108,7 @@ TEST_F(EditActions, PasteInCenterMovesTheCopiesToTheCanvasCentre) {
 TEST_F(EditActions, PasteIntoAnotherDocumentRefusesSymbolsAndBitmaps) {
   Document with_instance = fixture::scene();
   with_instance.root.layers[0]->keys[0] = fixture::key({fixture::path(10, 0), fixture::instance(13, 30)});
-  app.docs.front() = DocSession(with_instance, std::nullopt);
+  use(with_instance);
   app.docs.emplace_back(fixture::scene(), std::nullopt);
   app.active = 0;
   select({10});
@@ -174,6 +142,21 @@ TEST_F(EditActions, DuplicateMovesCopiesTenUnitsAndLeavesTheClipboard) {
   undo_to(before, "Duplicate");
 }
 
+TEST_F(EditActions, DuplicateOnAHeldFrameWithAutoKeyframeSelectsTheNewCopies) {
+  app.prefs.auto_keyframe = true;
+  doc().current_frame = 2;
+  select({10, 11});
+  app.run_action(ActionId::Duplicate, &ctx);
+  const Layer& ink = *document().root.layers[0];
+  ASSERT_TRUE(ink.keys.contains(2));
+  // The automatic keyframe's copies take 100 and 101, the duplicates 102 and 103.
+  EXPECT_EQ(ids_of(ink.keys.at(2)->elements), (std::vector<std::uint64_t>{100, 101, 102, 103}));
+  EXPECT_EQ(ids_of(ink_key(document(), 0).elements), (std::vector<std::uint64_t>{10, 11}));
+  EXPECT_EQ(ids_of(doc().selection), (std::vector<std::uint64_t>{102, 103}));
+  EXPECT_EQ(doc().history.undo_steps().size(), 1u);
+  EXPECT_EQ(doc().history.undo_steps().back().label, "Duplicate");
+}
+
 // A paint layer that also holds a shape, for the painted-pixel rules.
 Document painted_scene() {
   Document doc = fixture::scene();
@@ -182,7 +165,7 @@ Document painted_scene() {
 }
 
 TEST_F(EditActions, PaintedPixelsAreLeftOutOfCopiesAndCutWithTheRest) {
-  app.docs.front() = DocSession(painted_scene(), std::nullopt);
+  use(painted_scene());
   doc().active_layer_id = LayerId{2};
   select({20});
   app.run_action(ActionId::StageCopy, &ctx);
@@ -219,7 +202,7 @@ TEST_F(EditActions, NothingDrawnOnTheFrameIsNothingToCopy) {
   VectorPath p;
   p.id = ElementId{13};
   empty_path.root.layers[0]->keys[0] = fixture::key({std::make_shared<Element>(Element{p})});
-  app.docs.front() = DocSession(empty_path, std::nullopt);
+  use(empty_path);
   select({13});
   app.run_action(ActionId::StageCopy, &ctx);
   EXPECT_EQ(last().text, "The selected objects draw nothing on this frame, so there is nothing to copy.");
@@ -233,7 +216,7 @@ TEST_F(EditActions, DeleteTakesTheNodeWithSubselectionElseTheElements) {
   auto path = fixture::path(10, 0);
   std::get<VectorPath>(path->type).contours.front().nodes.push_back(PathNode{2, {20, 5}, {}, {}, 1.0f});
   three.root.layers[0]->keys[0] = fixture::key({path, fixture::path(11, 50)});
-  app.docs.front() = DocSession(three, std::nullopt);
+  use(three);
   select({10});
   doc().node_selection = std::pair{ElementId{10}, 1u};
   app.tool = ToolKind::Subselection;

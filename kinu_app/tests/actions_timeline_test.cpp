@@ -1,11 +1,9 @@
 // The timeline, layer and symbol actions through run_action on real documents: keyframes,
 // frame copies and pastes, tweens, navigation with its nothing-changed notices, playback, layers,
 // the camera layer, symbols and Auto-Keyframe.
-#include "app/app.hpp"
+#include "action_fixture.hpp"
 #include "doc/frame_actions.hpp"
 #include "doc/layer_add.hpp"
-
-#include "../../kinu_core/tests/model_fixture.hpp"
 
 #include <optional>
 #include <string>
@@ -24,11 +22,7 @@ std::vector<std::uint32_t> key_frames(const Layer& layer) {
   return out;
 }
 
-std::vector<std::uint64_t> ids_of(const ElementList& elements) {
-  std::vector<std::uint64_t> out;
-  for (const auto& e : elements) out.push_back(e->id().value);
-  return out;
-}
+using testing::ids_of;
 
 // Three drawing layers "A", "B", "C" of ten frames, each with one path on a key at frame 0 and
 // "A" with a second key at 5.
@@ -46,27 +40,8 @@ Document three_layers() {
   return doc;
 }
 
-struct TimelineActions : ::testing::Test {
-  App app;
-  ui::Context ctx;
-
-  void SetUp() override { app.docs.emplace_back(fixture::scene(), std::nullopt); }
-  DocSession& doc() { return app.active_doc_mut(); }
-  const Document& document() { return doc().history.document(); }
+struct TimelineActions : testing::ActionFixture {
   const Layer& layer(std::size_t i) { return *document().root.layers[i]; }
-  const Notice& last() { return app.messages.back(); }
-  void use(Document d) { app.docs.front() = DocSession(std::move(d), std::nullopt); }
-  void undo_to(const Document& before, const std::string& label) {
-    ASSERT_EQ(doc().history.undo_steps().size(), 1u);
-    EXPECT_EQ(doc().history.undo_steps().back().label, label);
-    app.run_action(ActionId::Undo, &ctx);
-    // Undo keeps the id counter where the edit left it, so that no id is ever given twice.
-    EXPECT_GE(document().next_id, before.next_id);
-    Document expected = before;
-    expected.next_id = document().next_id;
-    EXPECT_TRUE(Document::eq(document(), expected));
-    EXPECT_TRUE(Document::eq_saved(document(), expected));
-  }
 };
 
 TEST_F(TimelineActions, InsertKeyframeAtTheCurrentFrameCopiesWhatItHeld) {

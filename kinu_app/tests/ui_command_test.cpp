@@ -95,6 +95,28 @@ TEST_F(InterfaceCommand, TheSelectionAndTheNodeFollowTheCopies) {
   EXPECT_EQ(doc().history.undo_steps().size(), 1u);
 }
 
+TEST_F(InterfaceCommand, TheNextCreatedIdIsTheCoresAfterAnyAutomaticKeyframe) {
+  for (const bool auto_keyframe : {false, true}) {
+    SCOPED_TRACE(auto_keyframe ? "automatic keyframes on" : "off");
+    app.docs.clear();
+    use(tweened(std::nullopt));
+    app.prefs.auto_keyframe = auto_keyframe;
+    doc().current_frame = 3;
+    const Command convert = Command::SymbolFromSelection{TimelineRef::root(), LayerId{1}, 3, {ElementId{10}, ElementId{11}},
+                                                          "Pair", SymbolKind::Graphic, Registration::Center};
+    const std::uint64_t predicted = app.next_created_id(convert);
+    EXPECT_EQ(predicted, auto_keyframe ? 103u : 100u);
+    // The folder move that the Convert to Symbol dialog adds names the symbol by that id.
+    ASSERT_TRUE(app.apply_ui_command(Command::Batch{
+        "Convert to Symbol", {convert, Command::SymbolSetFolder{SymbolId{predicted}, "Props"}}}))
+        << app.messages.back().text;
+    const auto made = doc().history.document().symbol(SymbolId{predicted});
+    ASSERT_TRUE(made);
+    EXPECT_EQ((*made)->name, "Pair");
+    EXPECT_EQ((*made)->folder, "Props");
+  }
+}
+
 TEST_F(InterfaceCommand, ANodePickedOnAMorphedFrameDoesNotCarryOver) {
   use(tweened(TweenKind::Shape));
   app.prefs.auto_keyframe = true;

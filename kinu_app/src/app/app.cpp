@@ -51,6 +51,12 @@ PreparedCommand App::prepare_auto_keyframe(const DocSession& session, core::Comm
   return app::prepare_auto_keyframe(session.history.document(), std::move(command), prefs.auto_keyframe);
 }
 
+std::uint64_t App::next_created_id(const core::Command& command) const {
+  const DocSession& s = active_doc();
+  const auto prepared = prepare_auto_keyframe(s, command);
+  return s.history.document().next_id + (prepared.auto_keyframe ? prepared.auto_keyframe->ids.size() : 0);
+}
+
 bool App::apply_ui_command(core::Command command) {
   if (docs.empty()) return false;
   const std::string label = command.label();

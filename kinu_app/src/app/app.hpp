@@ -181,6 +181,9 @@ class App final : public ui::AppInterface {
   // --- commands from the interface
   // prepare_auto_keyframe under this application's preference.
   PreparedCommand prepare_auto_keyframe(const DocSession& session, core::Command command) const;
+  // The id the command's first new object will get on the active document: after the copies
+  // an automatic keyframe would make first.
+  std::uint64_t next_created_id(const core::Command& command) const;
   // Applies to the active document; a failure is shown as "{label}: {error}". False when it
   // was refused (or no document is open).
   bool apply_ui_command(core::Command command);
