@@ -2,6 +2,7 @@
 // its marker on the system clipboard), duplicate, delete, selection, the colour pair and the
 // brush sizes; each edit checked on the document and undone back to an equal one.
 #include "action_fixture.hpp"
+#include "doc/view_map.hpp"
 #include "path.hpp"
 
 #include <algorithm>
@@ -103,6 +104,35 @@ TEST_F(EditActions, PasteInCenterMovesTheCopiesToTheCanvasCentre) {
   EXPECT_DOUBLE_EQ((moved->x0 + moved->x1) / 2, 60.0);
   EXPECT_DOUBLE_EQ((moved->y0 + moved->y1) / 2, 10.0);
   EXPECT_DOUBLE_EQ(moved->x1 - moved->x0, box.x1 - box.x0);
+}
+
+TEST(StageView, ScreenPointsMapBackToTheStage) {
+  struct Row {
+    const char* name;
+    DocView view;
+    Pt origin;
+    Pt screen;
+    Pt stage;
+  };
+  DocView turned;
+  turned.zoom = 2;
+  turned.rotation_deg = 90;
+  DocView inside = turned;
+  inside.matrix.tx = 5;  // the edited symbol sits 5 units right of the stage origin
+  DocView flat;
+  flat.zoom = 0;
+  const Row rows[] = {
+      {"the initial view", DocView{}, {0, 0}, {140, 50}, {100, 10}},
+      {"zoomed and turned a quarter clockwise", turned, {10, 20}, {50, 70}, {5, 0}},
+      {"inside a moved symbol", inside, {10, 20}, {50, 70}, {0, 0}},
+      {"a view that cannot be inverted", flat, {10, 20}, {50, 70}, {50, 70}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Pt p = screen_to_stage(row.view, row.origin, row.screen);
+    EXPECT_NEAR(p.x, row.stage.x, 1e-9);
+    EXPECT_NEAR(p.y, row.stage.y, 1e-9);
+  }
 }
 
 TEST_F(EditActions, PasteIntoAnotherDocumentRefusesSymbolsAndBitmaps) {
