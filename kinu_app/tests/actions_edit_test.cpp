@@ -302,6 +302,20 @@ TEST_F(EditActions, ArrangeAndAlignApplyTheirCommands) {
   EXPECT_TRUE(app.prefs.align_to_stage);
 }
 
+TEST_F(EditActions, LinesToFillsIsOneStepAndDropsTheSelectedNode) {
+  const Document before = document();
+  select({10});
+  doc().node_selection = std::pair{ElementId{10}, 0u};
+  app.run_action(ActionId::ConvertLinesToFills, &ctx);
+  EXPECT_FALSE(doc().node_selection);
+  const ElementList& now = ink_key(document(), 0).elements;
+  EXPECT_TRUE(std::any_of(now.begin(), now.end(), [](const SharedElement& e) {
+    const auto* p = std::get_if<VectorPath>(&e->type);
+    return p != nullptr && p->fill && !p->stroke;
+  })) << "the line became a filled shape";
+  undo_to(before, "Convert Lines to Fills");
+}
+
 TEST_F(EditActions, UndoAndRedoNameTheirStep) {
   select({10});
   app.run_action(ActionId::Delete, &ctx);

@@ -80,6 +80,18 @@ TEST_F(TimelineActions, FrameEditsTakeTheSpanAndTheLayers) {
   EXPECT_EQ(key_frames(layer(0)), (std::vector<std::uint32_t>{0, 5}));
   EXPECT_EQ(doc().history.undo_steps().size(), 4u);
   EXPECT_EQ(layer(1).length, 10u) << "other layers are left alone";
+
+  doc().frame_selection = FrameSelection{{LayerId{2}}, 1, 3};
+  app.run_action(ActionId::ConvertToBlankKeyframes, &ctx);
+  EXPECT_EQ(key_frames(layer(1)), (std::vector<std::uint32_t>{0, 1, 2}));
+  EXPECT_TRUE(layer(1).keys.at(1)->elements.empty());
+  EXPECT_TRUE(layer(1).keys.at(2)->elements.empty());
+  EXPECT_EQ(doc().history.undo_steps().back().label, "Convert to Blank Keyframes");
+  doc().frame_selection = FrameSelection{{LayerId{1}}, 0, 10};
+  app.run_action(ActionId::ClearFrames, &ctx);
+  EXPECT_EQ(key_frames(layer(0)), (std::vector<std::uint32_t>{0}));
+  EXPECT_TRUE(layer(0).keys.at(0)->elements.empty());
+  EXPECT_EQ(doc().history.undo_steps().back().label, "Clear Frames");
 }
 
 TEST_F(TimelineActions, CreateClassicTweenSetsALinearTweenOnTheKeyAtTheFrame) {
