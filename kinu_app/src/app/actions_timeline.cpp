@@ -165,7 +165,7 @@ void delete_layer(App& app, MenuCommand, ui::Context*) {
 }
 
 void edit_selected_symbol(App& app, MenuCommand, ui::Context*) {
-  if (const auto picked = first_selected_instance(app.active_doc())) {
+  if (const auto picked = selected_instance(app.active_doc())) {
     app.enter_symbol(picked->symbol);
     return;
   }
@@ -173,7 +173,7 @@ void edit_selected_symbol(App& app, MenuCommand, ui::Context*) {
 }
 
 void edit_in_place(App& app, MenuCommand, ui::Context*) {
-  if (const auto picked = first_selected_instance(app.active_doc())) app.edit_in_place(picked->layer, picked->element);
+  if (const auto picked = selected_instance(app.active_doc())) app.edit_in_place(picked->layer, picked->element);
 }
 
 void exit_symbol(App& app, MenuCommand, ui::Context*) { app.leave_symbol(); }

@@ -75,7 +75,7 @@ void select_layer(DocSession& session, core::LayerId layer) {
   session.range_anchor = std::pair{layer, c};
 }
 
-std::optional<SelectedInstance> first_selected_instance(const DocSession& session) {
+std::optional<SelectedInstance> selected_instance(const DocSession& session) {
   const core::Layer* layer = session.active_layer();
   if (layer == nullptr) return std::nullopt;
   const auto key = layer->keyframe_at(session.current_frame);

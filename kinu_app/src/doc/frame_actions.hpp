@@ -53,6 +53,6 @@ struct SelectedInstance {
   core::ElementId element;
   core::SymbolId symbol;
 };
-std::optional<SelectedInstance> first_selected_instance(const DocSession& session);
+std::optional<SelectedInstance> selected_instance(const DocSession& session);
 
 }  // namespace kinu::app
