@@ -5,6 +5,7 @@
 #include <array>
 #include <cassert>
 
+#include "app/action_handlers.hpp"
 #include "app/app.hpp"
 #include "prefs/store.hpp"
 #include "workspace/layout_rules.hpp"
@@ -13,7 +14,7 @@ namespace kinu::app {
 namespace {
 
 using Refusal = std::optional<std::string> (*)(const App&, MenuCommand);
-using Handler = void (*)(App&, MenuCommand, ui::Context*);
+using Handler = ActionHandler;
 
 struct ActionRow {
   ActionId id;
@@ -88,6 +89,9 @@ std::array<ActionRow, action_count> build_table() {
   set(ActionId::TogglePanel, toggle_panel_action);
   set(ActionId::ResetWorkspace, reset_workspace);
   set(ActionId::Workspace, choose_workspace);
+  for (const auto family : {edit_action_handlers(), timeline_action_handlers()}) {
+    for (const ActionHandlerEntry& e : family) rows[static_cast<std::size_t>(e.id)].handler = e.handler;
+  }
   return rows;
 }
 

@@ -305,16 +305,19 @@ void DocSession::set_frame(std::uint32_t frame) {
     selection.clear();
     node_selection.reset();
   }
-  if (frame_selection && (frame < frame_selection->start || frame >= frame_selection->end)) {
-    frame_selection->start = frame;
-    frame_selection->end = frame + 1;
-    const auto& ls = frame_selection->layers;
-    if (ls.empty()) {
-      range_anchor.reset();
-    } else {
-      const bool active_among = active_layer_id && std::find(ls.begin(), ls.end(), *active_layer_id) != ls.end();
-      range_anchor = std::pair{active_among ? *active_layer_id : ls.front(), frame};
-    }
+  hold_frame_selection_at(frame);
+}
+
+void DocSession::hold_frame_selection_at(std::uint32_t frame) {
+  if (!frame_selection || (frame >= frame_selection->start && frame < frame_selection->end)) return;
+  frame_selection->start = frame;
+  frame_selection->end = frame + 1;
+  const auto& ls = frame_selection->layers;
+  if (ls.empty()) {
+    range_anchor.reset();
+  } else {
+    const bool active_among = active_layer_id && std::find(ls.begin(), ls.end(), *active_layer_id) != ls.end();
+    range_anchor = std::pair{active_among ? *active_layer_id : ls.front(), frame};
   }
 }
 

@@ -131,6 +131,9 @@ class DocSession {
   void cancel_tentative_if_deselected();
   void fix_context();
   void set_frame(std::uint32_t frame);
+  // A frame selection whose span misses the frame moves to that one frame on the same layers,
+  // anchored at the active layer when it is one of them, else at the first.
+  void hold_frame_selection_at(std::uint32_t frame);
 
   const core::LayerList& current_timeline() const;
   const core::Layer* active_layer() const;
