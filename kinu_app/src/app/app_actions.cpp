@@ -119,6 +119,8 @@ ActionSnapshot snapshot_of(const App& app) {
 }  // namespace
 
 std::optional<std::string> App::action_refusal_reason(MenuCommand action) const {
+  // What the action lacks comes before whether this version can run it at all.
+  if (auto reason = action_refusal(refusal_view(), action)) return reason;
   const ActionRow& row = row_of(action);
   if (row.handler == nullptr) return std::string(not_available_reason);
   if (row.refusal != nullptr) return row.refusal(*this, action);

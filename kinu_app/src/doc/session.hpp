@@ -83,6 +83,10 @@ class JournalSink {
   virtual void record(std::string_view kind, core::json::Value payload) = 0;
 };
 
+// The layer with that id in the list; null when none has it. Allocates nothing, unlike
+// core::find_layer, whose not-found error carries a text.
+const core::Layer* layer_by_id(const core::LayerList& layers, core::LayerId id);
+
 // "Root", or "Symbol(SymbolId(17))" for symbol 17.
 std::string timeline_debug_text(core::TimelineRef tl);
 

@@ -1,0 +1,33 @@
+// Checks on a session that the canvas, the timeline and the action refusals share: whether the
+// active layer takes drawing, whether layers may be deleted, and the first selected instance.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "doc/session.hpp"
+#include "model.hpp"
+
+namespace kinu::app {
+
+// How far up the parent links the folder walks go before they give up.
+inline constexpr int folder_walk_levels = 64;
+
+// Why `active` (a layer of `timeline`, or null) cannot be drawn on at `frame`, or none.
+std::optional<std::string> layer_draw_refusal(const core::LayerList& timeline, const core::Layer* active,
+                                              std::uint32_t frame);
+// The same for the session's active layer at its current frame.
+std::optional<std::string> layer_draw_refusal(const DocSession& session);
+
+// Why deleting these layers from the timeline is refused: it must keep a layer, and one that is
+// not a folder. None when they may go.
+std::optional<std::string> layer_delete_refusal(const core::LayerList& timeline, std::span<const core::LayerId> ids);
+
+// The first selected symbol instance, in the stored order of the active layer's key at the
+// current frame: the active layer's id and the instance's id.
+std::optional<std::pair<core::LayerId, core::ElementId>> first_selected_instance(const DocSession& session);
+
+}  // namespace kinu::app
