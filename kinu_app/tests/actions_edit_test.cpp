@@ -84,6 +84,21 @@ TEST_F(EditActions, PasteInPlaceAddsCopiesUnderNewIdsAndSelectsThem) {
   EXPECT_EQ(ink_key(document(), 0).elements.size(), 4u);
 }
 
+TEST_F(EditActions, PasteInPlaceWaitsForACopy) {
+  select({10});
+  const Document before = document();
+  app.run_action(ActionId::PasteInPlace, &ctx);
+  EXPECT_EQ(last().level, NoticeLevel::Warn);
+  EXPECT_EQ(last().text, "Paste in Place: Copy something on the stage first.");
+  EXPECT_TRUE(Document::eq(document(), before));
+  EXPECT_TRUE(doc().history.undo_steps().empty());
+  app.run_action(ActionId::StageCopy, &ctx);
+  EXPECT_EQ(app.action_refusal_reason(ActionId::PasteInPlace), std::nullopt);
+  app.run_action(ActionId::PasteInPlace, &ctx);
+  EXPECT_EQ(ids_of(ink_key(document(), 0).elements), (std::vector<std::uint64_t>{10, 11, 100}));
+  undo_to(before, "Paste in Place");
+}
+
 TEST_F(EditActions, PasteInCenterMovesTheCopiesToTheCanvasCentre) {
   select({11});
   app.run_action(ActionId::StageCopy, &ctx);
@@ -218,13 +233,15 @@ TEST_F(EditActions, PaintedPixelsAreLeftOutOfCopiesAndCutWithTheRest) {
   undo_to(before, "Delete");
 }
 
-TEST_F(EditActions, CutWithoutAnActiveLayerFindsNothingToTake) {
+TEST_F(EditActions, CutWithoutAnActiveLayerIsRefusedForItsLayer) {
   select({10});
   doc().active_layer_id.reset();
   app.run_action(ActionId::StageCut, &ctx);
-  // Without an active layer the session shows nothing to take.
-  EXPECT_EQ(last().text, "Select something on the stage first.");
+  // A selection is there; what is missing is a layer the cut may change.
+  EXPECT_EQ(last().level, NoticeLevel::Warn);
+  EXPECT_EQ(last().text, "Cut: Select a layer to draw on.");
   EXPECT_TRUE(doc().history.undo_steps().empty());
+  EXPECT_FALSE(app.stage_clipboard);
 }
 
 TEST_F(EditActions, NothingDrawnOnTheFrameIsNothingToCopy) {

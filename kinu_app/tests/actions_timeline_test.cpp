@@ -239,6 +239,29 @@ TEST_F(TimelineActions, CopyCutAndPasteFrames) {
                           *before.root.layers[1]->keys.at(0)->elements.at(0)));
 }
 
+TEST_F(TimelineActions, PasteFramesWaitsForAFrameCopy) {
+  use(three_layers());
+  doc().frame_selection.reset();
+  doc().active_layer_id = LayerId{1};
+  const Document before = document();
+  app.run_action(ActionId::PasteFrames, &ctx);
+  EXPECT_EQ(last().level, NoticeLevel::Warn);
+  EXPECT_EQ(last().text, "Paste Frames: Copy frames first (Ctrl+Alt+C).");
+  EXPECT_TRUE(doc().history.undo_steps().empty());
+  app.run_action(ActionId::CopyFrames, &ctx);
+  EXPECT_EQ(app.action_refusal_reason(ActionId::PasteFrames), std::nullopt);
+  doc().active_layer_id = LayerId{2};
+  doc().current_frame = 3;
+  app.run_action(ActionId::PasteFrames, &ctx);
+  // A's first frame lands on B at frame 4, under a new id.
+  ASSERT_TRUE(layer(1).keys.contains(3));
+  const Element& pasted = *layer(1).keys.at(3)->elements.at(0);
+  EXPECT_GE(pasted.id().value, 100u);
+  EXPECT_TRUE(Element::eq([&] { Element e = pasted; e.set_id(ElementId{10}); return e; }(),
+                          *layer(0).keys.at(0)->elements.at(0)));
+  undo_to(before, "Paste Frames");
+}
+
 TEST_F(TimelineActions, FramePasteTargetsFromTheFirstTargetDown) {
   use(three_layers());
   doc().active_layer_id = LayerId{2};

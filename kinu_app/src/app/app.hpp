@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "actions/menu_command.hpp"
+#include "actions/refusals.hpp"
 #include "actions/run.hpp"
 #include "app/launch.hpp"
 #include "audio_cache.hpp"
@@ -194,6 +195,9 @@ class App final : public ui::AppInterface {
   // --- actions
   // Why the action cannot run now, as a sentence; none when it can.
   std::optional<std::string> action_refusal_reason(MenuCommand action) const;
+  // What the refusals read: the active session, the clipboards, the open pen path, the align
+  // preferences.
+  RefusalView refusal_view() const;
   // The one path of every action: start-screen rule, refusal, the action, and the notice of one
   // that changed nothing. `ctx` is the frame's toolkit context when there is one.
   void run_action(MenuCommand action, ui::Context* ctx = nullptr);

@@ -5,6 +5,10 @@
 
 namespace kinu::app {
 
+bool layer_has_frames(const core::Layer& layer) {
+  return layer.kind != core::LayerKind::Audio && layer.kind != core::LayerKind::Folder;
+}
+
 FrameSpan frame_action_span(const DocSession& session) {
   const auto& sel = session.frame_selection;
   if (sel && sel->end > sel->start) return {sel->start, sel->end};
@@ -24,14 +28,20 @@ std::vector<core::LayerId> frame_target_layers(const DocSession& session) {
 
 std::expected<std::vector<core::LayerId>, std::string> frame_paste_targets(const DocSession& session,
                                                                            std::size_t count) {
+  // The refusals ask this every frame: the first target is read in place, not copied out.
+  std::optional<core::LayerId> first;
+  if (const auto& sel = session.frame_selection; sel && !sel->layers.empty()) {
+    first = sel->layers.front();
+  } else {
+    first = session.active_layer_id;
+  }
   std::vector<core::LayerId> targets;
-  const auto first = frame_target_layers(session);
-  if (first.empty()) return targets;
+  if (!first) return targets;
   const core::LayerList& layers = session.current_timeline();
-  const auto at = std::find_if(layers.begin(), layers.end(),
-                               [&](const core::SharedLayer& l) { return l->id == first.front(); });
+  const auto at = std::find_if(layers.begin(), layers.end(), [&](const core::SharedLayer& l) { return l->id == *first; });
+  if (at == layers.end()) return targets;
   for (auto it = at; it != layers.end() && targets.size() < count; ++it) targets.push_back((*it)->id);
-  if (at != layers.end() && targets.size() < count) {
+  if (targets.size() < count) {
     return std::unexpected("Paste needs " + std::to_string(count) + " layers from the selected layer downward; only " +
                            std::to_string(targets.size()) + " exist.");
   }
@@ -77,7 +87,7 @@ void select_layer(DocSession& session, core::LayerId layer) {
 
 std::optional<SelectedInstance> selected_instance(const DocSession& session) {
   const core::Layer* layer = session.active_layer();
-  if (layer == nullptr) return std::nullopt;
+  if (layer == nullptr || session.selection.empty()) return std::nullopt;
   const auto key = layer->keyframe_at(session.current_frame);
   if (!key) return std::nullopt;
   for (const auto& e : key->key->elements) {

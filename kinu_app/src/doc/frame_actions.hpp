@@ -17,6 +17,9 @@
 
 namespace kinu::app {
 
+// Whether the layer holds frames: folders and sound layers have none.
+bool layer_has_frames(const core::Layer& layer);
+
 struct FrameSpan {
   std::uint32_t start = 0;
   std::uint32_t end = 0;  // exclusive

@@ -5,6 +5,8 @@
 #include <type_traits>
 #include <variant>
 
+#include "doc/frame_actions.hpp"
+
 namespace kinu::app {
 namespace {
 
@@ -84,8 +86,7 @@ PreparedCommand prepare_auto_keyframe(const core::Document& doc, core::Command c
   if (!found) return {std::move(command), std::nullopt};
   const core::Layer* layer = *found;
   const auto held = layer->keyframe_at(target->frame);
-  const bool wrap = held && held->frame != target->frame && target->frame < layer->length &&
-                    layer->kind != core::LayerKind::Audio && layer->kind != core::LayerKind::Folder;
+  const bool wrap = held && held->frame != target->frame && target->frame < layer->length && layer_has_frames(*layer);
   if (!wrap) return {std::move(command), std::nullopt};
 
   // "timeline.insert_keyframe" gives the copies consecutive ids from the document's next id, in
