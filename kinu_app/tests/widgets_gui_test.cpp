@@ -149,6 +149,39 @@ TEST_F(Gui, DraggingChangesTheValueBySpeedPerPoint) {
   EXPECT_EQ(alpha, 255) << "an 8-bit slider stops at its type's end";
 }
 
+TEST_F(Gui, PointingHandNearTheEdgeOfAHoveredRow) {
+  struct Case {
+    float pointer_x;
+    bool hovered;
+    bool asked;
+  };
+  // The edge at x 200: within 9 points either side.
+  const Case cases[] = {{209, true, true}, {191, true, true}, {210, true, false}, {189.5f, true, false}, {200, false, false}};
+  std::vector<std::optional<PointerRequest>> asked;
+  FrameScript script;
+  script.input = [&](int frame, ui::RawInput& in) {
+    if (frame >= 2 && frame - 2 < static_cast<int>(std::size(cases))) {
+      in.events.push_back(testing::move_to({cases[frame - 2].pointer_x, 50}));
+    }
+  };
+  script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
+    if (frame >= 2 && frame - 2 < static_cast<int>(std::size(cases))) {
+      ui::Response row;
+      row.rect = ui::ScreenRect::from_min_size({100, 40}, {200, 20});
+      row.hovered = cases[frame - 2].hovered;
+      request_cursor_near_edge(ctx, row, 200);
+      asked.push_back(take_pointer_request(ctx));
+    }
+    return frame < 2 + static_cast<int>(std::size(cases));
+  };
+  run("edge_cursor", script);
+  ASSERT_EQ(asked.size(), std::size(cases));
+  for (std::size_t i = 0; i < asked.size(); ++i) {
+    SCOPED_TRACE(cases[i].pointer_x);
+    EXPECT_EQ(asked[i], cases[i].asked ? std::optional(PointerRequest::of(PointerKind::PointingHand)) : std::nullopt);
+  }
+}
+
 // Clicks a field open, types, and ends typing with `end_key`.
 struct TypeInto {
   std::string text;

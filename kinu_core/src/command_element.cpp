@@ -11,6 +11,33 @@
 #include <string>
 #include <utility>
 
+namespace kinu::core {
+
+std::optional<std::string> selection_message(const ElementList& elements, std::span<const ElementId> ids, ArrangeOp to) {
+  const auto is_listed = [&](const SharedElement& e) { return std::find(ids.begin(), ids.end(), e->id()) != ids.end(); };
+  for (const ElementId id : ids) {
+    if (std::none_of(elements.begin(), elements.end(), [&](const SharedElement& e) { return e->id() == id; })) {
+      return std::nullopt;
+    }
+  }
+  // The front is the end of the list (drawn last). Moving to the front, or one step forward,
+  // changes nothing exactly when the listed elements already end the list; likewise for the back.
+  const bool up = to == ArrangeOp::Front || to == ArrangeOp::Forward;
+  bool passed = false;  // an element that must stay before the rest has been passed
+  for (const SharedElement& e : elements) {
+    const bool at_end_side = up ? is_listed(e) : !is_listed(e);
+    if (at_end_side) {
+      passed = true;
+    } else if (passed) {
+      return std::nullopt;
+    }
+  }
+  const std::string subject = ids.size() == 1 ? "The selected object is" : "The selected objects are";
+  return subject + (up ? " already at the front." : " already at the back.");
+}
+
+}  // namespace kinu::core
+
 namespace kinu::core::exec {
 
 namespace {
@@ -143,11 +170,6 @@ std::expected<void, CoreError> arrange_elements(ElementList& list, const Command
       break;
   }
   return {};
-}
-
-bool same_order(const ElementList& a, const ElementList& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](const SharedElement& x, const SharedElement& y) { return x->id() == y->id(); });
 }
 
 }  // namespace
@@ -284,12 +306,7 @@ Result run(Document& doc, const Command::ElementArrange& k) {
   const auto key = selection_target(doc, k.tl, k.layer, k.frame, k.ids);
   if (!key) return std::unexpected(key.error());
   auto& elements = (*key)->elements;
-  ElementList trial = elements;
-  if (arrange_elements(trial, k.ids, k.to) && same_order(trial, elements)) {
-    const std::string subject = k.ids.size() == 1 ? "The selected object is" : "The selected objects are";
-    const bool up = k.to == ArrangeOp::Front || k.to == ArrangeOp::Forward;
-    return refuse(subject + (up ? " already at the front." : " already at the back."));
-  }
+  if (auto same = selection_message(elements, k.ids, k.to)) return refuse(std::move(*same));
   if (auto done = arrange_elements(elements, k.ids, k.to); !done) return std::unexpected(done.error());
   return ApplyOutcome{};
 }

@@ -276,44 +276,55 @@ Result run(Document& doc, const Command::SetLabel& k) {
   return ApplyOutcome{};
 }
 
+}  // namespace kinu::core::exec
+
+namespace kinu::core {
+
+std::expected<void, CoreError> check_paste_targets(const Layer& target, const ClipLayer& clip) {
+  bool paint = false;
+  bool vector = false;
+  bool camera = false;
+  for (const auto& [offset, key] : clip.keys) {
+    camera = camera || key.camera.has_value();
+    for (const auto& element : key.elements) {
+      (std::holds_alternative<Raw>(element->type) ? paint : vector) = true;
+    }
+  }
+  // The texts are made only for a refusal: the menus ask this every frame.
+  const auto refuse = [&](std::string_view rest) {
+    return std::unexpected(CoreError::invalid("Layer " + single_quoted(target.name) + std::string(rest)));
+  };
+  constexpr std::string_view not_camera = " is not the camera layer; camera frames can only go to the camera layer.";
+  switch (target.kind) {
+    case LayerKind::Raster:
+      if (vector) return refuse(" is a paint layer; vector frames can only go to drawing layers.");
+      if (camera) return refuse(not_camera);
+      return {};
+    case LayerKind::Audio:
+      return std::unexpected(CoreError::invalid("Cannot paste frames into audio layer " + single_quoted(target.name) + "."));
+    case LayerKind::Camera:
+      if (paint || vector) return refuse(" is the camera layer; frames with drawings or paint cannot go there.");
+      return {};
+    case LayerKind::Normal:
+      if (paint) return refuse(" is a drawing layer; paint frames can only go to paint layers.");
+      if (camera) return refuse(not_camera);
+      return {};
+    case LayerKind::Folder:
+      return refuse(" is a folder; frames can only go to drawing, paint or camera layers.");
+  }
+  return {};
+}
+
+}  // namespace kinu::core
+
+namespace kinu::core::exec {
+
 // ---------------------------------------------------------------------------------------------
 // Paste and move
 
 namespace {
 
 using ClipKeys = std::vector<std::pair<std::uint32_t, Keyframe>>;
-
-// Whether frames of this content may land on the target layer.
-std::expected<void, CoreError> check_paste_targets(const Layer& target, const ClipKeys& keys) {
-  bool paint = false;
-  bool vector = false;
-  bool camera = false;
-  for (const auto& [offset, key] : keys) {
-    camera = camera || key.camera.has_value();
-    for (const auto& element : key.elements) {
-      (std::holds_alternative<Raw>(element->type) ? paint : vector) = true;
-    }
-  }
-  const std::string who = layer_quoted(target);
-  const std::string not_camera = who + " is not the camera layer; camera frames can only go to the camera layer.";
-  switch (target.kind) {
-    case LayerKind::Raster:
-      if (vector) return refuse(who + " is a paint layer; vector frames can only go to drawing layers.");
-      if (camera) return refuse(not_camera);
-      return {};
-    case LayerKind::Audio: return refuse("Cannot paste frames into audio layer " + single_quoted(target.name) + ".");
-    case LayerKind::Camera:
-      if (paint || vector) return refuse(who + " is the camera layer; frames with drawings or paint cannot go there.");
-      return {};
-    case LayerKind::Normal:
-      if (paint) return refuse(who + " is a drawing layer; paint frames can only go to paint layers.");
-      if (camera) return refuse(not_camera);
-      return {};
-    case LayerKind::Folder:
-      return refuse(who + " is a folder; frames can only go to drawing, paint or camera layers.");
-  }
-  return {};
-}
 
 // Layer::fill_pasted_camera_views: camera keyframes arriving without a view take the one the
 // camera layer has where they land, or that of a camera keyframe before them among them.
@@ -368,7 +379,7 @@ std::expected<void, CoreError> check_clip_keys(const Document& doc, TimelineRef 
 // One clip layer onto one target: the target checks, the camera views, the frames.
 std::expected<std::size_t, CoreError> paste_onto(Layer& target, std::uint32_t at, ClipLayer clip, bool overwrite,
                                                  bool hold, CameraState fallback, std::uint64_t& ids) {
-  if (auto ok = check_paste_targets(target, clip.keys); !ok) return std::unexpected(ok.error());
+  if (auto ok = check_paste_targets(target, clip); !ok) return std::unexpected(ok.error());
   const std::size_t filled = fill_pasted_camera_views(target, at, clip.keys, fallback);
   if (auto ok = frame_edit(frames::paste_frames(target, at, clip, overwrite, hold, ids)); !ok) {
     return std::unexpected(ok.error());

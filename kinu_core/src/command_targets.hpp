@@ -3,17 +3,21 @@
 // element-list operations that command execution shares.
 #pragma once
 
+#include "align.hpp"
 #include "model.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kinu::core {
+
+struct ClipLayer;  // frames.hpp
 
 // ---------------------------------------------------------------------------------------------
 // Edit targets and element checks
@@ -59,6 +63,13 @@ MergeDownSplit split_merge_down_elements(const ElementList& elements, const std:
 // piece are renumbered from 0.
 ElementList share_split_pieces(std::vector<VectorPath> pieces, const VectorPath& source, std::uint64_t& ids);
 std::optional<std::size_t> first_listed_position(const ElementList& elements, const std::vector<ElementId>& ids);
+// Why arranging the selected elements this way would leave the order as it is ("The selected
+// object is already at the front." / "… at the back."), or none: also when an id is not among
+// the elements. Allocates nothing but the text, for the menus that ask it every frame.
+std::optional<std::string> selection_message(const ElementList& elements, std::span<const ElementId> ids, ArrangeOp to);
+// Whether the copied frames of one layer may land on the target layer: its kind against the
+// content (paint, drawing, camera views) of the copied keys.
+std::expected<void, CoreError> check_paste_targets(const Layer& target, const ClipLayer& clip);
 // The labels of (frame, label) pairs, in the pairs' order.
 std::vector<std::string> pair_texts(std::vector<FrameLabel> pairs);
 

@@ -51,6 +51,12 @@ PreparedCommand App::prepare_auto_keyframe(const DocSession& session, core::Comm
   return app::prepare_auto_keyframe(session.history.document(), std::move(command), prefs.auto_keyframe);
 }
 
+std::uint64_t App::next_created_id(const core::Command& command) const {
+  const DocSession& s = active_doc();
+  const auto prepared = prepare_auto_keyframe(s, command);
+  return s.history.document().next_id + (prepared.auto_keyframe ? prepared.auto_keyframe->ids.size() : 0);
+}
+
 bool App::apply_ui_command(core::Command command) {
   if (docs.empty()) return false;
   const std::string label = command.label();
@@ -65,17 +71,28 @@ bool App::apply_ui_command(core::Command command) {
 core::ApplyResult App::apply_ui_command_to(std::size_t index, core::Command command) {
   assert(index < docs.size() && "callers pass an index taken from the session list");
   DocSession& session = docs[index];
+  if (const auto element = node_edit_element(command)) {
+    if (auto refused = node_edit_refusal(session, *element, prefs.auto_keyframe)) {
+      return std::unexpected(core::CoreError::invalid(std::move(*refused)));
+    }
+  }
   const bool hide_message = outcome_message_hidden(command);
   const std::vector<core::ElementId> selected = session.selection;
   PreparedCommand prepared = prepare_auto_keyframe(session, std::move(command));
+  // A selected node carries over to the copy only when its points are the ones shown.
+  const auto node = session.node_selection;
+  const bool node_carries = node && !node_edit_refusal(session, node->first, prefs.auto_keyframe);
   auto result = session.apply_command(std::move(prepared.command));
   if (!result) return result;
   if (prepared.auto_keyframe) {
+    const ElementIdMap& ids = prepared.auto_keyframe->ids;
     session.selection = selected;
-    remap_element_ids(session.selection, prepared.auto_keyframe->ids);
-    // The copy's points may be shown tweened differently; a node picked on the held frame does
-    // not carry over.
+    remap_element_ids(session.selection, ids);
     session.node_selection.reset();
+    if (node_carries) {
+      const auto copy = ids.find(node->first);
+      session.node_selection = std::pair{copy != ids.end() ? copy->second : node->first, node->second};
+    }
     session.fix_context();
     notice(NoticeLevel::Done, auto_keyframe_notice(prepared.auto_keyframe->frame));
   }

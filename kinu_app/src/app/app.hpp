@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "actions/menu_command.hpp"
+#include "actions/refusals.hpp"
 #include "actions/run.hpp"
 #include "app/launch.hpp"
 #include "audio_cache.hpp"
@@ -25,6 +26,7 @@
 #include "command.hpp"
 #include "dialogs/slot.hpp"
 #include "doc/session.hpp"
+#include "doc/stage_clip.hpp"
 #include "doc/ui_command.hpp"
 #include "feature/context.hpp"
 #include "gui_script/script.hpp"
@@ -131,6 +133,11 @@ class App final : public ui::AppInterface {
   std::uint64_t skipped_frames = 0;
   bool camera_preview = false;
   std::optional<PanelKind> open_flyout;
+  // Absent until the first copy.
+  std::optional<StageClipboard> stage_clipboard;
+  std::optional<FrameClipboard> frame_clipboard;
+  // Where the canvas was laid out in the last frame; none before its first layout.
+  std::optional<ui::ScreenRect> last_canvas_rect;
   // Where the workspace frame put its parts in the last frame.
   FrameGeometry workspace_geometry;
   // View state of the features that draw documents, by session id.
@@ -157,6 +164,11 @@ class App final : public ui::AppInterface {
   void close_document(std::size_t index, bool delete_recovery);
   // Applies the session's half-typed layer name, if any.
   void commit_layer_rename(std::size_t index);
+  // One undo step of "element.add" on the active layer; the added elements become the selection.
+  // Nothing without an active layer.
+  void add_elements_as_batch(std::string label, const core::ElementList& elements);
+  // A layer of the kind above the anchor (named the Classic way there); its id when one was made.
+  std::optional<core::LayerId> add_layer(std::optional<core::LayerId> anchor, core::LayerKind kind);
   void enter_symbol(core::SymbolId symbol);
   void edit_in_place(core::LayerId layer, core::ElementId element);
   void leave_symbol();
@@ -170,6 +182,9 @@ class App final : public ui::AppInterface {
   // --- commands from the interface
   // prepare_auto_keyframe under this application's preference.
   PreparedCommand prepare_auto_keyframe(const DocSession& session, core::Command command) const;
+  // The id the command's first new object will get on the active document: after the copies
+  // an automatic keyframe would make first.
+  std::uint64_t next_created_id(const core::Command& command) const;
   // Applies to the active document; a failure is shown as "{label}: {error}". False when it
   // was refused (or no document is open).
   bool apply_ui_command(core::Command command);
@@ -180,6 +195,9 @@ class App final : public ui::AppInterface {
   // --- actions
   // Why the action cannot run now, as a sentence; none when it can.
   std::optional<std::string> action_refusal_reason(MenuCommand action) const;
+  // What the refusals read: the active session, the clipboards, the open pen path, the align
+  // preferences.
+  RefusalView refusal_view() const;
   // The one path of every action: start-screen rule, refusal, the action, and the notice of one
   // that changed nothing. `ctx` is the frame's toolkit context when there is one.
   void run_action(MenuCommand action, ui::Context* ctx = nullptr);
@@ -209,6 +227,11 @@ class App final : public ui::AppInterface {
   void start_recording();
   // Stops playback where it is, without re-anchoring the frame selection.
   void halt_playback();
+  // Plays the active document from the current frame (from the first at the end), with its
+  // sound on the main timeline.
+  void start_playback();
+  // Stops playback and moves a frame selection that misses the current frame onto it.
+  void stop_playback();
   // The orderly end: "exit" into a recording, the recording finished, every open document's
   // recovery copy removed, changed preferences saved.
   void prepare_exit();

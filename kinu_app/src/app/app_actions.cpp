@@ -1,10 +1,11 @@
-// The action table (id, refusal, handler; the label is the vocabulary's) that every action runs
-// through, and run_action, the one path from menus, buttons, shortcuts and scripts to it. Rows
-// without a handler are actions whose issue has not landed yet: they are refused with a
-// sentence saying so, never run as if they had worked.
+// The action table (id, handler; the label is the vocabulary's, the refusals are the ordered
+// table of actions/refusals) that every action runs through, and run_action, the one path from
+// menus, buttons, shortcuts and scripts to it. Rows without a handler are actions whose issue has
+// not landed yet: they are refused with a sentence saying so, never run as if they had worked.
 #include <array>
 #include <cassert>
 
+#include "app/action_handlers.hpp"
 #include "app/app.hpp"
 #include "prefs/store.hpp"
 #include "workspace/layout_rules.hpp"
@@ -12,12 +13,10 @@
 namespace kinu::app {
 namespace {
 
-using Refusal = std::optional<std::string> (*)(const App&, MenuCommand);
-using Handler = void (*)(App&, MenuCommand, ui::Context*);
+using Handler = ActionHandler;
 
 struct ActionRow {
   ActionId id;
-  Refusal refusal = nullptr;  // none: only the handler's presence decides
   Handler handler = nullptr;  // none: not available in this version yet
 };
 
@@ -77,10 +76,7 @@ void choose_workspace(App& app, MenuCommand action, ui::Context*) { app.set_work
 std::array<ActionRow, action_count> build_table() {
   std::array<ActionRow, action_count> rows{};
   for (std::size_t i = 0; i < action_count; ++i) rows[i].id = static_cast<ActionId>(i);
-  auto set = [&](ActionId id, Handler h, Refusal r = nullptr) {
-    rows[static_cast<std::size_t>(id)].handler = h;
-    rows[static_cast<std::size_t>(id)].refusal = r;
-  };
+  auto set = [&](ActionId id, Handler h) { rows[static_cast<std::size_t>(id)].handler = h; };
   set(ActionId::Quit, quit);
   set(ActionId::Tool, choose_tool);
   set(ActionId::ToggleOnion, toggle_onion);
@@ -88,6 +84,9 @@ std::array<ActionRow, action_count> build_table() {
   set(ActionId::TogglePanel, toggle_panel_action);
   set(ActionId::ResetWorkspace, reset_workspace);
   set(ActionId::Workspace, choose_workspace);
+  for (const auto family : {edit_action_handlers(), timeline_action_handlers()}) {
+    for (const ActionHandlerEntry& e : family) rows[static_cast<std::size_t>(e.id)].handler = e.handler;
+  }
   return rows;
 }
 
@@ -119,9 +118,10 @@ ActionSnapshot snapshot_of(const App& app) {
 }  // namespace
 
 std::optional<std::string> App::action_refusal_reason(MenuCommand action) const {
-  const ActionRow& row = row_of(action);
-  if (row.handler == nullptr) return std::string(not_available_reason);
-  if (row.refusal != nullptr) return row.refusal(*this, action);
+  // The ordered refusal table answers first, so every action says exactly what it lacks; only
+  // an action it allows can be one this version cannot run yet.
+  if (auto reason = action_refusal(refusal_view(), action)) return reason;
+  if (row_of(action).handler == nullptr) return std::string(not_available_reason);
   return std::nullopt;
 }
 

@@ -335,18 +335,7 @@ void App::advance_playback(ui::WindowFrame& frame) {
   }
   set_playing_flag_off();
   playback.reset();
-  if (s.frame_selection && !(s.frame_selection->start <= frame_now && frame_now < s.frame_selection->end)) {
-    s.frame_selection->start = frame_now;
-    s.frame_selection->end = frame_now + 1;
-    const auto& layers = s.frame_selection->layers;
-    std::optional<core::LayerId> anchor;
-    if (s.active_layer_id && std::find(layers.begin(), layers.end(), *s.active_layer_id) != layers.end()) {
-      anchor = s.active_layer_id;
-    } else if (!layers.empty()) {
-      anchor = layers.front();
-    }
-    s.range_anchor = anchor ? std::optional(std::pair{*anchor, frame_now}) : std::nullopt;
-  }
+  s.hold_frame_selection_at(frame_now);
 }
 
 void App::schedule_autosaves() {

@@ -9,6 +9,7 @@
 
 #include "archive/fs.hpp"
 #include "command_json.hpp"
+#include "doc/frame_actions.hpp"
 #include "doc/selection.hpp"
 #include "eval.hpp"
 #include "path.hpp"
@@ -49,15 +50,6 @@ std::string new_session_id() {
   return id;
 }
 
-bool is_drawable(const Layer& layer) { return layer.kind != LayerKind::Audio && layer.kind != LayerKind::Folder; }
-
-const Layer* layer_in(const LayerList& layers, LayerId id) {
-  for (const auto& l : layers) {
-    if (l->id == id) return l.get();
-  }
-  return nullptr;
-}
-
 // A vector path with exactly one of a stroke and a fill: the shapes that merge with what lies under them.
 bool is_plain_shape(const core::Element* e) {
   if (e == nullptr) return false;
@@ -82,7 +74,7 @@ core::ElementList shown_at(const Layer& layer, std::uint32_t frame) {
 std::optional<core::Affine> instance_matrix(const core::Document& doc, const EditPathEntry& entry) {
   const auto layers = doc.timeline(entry.timeline);
   if (!layers) return std::nullopt;
-  const Layer* layer = layer_in(**layers, entry.layer);
+  const Layer* layer = layer_by_id(**layers, entry.layer);
   if (layer == nullptr) return std::nullopt;
   for (const auto& e : shown_at(*layer, entry.frame)) {
     if (e->id() != entry.instance) continue;
@@ -100,6 +92,13 @@ json::Value label_payload(const std::optional<std::string>& label) {
 }
 
 }  // namespace
+
+const Layer* layer_by_id(const LayerList& layers, LayerId id) {
+  for (const auto& l : layers) {
+    if (l->id == id) return l.get();
+  }
+  return nullptr;
+}
 
 std::optional<SelectionIntent> command_selection_after(const Command& command) {
   if (const auto* t = std::get_if<Command::ElementTransform>(&command.kind)) {
@@ -134,7 +133,7 @@ DocSession::DocSession(core::Document document, std::optional<std::filesystem::p
       file_path(std::move(path)),
       last_autosave(std::chrono::steady_clock::now()) {
   for (const auto& l : history.document().root.layers) {
-    if (is_drawable(*l)) {
+    if (layer_has_frames(*l)) {
       active_layer_id = l->id;
       break;
     }
@@ -204,7 +203,7 @@ void DocSession::apply_selection_intent(const std::optional<SelectionIntent>& in
   if (!intent || intent->ids.empty()) return;
   const auto layers = history.document().timeline(intent->tl);
   if (!layers) return;
-  const Layer* layer = layer_in(**layers, intent->layer);
+  const Layer* layer = layer_by_id(**layers, intent->layer);
   if (layer == nullptr) return;
   std::vector<ElementId> kept;
   for (auto id : intent->ids) {
@@ -231,7 +230,7 @@ std::optional<core::CoreError> DocSession::settle_pending_merge() {
   const PendingMerge& pm = *pending_merge;
   bool keep = pm.tl == edit_context && active_layer_id == pm.layer;
   if (keep) {
-    const Layer* layer = layer_in(current_timeline(), pm.layer);
+    const Layer* layer = layer_by_id(current_timeline(), pm.layer);
     const auto at_merge = layer ? layer->keyframe_at(pm.frame) : std::nullopt;
     const auto at_current = layer ? layer->keyframe_at(current_frame) : std::nullopt;
     keep = at_merge && at_current && at_merge->frame == at_current->frame;
@@ -263,10 +262,10 @@ void DocSession::fix_context() {
   for (const auto& l : layers) {
     if (l->kind != LayerKind::Audio) length = std::max(length, l->length);
   }
-  if (!active_layer_id || layer_in(layers, *active_layer_id) == nullptr) {
+  if (!active_layer_id || layer_by_id(layers, *active_layer_id) == nullptr) {
     active_layer_id.reset();
     for (const auto& l : layers) {
-      if (is_drawable(*l)) {
+      if (layer_has_frames(*l)) {
         active_layer_id = l->id;
         break;
       }
@@ -305,16 +304,19 @@ void DocSession::set_frame(std::uint32_t frame) {
     selection.clear();
     node_selection.reset();
   }
-  if (frame_selection && (frame < frame_selection->start || frame >= frame_selection->end)) {
-    frame_selection->start = frame;
-    frame_selection->end = frame + 1;
-    const auto& ls = frame_selection->layers;
-    if (ls.empty()) {
-      range_anchor.reset();
-    } else {
-      const bool active_among = active_layer_id && std::find(ls.begin(), ls.end(), *active_layer_id) != ls.end();
-      range_anchor = std::pair{active_among ? *active_layer_id : ls.front(), frame};
-    }
+  hold_frame_selection_at(frame);
+}
+
+void DocSession::hold_frame_selection_at(std::uint32_t frame) {
+  if (!frame_selection || (frame >= frame_selection->start && frame < frame_selection->end)) return;
+  frame_selection->start = frame;
+  frame_selection->end = frame + 1;
+  const auto& ls = frame_selection->layers;
+  if (ls.empty()) {
+    range_anchor.reset();
+  } else {
+    const bool active_among = active_layer_id && std::find(ls.begin(), ls.end(), *active_layer_id) != ls.end();
+    range_anchor = std::pair{active_among ? *active_layer_id : ls.front(), frame};
   }
 }
 
@@ -327,7 +329,7 @@ const LayerList& DocSession::current_timeline() const {
 }
 
 const Layer* DocSession::active_layer() const {
-  return active_layer_id ? layer_in(current_timeline(), *active_layer_id) : nullptr;
+  return active_layer_id ? layer_by_id(current_timeline(), *active_layer_id) : nullptr;
 }
 
 core::ElementList DocSession::current_keyframe() const {

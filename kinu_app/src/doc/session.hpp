@@ -87,6 +87,10 @@ class JournalSink {
 // that names no symbol counts as a graphic.
 std::vector<core::SymbolKind> edit_path_symbol_kinds(const std::vector<EditPathEntry>& path, const core::Document& doc);
 
+// The layer with that id in the list; null when none has it. Allocates nothing, unlike
+// core::find_layer, whose not-found error carries a text.
+const core::Layer* layer_by_id(const core::LayerList& layers, core::LayerId id);
+
 // "Root", or "Symbol(SymbolId(17))" for symbol 17.
 std::string timeline_debug_text(core::TimelineRef tl);
 
@@ -131,6 +135,9 @@ class DocSession {
   void cancel_tentative_if_deselected();
   void fix_context();
   void set_frame(std::uint32_t frame);
+  // A frame selection whose span misses the frame moves to that one frame on the same layers,
+  // anchored at the active layer when it is one of them, else at the first.
+  void hold_frame_selection_at(std::uint32_t frame);
 
   const core::LayerList& current_timeline() const;
   const core::Layer* active_layer() const;

@@ -5,6 +5,8 @@
 #include <type_traits>
 #include <variant>
 
+#include "doc/frame_actions.hpp"
+
 namespace kinu::app {
 namespace {
 
@@ -84,8 +86,7 @@ PreparedCommand prepare_auto_keyframe(const core::Document& doc, core::Command c
   if (!found) return {std::move(command), std::nullopt};
   const core::Layer* layer = *found;
   const auto held = layer->keyframe_at(target->frame);
-  const bool wrap = held && held->frame != target->frame && target->frame < layer->length &&
-                    layer->kind != core::LayerKind::Audio && layer->kind != core::LayerKind::Folder;
+  const bool wrap = held && held->frame != target->frame && target->frame < layer->length && layer_has_frames(*layer);
   if (!wrap) return {std::move(command), std::nullopt};
 
   // "timeline.insert_keyframe" gives the copies consecutive ids from the document's next id, in
@@ -100,6 +101,59 @@ PreparedCommand prepare_auto_keyframe(const core::Document& doc, core::Command c
   batch.commands.push_back(C::InsertKeyframe{target->tl, {target->layer}, target->frame, false});
   batch.commands.push_back(std::move(command));
   return {core::Command{std::move(batch)}, std::move(record)};
+}
+
+namespace {
+
+// Exact: a NaN anywhere counts as a difference.
+bool same_node(const core::PathNode& a, const core::PathNode& b) {
+  return a.p.x == b.p.x && a.p.y == b.p.y && a.hi.x == b.hi.x && a.hi.y == b.hi.y && a.ho.x == b.ho.x &&
+         a.ho.y == b.ho.y && a.w == b.w;
+}
+
+bool same_points(const core::VectorPath& a, const core::VectorPath& b) {
+  if (a.contours.size() != b.contours.size()) return false;
+  for (std::size_t c = 0; c < a.contours.size(); ++c) {
+    const auto& ca = a.contours[c];
+    const auto& cb = b.contours[c];
+    if (ca.closed != cb.closed || ca.nodes.size() != cb.nodes.size()) return false;
+    for (std::size_t n = 0; n < ca.nodes.size(); ++n) {
+      if (!same_node(ca.nodes[n], cb.nodes[n])) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> node_edit_refusal(const DocSession& session, core::ElementId element, bool auto_keyframe) {
+  if (!auto_keyframe) return std::nullopt;
+  const core::Layer* layer = session.active_layer();
+  if (layer == nullptr) return std::nullopt;
+  const core::Element* stored = layer->element_at(session.current_frame, element);
+  if (stored == nullptr) return std::nullopt;
+  const auto* stored_path = std::get_if<core::VectorPath>(&stored->type);
+  if (stored_path == nullptr) return std::nullopt;
+  for (const auto& shown : session.current_keyframe()) {
+    if (shown->id() != element) continue;
+    const auto* shown_path = std::get_if<core::VectorPath>(&shown->type);
+    if (shown_path == nullptr || same_points(*stored_path, *shown_path)) return std::nullopt;
+    return std::string(node_edit_refused_text);
+  }
+  return std::nullopt;
+}
+
+std::optional<core::ElementId> node_edit_element(const core::Command& command) {
+  return std::visit(
+      [](const auto& k) -> std::optional<core::ElementId> {
+        using K = std::remove_cvref_t<decltype(k)>;
+        if constexpr (is_one_of<K, C::PathEditNode, C::PathInsertNode, C::PathDeleteNode>) {
+          return k.element;
+        } else {
+          return std::nullopt;
+        }
+      },
+      command.kind);
 }
 
 std::string auto_keyframe_notice(std::uint32_t frame) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "command.hpp"
+#include "doc/session.hpp"
 #include "model.hpp"
 
 namespace kinu::app {
@@ -43,6 +44,15 @@ struct PreparedCommand {
 // With `enabled` (the automatic-keyframe preference), wraps a change at a held frame into a
 // batch that first inserts a keyframe there; the command is returned unchanged otherwise.
 PreparedCommand prepare_auto_keyframe(const core::Document& doc, core::Command command, bool enabled);
+
+// Why a node edit of `element` at the session's current frame is refused: with automatic
+// keyframes on, the points shown on an in-between frame of a shape tween are not the stored ones.
+std::optional<std::string> node_edit_refusal(const DocSession& session, core::ElementId element, bool auto_keyframe);
+inline constexpr const char* node_edit_refused_text =
+    "Points cannot be edited on an in-between frame of a shape tween while Auto-Keyframe is on: the points shown "
+    "are the keyframe's, not this frame's shape. Press F6 to make this frame a keyframe, then edit its points.";
+// The element a node edit names; none for every other kind.
+std::optional<core::ElementId> node_edit_element(const core::Command& command);
 
 // The notice of an automatic keyframe at `frame` (0-based).
 std::string auto_keyframe_notice(std::uint32_t frame);

@@ -1,4 +1,4 @@
-// Library list order and search filter.
+// Library list order and search filter, and the Unicode case mappings they and the message texts use.
 #include "prefs/library_list.hpp"
 
 #include <unicode/locid.h>
@@ -18,12 +18,25 @@ std::strong_ordering compare_text(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::string lowercase_text(std::string_view text) {
+namespace {
+
+template <class Map>
+std::string case_mapped(std::string_view text, Map&& map) {
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
-  u.toLower(icu::Locale::getRoot());
+  map(u);
   std::string out;
   u.toUTF8String(out);
   return out;
+}
+
+}  // namespace
+
+std::string lowercase_text(std::string_view text) {
+  return case_mapped(text, [](icu::UnicodeString& u) { u.toLower(icu::Locale::getRoot()); });
+}
+
+std::string uppercase_text(std::string_view text) {
+  return case_mapped(text, [](icu::UnicodeString& u) { u.toUpper(icu::Locale::getRoot()); });
 }
 
 bool library_item_matches(std::string_view lowered_search, const LibraryEntry& entry) {

@@ -10,6 +10,8 @@ namespace kinu::app {
 
 // The full Unicode lower-case mapping of a UTF-8 text.
 std::string lowercase_text(std::string_view text);
+// The full Unicode upper-case mapping ("ß" becomes "SS").
+std::string uppercase_text(std::string_view text);
 
 // One row of the Modern library list, as far as its order and filter read it.
 struct LibraryEntry {

@@ -2,6 +2,7 @@
 #include "widgets/ui_state.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kinu::app::widgets {
 namespace {
@@ -24,6 +25,15 @@ void set_classic_fonts_on(ui::Context& ctx, bool on) { ctx.memory().insert(ui::m
 
 void pointer_asked_set(ui::Context& ctx, PointerRequest request) {
   ctx.memory().insert(ui::make_id(key::pointer_asked), request);
+}
+
+void request_cursor_near_edge(ui::Context& ctx, const ui::Response& response, float x) {
+  if (!response.hovered) return;
+  // Areas draw untransformed, so the widget's layer shares the pointer's screen coordinates.
+  const auto pointer = ctx.pointer_pos();
+  if (pointer && std::abs(pointer->x - x) <= edge_cursor_reach) {
+    pointer_asked_set(ctx, PointerRequest::of(PointerKind::PointingHand));
+  }
 }
 
 void pointer_everywhere_set(ui::Context& ctx, PointerRequest request) {

@@ -18,6 +18,7 @@
 #include "ui/context.hpp"
 #include "ui/geometry.hpp"
 #include "ui/id.hpp"
+#include "ui/response.hpp"
 #include "ui/window.hpp"
 
 namespace kinu::app::widgets {
@@ -69,6 +70,10 @@ struct PointerRequest {
 // A later request in the same frame replaces an earlier one.
 void pointer_asked_set(ui::Context& ctx, PointerRequest request);
 void pointer_everywhere_set(ui::Context& ctx, PointerRequest request);
+// Asks for the pointing hand while the widget is hovered and the pointer lies within
+// `edge_cursor_reach` points horizontally of x (the widget's coordinates: screen points).
+inline constexpr float edge_cursor_reach = 9.0f;
+void request_cursor_near_edge(ui::Context& ctx, const ui::Response& response, float x);
 // Takes (reads and removes) both requests; the whole-window one wins.
 std::optional<PointerRequest> take_pointer_request(ui::Context& ctx);
 

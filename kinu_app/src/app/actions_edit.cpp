@@ -1,0 +1,266 @@
+// The Edit and Modify actions on the stage: undo and redo, selection, delete, the stage
+// clipboard, arrange, align, lines to fills, the colour pair and the brush sizes.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+#include "app/action_handlers.hpp"
+#include "app/app.hpp"
+#include "doc/view_map.hpp"
+
+namespace kinu::app {
+
+namespace {
+
+using core::Command;
+
+// How far Duplicate moves its copies, stage units right and down.
+constexpr double duplicate_offset = 10.0;
+// Brush sizes step by one up to this size and by a factor above it.
+constexpr double brush_step_limit = 10.0;
+constexpr double brush_step_factor = 1.2;
+constexpr double brush_size_min = 0.5;
+constexpr double brush_size_max = 500.0;
+
+constexpr const char* painted_not_copied = "Painted pixels cannot be copied yet. Copy the frame instead (Ctrl+Alt+C).";
+
+bool selected(const DocSession& s, core::ElementId id) {
+  return std::find(s.selection.begin(), s.selection.end(), id) != s.selection.end();
+}
+
+void undo(App& app, MenuCommand, ui::Context*) {
+  // The Pen tool's open path, whose last point Undo removes first, comes with the canvas.
+  if (auto label = app.active_doc_mut().undo()) app.notice(NoticeLevel::Done, "Undo " + *label);
+}
+
+void redo(App& app, MenuCommand, ui::Context*) {
+  if (auto label = app.active_doc_mut().redo()) app.notice(NoticeLevel::Done, "Redo " + *label);
+}
+
+void delete_selection(App& app, MenuCommand, ui::Context*) {
+  const DocSession& s = app.active_doc();
+  if (!s.active_layer_id) return;
+  const auto node = s.node_selection;
+  if (app.tool == ToolKind::Subselection && node && selected(s, node->first)) {
+    if (app.apply_ui_command(Command::PathDeleteNode{s.edit_context, *s.active_layer_id, s.current_frame, node->first, node->second})) {
+      app.active_doc_mut().node_selection.reset();
+    }
+    return;
+  }
+  if (app.apply_ui_command(Command::ElementDelete{s.edit_context, *s.active_layer_id, s.current_frame, s.selection})) {
+    app.active_doc_mut().selection.clear();
+  }
+}
+
+void select_all(App& app, MenuCommand, ui::Context*) {
+  DocSession& s = app.active_doc_mut();
+  const core::Layer* layer = s.active_layer();
+  const auto key = layer ? layer->keyframe_at(s.current_frame) : std::nullopt;
+  if (!key) return;
+  s.selection.clear();
+  for (const auto& e : key->key->elements) s.selection.push_back(e->id());
+  s.node_selection.reset();
+}
+
+void invert_selection(App& app, MenuCommand, ui::Context*) {
+  DocSession& s = app.active_doc_mut();
+  const core::Layer* layer = s.active_layer();
+  const auto key = layer ? layer->keyframe_at(s.current_frame) : std::nullopt;
+  std::vector<core::ElementId> inverted;
+  if (key) {
+    for (const auto& e : key->key->elements) {
+      if (!selected(s, e->id())) inverted.push_back(e->id());
+    }
+  }
+  s.selection = std::move(inverted);
+  s.node_selection.reset();
+}
+
+void deselect(App& app, MenuCommand, ui::Context*) {
+  DocSession& s = app.active_doc_mut();
+  s.selection.clear();
+  s.node_selection.reset();
+}
+
+void cut_or_copy(App& app, ui::Context* ctx, bool cut) {
+  const DocSession& s = app.active_doc();
+  core::ElementList elements = selected_stage_elements(s);
+  const std::size_t painted = drop_painted(elements);
+  if (elements.empty()) {
+    app.notice(NoticeLevel::Warn, painted > 0 ? painted_not_copied : "Select something on the stage first.");
+    return;
+  }
+  const auto bounds = active_selection_bounds(s);
+  if (!bounds) {
+    app.notice(NoticeLevel::Warn, std::string("The selected objects draw nothing on this frame, so there is nothing to ") +
+                                      (cut ? "cut." : "copy."));
+    return;
+  }
+  const std::size_t count = elements.size();
+  app.stage_clipboard = StageClipboard{std::move(elements), s.session_id, *bounds};
+  if (ctx != nullptr) ctx->copy_text(std::string(stage_clipboard_marker));
+  if (cut) {
+    if (!s.active_layer_id) return;
+    if (!app.apply_ui_command(Command::ElementDelete{s.edit_context, *s.active_layer_id, s.current_frame, s.selection})) return;
+    app.active_doc_mut().selection.clear();
+  }
+  app.notice(NoticeLevel::Done, stage_copy_notice(cut, count, painted > 0));
+}
+
+void stage_cut(App& app, MenuCommand, ui::Context* ctx) { cut_or_copy(app, ctx, true); }
+void stage_copy(App& app, MenuCommand, ui::Context* ctx) { cut_or_copy(app, ctx, false); }
+
+void paste(App& app, MenuCommand action, ui::Context*) {
+  if (!app.stage_clipboard) return;
+  StageClipboard clip = *app.stage_clipboard;
+  const DocSession& s = app.active_doc();
+  // Symbols and bitmaps name library items of their own document.
+  if (clip.session_id != s.session_id && holds_instance_or_bitmap(clip.elements)) {
+    app.notice(NoticeLevel::Warn, "Symbols and bitmaps can only be pasted into the document they came from, for now.");
+    return;
+  }
+  if (action.id == ActionId::PasteInCenter && app.last_canvas_rect) {
+    const ui::ScreenRect& r = *app.last_canvas_rect;
+    const core::Pt centre = screen_to_stage(s.view, {r.min.x, r.min.y}, {r.center().x, r.center().y});
+    move_elements(clip.elements, centre.x - (clip.bounds.x0 + clip.bounds.x1) / 2,
+                  centre.y - (clip.bounds.y0 + clip.bounds.y1) / 2);
+  }
+  app.add_elements_as_batch(command_label(action), clip.elements);
+}
+
+void duplicate(App& app, MenuCommand, ui::Context*) {
+  core::ElementList elements = selected_stage_elements(app.active_doc());
+  const std::size_t painted = drop_painted(elements);
+  if (elements.empty() && painted > 0) {
+    app.notice(NoticeLevel::Warn, painted_not_copied);
+    return;
+  }
+  move_elements(elements, duplicate_offset, duplicate_offset);
+  app.add_elements_as_batch("Duplicate", elements);
+}
+
+void lines_to_fills(App& app, MenuCommand, ui::Context*) {
+  const DocSession& s = app.active_doc();
+  if (!s.active_layer_id) return;
+  if (app.apply_ui_command(Command::ConvertLinesToFills{s.edit_context, *s.active_layer_id, s.current_frame, s.selection})) {
+    app.active_doc_mut().node_selection.reset();
+  }
+}
+
+void arrange(App& app, MenuCommand action, ui::Context*) {
+  const DocSession& s = app.active_doc();
+  if (!s.active_layer_id) return;
+  core::ArrangeOp to = core::ArrangeOp::Front;
+  switch (action.id) {
+    case ActionId::ArrangeForward: to = core::ArrangeOp::Forward; break;
+    case ActionId::ArrangeBackward: to = core::ArrangeOp::Backward; break;
+    case ActionId::ArrangeBack: to = core::ArrangeOp::Back; break;
+    default: break;
+  }
+  app.apply_ui_command(Command::ElementArrange{s.edit_context, *s.active_layer_id, s.current_frame, s.selection, to});
+}
+
+void align(App& app, MenuCommand action, ui::Context*) {
+  const DocSession& s = app.active_doc();
+  if (!s.active_layer_id) return;
+  app.apply_ui_command(Command::ElementAlign{s.edit_context, *s.active_layer_id, s.current_frame, s.selection,
+                                             action.align_op(), app.prefs.align_to_stage});
+}
+
+void toggle_align_to_stage(App& app, MenuCommand, ui::Context*) {
+  app.prefs.align_to_stage = !app.prefs.align_to_stage;
+  app.prefs_dirty = true;
+}
+
+void swap_colours(App& app, MenuCommand, ui::Context*) {
+  std::swap(app.prefs.stroke_color, app.prefs.fill_color);
+  app.prefs_dirty = true;
+}
+
+void default_colours(App& app, MenuCommand, ui::Context*) {
+  app.prefs.stroke_color = core::Rgba8{0, 0, 0, 255};
+  app.prefs.fill_color = core::Rgba8{255, 255, 255, 255};
+  app.prefs_dirty = true;
+}
+
+// One decimal at most: "12", "14.4".
+std::string size_text(double v) {
+  std::array<char, 32> buf{};
+  std::snprintf(buf.data(), buf.size(), "%.1f", v);
+  std::string t(buf.data());
+  if (t.ends_with(".0")) t.resize(t.size() - 2);
+  return t;
+}
+
+void brush_size(App& app, MenuCommand action, ui::Context*) {
+  const bool up = action.id == ActionId::BrushSizeUp;
+  const core::Layer* layer = app.active_doc().active_layer();
+  double* size = &app.prefs.brush.size;
+  const char* name = "Brush";
+  switch (app.tool) {
+    case ToolKind::Pencil: size = &app.prefs.pencil.size; name = "Pencil"; break;
+    case ToolKind::Pen: case ToolKind::Line: case ToolKind::Rectangle: case ToolKind::Oval: case ToolKind::Polygon:
+      size = &app.prefs.shape_stroke_width;
+      name = "Stroke";
+      break;
+    case ToolKind::Eraser: size = &app.prefs.eraser_size; name = "Eraser"; break;
+    default:
+      if (layer != nullptr && layer->kind == core::LayerKind::Raster) {
+        size = &app.prefs.raster_brush.size;
+        name = "Paint brush";
+      }
+      break;
+  }
+  const double v = *size;
+  double next = 0;
+  if (up) {
+    next = v < brush_step_limit ? v + 1 : v * brush_step_factor;
+  } else {
+    next = v <= brush_step_limit ? v - 1 : v / brush_step_factor;
+  }
+  // A stored size that is not a number goes back to the smallest.
+  *size = std::isnan(next) ? brush_size_min : std::clamp(next, brush_size_min, brush_size_max);
+  app.prefs_dirty = true;
+  app.notice(NoticeLevel::Done, std::string(name) + " size " + size_text(*size));
+}
+
+constexpr std::array<ActionHandlerEntry, 22> handlers{{
+    {ActionId::Undo, on_document<undo>},
+    {ActionId::Redo, on_document<redo>},
+    {ActionId::Delete, on_document<delete_selection>},
+    {ActionId::SelectAll, on_document<select_all>},
+    {ActionId::StageCut, on_document<stage_cut>},
+    {ActionId::StageCopy, on_document<stage_copy>},
+    {ActionId::PasteInCenter, on_document<paste>},
+    {ActionId::PasteInPlace, on_document<paste>},
+    {ActionId::InvertSelection, on_document<invert_selection>},
+    {ActionId::Deselect, on_document<deselect>},
+    {ActionId::Duplicate, on_document<duplicate>},
+    {ActionId::ConvertLinesToFills, on_document<lines_to_fills>},
+    {ActionId::ArrangeFront, on_document<arrange>},
+    {ActionId::ArrangeForward, on_document<arrange>},
+    {ActionId::ArrangeBackward, on_document<arrange>},
+    {ActionId::ArrangeBack, on_document<arrange>},
+    {ActionId::SwapColors, on_document<swap_colours>},
+    {ActionId::DefaultColors, on_document<default_colours>},
+    {ActionId::BrushSizeUp, on_document<brush_size>},
+    {ActionId::BrushSizeDown, on_document<brush_size>},
+    {ActionId::Align, on_document<align>},
+    {ActionId::ToggleAlignToStage, on_document<toggle_align_to_stage>},
+}};
+
+}  // namespace
+
+std::span<const ActionHandlerEntry> edit_action_handlers() { return handlers; }
+
+void App::add_elements_as_batch(std::string label, const core::ElementList& elements) {
+  if (docs.empty()) return;
+  auto batch = add_elements_batch(active_doc(), std::move(label), elements);
+  if (!batch || !apply_ui_command(std::move(*batch))) return;
+  DocSession& s = active_doc_mut();
+  s.selection = last_created_ids(s.history.document().next_id, elements.size());
+  s.node_selection.reset();
+}
+
+}  // namespace kinu::app

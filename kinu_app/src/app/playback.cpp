@@ -1,0 +1,46 @@
+// Play and Stop: where a run starts, its sound on the main timeline, and what stopping leaves.
+#include "app/app.hpp"
+#include "audio_mix.hpp"
+#include "audio_playback.hpp"
+
+namespace kinu::app {
+
+void App::start_playback() {
+  if (docs.empty()) return;
+  DocSession& s = active_doc_mut();
+  const std::uint32_t length = core::timeline_length(s.current_timeline());
+  // At or past the last frame the run starts again from the first.
+  const std::uint32_t start = std::uint64_t{s.current_frame} + 1 < length ? s.current_frame : 0;
+  use_audio_clock = false;
+  if (s.edit_context.is_root() && sound_cache) {
+    audio::BuiltMix built = audio::build_mix(s.history.document(), *sound_cache);
+    for (std::string& e : built.errors) notice(NoticeLevel::Warn, std::move(e));
+    if (built.mix && !built.mix->clips.empty() && audio_output) {
+      const core::Fps fps = s.history.document().stage.fps;
+      std::optional<audio::LoopRange> loop;
+      if (prefs.loop_playback) loop = audio::LoopRange{0, audio::mix_frame_of(length, fps)};
+      audio_output->play_from(std::move(built.mix), audio::mix_frame_of(start, fps), loop);
+      use_audio_clock = true;
+    }
+  }
+  if (s.current_frame != start) {
+    s.current_frame = start;
+    s.selection.clear();
+    s.node_selection.reset();
+  }
+  s.hold_frame_selection_at(start);
+  playback = PlaybackRun{std::chrono::steady_clock::now(), start};
+  skipped_frames = 0;
+  last_played_frame = start;
+}
+
+void App::stop_playback() {
+  set_playing_flag_off();
+  playback.reset();
+  if (!docs.empty()) {
+    DocSession& s = active_doc_mut();
+    s.hold_frame_selection_at(s.current_frame);
+  }
+}
+
+}  // namespace kinu::app

@@ -1,0 +1,27 @@
+// The colour picker's six channels: hue, saturation and value beside red, green and blue. A
+// change to one channel recomputes the other model from the edited one, so a grey or black keeps
+// its hue and saturation while the user drags its value or a component.
+#pragma once
+
+#include <cstdint>
+
+namespace kinu::app {
+
+struct PickerColour {
+  float h = 0.0f;  // degrees
+  float s = 0.0f;  // 0 … 1
+  float v = 0.0f;  // 0 … 1
+  std::uint8_t r = 0;
+  std::uint8_t g = 0;
+  std::uint8_t b = 0;
+  bool operator==(const PickerColour&) const = default;
+};
+
+enum class PickerChannel : std::uint8_t { Hue = 0, Saturation = 1, Value = 2, Red = 3, Green = 4, Blue = 5 };
+
+// Sets the channel from a slider position x (clamped to 0 … 1; a value that is not a number
+// counts as 0) and brings the other model up to date. Returns the colour packed as red in the
+// lowest byte, then green, then blue.
+std::uint32_t colour_channel_set(PickerColour& colour, PickerChannel channel, float x);
+
+}  // namespace kinu::app

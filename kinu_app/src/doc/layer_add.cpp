@@ -1,0 +1,80 @@
+// New layer placement and the commands that create a layer.
+#include "doc/layer_add.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <set>
+
+namespace kinu::app {
+
+namespace {
+
+std::optional<std::size_t> index_of(const core::LayerList& layers, core::LayerId id) {
+  for (std::size_t i = 0; i < layers.size(); ++i) {
+    if (layers[i]->id == id) return i;
+  }
+  return std::nullopt;
+}
+
+const core::Layer* layer_of(const core::LayerList& layers, core::LayerId id) {
+  const auto i = index_of(layers, id);
+  return i ? layers[*i].get() : nullptr;
+}
+
+// The number n of a name "Layer_{n}" (digits only, n ≥ 1).
+std::optional<std::uint64_t> classic_number(const std::string& name) {
+  constexpr std::string_view prefix = "Layer_";
+  if (!name.starts_with(prefix) || name.size() == prefix.size()) return std::nullopt;
+  std::uint64_t n = 0;
+  const char* first = name.data() + prefix.size();
+  const char* last = name.data() + name.size();
+  const auto [end, ec] = std::from_chars(first, last, n);
+  if (ec != std::errc{} || end != last || *first == '+' || *first == '-') return std::nullopt;
+  return n;
+}
+
+}  // namespace
+
+LayerPlacement new_layer_placement(const core::LayerList& layers, std::optional<core::LayerId> anchor,
+                                   core::LayerKind kind) {
+  if (!anchor || !index_of(layers, *anchor)) return {};
+  core::LayerId target = *anchor;
+  const bool beside_masks =
+      kind == core::LayerKind::Audio || kind == core::LayerKind::Camera || kind == core::LayerKind::Folder;
+  if (beside_masks) {
+    if (const auto mask = core::mask_of(layers, target); mask && index_of(layers, *mask)) target = *mask;
+  }
+  // The top-most locked folder among the ancestors takes the target's place.
+  std::optional<core::LayerId> parent = layer_of(layers, target)->parent;
+  for (int step = 0; parent && step < core::parent_chain_limit; ++step) {
+    const core::Layer* p = layer_of(layers, *parent);
+    if (p == nullptr) break;
+    if (p->kind == core::LayerKind::Folder && p->locked) target = p->id;
+    parent = p->parent;
+  }
+  const core::Layer* t = layer_of(layers, target);
+  return {*index_of(layers, target), t->parent};
+}
+
+LayerAddCommands add_layer_commands(const DocSession& session, std::optional<core::LayerId> anchor,
+                                    core::LayerKind kind, std::optional<std::string> name) {
+  const LayerPlacement place = new_layer_placement(session.current_timeline(), anchor, kind);
+  LayerAddCommands out{core::LayerId{session.history.document().next_id}, {}};
+  out.commands.push_back(core::Command::LayerCreate{session.edit_context, std::move(name), kind, place.index});
+  if (place.parent) out.commands.push_back(core::Command::LayerSetParent{session.edit_context, out.id, place.parent});
+  return out;
+}
+
+std::optional<std::string> classic_new_layer_name(const core::LayerList& layers, core::LayerKind kind) {
+  if (kind != core::LayerKind::Normal && kind != core::LayerKind::Raster) return std::nullopt;
+  std::set<std::uint64_t> used;
+  for (const auto& l : layers) {
+    if (const auto n = classic_number(l->name)) used.insert(*n);
+  }
+  if (used.empty()) return std::nullopt;
+  std::uint64_t n = 1;
+  while (used.contains(n)) ++n;
+  return "Layer_" + std::to_string(n);
+}
+
+}  // namespace kinu::app
