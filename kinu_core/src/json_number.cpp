@@ -1,5 +1,5 @@
 // The decimal-to-binary step of the JSON number reader: the significand times a 128-bit
-// truncated power of five, as in the Eisel–Lemire method, with its round-to-even correction.
+// truncated power of five, with a round-to-even correction where the product falls halfway.
 #include "json_number.hpp"
 
 #include <bit>
