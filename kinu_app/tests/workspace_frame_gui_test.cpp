@@ -87,6 +87,35 @@ TEST_F(WorkspaceFrameGui, ARepairedClassicLayoutIsLaidOutAtTheSizesTheRepairGave
   EXPECT_FALSE(s.prefs_dirty);
 }
 
+TEST_F(WorkspaceFrameGui, EveryDefaultLayoutNamesItsPanelsInTheAccessibilityTree) {
+  struct Row {
+    WorkspaceKind workspace;
+    std::vector<std::string_view> names;  // tabs, sections and strip entries, by their titles
+  };
+  const Row rows[] = {
+      {WorkspaceKind::Classic, {"Timeline", "Properties", "Library", "Color", "Swatches", "Align", "Info", "Transform"}},
+      {WorkspaceKind::Modern, {"Properties", "Library"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.workspace == WorkspaceKind::Classic ? "classic" : "modern");
+    HostState s;
+    s.layout = default_layout(row.workspace);
+    std::vector<std::string_view> missing;
+    FrameScript script;
+    script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
+      WorkspaceHost host = host_of(s, row.workspace);
+      workspace_frame(ctx, host);
+      missing.clear();
+      for (std::string_view name : row.names) {
+        if (ctx.access().find(name) == nullptr) missing.push_back(name);
+      }
+      return frame < 4;
+    };
+    run("default layout", script);
+    EXPECT_TRUE(missing.empty()) << "first unnamed: " << (missing.empty() ? "" : missing.front());
+  }
+}
+
 // The Modern default's right area laid out frame by frame, `change` made before each frame.
 struct RightAreaWidths : WorkspaceFrameGui {
   HostState s;

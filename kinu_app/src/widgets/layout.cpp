@@ -96,7 +96,9 @@ bool collapsing_section(ui::Context& ctx, ui::Id id, std::string_view title, ui:
   ImGui::PushID(static_cast<int>(id.imgui_id()));
   const std::string label(title);
   const bool open = ImGui::CollapsingHeader(label.c_str(), ImGuiTreeNodeFlags_DefaultOpen);
-  if (header != nullptr) *header = ui::last_item_response(ctx);
+  const ui::Response response = ui::last_item_response(ctx);
+  widget_info_section_header(ctx, response, title);
+  if (header != nullptr) *header = response;
   ImGui::PopID();
   return open;
 }
