@@ -314,5 +314,50 @@ TEST_F(CanvasGui, PenSamplesAreMappedThroughTheViewIntoTheStroke) {
   EXPECT_TRUE(app.active_doc().history.undo_steps().empty());
 }
 
+TEST_F(CanvasGui, TheStageTextureGuidesAndRulersArePaintedWhereTheViewPutsThem) {
+  Prefs prefs = prefs_for(WorkspaceKind::Modern, true);
+  prefs.dark_theme = true;
+  App app(prefs);
+  core::Document doc = core::Document::create("Guides", 640, 480, 24, 1);
+  doc.stage.guides = {core::Guide{core::GuideAxis::Horizontal, 100}, core::Guide{core::GuideAxis::Vertical, 200}};
+  app.add_document(doc);
+  app.active_doc_mut().view_fitted = true;  // zoom 1, the stage origin 40 points into the stage area
+  canvas::CanvasState state;
+  std::string error;
+  const auto image = testing::screenshot_window("canvas pixels", 4, [&](int frame, ui::Context& ctx) {
+    if (frame == 1) {
+      const std::vector<std::uint8_t> red{200, 0, 0, 255, 200, 0, 0, 255, 200, 0, 0, 255, 200, 0, 0, 255};
+      state.stage_texture = ctx.textures().load("canvas", 2, 2, red, {});
+    }
+    Outbox out;
+    const FeatureContext fc = app.feature_context(ctx, out);
+    testing::begin_test_panel(ctx, "canvas pixels", {{0, 0}, {800, 600}});
+    canvas::canvas_show(fc, state, app.tool_state, {{0, 0}, {800, 600}});
+    testing::end_test_panel(ctx);
+    app.apply_effects(ctx, out.take());
+  }, &error);
+  ASSERT_TRUE(image.has_value()) << error;
+  const testing::Pixels px{*image};
+  // The stage area (18, 18)–(800, 600) holds the stage texture.
+  EXPECT_EQ(px.at(400, 400), (std::array<int, 3>{200, 0, 0}));
+  EXPECT_EQ(px.at(8, 400), (std::array<int, 3>{47, 47, 47})) << "the vertical ruler's background";
+  EXPECT_LT(px.grey(17, 400), 40) << "the ruler's border line";
+  // The guides at stage y 100 and x 200 lie at 18 + 40 + 100 and 18 + 40 + 200.
+  const auto guide_near = [&](float x, float y, bool across) {
+    int best = 0;
+    for (int d = -2; d <= 1; ++d) {
+      const auto c = across ? px.at(x, y + static_cast<float>(d)) : px.at(x + static_cast<float>(d), y);
+      if (c[0] < 60 && c[2] > best) best = c[2];
+    }
+    return best;
+  };
+  EXPECT_GT(guide_near(500, 158, true), 150);
+  EXPECT_GT(guide_near(258, 300, false), 150);
+  EXPECT_LT(guide_near(500, 200, true), 10) << "nothing but the texture elsewhere";
+  // The major tick of stage x 0 rises from the ruler's inner edge at screen x 58.
+  EXPECT_GE(px.brightest_near(58, 14), 120);
+  EXPECT_LE(px.brightest_near(58, 3), 60) << "a major tick is 0.7 of the ruler high";
+}
+
 }  // namespace
 }  // namespace kinu::app
