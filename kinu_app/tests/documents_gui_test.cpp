@@ -119,6 +119,99 @@ TEST_F(DocumentsInTheStudio, ANamedProjectOpensSavesWithCtrlSAndTakesDroppedFile
   app.reset();
 }
 
+// The autosave clock moved on by the test: an edit is autosaved, Save deletes the copy, closing
+// a document that is saved again deletes it, and a copy still being written when its document
+// closes deletes itself.
+TEST_F(DocumentsInTheStudio, RecoveryCopiesComeWithEditsAndGoWithSavesAndCloses) {
+  std::unique_ptr<App> app;
+  auto offset = std::chrono::steady_clock::duration{};
+  const auto recovery = dir / "data" / "recovery";
+  auto copy_of = [&](const std::string& id) { return std::filesystem::exists(io::recovery_paths(recovery, id).project); };
+  enum class Step { Edit, Autosaved, Saved, EditAgain, AutosavedAgain, Undone, Closed, LateEdit, LateClosed, Done };
+  Step step = Step::Edit;
+  std::string id;
+  std::optional<std::pair<int, ui::Key>> press;  // the frame and key of the next Ctrl+key
+  bool saved_deleted = false, close_deleted = false, late_deleted = false;
+  testing::FrameScript script;
+  script.max_frames = 1200;
+  script.created = [&](ui::CreationContext& c) {
+    app = std::make_unique<App>(c, named_project());
+    app->clock = [&] { return std::chrono::steady_clock::now() + offset; };
+  };
+  script.input = [&](int frame, ui::RawInput& in) {
+    if (!press || press->first > frame) return;
+    ui::Modifiers ctrl;
+    ctrl.ctrl = ctrl.command = true;
+    in.events.push_back(testing::key(press->second, press->first == frame, ctrl));
+    if (press->first < frame) press.reset();  // pressed in one frame, released in the next
+  };
+  script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& f) {
+    app->update(ctx, f);
+    const bool idle = app->pending_autosaves.empty() && !press;
+    switch (step) {
+      case Step::Edit:
+        if (frame < 2) break;
+        id = app->active_doc().session_id;
+        app->apply_ui_command(core::Command::DocumentRename{"Scene 2"});
+        offset += std::chrono::seconds(10);
+        step = Step::Autosaved;
+        break;
+      case Step::Autosaved:
+        if (!idle || !copy_of(id)) break;
+        press = std::pair{frame + 1, ui::Key::S};
+        step = Step::Saved;
+        break;
+      case Step::Saved:
+        if (!idle) break;
+        saved_deleted = app->active_doc().history.is_saved() && !copy_of(id);
+        app->apply_ui_command(core::Command::DocumentRename{"Scene 3"});
+        offset += std::chrono::seconds(10);
+        step = Step::AutosavedAgain;
+        break;
+      case Step::AutosavedAgain:
+        if (!idle || !copy_of(id)) break;
+        press = std::pair{frame + 1, ui::Key::Z};  // back to what was saved, the copy still there
+        step = Step::Undone;
+        break;
+      case Step::Undone:
+        if (!idle || !app->active_doc().history.is_saved()) break;
+        press = std::pair{frame + 1, ui::Key::W};
+        step = Step::Closed;
+        break;
+      case Step::Closed:
+        if (!idle) break;
+        close_deleted = app->active_doc().session_id != id && !copy_of(id);
+        id = app->active_doc().session_id;
+        app->apply_ui_command(core::Command::DocumentRename{"Discarded"});
+        offset += std::chrono::seconds(10);
+        step = Step::LateEdit;
+        break;
+      case Step::LateEdit:
+        // The autosave started in this frame's update: the document goes while it writes.
+        if (app->pending_autosaves.empty()) break;
+        app->close_document(app->active_index(), true);
+        step = Step::LateClosed;
+        break;
+      case Step::LateClosed:
+        if (!app->pending_autosaves.empty()) break;
+        late_deleted = !copy_of(id);
+        step = Step::Done;
+        break;
+      case Step::Done: break;
+    }
+    return step != Step::Done;
+  };
+  run("studio_recovery", script);
+  EXPECT_EQ(step, Step::Done);
+  EXPECT_TRUE(saved_deleted) << "Save deletes the recovery copy";
+  EXPECT_TRUE(close_deleted) << "closing a saved document deletes its copy";
+  EXPECT_TRUE(late_deleted) << "a late autosave of a closed document deletes its own copy";
+  for (const auto& e : std::filesystem::directory_iterator(recovery)) {
+    EXPECT_NE(e.path().extension(), ".kinu") << e.path();
+  }
+  app.reset();
+}
+
 // The studio in a child process: an edit, then the autosave clock moved on by ten seconds; it
 // runs until it is killed.
 [[noreturn]] void run_studio_until_killed(const LaunchOptions& options) {

@@ -79,6 +79,16 @@ TEST(ImportTexts, ThumbnailSizesSoundStartsAndLayerNames) {
   EXPECT_EQ(svg_layer_name("/d/   .svg"), "SVG");
 }
 
+TEST(ImportTexts, CameraKeysWithoutAViewNameTheRepairWhereTheWorkspaceHasIt) {
+  EXPECT_EQ(camera_keys_warning(2, true, "Classic"),
+            "2 camera keyframe(s) were saved by an older version without a view and show the whole stage. Nothing was "
+            "changed; Modify \u203a Timeline \u203a Repair Camera Keyframes\u2026 shows what a repair would do.");
+  EXPECT_EQ(camera_keys_warning(1, false, "Velmora Zizuvora Classic"),
+            "1 camera keyframe(s) were saved by an older version without a view and show the whole stage. Nothing was "
+            "changed; the Velmora Zizuvora Classic workspace (chosen under Window \u203a Workspace), then Modify \u203a "
+            "Timeline \u203a Repair Camera Keyframes\u2026, shows what a repair would do.");
+}
+
 TEST(ImportTexts, TheSvgReportShowsThreeNotesAndCountsTheRest) {
   const std::vector<std::string> five{"A", "B", "C", "D", "E"};
   EXPECT_EQ(svg_import_notice(2, "x.svg", five),
@@ -243,6 +253,18 @@ TEST_F(DocumentsTest, ClosingASavedDocumentDeletesItsRecoveryCopy) {
   app.run_action(ActionId::CloseTab);
   ASSERT_EQ(app.docs.size(), 1u);
   EXPECT_FALSE(recovery_copy_exists(id));
+}
+
+TEST_F(DocumentsTest, ClosingKeepsTheActiveDocumentAndNeverLeavesTheListEmpty) {
+  for (const char* name : {"A", "B", "C"}) app.docs.emplace_back(core::Document::create(name, 64, 48, 24, 1), std::nullopt);
+  app.active = 2;
+  app.close_document(0, true);
+  EXPECT_EQ(app.active_doc().history.document().name, "C") << "closing a tab before the active one keeps it active";
+  app.close_document(1, true);
+  EXPECT_EQ(app.active_doc().history.document().name, "B");
+  app.close_document(0, true);
+  ASSERT_EQ(app.docs.size(), 1u) << "the last tab gives way to a new untitled document";
+  EXPECT_FALSE(app.active_doc().file_path.has_value());
 }
 
 // --- autosaves

@@ -14,6 +14,7 @@
 #include "archive/open.hpp"
 #include "archive/recovery.hpp"
 #include "diag/recorder.hpp"
+#include "doc/import_flow.hpp"
 #include "eval.hpp"
 #include "jobs/thread.hpp"
 #include "notices/toasts.hpp"
@@ -237,6 +238,9 @@ void App::close_document(std::size_t index, bool delete_recovery) {
     docs.emplace_back(first_untitled_document(), std::nullopt);
     active = 0;
   }
+  halt_playback();
+  DocSession& now = active_doc_mut();
+  now.hold_frame_selection_at(now.current_frame);
 }
 
 void App::commit_layer_rename(std::size_t index) {
@@ -346,7 +350,13 @@ void App::open_path(const std::filesystem::path& path) {
   add_recent_file(prefs.recent_files, path);
   prefs_dirty = true;
   const std::string message = "Opened " + io::display_text(path);
-  if (auto warned = message_with_warnings(message, loaded->warnings)) {
+  std::vector<std::string> warnings = std::move(loaded->warnings);
+  const auto viewless = core::camera_keys_without_state(active_doc().history.document().root.layers);
+  if (!viewless.empty()) {
+    warnings.push_back(camera_keys_warning(viewless.size(), prefs.workspace == WorkspaceKind::Classic,
+                                           command_label(MenuCommand::workspace(WorkspaceKind::Classic))));
+  }
+  if (auto warned = message_with_warnings(message, warnings)) {
     notice(NoticeLevel::Warn, std::move(*warned));
   } else {
     notice(NoticeLevel::Done, message);

@@ -54,6 +54,16 @@ std::uint64_t sound_start_sample(std::uint32_t frame, core::Fps fps) {
   return static_cast<std::uint64_t>((scaled + fps.num - 1) / fps.num);
 }
 
+std::string camera_keys_warning(std::size_t keys, bool classic, std::string_view classic_preset) {
+  constexpr std::string_view repair_path = "Modify \u203a Timeline \u203a Repair Camera Keyframes\u2026";
+  const std::string hint = classic ? std::string(repair_path)
+                                   : "the " + std::string(classic_preset) +
+                                         " workspace (chosen under Window \u203a Workspace), then " + std::string(repair_path) + ",";
+  return std::to_string(keys) +
+         " camera keyframe(s) were saved by an older version without a view and show the whole stage. Nothing was "
+         "changed; " + hint + " shows what a repair would do.";
+}
+
 std::string svg_layer_name(const std::filesystem::path& path) {
   const std::string stem = core::lossy_utf8(path.stem().string());
   if (core::trim_white_space(stem).empty()) return "SVG";
@@ -69,7 +79,9 @@ std::vector<std::string> svg_note_texts(io::SvgNotes notes) {
 }
 
 NoticeText svg_import_notice(std::size_t shapes, std::string_view name, const std::vector<std::string>& notes) {
-  const std::string quoted = "'" + std::string(name) + "'";
+  std::string quoted = "'";
+  quoted += name;
+  quoted += '\'';
   if (shapes == 0) {
     std::string joined;
     for (const auto& n : notes) joined += (joined.empty() ? "" : " ") + n;

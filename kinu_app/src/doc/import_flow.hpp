@@ -34,6 +34,10 @@ std::optional<core::Bytes> render_thumbnail(render::RenderCache& cache, const co
 // The frame's time in 48 kHz samples, rounded up: ceil(frame × den × 48000 ÷ num).
 std::uint64_t sound_start_sample(std::uint32_t frame, core::Fps fps);
 
+// The warning after opening a project whose main timeline holds `keys` camera keyframes without
+// a view; `classic` names the menu path directly, else first the Classic preset that has it.
+std::string camera_keys_warning(std::size_t keys, bool classic, std::string_view classic_preset);
+
 // The file name's stem, or "SVG" when it is empty or only white space.
 std::string svg_layer_name(const std::filesystem::path& path);
 
