@@ -66,10 +66,12 @@ std::string missing_file_chooser_text(std::string_view title) {
 }
 
 FileDialogAnswer show_file_dialog(const FileDialogRequest& request) {
+  FileDialogHook hook;
   {
     std::lock_guard lock(hook_mutex());
-    if (const FileDialogHook& hook = hook_slot()) return hook(request);
+    hook = hook_slot();
   }
+  if (hook) return hook(request);
   const auto program = io::find_on_path(file_chooser_program);
   if (!program) return std::unexpected(missing_file_chooser_text(request.title));
   auto child = io::ChildProcess::start(*program, file_chooser_arguments(request), io::ChildStream::Null,
