@@ -97,6 +97,15 @@ struct DocumentsTest : ::testing::Test {
   bool recovery_copy_exists(const std::string& session) const {
     return std::filesystem::exists(io::recovery_paths(*app.recovery_folder, session).project);
   }
+  // Renames the active document, moves the clock past the interval and starts its autosave; the
+  // session's id.
+  std::string start_autosave_of_an_edit(const std::string& new_name) {
+    EXPECT_TRUE(app.apply_ui_command(core::Command::DocumentRename{new_name}));
+    advance(std::chrono::seconds(10));
+    app.schedule_autosaves();
+    EXPECT_EQ(app.pending_autosaves.size(), 1u);
+    return app.active_doc().session_id;
+  }
   // What an autosave would leave for the active document.
   void write_recovery_copy_of_active() {
     const DocSession& s = app.active_doc();

@@ -127,7 +127,7 @@ TEST_F(DocumentsInTheStudio, RecoveryCopiesComeWithEditsAndGoWithSavesAndCloses)
   auto offset = std::chrono::steady_clock::duration{};
   const auto recovery = dir / "data" / "recovery";
   auto copy_of = [&](const std::string& id) { return std::filesystem::exists(io::recovery_paths(recovery, id).project); };
-  enum class Step { Edit, Autosaved, Saved, EditAgain, AutosavedAgain, Undone, Closed, LateEdit, LateClosed, Done };
+  enum class Step { Edit, Autosaved, Saved, AutosavedAgain, Undone, Closed, LateEdit, LateClosed, Done };
   Step step = Step::Edit;
   std::string id;
   std::optional<std::pair<int, ui::Key>> press;  // the frame and key of the next Ctrl+key
@@ -145,6 +145,12 @@ TEST_F(DocumentsInTheStudio, RecoveryCopiesComeWithEditsAndGoWithSavesAndCloses)
     in.events.push_back(testing::key(press->second, press->first == frame, ctrl));
     if (press->first < frame) press.reset();  // pressed in one frame, released in the next
   };
+  // An edit of the active document with the clock moved past the autosave interval.
+  auto edit = [&](const char* name, Step next) {
+    app->apply_ui_command(core::Command::DocumentRename{name});
+    offset += std::chrono::seconds(10);
+    step = next;
+  };
   script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& f) {
     app->update(ctx, f);
     const bool idle = app->pending_autosaves.empty() && !press;
@@ -152,9 +158,7 @@ TEST_F(DocumentsInTheStudio, RecoveryCopiesComeWithEditsAndGoWithSavesAndCloses)
       case Step::Edit:
         if (frame < 2) break;
         id = app->active_doc().session_id;
-        app->apply_ui_command(core::Command::DocumentRename{"Scene 2"});
-        offset += std::chrono::seconds(10);
-        step = Step::Autosaved;
+        edit("Scene 2", Step::Autosaved);
         break;
       case Step::Autosaved:
         if (!idle || !copy_of(id)) break;
@@ -164,9 +168,7 @@ TEST_F(DocumentsInTheStudio, RecoveryCopiesComeWithEditsAndGoWithSavesAndCloses)
       case Step::Saved:
         if (!idle) break;
         saved_deleted = app->active_doc().history.is_saved() && !copy_of(id);
-        app->apply_ui_command(core::Command::DocumentRename{"Scene 3"});
-        offset += std::chrono::seconds(10);
-        step = Step::AutosavedAgain;
+        edit("Scene 3", Step::AutosavedAgain);
         break;
       case Step::AutosavedAgain:
         if (!idle || !copy_of(id)) break;
@@ -182,9 +184,7 @@ TEST_F(DocumentsInTheStudio, RecoveryCopiesComeWithEditsAndGoWithSavesAndCloses)
         if (!idle) break;
         close_deleted = app->active_doc().session_id != id && !copy_of(id);
         id = app->active_doc().session_id;
-        app->apply_ui_command(core::Command::DocumentRename{"Discarded"});
-        offset += std::chrono::seconds(10);
-        step = Step::LateEdit;
+        edit("Discarded", Step::LateEdit);
         break;
       case Step::LateEdit:
         // The autosave started in this frame's update: the document goes while it writes.

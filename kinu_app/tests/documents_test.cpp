@@ -292,11 +292,7 @@ TEST_F(DocumentsTest, ALateAutosaveOfAClosedDocumentDeletesItsOwnCopy) {
   app.docs.emplace_back(core::Document::create("Keep", 64, 48, 24, 1), std::nullopt);
   app.docs.emplace_back(core::Document::create("Gone", 64, 48, 24, 1), std::nullopt);
   app.active = 1;
-  ASSERT_TRUE(app.apply_ui_command(core::Command::DocumentRename{"Gone 2"}));
-  const std::string id = app.active_doc().session_id;
-  advance(10s);
-  app.schedule_autosaves();
-  ASSERT_EQ(app.pending_autosaves.size(), 1u);
+  const std::string id = start_autosave_of_an_edit("Gone 2");
   // The user discards the work while its copy is still being written.
   app.close_document(1, true);
   app.wait_for_autosaves(10s);
@@ -307,11 +303,7 @@ TEST_F(DocumentsTest, ALateAutosaveOfAClosedDocumentDeletesItsOwnCopy) {
 
 TEST_F(DocumentsTest, AnAutosaveOvertakenByASaveDeletesItsOwnCopy) {
   app.docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
-  ASSERT_TRUE(app.apply_ui_command(core::Command::DocumentRename{"S2"}));
-  const std::string id = app.active_doc().session_id;
-  advance(10s);
-  app.schedule_autosaves();
-  ASSERT_EQ(app.pending_autosaves.size(), 1u);
+  const std::string id = start_autosave_of_an_edit("S2");
   ASSERT_TRUE(app.save_document_to(dir / "s.kinu"));
   // Edited again before the old snapshot's copy arrived: that copy is still stale.
   ASSERT_TRUE(app.apply_ui_command(core::Command::DocumentRename{"S3"}));
@@ -321,11 +313,7 @@ TEST_F(DocumentsTest, AnAutosaveOvertakenByASaveDeletesItsOwnCopy) {
 
 TEST_F(DocumentsTest, TheOrderlyEndWaitsForAutosavesBeforeItDeletesTheCopies) {
   app.docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
-  ASSERT_TRUE(app.apply_ui_command(core::Command::DocumentRename{"S2"}));
-  const std::string id = app.active_doc().session_id;
-  advance(10s);
-  app.schedule_autosaves();
-  ASSERT_EQ(app.pending_autosaves.size(), 1u);
+  const std::string id = start_autosave_of_an_edit("S2");
   app.prepare_exit();
   EXPECT_TRUE(app.pending_autosaves.empty());
   EXPECT_FALSE(recovery_copy_exists(id));
