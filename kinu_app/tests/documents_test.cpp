@@ -180,6 +180,26 @@ TEST_F(DocumentsTest, SaveWritesAFileThatReopensEqualKeepsTheOldOneAndListsIt) {
   EXPECT_FALSE(recovery_copy_exists(app.active_doc().session_id)) << "a save deletes the recovery copy";
 }
 
+TEST_F(DocumentsTest, OpeningAnOpenFileSwitchesToItsTabAndReadsNothing) {
+  const auto a = dir / "a.kinu";
+  const auto b = dir / "Scene.KINU";
+  ASSERT_TRUE(io::save_project(core::Document::create("A", 64, 48, 24, 1), a, false, std::nullopt));
+  ASSERT_TRUE(io::save_project(core::Document::create("B", 64, 48, 24, 1), b, false, std::nullopt));
+  app.docs.emplace_back(core::Document::create("Untitled 1", 64, 48, 24, 1), std::nullopt);
+  ASSERT_TRUE(app.apply_ui_command(core::Command::DocumentRename{"Changed"}));
+  app.open_path(a);
+  ASSERT_EQ(app.docs.size(), 2u) << "a changed first document keeps its tab";
+  app.import_path(b, true);  // a project, whatever the case of its extension
+  ASSERT_EQ(app.docs.size(), 3u);
+  EXPECT_EQ(app.active_doc().history.document().name, "B");
+  std::filesystem::remove(a);
+  const std::size_t said = app.messages.size();
+  app.open_path(a);
+  EXPECT_EQ(app.active_index(), 1u);
+  EXPECT_EQ(app.docs.size(), 3u);
+  EXPECT_EQ(app.messages.size(), said) << "nothing read, nothing said";
+}
+
 TEST_F(DocumentsTest, SaveAsAsksWithTheSuggestedNameAndAddsTheExtension) {
   app.docs.emplace_back(core::Document::create("Walk: take 2.", 64, 48, 24, 1), std::nullopt);
   std::optional<FileDialogRequest> asked;
@@ -335,6 +355,21 @@ TEST_F(DocumentsTest, AnImageGoesOntoTheActiveLayerAtTheStagesCentre) {
   const auto* bitmap = std::get_if<core::BitmapElement>(&key->elements.front()->type);
   ASSERT_NE(bitmap, nullptr);
   EXPECT_EQ(bitmap->asset, doc.assets.begin()->first);
+}
+
+TEST_F(DocumentsTest, AnImageWithoutAnActiveLayerStaysInTheLibrary) {
+  // A session always has an active layer while its timeline has one.
+  core::Document empty = core::Document::create("S", 64, 48, 24, 1);
+  empty.root.layers.clear();
+  app.docs.emplace_back(std::move(empty), std::nullopt);
+  ASSERT_FALSE(app.active_doc().active_layer_id.has_value());
+  const auto png = write_png(dir / "dot.png");
+  app.import_path(png, true);
+  EXPECT_EQ(app.messages.back().level, NoticeLevel::Done);
+  EXPECT_EQ(app.messages.back().text, "Imported " + png.string());
+  const core::Document& doc = app.active_doc().history.document();
+  EXPECT_EQ(doc.assets.size(), 1u);
+  EXPECT_TRUE(doc.root.layers.empty());
 }
 
 TEST_F(DocumentsTest, ASoundGoesOntoANewAudioLayerAtTheCurrentFramesTime) {
