@@ -105,7 +105,8 @@ class App final : public ui::AppInterface {
     jobs::AutosaveHandle autosave;
   };
   std::vector<PendingAutosave> pending_autosaves;
-  // The clock the autosave interval is measured on; tests move it forward.
+  // The clock the autosave interval is measured on; tests move it forward. It keeps the steady
+  // clock's epoch: a new session starts its first interval at steady_clock::now().
   std::function<std::chrono::steady_clock::time_point()> clock = [] { return std::chrono::steady_clock::now(); };
   // The recovery copies found at start-up, newest first: what the Recover Unsaved Work dialog
   // offers (it is put into the dialog slot with them).
