@@ -1,4 +1,4 @@
-// The pieces of opening, saving and importing that need no interface: the project thumbnail,
+// What opening, saving and importing compute without an interface: the project thumbnail,
 // where an imported sound starts, and the texts that report an SVG import.
 #pragma once
 
