@@ -209,8 +209,8 @@ TEST(Shutdown, RemovesTheTemporaryFilesOfAWorkerThatCannotFinish) {
 
 TEST(Autosave, WritesTheRecoveryCopyOnItsThread) {
   const auto dir = fresh_dir("autosave") / "recovery";
-  auto receiver = spawn_autosave(dir, "1234-5-6", core::Document::create("Scene", 64, 48, 24, 1), std::nullopt);
-  const auto result = wait_for(receiver);
+  auto handle = spawn_autosave(dir, "1234-5-6", core::Document::create("Scene", 64, 48, 24, 1), std::nullopt);
+  const auto result = wait_for(handle.result);
   ASSERT_TRUE(result.has_value());
   ASSERT_TRUE(result->has_value()) << result->error();
   EXPECT_EQ(**result, dir / "1234-5-6.kinu");
@@ -219,6 +219,20 @@ TEST(Autosave, WritesTheRecoveryCopyOnItsThread) {
   for (const auto& e : std::filesystem::directory_iterator(dir)) {
     EXPECT_FALSE(e.path().filename().string().starts_with(".")) << e.path();
   }
+  std::filesystem::remove_all(dir.parent_path());
+}
+
+TEST(Autosave, ACopyDiscardedWhileBeingWrittenIsDeletedByItsWorker) {
+  const auto dir = fresh_dir("autosave-discard") / "recovery";
+  auto handle = spawn_autosave(dir, "77-1", core::Document::create("Scene", 64, 48, 24, 1), std::nullopt);
+  // Set before the worker ends (it is still creating the folder or writing): the finished copy
+  // is deleted by the worker itself, even when nobody polls the result any more.
+  handle.discard->store(true);
+  const auto result = wait_for(handle.result);
+  ASSERT_TRUE(result.has_value());
+  ASSERT_TRUE(result->has_value()) << result->error();
+  EXPECT_FALSE(std::filesystem::exists(dir / "77-1.kinu"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "77-1.json"));
   std::filesystem::remove_all(dir.parent_path());
 }
 

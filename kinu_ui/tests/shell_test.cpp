@@ -227,6 +227,39 @@ TEST_F(DisplayTest, WakerFromAnotherThreadBringsAFrame) {
   EXPECT_LT(app.frame_after_wake - app.woken_at, 2.0);
 }
 
+// Two files dropped in one frame reach a later frame, in order, exactly once.
+struct DropApp {
+  static constexpr int drop_frame = 3;
+  int frame = 0;
+  std::vector<std::filesystem::path> received;
+  int frames_with_drops = 0;
+
+  void raw_input_hook(Context&, RawInput&) {}
+  void update(Context&, WindowFrame& f) {
+    ++frame;
+    if (!f.dropped_files().empty()) {
+      ++frames_with_drops;
+      received.insert(received.end(), f.dropped_files().begin(), f.dropped_files().end());
+    }
+    if (frame == drop_frame) {
+      post_file_drop("/tmp/first drop.png");
+      post_file_drop("/tmp/second.wav");
+    }
+    if (frame >= drop_frame + 10 || frame > give_up_after_frames) {
+      f.close();
+    } else {
+      f.request_repaint();
+    }
+  }
+};
+
+TEST_F(DisplayTest, FileDropsArriveAsTheFramesDroppedFiles) {
+  DropApp app;
+  run_app("drop", app);
+  EXPECT_EQ(app.received, (std::vector<std::filesystem::path>{"/tmp/first drop.png", "/tmp/second.wav"}));
+  EXPECT_EQ(app.frames_with_drops, 1);
+}
+
 constexpr Vec2 star_center{400, 400};
 constexpr float star_outer = 200;
 constexpr float star_inner = 80;

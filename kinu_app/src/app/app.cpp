@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cstdio>
 #include <fstream>
+#include <thread>
 #include <type_traits>
 #include <variant>
 
@@ -13,8 +14,10 @@
 #include "archive/open.hpp"
 #include "archive/recovery.hpp"
 #include "diag/recorder.hpp"
+#include "doc/import_flow.hpp"
 #include "eval.hpp"
 #include "jobs/thread.hpp"
+#include "notices/toasts.hpp"
 #include "prefs/store.hpp"
 #include "text.hpp"
 #include "util/util.hpp"
@@ -253,6 +256,9 @@ void App::close_document(std::size_t index, bool delete_recovery) {
     docs.emplace_back(first_untitled_document(), std::nullopt);
     active = 0;
   }
+  halt_playback();
+  DocSession& now = active_doc_mut();
+  now.hold_frame_selection_at(now.current_frame);
 }
 
 void App::commit_layer_rename(std::size_t index) {
@@ -361,15 +367,17 @@ void App::open_path(const std::filesystem::path& path) {
   active = docs.size() - 1;
   add_recent_file(prefs.recent_files, path);
   prefs_dirty = true;
-  // The full message with its warnings, and the camera-key hint, come with the open flow.
   const std::string message = "Opened " + io::display_text(path);
-  if (loaded->warnings.empty()) {
-    notice(NoticeLevel::Done, message);
+  std::vector<std::string> warnings = std::move(loaded->warnings);
+  const auto viewless = core::camera_keys_without_state(active_doc().history.document().root.layers);
+  if (!viewless.empty()) {
+    warnings.push_back(camera_keys_warning(viewless.size(), prefs.workspace == WorkspaceKind::Classic,
+                                           command_label(MenuCommand::workspace(WorkspaceKind::Classic))));
+  }
+  if (auto warned = message_with_warnings(message, warnings)) {
+    notice(NoticeLevel::Warn, std::move(*warned));
   } else {
-    std::string joined;
-    for (const auto& w : loaded->warnings) joined += (joined.empty() ? "" : " ") + w;
-    notice(NoticeLevel::Warn, message + (loaded->warnings.size() == 1 ? " with a warning: "
-                                          : " with " + std::to_string(loaded->warnings.size()) + " warnings: ") + joined);
+    notice(NoticeLevel::Done, message);
   }
 }
 
@@ -381,6 +389,9 @@ void App::start_recording() {
 }
 
 void App::delete_recovery_copy(const std::string& session_id) {
+  for (PendingAutosave& p : pending_autosaves) {
+    if (p.session_id == session_id) p.autosave.discard->store(true);
+  }
   std::vector<std::filesystem::path> folders;
   if (recovery_folder) folders.push_back(*recovery_folder);
   if (auto legacy = io::legacy_recovery_dir()) folders.push_back(*legacy);
@@ -392,9 +403,23 @@ void App::delete_recovery_copy(const std::string& session_id) {
   }
 }
 
+void App::wait_for_autosaves(std::chrono::milliseconds limit) {
+  constexpr auto poll_step = std::chrono::milliseconds(5);
+  const auto until = std::chrono::steady_clock::now() + limit;
+  collect_autosaves();
+  while (!pending_autosaves.empty() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(poll_step);
+    collect_autosaves();
+  }
+}
+
 void App::prepare_exit() {
   diag::diag_record("exit", core::json::Value{core::json::Value::Object{}});
   diag::diag_finish();
+  // A copy still being written would land after the deletion below and be offered at the next
+  // start as work to recover: discard them all, and give them the workers' wait to end.
+  for (PendingAutosave& p : pending_autosaves) p.autosave.discard->store(true);
+  wait_for_autosaves(worker_shutdown_wait);
   for (const DocSession& s : docs) delete_recovery_copy(s.session_id);
   if (prefs_dirty && prefs_store(prefs)) prefs_dirty = false;
 }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,7 @@
 #include "doc/stage_clip.hpp"
 #include "doc/ui_command.hpp"
 #include "feature/context.hpp"
+#include "file_dialog/file_dialog.hpp"
 #include "gui_script/script.hpp"
 #include "jobs/autosave.hpp"
 #include "jobs/job.hpp"
@@ -100,9 +102,18 @@ class App final : public ui::AppInterface {
   // Keyed by session id, so that closing or reordering tabs never points one at another document.
   struct PendingAutosave {
     std::string session_id;
-    jobs::Receiver<jobs::AutosaveResult> result;
+    jobs::AutosaveHandle autosave;
   };
   std::vector<PendingAutosave> pending_autosaves;
+  // The clock the autosave interval is measured on; tests move it forward. It keeps the steady
+  // clock's epoch: a new session starts its first interval at steady_clock::now().
+  std::function<std::chrono::steady_clock::time_point()> clock = [] { return std::chrono::steady_clock::now(); };
+  // The recovery copies found at start-up, newest first: what the Recover Unsaved Work dialog
+  // offers (it is put into the dialog slot with them).
+  std::vector<io::RecoveryEntry> recovered_copies;
+  // A save succeeded with a warning or kept a format backup; the Unsaved Changes dialog keeps the
+  // window open after Save All when it is set.
+  bool save_warning = false;
 
   // --- this run's command line and automated runs
   LaunchOptions launch;
@@ -177,6 +188,27 @@ class App final : public ui::AppInterface {
   // Opens a project file, or switches to the tab that shows it; reports as notices.
   void open_path(const std::filesystem::path& path);
 
+  // --- files
+  // Shows a native file dialog; none when it was cancelled, could not be shown (reported at
+  // Error) or the run is scripted (reported at Warn with "{title}: a scripted check never opens a
+  // file dialog …").
+  std::optional<std::vector<std::filesystem::path>> file_dialog(const FileDialogRequest& request);
+  // File › Open: one project file chosen, then open_path.
+  void open_document_dialog();
+  // Saves the active document to its file; asks for one when `force_dialog` is set (Save As) or
+  // it has none yet. True when it was saved.
+  bool save_document(bool force_dialog);
+  // Saves the active document to `path` with a thumbnail; on success it is saved there, its
+  // recovery copy is gone and the recent files list it. True when it was saved.
+  bool save_document_to(const std::filesystem::path& path);
+  // Import to Library (`place` false) and Import to Stage: the dialog, then import_path for each file.
+  void import_files_dialog(bool place);
+  // By extension: a project opens, an SVG becomes a new layer, anything else a library asset,
+  // placed on the stage or an audio layer when `place` is set. Reports as notices.
+  void import_path(const std::filesystem::path& path, bool place);
+  // Reads the SVG, converts it on the "kinu-svg" reader thread and adds its shapes on a new layer.
+  void import_svg_in_thread(const std::filesystem::path& path);
+
   // --- messages
   void notice(NoticeLevel level, std::string text);
   void notice_static(NoticeLevel level, std::string_view text) { notice(level, std::string(text)); }
@@ -237,7 +269,11 @@ class App final : public ui::AppInterface {
   // The orderly end: "exit" into a recording, the recording finished, every open document's
   // recovery copy removed, changed preferences saved.
   void prepare_exit();
+  // Removes the session's recovery files; an autosave of it still being written is discarded,
+  // so that its copy is deleted as soon as it is written.
   void delete_recovery_copy(const std::string& session_id);
+  // Collects autosave results until none is pending or `limit` has passed.
+  void wait_for_autosaves(std::chrono::milliseconds limit);
 
   // --- the update around the interface: steps 1 to 19, then the drawing, then 20 to 25
   void update_before_interface(ui::Context& ctx, ui::WindowFrame& frame);

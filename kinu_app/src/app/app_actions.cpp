@@ -27,6 +27,13 @@ void quit(App& app, MenuCommand, ui::Context* ctx) {
   (void)app;
 }
 
+void open_document(App& app, MenuCommand, ui::Context*) { app.open_document_dialog(); }
+void save(App& app, MenuCommand action, ui::Context*) { app.save_document(action.id == ActionId::SaveAs); }
+void close_tab(App& app, MenuCommand, ui::Context*) { app.request_close_document(app.active_index()); }
+void import_files(App& app, MenuCommand action, ui::Context*) {
+  app.import_files_dialog(action.id == ActionId::ImportToStage);
+}
+
 void choose_tool(App& app, MenuCommand action, ui::Context*) {
   app.tool_state.tool = action.tool_kind();
   app.tool_state.gesture = gesture::Idle{};
@@ -84,6 +91,12 @@ std::array<ActionRow, action_count> build_table() {
   std::array<ActionRow, action_count> rows{};
   for (std::size_t i = 0; i < action_count; ++i) rows[i].id = static_cast<ActionId>(i);
   auto set = [&](ActionId id, Handler h) { rows[static_cast<std::size_t>(id)].handler = h; };
+  set(ActionId::Open, open_document);
+  set(ActionId::Save, on_document<save>);
+  set(ActionId::SaveAs, on_document<save>);
+  set(ActionId::CloseTab, on_document<close_tab>);
+  set(ActionId::ImportToLibrary, on_document<import_files>);
+  set(ActionId::ImportToStage, on_document<import_files>);
   set(ActionId::Quit, quit);
   set(ActionId::Tool, choose_tool);
   set(ActionId::ToggleOnion, toggle_onion);

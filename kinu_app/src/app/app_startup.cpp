@@ -107,13 +107,13 @@ App::App(ui::CreationContext& context, LaunchOptions options) {
     active = 0;
   }
   // 21-22. Recovery copies, then whether the start screen shows.
-  std::vector<io::RecoveryEntry> recovered = scan_recovery_folders(recovery_folder);
+  recovered_copies = scan_recovery_folders(recovery_folder);
   home_visible = launch.start_screen_wanted && (launch.start_screen_forced || prefs.show_home) &&
-                 launch.project_paths.empty() && recovered.empty();
+                 launch.project_paths.empty() && recovered_copies.empty();
   // 23. A recording when asked.
   if (launch.record_diagnostics || prefs.diagnostics_recording) start_recording();
   // 24. The recovery dialog.
-  if (!recovered.empty()) dialog = dialog::RecoverUnsavedWork{std::move(recovered)};
+  if (!recovered_copies.empty()) dialog = dialog::RecoverUnsavedWork{recovered_copies};
 }
 
 }  // namespace kinu::app

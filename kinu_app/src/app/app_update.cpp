@@ -13,6 +13,7 @@
 #include "pointers/pen_queue.hpp"
 #include "prefs/store.hpp"
 #include "archive/fs.hpp"
+#include "archive/recovery.hpp"
 #include "util/png.hpp"
 #include "util/util.hpp"
 #include "widgets/layout.hpp"
@@ -122,18 +123,11 @@ void App::update_before_interface(ui::Context& ctx, ui::WindowFrame& frame) {
       prepare_exit();
     }
   }
-  // 11. Dropped files go through the import by path, which comes with the import flows; project
-  // files open as documents already.
+  // 11. Dropped files: each through the import by path, placed as Import to Stage places.
   if (!frame.dropped_files().empty()) {
     home_visible = false;
     for (const auto& path : frame.dropped_files()) {
-      if (path.empty()) continue;
-      if (path.extension() == ".kinu") {
-        open_path(path);
-      } else {
-        notice(NoticeLevel::Warn, "Import to Stage: importing '" + io::display_text(path.filename()) +
-                                      "' is not available in this version yet.");
-      }
+      if (!path.empty()) import_path(path, true);
     }
   }
   // 12. The Pen tool's path check comes with the canvas. 13. Keys.
@@ -347,7 +341,7 @@ void App::advance_playback(ui::WindowFrame& frame) {
 void App::schedule_autosaves() {
   if (!recovery_folder) return;
   const auto interval = std::chrono::seconds(std::max(prefs.autosave_secs, min_autosave_secs));
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = clock();
   for (DocSession& s : docs) {
     if (s.history.is_saved() || s.history.revision() == s.autosave_revision) continue;
     if (now - s.last_autosave < interval) continue;
@@ -363,13 +357,19 @@ void App::schedule_autosaves() {
 
 void App::collect_autosaves() {
   for (auto it = pending_autosaves.begin(); it != pending_autosaves.end();) {
-    auto message = it->result.try_recv();
+    auto message = it->autosave.result.try_recv();
     if (!message && message.error() == jobs::RecvError::Empty) {
       ++it;
       continue;
     }
-    // A worker gone without its result counts as a failed autosave; the next change retries.
-    if (!message) {
+    // A copy of a document closed or saved after its snapshot, or written while the program
+    // ends, is nobody's unsaved work: it must not be offered at the next start.
+    const bool open = std::any_of(docs.begin(), docs.end(),
+                                  [&](const DocSession& s) { return s.session_id == it->session_id; });
+    if ((it->autosave.discard->load() || !open) && recovery_folder) {
+      io::delete_recovery_files(*recovery_folder, it->session_id);
+    } else if (!message) {
+      // A worker gone without its result counts as a failed autosave; the next change retries.
       notice(NoticeLevel::Error, jobs::autosave_failure_text(jobs::worker_ended_text));
     } else if (!*message) {
       notice(NoticeLevel::Error, jobs::autosave_failure_text(message->error()));

@@ -1,9 +1,20 @@
-// Safe file names from document names.
+// Safe file names from document names, the default project file name and the save-format warning.
 #include "doc/file_name.hpp"
+
+#include <vector>
 
 #include "text.hpp"
 
 namespace kinu::app {
+namespace {
+
+std::string join_and(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const auto& p : parts) out += (out.empty() ? "" : " and ") + p;
+  return out;
+}
+
+}  // namespace
 
 std::string sanitize_file_name(std::string_view name) {
   constexpr std::string_view forbidden = "\\/:*?\"<>|";
@@ -26,6 +37,44 @@ std::string sanitize_file_name(std::string_view name) {
     i += n == 0 ? 1 : n;
   }
   return out;
+}
+
+std::string file_stem_for_document(std::string_view document_name) {
+  std::string stem(core::trim_white_space(sanitize_file_name(document_name)));
+  while (!stem.empty() && stem.back() == '.') stem.pop_back();
+  return stem.empty() ? std::string("Untitled") : stem;
+}
+
+std::filesystem::path with_project_extension(std::filesystem::path path) {
+  const std::string name = path.filename().string();
+  if (name.find('.', 1) == std::string::npos) path += ".kinu";
+  return path;
+}
+
+std::string save_compat_warning(const core::Document& document, std::uint32_t old_schema, std::string_view backup_name) {
+  const bool nib_or_radial = core::uses_transformed_nib_or_radial(document);
+  std::vector<std::string> reasons;
+  if (old_schema <= 2 && nib_or_radial) reasons.emplace_back("has a stroke nib or a radial gradient squashed or skewed by a transform");
+  if (old_schema <= 1) {
+    // The format-2 features, in this order.
+    std::vector<std::string> names;
+    if (core::uses_blend_modes(document)) names.emplace_back("blend modes");
+    if (!document.stage.guides.empty()) names.emplace_back("ruler guides");
+    if (!names.empty()) reasons.push_back("uses " + join_and(names));
+  }
+  const std::string reason_text = reasons.empty() ? "has something older versions do not know" : join_and(reasons);
+  const std::string cannot_open =
+      nib_or_radial ? "0.4.0 and earlier versions cannot open" : "0.3.0 cannot open, nor can 0.1.0 and 0.2.0";
+  std::string opens_copy;
+  if (old_schema <= 1) {
+    opens_copy = nib_or_radial ? "0.3.0 and 0.4.0 open that copy, as do 0.1.0 and 0.2.0,"
+                               : "0.3.0 opens that copy, as do 0.1.0 and 0.2.0,";
+  } else {
+    opens_copy = "0.4.0 opens that copy,";
+  }
+  return "This project " + reason_text + ", so it was saved in the newer project format, which Velmora Zizuvora " +
+         cannot_open + ". The file that was at this path before is kept next to it as '" + std::string(backup_name) +
+         "'; " + opens_copy + " and later saves never overwrite it.";
 }
 
 }  // namespace kinu::app

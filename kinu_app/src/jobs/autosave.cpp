@@ -22,20 +22,23 @@ AutosaveResult write_autosave(const std::filesystem::path& folder, std::string_v
   return *written;
 }
 
-Receiver<AutosaveResult> spawn_autosave(std::filesystem::path folder, std::string session, core::Document document,
-                                        std::optional<std::filesystem::path> file_path) {
+AutosaveHandle spawn_autosave(std::filesystem::path folder, std::string session, core::Document document,
+                              std::optional<std::filesystem::path> file_path) {
   auto [sender, receiver] = make_channel<AutosaveResult>();
+  auto discard = std::make_shared<std::atomic<bool>>(false);
   spawn_worker(std::string(autosave_thread_name), autosave_spawn_failure,
-               [sender = std::move(sender), folder = std::move(folder), session = std::move(session),
+               [sender = std::move(sender), discard, folder = std::move(folder), session = std::move(session),
                 document = std::move(document), file_path = std::move(file_path)](WorkerControl& control) mutable {
                  // The writer's temporary names: ".{clean}.kinu.tmp-{pid}-…" and ".{clean}.json.tmp-{pid}-…".
                  const std::string clean = io::sanitize_session_id(session);
                  const std::string pid = std::to_string(static_cast<long long>(::getpid()));
                  control.own_temp_files(folder, "." + clean + ".kinu.tmp-" + pid + "-");
                  control.own_temp_files(folder, "." + clean + ".json.tmp-" + pid + "-");
-                 sender.send(write_autosave(folder, session, document, file_path));
+                 AutosaveResult result = write_autosave(folder, session, document, file_path);
+                 if (discard->load()) io::delete_recovery_files(folder, session);
+                 sender.send(std::move(result));
                });
-  return std::move(receiver);
+  return AutosaveHandle{std::move(receiver), std::move(discard)};
 }
 
 std::string autosave_failure_text(std::string_view error) {

@@ -2,8 +2,10 @@
 // thread and sends back one result.
 #pragma once
 
+#include <atomic>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,9 +18,18 @@ namespace kinu::app::jobs {
 // The project copy's path, or the error text.
 using AutosaveResult = std::expected<std::filesystem::path, std::string>;
 
+// The GUI thread's side of one autosave. `discard` says that the copy being written is no longer
+// wanted (its document was closed or saved after the snapshot, or the program is ending): the
+// worker then deletes what it wrote, and so does the GUI thread when the result arrives, so that
+// a late copy is never offered later as work to recover.
+struct AutosaveHandle {
+  Receiver<AutosaveResult> result;
+  std::shared_ptr<std::atomic<bool>> discard;
+};
+
 // Creates the folder when needed, then writes "{session}.kinu" and "{session}.json" in it. The
 // worker's temporary files there are its own, removed at the program's end if it cannot finish.
-Receiver<AutosaveResult> spawn_autosave(std::filesystem::path folder, std::string session, core::Document document,
+AutosaveHandle spawn_autosave(std::filesystem::path folder, std::string session, core::Document document,
                                         std::optional<std::filesystem::path> file_path);
 
 // The body, on the calling thread.

@@ -337,6 +337,15 @@ std::expected<void, std::string> Shell::run(const WindowDesc& desc, const std::f
   return {};
 }
 
+void post_file_drop(const std::filesystem::path& path) {
+  SDL_Event event{};
+  event.type = SDL_DROPFILE;
+  // The receiving loop frees it with SDL_free, as it does the window system's own drops.
+  event.drop.file = SDL_strdup(path.c_str());
+  if (event.drop.file == nullptr) return;
+  if (SDL_PushEvent(&event) != 1) SDL_free(event.drop.file);
+}
+
 std::expected<void, std::string> run_native(const WindowDesc& desc, const std::filesystem::path& state_file,
                                             const AppCreator& create) {
   return Shell::run(desc, state_file, create);

@@ -62,6 +62,12 @@ using AppCreator = std::function<std::expected<std::unique_ptr<AppInterface>, st
 // another. `window` is the SDL window of `CreationContext`.
 std::optional<IconImage> window_system_icon(void* window);
 
+// Puts a file drop into the running window's event queue, as the window system does when a file
+// is dropped on the window: a later frame lists it among its dropped files, after the drops that
+// arrived before it. Call it on the GUI thread while the window runs; automated runs and tests
+// drop files this way.
+void post_file_drop(const std::filesystem::path& path);
+
 // Opens the window and runs frames until it closes. Errors describe why the window
 // could not run. The toolkit's window state, the persisted interface memory among
 // it, is read from and written to `state_file`.

@@ -1,0 +1,54 @@
+// What opening, saving and importing compute without an interface: the project thumbnail,
+// where an imported sound starts, and the texts that report an SVG import.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "color.hpp"
+#include "model.hpp"
+#include "notices/notices.hpp"
+#include "render.hpp"
+#include "svg/svg.hpp"
+
+namespace kinu::app {
+
+// The thumbnail's longer side, pixels; a smaller stage keeps its own size.
+inline constexpr double thumbnail_max_side = 256.0;
+
+struct PixelSize {
+  std::uint32_t width = 1;
+  std::uint32_t height = 1;
+  bool operator==(const PixelSize&) const = default;
+};
+// round(W × s) × round(H × s) with s = min(256 ÷ max(W, H), 1), each side at least 1.
+PixelSize thumbnail_size(std::uint32_t stage_width, std::uint32_t stage_height);
+
+// Frame 0 of the main timeline on the stage colour, as a fast PNG; none when it cannot be
+// rendered or encoded (the project is then saved without one).
+std::optional<core::Bytes> render_thumbnail(render::RenderCache& cache, const core::Document& document);
+
+// The frame's time in 48 kHz samples, rounded up: ceil(frame × den × 48000 ÷ num).
+std::uint64_t sound_start_sample(std::uint32_t frame, core::Fps fps);
+
+// The warning after opening a project whose main timeline holds `keys` camera keyframes without
+// a view; `classic` names the menu path directly, else first the Classic preset that has it.
+std::string camera_keys_warning(std::size_t keys, bool classic, std::string_view classic_preset);
+
+// The file name's stem, or "SVG" when it is empty or only white space.
+std::string svg_layer_name(const std::filesystem::path& path);
+
+struct NoticeText {
+  NoticeLevel level = NoticeLevel::Info;
+  std::string text;
+  bool operator==(const NoticeText&) const = default;
+};
+// The note texts, each with its repeat count appended.
+std::vector<std::string> svg_note_texts(io::SvgNotes notes);
+// The report of an SVG import of `shapes` shapes (none: nothing could be imported).
+NoticeText svg_import_notice(std::size_t shapes, std::string_view name, const std::vector<std::string>& notes);
+
+}  // namespace kinu::app

@@ -1,0 +1,427 @@
+// Documents in the application: file names and the save-format warning, the file dialog's child
+// program, open, save and close, autosaves with their recovery copies, and the import flows.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "app/app.hpp"
+#include "archive/open.hpp"
+#include "archive/save.hpp"
+#include "archive/recovery.hpp"
+#include "doc/file_name.hpp"
+#include "doc/import_flow.hpp"
+#include "env_var.hpp"
+#include "file_dialog/file_dialog.hpp"
+#include "util/png.hpp"
+
+#include "documents_fixture.hpp"
+
+namespace kinu::app {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::fresh_folder;
+using testing::write_png;
+using testing::write_svg;
+using testing::write_wav;
+
+// --- names and texts
+
+TEST(FileNames, DocumentNamesGiveSafeStems) {
+  struct Row {
+    const char* name;
+    const char* stem;
+  };
+  for (const Row& row : {Row{"a/b: c.", "a_b_ c"}, Row{"Walk?", "Walk_"}, Row{"  Scene 1  ", "Scene 1"},
+                         Row{"...", "Untitled"}, Row{"", "Untitled"}, Row{"End...", "End"}}) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(file_stem_for_document(row.name), row.stem);
+  }
+}
+
+TEST(FileNames, AProjectExtensionIsAddedOnlyToNamesWithoutOne) {
+  EXPECT_EQ(with_project_extension("/d/scene"), "/d/scene.kinu");
+  EXPECT_EQ(with_project_extension("/d/scene.old"), "/d/scene.old");
+  EXPECT_EQ(with_project_extension("/d/.scene"), "/d/.scene.kinu") << "a first dot starts no extension";
+}
+
+TEST(FileNames, TheSaveFormatWarningNamesWhatNeededTheNewerFormat) {
+  core::Document guided = core::Document::create("G", 64, 48, 24, 1);
+  guided.stage.guides.push_back(core::Guide{core::GuideAxis::Vertical, 10.0});
+  EXPECT_EQ(save_compat_warning(guided, 1, "g.format1-backup.kinu"),
+            "This project uses ruler guides, so it was saved in the newer project format, which Velmora Zizuvora "
+            "0.3.0 cannot open, nor can 0.1.0 and 0.2.0. The file that was at this path before is kept next to it as "
+            "'g.format1-backup.kinu'; 0.3.0 opens that copy, as do 0.1.0 and 0.2.0, and later saves never overwrite it.");
+  // Format 2 knew guides already; format 3 knows everything this one writes.
+  for (std::uint32_t schema : {2u, 3u}) {
+    SCOPED_TRACE(schema);
+    EXPECT_EQ(save_compat_warning(guided, schema, "b.kinu"),
+              "This project has something older versions do not know, so it was saved in the newer project format, "
+              "which Velmora Zizuvora 0.3.0 cannot open, nor can 0.1.0 and 0.2.0. The file that was at this path "
+              "before is kept next to it as 'b.kinu'; 0.4.0 opens that copy, and later saves never overwrite it.");
+  }
+}
+
+TEST(ImportTexts, ThumbnailSizesSoundStartsAndLayerNames) {
+  EXPECT_EQ(thumbnail_size(4000, 1000), (PixelSize{256, 64}));
+  EXPECT_EQ(thumbnail_size(100, 50), (PixelSize{100, 50})) << "never scaled up";
+  EXPECT_EQ(thumbnail_size(5000, 1), (PixelSize{256, 1})) << "at least one pixel";
+  EXPECT_EQ(sound_start_sample(10, core::Fps{24, 1}), 20'000u);
+  EXPECT_EQ(sound_start_sample(1, core::Fps{30000, 1001}), 1'602u) << "1601.6 rounds up";
+  EXPECT_EQ(sound_start_sample(0, core::Fps{30000, 1001}), 0u);
+  EXPECT_EQ(svg_layer_name("/d/Drawing.SVG"), "Drawing");
+  EXPECT_EQ(svg_layer_name("/d/   .svg"), "SVG");
+}
+
+TEST(ImportTexts, CameraKeysWithoutAViewNameTheRepairWhereTheWorkspaceHasIt) {
+  EXPECT_EQ(camera_keys_warning(2, true, "Classic"),
+            "2 camera keyframe(s) were saved by an older version without a view and show the whole stage. Nothing was "
+            "changed; Modify \u203a Timeline \u203a Repair Camera Keyframes\u2026 shows what a repair would do.");
+  EXPECT_EQ(camera_keys_warning(1, false, "Velmora Zizuvora Classic"),
+            "1 camera keyframe(s) were saved by an older version without a view and show the whole stage. Nothing was "
+            "changed; the Velmora Zizuvora Classic workspace (chosen under Window \u203a Workspace), then Modify \u203a "
+            "Timeline \u203a Repair Camera Keyframes\u2026, shows what a repair would do.");
+}
+
+TEST(ImportTexts, TheSvgReportShowsThreeNotesAndCountsTheRest) {
+  const std::vector<std::string> five{"A", "B", "C", "D", "E"};
+  EXPECT_EQ(svg_import_notice(2, "x.svg", five),
+            (NoticeText{NoticeLevel::Warn, "Imported 2 shape(s) from 'x.svg'. Not imported or changed: A; B; C (+2 more)"}));
+  EXPECT_EQ(svg_import_notice(1, "x.svg", {}), (NoticeText{NoticeLevel::Done, "Imported 1 shape(s) from 'x.svg'."}));
+  EXPECT_EQ(svg_import_notice(0, "x.svg", {"A", "B"}),
+            (NoticeText{NoticeLevel::Warn, "'x.svg' has no shapes that can be imported. A B"}));
+}
+
+TEST(Thumbnail, AWideStageGivesA256PixelWideImageOfItsBackground) {
+  render::RenderCache cache = render::new_render_cache();
+  core::Document doc = core::Document::create("Wide", 4000, 1000, 24, 1);
+  doc.stage.background = core::Rgba8{10, 200, 30, 255};
+  const auto png = render_thumbnail(cache, doc);
+  ASSERT_TRUE(png.has_value());
+  const auto image = io::decode_png(*png, 4096);
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(image->width, 256u);
+  EXPECT_EQ(image->height, 64u);
+  EXPECT_EQ(image->rgba[0], 10);
+  EXPECT_EQ(image->rgba[1], 200);
+  EXPECT_EQ(image->rgba[3], 255);
+}
+
+// --- the file dialog's child program
+
+TEST(FileDialog, TheChooserGetsAFixedArgumentListWithTheNameInOneElement) {
+  const FileDialogRequest save{FileDialogKind::Save, "Save As", FileFilter{"KINU project", {"kinu"}}, "--x y.kinu"};
+  EXPECT_EQ(file_chooser_arguments(save),
+            (std::vector<std::string>{"--file-selection", "--title=Save As", "--save", "--confirm-overwrite",
+                                      "--filename=--x y.kinu", "--file-filter=KINU project | *.kinu"}));
+  const FileDialogRequest many{FileDialogKind::OpenMany, "Import to Stage", FileFilter{"Images", {"png", "svg"}}, {}};
+  EXPECT_EQ(file_chooser_arguments(many),
+            (std::vector<std::string>{"--file-selection", "--title=Import to Stage", "--multiple", "--separator=\n",
+                                      "--file-filter=Images | *.png *.svg"}));
+  EXPECT_EQ(parse_file_chooser_output("/a b/c.png\r\n\n/d.wav\n"),
+            (std::vector<std::filesystem::path>{"/a b/c.png", "/d.wav"}));
+}
+
+// A stand-in chooser on the search path: prints its arguments' file name answer and exits.
+struct FakeChooser {
+  std::filesystem::path dir = fresh_folder("chooser");
+  testing::EnvVar path{"PATH", dir.c_str()};
+  void script(const std::string& body) {
+    const auto file = dir / "zenity";
+    std::ofstream(file) << "#!/bin/sh\n" << body << "\n";
+    std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+  }
+  ~FakeChooser() { std::filesystem::remove_all(dir); }
+};
+
+TEST(FileDialog, TheChoosersAnswerCancelAndAbsence) {
+  const FileDialogRequest open{FileDialogKind::OpenOne, "Open", FileFilter{"KINU project", {"kinu"}}, {}};
+  FakeChooser chooser;
+  EXPECT_EQ(show_file_dialog(open).error(), missing_file_chooser_text("Open"));
+  EXPECT_EQ(missing_file_chooser_text("Open"),
+            "Open: no file dialog can be shown because the program 'zenity' was not found. Install it (the Debian "
+            "package zenity) to choose files.");
+  chooser.script("echo /chosen/scene.kinu; exit 0");
+  EXPECT_EQ(show_file_dialog(open).value(), (std::vector<std::filesystem::path>{"/chosen/scene.kinu"}));
+  chooser.script("exit 1");
+  EXPECT_TRUE(show_file_dialog(open).value().empty()) << "exit code 1 is the user's cancel";
+  chooser.script("exit 3");
+  EXPECT_EQ(show_file_dialog(open).error(), "Open: the file dialog ended with exit code 3.");
+}
+
+// --- open, save and close
+
+TEST_F(DocumentsTest, SaveWritesAFileThatReopensEqualKeepsTheOldOneAndListsIt) {
+  const auto project = dir / "scene.kinu";
+  ASSERT_TRUE(io::save_project(core::Document::create("Scene", 64, 48, 24, 1), project, false, std::nullopt));
+  app.open_path(project);
+  ASSERT_EQ(app.docs.size(), 1u) << "the untouched first document gives way";
+  EXPECT_EQ(app.messages.back().text, "Opened " + project.string());
+  ASSERT_TRUE(app.apply_ui_command(core::Command::DocumentRename{"Scene 2"}));
+  write_recovery_copy_of_active();
+  app.run_action(ActionId::Save);
+  EXPECT_TRUE(app.active_doc().history.is_saved());
+  EXPECT_TRUE(app.messages.back().text.starts_with("Saved " + project.string() + " (")) << app.messages.back().text;
+  EXPECT_TRUE(app.messages.back().text.ends_with(" ms)"));
+  const auto reopened = io::open_project(project);
+  ASSERT_TRUE(reopened.has_value());
+  EXPECT_TRUE(core::Document::eq(reopened->document, app.active_doc().history.document()));
+  const auto backup = io::open_project(dir / "scene.backup.kinu");
+  ASSERT_TRUE(backup.has_value());
+  EXPECT_EQ(backup->document.name, "Scene");
+  ASSERT_FALSE(app.prefs.recent_files.empty());
+  EXPECT_EQ(app.prefs.recent_files.front(), project.string());
+  EXPECT_FALSE(recovery_copy_exists(app.active_doc().session_id)) << "a save deletes the recovery copy";
+}
+
+TEST_F(DocumentsTest, OpeningAnOpenFileSwitchesToItsTabAndReadsNothing) {
+  const auto a = dir / "a.kinu";
+  const auto b = dir / "Scene.KINU";
+  ASSERT_TRUE(io::save_project(core::Document::create("A", 64, 48, 24, 1), a, false, std::nullopt));
+  ASSERT_TRUE(io::save_project(core::Document::create("B", 64, 48, 24, 1), b, false, std::nullopt));
+  app.docs.emplace_back(core::Document::create("Untitled 1", 64, 48, 24, 1), std::nullopt);
+  ASSERT_TRUE(app.apply_ui_command(core::Command::DocumentRename{"Changed"}));
+  app.open_path(a);
+  ASSERT_EQ(app.docs.size(), 2u) << "a changed first document keeps its tab";
+  app.import_path(b, true);  // a project, whatever the case of its extension
+  ASSERT_EQ(app.docs.size(), 3u);
+  EXPECT_EQ(app.active_doc().history.document().name, "B");
+  std::filesystem::remove(a);
+  const std::size_t said = app.messages.size();
+  app.open_path(a);
+  EXPECT_EQ(app.active_index(), 1u);
+  EXPECT_EQ(app.docs.size(), 3u);
+  EXPECT_EQ(app.messages.size(), said) << "nothing read, nothing said";
+}
+
+TEST_F(DocumentsTest, SaveAsAsksWithTheSuggestedNameAndAddsTheExtension) {
+  app.docs.emplace_back(core::Document::create("Walk: take 2.", 64, 48, 24, 1), std::nullopt);
+  std::optional<FileDialogRequest> asked;
+  set_file_dialog_hook([&](const FileDialogRequest& r) -> FileDialogAnswer {
+    asked = r;
+    return std::vector<std::filesystem::path>{dir / "walk"};
+  });
+  EXPECT_TRUE(app.save_document(false)) << "a document without a file asks for one";
+  set_file_dialog_hook(nullptr);
+  ASSERT_TRUE(asked.has_value());
+  EXPECT_EQ(asked->kind, FileDialogKind::Save);
+  EXPECT_EQ(asked->suggested_name, "Walk_ take 2.kinu");
+  EXPECT_EQ(app.active_doc().file_path, dir / "walk.kinu");
+  EXPECT_TRUE(std::filesystem::exists(dir / "walk.kinu"));
+  // Cancelled: nothing is saved and nothing said.
+  set_file_dialog_hook([](const FileDialogRequest&) -> FileDialogAnswer { return std::vector<std::filesystem::path>{}; });
+  app.messages.clear();
+  EXPECT_FALSE(app.save_document(true));
+  set_file_dialog_hook(nullptr);
+  EXPECT_TRUE(app.messages.empty());
+}
+
+TEST_F(DocumentsTest, AFailedSaveLeavesTheDocumentUnsavedAndSaysSo) {
+  app.docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
+  ASSERT_TRUE(app.apply_ui_command(core::Command::DocumentRename{"S2"}));
+  EXPECT_FALSE(app.save_document_to(dir / "missing" / "s.kinu"));
+  EXPECT_FALSE(app.active_doc().history.is_saved());
+  EXPECT_FALSE(app.active_doc().file_path.has_value());
+  EXPECT_EQ(app.messages.back().level, NoticeLevel::Error);
+  EXPECT_TRUE(app.messages.back().text.starts_with("Save failed \u2014 the previous file is unchanged. "));
+}
+
+// The scripted-run flag is set once for the process, so this runs in a child of its own.
+void scripted_run_checks(App& app) {
+  app.docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
+  bool asked = false;
+  set_file_dialog_hook([&](const FileDialogRequest&) -> FileDialogAnswer {
+    asked = true;
+    return std::vector<std::filesystem::path>{};
+  });
+  set_scripted_run();
+  const auto said = [&](const char* text) {
+    if (app.messages.empty() || app.messages.back().text != text || app.messages.back().level != NoticeLevel::Warn) {
+      std::fprintf(stderr, "said instead: %s\n", app.messages.empty() ? "" : app.messages.back().text.c_str());
+      std::_Exit(1);
+    }
+  };
+  app.run_action(ActionId::Save);
+  said("Save: this document has no file yet, and a scripted check never opens the Save dialog (it could appear on "
+       "another monitor and take the keyboard focus).");
+  app.run_action(ActionId::ImportToStage);
+  said("Import to Stage: a scripted check never opens a file dialog (it could appear on another monitor and take the "
+       "keyboard focus).");
+  app.run_action(ActionId::Open);
+  said("Open: a scripted check never opens a file dialog (it could appear on another monitor and take the keyboard "
+       "focus).");
+  std::_Exit(asked ? 2 : 0);
+}
+
+TEST_F(DocumentsTest, AScriptedRunNeverOpensADialog) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(scripted_run_checks(app), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(DocumentsTest, ClosingASavedDocumentDeletesItsRecoveryCopy) {
+  app.docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
+  app.docs.emplace_back(core::Document::create("T", 64, 48, 24, 1), std::nullopt);
+  app.active = 1;
+  write_recovery_copy_of_active();
+  const std::string id = app.active_doc().session_id;
+  app.run_action(ActionId::CloseTab);
+  ASSERT_EQ(app.docs.size(), 1u);
+  EXPECT_FALSE(recovery_copy_exists(id));
+}
+
+TEST_F(DocumentsTest, ClosingKeepsTheActiveDocumentAndNeverLeavesTheListEmpty) {
+  for (const char* name : {"A", "B", "C"}) app.docs.emplace_back(core::Document::create(name, 64, 48, 24, 1), std::nullopt);
+  app.active = 2;
+  app.close_document(0, true);
+  EXPECT_EQ(app.active_doc().history.document().name, "C") << "closing a tab before the active one keeps it active";
+  app.close_document(1, true);
+  EXPECT_EQ(app.active_doc().history.document().name, "B");
+  app.close_document(0, true);
+  ASSERT_EQ(app.docs.size(), 1u) << "the last tab gives way to a new untitled document";
+  EXPECT_FALSE(app.active_doc().file_path.has_value());
+}
+
+// --- autosaves
+
+TEST_F(DocumentsTest, AnEditIsAutosavedAfterTenSecondsOfTheClock) {
+  app.prefs.autosave_secs = 3;  // acts as 10
+  app.docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
+  ASSERT_TRUE(app.apply_ui_command(core::Command::DocumentRename{"S2"}));
+  const std::string id = app.active_doc().session_id;
+  advance(9s);
+  app.schedule_autosaves();
+  EXPECT_TRUE(app.pending_autosaves.empty());
+  advance(1s);
+  app.schedule_autosaves();
+  ASSERT_EQ(app.pending_autosaves.size(), 1u);
+  app.wait_for_autosaves(10s);
+  EXPECT_TRUE(recovery_copy_exists(id));
+  EXPECT_TRUE(std::filesystem::exists(app.recovery_folder.value() / (io::sanitize_session_id(id) + ".json")));
+  // Save deletes it.
+  ASSERT_TRUE(app.save_document_to(dir / "s.kinu"));
+  EXPECT_FALSE(recovery_copy_exists(id));
+}
+
+TEST_F(DocumentsTest, ALateAutosaveOfAClosedDocumentDeletesItsOwnCopy) {
+  app.docs.emplace_back(core::Document::create("Keep", 64, 48, 24, 1), std::nullopt);
+  app.docs.emplace_back(core::Document::create("Gone", 64, 48, 24, 1), std::nullopt);
+  app.active = 1;
+  const std::string id = start_autosave_of_an_edit("Gone 2");
+  // The user discards the work while its copy is still being written.
+  app.close_document(1, true);
+  app.wait_for_autosaves(10s);
+  EXPECT_TRUE(app.pending_autosaves.empty());
+  EXPECT_FALSE(recovery_copy_exists(id));
+  EXPECT_TRUE(app.messages.empty() || app.messages.back().level != NoticeLevel::Error);
+}
+
+TEST_F(DocumentsTest, AnAutosaveOvertakenByASaveDeletesItsOwnCopy) {
+  app.docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
+  const std::string id = start_autosave_of_an_edit("S2");
+  ASSERT_TRUE(app.save_document_to(dir / "s.kinu"));
+  // Edited again before the old snapshot's copy arrived: that copy is still stale.
+  ASSERT_TRUE(app.apply_ui_command(core::Command::DocumentRename{"S3"}));
+  app.wait_for_autosaves(10s);
+  EXPECT_FALSE(recovery_copy_exists(id));
+}
+
+TEST_F(DocumentsTest, TheOrderlyEndWaitsForAutosavesBeforeItDeletesTheCopies) {
+  app.docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
+  const std::string id = start_autosave_of_an_edit("S2");
+  app.prepare_exit();
+  EXPECT_TRUE(app.pending_autosaves.empty());
+  EXPECT_FALSE(recovery_copy_exists(id));
+}
+
+// --- imports
+
+TEST_F(DocumentsTest, AnImageGoesOntoTheActiveLayerAtTheStagesCentre) {
+  app.docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
+  DocSession& s = app.active_doc_mut();
+  s.active_layer_id = s.history.document().root.layers.front()->id;
+  const auto png = write_png(dir / "dot.png");
+  app.import_path(png, true);
+  EXPECT_EQ(app.messages.back().text, "Imported " + png.string()) << app.messages.back().text;
+  const core::Document& doc = app.active_doc().history.document();
+  ASSERT_EQ(doc.assets.size(), 1u);
+  const auto& key = doc.root.layers.front()->keys.at(0);
+  ASSERT_EQ(key->elements.size(), 1u);
+  const auto* bitmap = std::get_if<core::BitmapElement>(&key->elements.front()->type);
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(bitmap->asset, doc.assets.begin()->first);
+}
+
+TEST_F(DocumentsTest, AnImageWithoutAnActiveLayerStaysInTheLibrary) {
+  // A session always has an active layer while its timeline has one.
+  core::Document empty = core::Document::create("S", 64, 48, 24, 1);
+  empty.root.layers.clear();
+  app.docs.emplace_back(std::move(empty), std::nullopt);
+  ASSERT_FALSE(app.active_doc().active_layer_id.has_value());
+  const auto png = write_png(dir / "dot.png");
+  app.import_path(png, true);
+  EXPECT_EQ(app.messages.back().level, NoticeLevel::Done);
+  EXPECT_EQ(app.messages.back().text, "Imported " + png.string());
+  const core::Document& doc = app.active_doc().history.document();
+  EXPECT_EQ(doc.assets.size(), 1u);
+  EXPECT_TRUE(doc.root.layers.empty());
+}
+
+TEST_F(DocumentsTest, ASoundGoesOntoANewAudioLayerAtTheCurrentFramesTime) {
+  app.docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
+  app.active_doc_mut().current_frame = 10;
+  const auto wav = write_wav(dir / "beep.WAV");
+  app.import_path(wav, true);
+  const core::Document& doc = app.active_doc().history.document();
+  ASSERT_EQ(doc.assets.size(), 1u);
+  const auto audio = std::find_if(doc.root.layers.begin(), doc.root.layers.end(),
+                                  [](const core::SharedLayer& l) { return l->kind == core::LayerKind::Audio; });
+  ASSERT_NE(audio, doc.root.layers.end());
+  EXPECT_EQ((*audio)->name, "Audio");
+  ASSERT_EQ((*audio)->clips.size(), 1u);
+  EXPECT_EQ((*audio)->clips.front().start, 20'000u);
+  // Import to Library adds the asset only.
+  const core::LayerId audio_layer = (*audio)->id;
+  app.import_path(wav, false);
+  const core::Document& after = app.active_doc().history.document();
+  EXPECT_EQ(after.assets.size(), 2u);
+  EXPECT_EQ((*core::find_layer(after.root.layers, audio_layer))->clips.size(), 1u);
+}
+
+TEST_F(DocumentsTest, AnSvgBecomesANewLayerWithAKeyframeAtTheCurrentFrame) {
+  app.docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
+  app.active_doc_mut().current_frame = 5;
+  const auto svg = write_svg(dir / "Shapes.SVG");
+  const std::size_t layers = app.active_doc().history.document().root.layers.size();
+  const std::size_t steps = app.active_doc().history.undo_steps().size();
+  app.import_path(svg, true);
+  EXPECT_EQ(app.messages.back().text, "Imported 2 shape(s) from 'Shapes.SVG'.");
+  const DocSession& s = app.active_doc();
+  EXPECT_EQ(s.history.undo_steps().size(), steps + 1) << "one undo step";
+  const auto& list = s.history.document().root.layers;
+  ASSERT_EQ(list.size(), layers + 1);
+  const auto added = std::find_if(list.begin(), list.end(), [](const core::SharedLayer& l) { return l->name == "Shapes"; });
+  ASSERT_NE(added, list.end());
+  EXPECT_EQ(s.active_layer_id, (*added)->id);
+  ASSERT_TRUE((*added)->keys.contains(5));
+  EXPECT_EQ((*added)->keys.at(5)->elements.size(), 2u);
+}
+
+TEST_F(DocumentsTest, ImportRefusalsAreReported) {
+  app.docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
+  std::ofstream(dir / "empty.svg") << "";
+  app.import_path(dir / "empty.svg", true);
+  EXPECT_EQ(app.messages.back().level, NoticeLevel::Error);
+  EXPECT_TRUE(app.messages.back().text.starts_with("SVG import of 'empty.svg' failed: ")) << app.messages.back().text;
+  std::ofstream(dir / ".svg") << "<svg/>";
+  app.import_path(dir / ".svg", true);
+  EXPECT_TRUE(app.messages.back().text.starts_with("Import failed: ")) << app.messages.back().text;
+}
+
+}  // namespace
+}  // namespace kinu::app
