@@ -31,7 +31,7 @@ void BM_FrameUpdate(benchmark::State& state) {
     }
   }
   // The Classic workspace remembers its tool; already remembered, nothing is stored while this runs.
-  application.prefs.last_tool = application.tool;
+  application.prefs.last_tool = application.tool_state.tool;
   ui::Context ctx;
   std::vector<double> frame_us;
   for (auto _ : state) {

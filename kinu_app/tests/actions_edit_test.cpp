@@ -2,7 +2,7 @@
 // its marker on the system clipboard), duplicate, delete, selection, the colour pair and the
 // brush sizes; each edit checked on the document and undone back to an equal one.
 #include "action_fixture.hpp"
-#include "doc/view_map.hpp"
+#include "doc/stage_view.hpp"
 #include "path.hpp"
 
 #include <algorithm>
@@ -100,6 +100,7 @@ TEST_F(EditActions, PasteInPlaceWaitsForACopy) {
 }
 
 TEST_F(EditActions, PasteInCenterMovesTheCopiesToTheCanvasCentre) {
+  reset_last_canvas_rect();
   select({11});
   app.run_action(ActionId::StageCopy, &ctx);
   const Rect box = app.stage_clipboard->bounds;
@@ -109,7 +110,7 @@ TEST_F(EditActions, PasteInCenterMovesTheCopiesToTheCanvasCentre) {
   EXPECT_EQ(first_node(*document().root.layers[0]->element_at(0, doc().selection[0])), (Pt{50, 0}));
   // A canvas of 200 × 100 points at the window's corner, the view panned by (40, 40) at zoom 1:
   // its centre (100, 50) shows the stage point (60, 10).
-  app.last_canvas_rect = ui::ScreenRect{{0, 0}, {200, 100}};
+  store_last_canvas_rect(ui::ScreenRect{{0, 0}, {200, 100}});
   app.run_action(ActionId::PasteInCenter, &ctx);
   ASSERT_EQ(doc().selection.size(), 1u);
   const Element* pasted = document().root.layers[0]->element_at(0, doc().selection[0]);
@@ -119,35 +120,6 @@ TEST_F(EditActions, PasteInCenterMovesTheCopiesToTheCanvasCentre) {
   EXPECT_DOUBLE_EQ((moved->x0 + moved->x1) / 2, 60.0);
   EXPECT_DOUBLE_EQ((moved->y0 + moved->y1) / 2, 10.0);
   EXPECT_DOUBLE_EQ(moved->x1 - moved->x0, box.x1 - box.x0);
-}
-
-TEST(StageView, ScreenPointsMapBackToTheStage) {
-  struct Row {
-    const char* name;
-    DocView view;
-    Pt origin;
-    Pt screen;
-    Pt stage;
-  };
-  DocView turned;
-  turned.zoom = 2;
-  turned.rotation_deg = 90;
-  DocView inside = turned;
-  inside.matrix.tx = 5;  // the edited symbol sits 5 units right of the stage origin
-  DocView flat;
-  flat.zoom = 0;
-  const Row rows[] = {
-      {"the initial view", DocView{}, {0, 0}, {140, 50}, {100, 10}},
-      {"zoomed and turned a quarter clockwise", turned, {10, 20}, {50, 70}, {5, 0}},
-      {"inside a moved symbol", inside, {10, 20}, {50, 70}, {0, 0}},
-      {"a view that cannot be inverted", flat, {10, 20}, {50, 70}, {50, 70}},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    const Pt p = screen_to_stage(row.view, row.origin, row.screen);
-    EXPECT_NEAR(p.x, row.stage.x, 1e-9);
-    EXPECT_NEAR(p.y, row.stage.y, 1e-9);
-  }
 }
 
 TEST_F(EditActions, PasteIntoAnotherDocumentRefusesSymbolsAndBitmaps) {
@@ -266,14 +238,14 @@ TEST_F(EditActions, DeleteTakesTheNodeWithSubselectionElseTheElements) {
   use(three);
   select({10});
   doc().node_selection = std::pair{ElementId{10}, 1u};
-  app.tool = ToolKind::Subselection;
+  app.tool_state.tool = ToolKind::Subselection;
   app.run_action(ActionId::Delete, &ctx);
   ASSERT_EQ(ids_of(ink_key(document(), 0).elements), (std::vector<std::uint64_t>{10, 11}));
   EXPECT_EQ(std::get<VectorPath>(ink_key(document(), 0).elements[0]->type).contours.front().nodes.size(), 2u);
   EXPECT_FALSE(doc().node_selection);
   EXPECT_EQ(doc().history.undo_steps().back().label, "Delete Point");
 
-  app.tool = ToolKind::Selection;
+  app.tool_state.tool = ToolKind::Selection;
   select({10, 11});
   app.run_action(ActionId::Delete, &ctx);
   EXPECT_TRUE(ink_key(document(), 0).elements.empty());
@@ -380,7 +352,7 @@ TEST_F(EditActions, BrushSizesStepByOneThenByAFifth) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    app.tool = row.tool;
+    app.tool_state.tool = row.tool;
     doc().active_layer_id = LayerId{row.layer};
     double* size = &app.prefs.brush.size;
     if (row.tool == ToolKind::Pencil) size = &app.prefs.pencil.size;

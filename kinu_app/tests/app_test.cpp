@@ -58,7 +58,7 @@ TEST_F(StartUp, TheFreshDefaultIsClassicWithUntitledDash1) {
   EXPECT_EQ(doc.stage.width, 1920u);
   EXPECT_EQ(doc.stage.height, 1080u);
   EXPECT_EQ(doc.stage.fps.num, 24u);
-  EXPECT_EQ(app.tool, ToolKind::Selection);
+  EXPECT_EQ(app.tool_state.tool, ToolKind::Selection);
   EXPECT_EQ(app.keymap, classic_default_keymap());
   EXPECT_TRUE(app.home_visible);  // wanted, and show_home is on by default
   EXPECT_EQ(app.audio_status, "Audio output unavailable: disabled by KINU_NO_AUDIO (playback runs silently)");
@@ -87,7 +87,7 @@ TEST_F(StartUp, StoredPreferencesChooseTheWorkspaceToolAndZoom) {
     store(row.json);
     App app(creation, LaunchOptions{});
     EXPECT_EQ(app.active_doc().history.document().name, row.doc_name);
-    EXPECT_EQ(app.tool, row.tool);
+    EXPECT_EQ(app.tool_state.tool, row.tool);
     EXPECT_FLOAT_EQ(ctx.zoom_factor(), row.zoom);
     EXPECT_FALSE(app.home_visible);  // not wanted by these options
   }
@@ -201,22 +201,22 @@ TEST_F(Shell, ShiftRightNudgesTheSelectionByTenAsOneCommand) {
 }
 
 TEST_F(Shell, KeysRunTheirActionsAndHeldKeysOnlyStepFrames) {
-  app.tool = ToolKind::Selection;
+  app.tool_state.tool = ToolKind::Selection;
   keys({key(ui::Key::E)});
-  EXPECT_EQ(app.tool, ToolKind::Eraser);
+  EXPECT_EQ(app.tool_state.tool, ToolKind::Eraser);
   keys({key(ui::Key::V, false, false, true)});  // held: only Next and Previous Frame repeat
-  EXPECT_EQ(app.tool, ToolKind::Eraser);
-  app.gesture = true;
+  EXPECT_EQ(app.tool_state.tool, ToolKind::Eraser);
+  app.tool_state.gesture = gesture::Pan{};
   keys({key(ui::Key::H)});
-  EXPECT_EQ(app.tool, ToolKind::Hand);
-  EXPECT_FALSE(app.gesture);  // choosing a tool drops the gesture
+  EXPECT_EQ(app.tool_state.tool, ToolKind::Hand);
+  EXPECT_TRUE(gesture_idle(app.tool_state.gesture));  // choosing a tool drops the gesture
 }
 
 TEST_F(Shell, TheStartScreenRunsOnlyNewOpenAndQuit) {
   app.home_visible = true;
-  app.tool = ToolKind::Selection;
+  app.tool_state.tool = ToolKind::Selection;
   keys({key(ui::Key::E)});
-  EXPECT_EQ(app.tool, ToolKind::Selection);
+  EXPECT_EQ(app.tool_state.tool, ToolKind::Selection);
   EXPECT_TRUE(app.messages.empty());
   keys({key(ui::Key::N, false, true)});  // New runs: not available yet, which it says
   ASSERT_EQ(app.messages.size(), 1u);

@@ -51,11 +51,10 @@ TEST(DocSession, NewSessionAndTitles) {
 
 TEST(DocSession, NewSessionViewAndPanelState) {
   DocSession s(scene(), std::nullopt);
-  EXPECT_EQ(s.view.matrix, Affine{});
+  EXPECT_EQ(s.view.affine, Affine{});
   EXPECT_EQ(s.view.zoom, 1.0);
-  EXPECT_EQ(s.view.pan_x, 40.0f);
-  EXPECT_EQ(s.view.pan_y, 40.0f);
-  EXPECT_EQ(s.view.rotation_deg, 0.0);
+  EXPECT_EQ(s.view.pan, (ui::Vec2{40.0f, 40.0f}));
+  EXPECT_EQ(s.view.rotation, 0.0);
   EXPECT_FALSE(s.view_fitted);
   EXPECT_EQ(s.autosave_revision, 0u);
   // The canvas and timeline keep their own state of a document, and start with none.

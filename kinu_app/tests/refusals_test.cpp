@@ -218,9 +218,9 @@ TEST(ActionRefusals, TweenChecksLookAtEveryTargetLayer) {
 
 TEST(ActionRefusals, ResetViewRotationBelowAMillionthOfADegree) {
   DocSession s(fixture_document(), std::nullopt);
-  s.view.rotation_deg = 0.0000005;
+  s.view.rotation = 0.0000005;
   EXPECT_EQ(refusal(s, ActionId::ResetViewRotation), "The stage is not rotated (View \u203a Rotate View rotates it).");
-  s.view.rotation_deg = -0.01;
+  s.view.rotation = -0.01;
   EXPECT_EQ(refusal(s, ActionId::ResetViewRotation), std::nullopt);
 }
 

@@ -234,7 +234,7 @@ std::optional<std::string> action_refusal(const RefusalView& view, MenuCommand a
       if (s.edit_context.is_root()) return "You are already on the main timeline.";
       return std::nullopt;
     case A::ResetViewRotation:
-      if (std::abs(s.view.rotation_deg) <= rotation_epsilon_deg) return "The stage is not rotated (View \u203a Rotate View rotates it).";
+      if (std::abs(s.view.rotation) <= rotation_epsilon_deg) return "The stage is not rotated (View \u203a Rotate View rotates it).";
       return std::nullopt;
     case A::ArrangeFront: return arrange_refusal(s, core::ArrangeOp::Front);
     case A::ArrangeForward: return arrange_refusal(s, core::ArrangeOp::Forward);

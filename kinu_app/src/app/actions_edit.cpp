@@ -7,7 +7,7 @@
 
 #include "app/action_handlers.hpp"
 #include "app/app.hpp"
-#include "doc/view_map.hpp"
+#include "doc/stage_view.hpp"
 
 namespace kinu::app {
 
@@ -42,7 +42,7 @@ void delete_selection(App& app, MenuCommand, ui::Context*) {
   const DocSession& s = app.active_doc();
   if (!s.active_layer_id) return;
   const auto node = s.node_selection;
-  if (app.tool == ToolKind::Subselection && node && selected(s, node->first)) {
+  if (app.tool_state.tool == ToolKind::Subselection && node && selected(s, node->first)) {
     if (app.apply_ui_command(Command::PathDeleteNode{s.edit_context, *s.active_layer_id, s.current_frame, node->first, node->second})) {
       app.active_doc_mut().node_selection.reset();
     }
@@ -120,9 +120,9 @@ void paste(App& app, MenuCommand action, ui::Context*) {
     app.notice(NoticeLevel::Warn, "Symbols and bitmaps can only be pasted into the document they came from, for now.");
     return;
   }
-  if (action.id == ActionId::PasteInCenter && app.last_canvas_rect) {
-    const ui::ScreenRect& r = *app.last_canvas_rect;
-    const core::Pt centre = screen_to_stage(s.view, {r.min.x, r.min.y}, {r.center().x, r.center().y});
+  const std::optional<ui::ScreenRect> area = last_canvas_rect();
+  if (action.id == ActionId::PasteInCenter && area) {
+    const core::Pt centre = screen_to_stage(s.view, area->min, area->center());
     move_elements(clip.elements, centre.x - (clip.bounds.x0 + clip.bounds.x1) / 2,
                   centre.y - (clip.bounds.y0 + clip.bounds.y1) / 2);
   }
@@ -198,7 +198,7 @@ void brush_size(App& app, MenuCommand action, ui::Context*) {
   const core::Layer* layer = app.active_doc().active_layer();
   double* size = &app.prefs.brush.size;
   const char* name = "Brush";
-  switch (app.tool) {
+  switch (app.tool_state.tool) {
     case ToolKind::Pencil: size = &app.prefs.pencil.size; name = "Pencil"; break;
     case ToolKind::Pen: case ToolKind::Line: case ToolKind::Rectangle: case ToolKind::Oval: case ToolKind::Polygon:
       size = &app.prefs.shape_stroke_width;

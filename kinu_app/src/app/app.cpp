@@ -119,16 +119,32 @@ std::optional<core::ApplyOutcome> panel_edit_command(App& app, const ui::Context
 }
 
 FeatureContext App::feature_context(ui::Context& ctx, Outbox& out) const {
-  return FeatureContext{ctx, docs.empty() ? nullptr : &docs[active_index()], out};
+  FeatureContext fc{ctx, docs.empty() ? nullptr : &docs[active_index()], out};
+  fc.prefs = &prefs;
+  fc.workspace = prefs.workspace;
+  fc.tools = &tool_state;
+  fc.display_scale = ctx.native_pixels_per_point();
+  fc.active_index = docs.empty() ? 0 : active_index();
+  fc.popup_open = popup_open;
+  fc.playing = playback.has_value();
+  fc.camera_preview = camera_preview;
+  fc.canvas_back_at = canvas_back_at;
+  return fc;
 }
 
-void App::apply_effects(const ui::Context& ctx, std::vector<Effect> effects) {
+void App::apply_effects(ui::Context& ctx, std::vector<Effect> effects) {
   for (Effect& posted : effects) {
     std::visit(
         [&](auto& e) {
           using E = std::remove_cvref_t<decltype(e)>;
           if constexpr (std::is_same_v<E, effect::PostNotice>) {
             notice(e.level, std::move(e.text));
+            return;
+          } else if constexpr (std::is_same_v<E, effect::RunAction>) {
+            run_action(e.action, &ctx);
+            return;
+          } else if constexpr (std::is_same_v<E, effect::ShiftViews>) {
+            for (DocSession& s : docs) s.view.pan += e.by;
             return;
           }
           // Everything else acts on the active document.
@@ -145,6 +161,8 @@ void App::apply_effects(const ui::Context& ctx, std::vector<Effect> effects) {
             session.set_frame(e.frame);
           } else if constexpr (std::is_same_v<E, effect::SetView>) {
             session.view = e.view;
+          } else if constexpr (std::is_same_v<E, effect::ViewFitted>) {
+            session.view_fitted = true;
           }
         },
         posted);

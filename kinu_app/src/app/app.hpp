@@ -37,6 +37,7 @@
 #include "prefs/prefs.hpp"
 #include "render.hpp"
 #include "timeline_ui/state.hpp"
+#include "tools/tool_state.hpp"
 #include "ui/shell.hpp"
 #include "workspace/frame.hpp"
 
@@ -70,9 +71,8 @@ class App final : public ui::AppInterface {
   // The open documents in tab order; the active one is at the smaller of `active` and the last index.
   std::vector<DocSession> docs;
   std::size_t active = 0;
-  ToolKind tool = ToolKind::Brush;
-  // A canvas gesture is in progress (the canvas keeps the gesture itself).
-  bool gesture = false;
+  // The current tool, the gesture in progress and the canvas's pen and press state.
+  ToolState tool_state;
   std::optional<Dialog> dialog;
   bool home_visible = false;
   // The start screen showed in the previous frame.
@@ -118,7 +118,11 @@ class App final : public ui::AppInterface {
 
   // --- interaction state between frames
   bool popup_open = false;
-  bool space_held = false;
+  // The input time at which the canvas was shown again after a frame without it; the pen's
+  // contacts right after it start nothing.
+  std::optional<double> canvas_back_at;
+  // The canvas was not shown in the last frame.
+  bool canvas_hidden = false;
   std::optional<ui::Key> clip_key;
   bool paste_seen = false;
   bool text_focus_at_end = false;
@@ -136,8 +140,6 @@ class App final : public ui::AppInterface {
   // Absent until the first copy.
   std::optional<StageClipboard> stage_clipboard;
   std::optional<FrameClipboard> frame_clipboard;
-  // Where the canvas was laid out in the last frame; none before its first layout.
-  std::optional<ui::ScreenRect> last_canvas_rect;
   // Where the workspace frame put its parts in the last frame.
   FrameGeometry workspace_geometry;
   // View state of the features that draw documents, by session id.
@@ -220,7 +222,7 @@ class App final : public ui::AppInterface {
   // What a feature reads while it draws, with `out` for what it changes.
   FeatureContext feature_context(ui::Context& ctx, Outbox& out) const;
   // Carries out a feature's outbox on the active session, in posting order.
-  void apply_effects(const ui::Context& ctx, std::vector<Effect> effects);
+  void apply_effects(ui::Context& ctx, std::vector<Effect> effects);
 
   // --- running and ending
   // Starts a diagnostics recording (reports that this version has none yet).

@@ -6,6 +6,7 @@
 #include <cassert>
 
 #include "app/action_handlers.hpp"
+#include "actions/view_commands.hpp"
 #include "app/app.hpp"
 #include "prefs/store.hpp"
 #include "workspace/layout_rules.hpp"
@@ -27,8 +28,8 @@ void quit(App& app, MenuCommand, ui::Context* ctx) {
 }
 
 void choose_tool(App& app, MenuCommand action, ui::Context*) {
-  app.tool = action.tool_kind();
-  app.gesture = false;
+  app.tool_state.tool = action.tool_kind();
+  app.tool_state.gesture = gesture::Idle{};
 }
 
 void toggle_onion(App& app, MenuCommand, ui::Context*) {
@@ -68,6 +69,12 @@ void toggle_panel_action(App& app, MenuCommand action, ui::Context*) {
   app.prefs_dirty = true;
 }
 
+// The view actions change only the active session's view, centred on the last stage area.
+void view_action(App& app, MenuCommand action, ui::Context*) {
+  if (app.docs.empty()) return;
+  view_command(app.active_doc_mut(), action, last_canvas_rect().value_or(default_view_rect));
+}
+
 void reset_workspace(App& app, MenuCommand, ui::Context*) { app.reset_workspace_layout(app.prefs.workspace); }
 
 void choose_workspace(App& app, MenuCommand action, ui::Context*) { app.set_workspace(action.workspace_kind()); }
@@ -84,6 +91,9 @@ std::array<ActionRow, action_count> build_table() {
   set(ActionId::TogglePanel, toggle_panel_action);
   set(ActionId::ResetWorkspace, reset_workspace);
   set(ActionId::Workspace, choose_workspace);
+  for (std::size_t i = 0; i < action_count; ++i) {
+    if (is_view_action(static_cast<ActionId>(i))) rows[i].handler = view_action;
+  }
   for (const auto family : {edit_action_handlers(), timeline_action_handlers()}) {
     for (const ActionHandlerEntry& e : family) rows[static_cast<std::size_t>(e.id)].handler = e.handler;
   }

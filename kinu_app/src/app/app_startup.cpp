@@ -39,7 +39,9 @@ std::vector<io::RecoveryEntry> scan_recovery_folders(const std::optional<std::fi
 }  // namespace
 
 App::App(Prefs p)
-    : tool(first_tool(p)), prefs(std::move(p)), keymap(resolve_keymap_for(prefs)), render_cache(render::new_render_cache()) {}
+    : prefs(std::move(p)), keymap(resolve_keymap_for(prefs)), render_cache(render::new_render_cache()) {
+  tool_state.tool = first_tool(prefs);
+}
 
 App::App(ui::CreationContext& context, LaunchOptions options) {
   // 1. The preferences; the loader's mark that the file must be rewritten.
@@ -48,7 +50,7 @@ App::App(ui::CreationContext& context, LaunchOptions options) {
   prefs_dirty = prefs.needs_save;
   // 2-4. Keymap of the preferred workspace, the first tool, the render cache.
   keymap = resolve_keymap_for(prefs);
-  tool = first_tool(prefs);
+  tool_state.tool = first_tool(prefs);
   render_cache = render::new_render_cache();
   // 5. The sound cache in the data folder's "audio-cache", else the per-user fallback folder.
   std::optional<std::filesystem::path> audio_folder;

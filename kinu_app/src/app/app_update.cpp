@@ -167,8 +167,8 @@ void App::update_after_interface(ui::Context& ctx, ui::WindowFrame& frame) {
     }
   }
   // 23. The Classic workspace remembers its tool.
-  if (prefs.workspace == WorkspaceKind::Classic && prefs.last_tool != tool) {
-    prefs.last_tool = tool;
+  if (prefs.workspace == WorkspaceKind::Classic && prefs.last_tool != tool_state.tool) {
+    prefs.last_tool = tool_state.tool;
     prefs_dirty = true;
   }
   // 24. Preferences.
@@ -179,7 +179,7 @@ void App::update_after_interface(ui::Context& ctx, ui::WindowFrame& frame) {
 
 void App::settle_documents() {
   for (DocSession& s : docs) s.cancel_tentative_if_deselected();
-  if (gesture) return;
+  if (!gesture_idle(tool_state.gesture)) return;
   std::vector<std::string> errors;
   for (DocSession& s : docs) {
     if (auto e = s.settle_pending_merge()) errors.push_back(e->display());
@@ -212,7 +212,7 @@ void App::handle_keys(ui::Context& ctx, const std::vector<ui::Event>& events) {
       if (k->key != ui::Key::Space && k->key != ui::Key::V) continue;
     }
     if (k->key == ui::Key::Space) {
-      if (!text_focus) space_held = k->pressed;
+      if (!text_focus) tool_state.space_held = k->pressed;
       continue;
     }
     if (k->key == ui::Key::V) {
@@ -250,8 +250,8 @@ void App::handle_keys(ui::Context& ctx, const std::vector<ui::Event>& events) {
     if (k->key == ui::Key::Escape) {
       if (popup_open) continue;
       pending_canvas_press = 0;
-      if (gesture) {
-        gesture = false;
+      if (!gesture_idle(tool_state.gesture)) {
+        tool_state.gesture = gesture::Idle{};
       } else if (!docs.empty()) {
         DocSession& s = active_doc_mut();
         s.selection.clear();

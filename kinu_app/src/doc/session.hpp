@@ -14,21 +14,12 @@
 #include <vector>
 
 #include "command.hpp"
+#include "doc/stage_view.hpp"
 #include "history.hpp"
 #include "json.hpp"
 #include "model.hpp"
 
 namespace kinu::app {
-
-// The canvas view of a document.
-struct DocView {
-  core::Affine matrix;
-  double zoom = 1.0;
-  float pan_x = 40.0f;  // screen pixels
-  float pan_y = 40.0f;
-  double rotation_deg = 0.0;
-  bool operator==(const DocView&) const = default;
-};
 
 // The deferred "draw.merge_down" of moved plain shapes: exactly that command's fields.
 struct PendingMerge {

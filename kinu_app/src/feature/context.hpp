@@ -10,10 +10,14 @@
 #include <variant>
 #include <vector>
 
+#include "actions/menu_command.hpp"
 #include "command.hpp"
 #include "doc/session.hpp"
 #include "model.hpp"
 #include "notices/notices.hpp"
+#include "prefs/prefs.hpp"
+#include "tools/tool_state.hpp"
+#include "ui/geometry.hpp"
 
 namespace kinu::ui {
 class Context;
@@ -45,14 +49,26 @@ struct Select {
 struct SetFrame {
   std::uint32_t frame = 0;
 };
+// The active session's view; view actions and the canvas change nothing else with it.
 struct SetView {
   DocView view;
+};
+// Every open session's pan moved by `by` (the canvas keeps the stage still when its rulers come
+// and go).
+struct ShiftViews {
+  ui::Vec2 by;
+};
+// The active session's first fit is done.
+struct ViewFitted {};
+// An action, run through the one path of every action (refusal, handler, unchanged notice).
+struct RunAction {
+  MenuCommand action;
 };
 
 }  // namespace effect
 
 using Effect = std::variant<effect::Apply, effect::PanelEdit, effect::PostNotice, effect::Select, effect::SetFrame,
-                            effect::SetView>;
+                            effect::SetView, effect::ShiftViews, effect::ViewFitted, effect::RunAction>;
 
 class Outbox {
  public:
@@ -65,6 +81,9 @@ class Outbox {
   void select(std::vector<core::ElementId> ids) { effects_.emplace_back(effect::Select{std::move(ids)}); }
   void set_frame(std::uint32_t frame) { effects_.emplace_back(effect::SetFrame{frame}); }
   void set_view(const DocView& view) { effects_.emplace_back(effect::SetView{view}); }
+  void shift_views(ui::Vec2 by) { effects_.emplace_back(effect::ShiftViews{by}); }
+  void view_fitted() { effects_.emplace_back(effect::ViewFitted{}); }
+  void run_action(MenuCommand action) { effects_.emplace_back(effect::RunAction{action}); }
 
   bool empty() const { return effects_.empty(); }
   // The effects in posting order; the outbox is empty afterwards.
@@ -79,6 +98,19 @@ struct FeatureContext {
   // The active session; null while no document is open.
   const DocSession* session = nullptr;
   Outbox& out;
+
+  // What the canvas and the bars read of the application; null or default where a shell gives none.
+  const Prefs* prefs = nullptr;
+  WorkspaceKind workspace = WorkspaceKind::Classic;
+  const ToolState* tools = nullptr;
+  // The window's native pixels per point when the window system reported one.
+  std::optional<float> display_scale;
+  std::size_t active_index = 0;  // of the active session among the open ones
+  bool popup_open = false;       // a popup menu of the toolkit is open in this frame
+  bool playing = false;
+  bool camera_preview = false;   // the View menu's Camera Preview switch
+  // The input time at which the canvas was shown again after a frame without it.
+  std::optional<double> canvas_back_at;
 
   const core::Document* document() const { return session ? &session->history.document() : nullptr; }
 };

@@ -15,6 +15,7 @@
 #include "raster.hpp"
 #include "region_scope.hpp"
 #include "json.hpp"
+#include "tools/tool_kind.hpp"
 #include "workspace/layout.hpp"
 #include "workspace/layout_rules.hpp"
 
@@ -30,14 +31,7 @@ inline constexpr std::array<std::string_view, 3> layer_height_names{"Short", "Me
 enum class EraserMode : std::uint8_t { Normal, Fills, Lines, WholeObjects };
 inline constexpr std::array<std::string_view, 4> eraser_mode_names{"normal", "fills", "lines", "whole_objects"};
 
-// The fifteen tools; a tool's number is its place here.
-enum class ToolKind : std::uint8_t {
-  Selection, Subselection, FreeTransform, Brush, Pencil, Pen, Line, Rectangle, Oval, Polygon,
-  PaintBucket, Eyedropper, Eraser, Hand, Zoom,
-};
-inline constexpr std::array<std::string_view, 15> tool_kind_names{
-    "Selection", "Subselection", "FreeTransform", "Brush",      "Pencil",     "Pen",    "Line", "Rectangle",
-    "Oval",      "Polygon",      "PaintBucket",   "Eyedropper", "Eraser",     "Hand",   "Zoom"};
+// The tools (ToolKind, stored by name) are the tools module's.
 
 // The paint bucket's sampling scope is the fill command's own (core::SampleScope, core::sample_scope_names).
 

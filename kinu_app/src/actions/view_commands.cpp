@@ -1,0 +1,130 @@
+// The view actions and the zoom presets.
+#include "actions/view_commands.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include "doc/view_fit.hpp"
+
+namespace kinu::app {
+namespace {
+
+// Runs `change` on the view and moves the pan so that the stage point under the canvas centre
+// stays under it.
+template <class Change>
+void about_centre(DocView& view, ui::ScreenRect canvas, Change&& change) {
+  const ui::Vec2 centre = canvas.center();
+  const core::Pt under = screen_to_stage(view, canvas.min, centre);
+  change(view);
+  view.pan += centre - stage_to_screen(view, canvas.min, under);
+}
+
+core::Rect stage_rect(const core::Document& doc) {
+  return core::Rect{0, 0, static_cast<double>(doc.stage.width), static_cast<double>(doc.stage.height)};
+}
+
+bool is_identity(const core::Affine& m) { return m == core::Affine{}; }
+
+void zoom_fit(DocView& view, ui::ScreenRect canvas, const core::Document& doc) {
+  view.rotation = 0;
+  const double sw = doc.stage.width == 0 ? 1.0 : doc.stage.width;
+  const double sh = doc.stage.height == 0 ? 1.0 : doc.stage.height;
+  const double room = 2.0 * view_fit_margin;
+  const double zx = std::max<double>(canvas.width() - room, view_fit_room_min) / sw;
+  const double zy = std::max<double>(canvas.height() - room, view_fit_room_min) / sh;
+  view.zoom = clamp_view_zoom(std::min(zx, zy));
+  view.pan = {static_cast<float>((canvas.width() - view.zoom * sw) / 2),
+              static_cast<float>((canvas.height() - view.zoom * sh) / 2)};
+}
+
+void centre_stage(DocView& view, ui::ScreenRect canvas, const core::Document& doc) {
+  // Through the zoom and rotation alone: the stage's own centre, whatever is edited.
+  DocView turned = view;
+  turned.pan = {};
+  const core::Rect r = stage_rect(doc);
+  const core::Pt mapped = view_matrix(turned).apply({(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2});
+  const ui::Vec2 half = canvas.size() / 2;
+  view.pan = {static_cast<float>(half.x - mapped.x), static_cast<float>(half.y - mapped.y)};
+}
+
+void show_all(DocSession& session, ui::ScreenRect canvas) {
+  DocView& view = session.view;
+  std::optional<core::Rect> content = frame_content_bounds(session);
+  if (content && !is_identity(view.affine)) content = mapped_box(view.affine, *content);
+  if (content) {
+    fit_rect_in_view(view, canvas, *content, view_fit_margin);
+  } else if (session.edit_context.is_root()) {
+    fit_rect_in_view(view, canvas, stage_rect(session.history.document()), view_fit_margin);
+  } else {
+    centre_stage_point(view, canvas, {0, 0});  // the symbol's registration point
+  }
+}
+
+}  // namespace
+
+bool is_view_action(ActionId id) {
+  switch (id) {
+    case ActionId::ZoomIn: case ActionId::ZoomOut: case ActionId::Zoom100: case ActionId::ZoomPercent:
+    case ActionId::ZoomFit: case ActionId::RotateViewCw: case ActionId::RotateViewCcw:
+    case ActionId::ResetViewRotation: case ActionId::CenterStage: case ActionId::ShowFrame: case ActionId::ShowAll:
+      return true;
+    default:
+      return false;
+  }
+}
+
+double wrap_view_rotation(double degrees) {
+  double r = std::fmod(degrees, 360.0);  // keeps the sign of the dividend
+  if (r <= -180.0) r += 360.0;
+  if (r > 180.0) r -= 360.0;
+  return r;
+}
+
+void view_command(DocSession& session, MenuCommand action, ui::ScreenRect canvas) {
+  DocView& view = session.view;
+  const core::Document& doc = session.history.document();
+  const auto set_zoom = [&](double z) { about_centre(view, canvas, [&](DocView& v) { v.zoom = clamp_view_zoom(z); }); };
+  const auto set_rotation = [&](double r) { about_centre(view, canvas, [&](DocView& v) { v.rotation = r; }); };
+  switch (action.id) {
+    case ActionId::ZoomIn: set_zoom(view.zoom * zoom_in_factor); break;
+    case ActionId::ZoomOut: set_zoom(view.zoom * zoom_out_factor); break;
+    case ActionId::Zoom100: set_zoom(1.0); break;
+    case ActionId::ZoomPercent: set_zoom(action.percent / 100.0); break;
+    case ActionId::ZoomFit: zoom_fit(view, canvas, doc); break;
+    case ActionId::RotateViewCw: set_rotation(wrap_view_rotation(view.rotation + view_rotation_step_deg)); break;
+    case ActionId::RotateViewCcw: set_rotation(wrap_view_rotation(view.rotation - view_rotation_step_deg)); break;
+    case ActionId::ResetViewRotation: set_rotation(0.0); break;
+    case ActionId::CenterStage: centre_stage(view, canvas, doc); break;
+    case ActionId::ShowFrame: fit_rect_in_view(view, canvas, stage_rect(doc), view_fit_margin); break;
+    case ActionId::ShowAll: show_all(session, canvas); break;
+    default: break;
+  }
+}
+
+std::vector<ZoomMenuEntry> zoom_menu_entries() {
+  std::vector<ZoomMenuEntry> entries;
+  entries.push_back({"Fit in Window", ActionId::ZoomFit, "Fit the whole stage in the window (the stage rotation is reset)"});
+  const std::array<std::pair<std::uint16_t, MenuCommand>, 6> levels{{{25, MenuCommand::zoom_percent(25)},
+                                                                      {50, MenuCommand::zoom_percent(50)},
+                                                                      {100, ActionId::Zoom100},
+                                                                      {200, MenuCommand::zoom_percent(200)},
+                                                                      {400, MenuCommand::zoom_percent(400)},
+                                                                      {800, MenuCommand::zoom_percent(800)}}};
+  for (const auto& [percent, action] : levels) entries.push_back({std::to_string(percent) + "%", action, {}});
+  entries.push_back({"Show Frame", ActionId::ShowFrame, "Show the whole stage, keeping the stage rotation"});
+  entries.push_back({"Show All", ActionId::ShowAll,
+                     "Show everything on the current frame. An empty frame shows the whole stage; inside a symbol, "
+                     "an empty frame is centered on the symbol's registration point."});
+  return entries;
+}
+
+bool is_zoom_level(MenuCommand action) { return action.id == ActionId::ZoomPercent || action.id == ActionId::Zoom100; }
+
+std::string zoom_percent_text(double zoom) {
+  const double percent = std::round(zoom * 100.0);
+  return std::to_string(static_cast<long long>(percent)) + "%";
+}
+
+}  // namespace kinu::app

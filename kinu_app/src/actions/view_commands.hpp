@@ -1,0 +1,47 @@
+// The view actions (zoom in and out, fixed zooms, fits, view rotation, centring) as changes of a
+// session's view, and the entries of the zoom presets menu.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "actions/menu_command.hpp"
+#include "doc/session.hpp"
+#include "ui/geometry.hpp"
+
+namespace kinu::app {
+
+// The stage area the view actions centre on before the canvas was ever laid out.
+inline constexpr ui::ScreenRect default_view_rect{{0, 0}, {1200, 700}};
+inline constexpr double zoom_in_factor = 1.25;
+inline constexpr double zoom_out_factor = 0.8;
+inline constexpr double view_rotation_step_deg = 15.0;
+// Points left free on every side by Show Frame and Show All; Fit in Window leaves twice 32 in all.
+inline constexpr float view_fit_margin = 32.0f;
+
+// ZoomIn, ZoomOut, Zoom100, ZoomPercent, ZoomFit, RotateViewCw, RotateViewCcw, ResetViewRotation,
+// CenterStage, ShowFrame and ShowAll.
+bool is_view_action(ActionId id);
+
+// Applies one view action to the session's view, with `canvas` the stage area (its centre is the
+// view centre); any other action changes nothing.
+void view_command(DocSession& session, MenuCommand action, ui::ScreenRect canvas);
+
+// (old + step) wrapped into (−180, 180].
+double wrap_view_rotation(double degrees);
+
+struct ZoomMenuEntry {
+  std::string label;
+  MenuCommand action;
+  std::string_view description;  // empty: none
+};
+// "Fit in Window", the percentages 25 to 800, "Show Frame", "Show All", in display order.
+std::vector<ZoomMenuEntry> zoom_menu_entries();
+// A zoom level row (ZoomPercent or Zoom100): the menu separates them from the others.
+bool is_zoom_level(MenuCommand action);
+// The zoom control's text: the zoom × 100 rounded to a whole number, then "%".
+std::string zoom_percent_text(double zoom);
+
+}  // namespace kinu::app

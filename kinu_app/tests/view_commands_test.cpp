@@ -1,0 +1,233 @@
+// The view actions through run_action: zoom steps and their clamps about the view centre, fixed
+// zooms, view rotation and its wrap, Fit in Window, Show Frame, Show All (with content, on an
+// empty frame, inside a symbol), Center the Stage, the default area, and the zoom presets.
+#include "action_fixture.hpp"
+#include "actions/view_commands.hpp"
+#include "doc/stage_view.hpp"
+#include "doc/view_fit.hpp"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace kinu::app {
+namespace {
+
+using namespace kinu::core;
+
+// A stage area of 1000 × 600 points whose top-left corner is at (100, 50).
+const ui::ScreenRect area{{100, 50}, {1100, 650}};
+
+struct ViewActions : testing::ActionFixture {
+  void SetUp() override {
+    testing::ActionFixture::SetUp();
+    store_last_canvas_rect(area);
+  }
+  void TearDown() override { reset_last_canvas_rect(); }
+  DocView& view() { return doc().view; }
+  // The stage point under the area's centre now.
+  Pt under_centre() { return screen_to_stage(view(), area.min, area.center()); }
+};
+
+TEST_F(ViewActions, ZoomStepsKeepTheStagePointUnderTheCentreAndClamp) {
+  struct Row {
+    const char* name;
+    MenuCommand action;
+    double before;
+    double after;
+  };
+  const Row rows[] = {
+      {"Zoom In multiplies by 1.25", ActionId::ZoomIn, 1, 1.25},
+      {"Zoom In at 60 stops at 64", ActionId::ZoomIn, 60, 64},
+      {"Zoom Out multiplies by 0.8", ActionId::ZoomOut, 1, 0.8},
+      {"Zoom 100% sets 1", ActionId::Zoom100, 3.3, 1},
+      {"Zoom 400% sets 4", MenuCommand::zoom_percent(400), 0.5, 4},
+      {"Zoom 25% sets 0.25", MenuCommand::zoom_percent(25), 2, 0.25},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    view() = DocView{};
+    view().zoom = row.before;
+    view().rotation = 30;
+    view().pan = {-120, 75};
+    const Pt before = under_centre();
+    app.run_action(row.action, &ctx);
+    EXPECT_DOUBLE_EQ(view().zoom, row.after);
+    EXPECT_DOUBLE_EQ(view().rotation, 30);
+    const Pt after = under_centre();
+    EXPECT_NEAR(after.x, before.x, 1e-3);
+    EXPECT_NEAR(after.y, before.y, 1e-3);
+    EXPECT_TRUE(doc().history.undo_steps().empty()) << "view actions are not undo steps";
+  }
+}
+
+TEST_F(ViewActions, ZoomOutAtTheSmallestSaysSoAndChangesNothing) {
+  view().zoom = 0.02;
+  const DocView before = view();
+  app.run_action(ActionId::ZoomOut, &ctx);
+  EXPECT_EQ(view(), before);
+  EXPECT_EQ(last().level, NoticeLevel::Info);
+  EXPECT_EQ(last().text, "The stage is already at its smallest magnification.");
+}
+
+TEST_F(ViewActions, RotationStepsWrapIntoTheHalfOpenCircle) {
+  struct Row {
+    const char* name;
+    ActionId action;
+    double before;
+    double after;
+  };
+  const Row rows[] = {
+      {"clockwise from 170", ActionId::RotateViewCw, 170, -175},
+      {"anticlockwise from -170", ActionId::RotateViewCcw, -170, 175},
+      {"anticlockwise from -165 reaches 180", ActionId::RotateViewCcw, -165, 180},
+      {"clockwise from 0", ActionId::RotateViewCw, 0, 15},
+      {"reset", ActionId::ResetViewRotation, -75, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    view() = DocView{};
+    view().zoom = 1.5;
+    view().rotation = row.before;
+    const Pt before = under_centre();
+    app.run_action(row.action, &ctx);
+    EXPECT_DOUBLE_EQ(view().rotation, row.after);
+    EXPECT_DOUBLE_EQ(view().zoom, 1.5);
+    const Pt after = under_centre();
+    EXPECT_NEAR(after.x, before.x, 1e-3);
+    EXPECT_NEAR(after.y, before.y, 1e-3);
+  }
+}
+
+TEST_F(ViewActions, FitInWindowResetsTheRotationAndCentresTheStage) {
+  view().rotation = 45;
+  view().zoom = 7;
+  app.run_action(ActionId::ZoomFit, &ctx);
+  // The 640 × 480 stage in 1000 − 64 by 600 − 64 points: the height decides.
+  EXPECT_DOUBLE_EQ(view().rotation, 0);
+  EXPECT_DOUBLE_EQ(view().zoom, 536.0 / 480.0);
+  const ui::Vec2 top_left = stage_to_screen(view(), area.min, {0, 0});
+  const ui::Vec2 bottom_right = stage_to_screen(view(), area.min, {640, 480});
+  EXPECT_NEAR(top_left.y - area.min.y, 32, 1e-3);
+  EXPECT_NEAR(area.max.y - bottom_right.y, 32, 1e-3);
+  EXPECT_NEAR(top_left.x - area.min.x, area.max.x - bottom_right.x, 1e-3);
+}
+
+TEST_F(ViewActions, FitInWindowOfAZeroSizedStageDividesByOne) {
+  Document flat = Document::create("Flat", 0, 0, 24, 1);
+  use(flat);
+  app.run_action(ActionId::ZoomFit, &ctx);
+  EXPECT_DOUBLE_EQ(view().zoom, 64);
+}
+
+TEST_F(ViewActions, ShowFrameFitsTheStageAndKeepsTheRotation) {
+  view().rotation = 90;
+  app.run_action(ActionId::ShowFrame, &ctx);
+  EXPECT_DOUBLE_EQ(view().rotation, 90);
+  // Turned a quarter, the stage is 480 wide and 640 tall on screen: 536 / 640.
+  EXPECT_NEAR(view().zoom, 536.0 / 640.0, 1e-12);
+  const ui::Vec2 centre = stage_to_screen(view(), area.min, {320, 240});
+  EXPECT_NEAR(centre.x, area.center().x, 1e-3);
+  EXPECT_NEAR(centre.y, area.center().y, 1e-3);
+}
+
+TEST_F(ViewActions, ShowAllFitsWhatTheFrameShows) {
+  const std::optional<Rect> content = frame_content_bounds(doc());
+  ASSERT_TRUE(content);
+  app.run_action(ActionId::ShowAll, &ctx);
+  const ui::Vec2 a = stage_to_screen(view(), area.min, {content->x0, content->y0});
+  const ui::Vec2 b = stage_to_screen(view(), area.min, {content->x1, content->y1});
+  // Centred, inside the 32-point margins, and touching them on the axis that decides.
+  EXPECT_NEAR((a.x + b.x) / 2, area.center().x, 1e-2);
+  EXPECT_NEAR((a.y + b.y) / 2, area.center().y, 1e-2);
+  EXPECT_GE(a.x, area.min.x + 32 - 1e-2);
+  EXPECT_GE(a.y, area.min.y + 32 - 1e-2);
+  const bool touches = std::abs(a.x - (area.min.x + 32)) < 1e-2 || std::abs(a.y - (area.min.y + 32)) < 1e-2;
+  EXPECT_TRUE(touches);
+}
+
+TEST_F(ViewActions, ShowAllOnAnEmptyFrameIsShowFrameOnTheMainTimelineAndOnlyPansInASymbol) {
+  Document empty = fixture::scene();
+  empty.root.layers.resize(1);
+  empty.root.layers[0]->keys.clear();
+  empty.root.layers[0]->keys[0] = fixture::key({});
+  empty.symbols.at(SymbolId{30})->timeline.layers[0]->keys[0] = fixture::key({});
+  use(empty);
+  view().rotation = 30;
+  DocView shown = view();
+  fit_rect_in_view(shown, area, Rect{0, 0, 640, 480}, 32);
+  app.run_action(ActionId::ShowAll, &ctx);
+  EXPECT_EQ(view(), shown);
+
+  doc().edit_context = TimelineRef::of(SymbolId{30});
+  view().zoom = 2.5;
+  app.run_action(ActionId::ShowAll, &ctx);
+  EXPECT_DOUBLE_EQ(view().zoom, 2.5);
+  EXPECT_DOUBLE_EQ(view().rotation, 30);
+  const ui::Vec2 origin = stage_to_screen(view(), area.min, {0, 0});
+  EXPECT_NEAR(origin.x, area.center().x, 1e-3);
+  EXPECT_NEAR(origin.y, area.center().y, 1e-3);
+}
+
+TEST_F(ViewActions, CenterStageKeepsZoomAndRotation) {
+  view().zoom = 0.5;
+  view().rotation = -30;
+  view().pan = {900, -400};
+  app.run_action(ActionId::CenterStage, &ctx);
+  EXPECT_DOUBLE_EQ(view().zoom, 0.5);
+  EXPECT_DOUBLE_EQ(view().rotation, -30);
+  const ui::Vec2 centre = stage_to_screen(view(), area.min, {320, 240});
+  EXPECT_NEAR(centre.x, area.center().x, 1e-3);
+  EXPECT_NEAR(centre.y, area.center().y, 1e-3);
+  app.run_action(ActionId::CenterStage, &ctx);
+  EXPECT_EQ(last().text, "The stage is already centered.");
+}
+
+TEST_F(ViewActions, WithoutACanvasLayoutTheDefaultAreaIsUsed) {
+  reset_last_canvas_rect();
+  app.run_action(ActionId::CenterStage, &ctx);
+  const ui::Vec2 centre = stage_to_screen(view(), {0, 0}, {320, 240});
+  EXPECT_NEAR(centre.x, 600, 1e-3);
+  EXPECT_NEAR(centre.y, 350, 1e-3);
+}
+
+TEST(ZoomPresets, EntriesInOrderWithTheirActions) {
+  struct Row {
+    std::string label;
+    MenuCommand action;
+    bool described;
+  };
+  const std::vector<Row> expected{
+      {"Fit in Window", ActionId::ZoomFit, true},     {"25%", MenuCommand::zoom_percent(25), false},
+      {"50%", MenuCommand::zoom_percent(50), false},  {"100%", ActionId::Zoom100, false},
+      {"200%", MenuCommand::zoom_percent(200), false}, {"400%", MenuCommand::zoom_percent(400), false},
+      {"800%", MenuCommand::zoom_percent(800), false}, {"Show Frame", ActionId::ShowFrame, true},
+      {"Show All", ActionId::ShowAll, true},
+  };
+  const std::vector<ZoomMenuEntry> entries = zoom_menu_entries();
+  ASSERT_EQ(entries.size(), expected.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    SCOPED_TRACE(expected[i].label);
+    EXPECT_EQ(entries[i].label, expected[i].label);
+    EXPECT_EQ(entries[i].action, expected[i].action);
+    EXPECT_EQ(!entries[i].description.empty(), expected[i].described);
+  }
+  EXPECT_EQ(entries[0].description, "Fit the whole stage in the window (the stage rotation is reset)");
+  EXPECT_TRUE(is_zoom_level(ActionId::Zoom100));
+  EXPECT_FALSE(is_zoom_level(ActionId::ShowFrame));
+}
+
+TEST_F(ViewActions, TheZoomTextReadsTheZoomInWholePercent) {
+  EXPECT_EQ(zoom_percent_text(view().zoom), "100%");
+  app.run_action(ActionId::ZoomOut, &ctx);
+  EXPECT_EQ(zoom_percent_text(view().zoom), "80%");
+  app.run_action(ActionId::ZoomIn, &ctx);
+  app.run_action(ActionId::ZoomIn, &ctx);
+  EXPECT_EQ(zoom_percent_text(view().zoom), "125%");
+  EXPECT_EQ(zoom_percent_text(0.02), "2%");
+  EXPECT_EQ(zoom_percent_text(64), "6400%");
+}
+
+}  // namespace
+}  // namespace kinu::app
