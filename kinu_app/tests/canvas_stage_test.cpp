@@ -1,6 +1,9 @@
 // The stage picture: its pixel size, the passes against direct renders, onion frames, the
 // Classic frame, the clip to the stage, and the scratch-copy preview.
+#include "canvas/stage_image.hpp"
 #include "canvas/stage_render.hpp"
+
+#include <functional>
 
 #include <cmath>
 #include <numbers>
@@ -82,9 +85,8 @@ core::Document frames_document() {
 
 void set_view(DocSession& s, double zoom, float pan_x, float pan_y, double rotation) {
   s.view.zoom = zoom;
-  s.view.pan_x = pan_x;
-  s.view.pan_y = pan_y;
-  s.view.rotation_deg = rotation;
+  s.view.pan = {pan_x, pan_y};
+  s.view.rotation = rotation;
 }
 
 Prefs modern_prefs() {
@@ -330,6 +332,192 @@ TEST(StageRender, PreviewIsDrawnFromAScratchCopy) {
   // Unusable sizes give nothing.
   EXPECT_FALSE(render_stage({session, prefs, false}, cache, std::nullopt, 0, 10, 1.0f));
   EXPECT_FALSE(render_stage({session, prefs, false}, cache, std::nullopt, 536'870'912, 1, 1.0f));
+}
+
+}  // namespace
+}  // namespace kinu::app::canvas
+
+namespace kinu::app::canvas {
+namespace {
+
+struct RefreshRig {
+  DocSession session{tween_document(), std::nullopt};
+  Prefs prefs = modern_prefs();
+  ToolState tools;
+  bool playing = false;
+  CanvasState state;
+  render::RenderCache cache = render::new_render_cache();
+  StagePixelSize size{60, 40, 1.0f};
+  int renders = 0;
+
+  StageSources sources() const { return {session, 0, prefs, tools, playing}; }
+  // One canvas frame: true when it rendered.
+  bool frame() {
+    auto done = refresh_stage_render(sources(), cache, state, size);
+    if (!done) return false;
+    // Stands for the texture the panel makes from the first picture.
+    if (!state.stage_texture) state.stage_texture = ui::TextureHandle{};
+    ++renders;
+    return true;
+  }
+};
+
+TEST(StageImageKey, EachInputRendersOnceAndAnUnchangedFrameNothing) {
+  RefreshRig rig;
+  rig.session.current_frame = 1;
+  ASSERT_TRUE(rig.frame());
+  EXPECT_FALSE(rig.frame());
+
+  struct Case {
+    const char* name;
+    std::function<void(RefreshRig&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"revision", [](RefreshRig& r) { ASSERT_TRUE(r.session.apply_command(core::Command::DocumentRename{"Other"})); }},
+      {"frame", [](RefreshRig& r) { r.session.current_frame = 3; }},
+      {"edit context", [](RefreshRig& r) { r.session.edit_context = core::TimelineRef::of(core::SymbolId{50}); }},
+      {"back to the main timeline", [](RefreshRig& r) { r.session.edit_context = core::TimelineRef::root(); }},
+      {"zoom", [](RefreshRig& r) { r.session.view.zoom = 2.0; }},
+      {"pan x", [](RefreshRig& r) { r.session.view.pan.x += 1.0f; }},
+      {"pan y", [](RefreshRig& r) { r.session.view.pan.y -= 0.5f; }},
+      {"rotation", [](RefreshRig& r) { r.session.view.rotation = 15.0; }},
+      {"rotation 0", [](RefreshRig& r) { r.session.view.rotation = 0.0; }},
+      {"rotation −0 against +0", [](RefreshRig& r) { r.session.view.rotation = -0.0; }},
+      {"content matrix", [](RefreshRig& r) { r.session.view.affine.tx = 3.0; }},
+      {"pixel width", [](RefreshRig& r) { r.size.width = 61; }},
+      {"pixel height", [](RefreshRig& r) { r.size.height = 41; }},
+      {"onion on", [](RefreshRig& r) { r.prefs.onion.enabled = true; }},
+      {"onion frames after", [](RefreshRig& r) { r.prefs.onion.after = 3; }},
+      {"onion outline", [](RefreshRig& r) { r.prefs.onion.outline = true; }},
+      {"onion colour", [](RefreshRig& r) { r.prefs.onion.before_color.g = 1; }},
+      {"playback starts with onion on", [](RefreshRig& r) { r.playing = true; }},
+      {"workspace's onion colours", [](RefreshRig& r) { r.prefs.workspace = WorkspaceKind::Classic; }},
+      {"clip to stage", [](RefreshRig& r) { r.prefs.stage_view.classic.clip_to_stage = true; }},
+      {"dark theme", [](RefreshRig& r) { r.prefs.dark_theme = false; }},
+      {"a stroke starts", [](RefreshRig& r) {
+         gesture::Stroke s;
+         s.layer = core::LayerId{1};
+         r.tools.gesture = s;
+       }},
+      {"a stroke sample", [](RefreshRig& r) {
+         std::get<gesture::Stroke>(r.tools.gesture).samples.push_back({3, 4, 1, 0, 0, 0});
+       }},
+      {"a shape drag", [](RefreshRig& r) { r.tools.gesture = gesture::ShapeDrag{{1, 1}, {9, 9}, false}; }},
+      {"the shape drag moves", [](RefreshRig& r) { std::get<gesture::ShapeDrag>(r.tools.gesture).current.x = 10; }},
+      {"Shift on the shape drag", [](RefreshRig& r) { std::get<gesture::ShapeDrag>(r.tools.gesture).constrain = true; }},
+      {"a pen path", [](RefreshRig& r) {
+         r.tools.gesture = gesture::Idle{};
+         r.tools.pen_path = PenPathDraft{core::TimelineRef::root(), r.session.session_id, core::LayerId{1}, 3,
+                                         {core::PathNode{0, {1, 1}, {}, {}, 1.0f}}};
+       }},
+      {"a pen node", [](RefreshRig& r) { r.tools.pen_path->nodes.push_back(core::PathNode{1, {20, 5}, {}, {}, 1.0f}); }},
+      {"a pen handle", [](RefreshRig& r) { r.tools.pen_path->nodes[1].ho = {3, 0}; }},
+      {"the shape stroke width", [](RefreshRig& r) { r.prefs.shape_stroke_width = 5.0; }},
+      {"the fill colour", [](RefreshRig& r) { r.prefs.fill_color.b = 7; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = rig.renders;
+    c.change(rig);
+    EXPECT_TRUE(rig.frame());
+    EXPECT_FALSE(rig.frame());
+    EXPECT_FALSE(rig.frame());
+    EXPECT_EQ(rig.renders, before + 1);
+  }
+
+  // Without onion skin, starting playback changes nothing that is drawn.
+  rig.prefs.onion.enabled = false;
+  ASSERT_TRUE(rig.frame());
+  rig.playing = false;
+  EXPECT_FALSE(rig.frame());
+  // Nor do gestures that the preview does not show.
+  ASSERT_TRUE(std::holds_alternative<gesture::Idle>(rig.tools.gesture));
+  rig.tools.gesture = gesture::Pan{{5, 5}};
+  EXPECT_FALSE(rig.frame());
+  rig.tools.gesture = gesture::Marquee{{1, 1}, {2, 2}, false};
+  EXPECT_FALSE(rig.frame());
+}
+
+TEST(StageImageKey, UnusableSizeKeepsTheOldPictureAndKey) {
+  RefreshRig rig;
+  ASSERT_TRUE(rig.frame());
+  const StageKey kept = *rig.state.stage_key;
+  rig.session.view.zoom = 3.0;
+  EXPECT_FALSE(refresh_stage_render(rig.sources(), rig.cache, rig.state, {0, 40, 1.0f}));
+  EXPECT_EQ(*rig.state.stage_key, kept);
+  EXPECT_TRUE(rig.frame());
+}
+
+TEST(StageImagePreview, GestureIsDrawnFromAScratchCopy) {
+  RefreshRig rig;
+  rig.session.current_frame = 0;
+  rig.session.view = DocView{};
+  rig.session.view.pan = {0, 0};
+  rig.prefs.shape_use_stroke = false;
+  rig.prefs.fill_color = {20, 200, 20, 255};
+  rig.prefs.object_drawing = true;
+  rig.tools.tool = ToolKind::Rectangle;
+  rig.tools.gesture = gesture::ShapeDrag{{30, 2}, {38, 10}, false};
+  const core::Document before = rig.session.history.document();
+  const auto picture = stage_image(rig.sources(), rig.cache, 40, 30, 1.0f);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->pixmap.pixel(34, 6), (core::Rgba8{20, 200, 20, 255}));
+  EXPECT_TRUE(core::Document::eq(rig.session.history.document(), before));
+
+  // A gesture whose command the document refuses (a locked layer) shows the plain document.
+  core::Command lock = core::Command::LayerSetProps{core::TimelineRef::root(), core::LayerId{1}};
+  std::get<core::Command::LayerSetProps>(lock.kind).locked = true;
+  ASSERT_TRUE(rig.session.apply_command(lock));
+  const auto refused = stage_image(rig.sources(), rig.cache, 40, 30, 1.0f);
+  rig.tools.gesture = gesture::Idle{};
+  const auto plain = stage_image(rig.sources(), rig.cache, 40, 30, 1.0f);
+  ASSERT_TRUE(refused && plain);
+  EXPECT_EQ(refused->pixmap, plain->pixmap);
+}
+
+TEST(StageImagePreview, PenPathPreviewOnlyWhereThePathBelongs) {
+  RefreshRig rig;
+  rig.session.current_frame = 2;
+  const auto draft = [&] {
+    return PenPathDraft{core::TimelineRef::root(), rig.session.session_id, core::LayerId{1}, 2,
+                        {core::PathNode{0, {1, 1}, {}, {}, 1.0f}, core::PathNode{1, {20, 5}, {}, {}, 1.0f},
+                         core::PathNode{2, {5, 20}, {}, {}, 1.0f}}};
+  };
+  rig.tools.pen_path = draft();
+  const auto command = pen_path_preview_command(rig.sources());
+  ASSERT_TRUE(command);
+  const auto& add = std::get<core::Command::ElementAdd>(command->kind);
+  EXPECT_EQ(add.layer, core::LayerId{1});
+  EXPECT_EQ(add.frame, 2u);
+  const auto& path = std::get<core::VectorPath>(add.element.type);
+  EXPECT_FALSE(path.contours[0].closed);
+  EXPECT_FALSE(path.fill);
+
+  rig.tools.gesture = gesture::PenPath{2, true};
+  const auto closing = pen_path_preview_command(rig.sources());
+  ASSERT_TRUE(closing);
+  EXPECT_TRUE(std::get<core::VectorPath>(std::get<core::Command::ElementAdd>(closing->kind).element.type).contours[0].closed);
+
+  struct Case {
+    const char* name;
+    std::function<void(PenPathDraft&, DocSession&)> change;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"another session", [](PenPathDraft& d, DocSession&) { d.session = "other"; }},
+           {"another frame", [](PenPathDraft& d, DocSession&) { d.frame = 3; }},
+           {"another layer", [](PenPathDraft& d, DocSession&) { d.layer = core::LayerId{9}; }},
+           {"another timeline", [](PenPathDraft& d, DocSession&) { d.tl = core::TimelineRef::of(core::SymbolId{50}); }},
+           {"no active layer", [](PenPathDraft&, DocSession& s) { s.active_layer_id.reset(); }},
+           {"one node", [](PenPathDraft& d, DocSession&) { d.nodes.resize(1); }},
+       }) {
+    SCOPED_TRACE(c.name);
+    RefreshRig other;
+    other.session.current_frame = 2;
+    other.tools.pen_path = PenPathDraft{core::TimelineRef::root(), other.session.session_id, core::LayerId{1}, 2,
+                                        draft().nodes};
+    c.change(*other.tools.pen_path, other.session);
+    EXPECT_FALSE(pen_path_preview_command(other.sources()));
+  }
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <numbers>
 
 #include "eval.hpp"
 
@@ -195,14 +194,9 @@ core::Rgba8 pasteboard_colour(const Prefs& prefs) {
 }
 
 StageTransforms stage_transforms(const DocView& view, float scale) {
-  const double r = view.rotation_deg * std::numbers::pi / 180.0;
-  const double c = std::cos(r);
-  const double s = std::sin(r);
-  const double z = view.zoom;
-  // Scaled, turned, then panned, all in points; then points to pixels.
-  const core::Affine v{z * c, z * s, -z * s, z * c, static_cast<double>(view.pan_x), static_cast<double>(view.pan_y)};
-  const core::Affine in_pixels = core::affine_then(v, scale_by(scale));
-  return {core::affine_then(view.matrix, in_pixels), in_pixels};
+  // The view in points (scaled, turned, panned), then points to pixels.
+  const core::Affine in_pixels = core::affine_then(view_matrix(view), scale_by(scale));
+  return {core::affine_then(view.affine, in_pixels), in_pixels};
 }
 
 void render_onion_skins(render::RenderCache& cache, const core::Document& doc, core::TimelineRef tl,

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "path.hpp"
+#include "tween.hpp"
 
 namespace kinu::app {
 
@@ -47,7 +48,82 @@ std::optional<core::Pt> edge_crossing(core::Pt p0, core::Pt p1, const core::Rect
   return core::Pt{p0.x + dx * t, p0.y + dy * t};
 }
 
+// The eight handles of a box: place as fractions (u, v) of its size, drag direction (dx, dy).
+struct HandleRow {
+  double u, v, dx, dy;
+};
+constexpr std::array<HandleRow, 8> box_handles{{{0, 0, -1, -1},
+                                               {1, 0, 1, -1},
+                                               {1, 1, 1, 1},
+                                               {0, 1, -1, 1},
+                                               {0.5, 0, 0, -1},
+                                               {1, 0.5, 1, 0},
+                                               {0.5, 1, 0, 1},
+                                               {0, 0.5, -1, 0}}};
+
+float screen_distance(ui::Vec2 a, ui::Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
 }  // namespace
+
+std::array<core::Pt, 4> screen_quad_to_local(const std::array<ui::Vec2, 4>& quad, const DocView& view,
+                                             ui::Vec2 origin, const core::Affine& m) {
+  std::array<core::Pt, 4> out;
+  for (std::size_t i = 0; i < 4; ++i) out[i] = m.apply(screen_to_stage(view, origin, quad[i]));
+  return out;
+}
+
+std::optional<BoxHandleHit> nearest_box_handle(core::Rect box, const core::Affine& element, const DocView& view,
+                                               ui::Vec2 origin, ui::Vec2 pointer, bool edges_only) {
+  std::optional<BoxHandleHit> best;
+  for (const HandleRow& row : box_handles) {
+    if (edges_only && row.dx != 0 && row.dy != 0) continue;
+    const core::Pt local{box.x0 + row.u * (box.x1 - box.x0), box.y0 + row.v * (box.y1 - box.y0)};
+    const float d = screen_distance(stage_to_screen(view, origin, element.apply(local)), pointer);
+    if (!(d <= box_handle_reach_pt)) continue;
+    if (!best || d < best->distance) best = BoxHandleHit{row.dx, row.dy, d};
+  }
+  return best;
+}
+
+std::optional<std::vector<ui::Vec2>> motion_path_screen_points(const core::MotionPath& path, const DocView& view,
+                                                               ui::Vec2 origin) {
+  const auto line = core::motion_path_points(path.contour);
+  if (!line) return std::nullopt;
+  std::vector<ui::Vec2> out;
+  out.reserve(motion_path_preview_points);
+  const double last = static_cast<double>(motion_path_preview_points - 1);
+  for (std::size_t i = 0; i < motion_path_preview_points; ++i) {
+    out.push_back(stage_to_screen(view, origin, core::motion_path_point(*line, static_cast<double>(i) / last)));
+  }
+  return out;
+}
+
+std::vector<ui::Vec2> stage_points_to_screen(std::span<const core::Pt> points, const DocView& view, ui::Vec2 origin) {
+  std::vector<ui::Vec2> out;
+  out.reserve(points.size());
+  for (const core::Pt p : points) out.push_back(stage_to_screen(view, origin, p));
+  return out;
+}
+
+bool path_node_near_pointer(const core::VectorPath& path, core::ElementId id, const DocView& view, ui::Vec2 origin,
+                            ui::Vec2 pointer, std::optional<SelectedNode> selected) {
+  const auto near = [&](core::Pt p) { return screen_distance(stage_to_screen(view, origin, p), pointer) <= path_node_reach_pt; };
+  for (const core::Contour& contour : path.contours) {
+    for (const core::PathNode& node : contour.nodes) {
+      if (near(node.p)) return true;
+      if (!selected || selected->path != id || selected->node != node.id) continue;
+      if (node.hi != core::Pt{} && near({node.p.x + node.hi.x, node.p.y + node.hi.y})) return true;
+      if (node.ho != core::Pt{} && near({node.p.x + node.ho.x, node.p.y + node.ho.y})) return true;
+    }
+  }
+  return false;
+}
+
+core::Pt shape_drag_start(std::optional<ui::Vec2> press, core::Pt stage_point, std::span<const DocSession> sessions,
+                          std::size_t active, ui::Vec2 origin) {
+  if (!press || sessions.empty()) return stage_point;
+  return screen_to_stage(sessions[std::min(active, sessions.size() - 1)].view, origin, *press);
+}
 
 core::Rect union_of_transformed_boxes(const std::vector<PlacedBox>& boxes, core::Rect start) {
   core::Rect out = start;
