@@ -129,5 +129,92 @@ TEST(CanvasGeometry, SceneHitAt) {
   EXPECT_FALSE(scene_hit_at(doc, core::EvalScene{}, {15, 15}, 4.0));
 }
 
+TEST(CanvasGeometry, NearestBoxHandle) {
+  DocView view;
+  view.pan = {0, 0};
+  view.zoom = 2.0;  // the box (0, 0)–(10, 10) spans 20 points
+  const ui::Vec2 origin{100, 50};
+  const core::Rect box{0, 0, 10, 10};
+  struct Case {
+    const char* name;
+    ui::Vec2 pointer;
+    bool edges_only;
+    std::optional<std::pair<double, double>> handle;
+  };
+  const std::vector<Case> cases = {
+      {"on the minimum corner", {100, 50}, false, std::pair{-1.0, -1.0}},
+      {"7 points right of the max corner", {127, 70}, false, std::pair{1.0, 1.0}},
+      {"7.01 points away", {127.01f, 70}, false, std::nullopt},
+      {"middle of the max-x edge", {121, 60}, false, std::pair{1.0, 0.0}},
+      {"corner skipped for edges", {100, 50}, true, std::nullopt},
+      {"edge reached with edges only", {110, 53}, true, std::pair{0.0, -1.0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto hit = nearest_box_handle(box, {}, view, origin, c.pointer, c.edges_only);
+    ASSERT_EQ(hit.has_value(), c.handle.has_value());
+    if (hit) EXPECT_EQ(std::pair(hit->dx, hit->dy), *c.handle);
+  }
+  // A box 4 points square: (101, 51) is √2 from the minimum corner and from the middles of the
+  // two edges beside it; the earliest row wins.
+  const auto tie = nearest_box_handle({0, 0, 2, 2}, {}, view, origin, {101, 51}, false);
+  ASSERT_TRUE(tie);
+  EXPECT_EQ(std::pair(tie->dx, tie->dy), std::pair(-1.0, -1.0));
+  // The element's matrix places the box.
+  const auto moved = nearest_box_handle(box, {1, 0, 0, 1, 50, 0}, view, origin, {200, 50}, false);
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(std::pair(moved->dx, moved->dy), std::pair(-1.0, -1.0));
+}
+
+TEST(CanvasGeometry, PathNodesAndScreenPoints) {
+  DocView view;
+  view.pan = {10, 10};
+  const ui::Vec2 origin{0, 0};
+  core::VectorPath path;
+  path.contours.push_back({{core::PathNode{0, {0, 0}, {}, {}, 1.0f}, core::PathNode{1, {50, 0}, {-20, 0}, {}, 1.0f}}, false});
+  const core::ElementId id{5};
+  EXPECT_TRUE(path_node_near_pointer(path, id, view, origin, {16, 10}, std::nullopt));
+  EXPECT_FALSE(path_node_near_pointer(path, id, view, origin, {16.5f, 10}, std::nullopt));
+  // The in-handle point (30, 0) counts only for the selected node.
+  EXPECT_FALSE(path_node_near_pointer(path, id, view, origin, {40, 10}, std::nullopt));
+  EXPECT_TRUE(path_node_near_pointer(path, id, view, origin, {40, 10}, SelectedNode{id, 1}));
+  EXPECT_FALSE(path_node_near_pointer(path, id, view, origin, {40, 10}, SelectedNode{core::ElementId{6}, 1}));
+  // Zero handles are never tested, even on the selected node: node 0 sits at (10, 10) on screen.
+  EXPECT_FALSE(path_node_near_pointer(path, id, view, origin, {30, 10}, SelectedNode{id, 0}));
+
+  const std::vector<core::Pt> points{{0, 0}, {1, 2}};
+  EXPECT_EQ(stage_points_to_screen(points, view, origin), (std::vector<ui::Vec2>{{10, 10}, {11, 12}}));
+
+  core::MotionPath motion;
+  motion.contour.nodes = {core::PathNode{0, {0, 0}, {}, {}, 1.0f}, core::PathNode{1, {96, 0}, {}, {}, 1.0f}};
+  const auto screen = motion_path_screen_points(motion, view, origin);
+  ASSERT_TRUE(screen);
+  ASSERT_EQ(screen->size(), 97u);
+  EXPECT_EQ(screen->front(), (ui::Vec2{10, 10}));
+  EXPECT_EQ((*screen)[1], (ui::Vec2{11, 10}));
+  EXPECT_EQ(screen->back(), (ui::Vec2{106, 10}));
+  motion.contour.nodes.pop_back();
+  EXPECT_FALSE(motion_path_screen_points(motion, view, origin));
+
+  // The screen quad back on the stage, then through a matrix.
+  const auto quad = screen_quad_to_local({ui::Vec2{10, 10}, {20, 10}, {20, 30}, {10, 30}}, view, origin,
+                                         core::Affine{1, 0, 0, 1, 0, -5});
+  EXPECT_EQ(quad[0], (core::Pt{0, -5}));
+  EXPECT_EQ(quad[2], (core::Pt{10, 15}));
+}
+
+TEST(CanvasGeometry, ShapeDragStart) {
+  std::vector<DocSession> sessions;
+  sessions.emplace_back(core::Document::create("A", 10, 10, 24, 1), std::nullopt);
+  sessions.emplace_back(core::Document::create("B", 10, 10, 24, 1), std::nullopt);
+  sessions[1].view.zoom = 2.0;
+  sessions[1].view.pan = {0, 0};
+  EXPECT_EQ(shape_drag_start(std::nullopt, {3, 4}, sessions, 1, {0, 0}), (core::Pt{3, 4}));
+  EXPECT_EQ(shape_drag_start(ui::Vec2{20, 10}, {3, 4}, sessions, 1, {0, 0}), (core::Pt{10, 5}));
+  // An index past the end means the last session.
+  EXPECT_EQ(shape_drag_start(ui::Vec2{20, 10}, {3, 4}, sessions, 9, {0, 0}), (core::Pt{10, 5}));
+  EXPECT_EQ(shape_drag_start(ui::Vec2{60, 50}, {3, 4}, sessions, 0, {0, 0}), (core::Pt{20, 10}));
+}
+
 }  // namespace
 }  // namespace kinu::app
