@@ -7,12 +7,15 @@
 
 #include "app/app.hpp"
 #include "app/visuals.hpp"
+#include "canvas/panel.hpp"
+#include "canvas/zoom_control.hpp"
 #include "diag/recorder.hpp"
 #include "pointers/pen_queue.hpp"
 #include "prefs/store.hpp"
 #include "archive/fs.hpp"
 #include "util/png.hpp"
 #include "util/util.hpp"
+#include "widgets/layout.hpp"
 #include "widgets/menu.hpp"
 #include "workspace/frame.hpp"
 #include "workspace/toasts.hpp"
@@ -28,6 +31,8 @@ constexpr auto idle_repaint = std::chrono::milliseconds(5000);
 constexpr auto sound_repaint = std::chrono::milliseconds(500);
 constexpr double nudge_step = 1.0;
 constexpr double nudge_step_shift = 10.0;
+// Room the edit bar keeps right of where the zoom control starts, points.
+constexpr float zoom_control_right_room = 72.0f;
 
 std::expected<void, std::string> write_png_file(const std::filesystem::path& path, const ui::WindowImage& image) {
   auto png = io::encode_png(image.width, image.height, image.rgba, true);
@@ -252,7 +257,8 @@ void App::handle_keys(ui::Context& ctx, const std::vector<ui::Event>& events) {
       pending_canvas_press = 0;
       if (!gesture_idle(tool_state.gesture)) {
         tool_state.gesture = gesture::Idle{};
-      } else if (!docs.empty()) {
+      } else if (!docs.empty() && !tool_state.motion_path_pick) {
+        // An armed motion-path pick takes this Escape instead (the canvas cancels it).
         DocSession& s = active_doc_mut();
         s.selection.clear();
         s.node_selection.reset();
@@ -433,9 +439,38 @@ void App::draw_workspace(ui::Context& ctx) {
   host.toasts = [this](ui::Context& c, ui::ScreenRect rect, bool status_bar) {
     toast_area(c, messages, prefs.toast_routine, rect, status_bar);
   };
+  bool canvas_shown = false;
+  host.canvas = [this, &canvas_shown](ui::Context& c, ui::ScreenRect rect) {
+    if (docs.empty()) return;
+    canvas_shown = true;
+    if (canvas_hidden) {
+      canvas_hidden = false;
+      canvas_back_at = c.time();
+    }
+    Outbox out;
+    const FeatureContext fc = feature_context(c, out);
+    canvas::canvas_show(fc, canvas_states[active_doc().session_id], tool_state, rect);
+    apply_effects(c, out.take());
+  };
+  host.edit_bar = [this](ui::Context& c) {
+    if (docs.empty()) return;
+    Outbox out;
+    const FeatureContext fc = feature_context(c, out);
+    // The zoom control sits at the bar's right end, vertically centred.
+    const ui::Vec2 at = widgets::cursor_screen_pos();
+    const ui::Vec2 room = widgets::available_size();
+    widgets::set_cursor_screen_pos({at.x + std::max(0.0f, room.x - zoom_control_right_room),
+                                    at.y + std::max(0.0f, (room.y - canvas::zoom_button_height) / 2)});
+    canvas::zoom_percent_button(fc);
+    apply_effects(c, out.take());
+  };
   workspace_geometry = workspace_frame(ctx, host);
-  // Pen samples made over the start screen never reach a canvas.
-  if (home_visible) pointers::pen_queue_drain();
+  // Pen samples made where no canvas shows (over the start screen, or while the workspace shows
+  // no canvas) never reach one; the canvas notes when it comes back.
+  if (!canvas_shown) {
+    pointers::pen_queue_drain();
+    canvas_hidden = true;
+  }
 }
 
 }  // namespace kinu::app

@@ -1,0 +1,256 @@
+// The canvas panel's pass: layout, view upkeep, pen input, and what the panel paints itself.
+#include "canvas/panel.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <optional>
+#include <string>
+
+#include "app/classic/chrome.hpp"
+#include "canvas/layout.hpp"
+#include "canvas/pen_input.hpp"
+#include "canvas/view_sync.hpp"
+#include "ui/context.hpp"
+#include "ui/painter.hpp"
+#include "ui/response.hpp"
+#include "widgets/access.hpp"
+#include "widgets/hover.hpp"
+#include "widgets/palette.hpp"
+#include "widgets/ui_state.hpp"
+
+namespace kinu::app::canvas {
+namespace {
+
+using widgets::hex;
+
+constexpr ui::Color guide_colour = hex(0x00c4e8);
+constexpr ui::Color guide_drag_colour = hex(0x6ce6ff);
+constexpr ui::Color pointer_mark_colour = hex(0x2f8fff);
+constexpr ui::Color white = ui::Color::white;
+constexpr float hint_text_size = 12;
+constexpr float label_text_size = 11;
+constexpr float rotated_note_size = 10;
+constexpr float ruler_number_size = 9;
+constexpr float ruler_number_size_classic = 10.348837f;
+
+ui::FontId font(float size) { return ui::FontId{size, ui::FontFamily::proportional()}; }
+
+struct RulerColours {
+  ui::Color background, border, ticks;
+};
+RulerColours ruler_colours(bool dark) {
+  return dark ? RulerColours{hex(0x2f2f2f), hex(0x181818), hex(0xb8b8b8)}
+              : RulerColours{hex(0xe6e6e6), hex(0xa0a0a0), hex(0x3c3c3c)};
+}
+
+// A text on a rounded background `pad` points beyond it; returns the background.
+ui::ScreenRect label(const ui::Painter& p, ui::Vec2 at, std::string_view text, float size, ui::Color fill, float pad,
+                     float radius) {
+  const ui::Vec2 extent = p.text_size(text, font(size));
+  const ui::ScreenRect back = ui::ScreenRect::from_min_size(at, extent).expand(pad);
+  p.rect_filled(back, ui::Rounding::from_points(radius), fill);
+  p.text(at, ui::Align2::left_top(), text, font(size), white);
+  return back;
+}
+
+const StageView& stage_view_of(const FeatureContext& fc) {
+  static const StageView defaults;
+  if (fc.prefs == nullptr) return defaults;
+  return fc.workspace == WorkspaceKind::Classic ? fc.prefs->stage_view.classic : fc.prefs->stage_view.modern;
+}
+
+// Step 2: a change of the ruler inset moves every document's pan so that the stage stays put.
+void follow_ruler_inset(const FeatureContext& fc, DocView& view, float inset) {
+  const ui::Id stored_id = ui::make_id("kinu_canvas_ruler_inset");
+  const std::optional<float> stored = fc.ui.memory().get<float>(stored_id);
+  fc.ui.memory().insert(stored_id, inset);
+  if (!stored || *stored == inset) return;
+  const ui::Vec2 by{*stored - inset, *stored - inset};
+  fc.out.shift_views(by);
+  view.pan += by;
+}
+
+void paint_guides(const FeatureContext& fc, const ToolState& tools, const DocView& view, ui::ScreenRect area,
+                  const ui::Painter& p, bool show) {
+  const DocSession& s = *fc.session;
+  if (!s.edit_context.is_root()) return;
+  double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+  for (const ui::Vec2 c : {area.min, ui::Vec2{area.max.x, area.min.y}, area.max, ui::Vec2{area.min.x, area.max.y}}) {
+    const core::Pt q = screen_to_stage(view, area.min, c);
+    left = std::min(left, q.x);
+    top = std::min(top, q.y);
+    right = std::max(right, q.x);
+    bottom = std::max(bottom, q.y);
+  }
+  const auto line = [&](core::GuideAxis axis, double pos, ui::Stroke stroke) {
+    const bool across = axis == core::GuideAxis::Horizontal;
+    const core::Pt a = across ? core::Pt{left - 1, pos} : core::Pt{pos, top - 1};
+    const core::Pt b = across ? core::Pt{right + 1, pos} : core::Pt{pos, bottom + 1};
+    p.line_segment(stage_to_screen(view, area.min, a), stage_to_screen(view, area.min, b), stroke);
+  };
+  const auto* drag = std::get_if<gesture::GuideDrag>(&tools.gesture);
+  if (drag != nullptr && drag->session != s.session_id) drag = nullptr;
+  const std::vector<core::Guide>& guides = s.history.document().stage.guides;
+  if (show) {
+    bool hidden_one = false;
+    for (const core::Guide& g : guides) {
+      // The guide being dragged shows at its new place only.
+      if (drag != nullptr && drag->initial && !hidden_one && g.pos == drag->initial->position &&
+          g.axis == drag->initial->axis) {
+        hidden_one = true;
+        continue;
+      }
+      line(g.axis, g.pos, {1, guide_colour});
+    }
+  }
+  const std::optional<ui::Vec2> pointer = fc.ui.pointer_pos();
+  if (drag == nullptr || !pointer || !area.contains(*pointer)) return;
+  line(drag->current.axis, drag->current.position, {1.5f, guide_drag_colour});
+  char text[64];
+  std::snprintf(text, sizeof text, "%s %.0f px", drag->current.axis == core::GuideAxis::Horizontal ? "y" : "x",
+                drag->current.position);
+  label(p, *pointer + ui::Vec2{12, 10}, text, label_text_size, ui::Color::black_alpha(170), 3, 3);
+}
+
+void held_frame_hint(const FeatureContext& fc, ui::ScreenRect area, const ui::Painter& p, ui::Id panel) {
+  const DocSession& s = *fc.session;
+  const bool auto_keyframe = fc.prefs != nullptr && fc.prefs->auto_keyframe;
+  const std::optional<std::string> text = held_frame_hint_text(s.active_layer(), s.current_frame, fc.playing, auto_keyframe);
+  if (!text) return;
+  const ui::Color fill = auto_keyframe ? ui::Color::from_premultiplied(17, 76, 51, 215)
+                                       : ui::Color::from_premultiplied(25, 25, 29, 215);
+  const ui::ScreenRect back = label(p, area.min + ui::Vec2{8, 8}, *text, hint_text_size, fill, 4, 4);
+  const ui::Response r = ui::interact(fc.ui, back.intersect(p.clip_rect()), panel.with("held_frame_hint"), ui::Sense::hover());
+  widgets::widget_info_canvas_label(fc.ui, r, *text);
+}
+
+void rulers_need_room(const FeatureContext& fc, ui::ScreenRect area, const ui::Painter& p, ui::Id panel) {
+  const ui::ScreenRect back =
+      label(p, area.min + ui::Vec2{6, 4}, rulers_need_room_text, label_text_size, ui::Color::black_alpha(170), 3, 3);
+  const ui::Response r = ui::interact(fc.ui, back.intersect(p.clip_rect()), panel.with("rulers_need_room"), ui::Sense::hover());
+  widgets::widget_info_rulers_hidden(fc.ui, r);
+  widgets::hover_text(fc.ui, r, rulers_need_room_hover());
+}
+
+void paint_rulers(const FeatureContext& fc, const CanvasLayout& l, const DocView& view) {
+  const ui::Painter p = ui::Painter::current(fc.ui).with_clip_rect(l.canvas);
+  const RulerColours colours = ruler_colours(fc.prefs == nullptr || fc.prefs->dark_theme);
+  const ui::ScreenRect& R = l.canvas;
+  const float inset = l.inset;
+  p.rect_filled({R.min, {R.max.x, R.min.y + inset}}, {}, colours.background);
+  p.rect_filled({{R.min.x, R.min.y + inset}, {R.min.x + inset, R.max.y}}, {}, colours.background);
+  p.line_segment({R.min.x, R.min.y + inset - 0.5f}, {R.max.x, R.min.y + inset - 0.5f}, {1, colours.border});
+  p.line_segment({R.min.x + inset - 0.5f, R.min.y}, {R.min.x + inset - 0.5f, R.max.y}, {1, colours.border});
+  const core::Affine m = full_view_matrix(view, l.stage.min);
+  if (axis_aligned(m)) {
+    const ui::FontId number_font = font(widgets::is_classic_fonts_on(fc.ui) ? ruler_number_size_classic : ruler_number_size);
+    const float bottom = R.min.y + inset;
+    for (const RulerTick& t : ruler_ticks(m.a, m.tx, l.stage.min.x, R.max.x)) {
+      p.line_segment({t.at, bottom}, {t.at, bottom - t.length * inset}, {1, colours.ticks});
+      if (t.number) p.text({t.at + 2, R.min.y}, ui::Align2::left_top(), std::to_string(*t.number), number_font, colours.ticks);
+    }
+    const float right = R.min.x + inset;
+    for (const RulerTick& t : ruler_ticks(m.d, m.ty, l.stage.min.y, R.max.y)) {
+      p.line_segment({right, t.at}, {right - t.length * inset, t.at}, {1, colours.ticks});
+      // A quarter turn anticlockwise, reading upwards from just above the tick.
+      if (t.number) {
+        p.text_rotated({R.min.x, t.at - 2}, std::to_string(*t.number), number_font, colours.ticks,
+                       -static_cast<float>(std::numbers::pi / 2));
+      }
+    }
+  } else {
+    p.text({l.stage.min.x + 8, R.min.y + inset / 2}, ui::Align2::left_center(), rotated_rulers_text, font(rotated_note_size),
+           colours.ticks);
+  }
+  const std::optional<ui::Vec2> pointer = fc.ui.pointer_pos();
+  if (!pointer || !R.contains(*pointer)) return;
+  if (pointer->x >= l.stage.min.x) p.line_segment({pointer->x, R.min.y}, {pointer->x, R.min.y + inset}, {1, pointer_mark_colour});
+  if (pointer->y >= l.stage.min.y) p.line_segment({R.min.x, pointer->y}, {R.min.x + inset, pointer->y}, {1, pointer_mark_colour});
+}
+
+void classic_rails(const FeatureContext& fc, const CanvasLayout& l, DocView& view) {
+  const DocSession& s = *fc.session;
+  const core::Stage& stage = s.history.document().stage;
+  const std::optional<EditTransform> edit = s.edit_transform();
+  const bool around_origin = !s.edit_context.is_root() && !(edit && edit->from_main_timeline);
+  const RailSpans spans = classic_rail_spans(view, l.stage.size(), stage.width, stage.height, around_origin);
+  const ui::ScreenRect& A = l.stage;
+  const ui::ScreenRect& R = l.canvas;
+  const classic::RailResult across = classic::classic_scroll_rail(fc.ui, {{A.min.x, A.max.y}, {A.max.x, R.max.y}},
+                                                                  "Scroll the Stage Across", false, spans.across.offset,
+                                                                  spans.across.viewport, spans.across.content);
+  if (across.changed) view.pan.x -= across.offset - spans.across.offset;
+  const classic::RailResult down = classic::classic_scroll_rail(fc.ui, {{A.max.x, A.min.y}, {R.max.x, A.max.y}},
+                                                                "Scroll the Stage Down", true, spans.down.offset,
+                                                                spans.down.viewport, spans.down.content);
+  if (down.changed) view.pan.y -= down.offset - spans.down.offset;
+  ui::Painter::current(fc.ui).rect_filled({A.max, R.max}, {}, fc.ui.dark_theme() ? hex(0x545454) : hex(0xd6d6d6));
+}
+
+// Escape during a motion-path pick cancels it; the pick shows the crosshair meanwhile.
+void motion_path_pick(const FeatureContext& fc, ToolState& tools) {
+  if (!tools.motion_path_pick) return;
+  fc.ui.cursors().set_icon(ui::CursorIcon::Crosshair);
+  for (const ui::Event& e : fc.ui.input().events) {
+    const auto* k = std::get_if<ui::KeyEvent>(&e);
+    if (k == nullptr || !k->pressed || k->key != ui::Key::Escape) continue;
+    tools.motion_path_pick.reset();
+    fc.out.notice(NoticeLevel::Info, "Motion-path pick cancelled.");
+    return;
+  }
+}
+
+}  // namespace
+
+void canvas_show(const FeatureContext& fc, CanvasState& state, ToolState& tools, ui::ScreenRect canvas) {
+  if (fc.session == nullptr) return;
+  const DocSession& session = *fc.session;
+  const StageView& switches = stage_view_of(fc);
+  const bool classic = fc.workspace == WorkspaceKind::Classic;
+  // 1-3. Layout, the inset's shift and the published stage area.
+  const CanvasLayout l = canvas_layout(canvas, switches.rulers, classic);
+  DocView view = session.view;
+  follow_ruler_inset(fc, view, l.inset);
+  store_last_canvas_rect(l.stage);
+  // 4. The widgets.
+  const ui::Id panel = ui::make_id("stage_canvas");
+  const ui::Response stage_widget = ui::interact(fc.ui, l.stage, panel, ui::Sense::click_and_drag());
+  widgets::widget_info_stage_canvas(fc.ui, stage_widget);
+  if (l.inset > 0) {
+    widgets::widget_info_horizontal_ruler(fc.ui, ui::interact(fc.ui, l.ruler_top, panel.with("ruler_horizontal"), ui::Sense::drags()));
+    widgets::widget_info_vertical_ruler(fc.ui, ui::interact(fc.ui, l.ruler_left, panel.with("ruler_vertical"), ui::Sense::drags()));
+  }
+  // 5. The view in step: the content matrix first, so that a symbol entered in place is fitted
+  // where it is shown.
+  view.affine = content_matrix(session, fc.camera_preview);
+  if (!session.view_fitted && l.stage.width() > first_fit_min_width) {
+    first_fit(view, session, l.stage, l.rail);
+    fc.out.view_fitted();
+  }
+  // 6. A pending motion-path pick and its Escape.
+  motion_path_pick(fc, tools);
+  // 8. The pen.
+  tools.pen_claims_press = false;
+  if (fc.prefs == nullptr || fc.prefs->use_wm_pointer) pen_input(fc, tools, view, l.stage);
+  // 13. The stage picture, painted as the stage image left it.
+  const ui::Painter stage_painter = ui::Painter::current(fc.ui).with_clip_rect(l.stage);
+  if (state.stage_texture && state.stage_texture->valid()) {
+    stage_painter.image(*state.stage_texture, l.stage, {{0, 0}, {1, 1}}, white);
+  }
+  // 14. Ruler guides.
+  paint_guides(fc, tools, view, l.stage, stage_painter, switches.show_guides);
+  // 16. Held-frame hint.
+  held_frame_hint(fc, l.stage, stage_painter, panel);
+  // 17-18. Rulers, or the notice that they need room.
+  if (l.inset > 0) {
+    paint_rulers(fc, l, view);
+  } else if (switches.rulers) {
+    rulers_need_room(fc, l.stage, stage_painter, panel);
+  }
+  // 19. Classic rails.
+  if (classic) classic_rails(fc, l, view);
+  if (view != session.view) fc.out.set_view(view);
+}
+
+}  // namespace kinu::app::canvas
