@@ -238,7 +238,8 @@ void canvas_show(const FeatureContext& fc, CanvasState& state, ToolState& tools,
   refresh_stage_image(fc, state, l.stage.size());
   const ui::Painter stage_painter = ui::Painter::current(fc.ui).with_clip_rect(l.stage);
   if (state.stage_texture && state.stage_texture->valid()) {
-    stage_painter.image(*state.stage_texture, l.stage, {{0, 0}, {1, 1}}, white);
+    stage_painter.image(*state.stage_texture, stage_image_rect(l.stage, *state.stage_texture, fc.ui.pixels_per_point()),
+                        {{0, 0}, {1, 1}}, white);
   }
   // 14. Ruler guides.
   paint_guides(fc, tools, view, l.stage, stage_painter, switches.show_guides);

@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <chrono>
+#include <cmath>
 
 #include "canvas/siphash.hpp"
 #include "tools/gesture_command.hpp"
@@ -160,6 +161,12 @@ std::optional<StageRefresh> refresh_stage_render(const StageSources& in, render:
   state.stage_key = std::move(key);
   state.stage_warnings = picture->notes;
   return StageRefresh{std::move(*picture), elapsed.count()};
+}
+
+ui::ScreenRect stage_image_rect(ui::ScreenRect area, const ui::TextureHandle& texture, float pixels_per_point) {
+  const float p = std::isfinite(pixels_per_point) && pixels_per_point > 0.0f ? pixels_per_point : 1.0f;
+  const ui::Vec2 min{std::round(area.min.x * p) / p, std::round(area.min.y * p) / p};
+  return {min, {min.x + static_cast<float>(texture.width()) / p, min.y + static_cast<float>(texture.height()) / p}};
 }
 
 std::optional<ui::TextureHandle> refresh_stage_image(const FeatureContext& fc, CanvasState& state, ui::Vec2 area_pt) {

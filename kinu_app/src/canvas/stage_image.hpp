@@ -57,6 +57,10 @@ struct StageRefresh {
 std::optional<StageRefresh> refresh_stage_render(const StageSources& in, render::RenderCache& cache,
                                                  CanvasState& state, StagePixelSize size);
 
+// Where the picture is painted: the stage area's top-left corner moved onto the pixel grid, and
+// the picture's own size, so that every rendered pixel lands on one screen pixel.
+ui::ScreenRect stage_image_rect(ui::ScreenRect area, const ui::TextureHandle& texture, float pixels_per_point);
+
 // The canvas panel's refresh: the pixel size of `area_pt`, the render when needed, the texture
 // "canvas" made or updated, and the render time stored. The texture to paint, if any.
 std::optional<ui::TextureHandle> refresh_stage_image(const FeatureContext& fc, CanvasState& state, ui::Vec2 area_pt);
