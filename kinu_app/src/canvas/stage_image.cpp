@@ -165,6 +165,10 @@ std::optional<StageRefresh> refresh_stage_render(const StageSources& in, render:
 
 ui::ScreenRect stage_image_rect(ui::ScreenRect area, const ui::TextureHandle& texture, float pixels_per_point) {
   const float p = std::isfinite(pixels_per_point) && pixels_per_point > 0.0f ? pixels_per_point : 1.0f;
+  const bool one_to_one = static_cast<float>(texture.width()) == std::max(1.0f, std::round(area.width() * p)) &&
+                          static_cast<float>(texture.height()) == std::max(1.0f, std::round(area.height() * p));
+  // A picture scaled down to the texture limit (or any other size) is stretched over the area.
+  if (!one_to_one) return area;
   const ui::Vec2 min{std::round(area.min.x * p) / p, std::round(area.min.y * p) / p};
   return {min, {min.x + static_cast<float>(texture.width()) / p, min.y + static_cast<float>(texture.height()) / p}};
 }

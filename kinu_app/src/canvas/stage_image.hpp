@@ -57,8 +57,9 @@ struct StageRefresh {
 std::optional<StageRefresh> refresh_stage_render(const StageSources& in, render::RenderCache& cache,
                                                  CanvasState& state, StagePixelSize size);
 
-// Where the picture is painted: the stage area's top-left corner moved onto the pixel grid, and
-// the picture's own size, so that every rendered pixel lands on one screen pixel.
+// Where the picture is painted: a picture of the area's pixel size at the area's top-left corner
+// moved onto the pixel grid, so that every rendered pixel lands on one screen pixel; a picture
+// of another size (scaled down to the texture limit) over the whole area.
 ui::ScreenRect stage_image_rect(ui::ScreenRect area, const ui::TextureHandle& texture, float pixels_per_point);
 
 // The canvas panel's refresh: the pixel size of `area_pt`, the render when needed, the texture
