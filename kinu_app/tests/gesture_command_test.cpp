@@ -1,9 +1,9 @@
 // Gestures into commands, shapes from drags, and the free-transform matrices.
-#include "tools/gesture_command.hpp"
+#include "gestures/gesture_command.hpp"
 
 #include "../../kinu_core/tests/model_fixture.hpp"
-#include "tools/shape_drag.hpp"
-#include "tools/transform_matrix.hpp"
+#include "gestures/shape_drag.hpp"
+#include "gestures/transform_matrix.hpp"
 
 #include <cmath>
 #include <functional>

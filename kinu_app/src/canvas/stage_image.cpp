@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "canvas/siphash.hpp"
-#include "tools/gesture_command.hpp"
+#include "gestures/gesture_command.hpp"
 #include "tools/pen_path.hpp"
 #include "ui/context.hpp"
 

@@ -9,7 +9,7 @@
 #include "doc/session.hpp"
 #include "prefs/prefs.hpp"
 #include "tools/tool_state.hpp"
-#include "tools/transform_matrix.hpp"
+#include "gestures/transform_matrix.hpp"
 
 namespace kinu::app {
 

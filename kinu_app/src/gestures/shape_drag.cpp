@@ -1,5 +1,5 @@
 // Shapes from drags.
-#include "tools/shape_drag.hpp"
+#include "gestures/shape_drag.hpp"
 
 #include <algorithm>
 #include <array>

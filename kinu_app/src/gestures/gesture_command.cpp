@@ -1,10 +1,10 @@
 // Gestures into commands.
-#include "tools/gesture_command.hpp"
+#include "gestures/gesture_command.hpp"
 
 #include <cmath>
 
 #include "path.hpp"
-#include "tools/shape_drag.hpp"
+#include "gestures/shape_drag.hpp"
 
 namespace kinu::app {
 

@@ -1,5 +1,5 @@
 // Free-transform matrices.
-#include "tools/transform_matrix.hpp"
+#include "gestures/transform_matrix.hpp"
 
 #include <array>
 #include <cmath>
