@@ -13,16 +13,26 @@ namespace {
 
 using namespace kinu;
 
-core::Document document_of(std::size_t elements) {
+// Strokes spread over the whole stage, each eight times the bench stroke's size, so that the
+// picture is drawn everywhere rather than in one corner.
+core::Document spread_document(std::size_t elements) {
   core::Document doc = core::Document::create("Scene", 1920, 1080, 24, 1);
   core::Layer& layer = core::shared_layer_mut(doc.root.layers.front());
   core::Keyframe& key = core::shared_mut(layer.keys.begin()->second);
-  for (std::size_t i = 0; i < elements; ++i) key.elements.push_back(core::bench::stroke(doc.next_id++));
+  for (std::size_t i = 0; i < elements; ++i) {
+    core::SharedElement e = core::bench::stroke(doc.next_id++);
+    auto& path = std::get<core::VectorPath>(e->type);
+    const double x = static_cast<double>((i * 37) % 1800);
+    const double y = static_cast<double>((i * 53) % 1000);
+    for (core::PathNode& n : path.contours.front().nodes) n.p = {x + n.p.x * 8, y + n.p.y * 8};
+    path.stroke->width = 3.0;
+    key.elements.push_back(std::move(e));
+  }
   return doc;
 }
 
 struct Stage {
-  app::DocSession session{document_of(1000), std::nullopt};
+  app::DocSession session{spread_document(1000), std::nullopt};
   app::Prefs prefs;
   app::ToolState tools;
   app::canvas::CanvasState state;

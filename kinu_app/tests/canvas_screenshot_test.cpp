@@ -15,6 +15,7 @@
 #include "eval.hpp"
 #include "prefs/store.hpp"
 #include "render.hpp"
+#include "stage_fixture.hpp"
 #include "util/png.hpp"
 
 namespace kinu::app {
@@ -26,44 +27,7 @@ constexpr core::Rgba8 modern_pasteboard{0x3a, 0x3a, 0x3e, 255};
 // Stage 400 × 300 on a pale yellow; a red 60-unit square tweened from (40, 40) on frame 0 to
 // (300, 200) on frame 8.
 core::Document tween_document() {
-  core::Document doc = core::Document::create("Tween", 400, 300, 24, 1);
-  doc.stage.background = paper;
-  auto symbol = std::make_shared<core::SymbolDef>();
-  symbol->id = core::SymbolId{50};
-  symbol->name = "Box";
-  auto inner = std::make_shared<core::Layer>(
-      core::Layer::create(core::LayerId{51}, "Layer 1", core::LayerKind::Normal, {1, 2, 3, 255}, 1));
-  core::VectorPath square;
-  square.id = core::ElementId{52};
-  square.contours.push_back({{core::PathNode{0, {0, 0}, {}, {}, 1.0f}, core::PathNode{1, {60, 0}, {}, {}, 1.0f},
-                              core::PathNode{2, {60, 60}, {}, {}, 1.0f}, core::PathNode{3, {0, 60}, {}, {}, 1.0f}},
-                             true});
-  square.fill = core::Paint{core::Paint::Solid{{200, 30, 30, 255}}};
-  auto inner_key = std::make_shared<core::Keyframe>();
-  inner_key->elements.push_back(std::make_shared<core::Element>(core::Element{square}));
-  inner->keys[0] = inner_key;
-  symbol->timeline.layers.push_back(inner);
-  doc.symbols.emplace(symbol->id, symbol);
-
-  const auto key_with = [](std::uint64_t id, double x, double y) {
-    core::SymbolInstance inst;
-    inst.id = core::ElementId{id};
-    inst.link = 1;
-    inst.symbol = core::SymbolId{50};
-    inst.xform.x = x;
-    inst.xform.y = y;
-    auto key = std::make_shared<core::Keyframe>();
-    key->elements.push_back(std::make_shared<core::Element>(core::Element{inst}));
-    return key;
-  };
-  auto& layer = core::shared_layer_mut(doc.root.layers[0]);
-  layer.length = 10;
-  layer.keys.clear();
-  layer.keys[0] = key_with(10, 40, 40);
-  layer.keys[0]->tween = core::Tween{};
-  layer.keys[8] = key_with(11, 300, 200);
-  doc.next_id = 100;
-  return doc;
+  return fixture::tweened_box_document({400, 300, paper, 60, {200, 30, 30, 255}, {40, 40}, {300, 200}, 8, 10});
 }
 
 bool same(const std::uint8_t* p, core::Rgba8 c) { return p[0] == c.r && p[1] == c.g && p[2] == c.b; }

@@ -13,6 +13,7 @@
 #include "doc/session.hpp"
 #include "eval.hpp"
 #include "render.hpp"
+#include "stage_fixture.hpp"
 
 namespace kinu::app::canvas {
 namespace {
@@ -22,55 +23,10 @@ using core::Pt;
 constexpr core::Rgba8 red{200, 30, 30, 255};
 constexpr core::Rgba8 white{255, 255, 255, 255};
 
-core::SharedElement square(std::uint64_t id, double x, double y, double side, core::Rgba8 colour) {
-  core::VectorPath p;
-  p.id = core::ElementId{id};
-  p.contours.push_back({{core::PathNode{0, {x, y}, {}, {}, 1.0f}, core::PathNode{1, {x + side, y}, {}, {}, 1.0f},
-                         core::PathNode{2, {x + side, y + side}, {}, {}, 1.0f},
-                         core::PathNode{3, {x, y + side}, {}, {}, 1.0f}},
-                        true});
-  p.fill = core::Paint{core::Paint::Solid{colour}};
-  return std::make_shared<core::Element>(core::Element{std::move(p)});
-}
+using fixture::key_of;
+using fixture::square;
 
-core::SharedKeyframe key_of(core::ElementList elements) {
-  auto k = std::make_shared<core::Keyframe>();
-  k->elements = std::move(elements);
-  return k;
-}
-
-// Stage 40 × 30; symbol 50 is a 10-unit red square; layer 1 tweens an instance of it from
-// (5, 5) at frame 0 to (25, 15) at frame 4, length 6.
-core::Document tween_document() {
-  core::Document doc = core::Document::create("Tween", 40, 30, 24, 1);
-  auto symbol = std::make_shared<core::SymbolDef>();
-  symbol->id = core::SymbolId{50};
-  symbol->name = "Box";
-  auto inner = std::make_shared<core::Layer>(core::Layer::create(core::LayerId{51}, "Layer 1", core::LayerKind::Normal,
-                                                                 {1, 2, 3, 255}, 1));
-  inner->keys[0] = key_of({square(52, 0, 0, 10, red)});
-  symbol->timeline.layers.push_back(inner);
-  doc.symbols.emplace(symbol->id, symbol);
-
-  const auto instance_at = [](std::uint64_t id, double x, double y) {
-    core::SymbolInstance inst;
-    inst.id = core::ElementId{id};
-    inst.link = 1;
-    inst.symbol = core::SymbolId{50};
-    inst.xform.x = x;
-    inst.xform.y = y;
-    return std::make_shared<core::Element>(core::Element{inst});
-  };
-  auto& layer = core::shared_layer_mut(doc.root.layers[0]);
-  layer.length = 6;
-  layer.keys.clear();
-  auto first = key_of({instance_at(10, 5, 5)});
-  first->tween = core::Tween{};
-  layer.keys[0] = first;
-  layer.keys[4] = key_of({instance_at(11, 25, 15)});
-  doc.next_id = 100;
-  return doc;
-}
+core::Document tween_document() { return fixture::tweened_box_document({}); }
 
 // A layer with a 4-unit square at x = 2 + 8·f on frames f = 0 … 3.
 core::Document frames_document() {

@@ -4,6 +4,7 @@
 #include "../../kinu_core/tests/model_fixture.hpp"
 #include "gestures/shape_drag.hpp"
 #include "gestures/transform_matrix.hpp"
+#include "stage_fixture.hpp"
 
 #include <cmath>
 #include <functional>
@@ -300,19 +301,10 @@ TEST(TransformMatrix, MatchesTheDisplayedTweenedElement) {
   // An instance tweened from (5, 5) at frame 0 to (25, 15) at frame 4 shows at (15, 10) on frame 2.
   core::Document doc = core::fixture::scene();
   auto& layer = core::shared_layer_mut(doc.root.layers[0]);
-  const auto instance_at = [](std::uint64_t id, double x, double y) {
-    core::SymbolInstance inst;
-    inst.id = core::ElementId{id};
-    inst.link = 1;
-    inst.symbol = core::SymbolId{30};
-    inst.xform.x = x;
-    inst.xform.y = y;
-    return std::make_shared<core::Element>(core::Element{inst});
-  };
   layer.keys.clear();
-  layer.keys[0] = core::fixture::key({instance_at(60, 5, 5)});
+  layer.keys[0] = core::fixture::key({fixture::instance_at(60, core::SymbolId{30}, 5, 5)});
   core::shared_keyframe_mut(layer.keys[0]).tween = core::Tween{};
-  layer.keys[4] = core::fixture::key({instance_at(61, 25, 15)});
+  layer.keys[4] = core::fixture::key({fixture::instance_at(61, core::SymbolId{30}, 25, 15)});
   DocSession session(doc, std::nullopt);
   session.current_frame = 2;
   session.selection = {core::ElementId{60}};

@@ -3,26 +3,15 @@
 
 #include <cmath>
 
-#include "path.hpp"
 #include "gestures/shape_drag.hpp"
+#include "path.hpp"
 
 namespace kinu::app {
 
 namespace {
 
 constexpr double identity_eps = 1e-12;
-constexpr double singular_det = 1e-12;
 constexpr double handle_length_eps = 1e-12;
-
-bool finite(const core::Affine& m) {
-  return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) &&
-         std::isfinite(m.tx) && std::isfinite(m.ty);
-}
-
-bool usable(const core::Affine& m) {
-  const double det = m.a * m.d - m.b * m.c;
-  return std::isfinite(det) && std::abs(det) >= singular_det;
-}
 
 // The transform matrix about its pivot of an element that has one (instances and bitmaps).
 std::optional<core::Affine> element_matrix(const core::Element& e) {
@@ -162,14 +151,14 @@ core::Affine transform_match_display(const core::Affine& m, const DocSession& se
     return m;
   }
   const auto pair = displayed_and_stored_matrices(session, auto_keyframe);
-  if (!pair || !usable(pair->displayed) || !usable(pair->stored)) return m;
+  if (!pair) return m;
   const auto d_inv = pair->displayed.inverse();
   const auto s_inv = pair->stored.inverse();
   if (!d_inv || !s_inv) return m;
   // Applied right to left: S⁻¹ first, S last.
   const core::Affine out = core::affine_then(
       core::affine_then(core::affine_then(core::affine_then(*s_inv, pair->displayed), m), *d_inv), pair->stored);
-  return finite(out) ? out : m;
+  return core::is_finite(out) ? out : m;
 }
 
 std::optional<core::Command> gesture_to_command(const GestureCommandInput& in) {

@@ -5,11 +5,12 @@
 #include <cmath>
 #include <numbers>
 
+#include "path.hpp"
+
 namespace kinu::app {
 
 namespace {
 
-constexpr double singular_det = 1e-12;
 constexpr double edge_eps = 1e-6;
 // A pivot within this fraction of the frame's size of the dragged edge counts as on it.
 constexpr double on_edge_fraction = 0.02;
@@ -17,23 +18,12 @@ constexpr double scale_factor_min = 0.001;
 constexpr double shift_rotation_step = 15.0;
 constexpr double degrees = 180.0 / std::numbers::pi;
 
-bool usable(const core::Affine& m) {
-  const double det = m.a * m.d - m.b * m.c;
-  return std::isfinite(det) && std::abs(det) >= singular_det;
-}
-
-bool finite(const core::Affine& m) {
-  return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) &&
-         std::isfinite(m.tx) && std::isfinite(m.ty);
-}
-
 // B · L · B⁻¹: a matrix of the frame's local space carried onto the stage.
 std::optional<core::Affine> conjugate(const core::Affine& b, const core::Affine& local) {
-  if (!usable(b)) return std::nullopt;
   const auto inv = b.inverse();
   if (!inv) return std::nullopt;
   const core::Affine out = core::affine_then(core::affine_then(*inv, local), b);
-  if (!finite(out)) return std::nullopt;
+  if (!core::is_finite(out)) return std::nullopt;
   return out;
 }
 
@@ -60,7 +50,6 @@ core::Affine move_matrix(core::Pt press, core::Pt current) {
 
 std::optional<core::Affine> scale_matrix(double ax, double ay, core::Pt press, core::Pt current, const FrameAtPress& frame,
                                          core::Pt pivot, bool shift, bool alt) {
-  if (!usable(frame.matrix)) return std::nullopt;
   const auto inv = frame.matrix.inverse();
   if (!inv) return std::nullopt;
   const core::Rect& r = frame.rect;
@@ -134,13 +123,12 @@ std::optional<core::Affine> rotate_matrix(core::Pt press, core::Pt current, cons
   const double c = std::cos(rad);
   const double s = std::sin(rad);
   const core::Affine out{c, s, -s, c, centre.x - c * centre.x + s * centre.y, centre.y - s * centre.x - c * centre.y};
-  if (!finite(out)) return std::nullopt;
+  if (!core::is_finite(out)) return std::nullopt;
   return out;
 }
 
 std::optional<core::Affine> skew_matrix(double ax, double ay, core::Pt press, core::Pt current, const FrameAtPress& frame,
                                         core::Pt pivot, bool alt) {
-  if (!usable(frame.matrix)) return std::nullopt;
   const auto inv = frame.matrix.inverse();
   if (!inv) return std::nullopt;
   const core::Rect& r = frame.rect;
