@@ -184,6 +184,13 @@ TEST(StageRender, OnionFramesOffTheStartMoveTowardTheCurrentFrame) {
   EXPECT_NE(picture->pixmap.pixel(4, 5), white);  // frame 0's square, tinted
   EXPECT_EQ(picture->pixmap.pixel(28, 5), white);  // frame 3's place stays empty
 
+  // The largest count reaches no further and draws the same nearest frame at once.
+  prefs.onion.before = UINT32_MAX;
+  const auto far = render_stage({session, prefs, false}, cache, std::nullopt, 40, 10, 1.0f);
+  ASSERT_TRUE(far);
+  EXPECT_EQ(far->pixmap, picture->pixmap);
+  prefs.onion.before = 3;
+
   // During playback no onion frame is drawn.
   const auto playing = render_stage({session, prefs, true}, cache, std::nullopt, 40, 10, 1.0f);
   ASSERT_TRUE(playing);

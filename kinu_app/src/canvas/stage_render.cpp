@@ -212,17 +212,12 @@ void render_onion_skins(render::RenderCache& cache, const core::Document& doc, c
   const double m = std::clamp(params.tint_strength, 0.0, 1.0);
   const auto mf = static_cast<float>(m);
 
+  // The farthest distance that still lands inside the timeline on this side: a frame off either
+  // end moves toward the current one, taken in one step (the counts are not bounded).
+  const std::int64_t current = frame;
+  const std::int64_t reach = direction < 0 ? current : length - 1 - current;
   core::EvalScene scene;
-  for (std::int64_t d = n; d >= 1; --d) {
-    // A frame off either end moves toward the current one; none left ends the side.
-    std::int64_t near = d;
-    while (near > 0) {
-      const std::int64_t f = static_cast<std::int64_t>(frame) + near * direction;
-      if (f >= 0 && f < length) break;
-      --near;
-    }
-    if (near == 0) return;
-    d = near;
+  for (std::int64_t d = std::min(n, reach); d >= 1; --d) {
     const std::int64_t f = static_cast<std::int64_t>(frame) + d * direction;
     double factor = 0.0;
     if (params.classic_falloff) {
