@@ -485,3 +485,72 @@ TEST(StageImagePreview, PenPathPreviewOnlyWhereThePathBelongs) {
 
 }  // namespace
 }  // namespace kinu::app::canvas
+
+namespace kinu::app::canvas {
+namespace {
+
+TEST(StageRender, SymbolEditsDimTheEnclosingLevelOrClearToTheBackground) {
+  core::Document doc = tween_document();
+  core::shared_keyframe_mut(core::shared_layer_mut(doc.root.layers[0]).keys.at(0))
+      .elements.push_back(square(20, 28, 18, 6, {20, 20, 220, 255}));
+  DocSession session(doc, std::nullopt);
+  set_view(session, 1.0, 4.0f, 0.0f, 0.0);
+  session.edit_context = core::TimelineRef::of(core::SymbolId{50});
+  session.active_layer_id = core::LayerId{51};
+  const Prefs prefs = modern_prefs();
+  render::RenderCache cache = render::new_render_cache();
+
+  // Opened from the library: the whole picture in the stage colour, no pasteboard.
+  const auto alone = render_stage({session, prefs, false}, cache, std::nullopt, 48, 30, 1.0f);
+  ASSERT_TRUE(alone);
+  EXPECT_EQ(alone->pixmap.pixel(1, 1), white);
+  EXPECT_EQ(alone->pixmap.pixel(31, 21), white);  // the main timeline is not shown
+  EXPECT_EQ(alone->pixmap.pixel(8, 4), red);      // the symbol's square at its origin, moved by the pan
+
+  // In place through instance 10 at (5, 5): the main timeline dimmed to 0.35 behind the symbol,
+  // without the instance being edited, and the pasteboard around the stage.
+  session.edit_path = {EditPathEntry{core::TimelineRef::root(), core::LayerId{1}, true, core::LayerId{1},
+                                     core::ElementId{10}, DocView{}, 0}};
+  session.view.affine = core::Affine{1, 0, 0, 1, 5, 5};
+  const auto in_place = render_stage({session, prefs, false}, cache, std::nullopt, 48, 30, 1.0f);
+  ASSERT_TRUE(in_place);
+  EXPECT_EQ(in_place->pixmap.pixel(1, 1), pasteboard_colour(prefs));
+  const core::Rgba8 dimmed = in_place->pixmap.pixel(4 + 31, 21);
+  EXPECT_NEAR(dimmed.r, 255 * 0.65 + 20 * 0.35, 1.5);
+  EXPECT_NEAR(dimmed.b, 255 * 0.65 + 220 * 0.35, 1.5);
+  EXPECT_EQ(in_place->pixmap.pixel(4 + 10, 10), red);  // the edited content, undimmed
+}
+
+TEST(StageRender, UnlockedMaskLayersAreTinted) {
+  core::Document doc = core::Document::create("Mask", 20, 20, 24, 1);
+  auto mask = std::make_shared<core::Layer>(
+      core::Layer::create(core::LayerId{2}, "Mask", core::LayerKind::Normal, {0, 0, 255, 255}, 1));
+  mask->role = core::LayerRole::Mask;
+  mask->keys[0] = key_of({square(20, 5, 5, 10, {0, 0, 0, 255})});
+  auto& masked = core::shared_layer_mut(doc.root.layers[0]);
+  masked.parent = core::LayerId{2};
+  masked.keys[0] = key_of({square(10, 0, 0, 20, red)});
+  doc.root.layers.insert(doc.root.layers.begin(), mask);
+  doc.next_id = 100;
+  DocSession session(doc, std::nullopt);
+  set_view(session, 1.0, 0.0f, 0.0f, 0.0);
+  const Prefs prefs = modern_prefs();
+  render::RenderCache cache = render::new_render_cache();
+
+  const auto tinted = render_stage({session, prefs, false}, cache, std::nullopt, 20, 20, 1.0f);
+  ASSERT_TRUE(tinted);
+  EXPECT_EQ(tinted->pixmap.pixel(2, 2), white);  // outside the mask
+  const core::Rgba8 inside = tinted->pixmap.pixel(10, 10);
+  EXPECT_NEAR(inside.r, 200 * 0.75, 1.5);  // a quarter of the mask layer's blue over the red
+  EXPECT_NEAR(inside.b, 30 * 0.75 + 255 * 0.25, 1.5);
+
+  core::Command lock = core::Command::LayerSetProps{core::TimelineRef::root(), core::LayerId{2}};
+  std::get<core::Command::LayerSetProps>(lock.kind).locked = true;
+  ASSERT_TRUE(session.apply_command(lock));
+  const auto plain = render_stage({session, prefs, false}, cache, std::nullopt, 20, 20, 1.0f);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->pixmap.pixel(10, 10), red);
+}
+
+}  // namespace
+}  // namespace kinu::app::canvas
