@@ -118,6 +118,34 @@ TEST_F(CanvasGui, ModernHasNoRailsAndTooSmallRulersSayWhy) {
             "(or the stage area between the panels) larger to show them.");
 }
 
+TEST_F(CanvasGui, ADocumentIsFirstFittedOnceTheStageAreaIsWiderThan50Points) {
+  App app(prefs_for(WorkspaceKind::Modern, false));
+  open(app);
+  bool fitted_narrow = true;
+  DocView before;
+  FrameScript script;
+  script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
+    Outbox out;
+    const FeatureContext fc = app.feature_context(ctx, out);
+    const float width = frame < 3 ? 40.0f : 60.0f;
+    testing::begin_test_panel(ctx, "narrow canvas", {{0, 0}, {400, 400}});
+    canvas::canvas_show(fc, app.canvas_states["narrow"], app.tool_state, {{0, 0}, {width, 300}});
+    testing::end_test_panel(ctx);
+    app.apply_effects(ctx, out.take());
+    if (frame == 2) {
+      fitted_narrow = app.active_doc().view_fitted;
+      before = app.active_doc().view;
+    }
+    return frame < 4;
+  };
+  run("narrow canvas", script);
+  EXPECT_FALSE(fitted_narrow);
+  EXPECT_EQ(before.pan, (ui::Vec2{40, 40})) << "an unfitted view is left as it was made";
+  EXPECT_TRUE(app.active_doc().view_fitted);
+  // 60 − 64 leaves less than 10 points: 10 across the 1920-unit stage, raised to the smallest zoom.
+  EXPECT_DOUBLE_EQ(app.active_doc().view.zoom, 0.02);
+}
+
 TEST_F(CanvasGui, ViewActionsMoveTheStageAboutTheCentreOfTheStageArea) {
   App app(prefs_for(WorkspaceKind::Modern, true));
   open(app);

@@ -174,15 +174,33 @@ TEST(CanvasView, TheFirstFitCentresTheStageInTheAreaAndItsRails) {
 }
 
 TEST(CanvasView, ASymbolIsFittedWithItsOriginInViewAndNeverEnlarged) {
-  core::Document doc = core::fixture::scene();
-  DocSession s(doc, std::nullopt);
-  s.edit_context = core::TimelineRef::of(core::SymbolId{30});
-  DocView v;
+  struct Row {
+    const char* name;
+    double x;  // where the symbol's one path starts, right of its origin
+    bool at_own_size;
+  };
+  const Row rows[] = {{"a small symbol stays at zoom 1", 200, true}, {"a wide one is fitted", 5000, false}};
   const ui::ScreenRect area{{0, 0}, {1000, 800}};
-  first_fit(v, s, area, 0);
-  EXPECT_LE(v.zoom, 1.0);
-  const ui::Vec2 origin = stage_to_screen(v, area.min, {0, 0});
-  EXPECT_TRUE(area.contains(origin));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    core::Document doc = core::fixture::scene();
+    doc.symbols.at(core::SymbolId{30})->timeline.layers[0]->keys[0] = core::fixture::key({core::fixture::path(33, row.x)});
+    DocSession s(doc, std::nullopt);
+    s.edit_context = core::TimelineRef::of(core::SymbolId{30});
+    DocView v;
+    v.rotation = 45;
+    first_fit(v, s, area, 0);
+    EXPECT_DOUBLE_EQ(v.rotation, 0);
+    if (row.at_own_size) {
+      EXPECT_DOUBLE_EQ(v.zoom, 1.0);
+    } else {
+      EXPECT_LT(v.zoom, 0.2);
+    }
+    const ui::Vec2 origin = stage_to_screen(v, area.min, {0, 0});
+    EXPECT_TRUE(area.contains(origin)) << origin.x << ", " << origin.y;
+    const ui::Vec2 end = stage_to_screen(v, area.min, {row.x + 10, 0});
+    EXPECT_TRUE(area.contains(end)) << end.x << ", " << end.y;
+  }
 }
 
 TEST(CanvasView, TheContentMatrixFollowsCameraPreviewOnTheMainTimeline) {

@@ -28,6 +28,11 @@ struct ViewActions : testing::ActionFixture {
   DocView& view() { return doc().view; }
   // The stage point under the area's centre now.
   Pt under_centre() { return screen_to_stage(view(), area.min, area.center()); }
+  void expect_still_under_centre(Pt before) {
+    const Pt after = under_centre();
+    EXPECT_NEAR(after.x, before.x, 1e-3);
+    EXPECT_NEAR(after.y, before.y, 1e-3);
+  }
 };
 
 TEST_F(ViewActions, ZoomStepsKeepTheStagePointUnderTheCentreAndClamp) {
@@ -55,9 +60,7 @@ TEST_F(ViewActions, ZoomStepsKeepTheStagePointUnderTheCentreAndClamp) {
     app.run_action(row.action, &ctx);
     EXPECT_DOUBLE_EQ(view().zoom, row.after);
     EXPECT_DOUBLE_EQ(view().rotation, 30);
-    const Pt after = under_centre();
-    EXPECT_NEAR(after.x, before.x, 1e-3);
-    EXPECT_NEAR(after.y, before.y, 1e-3);
+    expect_still_under_centre(before);
     EXPECT_TRUE(doc().history.undo_steps().empty()) << "view actions are not undo steps";
   }
 }
@@ -94,9 +97,7 @@ TEST_F(ViewActions, RotationStepsWrapIntoTheHalfOpenCircle) {
     app.run_action(row.action, &ctx);
     EXPECT_DOUBLE_EQ(view().rotation, row.after);
     EXPECT_DOUBLE_EQ(view().zoom, 1.5);
-    const Pt after = under_centre();
-    EXPECT_NEAR(after.x, before.x, 1e-3);
-    EXPECT_NEAR(after.y, before.y, 1e-3);
+    expect_still_under_centre(before);
   }
 }
 
