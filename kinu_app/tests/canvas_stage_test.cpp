@@ -411,6 +411,26 @@ TEST(StageImageKey, UnusableSizeKeepsTheOldPictureAndKey) {
   EXPECT_TRUE(rig.frame());
 }
 
+TEST(StageImageKey, TheViewOfThisFrameIsTheOneKeyedAndDrawn) {
+  // The panel passes the view it has brought up to date (first fit, content matrix) before the
+  // session holds it.
+  RefreshRig rig;
+  DocView moved = rig.session.view;
+  moved.zoom = 2.5;
+  moved.affine.tx = 4.0;
+  StageSources in = rig.sources();
+  in.view = &moved;
+  const StageKey key = stage_key(in, rig.size);
+  EXPECT_EQ(key.zoom, 2.5);
+  EXPECT_EQ(key.affine.tx, 4.0);
+  const auto through_moved = stage_image(in, rig.cache, 60, 40, 1.0f);
+  rig.session.view = moved;
+  const auto through_session = stage_image(rig.sources(), rig.cache, 60, 40, 1.0f);
+  ASSERT_TRUE(through_moved && through_session);
+  EXPECT_EQ(through_moved->pixmap, through_session->pixmap);
+  EXPECT_EQ(stage_key(rig.sources(), rig.size), key);
+}
+
 TEST(StageImagePreview, GestureIsDrawnFromAScratchCopy) {
   RefreshRig rig;
   rig.session.current_frame = 0;

@@ -235,7 +235,7 @@ void canvas_show(const FeatureContext& fc, CanvasState& state, ToolState& tools,
   tools.pen_claims_press = false;
   if (fc.prefs == nullptr || fc.prefs->use_wm_pointer) pen_input(fc, tools, view, l.stage);
   // 13. The stage picture, rendered again when its inputs changed, then painted.
-  refresh_stage_image(fc, state, l.stage.size());
+  refresh_stage_image(fc, state, l.stage.size(), view);
   const ui::Painter stage_painter = ui::Painter::current(fc.ui).with_clip_rect(l.stage);
   if (state.stage_texture && state.stage_texture->valid()) {
     stage_painter.image(*state.stage_texture, stage_image_rect(l.stage, *state.stage_texture, fc.ui.pixels_per_point()),

@@ -120,10 +120,11 @@ StageKey stage_key(const StageSources& in, StagePixelSize size) {
   key.frame = s.current_frame;
   key.preview = preview_hash(in);
   key.tl = s.edit_context;
-  key.zoom = s.view.zoom;
-  key.pan = {static_cast<double>(s.view.pan.x), static_cast<double>(s.view.pan.y)};
-  key.rotation = s.view.rotation;
-  key.affine = s.view.affine;
+  const DocView& view = in.shown_view();
+  key.zoom = view.zoom;
+  key.pan = {static_cast<double>(view.pan.x), static_cast<double>(view.pan.y)};
+  key.rotation = view.rotation;
+  key.affine = view.affine;
   key.width = size.width;
   key.height = size.height;
   return key;
@@ -147,7 +148,7 @@ std::optional<StagePicture> stage_image(const StageSources& in, render::RenderCa
                                         std::uint64_t height, float scale) {
   std::optional<core::Command> preview = gesture_to_command({in.tools, in.prefs, &in.session, in.session_index});
   if (!preview) preview = pen_path_preview_command(in);
-  return render_stage({in.session, in.prefs, in.playing}, cache, preview, width, height, scale);
+  return render_stage({in.session, in.prefs, in.playing, in.view}, cache, preview, width, height, scale);
 }
 
 std::optional<StageRefresh> refresh_stage_render(const StageSources& in, render::RenderCache& cache,
@@ -173,9 +174,11 @@ ui::ScreenRect stage_image_rect(ui::ScreenRect area, const ui::TextureHandle& te
   return {min, {min.x + static_cast<float>(texture.width()) / p, min.y + static_cast<float>(texture.height()) / p}};
 }
 
-std::optional<ui::TextureHandle> refresh_stage_image(const FeatureContext& fc, CanvasState& state, ui::Vec2 area_pt) {
-  const auto in = stage_sources(fc);
+std::optional<ui::TextureHandle> refresh_stage_image(const FeatureContext& fc, CanvasState& state, ui::Vec2 area_pt,
+                                                     const DocView& view) {
+  auto in = stage_sources(fc);
   if (!in || fc.render_cache == nullptr) return state.stage_texture;
+  in->view = &view;
   ui::Textures& textures = fc.ui.textures();
   const StagePixelSize size = stage_pixel_size(area_pt.x, area_pt.y, fc.ui.pixels_per_point(), textures.max_side());
   auto done = refresh_stage_render(*in, *fc.render_cache, state, size);

@@ -30,6 +30,10 @@ struct StageSources {
   const Prefs& prefs;
   const ToolState& tools;
   bool playing = false;
+  // The view as the canvas keeps it in this frame (first fit, content matrix); null: the session's.
+  const DocView* view = nullptr;
+
+  const DocView& shown_view() const { return view != nullptr ? *view : session.view; }
 };
 // None while no document is open or the shell gave no preferences or tool state.
 std::optional<StageSources> stage_sources(const FeatureContext& fc);
@@ -62,8 +66,10 @@ std::optional<StageRefresh> refresh_stage_render(const StageSources& in, render:
 // of another size (scaled down to the texture limit) over the whole area.
 ui::ScreenRect stage_image_rect(ui::ScreenRect area, const ui::TextureHandle& texture, float pixels_per_point);
 
-// The canvas panel's refresh: the pixel size of `area_pt`, the render when needed, the texture
+// The canvas panel's refresh: the pixel size of `area_pt`, the render through `view` (the active
+// session's view as the panel has brought it up to date in this frame) when needed, the texture
 // "canvas" made or updated, and the render time stored. The texture to paint, if any.
-std::optional<ui::TextureHandle> refresh_stage_image(const FeatureContext& fc, CanvasState& state, ui::Vec2 area_pt);
+std::optional<ui::TextureHandle> refresh_stage_image(const FeatureContext& fc, CanvasState& state, ui::Vec2 area_pt,
+                                                     const DocView& view);
 
 }  // namespace kinu::app::canvas

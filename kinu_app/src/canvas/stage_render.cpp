@@ -292,7 +292,7 @@ std::optional<StagePicture> render_stage(const StageRenderInputs& in, render::Re
   }
   const core::Document& doc = previewed ? *previewed : plain;
 
-  const StageTransforms t = stage_transforms(session.view, scale);
+  const StageTransforms t = stage_transforms(in.shown_view(), scale);
   const bool on_main = session.edit_context.is_root();
   const std::optional<EditTransform> chain = on_main ? std::nullopt : session.edit_transform();
   const bool shows_stage = on_main || (chain && chain->from_main_timeline);

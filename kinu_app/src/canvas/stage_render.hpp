@@ -56,6 +56,10 @@ struct StageRenderInputs {
   const DocSession& session;
   const Prefs& prefs;
   bool playing = false;
+  // The view to draw through when the canvas has moved it in this frame; null: the session's.
+  const DocView* view = nullptr;
+
+  const DocView& shown_view() const { return view != nullptr ? *view : session.view; }
 };
 
 struct StagePicture {
