@@ -1,4 +1,4 @@
-// Document, keyframe, element and asset equalities, and the schema level.
+// Document, keyframe, element, paint and asset equalities, record copies, and the schema level.
 #include "model.hpp"
 #include "model_fixture.hpp"
 
@@ -298,6 +298,155 @@ TEST(SchemaLevel, FollowsTheFeaturesInUse) {
   doc.symbols.emplace(unplaced->id, unplaced);
   EXPECT_TRUE(uses_transformed_nib_or_radial(doc));
   EXPECT_EQ(doc.required_schema(), 3u);
+}
+
+TEST(ElementEquality, PathAndInstanceCases) {
+  struct Case {
+    const char* name;
+    std::function<void(Element&)> change;
+    bool equal;
+  };
+  const std::vector<Case> path_cases = {
+      {"exact copy", [](Element&) {}, true},
+      {"node x -0 against +0", [](Element& e) { as_path(e).contours[0].nodes[0].p.x = -0.0; }, true},
+      {"NaN coordinate", [](Element& e) { as_path(e).contours[0].nodes[0].p.y = nan; }, false},
+      {"node id", [](Element& e) { as_path(e).contours[0].nodes[1].id = 7; }, false},
+      {"closed flag", [](Element& e) { as_path(e).contours[0].closed = true; }, false},
+      {"stroke absent", [](Element& e) { as_path(e).stroke.reset(); }, false},
+      {"stroke taper", [](Element& e) { as_path(e).stroke->taper_end = 0.5f; }, false},
+      {"fill present", [](Element& e) { as_path(e).fill = Paint{Paint::Solid{{1, 2, 3, 255}}}; }, false},
+      {"samples absent", [](Element& e) { as_path(e).samples = nullptr; }, false},
+      {"samples empty", [](Element& e) { as_path(e).samples = std::make_shared<PenSamples>(); }, false},
+      {"sample tilt", [](Element& e) {
+         auto& s = as_path(e).samples;
+         s = std::make_shared<PenSamples>(*s);
+         (*s)[0].tilt_y = 0.25f;
+       }, false},
+  };
+  for (const Case& c : path_cases) {
+    SCOPED_TRACE(c.name);
+    const auto base = fixture::path(1, 0);
+    Element changed = *fixture::path(1, 0);
+    c.change(changed);
+    EXPECT_EQ(Element::eq(*base, changed), c.equal);
+    EXPECT_EQ(Element::eq(changed, *base), c.equal);
+  }
+
+  // A path without a stroke and the same path with a stroke of width 0 differ.
+  Element bare = *fixture::path(1, 0);
+  as_path(bare).stroke.reset();
+  Element thin = *fixture::path(1, 0);
+  as_path(thin).stroke->width = 0.0;
+  EXPECT_FALSE(Element::eq(bare, thin));
+
+  // A NaN makes a path unequal even to an exact copy of itself.
+  Element odd = *fixture::path(1, 0);
+  as_path(odd).contours[0].nodes[1].ho.x = nan;
+  const Element odd_copy = odd;
+  EXPECT_FALSE(Element::eq(odd, odd_copy));
+
+  const std::vector<Case> instance_cases = {
+      {"same values", [](Element&) {}, true},
+      {"name", [](Element& e) { std::get<SymbolInstance>(e.type).name = "wheel"; }, false},
+      {"skew y", [](Element& e) { std::get<SymbolInstance>(e.type).xform.sky = 1.0; }, false},
+      {"colour offset", [](Element& e) { std::get<SymbolInstance>(e.type).color.add[2] = 0.5f; }, false},
+      {"first frame", [](Element& e) { std::get<SymbolInstance>(e.type).first_frame = 3; }, false},
+      {"loop mode", [](Element& e) { std::get<SymbolInstance>(e.type).loop_mode = LoopMode::PlayOnce; }, false},
+  };
+  for (const Case& c : instance_cases) {
+    SCOPED_TRACE(c.name);
+    Element changed = *fixture::instance(2, 30);
+    c.change(changed);
+    EXPECT_EQ(Element::eq(*fixture::instance(2, 30), changed), c.equal);
+  }
+}
+
+TEST(ElementEquality, RasterTileMapsBuiltInAnotherOrderAreEqual) {
+  const auto tile_of = [](std::uint8_t v) {
+    auto t = std::make_shared<Tile>();
+    (*t)[7] = v;
+    return t;
+  };
+  Raw a;
+  a.id = ElementId{5};
+  a.tiles.emplace(TileKey{0, 0}, tile_of(1));
+  a.tiles.emplace(TileKey{1, 0}, tile_of(2));
+  Raw b;
+  b.id = ElementId{5};
+  b.tiles.emplace(TileKey{1, 0}, tile_of(2));
+  b.tiles.emplace(TileKey{0, 0}, tile_of(1));
+  EXPECT_TRUE(Element::eq(Element{a}, Element{b}));
+  (*b.tiles.at(TileKey{1, 0}))[tile_bytes - 1] = 9;
+  EXPECT_FALSE(Element::eq(Element{a}, Element{b}));
+}
+
+TEST(PaintEquality, Cases) {
+  const Paint::Radial radial{{1, 2}, 5.0, {{0.0f, {1, 2, 3, 255}}, {1.0f, {4, 5, 6, 255}}}, std::nullopt};
+  struct Case {
+    const char* name;
+    Paint a;
+    Paint b;
+    bool equal;
+  };
+  Paint::Radial shaped = radial;
+  shaped.shape = Nib{2.0, 0.0, 0.5};
+  Paint::Radial shaped_other = shaped;
+  shaped_other.shape->b = 0.1;
+  Paint::Radial moved_stop = radial;
+  moved_stop.stops[1].offset = 0.5f;
+  Paint::Radial fewer_stops = radial;
+  fewer_stops.stops.pop_back();
+  const std::vector<Case> cases = {
+      {"solid same", {Paint::Solid{{1, 2, 3, 4}}}, {Paint::Solid{{1, 2, 3, 4}}}, true},
+      {"solid alpha", {Paint::Solid{{1, 2, 3, 4}}}, {Paint::Solid{{1, 2, 3, 5}}}, false},
+      {"linear end", {Paint::Linear{{0, 0}, {1, 0}, {}}}, {Paint::Linear{{0, 0}, {1, 1}, {}}}, false},
+      {"linear against radial", {Paint::Linear{{0, 0}, {1, 0}, {}}}, {Paint::Radial{}}, false},
+      {"radial same", {radial}, {radial}, true},
+      {"radial shape absent on one side", {radial}, {shaped}, false},
+      {"radial shape numbers", {shaped}, {shaped_other}, false},
+      {"stop offset", {radial}, {moved_stop}, false},
+      {"stop count", {radial}, {fewer_stops}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.a == c.b, c.equal);
+  }
+}
+
+TEST(RecordCopies, CopiesOwnTheirFieldsAndShareTheCountedParts) {
+  // A path: nodes copied, samples shared.
+  const auto source = fixture::path(1, 0);
+  VectorPath copy = as_path(*source).clone();
+  copy.contours[0].nodes[0].p.x = 99.0;
+  copy.stroke->paint = Paint{Paint::Solid{{9, 9, 9, 255}}};
+  EXPECT_EQ(as_path(*source).contours[0].nodes[0].p.x, 0.0);
+  EXPECT_EQ(as_path(*source).stroke->paint, (Paint{Paint::Solid{{10, 20, 30, 255}}}));
+  EXPECT_EQ(copy.samples.get(), as_path(*source).samples.get());
+
+  // A layer shares its keyframes; a symbol its layers; a document its layers, symbols and assets.
+  const Document doc = fixture::scene();
+  const Layer& ink = *doc.root.layers[0];
+  Layer ink_copy = ink.clone();
+  ink_copy.name = "Other";
+  ink_copy.keys.erase(5);
+  EXPECT_EQ(ink.name, "Ink");
+  EXPECT_EQ(ink.keys.size(), 2u);
+  EXPECT_EQ(ink_copy.keys.at(0).get(), ink.keys.at(0).get());
+
+  const SymbolDef& ball = *doc.symbols.at(SymbolId{30});
+  SymbolDef ball_copy = ball.clone();
+  ball_copy.name = "Wheel";
+  EXPECT_EQ(ball.name, "Ball");
+  EXPECT_EQ(ball_copy.timeline.layers[0].get(), ball.timeline.layers[0].get());
+
+  Document doc_copy = doc.clone();
+  doc_copy.stage.guides.push_back({GuideAxis::Vertical, 4.0});
+  doc_copy.name = "Copy";
+  EXPECT_TRUE(doc.stage.guides.empty());
+  EXPECT_EQ(doc.name, "Scene");
+  for (std::size_t i = 0; i < doc.root.layers.size(); ++i) EXPECT_EQ(doc_copy.root.layers[i].get(), doc.root.layers[i].get());
+  EXPECT_EQ(doc_copy.symbols.at(SymbolId{30}).get(), doc.symbols.at(SymbolId{30}).get());
+  EXPECT_EQ(doc_copy.assets.at(AssetId{40}).get(), doc.assets.at(AssetId{40}).get());
 }
 
 }  // namespace

@@ -93,6 +93,8 @@ class App final : public ui::AppInterface {
 
   // --- caches, devices, folders, background work
   render::RenderCache render_cache;
+  // How long the last render of a stage image took, milliseconds.
+  double last_stage_render_ms = 0.0;
   std::unique_ptr<audio::SoundCache> sound_cache;
   std::optional<audio::AudioOutput> audio_output;
   std::string audio_status;

@@ -448,7 +448,9 @@ void App::draw_workspace(ui::Context& ctx) {
       canvas_back_at = c.time();
     }
     Outbox out;
-    const FeatureContext fc = feature_context(c, out);
+    FeatureContext fc = feature_context(c, out);
+    fc.render_cache = &render_cache;
+    fc.last_stage_render_ms = &last_stage_render_ms;
     canvas::canvas_show(fc, canvas_states[active_doc().session_id], tool_state, rect);
     apply_effects(c, out.take());
   };

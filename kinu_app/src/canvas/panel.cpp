@@ -10,6 +10,7 @@
 #include "app/classic/chrome.hpp"
 #include "canvas/layout.hpp"
 #include "canvas/pen_input.hpp"
+#include "canvas/stage_image.hpp"
 #include "canvas/view_sync.hpp"
 #include "ui/context.hpp"
 #include "ui/painter.hpp"
@@ -233,10 +234,12 @@ void canvas_show(const FeatureContext& fc, CanvasState& state, ToolState& tools,
   // 8. The pen.
   tools.pen_claims_press = false;
   if (fc.prefs == nullptr || fc.prefs->use_wm_pointer) pen_input(fc, tools, view, l.stage);
-  // 13. The stage picture, painted as the stage image left it.
+  // 13. The stage picture, rendered again when its inputs changed, then painted.
+  refresh_stage_image(fc, state, l.stage.size(), view);
   const ui::Painter stage_painter = ui::Painter::current(fc.ui).with_clip_rect(l.stage);
   if (state.stage_texture && state.stage_texture->valid()) {
-    stage_painter.image(*state.stage_texture, l.stage, {{0, 0}, {1, 1}}, white);
+    stage_painter.image(*state.stage_texture, stage_image_rect(l.stage, *state.stage_texture, fc.ui.pixels_per_point()),
+                        {{0, 0}, {1, 1}}, white);
   }
   // 14. Ruler guides.
   paint_guides(fc, tools, view, l.stage, stage_painter, switches.show_guides);

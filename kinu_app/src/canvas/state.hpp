@@ -15,17 +15,21 @@
 
 namespace kinu::app::canvas {
 
-// The inputs a stage picture was drawn from; the canvas draws again when any differs.
+// The inputs a stage picture was drawn from; the canvas draws again when any differs. Floating
+// fields compare by their bit patterns, so −0 differs from +0 and a NaN equals the same NaN.
 struct StageKey {
-  core::TimelineRef context;
+  std::string onion_text;  // empty while onion skin is off
   std::uint64_t revision = 0;
   std::uint32_t frame = 0;
-  DocView view;
-  float width = 0.0f;
-  float height = 0.0f;
-  std::uint64_t display_hash = 0;
-  std::string display_extra;
-  bool operator==(const StageKey&) const = default;
+  std::uint64_t preview = 0;  // the preview hash
+  core::TimelineRef tl;
+  double zoom = 0.0;
+  std::array<double, 2> pan{};  // widened from the view's floats
+  double rotation = 0.0;
+  core::Affine affine;
+  std::uint32_t width = 0;  // pixels
+  std::uint32_t height = 0;
+  bool operator==(const StageKey& other) const;
 };
 
 struct TransformBox {
@@ -43,8 +47,10 @@ struct StoredPivot {
 };
 
 struct CanvasState {
+  // The texture "canvas", made at the first successful render and then only updated.
   std::optional<ui::TextureHandle> stage_texture;
   std::optional<StageKey> stage_key;
+  // The evaluated frame's warnings of the last render.
   std::vector<std::string> stage_warnings;
   std::optional<TransformBox> last_transform_box;
   std::optional<StoredPivot> stored_pivot;

@@ -22,6 +22,9 @@
 namespace kinu::ui {
 class Context;
 }
+namespace kinu::render {
+struct RenderCache;
+}
 
 namespace kinu::app {
 
@@ -111,6 +114,10 @@ struct FeatureContext {
   bool camera_preview = false;   // the View menu's Camera Preview switch
   // The input time at which the canvas was shown again after a frame without it.
   std::optional<double> canvas_back_at;
+  // The application's renderer state and where the last stage render's time goes (milliseconds);
+  // given only to the canvas, which renders the stage image.
+  render::RenderCache* render_cache = nullptr;
+  double* last_stage_render_ms = nullptr;
 
   const core::Document* document() const { return session ? &session->history.document() : nullptr; }
 };

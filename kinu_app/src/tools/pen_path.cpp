@@ -6,6 +6,21 @@
 
 namespace kinu::app {
 
+core::StrokeStyle shape_stroke_style(core::Rgba8 colour, double width) {
+  core::StrokeStyle stroke;
+  stroke.paint = core::Paint{core::Paint::Solid{colour}};
+  // max() would keep a NaN in the first place; the comparison sends it to the minimum.
+  stroke.width = width > pen_stroke_width_min ? width : pen_stroke_width_min;
+  stroke.cap = core::LineCap::Round;
+  stroke.join = core::LineJoin::Round;
+  stroke.miter_limit = 4.0;
+  stroke.variable = false;
+  stroke.taper_start = 0.0f;
+  stroke.taper_end = 0.0f;
+  stroke.nib.reset();
+  return stroke;
+}
+
 std::optional<core::VectorPath> pen_path_to_vector_path(std::span<const core::PathNode> nodes, bool closed,
                                                         const PenShapeSettings& settings) {
   if (nodes.size() < 2) return std::nullopt;
@@ -24,18 +39,7 @@ std::optional<core::VectorPath> pen_path_to_vector_path(std::span<const core::Pa
   const bool filled = closed && settings.use_fill;
   if (filled) path.fill = core::Paint{core::Paint::Solid{settings.fill_colour}};
   if (!filled || settings.use_stroke) {
-    core::StrokeStyle stroke;
-    stroke.paint = core::Paint{core::Paint::Solid{settings.stroke_colour}};
-    // max() would keep a NaN in the first place; the comparison sends it to the minimum.
-    stroke.width = settings.stroke_width > pen_stroke_width_min ? settings.stroke_width : pen_stroke_width_min;
-    stroke.cap = core::LineCap::Round;
-    stroke.join = core::LineJoin::Round;
-    stroke.miter_limit = 4.0;
-    stroke.variable = false;
-    stroke.taper_start = 0.0f;
-    stroke.taper_end = 0.0f;
-    stroke.nib.reset();
-    path.stroke = std::move(stroke);
+    path.stroke = shape_stroke_style(settings.stroke_colour, settings.stroke_width);
   }
   return path;
 }

@@ -20,6 +20,10 @@ struct PenShapeSettings {
 // The thinnest stroke a pen path gets; a width that is not a number gets it too.
 inline constexpr double pen_stroke_width_min = 0.1;
 
+// The stroke of drawn shapes and pen paths: solid, round caps and joins, miter limit 4, no taper
+// or nib, at least `pen_stroke_width_min` wide.
+core::StrokeStyle shape_stroke_style(core::Rgba8 colour, double width);
+
 // One contour of the nodes (ids renumbered 0, 1, 2 …) with id 0, for the command that adds it to
 // assign the real one. An open path loses the first node's in-handle and the last node's
 // out-handle and has no fill; a closed one is filled when the fill switch is on. Only a closed,

@@ -1,0 +1,206 @@
+// The stage image: its key, the preview command and hash, the render and the texture.
+#include "canvas/stage_image.hpp"
+
+#include <bit>
+#include <chrono>
+#include <cmath>
+
+#include "canvas/siphash.hpp"
+#include "gestures/gesture_command.hpp"
+#include "tools/pen_path.hpp"
+#include "ui/context.hpp"
+
+namespace kinu::app::canvas {
+
+namespace {
+
+bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+bool same_bits(const core::Affine& a, const core::Affine& b) {
+  return same_bits(a.a, b.a) && same_bits(a.b, b.b) && same_bits(a.c, b.c) && same_bits(a.d, b.d) &&
+         same_bits(a.tx, b.tx) && same_bits(a.ty, b.ty);
+}
+
+void write_pt(SipHasher& h, core::Pt p) {
+  h.write_f64(p.x);
+  h.write_f64(p.y);
+}
+
+void write_bool(SipHasher& h, bool b) { h.write_u8(b ? 1 : 0); }
+
+// A colour as a byte slice: its length, then its four bytes.
+void write_colour(SipHasher& h, core::Rgba8 c) {
+  const std::array<std::uint8_t, 4> bytes{c.r, c.g, c.b, c.a};
+  h.write_u64(bytes.size());
+  h.write(bytes);
+}
+
+void write_gesture(SipHasher& h, const Gesture& gesture) {
+  if (const auto* g = std::get_if<gesture::Stroke>(&gesture)) {
+    h.write_u8(1);
+    h.write_u64(g->samples.size());
+    if (!g->samples.empty()) {
+      h.write_f64(g->samples.back().x);
+      h.write_f64(g->samples.back().y);
+    }
+  } else if (const auto* g = std::get_if<gesture::ShapeDrag>(&gesture)) {
+    h.write_u8(2);
+    write_pt(h, g->start);
+    write_pt(h, g->current);
+    write_bool(h, g->constrain);
+  } else if (const auto* g = std::get_if<gesture::ObjectPress>(&gesture)) {
+    h.write_u8(3);
+    write_pt(h, g->start);
+    write_pt(h, g->current);
+  } else if (const auto* g = std::get_if<gesture::Transform>(&gesture)) {
+    h.write_u8(4);
+    write_pt(h, g->start);
+    write_pt(h, g->current);
+    write_bool(h, g->shift);
+    write_bool(h, g->alt);
+  } else if (const auto* g = std::get_if<gesture::NodeEdit>(&gesture)) {
+    h.write_u8(5);
+    h.write_u32(g->node);
+    write_pt(h, g->start);
+    write_pt(h, g->current);
+  } else {
+    h.write_u8(0);
+  }
+}
+
+bool closing_pen_path(const ToolState& tools) {
+  const auto* g = std::get_if<gesture::PenPath>(&tools.gesture);
+  return g != nullptr && g->close_on_release;
+}
+
+}  // namespace
+
+bool StageKey::operator==(const StageKey& o) const {
+  return onion_text == o.onion_text && revision == o.revision && frame == o.frame && preview == o.preview &&
+         tl == o.tl && same_bits(zoom, o.zoom) && same_bits(pan[0], o.pan[0]) && same_bits(pan[1], o.pan[1]) &&
+         same_bits(rotation, o.rotation) && same_bits(affine, o.affine) && width == o.width && height == o.height;
+}
+
+std::optional<StageSources> stage_sources(const FeatureContext& fc) {
+  if (fc.session == nullptr || fc.prefs == nullptr || fc.tools == nullptr) return std::nullopt;
+  return StageSources{*fc.session, fc.active_index, *fc.prefs, *fc.tools, fc.playing};
+}
+
+std::uint64_t preview_hash(const StageSources& in) {
+  const Prefs& prefs = in.prefs;
+  SipHasher h = preview_hasher();
+  write_bool(h, prefs.stage_view.of(prefs.workspace).clip_to_stage);
+  write_bool(h, prefs.dark_theme);
+  write_gesture(h, in.tools.gesture);
+  if (const auto& path = in.tools.pen_path) {
+    h.write_u8(6);
+    h.write_u32(path->frame);
+    h.write_u64(path->layer.value);
+    write_bool(h, closing_pen_path(in.tools));
+    write_colour(h, prefs.stroke_color);
+    write_colour(h, prefs.fill_color);
+    h.write_f64(prefs.shape_stroke_width);
+    write_bool(h, prefs.shape_use_stroke);
+    write_bool(h, prefs.shape_use_fill);
+    h.write_u64(path->nodes.size());
+    for (const core::PathNode& node : path->nodes) {
+      write_pt(h, node.p);
+      write_pt(h, node.hi);
+      write_pt(h, node.ho);
+    }
+  }
+  return h.finish();
+}
+
+StageKey stage_key(const StageSources& in, StagePixelSize size) {
+  const DocSession& s = in.session;
+  StageKey key;
+  key.onion_text = onion_text_key(in.prefs, in.playing);
+  key.revision = s.history.revision();
+  key.frame = s.current_frame;
+  key.preview = preview_hash(in);
+  key.tl = s.edit_context;
+  const DocView& view = in.shown_view();
+  key.zoom = view.zoom;
+  key.pan = {static_cast<double>(view.pan.x), static_cast<double>(view.pan.y)};
+  key.rotation = view.rotation;
+  key.affine = view.affine;
+  key.width = size.width;
+  key.height = size.height;
+  return key;
+}
+
+std::optional<core::Command> pen_path_preview_command(const StageSources& in) {
+  const auto& path = in.tools.pen_path;
+  const DocSession& s = in.session;
+  if (!path || path->session != s.session_id || path->tl != s.edit_context || !s.active_layer_id ||
+      path->layer != *s.active_layer_id || path->frame != s.current_frame) {
+    return std::nullopt;
+  }
+  const Prefs& p = in.prefs;
+  const PenShapeSettings style{p.shape_stroke_width, p.stroke_color, p.fill_color, p.shape_use_stroke, p.shape_use_fill};
+  auto vector_path = pen_path_to_vector_path(path->nodes, closing_pen_path(in.tools), style);
+  if (!vector_path) return std::nullopt;
+  return core::Command::ElementAdd{path->tl, path->layer, path->frame, core::Element{std::move(*vector_path)}};
+}
+
+std::optional<StagePicture> stage_image(const StageSources& in, render::RenderCache& cache, std::uint64_t width,
+                                        std::uint64_t height, float scale) {
+  std::optional<core::Command> preview = gesture_to_command({in.tools, in.prefs, &in.session, in.session_index});
+  if (!preview) preview = pen_path_preview_command(in);
+  return render_stage({in.session, in.prefs, in.playing, in.view}, cache, preview, width, height, scale);
+}
+
+std::optional<StageRefresh> refresh_stage_render(const StageSources& in, render::RenderCache& cache,
+                                                 CanvasState& state, StagePixelSize size) {
+  StageKey key = stage_key(in, size);
+  if (state.stage_texture && state.stage_key && *state.stage_key == key) return std::nullopt;
+  const auto started = std::chrono::steady_clock::now();
+  auto picture = stage_image(in, cache, size.width, size.height, size.scale);
+  if (!picture) return std::nullopt;
+  const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - started;
+  state.stage_key = std::move(key);
+  state.stage_warnings = picture->notes;
+  return StageRefresh{std::move(*picture), elapsed.count()};
+}
+
+ui::ScreenRect stage_image_rect(ui::ScreenRect area, const ui::TextureHandle& texture, float pixels_per_point) {
+  const float p = std::isfinite(pixels_per_point) && pixels_per_point > 0.0f ? pixels_per_point : 1.0f;
+  const bool one_to_one = static_cast<float>(texture.width()) == std::max(1.0f, std::round(area.width() * p)) &&
+                          static_cast<float>(texture.height()) == std::max(1.0f, std::round(area.height() * p));
+  // A picture scaled down to the texture limit (or any other size) is stretched over the area.
+  if (!one_to_one) return area;
+  const ui::Vec2 min{std::round(area.min.x * p) / p, std::round(area.min.y * p) / p};
+  return {min, {min.x + static_cast<float>(texture.width()) / p, min.y + static_cast<float>(texture.height()) / p}};
+}
+
+std::optional<ui::TextureHandle> refresh_stage_image(const FeatureContext& fc, CanvasState& state, ui::Vec2 area_pt,
+                                                     const DocView& view) {
+  auto in = stage_sources(fc);
+  if (!in || fc.render_cache == nullptr) return state.stage_texture;
+  in->view = &view;
+  ui::Textures& textures = fc.ui.textures();
+  const StagePixelSize size = stage_pixel_size(area_pt.x, area_pt.y, fc.ui.pixels_per_point(), textures.max_side());
+  auto done = refresh_stage_render(*in, *fc.render_cache, state, size);
+  if (!done) return state.stage_texture;
+  const render::Pixmap& pixmap = done->picture.pixmap;
+  const std::vector<std::uint8_t> rgba = pixmap.rgba();
+  if (state.stage_texture && state.stage_texture->valid()) {
+    state.stage_texture->set(pixmap.width(), pixmap.height(), rgba);
+  } else {
+    ui::TextureHandle made = textures.load("canvas", pixmap.width(), pixmap.height(), rgba,
+                                           {ui::TextureFilter::Nearest, ui::TextureFilter::Nearest},
+                                           ui::Alpha::Premultiplied);
+    if (!made.valid()) {
+      // Without a texture the picture is drawn again next frame instead of being thought shown.
+      state.stage_texture.reset();
+      state.stage_key.reset();
+      return std::nullopt;
+    }
+    state.stage_texture = std::move(made);
+  }
+  if (fc.last_stage_render_ms != nullptr) *fc.last_stage_render_ms = done->render_ms;
+  return state.stage_texture;
+}
+
+}  // namespace kinu::app::canvas

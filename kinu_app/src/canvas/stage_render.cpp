@@ -1,0 +1,340 @@
+// Rendering the stage picture, pass by pass, back to front.
+#include "canvas/stage_render.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "eval.hpp"
+
+namespace kinu::app::canvas {
+
+namespace {
+
+// The alpha that every enclosing level of an in-place edit is dimmed to.
+constexpr float enclosing_alpha = 0.35f;
+// The alpha of the tint laid over unlocked mask layers' shapes.
+constexpr float mask_tint_alpha = 0.25f;
+constexpr double onion_alpha_min = 0.02;
+constexpr core::Rgba8 frame_ink{4, 4, 4, 255};
+
+constexpr core::Rgba8 classic_onion_before{0xd2, 0x78, 0x8c, 255};
+constexpr core::Rgba8 classic_onion_after{0x6e, 0x96, 0xe6, 255};
+constexpr float classic_onion_opacity = 0.55f;
+constexpr double modern_tint_strength = 0.85;
+constexpr double classic_tint_strength = 0.5;
+
+bool classic(const Prefs& prefs) { return prefs.workspace == WorkspaceKind::Classic; }
+
+core::Affine scale_by(double s) { return {s, 0.0, 0.0, s, 0.0, 0.0}; }
+
+// A scene of one synthetic path under the identity, for the decorations drawn in pixels.
+core::EvalScene path_scene(core::VectorPath path) {
+  core::EvalScene scene;
+  core::EvalItem item;
+  item.element = std::make_shared<core::Element>(core::Element{std::move(path)});
+  scene.items.push_back(std::move(item));
+  return scene;
+}
+
+core::Contour closed_polygon(const std::array<core::Pt, 4>& corners) {
+  core::Contour contour;
+  contour.closed = true;
+  std::uint32_t id = 0;
+  for (const core::Pt p : corners) contour.nodes.push_back(core::PathNode{id++, p, {}, {}, 1.0f});
+  return contour;
+}
+
+std::array<core::Pt, 4> stage_corners(const core::Document& doc, const core::Affine& view) {
+  const double w = doc.stage.width;
+  const double h = doc.stage.height;
+  return {view.apply({0.0, 0.0}), view.apply({w, 0.0}), view.apply({w, h}), view.apply({0.0, h})};
+}
+
+// Fills the pixel rectangle [x0, x1) × [y0, y1), clipped to the pixmap, with an opaque colour.
+void fill_pixel_rect(render::Pixmap& target, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
+                     core::Rgba8 colour) {
+  x0 = std::max<std::int64_t>(x0, 0);
+  y0 = std::max<std::int64_t>(y0, 0);
+  x1 = std::min<std::int64_t>(x1, target.width());
+  y1 = std::min<std::int64_t>(y1, target.height());
+  if (x0 >= x1) return;
+  const std::uint32_t word = render::pack_pixel(colour);
+  for (std::int64_t y = y0; y < y1; ++y) {
+    std::uint32_t* row = target.words() + static_cast<std::size_t>(y) * target.width();
+    std::fill(row + x0, row + x1, word);
+  }
+}
+
+// A pixel edge of the stage: ⌈v − 0.5⌉, with a value past the 64-bit range pinned near it.
+std::int64_t pixel_edge(double v) {
+  constexpr double reach = 4.0e18;
+  const double e = std::ceil(v - 0.5);
+  if (!(e > -reach)) return static_cast<std::int64_t>(-reach);
+  if (!(e < reach)) return static_cast<std::int64_t>(reach);
+  return static_cast<std::int64_t>(e);
+}
+
+void fill_ring(render::Pixmap& target, std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b,
+               std::int64_t k, core::Rgba8 colour) {
+  fill_pixel_rect(target, l - k, t - k, r + k, t - k + 1, colour);
+  fill_pixel_rect(target, l - k, b + k - 1, r + k, b + k, colour);
+  fill_pixel_rect(target, l - k, t - k, l - k + 1, b + k, colour);
+  fill_pixel_rect(target, r + k - 1, t - k, r + k, b + k, colour);
+}
+
+std::uint8_t channel_times(std::uint8_t c, double factor) {
+  return static_cast<std::uint8_t>(std::floor(static_cast<double>(c) * factor));
+}
+
+// The layers of the edited timeline that onion frames show.
+std::vector<core::LayerId> onion_layers(const core::LayerList& layers) {
+  std::vector<core::LayerId> out;
+  for (const auto& layer : layers) {
+    if (layer->kind == core::LayerKind::Audio || layer->kind == core::LayerKind::Folder) continue;
+    if (layer->locked || !core::layer_shown(layers, layer->id)) continue;
+    out.push_back(layer->id);
+  }
+  return out;
+}
+
+// The command as the preview applies it: the cheap forms of strokes and outline shapes.
+core::Command preview_form(core::Command command) {
+  if (auto* stroke = std::get_if<core::Command::BrushStroke>(&command.kind)) {
+    stroke->brush.as_fill = false;
+    stroke->brush.merge = false;
+  } else if (auto* shape = std::get_if<core::Command::DrawShape>(&command.kind)) {
+    if (shape->stroke && !shape->fill) shape->merge = false;
+  }
+  return command;
+}
+
+void render_enclosing_levels(render::RenderCache& cache, const core::Document& doc, const EditTransform& chain,
+                             const core::Affine& view, render::Pixmap& target) {
+  render::RenderOverride dim;
+  dim.color = core::ColorFx{{1.0f, 1.0f, 1.0f, enclosing_alpha}, {0.0f, 0.0f, 0.0f, 0.0f}};
+  for (const auto& [entry, world] : chain.entries) {
+    core::EvalScene scene = core::evaluate(doc, entry.timeline, entry.frame, {});
+    const auto entered = [&](const core::EvalItem& item) {
+      return item.owner && item.owner->layer == entry.layer && item.owner->element == entry.instance;
+    };
+    std::erase_if(scene.items, entered);
+    for (auto& mask : scene.masks) std::erase_if(mask.items, entered);
+    core::transform_scene_items(scene, world);
+    render::render_frame(cache, doc, scene, view, target, dim);
+  }
+}
+
+void render_mask_tints(render::RenderCache& cache, const core::Document& doc, const core::LayerList& layers,
+                       const core::EvalScene& scene, const core::Affine& full, render::Pixmap& target) {
+  for (const core::EvalMask& mask : scene.masks) {
+    const core::Layer* layer = layer_by_id(layers, mask.layer);
+    if (layer == nullptr || core::layer_locked(layers, mask.layer)) continue;
+    core::EvalScene own;
+    for (const core::EvalItem& item : mask.items) {
+      if (!item.owner || item.owner->layer != mask.layer) continue;
+      core::EvalItem plain = item;
+      plain.mask.reset();
+      plain.group.reset();
+      own.items.push_back(std::move(plain));
+    }
+    if (own.items.empty()) continue;
+    const core::Rgba8 c = layer->color;
+    render::RenderOverride tint;
+    tint.color = core::ColorFx{{0.0f, 0.0f, 0.0f, mask_tint_alpha},
+                               {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 0.0f}};
+    render::render_frame(cache, doc, own, full, target, tint);
+  }
+}
+
+}  // namespace
+
+StagePixelSize stage_pixel_size(float width_pt, float height_pt, float pixels_per_point, std::uint32_t max_side) {
+  const double w = std::isfinite(width_pt) && width_pt > 0.0f ? width_pt : 0.0;
+  const double h = std::isfinite(height_pt) && height_pt > 0.0f ? height_pt : 0.0;
+  const double p = std::isfinite(pixels_per_point) && pixels_per_point > 0.0f ? pixels_per_point : 1.0;
+  const double m = std::max<std::uint32_t>(max_side, 1);
+  const double longer = std::max(w, h) * p;
+  const double s = m < longer ? m / longer * p : p;
+  const auto side = [&](double points) {
+    const double px = std::min(std::round(points * s), m);
+    return std::max<std::uint32_t>(static_cast<std::uint32_t>(px), 1);
+  };
+  return {side(w), side(h), static_cast<float>(s)};
+}
+
+OnionColourParams onion_colour_params(const Prefs& prefs) {
+  if (!classic(prefs)) {
+    return {prefs.onion.before_color, prefs.onion.after_color, prefs.onion.opacity, modern_tint_strength, 0.35, false};
+  }
+  OnionColourParams out{classic_onion_before, classic_onion_after, classic_onion_opacity, classic_tint_strength, 0.35,
+                        true};
+  if (prefs.classic_onion) {
+    out.before_colour = prefs.classic_onion->before_color;
+    out.after_colour = prefs.classic_onion->after_color;
+    out.opacity = prefs.classic_onion->opacity;
+  }
+  return out;
+}
+
+std::string onion_text_key(const Prefs& prefs, bool playing) {
+  if (!prefs.onion.enabled) return {};
+  const OnionColourParams p = onion_colour_params(prefs);
+  // Hexadecimal floats: every bit of the numbers reaches the text.
+  char numbers[160];
+  std::snprintf(numbers, sizeof numbers, "%u|%u|%d|%a|%a|%a|%d|%d", prefs.onion.before, prefs.onion.after,
+                prefs.onion.outline ? 1 : 0, static_cast<double>(p.opacity), p.tint_strength, p.fade_floor,
+                p.classic_falloff ? 1 : 0, playing ? 1 : 0);
+  return std::string(numbers) + "|" + p.before_colour.to_text() + "|" + p.after_colour.to_text();
+}
+
+core::Rgba8 pasteboard_colour(const Prefs& prefs) {
+  if (!prefs.dark_theme) return {0xc8, 0xc8, 0xcc, 255};
+  return classic(prefs) ? core::Rgba8{0x25, 0x25, 0x25, 255} : core::Rgba8{0x3a, 0x3a, 0x3e, 255};
+}
+
+StageTransforms stage_transforms(const DocView& view, float scale) {
+  // The view in points (scaled, turned, panned), then points to pixels.
+  const core::Affine in_pixels = core::affine_then(view_matrix(view), scale_by(scale));
+  return {core::affine_then(view.affine, in_pixels), in_pixels};
+}
+
+void render_onion_skins(render::RenderCache& cache, const core::Document& doc, core::TimelineRef tl,
+                        std::uint32_t frame, const core::Affine& full, render::Pixmap& target,
+                        const OnionSettings& onion, const OnionColourParams& params, int direction) {
+  const auto layers = doc.timeline(tl);
+  if (!layers) return;
+  core::EvalOptions options;
+  options.only_layers = onion_layers(**layers);
+  const std::int64_t length = core::timeline_length(**layers);
+  const std::int64_t n = direction < 0 ? onion.before : onion.after;
+  const core::Rgba8 colour = direction < 0 ? params.before_colour : params.after_colour;
+  const double m = std::clamp(params.tint_strength, 0.0, 1.0);
+  const auto mf = static_cast<float>(m);
+
+  // The farthest distance that still lands inside the timeline on this side: a frame off either
+  // end moves toward the current one, taken in one step (the counts are not bounded).
+  const std::int64_t current = frame;
+  const std::int64_t reach = direction < 0 ? current : length - 1 - current;
+  core::EvalScene scene;
+  for (std::int64_t d = std::min(n, reach); d >= 1; --d) {
+    const std::int64_t f = static_cast<std::int64_t>(frame) + d * direction;
+    double factor = 0.0;
+    if (params.classic_falloff) {
+      factor = n <= 1 ? 1.0 : 1.0 - static_cast<double>(d - 1) / static_cast<double>(n - 1) * (1.0 - params.fade_floor);
+    } else {
+      factor = 1.0 - 0.6 * static_cast<double>(d - 1) / static_cast<double>(std::max<std::int64_t>(n, 1));
+    }
+    const double a = std::clamp(factor * params.opacity, onion_alpha_min, 1.0);
+    render::RenderOverride tint;
+    tint.color = core::ColorFx{{1.0f - mf, 1.0f - mf, 1.0f - mf, static_cast<float>(a)},
+                               {colour.r * mf / 255.0f, colour.g * mf / 255.0f, colour.b * mf / 255.0f, 0.0f}};
+    if (onion.outline) {
+      tint.outline = core::Rgba8{colour.r, colour.g, colour.b, static_cast<std::uint8_t>(std::lround(a * 255.0))};
+    }
+    core::evaluate_into(scene, doc, tl, static_cast<std::uint32_t>(f), options);
+    render::render_frame(cache, doc, scene, full, target, tint);
+  }
+}
+
+void paint_classic_stage_frame(render::RenderCache& cache, const core::Document& doc, const core::Affine& view,
+                               render::Pixmap& target, core::Rgba8 colour) {
+  const auto corners = stage_corners(doc, view);
+  if (view.b == 0.0 && view.c == 0.0) {
+    const core::Pt lo = view.apply({0.0, 0.0});
+    const core::Pt hi = view.apply({static_cast<double>(doc.stage.width), static_cast<double>(doc.stage.height)});
+    const std::int64_t l = pixel_edge(std::min(lo.x, hi.x));
+    const std::int64_t t = pixel_edge(std::min(lo.y, hi.y));
+    const std::int64_t r = pixel_edge(std::max(lo.x, hi.x));
+    const std::int64_t b = pixel_edge(std::max(lo.y, hi.y));
+    const core::Rgba8 shade{channel_times(colour.r, 0.9), channel_times(colour.g, 0.9), channel_times(colour.b, 0.9),
+                            colour.a};
+    fill_ring(target, l, t, r, b, 2, shade);
+    fill_ring(target, l, t, r, b, 1, frame_ink);
+    return;
+  }
+  core::VectorPath outline;
+  outline.contours.push_back(closed_polygon(corners));
+  core::StrokeStyle stroke;
+  stroke.paint = core::Paint{core::Paint::Solid{frame_ink}};
+  stroke.width = 1.0;
+  stroke.join = core::LineJoin::Miter;
+  stroke.miter_limit = 4.0;
+  outline.stroke = stroke;
+  render::render_frame(cache, doc, path_scene(std::move(outline)), core::Affine{}, target, {});
+}
+
+void mask_outside_stage(render::RenderCache& cache, const core::Document& doc, const core::Affine& view,
+                        render::Pixmap& target, core::Rgba8 colour) {
+  const double w = target.width() + 1.0;
+  const double h = target.height() + 1.0;
+  core::VectorPath outside;
+  outside.contours.push_back(closed_polygon({core::Pt{-1.0, -1.0}, {w, -1.0}, {w, h}, {-1.0, h}}));
+  outside.contours.push_back(closed_polygon(stage_corners(doc, view)));
+  outside.fill = core::Paint{core::Paint::Solid{colour}};
+  outside.fill_rule = core::FillRule::EvenOdd;
+  render::render_frame(cache, doc, path_scene(std::move(outside)), core::Affine{}, target, {});
+}
+
+std::optional<StagePicture> render_stage(const StageRenderInputs& in, render::RenderCache& cache,
+                                         const std::optional<core::Command>& preview, std::uint64_t width,
+                                         std::uint64_t height, float scale) {
+  if (width == 0 || height == 0 || width > render::max_pixmap_width || height > UINT32_MAX) return std::nullopt;
+  const DocSession& session = in.session;
+  const Prefs& prefs = in.prefs;
+
+  // The scratch copies share every record the preview leaves alone.
+  core::Document plain = session.history.document().clone();
+  std::optional<core::Document> previewed;
+  if (preview) {
+    core::Document copy = plain.clone();
+    if (copy.apply(preview_form(*preview))) previewed = std::move(copy);
+  }
+  const core::Document& doc = previewed ? *previewed : plain;
+
+  const StageTransforms t = stage_transforms(in.shown_view(), scale);
+  const bool on_main = session.edit_context.is_root();
+  const std::optional<EditTransform> chain = on_main ? std::nullopt : session.edit_transform();
+  const bool shows_stage = on_main || (chain && chain->from_main_timeline);
+  const core::Rgba8 pasteboard = pasteboard_colour(prefs);
+
+  auto target = render::Pixmap::create(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+  if (!target) return std::nullopt;
+  render::RenderOptions background;
+  background.transform = t.view;
+  background.stage_width = doc.stage.width;
+  background.stage_height = doc.stage.height;
+  background.width = target->width();
+  background.height = target->height();
+  background.clear = shows_stage ? pasteboard : doc.stage.background;
+  background.fill_stage = shows_stage;
+  background.stage_color = doc.stage.background;
+  render::paint_background(cache, background, *target);
+  if (shows_stage && classic(prefs)) paint_classic_stage_frame(cache, doc, t.view, *target, pasteboard);
+
+  if (chain) render_enclosing_levels(cache, doc, *chain, t.view, *target);
+
+  const bool onion = prefs.onion.enabled && !in.playing;
+  const OnionColourParams params = onion_colour_params(prefs);
+  const core::TimelineRef tl = session.edit_context;
+  const std::uint32_t frame = session.current_frame;
+  if (onion) {
+    render_onion_skins(cache, doc, tl, frame, t.full, *target, prefs.onion, params, -1);
+    if (!classic(prefs)) render_onion_skins(cache, doc, tl, frame, t.full, *target, prefs.onion, params, +1);
+  }
+
+  const core::EvalScene scene = core::evaluate(doc, tl, frame, {});
+  render::render_frame(cache, doc, scene, t.full, *target, {});
+
+  if (onion && classic(prefs)) render_onion_skins(cache, doc, tl, frame, t.full, *target, prefs.onion, params, +1);
+
+  if (const auto layers = doc.timeline(tl)) render_mask_tints(cache, doc, **layers, scene, t.full, *target);
+
+  if (on_main && prefs.stage_view.of(prefs.workspace).clip_to_stage) {
+    mask_outside_stage(cache, doc, t.view, *target, pasteboard);
+    if (classic(prefs)) paint_classic_stage_frame(cache, doc, t.view, *target, pasteboard);
+  }
+  return StagePicture{std::move(*target), scene.warnings};
+}
+
+}  // namespace kinu::app::canvas

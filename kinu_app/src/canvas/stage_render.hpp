@@ -1,0 +1,91 @@
+// The passes of the stage picture: pasteboard and stage, the Classic frame, enclosing levels
+// dimmed, onion skins, the current frame with its preview, mask tints and the clip to the stage.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "command.hpp"
+#include "doc/session.hpp"
+#include "model.hpp"
+#include "prefs/prefs.hpp"
+#include "render.hpp"
+
+namespace kinu::app::canvas {
+
+// The render's size in pixels and its pixels per point after the texture limit.
+struct StagePixelSize {
+  std::uint32_t width = 1;
+  std::uint32_t height = 1;
+  float scale = 1.0f;
+  bool operator==(const StagePixelSize&) const = default;
+};
+
+// The canvas area of w × h points at `pixels_per_point`, scaled down as a whole so that neither
+// side passes `max_side` (at least 1); each side at least 1 pixel.
+StagePixelSize stage_pixel_size(float width_pt, float height_pt, float pixels_per_point, std::uint32_t max_side);
+
+// How onion frames are coloured and faded in the workspace in use.
+struct OnionColourParams {
+  core::Rgba8 before_colour;
+  core::Rgba8 after_colour;
+  float opacity = 0.0f;
+  double tint_strength = 0.0;  // m: how far a frame's colours move toward its onion colour
+  double fade_floor = 0.35;
+  bool classic_falloff = false;
+  bool operator==(const OnionColourParams&) const = default;
+};
+
+OnionColourParams onion_colour_params(const Prefs& prefs);
+// Empty while onion skin is off; otherwise a text of everything that changes the onion frames.
+std::string onion_text_key(const Prefs& prefs, bool playing);
+core::Rgba8 pasteboard_colour(const Prefs& prefs);
+
+// Stage units to pixmap pixels through the whole view (T_full), and without its content matrix
+// (T_view, which places the main timeline's stage).
+struct StageTransforms {
+  core::Affine full;
+  core::Affine view;
+};
+StageTransforms stage_transforms(const DocView& view, float scale);
+
+// What one render of the stage reads besides the session.
+struct StageRenderInputs {
+  const DocSession& session;
+  const Prefs& prefs;
+  bool playing = false;
+  // The view to draw through when the canvas has moved it in this frame; null: the session's.
+  const DocView* view = nullptr;
+
+  const DocView& shown_view() const { return view != nullptr ? *view : session.view; }
+};
+
+struct StagePicture {
+  render::Pixmap pixmap;
+  std::vector<std::string> notes;  // the current frame's warnings
+};
+
+// The stage picture of the session's edit context at its current frame with the preview
+// command, if any, applied to a scratch copy; a refused preview is dropped without a word.
+// None for a side of 0 or a width above the pixmap limit.
+std::optional<StagePicture> render_stage(const StageRenderInputs& in, render::RenderCache& cache,
+                                         const std::optional<core::Command>& preview, std::uint64_t width,
+                                         std::uint64_t height, float scale);
+
+// The onion frames of one side (direction −1 before, +1 after), farthest first.
+void render_onion_skins(render::RenderCache& cache, const core::Document& doc, core::TimelineRef tl,
+                        std::uint32_t frame, const core::Affine& full, render::Pixmap& target,
+                        const OnionSettings& onion, const OnionColourParams& params, int direction);
+
+// The Classic workspace's frame around the stage: two one-pixel rings on an upright view, a
+// one-pixel outline of the turned stage otherwise. `colour` is the pasteboard colour.
+void paint_classic_stage_frame(render::RenderCache& cache, const core::Document& doc, const core::Affine& view,
+                               render::Pixmap& target, core::Rgba8 colour);
+
+// Everything outside the stage's quadrilateral filled with the pasteboard colour.
+void mask_outside_stage(render::RenderCache& cache, const core::Document& doc, const core::Affine& view,
+                        render::Pixmap& target, core::Rgba8 colour);
+
+}  // namespace kinu::app::canvas
