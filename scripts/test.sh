@@ -24,12 +24,12 @@ bash "$root/scripts/build.sh" "$root/build/release" Release -DKINU_PCH=ON
 run_ctest "$root/build/release"
 
 if [ "${CI:-}" = "true" ] || [ "${KINU_SANITIZE:-}" = "1" ]; then
-  # Light optimisation and line tables only: the sanitizers need no more to report, and the
-  # tree takes about a third less compile time than a full -O2 -g build. Each test program
+  # Debugging optimisation and line tables only: the sanitizers need no more to report, and
+  # their instrumentation makes -O1 cost nearly twice the compile time of -Og. Each test program
   # runs in shards, two per core: starting an instrumented process per case would cost
   # several times the cases themselves.
   bash "$root/scripts/build.sh" "$root/build/sanitize" RelWithDebInfo -DKINU_SANITIZE=ON -DKINU_BENCH=OFF -DKINU_PCH=ON \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-Og -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-Og -g1" \
     -DKINU_TEST_SHARDS=$((2 * $(nproc)))
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp" \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

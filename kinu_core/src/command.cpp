@@ -47,6 +47,14 @@ constexpr auto wire_names = [] {
 
 std::span<const std::string_view> command_wire_names() { return wire_names; }
 
+// Out of line: copying or destroying a command visits all of its kinds, which costs every unit
+// that includes this header a large instantiation.
+Command::Command(const Command&) = default;
+Command::Command(Command&&) noexcept = default;
+Command& Command::operator=(const Command&) = default;
+Command& Command::operator=(Command&&) noexcept = default;
+Command::~Command() = default;
+
 std::string_view Command::wire_name() const { return command_traits[index()].wire; }
 
 std::size_t Command::field_count() const { return command_traits[index()].fields; }

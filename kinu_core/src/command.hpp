@@ -500,6 +500,11 @@ struct Command {
   Kind kind;
 
   Command() = default;
+  Command(const Command&);
+  Command(Command&&) noexcept;
+  Command& operator=(const Command&);
+  Command& operator=(Command&&) noexcept;
+  ~Command();
   template <typename K>
     requires(!std::is_same_v<std::remove_cvref_t<K>, Command> && std::is_constructible_v<Kind, K &&>)
   Command(K&& k) : kind(std::forward<K>(k)) {}
