@@ -63,6 +63,9 @@ bool run_window(const std::string& name, FrameScript& script, std::string* error
                std::holds_alternative<ui::PointerButtonEvent>(e) || std::holds_alternative<ui::TouchEvent>(e) ||
                std::holds_alternative<ui::KeyEvent>(e) || std::holds_alternative<ui::TextEvent>(e);
       });
+      // Frames a sixtieth of a second apart, whatever the machine's load: a click or a typed
+      // text must not turn into a long press because a loaded machine drew a frame slowly.
+      input.time = (frame + 1) / 60.0;
       if (script->input) script->input(frame + 1, input);
     }
     void update(ui::Context& ctx, ui::WindowFrame& f) override {
