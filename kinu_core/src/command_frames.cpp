@@ -18,8 +18,6 @@ std::unexpected<CoreError> refuse(std::string sentence) { return std::unexpected
 
 std::string frame_text(std::uint64_t frame) { return std::to_string(frame + 1); }
 
-std::string layer_quoted(const Layer& layer) { return "Layer " + single_quoted(layer.name); }
-
 bool holds_frames(const Layer& layer) { return layer.kind != LayerKind::Audio && layer.kind != LayerKind::Folder; }
 
 // Main-timeline camera layers without any keyframe among the listed ids: they get the stage
