@@ -87,9 +87,10 @@ std::expected<void, std::string> write_file(const std::filesystem::path& path, s
   return {};
 }
 
-// The screenshot callback's work: the image into a PNG file at `path`. A failure leaves the log
-// line as it is and warns on standard error, so that it is not taken for a written file.
-void write_screenshot(const std::filesystem::path& path, ui::WindowImage image) {
+}  // namespace
+
+// A failure leaves the log line as it is and warns, so that it is not taken for a written file.
+void gui_screenshot_writer(const std::filesystem::path& path, ui::WindowImage image) {
   unpremultiply(image.rgba);
   auto png = io::encode_png(image.width, image.height, image.rgba, true);
   std::expected<void, std::string> written;
@@ -102,6 +103,8 @@ void write_screenshot(const std::filesystem::path& path, ui::WindowImage image) 
     std::fprintf(stderr, "[Warn] GUI script screenshot %s: %s\n", path.string().c_str(), written.error().c_str());
   }
 }
+
+namespace {
 
 std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -245,7 +248,7 @@ struct StepPerformer {
     auto done = std::make_shared<std::atomic<bool>>(false);
     run.screenshot_done = done;
     ctx.frame().request_screenshot([path = s.path, done](ui::WindowImage image) {
-      write_screenshot(path, std::move(image));
+      gui_screenshot_writer(path, std::move(image));
       done->store(true);
     });
     ctx.frame().request_repaint();

@@ -79,6 +79,9 @@ std::optional<ui::Vec2> gui_step_point_to_window(const DocSession& session, core
 
 // Straight alpha from premultiplied, in place; alpha 0 and 255 are kept as they are.
 void unpremultiply(std::vector<std::uint8_t>& rgba);
+// The screenshot callback's work: the image as a PNG file at `path`, created or replaced. A
+// failure to encode or write leaves the run going and warns on standard error with "[Warn]".
+void gui_screenshot_writer(const std::filesystem::path& path, ui::WindowImage image);
 
 // A colors step's text: none when absent, else the colour or "colour '{text}' is not #rrggbb".
 std::expected<std::optional<core::Rgba8>, std::string> parse_step_colour(const std::optional<std::string>& text);
