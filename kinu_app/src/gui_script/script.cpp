@@ -27,29 +27,30 @@ std::string unknown_field(std::string_view key, std::span<const std::string_view
   return out;
 }
 
-Conversion to_point(const json::Value& v, core::Pt& out) {
-  if (v.kind() != json::Kind::array) return std::unexpected(json::invalid_type(json::describe(v), "an array of two numbers"));
-  const auto& items = v.as_array();
-  if (items.size() != 2) return std::unexpected(json::invalid_length(items.size(), "an array of two numbers"));
-  auto x = json::to_f64(items[0]);
-  if (!x) return std::unexpected(x.error());
-  auto y = json::to_f64(items[1]);
-  if (!y) return std::unexpected(y.error());
-  out = core::Pt{*x, *y};
+// A converted value into its field, or the conversion's failure.
+template <class T, class U>
+Conversion assign(std::expected<U, std::string> converted, T& out) {
+  if (!converted) return std::unexpected(std::move(converted.error()));
+  out = T(std::move(*converted));
   return {};
 }
 
-Conversion to_window_px(const json::Value& v, WindowPx& out) {
+// A point: exactly two numbers, each read by `number` (64-bit for stage points, 32-bit for pixels).
+template <class P, class Number>
+Conversion to_pair(const json::Value& v, P& out, Number&& number) {
   if (v.kind() != json::Kind::array) return std::unexpected(json::invalid_type(json::describe(v), "an array of two numbers"));
   const auto& items = v.as_array();
   if (items.size() != 2) return std::unexpected(json::invalid_length(items.size(), "an array of two numbers"));
-  auto x = json::to_f32(items[0]);
+  auto x = number(items[0]);
   if (!x) return std::unexpected(x.error());
-  auto y = json::to_f32(items[1]);
+  auto y = number(items[1]);
   if (!y) return std::unexpected(y.error());
-  out = WindowPx{*x, *y};
+  out = P{*x, *y};
   return {};
 }
+
+Conversion to_point(const json::Value& v, core::Pt& out) { return to_pair(v, out, json::to_f64); }
+Conversion to_window_px(const json::Value& v, WindowPx& out) { return to_pair(v, out, json::to_f32); }
 
 Conversion to_points(const json::Value& v, std::vector<core::Pt>& out) {
   if (v.kind() != json::Kind::array) return std::unexpected(json::invalid_type(json::describe(v), "a sequence"));
@@ -62,50 +63,18 @@ Conversion to_points(const json::Value& v, std::vector<core::Pt>& out) {
   return {};
 }
 
-Conversion to_flag(const json::Value& v, bool& out) {
-  auto b = json::to_bool(v);
-  if (!b) return std::unexpected(b.error());
-  out = *b;
-  return {};
-}
-
-Conversion to_count(const json::Value& v, std::uint32_t& out) {
-  auto n = json::to_unsigned(v, UINT32_MAX, "u32");
-  if (!n) return std::unexpected(n.error());
-  out = static_cast<std::uint32_t>(*n);
-  return {};
-}
-
-Conversion to_number(const json::Value& v, double& out) {
-  auto d = json::to_f64(v);
-  if (!d) return std::unexpected(d.error());
-  out = *d;
-  return {};
-}
-
-Conversion to_text(const json::Value& v, std::string& out) {
-  auto s = json::to_text(v);
-  if (!s) return std::unexpected(s.error());
-  out = std::move(*s);
-  return {};
-}
+Conversion to_flag(const json::Value& v, bool& out) { return assign(json::to_bool(v), out); }
+Conversion to_count(const json::Value& v, std::uint32_t& out) { return assign(json::to_unsigned(v, UINT32_MAX, "u32"), out); }
+Conversion to_number(const json::Value& v, double& out) { return assign(json::to_f64(v), out); }
+Conversion to_text(const json::Value& v, std::string& out) { return assign(json::to_text(v), out); }
+Conversion to_path(const json::Value& v, std::filesystem::path& out) { return assign(json::to_text(v), out); }
 
 Conversion to_optional_text(const json::Value& v, std::optional<std::string>& out) {
   if (v.is_null()) {
     out.reset();
     return {};
   }
-  std::string s;
-  if (auto ok = to_text(v, s); !ok) return ok;
-  out = std::move(s);
-  return {};
-}
-
-Conversion to_path(const json::Value& v, std::filesystem::path& out) {
-  std::string s;
-  if (auto ok = to_text(v, s); !ok) return ok;
-  out = std::filesystem::path(s);
-  return {};
+  return assign(json::to_text(v), out);
 }
 
 // The fields of one variant: keys in declaration order, how many lead as required, and the
