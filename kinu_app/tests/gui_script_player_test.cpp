@@ -230,6 +230,25 @@ TEST_F(GuiScriptPlayer, DragsMoveInEvenStepsEndingOnTheTarget) {
   }
 }
 
+TEST_F(GuiScriptPlayer, LongWaitsAndDragsAreMadeOneFrameAtATime) {
+  GuiScriptRun run = run_of(R"([["wait", 4294967295], ["drag_doc", [0, 0], [10, 10], 4294967295]])");
+  run.delay = 0;
+  ui::RawInput input;
+  ASSERT_TRUE(play_frame(run, host, ctx, input));
+  EXPECT_EQ(run.pending.size(), 1u);
+  for (int i = 0; i < 3; ++i) {
+    ui::RawInput frame;
+    ASSERT_TRUE(play_frame(run, host, ctx, frame));
+    EXPECT_EQ(frame.events, std::vector<ui::Event>{ui::ModifiersEvent{}});
+  }
+  std::deque<PendingInput> pending{EmptyFrames{2}, DragMoves{{0, 0}, {10, 20}, 2, 1, {}}};
+  EXPECT_EQ(take_pending_batch(pending)->events.size(), 0u);
+  EXPECT_EQ(take_pending_batch(pending)->events.size(), 0u);
+  EXPECT_EQ(take_pending_batch(pending)->events, (std::vector<ui::Event>{ui::PointerMovedEvent{{5, 10}}}));
+  EXPECT_EQ(take_pending_batch(pending)->events, (std::vector<ui::Event>{ui::PointerMovedEvent{{10, 20}}}));
+  EXPECT_FALSE(take_pending_batch(pending));
+}
+
 TEST_F(GuiScriptPlayer, WindowPixelsAreDividedByThePixelsPerPoint) {
   GuiScriptRun run = run_of(R"([{"do": "click_px", "at": [10, 20], "right": true}, ["hover_px", [0.5, 3]], ["wait", 0]])");
   const auto frames = play(run);

@@ -160,7 +160,7 @@ struct StepPerformer {
   Outcome operator()(const DoubleClickDocStep& s) {
     const auto p = map(s.at);
     if (!p) return std::unexpected(off_stage(s.at));
-    for (std::uint32_t i = 0; i < double_click_quiet_frames; ++i) push(run, {});
+    run.pending.push_back(EmptyFrames{double_click_quiet_frames});
     const auto primary = ui::PointerButton::Primary;
     push(run, {move_to(*p)});
     push(run, {button(*p, primary, true, {})});
@@ -181,12 +181,7 @@ struct StepPerformer {
     const auto primary = ui::PointerButton::Primary;
     push(run, {move_to(*a)}, m);
     push(run, {button(*a, primary, true, m)}, m);
-    // Frames are queued one per move; a count up to the 32-bit limit is the script's to choose.
-    const std::uint32_t k = s.steps == 0 ? 1 : s.steps;
-    for (std::uint32_t i = 1; i <= k; ++i) {
-      const float t = static_cast<float>(i) / static_cast<float>(k);
-      push(run, {move_to(ui::Vec2{a->x + (b->x - a->x) * t, a->y + (b->y - a->y) * t})}, m);
-    }
+    run.pending.push_back(DragMoves{*a, *b, s.steps == 0 ? 1 : s.steps, 1, m});
     push(run, {button(*b, primary, false, m)}, m);
     push(run, {});
     return "drag_doc " + log_point(s.from) + " -> " + log_point(s.to);
@@ -240,8 +235,7 @@ struct StepPerformer {
     return "zoom " + log_percent(s.percent) + "% at " + log_point(s.at);
   }
   Outcome operator()(const WaitStep& s) {
-    // Queued one frame each; a count up to the 32-bit limit is the script's to choose.
-    for (std::uint32_t i = 0; i < s.frames; ++i) push(run, {});
+    if (s.frames > 0) run.pending.push_back(EmptyFrames{s.frames});
     return "wait " + std::to_string(s.frames);
   }
   Outcome operator()(const ScreenshotStep& s) {
@@ -331,6 +325,26 @@ void unpremultiply(std::vector<std::uint8_t>& rgba) {
   }
 }
 
+std::optional<InputBatch> take_pending_batch(std::deque<PendingInput>& pending) {
+  if (pending.empty()) return std::nullopt;
+  PendingInput& first = pending.front();
+  if (auto* batch = std::get_if<InputBatch>(&first)) {
+    InputBatch out = std::move(*batch);
+    pending.pop_front();
+    return out;
+  }
+  if (auto* empty = std::get_if<EmptyFrames>(&first)) {
+    if (--empty->count == 0) pending.pop_front();
+    return InputBatch{};
+  }
+  DragMoves& d = std::get<DragMoves>(first);
+  // In 32-bit floats, so that the last move lands exactly on `to`.
+  const float t = static_cast<float>(d.next) / static_cast<float>(d.steps);
+  InputBatch out{{move_to(ui::Vec2{d.from.x + (d.to.x - d.from.x) * t, d.from.y + (d.to.y - d.from.y) * t})}, d.modifiers};
+  if (d.next++ == d.steps) pending.pop_front();
+  return out;
+}
+
 void gui_script_log(GuiScriptRun& run, const std::string& line) {
   run.log += line;
   run.log += '\n';
@@ -389,11 +403,9 @@ bool play_frame(GuiScriptRun& run, PlayerHost& host, ui::Context& ctx, ui::RawIn
     if (!run.screenshot_done->load()) return true;
     run.screenshot_done.reset();
   }
-  if (!run.pending.empty()) {
-    InputBatch batch = std::move(run.pending.front());
-    run.pending.pop_front();
-    input.events.push_back(ui::ModifiersEvent{batch.modifiers});
-    for (auto& e : batch.events) input.events.push_back(std::move(e));
+  if (auto batch = take_pending_batch(run.pending)) {
+    input.events.push_back(ui::ModifiersEvent{batch->modifiers});
+    for (auto& e : batch->events) input.events.push_back(std::move(e));
     return true;
   }
   if (run.steps.empty()) {

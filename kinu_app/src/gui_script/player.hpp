@@ -34,10 +34,28 @@ struct InputBatch {
   ui::Modifiers modifiers;
 };
 
+// Queued input: one batch, or a run of frames made one at a time as they play, so that counts up
+// to the 32-bit limit take no memory: frames without events, or the moves of a drag from `from`
+// to `to` in `steps` even parts, the next being move `next` (from 1).
+struct EmptyFrames {
+  std::uint32_t count = 0;
+};
+struct DragMoves {
+  ui::Vec2 from;
+  ui::Vec2 to;
+  std::uint32_t steps = 1;
+  std::uint32_t next = 1;
+  ui::Modifiers modifiers;
+};
+using PendingInput = std::variant<InputBatch, EmptyFrames, DragMoves>;
+
+// Takes the first frame's batch off the queue; none when it is empty.
+std::optional<InputBatch> take_pending_batch(std::deque<PendingInput>& pending);
+
 struct GuiScriptRun {
   std::filesystem::path path;
   std::deque<Step> steps;  // not yet started
-  std::deque<InputBatch> pending;
+  std::deque<PendingInput> pending;
   std::string log;  // every line so far, each with its line feed
   std::shared_ptr<std::atomic<bool>> screenshot_done;  // set from a screenshot step until written
   std::uint64_t started = 0;
