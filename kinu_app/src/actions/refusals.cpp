@@ -66,12 +66,7 @@ std::optional<std::string> paste_frames_refusal(const DocSession& s, const std::
   // Too few layers is left to the paste itself, which says how many it needs.
   const auto targets = frame_paste_targets(s, clip.layers.size());
   if (!targets) return std::nullopt;
-  for (std::size_t i = 0; i < targets->size(); ++i) {
-    const core::Layer* layer = layer_by_id(s.current_timeline(), (*targets)[i]);
-    if (layer == nullptr) continue;
-    if (auto ok = core::check_paste_targets(*layer, clip.layers[i]); !ok) return ok.error().display();
-  }
-  return std::nullopt;
+  return first_paste_refusal(*targets, clip.layers, s.current_timeline());
 }
 
 // Refused when every target layer's key at the current frame already is in `state`.
@@ -105,12 +100,8 @@ const core::Keyframe* active_key(const DocSession& s) {
 }
 
 std::optional<std::string> lines_to_fills_refusal(const DocSession& s) {
-  if (const core::Keyframe* key = active_key(s)) {
-    const auto& ids = s.selection;
-    const bool found = std::any_of(key->elements.begin(), key->elements.end(), [&](const core::SharedElement& e) {
-      return std::holds_alternative<core::VectorPath>(e->type) && std::find(ids.begin(), ids.end(), e->id()) != ids.end();
-    });
-    if (found) return std::nullopt;
+  if (const core::Keyframe* key = active_key(s); key != nullptr && selection_has_stroked_path(key->elements, s.selection)) {
+    return std::nullopt;
   }
   return "Select a line (a stroke) on the stage first: its area becomes a filled shape.";
 }
@@ -248,6 +239,26 @@ std::optional<std::string> action_refusal(const RefusalView& view, MenuCommand a
     default:
       return std::nullopt;
   }
+}
+
+bool selection_has_stroked_path(const core::ElementList& elements, std::span<const core::ElementId> selected) {
+  for (const core::SharedElement& e : elements) {
+    if (std::find(selected.begin(), selected.end(), e->id()) == selected.end()) continue;
+    const auto* path = std::get_if<core::VectorPath>(&e->type);
+    if (path != nullptr && path->stroke) return true;
+  }
+  return false;
+}
+
+std::optional<std::string> first_paste_refusal(std::span<const core::LayerId> targets,
+                                               std::span<const core::ClipLayer> copied, const core::LayerList& layers) {
+  const std::size_t pairs = std::min(targets.size(), copied.size());
+  for (std::size_t i = 0; i < pairs; ++i) {
+    const core::Layer* layer = layer_by_id(layers, targets[i]);
+    if (layer == nullptr) continue;
+    if (auto ok = core::check_paste_targets(*layer, copied[i]); !ok) return ok.error().display();
+  }
+  return std::nullopt;
 }
 
 }  // namespace kinu::app

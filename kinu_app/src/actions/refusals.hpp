@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,15 @@ std::optional<std::string> action_refusal(const RefusalView& view, MenuCommand a
 // Whether a frame target (the frame selection's layers, else the active layer) is a layer with
 // frames: neither a folder nor an audio layer.
 bool targets_have_frames(const DocSession& session);
+
+// Whether a selected element is a path with a stroke: what Convert Lines to Fills needs. Stops at
+// the first such element and builds no set of the selection.
+bool selection_has_stroked_path(const core::ElementList& elements, std::span<const core::ElementId> selected);
+
+// The first refusal of the copied layers' kinds by their target layers, pairing the i-th target
+// with the i-th copied layer up to the shorter list; a target missing from `layers` is passed over.
+std::optional<std::string> first_paste_refusal(std::span<const core::LayerId> targets,
+                                               std::span<const core::ClipLayer> copied, const core::LayerList& layers);
 
 // Frames holding symbol instances or bitmaps paste only into the document they came from.
 std::optional<std::string> frame_paste_refusal(const core::FramesClip& clip, std::string_view clip_session,

@@ -31,7 +31,7 @@
 #include "doc/ui_command.hpp"
 #include "feature/context.hpp"
 #include "file_dialog/file_dialog.hpp"
-#include "gui_script/script.hpp"
+#include "gui_script/player.hpp"
 #include "jobs/autosave.hpp"
 #include "jobs/job.hpp"
 #include "keymap/keymap.hpp"

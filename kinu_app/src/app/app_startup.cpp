@@ -97,8 +97,6 @@ App::App(ui::CreationContext& context, LaunchOptions options) {
   // 18. A scripted run opens no file dialog.
   if (launch.gui_script_path) {
     set_scripted_run();
-    notice(NoticeLevel::Warn, "GUI script: " + std::to_string(gui_script->steps.size()) +
-                                  " step(s) read; replaying them is not available in this version yet.");
   }
   // 19-20. The projects named, else one new document.
   for (const auto& path : launch.project_paths) open_path(path);

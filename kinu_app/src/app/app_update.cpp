@@ -10,6 +10,7 @@
 #include "canvas/panel.hpp"
 #include "canvas/zoom_control.hpp"
 #include "diag/recorder.hpp"
+#include "gui_script/state_report.hpp"
 #include "pointers/pen_queue.hpp"
 #include "prefs/store.hpp"
 #include "archive/fs.hpp"
@@ -78,8 +79,46 @@ std::uint32_t timeline_frames(const core::LayerList& layers) {
 
 bool App::only_unblocking_dialog() const { return dialog && std::holds_alternative<dialog::PenDiagnostics>(*dialog); }
 
-void App::raw_input_hook(ui::Context&, ui::RawInput&) {
-  // A running GUI script turns its current step into input here once the script player exists.
+namespace {
+
+// What a GUI script reaches of the application while it plays.
+class ScriptHost final : public gui_script::PlayerHost {
+ public:
+  ScriptHost(App& app, ui::Context& ctx) : app_(app), ctx_(ctx) {}
+  DocSession* active_session() override { return app_.docs.empty() ? nullptr : &app_.active_doc_mut(); }
+  void set_colours(std::optional<core::Rgba8> stroke, std::optional<core::Rgba8> fill) override {
+    // Scripted colours are this run's; the preferences file keeps the user's.
+    if (stroke) app_.prefs.stroke_color = *stroke;
+    if (fill) app_.prefs.fill_color = *fill;
+  }
+  core::json::Value state_report() override {
+    gui_script::StateInputs in;
+    in.session = app_.docs.empty() ? nullptr : &app_.active_doc();
+    in.tool = std::string(tool_kind_names[static_cast<std::size_t>(app_.tool_state.tool)]);
+    for (const Notice& n : app_.messages) in.notices.push_back(n.text);
+    return gui_script::gui_state_json(in);
+  }
+  void error_notice(std::string text) override { app_.notice(NoticeLevel::Error, std::move(text)); }
+  void exit_program() override {
+    app_.exiting = true;
+    app_.prepare_exit();
+    ctx_.frame().close();
+  }
+
+ private:
+  App& app_;
+  ui::Context& ctx_;
+};
+
+}  // namespace
+
+void App::raw_input_hook(ui::Context& ctx, ui::RawInput& input) {
+  if (!gui_script) return;
+  ScriptHost host(*this, ctx);
+  // The run is taken out while it plays, so that a step sees the slot empty.
+  gui_script::GuiScriptRun run = std::move(*gui_script);
+  gui_script.reset();
+  if (gui_script::play_frame(run, host, ctx, input)) gui_script = std::move(run);
 }
 
 void App::update(ui::Context& ctx, ui::WindowFrame& frame) {

@@ -91,9 +91,7 @@ PreparedCommand prepare_auto_keyframe(const core::Document& doc, core::Command c
 
   // "timeline.insert_keyframe" gives the copies consecutive ids from the document's next id, in
   // the held keyframe's element order.
-  AutoKeyframe record{target->frame, {}};
-  std::uint64_t next = doc.next_id;
-  for (const auto& e : held->key->elements) record.ids.emplace(e->id(), core::ElementId{next++});
+  AutoKeyframe record{target->frame, element_id_remap(held->key->elements, doc.next_id)};
 
   std::string label = command.label();
   remap_command_elements(command, record.ids);
@@ -174,6 +172,12 @@ std::string merge_ids_text(std::vector<core::ElementId> ids) {
     out += std::to_string(id.value);
   }
   return out;
+}
+
+ElementIdMap element_id_remap(const core::ElementList& elements, std::uint64_t base) {
+  ElementIdMap ids;
+  for (std::size_t i = 0; i < elements.size(); ++i) ids.insert_or_assign(elements[i]->id(), core::ElementId{base + i});
+  return ids;
 }
 
 }  // namespace kinu::app

@@ -27,6 +27,9 @@ std::optional<EditTarget> command_edit_target(const core::Command& command);
 
 // Element id -> the id of its copy in a keyframe about to be inserted.
 using ElementIdMap = std::map<core::ElementId, core::ElementId>;
+// The ids that copies of `elements` take when a keyframe copies them: element i gets base + i
+// (of two elements with one id, the later one's).
+ElementIdMap element_id_remap(const core::ElementList& elements, std::uint64_t base);
 // Rewrites the element ids the command names that are keys of the map.
 void remap_command_elements(core::Command& command, const ElementIdMap& ids);
 void remap_element_ids(std::vector<core::ElementId>& ids, const ElementIdMap& map);
