@@ -252,7 +252,9 @@ TEST_F(Shell, TitleEveryThirtyFramesAndTheRepaintCadence) {
     app.set_title(f);
     // The title is one of the frame's window commands; the shell applies it.
     EXPECT_EQ(f.title().has_value(), row.set);
-    if (row.set) EXPECT_EQ(*f.title(), "Scene \u2014 Velmora Zizuvora");
+    if (row.set) {
+      EXPECT_EQ(*f.title(), "Scene \u2014 Velmora Zizuvora");
+    }
   }
   EXPECT_EQ(app.idle_repaint_delay(), 5000ms);
   app.job = jobs::spawn_job("Export Audio (WAV)", [](jobs::JobContext&) -> jobs::JobResult { return "written."; });

@@ -36,7 +36,13 @@ struct HostState {
 };
 
 WorkspaceHost host_of(HostState& s, WorkspaceKind ws) {
-  return WorkspaceHost{ws, s.layout, s.prefs_dirty, false, s.home_was_visible, s.shown_at, s.flyout};
+  return WorkspaceHost{.workspace = ws,
+                       .layout = s.layout,
+                       .prefs_dirty = s.prefs_dirty,
+                       .home_visible = false,
+                       .home_was_visible = s.home_was_visible,
+                       .workspace_shown_at = s.shown_at,
+                       .open_flyout = s.flyout};
 }
 
 std::optional<ui::Vec2> centre_of(ui::Context& ctx, std::string_view name) {
@@ -369,7 +375,9 @@ TEST_F(WorkspaceFrameGui, ANarrowWindowForcesTheStripToIconsThenLeavesItOut) {
     run(row.name, script);
     EXPECT_EQ(strip_rect.has_value(), row.strip_width.has_value());
     EXPECT_EQ(chevron.has_value(), row.strip_width.has_value());
-    if (strip_rect) EXPECT_NEAR(strip_rect->width(), *row.strip_width, 1e-3);
+    if (strip_rect) {
+      EXPECT_NEAR(strip_rect->width(), *row.strip_width, 1e-3);
+    }
     EXPECT_EQ(s.layout.areas.at(strip).icons_only, row.chevron_collapses);
     ASSERT_TRUE(flyout.has_value()) << "the flyout opens with the strip drawn or not";
     if (!row.strip_width) {

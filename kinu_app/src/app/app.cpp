@@ -122,7 +122,7 @@ std::optional<core::ApplyOutcome> panel_edit_command(App& app, const ui::Context
 }
 
 FeatureContext App::feature_context(ui::Context& ctx, Outbox& out) const {
-  FeatureContext fc{ctx, docs.empty() ? nullptr : &docs[active_index()], out};
+  FeatureContext fc{.ui = ctx, .session = docs.empty() ? nullptr : &docs[active_index()], .out = out};
   fc.prefs = &prefs;
   fc.workspace = prefs.workspace;
   fc.tools = &tool_state;

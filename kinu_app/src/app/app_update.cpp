@@ -467,8 +467,15 @@ void App::screenshot_step(ui::WindowFrame& frame) {
 }
 
 void App::draw_workspace(ui::Context& ctx) {
-  WorkspaceHost host{prefs.workspace, current_layout(), prefs_dirty, home_visible, home_was_visible, workspace_shown_at,
-                     open_flyout, popup_open, dialog.has_value()};
+  WorkspaceHost host{.workspace = prefs.workspace,
+                     .layout = current_layout(),
+                     .prefs_dirty = prefs_dirty,
+                     .home_visible = home_visible,
+                     .home_was_visible = home_was_visible,
+                     .workspace_shown_at = workspace_shown_at,
+                     .open_flyout = open_flyout,
+                     .popup_open = popup_open,
+                     .dialog_open = dialog.has_value()};
   // The menus come with the action menus; until then the bar shows their titles.
   host.menu_bar = [](ui::Context&) {
     for (const char* name : {"File", "Edit", "View", "Window", "Help"}) {
