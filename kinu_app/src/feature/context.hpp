@@ -107,13 +107,13 @@ struct FeatureContext {
   WorkspaceKind workspace = WorkspaceKind::Classic;
   const ToolState* tools = nullptr;
   // The window's native pixels per point when the window system reported one.
-  std::optional<float> display_scale;
+  std::optional<float> display_scale{};
   std::size_t active_index = 0;  // of the active session among the open ones
   bool popup_open = false;       // a popup menu of the toolkit is open in this frame
   bool playing = false;
   bool camera_preview = false;   // the View menu's Camera Preview switch
   // The input time at which the canvas was shown again after a frame without it.
-  std::optional<double> canvas_back_at;
+  std::optional<double> canvas_back_at{};
   // The application's renderer state and where the last stage render's time goes (milliseconds);
   // given only to the canvas, which renders the stage image.
   render::RenderCache* render_cache = nullptr;

@@ -57,14 +57,14 @@ struct WorkspaceHost {
   bool popup_open = false;
   bool dialog_open = false;
 
-  std::function<void(ui::Context&)> menu_bar;          // the menus of the top bar
-  std::function<void(ui::Context&)> start_screen;      // into the central area
-  std::function<void(ui::Context&)> document_tabs;     // the Modern tab bar or the Classic document tabs
-  std::function<void(ui::Context&)> edit_bar;          // Classic
-  std::function<void(ui::Context&)> status_bar;
-  std::function<void(ui::Context&, PanelKind)> panel;  // a panel's body into the current area
-  std::function<void(ui::Context&, ui::ScreenRect)> canvas;
-  std::function<void(ui::Context&, ui::ScreenRect, bool status_bar)> toasts;
+  std::function<void(ui::Context&)> menu_bar{};          // the menus of the top bar
+  std::function<void(ui::Context&)> start_screen{};      // into the central area
+  std::function<void(ui::Context&)> document_tabs{};     // the Modern tab bar or the Classic document tabs
+  std::function<void(ui::Context&)> edit_bar{};          // Classic
+  std::function<void(ui::Context&)> status_bar{};
+  std::function<void(ui::Context&, PanelKind)> panel{};  // a panel's body into the current area
+  std::function<void(ui::Context&, ui::ScreenRect)> canvas{};
+  std::function<void(ui::Context&, ui::ScreenRect, bool status_bar)> toasts{};
 };
 
 // Where the frame put things in this frame, for the shell and for tests.
