@@ -239,8 +239,8 @@ TEST(StageRender, MaskOutsideStageCoversOnlyThePasteboard) {
   pixmap->fill(red);
   const core::Rgba8 pasteboard{0xc8, 0xc8, 0xcc, 255};
   mask_outside_stage(cache, doc, {1, 0, 0, 1, 5, 5}, *pixmap, pasteboard);
-  for (const auto [x, y] : {std::pair{0u, 0u}, {19u, 19u}, {2u, 10u}, {10u, 17u}}) EXPECT_EQ(pixmap->pixel(x, y), pasteboard);
-  for (const auto [x, y] : {std::pair{5u, 5u}, {14u, 14u}, {10u, 10u}}) EXPECT_EQ(pixmap->pixel(x, y), red);
+  for (const auto& [x, y] : {std::pair{0u, 0u}, {19u, 19u}, {2u, 10u}, {10u, 17u}}) EXPECT_EQ(pixmap->pixel(x, y), pasteboard);
+  for (const auto& [x, y] : {std::pair{5u, 5u}, {14u, 14u}, {10u, 10u}}) EXPECT_EQ(pixmap->pixel(x, y), red);
 }
 
 TEST(StageRender, ClipToStageAndPasteboardColours) {
@@ -448,8 +448,11 @@ TEST(StageImagePreview, GestureIsDrawnFromAScratchCopy) {
   EXPECT_TRUE(core::Document::eq(rig.session.history.document(), before));
 
   // A gesture whose command the document refuses (a locked layer) shows the plain document.
-  core::Command lock = core::Command::LayerSetProps{core::TimelineRef::root(), core::LayerId{1}};
-  std::get<core::Command::LayerSetProps>(lock.kind).locked = true;
+  core::Command::LayerSetProps props;
+  props.tl = core::TimelineRef::root();
+  props.layer = core::LayerId{1};
+  props.locked = true;
+  core::Command lock = props;
   ASSERT_TRUE(rig.session.apply_command(lock));
   const auto refused = stage_image(rig.sources(), rig.cache, 40, 30, 1.0f);
   rig.tools.gesture = gesture::Idle{};
@@ -564,8 +567,11 @@ TEST(StageRender, UnlockedMaskLayersAreTinted) {
   EXPECT_NEAR(inside.r, 200 * 0.75, 1.5);  // a quarter of the mask layer's blue over the red
   EXPECT_NEAR(inside.b, 30 * 0.75 + 255 * 0.25, 1.5);
 
-  core::Command lock = core::Command::LayerSetProps{core::TimelineRef::root(), core::LayerId{2}};
-  std::get<core::Command::LayerSetProps>(lock.kind).locked = true;
+  core::Command::LayerSetProps props;
+  props.tl = core::TimelineRef::root();
+  props.layer = core::LayerId{2};
+  props.locked = true;
+  core::Command lock = props;
   ASSERT_TRUE(session.apply_command(lock));
   const auto plain = render_stage({session, prefs, false}, cache, std::nullopt, 20, 20, 1.0f);
   ASSERT_TRUE(plain);
