@@ -117,7 +117,7 @@ TEST_F(RecordingStudio, RecordDiagnosticsTogglesAndABugReportPacksTheRecording) 
   const fs::path zip = dir / "report.zip";
   script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& f) {
     if (frame == 2) app->run_action(MenuCommand(ActionId::DiagRecord), &ctx);
-    if (frame == 4) app->export_bug_report_to(zip, 1.0, true);
+    if (frame == 4) app->export_bug_report_to(zip, 1.0, true, true);
     if (frame == 5) app->run_action(MenuCommand(ActionId::DiagRecord), &ctx);
     app->update(ctx, f);
     return frame < 6;
@@ -141,7 +141,8 @@ TEST_F(RecordingStudio, RecordDiagnosticsTogglesAndABugReportPacksTheRecording) 
   std::vector<std::string> names;
   for (std::uint64_t i = 0; i < reader->record_count(); ++i) names.push_back(*reader->name(i));
   EXPECT_EQ(names, (std::vector<std::string>{"README.txt", "environment.json",
-                                             "recordings/" + files[0].filename().string(), "project.kinu"}));
+                                             "recordings/" + files[0].filename().string(), "project.kinu",
+                                             "frame1.png"}));
   auto entry = reader->open_entry(1);
   ASSERT_TRUE(entry.has_value());
   std::vector<std::uint8_t> bytes;
@@ -166,11 +167,34 @@ TEST_F(RecordingStudio, WithoutADataFolderRecordingAndTheReportSayWhy) {
   EXPECT_EQ(app.messages.back().text, "Diagnostics: this PC has no folder for application data.");
   EXPECT_FALSE(diag::diag_is_recording());
   app.messages.clear();
-  app.export_bug_report_to(dir / "r.zip", 1.0, false);
+  app.export_bug_report(1.0, false, false);
   ASSERT_EQ(app.messages.size(), 1u);
   EXPECT_EQ(app.messages.back().level, NoticeLevel::Error);
   EXPECT_EQ(app.messages.back().text, "Diagnostics: this PC has no folder for application data.");
   EXPECT_FALSE(fs::exists(dir / "r.zip"));
+}
+
+TEST_F(RecordingStudio, ExportBugReportAsksWhereAndWithNoRecordingsPacksTheReadmeAndEnvironment) {
+  const fs::path picked = dir / "picked.zip";
+  std::optional<FileDialogRequest> asked;
+  set_file_dialog_hook([&](const FileDialogRequest& r) -> FileDialogAnswer {
+    asked = r;
+    return std::vector<fs::path>{picked};
+  });
+  App app(Prefs{});
+  app.docs.emplace_back(core::Document::create("A", 10, 10, 24, 1), std::nullopt);
+  app.export_bug_report(1.0, false, false);
+  set_file_dialog_hook(nullptr);
+  ASSERT_TRUE(asked.has_value());
+  EXPECT_EQ(asked->kind, FileDialogKind::Save);
+  ASSERT_TRUE(asked->filter.has_value());
+  EXPECT_EQ(asked->filter->name, "Zip archive");
+  EXPECT_TRUE(asked->suggested_name.starts_with("Velmora Zizuvora bug report ")) << asked->suggested_name;
+  ASSERT_FALSE(app.messages.empty());
+  EXPECT_EQ(app.messages.back().text, "Bug report saved: " + picked.string() + " (0 recording file(s)).");
+  auto reader = io::ZipReader::open(io::UniqueFd(::open(picked.c_str(), O_RDONLY | O_CLOEXEC)));
+  ASSERT_TRUE(reader.has_value());
+  EXPECT_EQ(reader->record_count(), 2u);
 }
 
 }  // namespace

@@ -20,7 +20,9 @@
 #include "diag/environment.hpp"
 #include "diag/folder.hpp"
 #include "diag/recorder.hpp"
+#include "export/export.hpp"
 #include "export/process.hpp"
+#include "util/png.hpp"
 #include "doc/import_flow.hpp"
 #include "eval.hpp"
 #include "jobs/thread.hpp"
@@ -453,7 +455,23 @@ void App::open_diagnostics_folder() {
   notice(NoticeLevel::Error, "Could not open " + io::display_text(*folder) + ": " + io::io_error_text(*failure));
 }
 
-void App::export_bug_report_to(const std::filesystem::path& destination, double pixels_per_point, bool include_project) {
+void App::export_bug_report(double pixels_per_point, bool include_project, bool include_frame) {
+  if (!diag::diagnostics_dir()) {
+    notice(NoticeLevel::Error, "Diagnostics: this PC has no folder for application data.");
+    return;
+  }
+  if (scripted_run()) {
+    notice(NoticeLevel::Warn, "Export Bug Report: a scripted run opens no file dialog.");
+    return;
+  }
+  const std::string name = "Velmora Zizuvora bug report " + diag::format_utc_date_time(diag::unix_now_secs(), '-') + ".zip";
+  auto chosen = file_dialog(FileDialogRequest{FileDialogKind::Save, "Export Bug Report", FileFilter{"Zip archive", {"zip"}}, name});
+  if (!chosen) return;
+  export_bug_report_to(chosen->front(), pixels_per_point, include_project, include_frame);
+}
+
+void App::export_bug_report_to(const std::filesystem::path& destination, double pixels_per_point, bool include_project,
+                               bool include_frame) {
   const auto folder = diag::diagnostics_dir();
   if (!folder) {
     notice(NoticeLevel::Error, "Diagnostics: this PC has no folder for application data.");
@@ -477,6 +495,17 @@ void App::export_bug_report_to(const std::filesystem::path& destination, double 
     }
     if (failure) notice(NoticeLevel::Warn, "The project copy was left out of the bug report: " + io::io_error_text(*failure));
     std::filesystem::remove(tmp, ignored);
+  }
+  if (include_frame && !docs.empty()) {
+    // A copy, so that the picture shows the document as it was when asked.
+    const core::Document doc = active_doc().history.document();
+    const std::uint32_t frame = active_doc().current_frame;
+    render::RenderCache cache = render::new_render_cache();
+    if (auto picture = io::render_export_frame(doc, cache, frame, false, 1.0)) {
+      if (auto png = io::encode_png(picture->width, picture->height, picture->rgba, false)) {
+        extras.push_back({"frame" + std::to_string(std::uint64_t{frame} + 1) + ".png", std::move(*png)});
+      }
+    }
   }
   auto env = diag::diag_environment(prefs, diag::current_environment_inputs(pixels_per_point));
   core::json::Value::Array names;

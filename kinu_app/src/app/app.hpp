@@ -267,9 +267,12 @@ class App final : public ui::AppInterface {
   // Shows the diagnostics folder in the system's file browser (created first when missing).
   void open_diagnostics_folder();
   // Writes the bug report to `destination`: the recordings, the environment with the recording
-  // names and the open documents, and a copy of the active project when asked; reports the
-  // outcome as a notice.
-  void export_bug_report_to(const std::filesystem::path& destination, double pixels_per_point, bool include_project);
+  // names and the open documents, a copy of the active project and a picture of its current
+  // frame when asked; reports the outcome as a notice.
+  void export_bug_report_to(const std::filesystem::path& destination, double pixels_per_point, bool include_project,
+                            bool include_frame);
+  // The Export Bug Report dialog's Export… button: asks where, then writes the report there.
+  void export_bug_report(double pixels_per_point, bool include_project, bool include_frame);
   // Stops playback where it is, without re-anchoring the frame selection.
   void halt_playback();
   // Plays the active document from the current frame (from the first at the end), with its
