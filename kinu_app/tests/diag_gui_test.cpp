@@ -197,5 +197,35 @@ TEST_F(RecordingStudio, ExportBugReportAsksWhereAndWithNoRecordingsPacksTheReadm
   EXPECT_EQ(reader->record_count(), 2u);
 }
 
+// The scripted-run flag is set once for the process, so this runs in a child of its own.
+void scripted_folder_and_report(const fs::path& data) {
+  bool asked = false;
+  set_file_dialog_hook([&](const FileDialogRequest&) -> FileDialogAnswer {
+    asked = true;
+    return std::vector<fs::path>{};
+  });
+  set_scripted_run();
+  App app(Prefs{});
+  app.docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
+  app.run_action(ActionId::DiagOpenFolder);
+  const auto& folder = app.messages.back();
+  if (folder.level != NoticeLevel::Info || folder.text != "Diagnostics folder: " + (data / "diagnostics").string() ||
+      !fs::is_directory(data / "diagnostics")) {
+    std::fprintf(stderr, "said: %s\n", folder.text.c_str());
+    std::_Exit(1);
+  }
+  app.export_bug_report(1.0, false, false);
+  const auto& report = app.messages.back();
+  if (report.level != NoticeLevel::Warn || report.text != "Export Bug Report: a scripted run opens no file dialog.") {
+    std::fprintf(stderr, "said: %s\n", report.text.c_str());
+    std::_Exit(1);
+  }
+  std::_Exit(asked ? 2 : 0);
+}
+
+TEST_F(RecordingStudio, AScriptedRunNamesTheFolderAndOpensNoDialogForTheReport) {
+  EXPECT_EXIT(scripted_folder_and_report(dir / "data"), ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace kinu::app

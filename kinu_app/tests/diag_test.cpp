@@ -276,6 +276,85 @@ TEST(DiagFrame, FirstFrameWritesTheWholePictureAndAQuietFrameNothing) {
   EXPECT_EQ(lines_of(*path).back().find("/home/"), std::string::npos);
 }
 
+// The events after the first frame's picture, as "ev:phase" or "ev:key" texts.
+std::vector<std::string> input_lines(const fs::path& file, std::size_t skip) {
+  std::vector<std::string> out;
+  const auto lines = lines_of(file);
+  for (std::size_t i = skip; i < lines.size(); ++i) {
+    auto v = json::parse(lines[i]);
+    const std::string e = v->find("ev")->as_string();
+    if (e == "pointer") out.push_back(e + ":" + v->find("phase")->as_string());
+    else if (e == "key") out.push_back(e + ":" + v->find("key")->as_string());
+    else out.push_back(e);
+  }
+  return out;
+}
+
+TEST(DiagFrame, PointerAndKeyInputFollowTheCanvasAndTheTextFocus) {
+  using namespace std::chrono_literals;
+  const ui::Vec2 on{50, 50}, off{500, 500};
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::chrono::milliseconds, ui::Event>> events;  // at a time after the start
+    bool text_focus;
+    std::vector<std::string> expected;
+  } rows[] = {
+      {"hovers at most every 200 ms and only over the canvas",
+       {{0ms, ui::PointerMovedEvent{on}}, {100ms, ui::PointerMovedEvent{on}}, {150ms, ui::PointerMovedEvent{off}},
+        {250ms, ui::PointerMovedEvent{on}}},
+       false,
+       {"pointer:hover", "pointer:hover"}},
+      {"a press on the canvas writes every move and the release off it",
+       {{0ms, ui::PointerButtonEvent{on, ui::PointerButton::Primary, true, {}}}, {10ms, ui::PointerMovedEvent{off}},
+        {20ms, ui::PointerMovedEvent{off}}, {30ms, ui::PointerButtonEvent{off, ui::PointerButton::Primary, false, {}}}},
+       false,
+       {"pointer:down", "pointer:move", "pointer:move", "pointer:up"}},
+      {"a press off the canvas is never written",
+       {{0ms, ui::PointerButtonEvent{off, ui::PointerButton::Primary, true, {}}},
+        {10ms, ui::PointerButtonEvent{off, ui::PointerButton::Primary, false, {}}}},
+       false,
+       {}},
+      {"keys and the clipboard without a focused text field",
+       {{0ms, ui::KeyEvent{ui::Key::Num1, std::nullopt, true, false, {}}}, {0ms, ui::CopyEvent{}}},
+       false,
+       {"key:1", "key:Copy"}},
+      {"no keys while a text field has focus",
+       {{0ms, ui::KeyEvent{ui::Key::A, std::nullopt, true, false, {}}}, {0ms, ui::PasteEvent{"x"}}},
+       true,
+       {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempFolder dir("input");
+    auto path = diag_start(dir.path, json::Value{json::Value::Object{}});
+    ASSERT_TRUE(path.has_value());
+    std::vector<DocSession> docs;
+    docs.emplace_back(core::Document::create("A", 640, 480, 24, 1), std::nullopt);
+    ui::RawInput input;
+    FrameFacts facts;
+    facts.docs = &docs;
+    facts.tool = "Brush";
+    facts.workspace = "Modern";
+    facts.drag = "none";
+    facts.input = &input;
+    facts.canvas_rect = ui::ScreenRect{{0, 0}, {100, 100}};
+    const auto start = std::chrono::steady_clock::now();
+    facts.now = start;
+    DiagFrameState state;
+    diag_frame(facts, state);
+    diag_flush();
+    const std::size_t picture = lines_of(*path).size();
+    facts.text_focus = row.text_focus;
+    for (const auto& [at, event] : row.events) {
+      input.events = {event};
+      facts.now = start + at;
+      diag_frame(facts, state);
+    }
+    diag_flush();
+    EXPECT_EQ(input_lines(*path, picture), row.expected);
+  }
+}
+
 TEST(DiagFrame, ZoomKeyRoundsToThousandths) {
   EXPECT_EQ(zoom_milli(1.0004), 1000);
   EXPECT_EQ(zoom_milli(1.0006), 1001);

@@ -438,11 +438,13 @@ void App::open_diagnostics_folder() {
     notice(NoticeLevel::Info, "Diagnostics folder: " + io::display_text(*folder));
     return;
   }
-  // The folder goes to the file browser as one argument of a fixed list, never through a shell.
+  // The folder goes to the file browser as one argument of a fixed list, never through a shell,
+  // and made absolute, so that a data folder named "-x" cannot read as an option.
+  const std::string target = std::filesystem::absolute(*folder, ignored).string();
   std::optional<io::IoError> failure;
   for (const auto& [program, args] :
-       {std::pair<std::filesystem::path, std::vector<std::string>>{"/usr/bin/gio", {"open", folder->string()}},
-        std::pair<std::filesystem::path, std::vector<std::string>>{"/usr/bin/xdg-open", {folder->string()}}}) {
+       {std::pair<std::filesystem::path, std::vector<std::string>>{"/usr/bin/gio", {"open", target}},
+        std::pair<std::filesystem::path, std::vector<std::string>>{"/usr/bin/xdg-open", {target}}}) {
     auto child = io::ChildProcess::start(program, args, io::ChildStream::Null, io::ChildStream::Null, io::ChildStream::Null);
     if (!child) {
       if (!failure) failure = child.error();

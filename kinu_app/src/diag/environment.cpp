@@ -8,13 +8,12 @@
 
 #include "archive/fs.hpp"
 #include "command_json.hpp"
+#include "diag/recorder.hpp"
 
 namespace kinu::app::diag {
 namespace json = core::json;
 
 namespace {
-
-json::Value finite_or_null(double v) { return std::isfinite(v) ? json::Value(v) : json::Value(nullptr); }
 
 json::Value display_json(const ui::MonitorInfo& m) {
   json::Value d{json::Value::Object{}};
@@ -22,7 +21,7 @@ json::Value display_json(const ui::MonitorInfo& m) {
   const auto& r = m.monitor_rect;
   d.insert("rect", json::Value(json::Value::Array{json::Value(r.left), json::Value(r.top), json::Value(r.right),
                                                   json::Value(r.bottom)}));
-  d.insert("scale", finite_or_null(static_cast<double>(m.scale)));
+  d.insert("scale", finite_number_json(static_cast<double>(m.scale)));
   d.insert("primary", m.primary);
   return d;
 }
@@ -69,7 +68,7 @@ json::Value diag_environment(const Prefs& prefs, const EnvironmentInputs& inputs
   json::Value::Array displays;
   for (const auto& m : inputs.displays) displays.push_back(display_json(m));
   env.insert("displays", json::Value(std::move(displays)));
-  env.insert("pixels_per_point", finite_or_null(inputs.pixels_per_point));
+  env.insert("pixels_per_point", finite_number_json(inputs.pixels_per_point));
   env.insert("workspace", prefs.workspace == WorkspaceKind::Classic ? "Classic" : "Modern");
   json::Value settings{json::Value::Object{}};
   settings.insert("brush", core::json_value(prefs.brush));

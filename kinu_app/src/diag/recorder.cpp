@@ -389,13 +389,11 @@ double round_to(double v, double scale) {
   return std::round(v * scale) / scale;
 }
 
-json::Value rounded_number(double v, double scale) {
-  const double r = round_to(v, scale);
-  if (!std::isfinite(r)) return json::Value(nullptr);
-  return json::Value(r);
-}
+json::Value rounded_number(double v, double scale) { return finite_number_json(round_to(v, scale)); }
 
 }  // namespace
+
+json::Value finite_number_json(double v) { return std::isfinite(v) ? json::Value(v) : json::Value(nullptr); }
 
 std::string redact_paths(std::string_view text) {
   if (text.size() < 2) return std::string(text);

@@ -20,10 +20,8 @@ bool on_canvas(const std::optional<ui::ScreenRect>& rect, ui::Vec2 p) {
   return rect && rect->min.x <= p.x && p.x <= rect->max.x && rect->min.y <= p.y && p.y <= rect->max.y;
 }
 
-json::Value finite_or_null(double v) { return std::isfinite(v) ? json::Value(v) : json::Value(nullptr); }
-
 json::Value screen_json(ui::Vec2 p) {
-  return json::Value(json::Value::Array{finite_or_null(p.x), finite_or_null(p.y)});
+  return json::Value(json::Value::Array{finite_number_json(p.x), finite_number_json(p.y)});
 }
 
 json::Value stage_json(const FrameFacts& f, ui::Vec2 p) {
@@ -177,9 +175,9 @@ void diag_frame(const FrameFacts& f, DiagFrameState& state) {
   if (state.last_zoom_milli != zoom) {
     state.last_zoom_milli = zoom;
     json::Value p = object();
-    p.insert("zoom", finite_or_null(active.view.zoom));
+    p.insert("zoom", finite_number_json(active.view.zoom));
     p.insert("pan", diag_point_json(active.view.pan.x, active.view.pan.y));
-    p.insert("rotation", finite_or_null(active.view.rotation));
+    p.insert("rotation", finite_number_json(active.view.rotation));
     diag_record("view", std::move(p));
   }
   if (state.last_drag != f.drag) {
