@@ -7,11 +7,14 @@
 #include "app/app.hpp"
 #include "app/display.hpp"
 #include "app/launch.hpp"
+#include "diag/panic.hpp"
 #include "logo/logo.hpp"
 #include "ui/shell.hpp"
 
 int main(int argc, char** argv) {
   using namespace kinu;
+  // First thing: a fault anywhere later still reaches a running recording.
+  app::diag::install_panic_hook();
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   app::ParsedCommandLine parsed = app::parse_command_line(args);
   if (parsed.help) {

@@ -7,13 +7,22 @@
 #include <cstdio>
 #include <fstream>
 #include <thread>
+#include <unistd.h>
 #include <type_traits>
 #include <variant>
 
 #include "archive/fs.hpp"
 #include "archive/open.hpp"
 #include "archive/recovery.hpp"
+#include "archive/bug_report.hpp"
+#include "archive/read.hpp"
+#include "archive/save.hpp"
+#include "diag/environment.hpp"
+#include "diag/folder.hpp"
 #include "diag/recorder.hpp"
+#include "export/export.hpp"
+#include "export/process.hpp"
+#include "util/png.hpp"
 #include "doc/import_flow.hpp"
 #include "eval.hpp"
 #include "jobs/thread.hpp"
@@ -43,7 +52,7 @@ void App::notice(NoticeLevel level, std::string text) {
     const bool repeat = notice_repeats(messages, level, text, now);
     core::json::Value payload{core::json::Value::Object{}};
     payload.insert("level", core::json::Value(std::string(display_text(level))));
-    payload.insert("text", core::json::Value(text));
+    payload.insert("text", core::json::Value(diag::redact_paths(text)));
     payload.insert("repeat", core::json::Value(repeat));
     diag::diag_record("notice", std::move(payload));
   }
@@ -230,6 +239,7 @@ core::Document App::new_document(core::Document document) const {
 std::size_t App::add_document(core::Document document) {
   if (!docs.empty()) commit_layer_rename(active_index());
   docs.emplace_back(std::move(document), std::nullopt);
+  docs.back().journal_sink = &diag::recorder_journal();
   active = docs.size() - 1;
   home_visible = false;
   return docs.size();
@@ -254,6 +264,7 @@ void App::close_document(std::size_t index, bool delete_recovery) {
   if (active > index || active >= docs.size()) active = active > 0 ? active - 1 : 0;
   if (docs.empty()) {
     docs.emplace_back(first_untitled_document(), std::nullopt);
+    docs.back().journal_sink = &diag::recorder_journal();
     active = 0;
   }
   halt_playback();
@@ -364,6 +375,7 @@ void App::open_path(const std::filesystem::path& path) {
   DocSession session(std::move(loaded->document), path);
   if (loaded->guides_repaired) session.history.set_saved_revision(std::nullopt);
   docs.push_back(std::move(session));
+  docs.back().journal_sink = &diag::recorder_journal();
   active = docs.size() - 1;
   add_recent_file(prefs.recent_files, path);
   prefs_dirty = true;
@@ -384,8 +396,132 @@ void App::open_path(const std::filesystem::path& path) {
 // ---------------------------------------------------------------------------------------------
 // Running and ending
 
-void App::start_recording() {
-  notice(NoticeLevel::Warn, "Record Diagnostics: " + std::string(diag::recording_unavailable));
+void App::start_recording(double pixels_per_point) {
+  const auto folder = diag::diagnostics_dir();
+  if (!folder) {
+    notice(NoticeLevel::Error, "Diagnostics: this PC has no folder for application data.");
+    return;
+  }
+  auto env = diag::diag_environment(prefs, diag::current_environment_inputs(pixels_per_point));
+  auto started = diag::diag_start(*folder, std::move(env));
+  if (!started) {
+    prefs.diagnostics_recording = false;
+    prefs_dirty = true;
+    notice(NoticeLevel::Error, "Could not start the diagnostic recording: " + io::io_error_text(started.error()));
+    return;
+  }
+  diag_state = diag::DiagFrameState{};
+  notice(NoticeLevel::Done,
+         "Recording diagnostics in " + io::display_text(*started) + " (Help \u203a Diagnostics stops or exports it).");
+}
+
+void App::toggle_recording(double pixels_per_point) {
+  if (diag::diag_is_recording()) {
+    diag::diag_record("stop", core::json::Value{core::json::Value::Object{}});
+    diag::diag_finish();
+    prefs.diagnostics_recording = false;
+    notice(NoticeLevel::Done, "Diagnostic recording stopped.");
+    prefs_dirty = true;
+    return;
+  }
+  prefs.diagnostics_recording = true;
+  start_recording(pixels_per_point);
+  prefs_dirty = true;
+}
+
+void App::open_diagnostics_folder() {
+  const auto folder = diag::diagnostics_dir();
+  if (!folder) return;
+  std::error_code ignored;
+  std::filesystem::create_directories(*folder, ignored);
+  if (scripted_run()) {
+    notice(NoticeLevel::Info, "Diagnostics folder: " + io::display_text(*folder));
+    return;
+  }
+  // The folder goes to the file browser as one argument of a fixed list, never through a shell,
+  // and made absolute, so that a data folder named "-x" cannot read as an option.
+  const std::string target = std::filesystem::absolute(*folder, ignored).string();
+  std::optional<io::IoError> failure;
+  for (const auto& [program, args] :
+       {std::pair<std::filesystem::path, std::vector<std::string>>{"/usr/bin/gio", {"open", target}},
+        std::pair<std::filesystem::path, std::vector<std::string>>{"/usr/bin/xdg-open", {target}}}) {
+    auto child = io::ChildProcess::start(program, args, io::ChildStream::Null, io::ChildStream::Null, io::ChildStream::Null);
+    if (!child) {
+      if (!failure) failure = child.error();
+      continue;
+    }
+    // The browser outlives the opener; the opener itself is waited for off the interface thread.
+    std::thread([c = std::make_shared<io::ChildProcess>(std::move(*child))] { (void)c->wait(); }).detach();
+    return;
+  }
+  notice(NoticeLevel::Error, "Could not open " + io::display_text(*folder) + ": " + io::io_error_text(*failure));
+}
+
+void App::export_bug_report(double pixels_per_point, bool include_project, bool include_frame) {
+  if (!diag::diagnostics_dir()) {
+    notice(NoticeLevel::Error, "Diagnostics: this PC has no folder for application data.");
+    return;
+  }
+  if (scripted_run()) {
+    notice(NoticeLevel::Warn, "Export Bug Report: a scripted run opens no file dialog.");
+    return;
+  }
+  const std::string name = "Velmora Zizuvora bug report " + diag::format_utc_date_time(diag::unix_now_secs(), '-') + ".zip";
+  auto chosen = file_dialog(FileDialogRequest{FileDialogKind::Save, "Export Bug Report", FileFilter{"Zip archive", {"zip"}}, name});
+  if (!chosen) return;
+  export_bug_report_to(chosen->front(), pixels_per_point, include_project, include_frame);
+}
+
+void App::export_bug_report_to(const std::filesystem::path& destination, double pixels_per_point, bool include_project,
+                               bool include_frame) {
+  const auto folder = diag::diagnostics_dir();
+  if (!folder) {
+    notice(NoticeLevel::Error, "Diagnostics: this PC has no folder for application data.");
+    return;
+  }
+  diag::diag_flush();
+  const auto files = diag::list_recordings(*folder);
+  std::vector<io::BugReportExtra> extras;
+  if (include_project && !docs.empty()) {
+    const auto tmp = *folder / (".bug-report-" + std::to_string(static_cast<long long>(::getpid())) + ".kinu");
+    std::error_code ignored;
+    std::filesystem::create_directories(*folder, ignored);
+    auto saved = io::save_project(active_doc().history.document(), tmp, false, std::nullopt);
+    std::optional<io::IoError> failure;
+    if (!saved) {
+      failure = saved.error();
+    } else if (auto bytes = io::read_whole_file_bytes(tmp)) {
+      extras.push_back({"project.kinu", std::move(*bytes)});
+    } else {
+      failure = bytes.error();
+    }
+    if (failure) notice(NoticeLevel::Warn, "The project copy was left out of the bug report: " + io::io_error_text(*failure));
+    std::filesystem::remove(tmp, ignored);
+  }
+  if (include_frame && !docs.empty()) {
+    // A copy, so that the picture shows the document as it was when asked.
+    const core::Document doc = active_doc().history.document();
+    const std::uint32_t frame = active_doc().current_frame;
+    render::RenderCache cache = render::new_render_cache();
+    if (auto picture = io::render_export_frame(doc, cache, frame, false, 1.0)) {
+      if (auto png = io::encode_png(picture->width, picture->height, picture->rgba, false)) {
+        extras.push_back({"frame" + std::to_string(std::uint64_t{frame} + 1) + ".png", std::move(*png)});
+      }
+    }
+  }
+  auto env = diag::diag_environment(prefs, diag::current_environment_inputs(pixels_per_point));
+  core::json::Value::Array names;
+  for (auto& name : diag::bug_report_entries_collect(files)) names.push_back(core::json::Value(std::move(name)));
+  env.insert("recordings", core::json::Value(std::move(names)));
+  auto summaries = diag::bug_report_project_summary(docs);
+  env.insert("documents", core::json::Value(core::json::Value::Array(std::make_move_iterator(summaries.begin()),
+                                                                     std::make_move_iterator(summaries.end()))));
+  if (auto written = io::bug_report_zip(destination, files, env, extras); !written) {
+    notice(NoticeLevel::Error, "Could not save the bug report: " + io::io_error_text(written.error()));
+    return;
+  }
+  notice(NoticeLevel::Done, "Bug report saved: " + io::display_text(destination) + " (" + std::to_string(files.size()) +
+                                " recording file(s)).");
 }
 
 void App::delete_recovery_copy(const std::string& session_id) {

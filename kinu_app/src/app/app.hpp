@@ -25,6 +25,7 @@
 #include "audio_output.hpp"
 #include "canvas/state.hpp"
 #include "command.hpp"
+#include "diag/events/frame.hpp"
 #include "dialogs/slot.hpp"
 #include "doc/session.hpp"
 #include "doc/stage_clip.hpp"
@@ -85,6 +86,8 @@ class App final : public ui::AppInterface {
   // --- settings and messages
   Prefs prefs;
   bool prefs_dirty = false;
+  // What the per-frame diagnostics events last wrote; fresh at every recording's start.
+  diag::DiagFrameState diag_state;
   Keymap keymap;
   // The (dark theme, workspace) the visuals were last applied for; none: apply on the next frame.
   std::optional<std::pair<bool, WorkspaceKind>> applied_visuals;
@@ -259,8 +262,19 @@ class App final : public ui::AppInterface {
   void apply_effects(ui::Context& ctx, std::vector<Effect> effects);
 
   // --- running and ending
-  // Starts a diagnostics recording (reports that this version has none yet).
-  void start_recording();
+  // Starts a diagnostics recording in the data folder's diagnostics folder and reports it.
+  void start_recording(double pixels_per_point);
+  // Help › Diagnostics › Record Diagnostics: stops a running recording, else starts one.
+  void toggle_recording(double pixels_per_point);
+  // Shows the diagnostics folder in the system's file browser (created first when missing).
+  void open_diagnostics_folder();
+  // Writes the bug report to `destination`: the recordings, the environment with the recording
+  // names and the open documents, a copy of the active project and a picture of its current
+  // frame when asked; reports the outcome as a notice.
+  void export_bug_report_to(const std::filesystem::path& destination, double pixels_per_point, bool include_project,
+                            bool include_frame);
+  // The Export Bug Report dialog's Export… button: asks where, then writes the report there.
+  void export_bug_report(double pixels_per_point, bool include_project, bool include_frame);
   // Stops playback where it is, without re-anchoring the frame selection.
   void halt_playback();
   // Plays the active document from the current frame (from the first at the end), with its

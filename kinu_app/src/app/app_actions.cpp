@@ -86,6 +86,11 @@ void reset_workspace(App& app, MenuCommand, ui::Context*) { app.reset_workspace_
 
 void choose_workspace(App& app, MenuCommand action, ui::Context*) { app.set_workspace(action.workspace_kind()); }
 
+void record_diagnostics(App& app, MenuCommand, ui::Context* ctx) {
+  app.toggle_recording(ctx != nullptr ? ctx->pixels_per_point() : 1.0);
+}
+void open_diagnostics_folder(App& app, MenuCommand, ui::Context*) { app.open_diagnostics_folder(); }
+
 // Every action, by id. Rows left without a handler come with the issues of their actions.
 std::array<ActionRow, action_count> build_table() {
   std::array<ActionRow, action_count> rows{};
@@ -104,6 +109,8 @@ std::array<ActionRow, action_count> build_table() {
   set(ActionId::TogglePanel, toggle_panel_action);
   set(ActionId::ResetWorkspace, reset_workspace);
   set(ActionId::Workspace, choose_workspace);
+  set(ActionId::DiagRecord, record_diagnostics);
+  set(ActionId::DiagOpenFolder, open_diagnostics_folder);
   for (std::size_t i = 0; i < action_count; ++i) {
     if (is_view_action(static_cast<ActionId>(i))) rows[i].handler = view_action;
   }

@@ -6,6 +6,7 @@
 #include "app/display.hpp"
 #include "app/visuals.hpp"
 #include "archive/recovery.hpp"
+#include "diag/recorder.hpp"
 #include "pointers/pen_touches.hpp"
 #include "prefs/store.hpp"
 
@@ -102,6 +103,7 @@ App::App(ui::CreationContext& context, LaunchOptions options) {
   for (const auto& path : launch.project_paths) open_path(path);
   if (docs.empty()) {
     docs.emplace_back(first_untitled_document(), std::nullopt);
+    docs.back().journal_sink = &diag::recorder_journal();
     active = 0;
   }
   // 21-22. Recovery copies, then whether the start screen shows.
@@ -109,7 +111,9 @@ App::App(ui::CreationContext& context, LaunchOptions options) {
   home_visible = launch.start_screen_wanted && (launch.start_screen_forced || prefs.show_home) &&
                  launch.project_paths.empty() && recovered_copies.empty();
   // 23. A recording when asked.
-  if (launch.record_diagnostics || prefs.diagnostics_recording) start_recording();
+  if (launch.record_diagnostics || prefs.diagnostics_recording) {
+    start_recording(context.ctx != nullptr ? context.ctx->pixels_per_point() : 1.0);
+  }
   // 24. The recovery dialog.
   if (!recovered_copies.empty()) dialog = dialog::RecoverUnsavedWork{recovered_copies};
 }

@@ -9,6 +9,8 @@
 #include "app/visuals.hpp"
 #include "canvas/panel.hpp"
 #include "canvas/zoom_control.hpp"
+#include "diag/events/frame.hpp"
+#include "diag/panic.hpp"
 #include "diag/recorder.hpp"
 #include "gui_script/state_report.hpp"
 #include "pointers/pen_queue.hpp"
@@ -145,7 +147,21 @@ void App::update_before_interface(ui::Context& ctx, ui::WindowFrame& frame) {
   if (sound_cache && sound_cache->preparing_count() > 0) frame.request_repaint_after(sound_repaint);
   // 7. Popups open at the start of this frame.
   popup_open = widgets::any_popup_open();
-  // 8-9. Diagnostics.
+  // 8-9. Diagnostics: the frame's changes into a running recording, then the recorder's stop.
+  if (diag::diag_is_recording() && !docs.empty()) {
+    diag::FrameFacts facts;
+    facts.docs = &docs;
+    facts.active = active_index();
+    facts.tool = tool_kind_names[static_cast<std::size_t>(tool_state.tool)];
+    facts.workspace = prefs.workspace == WorkspaceKind::Classic ? "Classic" : "Modern";
+    facts.drag = gesture_diag_name(tool_state.gesture);
+    facts.canvas_rect = last_canvas_rect();
+    facts.input = &ctx.input();
+    facts.text_focus = ctx.wants_keyboard_input();
+    facts.now = std::chrono::steady_clock::now();
+    diag::diag_frame(facts, diag_state);
+    diag::crash_for_test_when_asked();
+  }
   if (auto stopped = diag::diag_take_stop_message()) {
     prefs.diagnostics_recording = false;
     prefs_dirty = true;
