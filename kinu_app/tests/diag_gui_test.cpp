@@ -63,7 +63,9 @@ TEST_F(RecordingStudio, ARecordedRunHoldsTheSessionTheFirstFrameAnEditAndExit) {
   options.record_diagnostics = true;
   script.created = [&](ui::CreationContext& c) { app = std::make_unique<App>(c, options); };
   script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& f) {
-    if (frame == 3) EXPECT_TRUE(app->apply_ui_command(core::Command::DocumentRename{"Scene 2"}));
+    if (frame == 3) {
+      EXPECT_TRUE(app->apply_ui_command(core::Command::DocumentRename{"Scene 2"}));
+    }
     app->update(ctx, f);
     if (frame == 5) app->prepare_exit();
     return frame < 5;
