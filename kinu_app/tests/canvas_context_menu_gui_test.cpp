@@ -107,34 +107,35 @@ struct CanvasContextMenuGui : testing::WindowTest {
 
 const ui::AccessNode* node(ui::Context& ctx, std::string_view name) { return ctx.access().find(name); }
 
-TEST_F(CanvasContextMenuGui, ARightClickOnAnUnselectedElementSelectsItAloneAndOpensTheMenu) {
-  DocSession& s = app.active_doc_mut();
-  s.active_layer_id = core::LayerId{2};
-  s.selection = {core::ElementId{20}};
-  s.frame_selection = FrameSelection{{core::LayerId{2}}, 0, 1};
-  bool menu_shown = false;
-  right_click_then("context select", on_first_path, [&](int, ui::Context& ctx) {
-    menu_shown = node(ctx, convert_label) != nullptr;
-    return !menu_shown;
-  });
-  EXPECT_TRUE(menu_shown);
-  EXPECT_EQ(app.active_doc().active_layer_id, core::LayerId{1});
-  EXPECT_EQ(app.active_doc().selection, (std::vector<core::ElementId>{core::ElementId{10}}));
-  EXPECT_FALSE(app.active_doc().frame_selection);
-}
-
-TEST_F(CanvasContextMenuGui, ARightClickOnOneElementOfAMultipleSelectionKeepsTheSelection) {
-  DocSession& s = app.active_doc_mut();
-  s.selection = {core::ElementId{11}, core::ElementId{10}};
-  s.frame_selection = FrameSelection{{core::LayerId{1}}, 0, 1};
-  bool menu_shown = false;
-  right_click_then("context keep", on_first_path, [&](int, ui::Context& ctx) {
-    menu_shown = node(ctx, convert_label) != nullptr;
-    return !menu_shown;
-  });
-  EXPECT_TRUE(menu_shown);
-  EXPECT_EQ(app.active_doc().selection, (std::vector<core::ElementId>{core::ElementId{11}, core::ElementId{10}}));
-  EXPECT_TRUE(app.active_doc().frame_selection);
+TEST_F(CanvasContextMenuGui, ARightClickSelectsAnUnselectedElementAloneAndKeepsAMultipleSelection) {
+  using Ids = std::vector<core::ElementId>;
+  const struct {
+    const char* name;
+    core::LayerId layer;  // active before the click
+    Ids before;
+    Ids after;
+  } rows[] = {
+      {"an element of another layer's selection", core::LayerId{2}, {core::ElementId{20}}, {core::ElementId{10}}},
+      {"one of a multiple selection", core::LayerId{1}, {core::ElementId{11}, core::ElementId{10}},
+       {core::ElementId{11}, core::ElementId{10}}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    DocSession& s = app.active_doc_mut();
+    s.active_layer_id = row.layer;
+    s.selection = row.before;
+    s.frame_selection = FrameSelection{{row.layer}, 0, 1};
+    bool menu_shown = false;
+    right_click_then(row.name, on_first_path, [&](int, ui::Context& ctx) {
+      menu_shown = node(ctx, convert_label) != nullptr;
+      return !menu_shown;
+    });
+    EXPECT_TRUE(menu_shown);
+    EXPECT_EQ(app.active_doc().active_layer_id, core::LayerId{1});
+    EXPECT_EQ(app.active_doc().selection, row.after);
+    const bool kept = row.before == row.after;
+    EXPECT_EQ(app.active_doc().frame_selection.has_value(), kept) << "a new pick clears the frame selection";
+  }
 }
 
 TEST_F(CanvasContextMenuGui, WithNothingSelectedTheMenuHasNoSymbolEntriesAndExplainsWhatCannotRun) {
