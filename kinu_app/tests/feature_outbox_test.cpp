@@ -57,6 +57,29 @@ TEST_F(Outbox, EffectsApplyInPostingOrderOnTheActiveSession) {
   EXPECT_EQ(app.messages.back().text, "picked");
 }
 
+// The context click's pick: another layer's element alone, the frame selection dropped.
+void pick_on_paint(const FeatureContext& fc) { fc.out.select_on_layer(LayerId{2}, {ElementId{20}}); }
+
+TEST_F(Outbox, APickOnALayerMakesItActiveAndClearsTheFrameSelection) {
+  DocSession& s = app.active_doc_mut();
+  s.active_layer_id = LayerId{1};
+  s.selection = {ElementId{10}, ElementId{11}};
+  s.frame_selection = FrameSelection{{LayerId{1}}, 0, 3};
+  run(0, pick_on_paint);
+  EXPECT_EQ(session().active_layer_id, LayerId{2});
+  EXPECT_EQ(session().selection, std::vector<ElementId>{ElementId{20}});
+  EXPECT_FALSE(session().frame_selection);
+}
+
+// What the menus a feature draws ask of the shell.
+void ask_refusals(const FeatureContext& fc) {
+  ASSERT_TRUE(fc.action_refusal);
+  ASSERT_NE(fc.keymap, nullptr);
+  EXPECT_EQ(fc.action_refusal(ActionId::StageCopy), std::optional<std::string>("Select something on the stage first."));
+}
+
+TEST_F(Outbox, FeaturesAskTheShellWhyAnActionCannotRun) { run(0, ask_refusals); }
+
 TEST_F(Outbox, RefusalsBecomeErrorNotices) {
   run(0, [](const FeatureContext& fc) { fc.out.apply(Command::LayerDelete{TimelineRef::root(), LayerId{999}}); });
   ASSERT_EQ(app.messages.size(), 1u);

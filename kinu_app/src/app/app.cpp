@@ -141,6 +141,8 @@ FeatureContext App::feature_context(ui::Context& ctx, Outbox& out) const {
   fc.playing = playback.has_value();
   fc.camera_preview = camera_preview;
   fc.canvas_back_at = canvas_back_at;
+  fc.keymap = &keymap;
+  fc.action_refusal = [this](MenuCommand action) { return action_refusal_reason(action); };
   return fc;
 }
 
@@ -169,6 +171,10 @@ void App::apply_effects(ui::Context& ctx, std::vector<Effect> effects) {
             if (outcome && outcome->message && e.outcome_notice) notice(*e.outcome_notice, *outcome->message);
           } else if constexpr (std::is_same_v<E, effect::Select>) {
             session.selection = std::move(e.ids);
+          } else if constexpr (std::is_same_v<E, effect::SelectOnLayer>) {
+            session.active_layer_id = e.layer;
+            session.selection = std::move(e.ids);
+            session.frame_selection.reset();
           } else if constexpr (std::is_same_v<E, effect::SetFrame>) {
             session.set_frame(e.frame);
           } else if constexpr (std::is_same_v<E, effect::SetView>) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/classic/chrome.hpp"
+#include "canvas/context_menu.hpp"
 #include "canvas/layout.hpp"
 #include "canvas/pen_input.hpp"
 #include "canvas/stage_image.hpp"
@@ -234,6 +235,8 @@ void canvas_show(const FeatureContext& fc, CanvasState& state, ToolState& tools,
   // 8. The pen.
   tools.pen_claims_press = false;
   if (fc.prefs == nullptr || fc.prefs->use_wm_pointer) pen_input(fc, tools, view, l.stage);
+  // 12. The context click and the stage's context menu.
+  canvas_context_click(fc, tools, view, l.stage, stage_widget);
   // 13. The stage picture, rendered again when its inputs changed, then painted.
   refresh_stage_image(fc, state, l.stage.size(), view);
   const ui::Painter stage_painter = ui::Painter::current(fc.ui).with_clip_rect(l.stage);

@@ -1,6 +1,7 @@
 // The canvas panel: the central area of the workspace. One pass per frame lays out the stage area
 // and the rulers, keeps the active view in step, takes the pen input, and paints the stage
-// picture, the ruler guides, the held-frame hint, the rulers and the Classic scroll rails.
+// picture, the ruler guides, the held-frame hint, the rulers and the Classic scroll rails; a
+// secondary click or long touch opens the stage's context menu.
 #pragma once
 
 #include "canvas/state.hpp"

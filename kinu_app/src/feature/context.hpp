@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -13,6 +14,7 @@
 #include "actions/menu_command.hpp"
 #include "command.hpp"
 #include "doc/session.hpp"
+#include "keymap/keymap.hpp"
 #include "model.hpp"
 #include "notices/notices.hpp"
 #include "prefs/prefs.hpp"
@@ -49,6 +51,12 @@ struct PostNotice {
 struct Select {
   std::vector<core::ElementId> ids;
 };
+// The selection becomes these elements of that layer, which becomes the active one; the frame
+// selection is cleared.
+struct SelectOnLayer {
+  core::LayerId layer;
+  std::vector<core::ElementId> ids;
+};
 struct SetFrame {
   std::uint32_t frame = 0;
 };
@@ -70,8 +78,8 @@ struct RunAction {
 
 }  // namespace effect
 
-using Effect = std::variant<effect::Apply, effect::PanelEdit, effect::PostNotice, effect::Select, effect::SetFrame,
-                            effect::SetView, effect::ShiftViews, effect::ViewFitted, effect::RunAction>;
+using Effect = std::variant<effect::Apply, effect::PanelEdit, effect::PostNotice, effect::Select, effect::SelectOnLayer,
+                            effect::SetFrame, effect::SetView, effect::ShiftViews, effect::ViewFitted, effect::RunAction>;
 
 class Outbox {
  public:
@@ -82,6 +90,9 @@ class Outbox {
   }
   void notice(NoticeLevel level, std::string text) { effects_.emplace_back(effect::PostNotice{level, std::move(text)}); }
   void select(std::vector<core::ElementId> ids) { effects_.emplace_back(effect::Select{std::move(ids)}); }
+  void select_on_layer(core::LayerId layer, std::vector<core::ElementId> ids) {
+    effects_.emplace_back(effect::SelectOnLayer{layer, std::move(ids)});
+  }
   void set_frame(std::uint32_t frame) { effects_.emplace_back(effect::SetFrame{frame}); }
   void set_view(const DocView& view) { effects_.emplace_back(effect::SetView{view}); }
   void shift_views(ui::Vec2 by) { effects_.emplace_back(effect::ShiftViews{by}); }
@@ -114,6 +125,10 @@ struct FeatureContext {
   bool camera_preview = false;   // the View menu's Camera Preview switch
   // The input time at which the canvas was shown again after a frame without it.
   std::optional<double> canvas_back_at{};
+  // For the menus a feature draws itself: the keymap of the current workspace, and why an action
+  // cannot run now (the shell's own check, asked while the menu is drawn).
+  const Keymap* keymap = nullptr;
+  std::function<std::optional<std::string>(MenuCommand)> action_refusal = nullptr;
   // The application's renderer state and where the last stage render's time goes (milliseconds);
   // given only to the canvas, which renders the stage image.
   render::RenderCache* render_cache = nullptr;

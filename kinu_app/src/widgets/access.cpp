@@ -75,6 +75,9 @@ void widget_info_edit_bar_button(ui::Context& ctx, const ui::Response& r, std::s
 void widget_info_button_text(ui::Context& ctx, const ui::Response& r, std::string_view text) {
   info(ctx, r, Role::Button, text, always);
 }
+void widget_info_menu_item(ui::Context& ctx, const ui::Response& r, std::string_view text, bool enabled) {
+  info(ctx, r, Role::Button, text, enabled);
+}
 void widget_info_menu_formatted(ui::Context& ctx, const ui::Response& r, std::string_view text, bool enabled,
                                 bool checked) {
   info(ctx, r, Role::MenuItemCheckBox, text, enabled, checked);

@@ -43,6 +43,7 @@ void widget_info_symbol(ui::Context& ctx, const ui::Response& r);           // i
 void widget_info_edit_bar_button(ui::Context& ctx, const ui::Response& r, std::string_view text, bool enabled,
                                  std::optional<bool> selected);             // button
 void widget_info_button_text(ui::Context& ctx, const ui::Response& r, std::string_view text);  // button
+void widget_info_menu_item(ui::Context& ctx, const ui::Response& r, std::string_view text, bool enabled);  // button
 void widget_info_menu_formatted(ui::Context& ctx, const ui::Response& r, std::string_view text, bool enabled,
                                 bool checked);                              // menu item with check box
 

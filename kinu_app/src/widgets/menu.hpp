@@ -3,7 +3,9 @@
 
 #include <string>
 
+#include "ui/context.hpp"
 #include "ui/geometry.hpp"
+#include "ui/id.hpp"
 
 namespace kinu::app::widgets {
 
@@ -15,6 +17,9 @@ ui::ScreenRect main_menu_bar_rect();
 // A menu of the bar; end_menu only after a begin that returned true.
 bool begin_menu(const std::string& label, bool enabled = true);
 void end_menu();
+// A menu inside an open menu, its row described to the accessibility tree as a button named by
+// `label`; end_menu only after true.
+bool begin_submenu(ui::Context& ctx, ui::Id id, const std::string& label);
 // A popup or menu of the toolkit is open.
 bool any_popup_open();
 

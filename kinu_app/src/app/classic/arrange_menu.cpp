@@ -1,0 +1,23 @@
+// The Arrange submenu of the stage's context menu.
+#include "app/classic/arrange_menu.hpp"
+
+#include "app/classic/command_row.hpp"
+#include "ui/id.hpp"
+#include "widgets/menu.hpp"
+
+namespace kinu::app::classic {
+
+void arrange_popup_items(const FeatureContext& fc, ui::Context& ctx) {
+  for (const ActionId action : {ActionId::ArrangeFront, ActionId::ArrangeForward, ActionId::ArrangeBackward,
+                                ActionId::ArrangeBack}) {
+    menu_item_with_reason(fc, ctx, action);
+  }
+}
+
+void arrange_popup_menu(const FeatureContext& fc, ui::Context& ctx, const std::string& title) {
+  if (!widgets::begin_submenu(ctx, ui::make_id("arrange_popup_menu", title), title)) return;
+  arrange_popup_items(fc, ctx);
+  widgets::end_menu();
+}
+
+}  // namespace kinu::app::classic

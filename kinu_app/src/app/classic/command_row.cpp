@@ -1,0 +1,39 @@
+// The command row of the menus drawn directly.
+#include "app/classic/command_row.hpp"
+
+#include <string>
+
+#include "app/classic/look.hpp"
+#include "app/classic/menus.hpp"
+#include "ui/access.hpp"
+#include "widgets/access.hpp"
+#include "widgets/hover.hpp"
+#include "widgets/layout.hpp"
+
+namespace kinu::app::classic {
+
+void menu_item_with_reason(const FeatureContext& fc, ui::Context& ctx, MenuCommand action,
+                           std::optional<std::string_view> label) {
+  const std::optional<std::string> refusal = fc.action_refusal ? fc.action_refusal(action) : std::nullopt;
+  const std::string own_label = label ? std::string() : command_label(action);
+  const std::string_view text = label ? *label : std::string_view(own_label);
+  const std::optional<std::string> shortcut =
+      fc.keymap != nullptr ? command_shortcut_text(*fc.keymap, action) : std::nullopt;
+  ui::Response r;
+  {
+    const widgets::DisabledScope disabled(refusal.has_value());
+    r = menu_row(ctx, MenuRow{{}, text, shortcut ? std::optional<std::string_view>(*shortcut) : std::nullopt});
+  }
+  widgets::widget_info_menu_item(ctx, r, text, !refusal);
+  if (refusal) {
+    // The reason is the row's description too, so it can be read without hovering.
+    ctx.access().apply_hover_text(r.id, *refusal);
+    widgets::disabled_hover_text(ctx, r, *refusal);
+    return;
+  }
+  if (!r.clicked && !primary_released_over(ctx, r)) return;
+  widgets::close_current_popup();
+  fc.out.run_action(action);
+}
+
+}  // namespace kinu::app::classic
