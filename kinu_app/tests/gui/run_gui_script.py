@@ -59,6 +59,11 @@ def main():
         shutil.copy(script, os.path.join(work, name))
         env = dict(os.environ, KINU_CONFIG_DIR=config, KINU_DATA_DIR=data, KINU_NO_AUDIO="1")
         command = [program, "--gui-script", name]
+        # What the program alone must run with (under the sanitizers: their runtime and the
+        # library that keeps modules loaded for the leak report), never this interpreter or Xvfb.
+        program_env = os.environ.get("KINU_PROGRAM_ENVIRONMENT")
+        if program_env:
+            command = ["env", program_env] + command
         if not env.get("DISPLAY"):
             command = ["xvfb-run", "-a", "-s", "-screen 0 " + SCREEN] + command
         stderr_path = os.path.join(work, "stderr.txt")
