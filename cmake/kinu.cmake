@@ -3,6 +3,7 @@
 # KINU_TEST_SHARDS shards of it: a process per case costs more than the case under the
 # sanitizers.
 set(KINU_TEST_SHARDS 0 CACHE STRING "Shards per test program (0: one CTest test per case)")
+set(KINU_TESTS all CACHE STRING "The libraries whose test programs are built: all, or a list such as kinu_io")
 
 # The standard headers most sources include: parsing them is about half of a clean build's
 # time, so under KINU_PCH each target parses them once. Day-to-day builds leave this off, where
@@ -32,7 +33,7 @@ function(kinu_library name)
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   # A test program's entry (`*_main.cpp`) belongs to its own executable, not to the tests.
   list(FILTER tests EXCLUDE REGEX "_main\\.cpp$")
-  if(tests)
+  if(tests AND (KINU_TESTS STREQUAL "all" OR name IN_LIST KINU_TESTS))
     add_executable(${name}_tests ${tests})
     target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_PRIVATE_DEPS} ${ARG_TEST_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
     target_include_directories(${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test. Under CI the libraries and tests are
-# built and run a second time with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Sets up, builds and runs every test. Under CI the tests run in a tree built with
+# AddressSanitizer and UndefinedBehaviorSanitizer, after a release tree of every program.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
@@ -20,10 +20,19 @@ run_ctest() {
 # Both trees precompile the standard headers per target. The compiler cache accepts the
 # precompiled header only with these allowances (CMake writes it just before the units).
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-bash "$root/scripts/build.sh" "$root/build/release" Release -DKINU_PCH=ON
+sanitize=false
+if [ "${CI:-}" = "true" ] || [ "${KINU_SANITIZE:-}" = "1" ]; then sanitize=true; fi
+release_tests=()
+if $sanitize; then
+  # The sanitizer tree runs every test, so the release tree builds every program but only the
+  # io library's tests: its memory-cap case needs the address space the address sanitizer
+  # reserves, and runs nowhere else. Compiling the rest twice would add a fifth to the run.
+  release_tests=(-DKINU_TESTS=kinu_io)
+fi
+bash "$root/scripts/build.sh" "$root/build/release" Release -DKINU_PCH=ON "${release_tests[@]}"
 run_ctest "$root/build/release"
 
-if [ "${CI:-}" = "true" ] || [ "${KINU_SANITIZE:-}" = "1" ]; then
+if $sanitize; then
   # Debugging optimisation and line tables only: the sanitizers need no more to report, and
   # their instrumentation makes -O1 cost nearly twice the compile time of -Og. Each test program
   # runs in shards, two per core: starting an instrumented process per case would cost

@@ -1,7 +1,10 @@
-// The queries behind action refusals and the automatic keyframe: whether the selection holds a
-// stroked path, the first copied layer its paste target refuses, and the ids of copied elements.
+// The queries behind action refusals and the automatic keyframe (whether the selection holds a
+// stroked path, the first copied layer its paste target refuses, the ids of copied elements),
+// the start screen's loader slot and the forms the settings dialogs open with.
 #include "actions/refusals.hpp"
+#include "dialogs/slot.hpp"
 #include "doc/ui_command.hpp"
+#include "prefs/collections.hpp"
 
 #include <memory>
 
@@ -81,6 +84,77 @@ TEST(AppQueries, CopiedElementsTakeConsecutiveIdsFromTheBase) {
   EXPECT_TRUE(element_id_remap({}, 40).empty());
   const core::ElementList twice{path(5, false, true), path(5, true, false)};
   EXPECT_EQ(element_id_remap(twice, 10), (ElementIdMap{{ElementId{5}, ElementId{11}}}));
+}
+
+std::vector<RecentFileInfo> recent(std::string path) {
+  RecentFileInfo info;
+  info.path = std::move(path);
+  return {info};
+}
+
+TEST(AppQueries, TheLoaderSlotKeepsOnlyTheNewestRequest) {
+  LoaderState state;
+  loader_state_reset(state, 1, recent("first.kinu"));
+  ASSERT_EQ(state.entries.size(), 1u);
+  loader_state_reset(state, 3, recent("third.kinu"));
+  struct Row {
+    std::uint64_t generation;
+    std::vector<RecentFileInfo> offered;
+    std::uint64_t kept_generation;
+    std::size_t kept_entries;
+    const char* kept_path;
+  };
+  const Row rows[] = {
+      {2, recent("older.kinu"), 3, 1, "third.kinu"},
+      {3, recent("same.kinu"), 3, 1, "third.kinu"},
+      {4, recent("fourth.kinu"), 4, 1, "fourth.kinu"},
+      {5, {}, 5, 0, nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.generation);
+    loader_state_reset(state, row.generation, row.offered);
+    EXPECT_EQ(state.generation, row.kept_generation);
+    ASSERT_EQ(state.entries.size(), row.kept_entries);
+    if (row.kept_path != nullptr) {
+      EXPECT_EQ(state.entries.front().path, row.kept_path);
+    }
+  }
+}
+
+TEST(AppQueries, DocumentSettingsOpenOnTheStageWithTheRateAsStored) {
+  core::Document doc;
+  doc.stage.width = 640;
+  doc.stage.height = 360;
+  doc.stage.background = core::Rgba8{10, 20, 30, 128};
+  struct Row {
+    core::Fps fps;
+    const char* text;
+  };
+  const Row rows[] = {{{24, 1}, "24"}, {{0, 1}, "0"}, {{30000, 1001}, "30000/1001"}, {{48, 2}, "48/2"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    doc.stage.fps = row.fps;
+    const Dialog opened = current_document_settings(doc);
+    const auto* settings = std::get_if<dialog::DocumentSettings>(&opened);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->form.fps_text, row.text);
+    EXPECT_EQ(settings->form.width, 640u);
+    EXPECT_EQ(settings->form.height, 360u);
+    EXPECT_EQ(settings->form.background, (core::Rgba8{10, 20, 30, 128}));
+    EXPECT_FALSE(settings->form.scale_spans);
+  }
+}
+
+TEST(AppQueries, NewDocumentOpensOnTheDefaultForm) {
+  const Dialog opened = default_new_document_settings("Untitled");
+  const auto* created = std::get_if<dialog::NewDocument>(&opened);
+  ASSERT_NE(created, nullptr);
+  EXPECT_EQ(created->form.name, "Untitled");
+  EXPECT_EQ(created->form.fps_text, "24");
+  EXPECT_STREQ(new_document_categories[created->form.category], "Character Animation");
+  EXPECT_EQ(created->form.width, 1920u);
+  EXPECT_EQ(created->form.height, 1080u);
+  EXPECT_EQ(created->form.background, (core::Rgba8{255, 255, 255, 255}));
 }
 
 }  // namespace

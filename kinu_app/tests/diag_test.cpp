@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
+#include <thread>
 
 #include "diag/environment.hpp"
 #include "diag/events/frame.hpp"
@@ -127,6 +129,41 @@ TEST(DiagRecorder, StartFailsOnAFolderThatCannotBeCreatedAndEndsTheRunningOne) {
   auto failed = diag_start(dir.path / "blocker" / "diagnostics", json::Value{json::Value::Object{}});
   EXPECT_FALSE(failed.has_value());
   EXPECT_FALSE(diag_is_recording());
+}
+
+// A panic raised while the recorder's lock is taken must neither wait forever (another thread
+// holds it) nor deadlock (the failing thread holds it itself): the event is skipped and the
+// report still goes out. Once the lock is free the panic line is written at once.
+TEST(DiagRecorder, PanicsSkipTheEventWhileTheLockIsHeld) {
+  TempFolder dir("panic-lock");
+  auto path = diag_start(dir.path, json::Value{json::Value::Object{}});
+  ASSERT_TRUE(path.has_value());
+  {
+    HeldRecorderLock held;
+    EXPECT_FALSE(diag_record_panic("panic", json::Value{json::Value::Object{}})) << "held by this thread";
+    EXPECT_FALSE(diag_record_signal_panic("held by this thread"));
+  }
+  {
+    std::promise<void> taken;
+    std::promise<void> release;
+    std::thread holder([&] {
+      HeldRecorderLock held;
+      taken.set_value();
+      release.get_future().wait();
+    });
+    taken.get_future().wait();
+    EXPECT_FALSE(diag_record_panic("panic", json::Value{json::Value::Object{}})) << "held by another thread";
+    EXPECT_FALSE(diag_record_signal_panic("held by another thread"));
+    release.set_value();
+    holder.join();
+  }
+  EXPECT_EQ(lines_of(*path).size(), 1u) << "only the session line";
+  EXPECT_TRUE(diag_record_panic("panic", json::Value{json::Value::Object{}}));
+  EXPECT_TRUE(diag_record_signal_panic("free again"));
+  const auto lines = lines_of(*path);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[1].find("\"ev\":\"panic\""), std::string::npos);
+  EXPECT_NE(lines[2].find("free again"), std::string::npos);
 }
 
 TEST(DiagValues, TimeStampsPointsModifiersAndColours) {

@@ -325,6 +325,16 @@ bool diag_record_panic(std::string_view event, json::Value payload) {
   return true;
 }
 
+HeldRecorderLock::HeldRecorderLock() {
+  recorder_lock.lock();
+  inside_recorder = true;
+}
+
+HeldRecorderLock::~HeldRecorderLock() {
+  inside_recorder = false;
+  recorder_lock.unlock();
+}
+
 bool diag_record_signal_panic(const char* message) {
   if (inside_recorder) return false;
   // Neither waiting nor allocating is allowed here: the lock is tried once, the line is

@@ -79,4 +79,14 @@ bool diag_record_panic(std::string_view event, core::json::Value payload);
 // prepared "panic" line whose text is `message` straight to the file, when the lock is free.
 bool diag_record_signal_panic(const char* message);
 
+// Only for tests of the panic paths: holds the recorder's lock on the constructing thread, as a
+// recorder operation stuck on that thread would.
+class HeldRecorderLock {
+ public:
+  HeldRecorderLock();
+  ~HeldRecorderLock();
+  HeldRecorderLock(const HeldRecorderLock&) = delete;
+  HeldRecorderLock& operator=(const HeldRecorderLock&) = delete;
+};
+
 }  // namespace kinu::app::diag

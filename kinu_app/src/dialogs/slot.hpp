@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "archive/recovery.hpp"
+#include "dialogs/forms.hpp"
+#include "model.hpp"
 
 namespace kinu::app::dialog {
 
@@ -29,12 +31,26 @@ struct PenDiagnostics {};
 struct Messages {
   std::string filter;
 };
+struct DocumentSettings {
+  DocumentSettingsForm form;
+};
+struct NewDocument {
+  NewDocumentForm form;
+};
 
 }  // namespace kinu::app::dialog
 
 namespace kinu::app {
 
 using Dialog = std::variant<dialog::RecoverUnsavedWork, dialog::UnsavedChanges, dialog::KeyboardShortcuts,
-                            dialog::PenDiagnostics, dialog::Messages>;
+                            dialog::PenDiagnostics, dialog::Messages, dialog::DocumentSettings,
+                            dialog::NewDocument>;
+
+// Document Settings as it opens on the document: its stage, with the frame rate written as
+// stored ("48/2" stays "48/2", never reduced or turned into a decimal), spans not rescaled.
+Dialog current_document_settings(const core::Document& doc);
+// New Document as it opens: the given name, "24" fps, the first category, 1920 by 1080, opaque
+// white.
+Dialog default_new_document_settings(std::string name);
 
 }  // namespace kinu::app

@@ -46,6 +46,12 @@ std::vector<RecentFileInfo> recent_file_info(std::vector<std::string> paths) {
   return out;
 }
 
+void loader_state_reset(LoaderState& state, std::uint64_t generation, std::vector<RecentFileInfo> entries) {
+  if (generation <= state.generation) return;
+  state.generation = generation;
+  state.entries = std::move(entries);
+}
+
 void element_add_commands(std::vector<core::Element> elements, core::TimelineRef tl, core::LayerId layer,
                           std::uint32_t frame, std::vector<core::Command>& out) {
   for (core::Element& element : elements) out.push_back(core::Command::ElementAdd{tl, layer, frame, std::move(element)});

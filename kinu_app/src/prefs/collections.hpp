@@ -34,6 +34,16 @@ struct RecentFileInfo {
 };
 std::vector<RecentFileInfo> recent_file_info(std::vector<std::string> paths);
 
+// What the start screen's loader threads share with it under one mutex: the details of the
+// newest request. Requests are numbered 1, 2, 3 and so on; the state starts empty at 0.
+struct LoaderState {
+  std::vector<RecentFileInfo> entries;
+  std::uint64_t generation = 0;
+};
+// Keeps the offered details only when they answer a newer request than the kept ones, so a slow
+// older loader finishing last never overwrites a newer result. The caller holds the mutex.
+void loader_state_reset(LoaderState& state, std::uint64_t generation, std::vector<RecentFileInfo> entries);
+
 // One "element.add" per element, in order, onto the given timeline, layer and frame.
 void element_add_commands(std::vector<core::Element> elements, core::TimelineRef tl, core::LayerId layer,
                           std::uint32_t frame, std::vector<core::Command>& out);

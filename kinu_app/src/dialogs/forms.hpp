@@ -1,0 +1,34 @@
+// The forms of the Document Settings and New Document dialogs: what the user edits, read by
+// Apply and Create.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "color.hpp"
+
+namespace kinu::app {
+
+struct DocumentSettingsForm {
+  std::string fps_text;  // the frame rate as the user edits it: "24" or "30000/1001"
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  core::Rgba8 background{255, 255, 255, 255};
+  bool scale_spans = false;  // Apply also rescales the spans when the frame rate changes
+};
+
+// The preset categories of the New Document dialog, in their order; a larger index counts as
+// the last.
+inline constexpr const char* new_document_categories[] = {"Character Animation", "Social", "Game", "Web",
+                                                          "Advanced"};
+
+struct NewDocumentForm {
+  std::string name;
+  std::string fps_text;
+  std::uint32_t category = 0;  // index into new_document_categories
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  core::Rgba8 background{255, 255, 255, 255};
+};
+
+}  // namespace kinu::app
