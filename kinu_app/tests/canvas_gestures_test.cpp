@@ -72,34 +72,33 @@ struct Rig {
   void frame(const PointerFrame& f) {
     with_scope([&](canvas::CanvasScope& c) { canvas::canvas_pointer_press(c, f); });
   }
-  void press(Pt at, ui::Modifiers keys = {}) {
+  // A frame with the pointer over the stage at `at`.
+  PointerFrame at_point(Pt at, ui::Modifiers keys) const {
     PointerFrame f;
     f.pointer = ui::Vec2{static_cast<float>(at.x), static_cast<float>(at.y)};
     f.hovered = true;
+    f.keys = keys;
+    f.area = area;
+    return f;
+  }
+  // The button goes down at `at`; with `twice`, as the second press of a double-click.
+  void press(Pt at, ui::Modifiers keys = {}, bool twice = false) {
+    PointerFrame f = at_point(at, keys);
     f.primary_went_down = true;
     f.pending_press = f.pointer;
     f.primary_down = true;
-    f.keys = keys;
-    f.area = area;
+    f.double_clicked = twice;
     frame(f);
   }
   void move(Pt to, ui::Modifiers keys = {}) {
-    PointerFrame f;
-    f.pointer = ui::Vec2{static_cast<float>(to.x), static_cast<float>(to.y)};
-    f.hovered = true;
+    PointerFrame f = at_point(to, keys);
     f.primary_down = true;
     f.moves = {*f.pointer};
-    f.keys = keys;
-    f.area = area;
     frame(f);
   }
   void release(Pt at, ui::Modifiers keys = {}) {
-    PointerFrame f;
-    f.pointer = ui::Vec2{static_cast<float>(at.x), static_cast<float>(at.y)};
-    f.hovered = true;
+    PointerFrame f = at_point(at, keys);
     f.release = f.pointer;
-    f.keys = keys;
-    f.area = area;
     frame(f);
   }
   void drag(Pt from, Pt to, ui::Modifiers keys = {}) {
@@ -309,14 +308,7 @@ TEST(CanvasGestures, ADoubleClickOnAPathEdgeAddsAPoint) {
   r.press({40, 20.5});
   r.release({40, 20.5});
   EXPECT_EQ(r.doc().selection, std::vector<core::ElementId>{core::ElementId{10}}) << "the first click picks the shape";
-  PointerFrame second;
-  second.pointer = ui::Vec2{40, 20.5f};
-  second.hovered = true;
-  second.primary_went_down = true;
-  second.pending_press = second.pointer;
-  second.primary_down = true;
-  second.double_clicked = true;
-  r.frame(second);
+  r.press({40, 20.5}, {}, true);
   r.release({40, 20.5});
   ASSERT_EQ(r.steps().size(), 1u);
   EXPECT_EQ(r.steps().back().label, "Add Point");
@@ -329,14 +321,7 @@ TEST(CanvasGestures, ADoubleClickOnTheTransformationPointResetsIt) {
   r.app.tool_state.tool = ToolKind::FreeTransform;
   r.drag({40, 40}, {21, 22});
   ASSERT_TRUE(r.state.stored_pivot);
-  PointerFrame twice;
-  twice.pointer = ui::Vec2{20, 20};
-  twice.hovered = true;
-  twice.primary_went_down = true;
-  twice.pending_press = twice.pointer;
-  twice.primary_down = true;
-  twice.double_clicked = true;
-  r.frame(twice);
+  r.press({20, 20}, {}, true);
   EXPECT_FALSE(r.state.stored_pivot);
   EXPECT_TRUE(gesture_idle(r.app.tool_state.gesture)) << "the double-click ends the press";
 }

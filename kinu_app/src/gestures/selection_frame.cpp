@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "eval.hpp"
+#include "tools/canvas_geometry.hpp"
 
 namespace kinu::app {
 
@@ -43,19 +44,6 @@ float segment_distance(ui::Vec2 p, ui::Vec2 a, ui::Vec2 b) {
   const float t = std::clamp(ui::dot(p - a, ab) / len2, 0.0f, 1.0f);
   return screen_distance(p, a + ab * t);
 }
-
-struct HandleRow {
-  double u, v, ax, ay;
-};
-// Corners first, then the side middles; the order breaks ties.
-constexpr std::array<HandleRow, 8> handle_rows{{{0, 0, -1, -1},
-                                                {1, 0, 1, -1},
-                                                {1, 1, 1, 1},
-                                                {0, 1, -1, 1},
-                                                {0.5, 0, 0, -1},
-                                                {1, 0.5, 1, 0},
-                                                {0.5, 1, 0, 1},
-                                                {0, 0.5, -1, 0}}};
 
 // The nearest guide of one axis within reach of the edge: its offset, or none.
 std::optional<double> nearest_guide_offset(double edge, std::span<const core::Guide> guides, core::GuideAxis axis,
@@ -171,21 +159,11 @@ std::optional<TransformHandle> box_edge_hit(const SelectionFrame& frame, const D
   const float height = screen_distance(corners[0], corners[3]);
   const bool thin = (width < thin_frame_side_pt) != (height < thin_frame_side_pt);
 
-  const core::Rect& r = frame.local;
-  std::optional<std::size_t> nearest;
-  float best = 0.0f;
-  for (std::size_t i = thin ? 4 : 0; i < handle_rows.size(); ++i) {
-    const HandleRow& row = handle_rows[i];
-    const core::Pt local{r.x0 + row.u * (r.x1 - r.x0), r.y0 + row.v * (r.y1 - r.y0)};
-    const float d = screen_distance(pointer, stage_to_screen(view, origin, frame.to_stage.apply(local)));
-    if (!(d <= scale_handle_reach_pt)) continue;
-    if (!nearest || d < best) {
-      nearest = i;
-      best = d;
-    }
+  if (const auto h = nearest_box_handle(frame.local, frame.to_stage, view, origin, pointer, thin)) {
+    return TransformHandle{TransformHandle::Scale{h->dx, h->dy}};
   }
-  if (nearest) return TransformHandle{TransformHandle::Scale{handle_rows[*nearest].ax, handle_rows[*nearest].ay}};
 
+  const core::Rect& r = frame.local;
   bool inside = false;
   if (invertible(frame.to_stage)) {
     if (const auto inv = frame.to_stage.inverse()) {

@@ -17,8 +17,7 @@
 
 namespace kinu::app {
 
-// Screen distances in points, all inclusive.
-inline constexpr float scale_handle_reach_pt = 7.0f;
+// Screen distances in points, all inclusive (the scale handles' 7 is box_handle_reach_pt).
 inline constexpr float rotate_zone_reach_pt = 22.0f;
 inline constexpr float frame_edge_reach_pt = 3.5f;
 inline constexpr float pivot_reach_pt = 7.0f;
