@@ -304,7 +304,7 @@ TEST_F(CanvasGui, PenSamplesAreMappedThroughTheViewIntoTheStroke) {
   FrameScript script;
   script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
     if (frame == 4) {
-      // A stroke the pen started, two moves and a lift right on the last move.
+      // A stroke the pen started and two moves; its lift ends it (the canvas gesture tests).
       gesture::Stroke stroke;
       stroke.from_pen = true;
       stroke.pen_t0 = 20.0;
@@ -314,7 +314,6 @@ TEST_F(CanvasGui, PenSamplesAreMappedThroughTheViewIntoTheStroke) {
       area = *last_canvas_rect();
       pointers::pen_queue_push(raw(600, 400, 20.1, pointers::pen_phase::move, 0.6f));
       pointers::pen_queue_push(raw(640.5, 420.25, 20.2, pointers::pen_phase::move, std::nullopt));
-      pointers::pen_queue_push(raw(640.5, 420.25, 20.3, pointers::pen_phase::lift, 0.0f));
     }
     if (frame == 6) pointers::pen_queue_push(raw(650, 430, 20.4, pointers::pen_phase::cancel, std::nullopt));
     app.update(ctx, wf);
@@ -323,7 +322,7 @@ TEST_F(CanvasGui, PenSamplesAreMappedThroughTheViewIntoTheStroke) {
     return frame < 6;
   };
   run("pen samples", script);
-  ASSERT_EQ(seen.samples.size(), 3u) << "the lift on the last point adds nothing";
+  ASSERT_EQ(seen.samples.size(), 3u) << "one sample per move";
   const core::Pt p1 = screen_to_stage(view, area.min, {600, 400});
   const core::Pt p2 = screen_to_stage(view, area.min, {640.5f, 420.25f});
   EXPECT_NEAR(seen.samples[1].x, p1.x, 1e-9);

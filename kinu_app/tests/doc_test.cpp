@@ -60,7 +60,7 @@ TEST(DocSession, NewSessionViewAndPanelState) {
   // The canvas and timeline keep their own state of a document, and start with none.
   const canvas::CanvasState canvas;
   const timeline_ui::TimelineState timeline;
-  EXPECT_FALSE(canvas.stage_texture || canvas.stage_key || canvas.last_transform_box || canvas.stored_pivot ||
+  EXPECT_FALSE(canvas.stage_texture || canvas.stage_key || canvas.kept_frame || canvas.stored_pivot ||
                timeline.layer_rename);
   EXPECT_TRUE(canvas.stage_warnings.empty() && timeline.collapsed_folders.empty());
 }

@@ -24,6 +24,7 @@
 #include "export/process.hpp"
 #include "util/png.hpp"
 #include "doc/import_flow.hpp"
+#include "gestures/marquee.hpp"
 #include "eval.hpp"
 #include "jobs/thread.hpp"
 #include "notices/toasts.hpp"
@@ -160,13 +161,14 @@ void App::apply_effects(ui::Context& ctx, std::vector<Effect> effects) {
           } else if constexpr (std::is_same_v<E, effect::ShiftViews>) {
             for (DocSession& s : docs) s.view.pan += e.by;
             return;
+          } else if constexpr (std::is_same_v<E, effect::Apply>) {
+            apply_posted_command(ctx, std::move(e));
+            return;
           }
           // Everything else acts on the active document.
           if (docs.empty()) return;
           DocSession& session = active_doc_mut();
-          if constexpr (std::is_same_v<E, effect::Apply>) {
-            apply_ui_command(std::move(e.command));
-          } else if constexpr (std::is_same_v<E, effect::PanelEdit>) {
+          if constexpr (std::is_same_v<E, effect::PanelEdit>) {
             const auto outcome = panel_edit_command(*this, ctx, std::move(e.command), e.merge_key);
             if (outcome && outcome->message && e.outcome_notice) notice(*e.outcome_notice, *outcome->message);
           } else if constexpr (std::is_same_v<E, effect::Select>) {
@@ -175,6 +177,10 @@ void App::apply_effects(ui::Context& ctx, std::vector<Effect> effects) {
             session.active_layer_id = e.layer;
             session.selection = std::move(e.ids);
             session.frame_selection.reset();
+          } else if constexpr (std::is_same_v<E, effect::SelectNode>) {
+            session.node_selection = e.node;
+          } else if constexpr (std::is_same_v<E, effect::MarqueeSelect>) {
+            if (marquee_select(session, e.from, e.to, e.additive)) notice_static(NoticeLevel::Info, marquee_other_layers_text);
           } else if constexpr (std::is_same_v<E, effect::SetFrame>) {
             session.set_frame(e.frame);
           } else if constexpr (std::is_same_v<E, effect::SetView>) {
@@ -187,6 +193,28 @@ void App::apply_effects(ui::Context& ctx, std::vector<Effect> effects) {
   }
 }
 
+
+void App::apply_posted_command(ui::Context& ctx, effect::Apply posted) {
+  std::size_t index = active_index();
+  if (posted.session_id) {
+    const auto it = std::find_if(docs.begin(), docs.end(), [&](const DocSession& s) { return s.session_id == *posted.session_id; });
+    // The edit names elements of that document only; with it closed there is nothing to change.
+    if (it == docs.end()) return;
+    index = static_cast<std::size_t>(it - docs.begin());
+  }
+  if (docs.empty()) return;
+  const std::string label = posted.command.label();
+  auto result = posted.direct ? docs[index].apply_command(std::move(posted.command))
+                              : apply_ui_command_to(index, std::move(posted.command));
+  if (!result) {
+    notice(NoticeLevel::Error, label + ": " + result.error().display());
+    return;
+  }
+  if (!posted.on_applied) return;
+  Outbox more;
+  posted.on_applied(docs[index], *result, more);
+  apply_effects(ctx, more.take());
+}
 
 // ---------------------------------------------------------------------------------------------
 // Sessions

@@ -260,6 +260,9 @@ class App final : public ui::AppInterface {
   FeatureContext feature_context(ui::Context& ctx, Outbox& out) const;
   // Carries out a feature's outbox on the active session, in posting order.
   void apply_effects(ui::Context& ctx, std::vector<Effect> effects);
+  // A posted one-shot edit: to its session (the active one unless it names another), then its
+  // follow-up with the session as the edit left it.
+  void apply_posted_command(ui::Context& ctx, effect::Apply posted);
 
   // --- running and ending
   // Starts a diagnostics recording in the data folder's diagnostics folder and reports it.

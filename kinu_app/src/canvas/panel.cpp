@@ -11,6 +11,7 @@
 #include "canvas/context_menu.hpp"
 #include "canvas/layout.hpp"
 #include "canvas/pen_input.hpp"
+#include "canvas/pointer.hpp"
 #include "canvas/stage_image.hpp"
 #include "canvas/view_sync.hpp"
 #include "ui/context.hpp"
@@ -54,12 +55,6 @@ ui::ScreenRect label(const ui::Painter& p, ui::Vec2 at, std::string_view text, f
   p.rect_filled(back, ui::Rounding::from_points(radius), fill);
   p.text(at, ui::Align2::left_top(), text, font(size), white);
   return back;
-}
-
-const StageView& stage_view_of(const FeatureContext& fc) {
-  static const StageView defaults;
-  if (fc.prefs == nullptr) return defaults;
-  return fc.workspace == WorkspaceKind::Classic ? fc.prefs->stage_view.classic : fc.prefs->stage_view.modern;
 }
 
 // Step 2: a change of the ruler inset moves every document's pan so that the stage stays put.
@@ -232,9 +227,11 @@ void canvas_show(const FeatureContext& fc, CanvasState& state, ToolState& tools,
   }
   // 6. A pending motion-path pick and its Escape.
   motion_path_pick(fc, tools);
-  // 8. The pen.
+  // 8. The pen, then 11. the pointer: presses, drag updates and releases.
+  CanvasScope scope{fc, tools, state, view, l.stage.min};
   tools.pen_claims_press = false;
-  if (fc.prefs == nullptr || fc.prefs->use_wm_pointer) pen_input(fc, tools, view, l.stage);
+  if (fc.prefs == nullptr || fc.prefs->use_wm_pointer) pen_input(scope, l.stage);
+  canvas_pointer_press(scope, read_pointer_frame(fc.ui, stage_widget, l.stage));
   // 12. The context click and the stage's context menu.
   canvas_context_click(fc, tools, view, l.stage, stage_widget);
   // 13. The stage picture, rendered again when its inputs changed, then painted.

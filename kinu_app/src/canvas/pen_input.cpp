@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 
+#include "canvas/pointer.hpp"
 #include "diag/recorder.hpp"
 #include "json.hpp"
 #include "ui/areas.hpp"
@@ -41,11 +42,14 @@ void record_sample(const pointers::RawPenSample& s, core::Pt at) {
   diag::diag_record("pen", std::move(payload));
 }
 
-// The gates a pen contact passes before it may start a stroke; claims the press for a contact
-// of the eraser end with a tool that does not draw, so that the system's press of the same
-// contact does not act as a mouse press.
-void touch_down(const FeatureContext& fc, ToolState& tools, const pointers::RawPenSample& s, ui::Vec2 window_point,
+// A touch-down: ends a pen gesture whose lift was missed, then passes the gates a contact must
+// pass before it starts a stroke. Claims the press for a contact of the eraser end with a tool
+// that does not draw, so that the system's press of the same contact does not act as a mouse press.
+void touch_down(CanvasScope& c, const pointers::RawPenSample& s, ui::Vec2 window_point, core::Pt at,
                 ui::ScreenRect area) {
+  const FeatureContext& fc = c.fc;
+  ToolState& tools = c.tools;
+  if (pen_started(tools.gesture)) canvas_pointer_release(c);
   tools.pen_claims_press = false;
   if (s.barrel) return;
   const bool eraser_end = s.eraser || s.inverted;
@@ -58,23 +62,43 @@ void touch_down(const FeatureContext& fc, ToolState& tools, const pointers::RawP
   if (over && over->order != ui::Order::Background) return;
   if (fc.popup_open) ui::close_all_popups();
   if (!is_freehand_tool(tools.tool)) tools.pen_claims_press = true;
+  const bool just_back = fc.canvas_back_at && fc.ui.time() <= *fc.canvas_back_at + canvas_back_guard_secs;
+  if (!gesture_idle(tools.gesture) || fc.popup_open || just_back) return;
+  const float pressure = s.pressure.value_or(1.0f);
+  const float tilt_x = s.tilt ? s.tilt->first : 0.0f;
+  const float tilt_y = s.tilt ? s.tilt->second : 0.0f;
+  // The eraser end erases for this stroke while the tool panel keeps its tool.
+  const ToolKind kept = tools.tool;
+  if (eraser_end) tools.tool = ToolKind::Eraser;
+  begin_freehand_stroke(c, at, pressure, tilt_x, tilt_y, s.time, true, eraser_end);
+  tools.tool = kept;
 }
 
-void extend(ToolState& tools, const pointers::RawPenSample& s, core::Pt at) {
+void extend(CanvasScope& c, const pointers::RawPenSample& s, core::Pt at) {
+  ToolState& tools = c.tools;
   const bool lift = s.phase == phase::lift;
   if (auto* stroke = std::get_if<gesture::Stroke>(&tools.gesture)) {
     if (!stroke->from_pen) return;
     if (lift && !stroke->samples.empty()) {
       const core::PenSample& last = stroke->samples.back();
-      if (distance({last.x, last.y}, at) <= pen_sample_min_move) return;
+      if (distance({last.x, last.y}, at) <= pen_sample_min_move) {
+        canvas_pointer_release(c);
+        return;
+      }
     }
     stroke->samples.push_back(stroke_sample(s, at, *stroke));
+    if (lift) canvas_pointer_release(c);
   } else if (auto* erase = std::get_if<gesture::EraseStroke>(&tools.gesture)) {
     if (erase->points.empty() || distance(erase->points.back(), at) > pen_sample_min_move) erase->points.push_back(at);
+    if (lift) canvas_pointer_release(c);
+  } else if (std::holds_alternative<gesture::EraseObjects>(tools.gesture)) {
+    erase_along_segment(c, at);
+    if (lift) canvas_pointer_release(c);
   }
 }
 
 void capture_lost(const FeatureContext& fc, ToolState& tools, bool touched_down) {
+  // Nothing of the gesture is committed.
   tools.pending_press.reset();
   tools.pen_pressing = true;
   if (touched_down) tools.pen_claims_press = true;
@@ -132,34 +156,35 @@ std::optional<std::string_view> capture_loss_notice(const Gesture& g) {
   return "Drag cancelled by the system (pen capture lost); nothing changed.";
 }
 
-void pen_input(const FeatureContext& fc, ToolState& tools, const DocView& view, ui::ScreenRect area) {
+void pen_input(CanvasScope& c, ui::ScreenRect area) {
   const std::vector<pointers::RawPenSample> samples = pointers::pen_queue_drain();
   if (samples.empty()) return;
-  tools.last_pen_input = std::chrono::steady_clock::now();
-  const float ppp = fc.ui.pixels_per_point();
+  c.tools.last_pen_input = std::chrono::steady_clock::now();
+  const float ppp = c.fc.ui.pixels_per_point();
   bool touched_down = false;
   for (const pointers::RawPenSample& s : samples) {
     const ui::Vec2 window_point = pen_window_point(s, ppp);
-    const core::Pt at = screen_to_stage(view, area.min, window_point);
+    // Against the view of this frame: the document active now.
+    const core::Pt at = c.stage_point(window_point);
     record_sample(s, at);
     switch (s.phase) {
       case phase::down:
         touched_down = true;
-        touch_down(fc, tools, s, window_point, area);
+        touch_down(c, s, window_point, at, area);
         break;
       case phase::move:
       case phase::lift:
-        extend(tools, s, at);
+        extend(c, s, at);
         break;
       case phase::cancel:
-        capture_lost(fc, tools, touched_down);
+        capture_lost(c.fc, c.tools, touched_down);
         break;
       default:
         break;
     }
   }
   // Pen input keeps frames coming while the pen moves.
-  fc.ui.request_repaint();
+  c.fc.ui.request_repaint();
 }
 
 }  // namespace kinu::app::canvas

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "canvas/pointer.hpp"
 #include "doc/stage_view.hpp"
 #include "feature/context.hpp"
 #include "model.hpp"
@@ -36,7 +37,8 @@ core::PenSample stroke_sample(const pointers::RawPenSample& sample, core::Pt at,
 std::optional<std::string_view> capture_loss_notice(const Gesture& g);
 
 // Once per canvas pass, when the preference use_wm_pointer is on: drains the pen queue and
-// handles every sample in order against the view and stage area given.
-void pen_input(const FeatureContext& fc, ToolState& tools, const DocView& view, ui::ScreenRect area);
+// handles every sample in order against the scope's view and the stage area: contact starts a
+// stroke, moves extend it, the lift ends it.
+void pen_input(CanvasScope& c, ui::ScreenRect area);
 
 }  // namespace kinu::app::canvas

@@ -1,6 +1,6 @@
 // What the canvas keeps of one document between frames: the stage picture and the inputs it
-// was drawn from, the last transform box and the stored pivot. The application keeps one per
-// session id; the document session never sees it.
+// was drawn from, the frame a transform left and the stored transformation point. The
+// application keeps one per session id; the document session never sees it.
 #pragma once
 
 #include <array>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "doc/session.hpp"
+#include "gestures/selection_frame.hpp"
 #include "model.hpp"
 #include "ui/textures.hpp"
 
@@ -32,27 +33,14 @@ struct StageKey {
   bool operator==(const StageKey& other) const;
 };
 
-struct TransformBox {
-  core::TimelineRef timeline;
-  std::vector<core::ElementId> ids;  // in selection order
-  std::uint64_t revision = 0;
-  std::uint32_t frame = 0;
-  std::array<core::Pt, 4> corners;
-};
-
-struct StoredPivot {
-  std::vector<core::ElementId> ids;
-  core::Pt point;
-  std::uint64_t revision = 0;
-};
-
 struct CanvasState {
   // The texture "canvas", made at the first successful render and then only updated.
   std::optional<ui::TextureHandle> stage_texture;
   std::optional<StageKey> stage_key;
   // The evaluated frame's warnings of the last render.
   std::vector<std::string> stage_warnings;
-  std::optional<TransformBox> last_transform_box;
+  // The frame the last committed transform left, and the transformation point a pivot drag stored.
+  std::optional<KeptFrame> kept_frame;
   std::optional<StoredPivot> stored_pivot;
 };
 

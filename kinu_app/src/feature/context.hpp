@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -30,11 +31,23 @@ struct RenderCache;
 
 namespace kinu::app {
 
+class Outbox;
+
 namespace effect {
 
-// A one-shot edit: one undo step; a refusal becomes the notice "{label}: {error}".
+// What a feature does once its one-shot edit was applied: reads the session as it is now and the
+// edit's outcome, and may post further effects, which the shell applies right after.
+using AppliedFollowUp = std::function<void(const DocSession&, const core::ApplyOutcome&, Outbox&)>;
+
+// A one-shot edit: one undo step; a refusal becomes the notice "{label}: {error}". With
+// `session_id`, it goes to that session (dropped when it is no longer open) instead of the
+// active one. A `direct` edit goes straight to the session, without an automatic keyframe and
+// without the outcome's message as a notice (its follow-up words the result).
 struct Apply {
   core::Command command;
+  AppliedFollowUp on_applied = nullptr;
+  std::optional<std::string> session_id{};
+  bool direct = false;
 };
 // A continuous edit (a drag, typing): joins the top step while edits under the same key follow
 // within the merge window. With `outcome_notice`, a message in the outcome becomes a notice of
@@ -56,6 +69,16 @@ struct Select {
 struct SelectOnLayer {
   core::LayerId layer;
   std::vector<core::ElementId> ids;
+};
+// The selected path point: path id and node id, or none.
+struct SelectNode {
+  std::optional<std::pair<core::ElementId, std::uint32_t>> node;
+};
+// A marquee from `from` to `to` (stage points of the edited timeline) selects on the active
+// layer, cutting the shapes it crosses with a tentative step.
+struct MarqueeSelect {
+  core::Pt from, to;
+  bool additive = false;
 };
 struct SetFrame {
   std::uint32_t frame = 0;
@@ -79,11 +102,19 @@ struct RunAction {
 }  // namespace effect
 
 using Effect = std::variant<effect::Apply, effect::PanelEdit, effect::PostNotice, effect::Select, effect::SelectOnLayer,
-                            effect::SetFrame, effect::SetView, effect::ShiftViews, effect::ViewFitted, effect::RunAction>;
+                            effect::SelectNode, effect::MarqueeSelect, effect::SetFrame, effect::SetView, effect::ShiftViews, effect::ViewFitted, effect::RunAction>;
 
 class Outbox {
  public:
-  void apply(core::Command command) { effects_.emplace_back(effect::Apply{std::move(command)}); }
+  void apply(core::Command command, effect::AppliedFollowUp on_applied = nullptr) {
+    effects_.emplace_back(effect::Apply{std::move(command), std::move(on_applied)});
+  }
+  void apply_to(std::string session_id, core::Command command, effect::AppliedFollowUp on_applied = nullptr) {
+    effects_.emplace_back(effect::Apply{std::move(command), std::move(on_applied), std::move(session_id)});
+  }
+  void apply_direct(core::Command command, effect::AppliedFollowUp on_applied) {
+    effects_.emplace_back(effect::Apply{std::move(command), std::move(on_applied), std::nullopt, true});
+  }
   void panel_edit(core::Command command, std::string merge_key,
                   std::optional<NoticeLevel> outcome_notice = std::nullopt) {
     effects_.emplace_back(effect::PanelEdit{std::move(command), std::move(merge_key), outcome_notice});
@@ -92,6 +123,12 @@ class Outbox {
   void select(std::vector<core::ElementId> ids) { effects_.emplace_back(effect::Select{std::move(ids)}); }
   void select_on_layer(core::LayerId layer, std::vector<core::ElementId> ids) {
     effects_.emplace_back(effect::SelectOnLayer{layer, std::move(ids)});
+  }
+  void select_node(std::optional<std::pair<core::ElementId, std::uint32_t>> node) {
+    effects_.emplace_back(effect::SelectNode{node});
+  }
+  void marquee_select(core::Pt from, core::Pt to, bool additive) {
+    effects_.emplace_back(effect::MarqueeSelect{from, to, additive});
   }
   void set_frame(std::uint32_t frame) { effects_.emplace_back(effect::SetFrame{frame}); }
   void set_view(const DocView& view) { effects_.emplace_back(effect::SetView{view}); }

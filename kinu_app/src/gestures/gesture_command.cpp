@@ -161,6 +161,10 @@ core::Affine transform_match_display(const core::Affine& m, const DocSession& se
   return core::is_finite(out) ? out : m;
 }
 
+bool shown_differs_from_stored(const DocSession& session, bool auto_keyframe) {
+  return displayed_and_stored_matrices(session, auto_keyframe).has_value();
+}
+
 std::optional<core::Command> gesture_to_command(const GestureCommandInput& in) {
   if (in.session == nullptr) return std::nullopt;
   const core::Layer* layer = in.session->active_layer();

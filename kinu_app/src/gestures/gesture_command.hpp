@@ -34,5 +34,8 @@ std::optional<core::Affine> transform_matrix(const TransformHandle& handle, core
 // S · D⁻¹ · M · D · S⁻¹ with D the shown and S the stored element's matrix. Pure moves, several
 // ids, automatic keyframing and untweened elements keep M.
 core::Affine transform_match_display(const core::Affine& m, const DocSession& session, bool auto_keyframe);
+// Whether the one selected element is shown otherwise than it is stored (tweened), so that a
+// transform of it is re-expressed; never with automatic keyframing.
+bool shown_differs_from_stored(const DocSession& session, bool auto_keyframe);
 
 }  // namespace kinu::app

@@ -107,10 +107,16 @@ struct EraseStroke {
   std::uint32_t frame = 0;
   bool from_pen = false;
 };
+// Hit-tests and deletes in the document, timeline, layer and frame where it started: element ids
+// are per document, so a tab change must not send them to another one.
 struct EraseObjects {
   std::vector<core::ElementId> hits;  // each once
   core::Pt last;
   bool from_pen = false;
+  std::string session{};  // id of the session active at the press
+  core::TimelineRef tl{};
+  core::LayerId layer{};
+  std::uint32_t frame = 0;
 };
 struct PenPath {
   std::size_t node = 0;  // index into the pen path's nodes whose handles this drag shapes
@@ -169,6 +175,10 @@ struct ToolState {
   bool pen_pressing = false;      // the current press must not act as a mouse press
   bool pen_claims_press = false;  // the pen has claimed this frame's primary press
   bool moved = false;             // the pointer left the click distance since the press
+  bool press_taken = false;       // this button-down's press was dispatched already
+  // The session the last dispatched press acted on: a drag whose document tab changed commits
+  // nothing, since its ids and geometry belong to the other document.
+  std::string press_session;
 };
 
 // The tool that pointer input acts with now, from the state's Space flag and the keys given.

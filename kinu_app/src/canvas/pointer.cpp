@@ -1,0 +1,1060 @@
+// The canvas's pointer handler and the presses, drags and releases of the tools.
+//
+// Sections: helpers (diagnostics, brushes, the shape press, commit follow-ups); reading the
+// frame's pointer input; freehand strokes and the whole-object eraser; selection, free transform
+// and subselection presses with the transformation point; the release and its commit; the
+// per-frame handler: double-click, motion-path pick, guide grab and release, tool dispatch, drag
+// updates, release and cursor.
+#include "canvas/pointer.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "diag/recorder.hpp"
+#include "doc/refusals.hpp"
+#include "doc/stage_clip.hpp"
+#include "doc/ui_command.hpp"
+#include "connect.hpp"
+#include "eval.hpp"
+#include "gestures/gesture_command.hpp"
+#include "gestures/selection_frame.hpp"
+#include "gestures/shape_drag.hpp"
+#include "json.hpp"
+#include "path.hpp"
+#include "tools/canvas_geometry.hpp"
+#include "ui/areas.hpp"
+#include "ui/context.hpp"
+#include "ui/response.hpp"
+
+namespace kinu::app::canvas {
+
+namespace {
+
+using core::json::Value;
+
+constexpr float pinch_min = 0.0001f;
+constexpr double erase_step_min = 0.5;
+constexpr std::size_t erase_steps_max = 256;
+constexpr double pivot_same_eps = 1e-9;
+// A double-click with the Subselection tool adds a point within this many screen points of the
+// path, found among each segment's points at t = 1/64 … 63/64.
+constexpr double insert_node_reach_pt = 8.0;
+constexpr int insert_node_samples = 64;
+constexpr double guide_grab_reach_pt = 4.0;
+constexpr double guide_position_max = 1'000'000.0;
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+double stage_distance(core::Pt a, core::Pt b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+const Prefs& prefs_of(const CanvasScope& c) {
+  static const Prefs defaults;
+  return c.fc.prefs != nullptr ? *c.fc.prefs : defaults;
+}
+
+double ms_since(MonotonicInstant started) {
+  const auto elapsed = std::chrono::steady_clock::now() - started;
+  return std::chrono::duration<double, std::milli>(elapsed).count();
+}
+
+Value rounded(double v, double unit) {
+  const double r = std::round(v / unit) * unit;
+  return std::isfinite(r) ? Value(r) : Value(nullptr);
+}
+Value finite_or_null(double v) { return std::isfinite(v) ? Value(v) : Value(nullptr); }
+Value point_value(core::Pt p) { return Value(Value::Array{rounded(p.x, 1e-3), rounded(p.y, 1e-3)}); }
+Value matrix_value(const core::Affine& m) {
+  return Value(Value::Array{rounded(m.a, 1e-6), rounded(m.b, 1e-6), rounded(m.c, 1e-6), rounded(m.d, 1e-6),
+                            rounded(m.tx, 1e-6), rounded(m.ty, 1e-6)});
+}
+Value ids_value(std::span<const core::ElementId> ids) {
+  Value::Array out;
+  for (const core::ElementId id : ids) out.emplace_back(id.value);
+  return Value(std::move(out));
+}
+
+// The running transform's state into a running diagnostics recording.
+void transform_diag_event(const CanvasScope& c, std::string_view event) {
+  const auto* g = std::get_if<gesture::Transform>(&c.tools.gesture);
+  if (g == nullptr || !diag::diag_is_recording()) return;
+  const core::Rect& r = g->frame.local;
+  Value payload{Value::Object{}};
+  payload.insert("handle", Value(transform_handle_text(g->handle)));
+  payload.insert("start", point_value(g->start));
+  payload.insert("cur", point_value(g->current));
+  payload.insert("box_local", Value(Value::Array{finite_or_null(r.x0), finite_or_null(r.y0), finite_or_null(r.x1), finite_or_null(r.y1)}));
+  payload.insert("box_matrix", matrix_value(g->frame.to_stage));
+  payload.insert("pivot", point_value(g->pivot));
+  payload.insert("shift", Value(g->shift));
+  payload.insert("alt", Value(g->alt));
+  const auto m = gesture_live_matrix(c.tools, prefs_of(c));
+  payload.insert("matrix", m ? matrix_value(*m) : Value(nullptr));
+  payload.insert("ids", ids_value(c.session().selection));
+  diag::diag_record(event, std::move(payload));
+}
+
+// The brush a stroke on this layer takes with the tool.
+StrokeBrush stroke_brush_for(const core::Layer& layer, ToolKind tool, bool eraser_end, const Prefs& p) {
+  const bool eraser = tool == ToolKind::Eraser || eraser_end;
+  if (layer.kind == core::LayerKind::Raster) {
+    core::RasterBrush rb = p.raster_brush;
+    if (eraser) {
+      rb.size = p.eraser_size;
+      rb.erase = true;
+    } else if (tool == ToolKind::Pencil) {
+      rb.size = p.pencil.size;
+      rb.hardness = 1.0f;
+      rb.color = p.stroke_color;
+      rb.pressure_size = false;
+    }
+    return stroke_brush::Raster{rb};
+  }
+  if (eraser) return stroke_brush::NoBrush{};
+  core::BrushSettings b = tool == ToolKind::Pencil ? p.pencil : p.brush;
+  const bool as_fill = tool != ToolKind::Pencil && p.brush_as_fill;
+  b.color = as_fill ? p.fill_color : p.stroke_color;
+  b.as_fill = as_fill;
+  b.merge = !p.object_drawing;
+  return stroke_brush::Vector{b};
+}
+
+core::EraseMode erase_mode_of(EraserMode mode) {
+  switch (mode) {
+    case EraserMode::Fills: return core::EraseMode::Fills;
+    case EraserMode::Lines: return core::EraseMode::Lines;
+    default: return core::EraseMode::Normal;
+  }
+}
+
+bool same_pivot(core::Pt a, core::Pt b) { return stage_distance(a, b) <= pivot_same_eps; }
+
+// The shape tools' press.
+void shape_press(CanvasScope& c, const PointerFrame& f, core::Pt at, bool shift, bool drag_now) {
+  const DocSession& s = c.session();
+  const core::Layer* layer = s.active_layer();
+  if (layer == nullptr) return;
+  if (layer->kind == core::LayerKind::Raster || layer->kind == core::LayerKind::Audio ||
+      layer->kind == core::LayerKind::Camera) {
+    c.fc.out.notice(NoticeLevel::Warn, "Shapes are vector objects; '" + layer->name + "' is not a drawing layer.");
+    return;
+  }
+  if (auto refused = layer_draw_refusal(s)) {
+    c.fc.out.notice(NoticeLevel::Warn, std::move(*refused));
+    return;
+  }
+  core::Pt current = at;
+  if (drag_now) {
+    const std::optional<ui::Vec2> to = f.release ? f.release : f.pointer;
+    if (to) current = c.stage_point(*to);
+  }
+  c.tools.gesture = gesture::ShapeDrag{at, current, shift};
+}
+
+// The start point of a gesture for the click distance; none where it has no stage start.
+std::optional<core::Pt> gesture_start(const Gesture& g) {
+  return std::visit(Overloaded{
+                        [](const gesture::ShapeDrag& x) -> std::optional<core::Pt> { return x.start; },
+                        [](const gesture::Marquee& x) -> std::optional<core::Pt> { return x.start; },
+                        [](const gesture::ObjectPress& x) -> std::optional<core::Pt> { return x.start; },
+                        [](const gesture::Transform& x) -> std::optional<core::Pt> { return x.start; },
+                        [](const gesture::PivotDrag& x) -> std::optional<core::Pt> { return x.start; },
+                        [](const gesture::NodeEdit& x) -> std::optional<core::Pt> { return x.start; },
+                        [](const gesture::GuideDrag& x) { return x.grab; },
+                        [](const gesture::EraseStroke& x) -> std::optional<core::Pt> {
+                          if (x.points.empty()) return std::nullopt;
+                          return x.points.front();
+                        },
+                        [](const gesture::Stroke& x) -> std::optional<core::Pt> {
+                          if (x.samples.empty()) return std::nullopt;
+                          return core::Pt{x.samples.front().x, x.samples.front().y};
+                        },
+                        [](const auto&) -> std::optional<core::Pt> { return std::nullopt; },
+                    },
+                    g);
+}
+
+// What a committed canvas command leaves for the canvas and the selection once it was applied.
+effect::AppliedFollowUp commit_follow_up(CanvasScope& c, const Gesture& g, const core::Command& command) {
+  if (std::holds_alternative<gesture::ShapeDrag>(g)) {
+    const auto* batch = std::get_if<core::Command::Batch>(&command.kind);
+    const std::size_t n = batch != nullptr ? batch->commands.size() : 1;
+    const bool modern = c.fc.workspace == WorkspaceKind::Modern;
+    return [n, modern](const DocSession& s, const core::ApplyOutcome&, Outbox& out) {
+      out.select(modern ? last_created_ids(s.history.document().next_id, n) : std::vector<core::ElementId>{});
+    };
+  }
+  const auto* transform = std::get_if<core::Command::ElementTransform>(&command.kind);
+  if (transform == nullptr) return nullptr;
+  const DocSession& s = c.session();
+  // A transform re-expressed for a tweened element moves what is shown, not the stored frame.
+  if (shown_differs_from_stored(s, prefs_of(c).auto_keyframe)) return nullptr;
+  std::optional<SelectionFrame> box;
+  if (const auto* t = std::get_if<gesture::Transform>(&g)) box = t->frame;
+  return [state = &c.state, box, ids = transform->ids, matrix = transform->matrix,
+          before = s.history.revision()](const DocSession& after, const core::ApplyOutcome&, Outbox&) {
+    if (StoredPivot* p = state->stored_pivot ? &*state->stored_pivot : nullptr;
+        p != nullptr && p->ids == ids && p->revision == before) {
+      p->point = matrix.apply(p->point);
+      p->revision = after.history.revision();
+    }
+    if (box && after.selection == ids) {
+      state->kept_frame = KeptFrame{after.edit_context, ids, after.history.revision(), after.current_frame,
+                                    SelectionFrame{box->local, core::affine_then(box->to_stage, matrix)}};
+    } else {
+      state->kept_frame.reset();
+    }
+  };
+}
+
+void commit(CanvasScope& c, const Gesture& g, std::optional<core::Command> command) {
+  if (!command) return;
+  effect::AppliedFollowUp follow_up = commit_follow_up(c, g, *command);
+  c.fc.out.apply(std::move(*command), std::move(follow_up));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Reading the frame
+
+const StageView& stage_view_of(const FeatureContext& fc) {
+  static const StageView defaults;
+  if (fc.prefs == nullptr) return defaults;
+  return fc.prefs->stage_view.of(fc.workspace);
+}
+
+bool pen_started(const Gesture& g) {
+  if (const auto* s = std::get_if<gesture::Stroke>(&g)) return s->from_pen;
+  if (const auto* e = std::get_if<gesture::EraseStroke>(&g)) return e->from_pen;
+  if (const auto* o = std::get_if<gesture::EraseObjects>(&g)) return o->from_pen;
+  return false;
+}
+
+PointerFrame read_pointer_frame(ui::Context& ctx, const ui::Response& stage, ui::ScreenRect area) {
+  PointerFrame f;
+  f.pointer = stage.interact_pointer_pos ? stage.interact_pointer_pos : ctx.pointer_pos();
+  f.hovered = stage.hovered;
+  f.drag_started = stage.drag_started && ctx.primary_down();
+  f.clicked = stage.clicked;
+  f.double_clicked = stage.double_clicked;
+  f.press_origin = ctx.press_origin();
+  f.primary_down = ctx.primary_down();
+  f.keys = ctx.input().modifiers;
+  f.click_distance = ctx.click_distance();
+  f.time = ctx.time();
+  f.area = area;
+  for (const ui::Event& e : ctx.input().events) {
+    if (const auto* b = std::get_if<ui::PointerButtonEvent>(&e); b != nullptr && b->button == ui::PointerButton::Primary) {
+      if (b->pressed && !f.release) {
+        f.primary_went_down = true;
+        // Moves before the press belong to no drag.
+        f.moves.clear();
+        // Not through a window or pop-up that lies over the stage.
+        const std::optional<ui::AreaLayer> over = area.contains(b->pos) ? ctx.areas().layer_at(b->pos) : std::nullopt;
+        const bool open = !over || over->order == ui::Order::Background;
+        if (!f.pending_press && area.contains(b->pos) && open) f.pending_press = b->pos;
+      } else if (!b->pressed && !f.release) {
+        f.release = b->pos;
+      }
+    } else if (const auto* m = std::get_if<ui::PointerMovedEvent>(&e)) {
+      if (!f.release) f.moves.push_back(m->pos);
+    } else if (const auto* s = std::get_if<ui::ScrollEvent>(&e)) {
+      f.scroll += s->delta;
+    } else if (const auto* z = std::get_if<ui::ZoomEvent>(&e)) {
+      f.zoom *= z->factor;
+    }
+  }
+  return f;
+}
+
+bool within_pen_lockout(const std::optional<MonotonicInstant>& instant, MonotonicInstant now) {
+  if (!instant) return false;
+  const auto elapsed = std::max(now - *instant, MonotonicInstant::duration::zero());
+  return std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() < static_cast<long long>(pen_lockout_ms);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Freehand strokes and the whole-object eraser
+
+void begin_freehand_stroke(CanvasScope& c, core::Pt at, float pressure, float tilt_x, float tilt_y, double pen_t,
+                           bool from_pen, bool eraser_end) {
+  const DocSession& s = c.session();
+  if (auto refused = layer_draw_refusal(s)) {
+    c.fc.out.notice(NoticeLevel::Warn, std::move(*refused));
+    return;
+  }
+  const core::Layer* layer = s.active_layer();
+  if (layer == nullptr) return;
+  const Prefs& prefs = prefs_of(c);
+  const ToolKind tool = c.tools.tool;
+  if (layer->kind == core::LayerKind::Normal && (tool == ToolKind::Eraser || eraser_end)) {
+    if (prefs.eraser_mode != EraserMode::WholeObjects) {
+      c.tools.gesture = gesture::EraseStroke{s.edit_context, {at}, c.fc.active_index, layer->id, s.current_frame, from_pen};
+      return;
+    }
+    c.tools.gesture = gesture::EraseObjects{{}, at, from_pen, s.session_id, s.edit_context, layer->id, s.current_frame};
+    erase_along_segment(c, at);
+    return;
+  }
+  gesture::Stroke stroke;
+  stroke.tl = s.edit_context;
+  stroke.brush = stroke_brush_for(*layer, tool, eraser_end, prefs);
+  stroke.doc = c.fc.active_index;
+  stroke.layer = layer->id;
+  stroke.frame = s.current_frame;
+  stroke.samples.push_back(core::PenSample{at.x, at.y, pressure, tilt_x, tilt_y, 0.0});
+  stroke.started = std::chrono::steady_clock::now();
+  stroke.pen_t0 = pen_t;
+  stroke.from_pen = from_pen;
+  stroke.eraser_end = eraser_end;
+  c.tools.gesture = std::move(stroke);
+}
+
+void erase_along_segment(CanvasScope& c, core::Pt p) {
+  auto* g = std::get_if<gesture::EraseObjects>(&c.tools.gesture);
+  if (g == nullptr) return;
+  const DocSession& s = c.session();
+  const core::Pt a = g->last;
+  g->last = p;
+  // Only the document the gesture started in is tested: its ids mean nothing in another one.
+  if (s.session_id != g->session) return;
+  const core::Document& doc = s.history.document();
+  const auto layers = doc.timeline(g->tl);
+  if (!layers) return;
+  const core::Layer* layer = layer_by_id(**layers, g->layer);
+  if (layer == nullptr) return;
+  core::EvalOptions options;
+  options.only_layers = std::vector<core::LayerId>{g->layer};
+  const core::EvalScene scene = core::evaluate(doc, g->tl, g->frame, options);
+  const double r = prefs_of(c).eraser_size * 0.5;
+  const double steps = std::ceil(stage_distance(a, p) / std::max(r, erase_step_min));
+  std::size_t n = steps >= 1.0 ? static_cast<std::size_t>(std::min(steps, static_cast<double>(erase_steps_max))) : 0;
+  if (n == 0) n = 1;
+  const auto hit = [&](const core::EvalItem& item) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const double t = static_cast<double>(i) / static_cast<double>(n);
+      if (core::hit_test_item(doc, item, a.x + (p.x - a.x) * t, a.y + (p.y - a.y) * t, r)) return true;
+    }
+    return core::hit_test_item(doc, item, p.x, p.y, r);
+  };
+  const auto add = [&](const core::EvalItem& item) {
+    if (!item.owner || item.owner->layer != g->layer) return;
+    if (std::find(g->hits.begin(), g->hits.end(), item.owner->element) != g->hits.end()) return;
+    if (hit(item)) g->hits.push_back(item.owner->element);
+  };
+  for (const core::EvalItem& item : scene.items) add(item);
+  if (layer->role == core::LayerRole::Mask) {
+    for (const core::EvalMask& mask : scene.masks) {
+      if (mask.layer != g->layer) continue;
+      for (const core::EvalItem& item : mask.items) add(item);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Selection, free transform and subselection
+
+namespace {
+
+// The selection a Selection press leaves: its layer and ids.
+struct PressSelection {
+  std::optional<core::LayerId> layer;
+  std::vector<core::ElementId> ids;
+};
+
+PressSelection selection_press_with(CanvasScope& c, core::Pt at, bool shift) {
+  const DocSession& s = c.session();
+  const core::Document& doc = s.history.document();
+  const auto hit = core::element_at_point(doc, s.edit_context, s.current_frame, at.x, at.y, pick_reach_pt / c.view.zoom);
+  if (!hit) {
+    PressSelection out{s.active_layer_id, shift ? s.selection : std::vector<core::ElementId>{}};
+    if (!shift) c.fc.out.select({});
+    c.tools.gesture = gesture::Marquee{at, at, shift};
+    return out;
+  }
+  std::vector<core::ElementId> list = s.active_layer_id == hit->layer ? s.selection : std::vector<core::ElementId>{};
+  const auto found = std::find(list.begin(), list.end(), hit->element);
+  bool reduce = false;
+  if (shift) {
+    if (found != list.end()) {
+      list.erase(found);
+    } else {
+      list.push_back(hit->element);
+    }
+  } else if (found != list.end()) {
+    reduce = list.size() > 1;
+  } else {
+    list = {hit->element};
+  }
+  c.fc.out.select_on_layer(hit->layer, list);
+  const bool kept = std::find(list.begin(), list.end(), hit->element) != list.end();
+  if (kept) c.tools.gesture = gesture::ObjectPress{reduce, hit->element, at, at};
+  return PressSelection{hit->layer, std::move(list)};
+}
+
+gesture::Transform transform_gesture(TransformHandle handle, core::Pt at, const SelectionFrame& frame,
+                                     std::optional<core::Pt> pivot, bool shift) {
+  gesture::Transform t;
+  t.handle = handle;
+  t.start = at;
+  t.current = at;
+  t.frame = frame;
+  t.bounds = frame_bounds(frame);
+  t.pivot = pivot ? *pivot : frame_centre(frame);
+  t.shift = shift;
+  t.alt = false;
+  return t;
+}
+
+}  // namespace
+
+void selection_press(CanvasScope& c, core::Pt at, bool shift) { (void)selection_press_with(c, at, shift); }
+
+void free_transform_begin(CanvasScope& c, core::Pt at, bool shift) {
+  const DocSession& s = c.session();
+  const SelectionQuery q = selection_query(s);
+  const auto pivot = selection_transform_point(q, c.state.kept_frame, c.state.stored_pivot);
+  if (pivot) {
+    const ui::Vec2 a = stage_to_screen(c.view, c.origin, *pivot);
+    const ui::Vec2 b = stage_to_screen(c.view, c.origin, at);
+    if ((a - b).length() <= pivot_reach_pt) {
+      c.tools.gesture = gesture::PivotDrag{at, *pivot};
+      return;
+    }
+  }
+  if (const auto frame = selection_frame(q, c.state.kept_frame)) {
+    if (const auto handle = box_edge_hit(*frame, c.view, c.origin, at)) {
+      c.tools.gesture = transform_gesture(*handle, at, *frame, pivot, shift);
+      transform_diag_event(c, "transform_begin");
+      return;
+    }
+  }
+  const PressSelection now = selection_press_with(c, at, shift);
+  if (!std::holds_alternative<gesture::ObjectPress>(c.tools.gesture)) return;
+  SelectionQuery pressed = q;
+  pressed.layer = now.layer;
+  pressed.ids = now.ids;
+  const auto frame = selection_frame(pressed, c.state.kept_frame);
+  if (!frame) return;
+  const auto moved_pivot = selection_transform_point(pressed, c.state.kept_frame, c.state.stored_pivot);
+  c.tools.gesture = transform_gesture(TransformHandle{TransformHandle::Move{}}, at, *frame, moved_pivot, shift);
+  transform_diag_event(c, "transform_begin");
+}
+
+void subselection_press(CanvasScope& c, core::Pt at) {
+  const DocSession& s = c.session();
+  const core::Layer* active = s.active_layer();
+  const ui::Vec2 pointer = stage_to_screen(c.view, c.origin, at);
+  const auto near = [&](core::Pt p) { return (stage_to_screen(c.view, c.origin, p) - pointer).length() <= path_node_reach_pt; };
+  if (active != nullptr && !s.selection.empty()) {
+    const core::ElementId id = s.selection.front();
+    const core::Element* e = active->element_at(s.current_frame, id);
+    const auto* path = e != nullptr ? std::get_if<core::VectorPath>(&e->type) : nullptr;
+    if (path != nullptr) {
+      for (const core::Contour& contour : path->contours) {
+        for (const core::PathNode& node : contour.nodes) {
+          const bool selected = s.node_selection && s.node_selection->first == id && s.node_selection->second == node.id;
+          std::optional<NodePart> part;
+          if (near(node.p)) {
+            part = NodePart::Point;
+          } else if (selected && node.hi != core::Pt{} && near({node.p.x + node.hi.x, node.p.y + node.hi.y})) {
+            part = NodePart::InHandle;
+          } else if (selected && node.ho != core::Pt{} && near({node.p.x + node.ho.x, node.p.y + node.ho.y})) {
+            part = NodePart::OutHandle;
+          }
+          if (!part) continue;
+          c.fc.out.select_node(std::pair{id, node.id});
+          const Prefs& prefs = prefs_of(c);
+          if (auto refused = node_edit_refusal(s, id, prefs.auto_keyframe)) {
+            c.fc.out.notice(NoticeLevel::Warn, std::move(*refused));
+            return;
+          }
+          c.tools.gesture = gesture::NodeEdit{id, at, at, node.id, *part};
+          return;
+        }
+      }
+    }
+  }
+  const core::Document& doc = s.history.document();
+  const auto hit = core::element_at_point(doc, s.edit_context, s.current_frame, at.x, at.y, pick_reach_pt / c.view.zoom);
+  c.fc.out.select_node(std::nullopt);
+  if (!hit) {
+    c.fc.out.select({});
+    return;
+  }
+  c.fc.out.select_on_layer(hit->layer, {hit->element});
+  const core::Layer* layer = layer_by_id(s.current_timeline(), hit->layer);
+  const core::Element* e = layer != nullptr ? layer->element_at(s.current_frame, hit->element) : nullptr;
+  if (e == nullptr || !std::holds_alternative<core::VectorPath>(e->type)) {
+    c.fc.out.notice(NoticeLevel::Info, shapes_only_text);
+  }
+}
+
+void set_transformation_point(CanvasScope& c, std::optional<core::Pt> point) {
+  const DocSession& s = c.session();
+  const SelectionQuery q = selection_query(s);
+  if (const auto inst = selected_instance(q)) {
+    const core::Affine m = core::xform_matrix_about_pivot(inst->xform, inst->pivot);
+    const auto inv = m.inverse();
+    if (!inv) return;
+    const core::Pt pivot = point ? inv->apply(*point) : core::Pt{};
+    if (same_pivot(pivot, inst->pivot)) return;
+    core::Command::InstanceSet set{s.edit_context, *s.active_layer_id, s.current_frame, inst->id};
+    set.pivot = pivot;
+    c.fc.out.apply(std::move(set));
+    return;
+  }
+  if (!point) {
+    c.state.stored_pivot.reset();
+    return;
+  }
+  c.state.stored_pivot = StoredPivot{s.selection, *point, s.history.revision()};
+}
+
+std::optional<core::Affine> gesture_live_matrix(const ToolState& tools, const Prefs& prefs) {
+  if (const auto* o = std::get_if<gesture::ObjectPress>(&tools.gesture)) return move_matrix(o->start, o->current);
+  if (const auto* t = std::get_if<gesture::Transform>(&tools.gesture)) {
+    return transform_matrix(t->handle, t->start, t->current, t->frame, t->shift, t->pivot, t->alt,
+                            rotate_snap_option(prefs));
+  }
+  return std::nullopt;
+}
+
+std::optional<SelectionFrame> live_selection_frame(const CanvasScope& c) {
+  if (const auto* t = std::get_if<gesture::Transform>(&c.tools.gesture)) {
+    const auto m = gesture_live_matrix(c.tools, prefs_of(c));
+    if (!m) return t->frame;
+    return SelectionFrame{t->frame.local, core::affine_then(t->frame.to_stage, *m)};
+  }
+  return selection_frame(selection_query(c.session()), c.state.kept_frame);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The release
+
+void canvas_pointer_release(CanvasScope& c) {
+  ToolState& t = c.tools;
+  const DocSession& s = c.session();
+  const Prefs& prefs = prefs_of(c);
+  if (std::holds_alternative<gesture::Transform>(t.gesture)) transform_diag_event(c, "transform_end");
+  // Strokes and erasers carry their own document; the selection's gestures end with nothing.
+  const bool carries_document = std::holds_alternative<gesture::Stroke>(t.gesture) ||
+                                std::holds_alternative<gesture::EraseStroke>(t.gesture) ||
+                                std::holds_alternative<gesture::EraseObjects>(t.gesture);
+  if (!carries_document && t.press_session != s.session_id) {
+    t.gesture = gesture::Idle{};
+    return;
+  }
+  const bool command_path = std::holds_alternative<gesture::Stroke>(t.gesture) ||
+                            std::holds_alternative<gesture::ShapeDrag>(t.gesture) ||
+                            std::holds_alternative<gesture::ObjectPress>(t.gesture) ||
+                            std::holds_alternative<gesture::Transform>(t.gesture) ||
+                            std::holds_alternative<gesture::NodeEdit>(t.gesture);
+  std::optional<core::Command> command;
+  if (command_path) command = gesture_to_command(GestureCommandInput{t, prefs, &s, c.fc.active_index});
+  const Gesture g = std::exchange(t.gesture, gesture::Idle{});
+  std::visit(Overloaded{
+                 [&](const gesture::Stroke& x) {
+                   if (x.doc != c.fc.active_index && !x.samples.empty()) {
+                     c.fc.out.notice(NoticeLevel::Warn, stroke_tab_changed_text);
+                     return;
+                   }
+                   commit(c, g, std::move(command));
+                 },
+                 [&](const gesture::ObjectPress& x) {
+                   if (x.reduce_on_click && x.current == x.start) {
+                     if (s.active_layer_id) c.fc.out.select_on_layer(*s.active_layer_id, {x.element});
+                     return;
+                   }
+                   commit(c, g, std::move(command));
+                 },
+                 [&](const gesture::ShapeDrag&) { commit(c, g, std::move(command)); },
+                 [&](const gesture::Transform&) { commit(c, g, std::move(command)); },
+                 [&](const gesture::NodeEdit&) { commit(c, g, std::move(command)); },
+                 [&](const gesture::Marquee& x) {
+                   const double size = stage_distance(x.start, x.current) * view_scale(c.view, c.origin);
+                   if (size < marquee_click_pt) return;
+                   c.fc.out.marquee_select(x.start, x.current, x.additive);
+                 },
+                 [&](const gesture::PivotDrag& x) {
+                   const auto now = selection_transform_point(selection_query(s), c.state.kept_frame, c.state.stored_pivot);
+                   if (now && *now == x.pivot) return;
+                   if (diag::diag_is_recording()) {
+                     Value payload{Value::Object{}};
+                     payload.insert("to", point_value(x.pivot));
+                     payload.insert("ids", ids_value(s.selection));
+                     diag::diag_record("transformation_point", std::move(payload));
+                   }
+                   set_transformation_point(c, x.pivot);
+                 },
+                 [&](const gesture::EraseStroke& x) {
+                   if (x.doc != c.fc.active_index) return;
+                   c.fc.out.apply(core::Command::Erase{x.tl, x.layer, x.frame, x.points, prefs.eraser_size,
+                                                       erase_mode_of(prefs.eraser_mode)});
+                 },
+                 [&](const gesture::EraseObjects& x) {
+                   if (x.hits.empty()) return;
+                   const std::size_t n = x.hits.size();
+                   c.fc.out.apply_to(x.session, core::Command::ElementDelete{x.tl, x.layer, x.frame, x.hits},
+                                     [n](const DocSession&, const core::ApplyOutcome&, Outbox& out) {
+                                       out.notice(NoticeLevel::Done, "Erased " + std::to_string(n) + " object(s)");
+                                     });
+                 },
+                 // A Pen handle drag, a guide drag and a pan end in their own Parts or not at all.
+                 [](const auto&) {},
+             },
+             g);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The per-frame handler
+
+namespace {
+
+void dispatch_press(CanvasScope& c, const PointerFrame& f, ui::Vec2 press_at, bool drag_now) {
+  ToolState& t = c.tools;
+  const bool ctrl = f.keys.ctrl || f.keys.command;
+  const ToolKind tool = t.press ? t.press->tool : effective_tool(t, ctrl, f.keys.alt);
+  const bool shift = t.press ? t.press->shift : f.keys.shift;
+  const bool alt = t.press ? t.press->alt : f.keys.alt;
+  const core::Pt p = c.stage_point(press_at);
+  t.press_session = c.session().session_id;
+  switch (tool) {
+    case ToolKind::Selection: selection_press(c, p, shift); break;
+    case ToolKind::Subselection: subselection_press(c, p); break;
+    case ToolKind::FreeTransform: free_transform_begin(c, p, shift); break;
+    case ToolKind::Brush:
+    case ToolKind::Pencil:
+    case ToolKind::Eraser:
+      if (!gesture_idle(t.gesture) || within_pen_lockout(t.last_pen_input, std::chrono::steady_clock::now())) break;
+      begin_freehand_stroke(c, p, 1.0f, 0.0f, 0.0f, 0.0, false, false);
+      break;
+    case ToolKind::Line:
+    case ToolKind::Rectangle:
+    case ToolKind::Oval:
+    case ToolKind::Polygon: shape_press(c, f, p, shift, drag_now); break;
+    case ToolKind::Hand: t.gesture = gesture::Pan{press_at}; break;
+    case ToolKind::Zoom: zoom_about_point(c.view, c.origin, press_at, alt ? 1.0 / zoom_tool_factor : zoom_tool_factor); break;
+    // The Pen, the paint bucket and the eyedropper act in their own Parts.
+    default: break;
+  }
+}
+
+// Step 7 of the press: a pending motion-path pick takes the press, whatever the tool.
+void motion_path_pick_press(CanvasScope& c, const MotionPathPick& pick, core::Pt at) {
+  const DocSession& s = c.session();
+  if (pick.tl != s.edit_context) {
+    c.fc.out.notice(NoticeLevel::Warn, "The motion-path pick was cancelled: the timeline changed.");
+    return;
+  }
+  const core::Document& doc = s.history.document();
+  const auto hit = core::element_at_point(doc, pick.tl, s.current_frame, at.x, at.y, pick_reach_pt / c.view.zoom);
+  if (!hit) {
+    c.fc.out.notice(NoticeLevel::Info, "Nothing was picked there, so no motion path was set.");
+    return;
+  }
+  if (hit->layer == pick.layer) {
+    c.fc.out.notice(NoticeLevel::Warn,
+                    "Pick a line or shape on another layer (for example a guide layer), not the tweened layer itself.");
+    return;
+  }
+  const auto layers = doc.timeline(pick.tl);
+  const core::Layer* source = layers ? layer_by_id(**layers, hit->layer) : nullptr;
+  const bool keep_shape = source != nullptr && source->role == core::LayerRole::Guide;
+  c.fc.out.apply_direct(
+      core::Command::TweenMotionPathFromShape{pick.tl, pick.layer, pick.frame, hit->layer, hit->element, false, keep_shape},
+      [keep_shape](const DocSession&, const core::ApplyOutcome& outcome, Outbox& out) {
+        std::string text = "The tween now follows the picked path.";
+        if (outcome.message) text += " " + *outcome.message;
+        if (!keep_shape) text += " Tip: draw paths on a guide layer to keep them visible while editing.";
+        out.notice(NoticeLevel::Info, std::move(text));
+      });
+}
+
+// A point of the cubic segment from node a to node b.
+core::Pt segment_point(const core::PathNode& a, const core::PathNode& b, double t) {
+  const core::Pt p1{a.p.x + a.ho.x, a.p.y + a.ho.y};
+  const core::Pt p2{b.p.x + b.hi.x, b.p.y + b.hi.y};
+  const double u = 1.0 - t;
+  const double w0 = u * u * u, w1 = 3 * u * u * t, w2 = 3 * u * t * t, w3 = t * t * t;
+  return {w0 * a.p.x + w1 * p1.x + w2 * p2.x + w3 * b.p.x, w0 * a.p.y + w1 * p1.y + w2 * p2.y + w3 * b.p.y};
+}
+
+// The Subselection tool's double-click: a point added on the first selected path's segment
+// nearest the press, within 8 screen points. False when the selection holds no such path.
+bool insert_node_at(CanvasScope& c, core::Pt at) {
+  const DocSession& s = c.session();
+  const core::Layer* layer = s.active_layer();
+  if (layer == nullptr || s.selection.empty()) return false;
+  const core::ElementId id = s.selection.front();
+  const core::Element* e = layer->element_at(s.current_frame, id);
+  const auto* path = e != nullptr ? std::get_if<core::VectorPath>(&e->type) : nullptr;
+  if (path == nullptr) return false;
+  struct Best {
+    std::size_t contour = 0, segment = 0;
+    double t = 0, distance = 0;
+  };
+  std::optional<Best> best;
+  for (std::size_t ci = 0; ci < path->contours.size(); ++ci) {
+    const core::Contour& contour = path->contours[ci];
+    const std::size_t n = contour.nodes.size();
+    if (n < 2) continue;
+    const std::size_t segments = contour.closed ? n : n - 1;
+    for (std::size_t si = 0; si < segments; ++si) {
+      for (int k = 1; k < insert_node_samples; ++k) {
+        const double t = static_cast<double>(k) / insert_node_samples;
+        const double d = stage_distance(segment_point(contour.nodes[si], contour.nodes[(si + 1) % n], t), at);
+        if (!best || d < best->distance) best = Best{ci, si, t, d};
+      }
+    }
+  }
+  if (best && best->distance <= insert_node_reach_pt / c.view.zoom) {
+    c.fc.out.apply(core::Command::PathInsertNode{s.edit_context, layer->id, s.current_frame, id, best->contour,
+                                                 best->segment, best->t});
+  }
+  return true;
+}
+
+// The double-click of the press (step 6 of the press): true when it ended the press.
+bool double_click(CanvasScope& c, ToolKind tool, core::Pt at) {
+  const DocSession& s = c.session();
+  if (tool == ToolKind::Subselection) return insert_node_at(c, at);
+  if (tool != ToolKind::Selection && tool != ToolKind::FreeTransform) return false;
+  const SelectionQuery q = selection_query(s);
+  if (tool == ToolKind::FreeTransform) {
+    const auto pivot = selection_transform_point(q, c.state.kept_frame, c.state.stored_pivot);
+    if (pivot && (stage_to_screen(c.view, c.origin, *pivot) - stage_to_screen(c.view, c.origin, at)).length() <= pivot_reach_pt) {
+      set_transformation_point(c, std::nullopt);
+      return true;
+    }
+  }
+  const core::Document& doc = s.history.document();
+  const double reach = pick_reach_pt / c.view.zoom;
+  const auto hit = core::element_at_point(doc, s.edit_context, s.current_frame, at.x, at.y, reach);
+  if (hit) {
+    const core::Layer* layer = layer_by_id(s.current_timeline(), hit->layer);
+    const core::Element* e = layer != nullptr ? layer->element_at(s.current_frame, hit->element) : nullptr;
+    if (e != nullptr && std::holds_alternative<core::SymbolInstance>(e->type)) {
+      c.fc.out.select_on_layer(hit->layer, {hit->element});
+      c.fc.out.run_action(MenuCommand{ActionId::EditSelectedSymbol});
+      return true;
+    }
+    if (tool != ToolKind::Selection || layer == nullptr) return false;
+    const auto key = layer->keyframe_at(s.current_frame);
+    if (!key) return false;
+    std::vector<core::ElementId> figure = core::connected_elements(key->key->elements, hit->element);
+    if (figure.empty()) figure = core::pick_connected(key->key->elements, hit->element);
+    if (figure.empty()) return false;
+    c.fc.out.select_on_layer(hit->layer, std::move(figure));
+    c.tools.gesture = gesture::Idle{};
+    return true;
+  }
+  if (s.edit_context.is_root()) return false;
+  const core::EvalScene scene = core::evaluate(doc, s.edit_context, s.current_frame, core::EvalOptions{});
+  if (scene_hit_at(doc, scene, at, reach)) return false;
+  if (tool == ToolKind::FreeTransform) {
+    if (const auto frame = selection_frame(q, c.state.kept_frame); frame && box_edge_hit(*frame, c.view, c.origin, at)) {
+      return false;
+    }
+  }
+  c.fc.out.run_action(MenuCommand{ActionId::ExitSymbol});
+  return true;
+}
+
+// Step 8 of the press: an unlocked, shown guide within 4 screen points of the point on the main
+// timeline, unless an element (or, with Free Transform, a handle) lies under the point.
+std::optional<core::Guide> guide_at_pointer(const CanvasScope& c, ToolKind tool, core::Pt at) {
+  const StageView& v = stage_view_of(c.fc);
+  const DocSession& s = c.session();
+  if ((tool != ToolKind::Selection && tool != ToolKind::FreeTransform) || v.lock_guides || !v.show_guides ||
+      c.tools.motion_path_pick || !s.edit_context.is_root()) {
+    return std::nullopt;
+  }
+  const core::Document& doc = s.history.document();
+  const std::vector<core::Guide>& guides = doc.stage.guides;
+  const double scale = view_scale(c.view, c.origin);
+  std::optional<core::Guide> found;
+  for (auto it = guides.rbegin(); it != guides.rend(); ++it) {
+    const double along = it->axis == core::GuideAxis::Horizontal ? at.y : at.x;
+    if (std::abs(along - it->pos) * scale <= guide_grab_reach_pt) {
+      found = *it;
+      break;
+    }
+  }
+  if (!found) return std::nullopt;
+  if (core::element_at_point(doc, s.edit_context, s.current_frame, at.x, at.y, pick_reach_pt / c.view.zoom)) {
+    return std::nullopt;
+  }
+  if (tool == ToolKind::FreeTransform) {
+    const auto frame = selection_frame(selection_query(s), c.state.kept_frame);
+    if (frame && box_edge_hit(*frame, c.view, c.origin, at)) return std::nullopt;
+  }
+  return found;
+}
+
+bool guide_press(CanvasScope& c, ToolKind tool, core::Pt at) {
+  if (!gesture_idle(c.tools.gesture)) return false;
+  const auto guide = guide_at_pointer(c, tool, at);
+  if (!guide) return false;
+  const GuidePlace place{guide->pos, guide->axis};
+  c.tools.gesture = gesture::GuideDrag{at, c.session().session_id, place, place};
+  return true;
+}
+
+// A guide's position under the pointer: whole stage units within ±1,000,000; not a number gives 0.
+double guide_position(core::GuideAxis axis, core::Pt at) {
+  const double v = axis == core::GuideAxis::Horizontal ? at.y : at.x;
+  if (!std::isfinite(v)) return 0.0;
+  return std::clamp(std::round(v), -guide_position_max, guide_position_max);
+}
+
+void guide_release(CanvasScope& c, const PointerFrame& f) {
+  const gesture::GuideDrag g = std::get<gesture::GuideDrag>(std::exchange(c.tools.gesture, gesture::Idle{}));
+  const DocSession& s = c.session();
+  const std::optional<ui::Vec2> at = f.release ? f.release : f.pointer;
+  const bool inside = at && f.area.contains(*at);
+  if (s.session_id != g.session || !s.edit_context.is_root()) {
+    if (g.initial || inside) c.fc.out.notice(NoticeLevel::Warn, guide_context_changed_text);
+    return;
+  }
+  std::vector<core::Guide> guides = s.history.document().stage.guides;
+  bool removed = false;
+  if (g.initial) {
+    const auto it = std::find_if(guides.begin(), guides.end(), [&](const core::Guide& x) {
+      return x.pos == g.initial->position && x.axis == g.initial->axis;
+    });
+    if (it == guides.end()) {
+      c.fc.out.notice(NoticeLevel::Warn, guide_gone_text);
+      return;
+    }
+    if (inside) {
+      it->pos = g.current.position;
+    } else {
+      guides.erase(it);
+      removed = true;
+    }
+  } else {
+    if (!inside) return;
+    guides.push_back(core::Guide{g.current.axis, g.current.position});
+  }
+  effect::AppliedFollowUp follow_up = nullptr;
+  if (removed) {
+    follow_up = [](const DocSession&, const core::ApplyOutcome&, Outbox& out) {
+      out.notice(NoticeLevel::Done, "Guide removed (Undo brings it back).");
+    };
+  }
+  c.fc.out.apply(core::Command::StageSetGuides{std::move(guides)}, std::move(follow_up));
+}
+
+bool box_snap_on(const CanvasScope& c) {
+  const StageView& v = stage_view_of(c.fc);
+  return v.snap_to_guides && v.show_guides && c.session().edit_context.is_root() &&
+         !c.session().history.document().stage.guides.empty();
+}
+
+core::Pt snapped_move(const CanvasScope& c, core::Pt start, core::Pt pointer, const core::Rect& box) {
+  if (!box_snap_on(c)) return pointer;
+  const core::Pt d = snap_box_to_guides(box, {pointer.x - start.x, pointer.y - start.y},
+                                        c.session().history.document().stage.guides, view_scale(c.view, c.origin));
+  return {start.x + d.x, start.y + d.y};
+}
+
+// The nine candidates of the frame (corners, side middles, centre) within 7 points, nearest first.
+core::Pt snapped_pivot(const CanvasScope& c, core::Pt pointer) {
+  const auto frame = selection_frame(selection_query(c.session()), c.state.kept_frame);
+  if (!frame) return pointer;
+  const core::Rect& r = frame->local;
+  const double mx = r.x0 + (r.x1 - r.x0) / 2.0;
+  const double my = r.y0 + (r.y1 - r.y0) / 2.0;
+  const ui::Vec2 at = stage_to_screen(c.view, c.origin, pointer);
+  std::optional<core::Pt> best;
+  float best_d = 0.0f;
+  for (const double y : {r.y0, my, r.y1}) {
+    for (const double x : {r.x0, mx, r.x1}) {
+      const core::Pt q = frame->to_stage.apply({x, y});
+      const float d = (stage_to_screen(c.view, c.origin, q) - at).length();
+      if (d <= pivot_reach_pt && (!best || d < best_d)) {
+        best = q;
+        best_d = d;
+      }
+    }
+  }
+  return best.value_or(pointer);
+}
+
+void drag_update(CanvasScope& c, const PointerFrame& f, core::Pt pt, bool pressed_now) {
+  ToolState& t = c.tools;
+  if (std::holds_alternative<gesture::PenPath>(t.gesture) && !t.pen_path) {
+    t.gesture = gesture::Idle{};
+    return;
+  }
+  if (f.pointer && !t.moved) {
+    if (const auto start = gesture_start(t.gesture)) {
+      t.moved = (*f.pointer - stage_to_screen(c.view, c.origin, *start)).length() > f.click_distance;
+    }
+  }
+  const bool shift = pressed_now && t.press ? t.press->shift : f.keys.shift;
+  const bool alt = pressed_now && t.press ? t.press->alt : f.keys.alt;
+  std::visit(Overloaded{
+                 [&](gesture::Stroke& s) {
+                   if (s.from_pen) return;
+                   const double ms = ms_since(s.started);
+                   for (const ui::Vec2 m : f.moves) {
+                     const core::Pt q = c.stage_point(m);
+                     s.samples.push_back(core::PenSample{q.x, q.y, 1.0f, 0.0f, 0.0f, ms});
+                   }
+                   if (f.moves.empty() && (s.samples.empty() ||
+                                           stage_distance({s.samples.back().x, s.samples.back().y}, pt) > stroke_sample_min_move)) {
+                     s.samples.push_back(core::PenSample{pt.x, pt.y, 1.0f, 0.0f, 0.0f, ms});
+                   }
+                 },
+                 [&](gesture::ShapeDrag& s) {
+                   s.current = pt;
+                   s.constrain = shift;
+                 },
+                 [&](gesture::Marquee& m) { m.current = pt; },
+                 [&](gesture::ObjectPress& o) {
+                   if (!t.moved && o.current == o.start) return;
+                   const auto frame = selection_frame(selection_query(c.session()), c.state.kept_frame);
+                   o.current = frame ? snapped_move(c, o.start, pt, frame_bounds(*frame)) : pt;
+                 },
+                 [&](gesture::Transform& x) {
+                   if (!t.moved && x.current == x.start) return;
+                   const bool move = std::holds_alternative<TransformHandle::Move>(x.handle.kind);
+                   x.current = move ? snapped_move(c, x.start, pt, x.bounds) : pt;
+                   x.shift = shift;
+                   x.alt = alt;
+                 },
+                 [&](gesture::PivotDrag& p) {
+                   if (!t.moved) {
+                     const auto at = selection_transform_point(selection_query(c.session()), c.state.kept_frame,
+                                                               c.state.stored_pivot);
+                     if (at && *at == p.pivot) return;
+                   }
+                   p.pivot = snapped_pivot(c, pt);
+                 },
+                 [&](gesture::NodeEdit& n) {
+                   if (!t.moved && n.current == n.start) return;
+                   n.current = pt;
+                 },
+                 [&](gesture::Pan& p) {
+                   if (!f.pointer) return;
+                   c.view.pan += *f.pointer - p.last;
+                   p.last = *f.pointer;
+                 },
+                 [&](gesture::EraseStroke& e) {
+                   if (e.from_pen) return;
+                   if (e.points.empty() || stage_distance(e.points.back(), pt) > stroke_sample_min_move) e.points.push_back(pt);
+                 },
+                 [&](gesture::EraseObjects& e) {
+                   if (!e.from_pen) erase_along_segment(c, pt);
+                 },
+                 [&](gesture::GuideDrag& d) {
+                   if (!t.moved && d.initial && d.current.position == d.initial->position) return;
+                   d.current.position = guide_position(d.current.axis, pt);
+                 },
+                 [](auto&) {},
+             },
+             t.gesture);
+}
+
+ui::CursorIcon tool_cursor(ToolKind tool, const Gesture& g) {
+  switch (tool) {
+    case ToolKind::Selection:
+    case ToolKind::Subselection:
+    case ToolKind::FreeTransform: return ui::CursorIcon::Default;
+    case ToolKind::Hand: return std::holds_alternative<gesture::Pan>(g) ? ui::CursorIcon::Grabbing : ui::CursorIcon::Grab;
+    case ToolKind::Zoom: return ui::CursorIcon::ZoomIn;
+    default: return ui::CursorIcon::Crosshair;
+  }
+}
+
+}  // namespace
+
+void canvas_pointer_press(CanvasScope& c, const PointerFrame& f) {
+  ToolState& t = c.tools;
+  // 1. Wheel and pinch.
+  if (f.hovered && f.pointer) {
+    if (std::abs(f.zoom - 1.0f) > pinch_min) {
+      zoom_about_point(c.view, c.origin, *f.pointer, f.zoom);
+    } else if (f.scroll.x != 0.0f || f.scroll.y != 0.0f) {
+      c.view.pan += f.scroll;
+    }
+  }
+  // 2-3. The press context and what blocks the press.
+  const bool ctrl = f.keys.ctrl || f.keys.command;
+  const ToolKind live_tool = effective_tool(t, ctrl, f.keys.alt);
+  if (f.primary_went_down) {
+    t.press = PressContext{live_tool, f.keys.alt, f.keys.ctrl, f.keys.shift, f.keys.mac_cmd, f.keys.command};
+    const bool just_back = c.fc.canvas_back_at && f.time - *c.fc.canvas_back_at <= canvas_back_guard_secs;
+    t.pen_pressing = c.fc.popup_open || just_back || t.pen_claims_press;
+    t.moved = false;
+    t.press_taken = false;
+  }
+  // 4. One press per button-down: the press event, else the drag start or the click.
+  t.pending_press = f.pending_press;
+  std::optional<ui::Vec2> press_at;
+  if (!t.press_taken && (f.pending_press || f.drag_started || f.clicked)) {
+    press_at = t.pending_press ? t.pending_press : (f.press_origin ? f.press_origin : f.pointer);
+    t.pending_press.reset();
+    t.press_taken = true;
+  }
+  // 6. A double-click may end the press by itself.
+  if (press_at && f.double_clicked && !t.pen_pressing) {
+    const ToolKind tool = t.press ? t.press->tool : live_tool;
+    if (double_click(c, tool, c.stage_point(*press_at))) press_at.reset();
+  }
+  // 7. A pending motion-path pick takes a dispatched press.
+  if (press_at && t.motion_path_pick && gesture_idle(t.gesture) && !t.pen_pressing) {
+    const MotionPathPick pick = *t.motion_path_pick;
+    t.motion_path_pick.reset();
+    motion_path_pick_press(c, pick, c.stage_point(*press_at));
+    press_at.reset();
+  }
+  // 8. A guide under the press, else 9. the tool.
+  if (press_at && gesture_idle(t.gesture) && !t.pen_pressing) {
+    const ToolKind tool = t.press ? t.press->tool : live_tool;
+    if (!guide_press(c, tool, c.stage_point(*press_at))) {
+      dispatch_press(c, f, *press_at, f.drag_started || f.pending_press.has_value());
+    }
+  }
+  // Drag updates while the button is held, in the press's frame and in the release's.
+  const bool pressed_now = press_at.has_value();
+  const bool releases = f.release.has_value() || (!f.primary_down && !pressed_now);
+  if (!gesture_idle(t.gesture) && (pressed_now || f.primary_down || f.release)) {
+    const std::optional<ui::Vec2> at = pressed_now && f.release ? f.release : f.pointer;
+    if (at) drag_update(c, f, c.stage_point(*at), pressed_now);
+  }
+  // The release.
+  if (releases && !gesture_idle(t.gesture) && !pen_started(t.gesture)) {
+    if (std::holds_alternative<gesture::Pan>(t.gesture)) {
+      t.gesture = gesture::Idle{};
+    } else if (std::holds_alternative<gesture::GuideDrag>(t.gesture)) {
+      guide_release(c, f);
+    } else {
+      canvas_pointer_release(c);
+    }
+  }
+  // 10. The cursor: across a guide being dragged or under the pointer, else the tool's.
+  if (!f.hovered && gesture_idle(t.gesture)) return;
+  std::optional<core::GuideAxis> across;
+  if (const auto* g = std::get_if<gesture::GuideDrag>(&t.gesture)) {
+    across = g->current.axis;
+  } else if (f.hovered && f.pointer && gesture_idle(t.gesture)) {
+    if (const auto guide = guide_at_pointer(c, live_tool, c.stage_point(*f.pointer))) across = guide->axis;
+  }
+  if (across) {
+    c.fc.ui.cursors().set_icon(*across == core::GuideAxis::Vertical ? ui::CursorIcon::ResizeHorizontal
+                                                                    : ui::CursorIcon::ResizeVertical);
+  } else {
+    c.fc.ui.cursors().set_icon(tool_cursor(live_tool, t.gesture));
+  }
+}
+
+}  // namespace kinu::app::canvas

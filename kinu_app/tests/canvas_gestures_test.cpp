@@ -1,0 +1,510 @@
+// The canvas gestures through the pointer handler on small documents: a pen stroke with pressure,
+// a selection drag, a marquee, scaling and rotating with the free transform, point editing,
+// Escape, a tab change during a stroke or a whole-object erase, and the handles under the pointer.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/app.hpp"
+#include "canvas/pen_input.hpp"
+#include "canvas/pointer.hpp"
+#include "gestures/selection_frame.hpp"
+#include "path.hpp"
+#include "pointers/pen_queue.hpp"
+#include "stage_fixture.hpp"
+#include "ui/window.hpp"
+
+namespace kinu::app {
+namespace {
+
+using canvas::PointerFrame;
+using core::Pt;
+
+constexpr core::Rgba8 red{200, 30, 30, 255};
+
+// A 200 × 200 stage whose layer holds the square 10 from (20, 20) to (60, 60).
+core::Document square_document() {
+  core::Document doc = core::Document::create("Squares", 200, 200, 24, 1);
+  core::shared_layer_mut(doc.root.layers[0]).keys[0] = fixture::key_of({fixture::square(10, 20, 20, 40, red)});
+  doc.next_id = 100;
+  return doc;
+}
+
+Prefs test_prefs() {
+  Prefs p;
+  p.workspace = WorkspaceKind::Modern;
+  p.object_drawing = true;  // strokes and moves stay separate objects
+  p.brush_as_fill = false;
+  return p;
+}
+
+// The application with documents open, the view the identity (screen point = stage point), and
+// one frame of pointer input at a time through the canvas's handler, its effects applied.
+struct Rig {
+  App app;
+  ui::WindowFrame window;
+  ui::Context ctx;
+  Outbox out;
+  canvas::CanvasState state;
+  DocView view;
+  ui::ScreenRect area{{0, 0}, {200, 200}};  // the stage area of the frames
+
+  explicit Rig(Prefs prefs = test_prefs()) : app(std::move(prefs)) {
+    app.add_document(square_document());
+    ctx.set_frame(window);
+    view.zoom = 1.0;
+    view.pan = {0, 0};
+  }
+  DocSession& doc() { return app.active_doc_mut(); }
+  const core::Document& document() { return doc().history.document(); }
+  const std::vector<core::UndoEntry>& steps() { return doc().history.undo_steps(); }
+
+  template <class F>
+  void with_scope(F&& f) {
+    const FeatureContext fc = app.feature_context(ctx, out);
+    canvas::CanvasScope scope{fc, app.tool_state, state, view, {0, 0}};
+    f(scope);
+    app.apply_effects(ctx, out.take());
+  }
+  void frame(const PointerFrame& f) {
+    with_scope([&](canvas::CanvasScope& c) { canvas::canvas_pointer_press(c, f); });
+  }
+  // A frame with the pointer over the stage at `at`.
+  PointerFrame at_point(Pt at, ui::Modifiers keys) const {
+    PointerFrame f;
+    f.pointer = ui::Vec2{static_cast<float>(at.x), static_cast<float>(at.y)};
+    f.hovered = true;
+    f.keys = keys;
+    f.area = area;
+    return f;
+  }
+  // The button goes down at `at`; with `twice`, as the second press of a double-click.
+  void press(Pt at, ui::Modifiers keys = {}, bool twice = false) {
+    PointerFrame f = at_point(at, keys);
+    f.primary_went_down = true;
+    f.pending_press = f.pointer;
+    f.primary_down = true;
+    f.double_clicked = twice;
+    frame(f);
+  }
+  void move(Pt to, ui::Modifiers keys = {}) {
+    PointerFrame f = at_point(to, keys);
+    f.primary_down = true;
+    f.moves = {*f.pointer};
+    frame(f);
+  }
+  void release(Pt at, ui::Modifiers keys = {}) {
+    PointerFrame f = at_point(at, keys);
+    f.release = f.pointer;
+    frame(f);
+  }
+  void drag(Pt from, Pt to, ui::Modifiers keys = {}) {
+    press(from, keys);
+    for (int i = 1; i <= 4; ++i) {
+      const double t = i / 4.0;
+      move({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t}, keys);
+    }
+    release(to, keys);
+  }
+};
+
+const core::VectorPath& path_of(const core::Document& doc, std::uint64_t id) {
+  const core::Element* e = doc.root.layers[0]->element_at(0, core::ElementId{id});
+  EXPECT_NE(e, nullptr) << "element " << id;
+  return std::get<core::VectorPath>(e->type);
+}
+
+core::Rect bounds_of(const core::Document& doc, std::uint64_t id) { return *core::bounds(path_of(doc, id)); }
+
+void expect_rect(const core::Rect& r, const core::Rect& want, double eps = 1e-6) {
+  EXPECT_NEAR(r.x0, want.x0, eps);
+  EXPECT_NEAR(r.y0, want.y0, eps);
+  EXPECT_NEAR(r.x1, want.x1, eps);
+  EXPECT_NEAR(r.y1, want.y1, eps);
+}
+
+pointers::RawPenSample pen(double x, double y, double t, std::uint8_t phase, std::optional<float> pressure) {
+  pointers::RawPenSample s;
+  s.x = x;
+  s.y = y;
+  s.time = t;
+  s.phase = phase;
+  s.pressure = pressure;
+  return s;
+}
+
+TEST(CanvasGestures, APenStrokeWithPressureIsOneBrushStrokeStepThroughItsSamples) {
+  Rig r;
+  r.app.tool_state.tool = ToolKind::Brush;
+  pointers::pen_state_reset();
+  namespace phase = pointers::pen_phase;
+  pointers::pen_queue_push(pen(100, 100, 5.0, phase::down, 0.2f));
+  pointers::pen_queue_push(pen(110, 104, 5.01, phase::move, 0.5f));
+  pointers::pen_queue_push(pen(120, 110, 5.02, phase::move, 0.9f));
+  pointers::pen_queue_push(pen(130, 112, 5.03, phase::move, 0.7f));
+  pointers::pen_queue_push(pen(130.001, 112, 5.04, phase::lift, 0.0f));
+  r.with_scope([](canvas::CanvasScope& c) { canvas::pen_input(c, ui::ScreenRect{{0, 0}, {200, 200}}); });
+
+  ASSERT_EQ(r.steps().size(), 1u);
+  EXPECT_EQ(r.steps().back().label, "Brush Stroke");
+  EXPECT_TRUE(gesture_idle(r.app.tool_state.gesture));
+  const core::ElementList& elements = r.document().root.layers[0]->keyframe_at(0)->key->elements;
+  ASSERT_EQ(elements.size(), 2u);
+  const auto& stroke = std::get<core::VectorPath>(elements.back()->type);
+  ASSERT_TRUE(stroke.samples);
+  // The lift within 0.01 of the last move adds no sample.
+  const std::vector<float> pressures{0.2f, 0.5f, 0.9f, 0.7f};
+  ASSERT_EQ(stroke.samples->size(), pressures.size());
+  for (std::size_t i = 0; i < pressures.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_FLOAT_EQ((*stroke.samples)[i].pressure, pressures[i]);
+  }
+  EXPECT_NEAR((*stroke.samples)[2].t_ms, 20.0, 1e-6);
+  // The fitted path runs from the first sample to the last, as wide as the brush at most.
+  const core::Rect b = *core::bounds(stroke);
+  const double half = r.app.prefs.brush.size;
+  EXPECT_LE(b.x0, 100 + 1e-6);
+  EXPECT_GE(b.x1, 130 - 1e-6);
+  EXPECT_GE(b.x0, 100 - half);
+  EXPECT_LE(b.x1, 130 + half);
+  EXPECT_GE(b.y0, 100 - half);
+  EXPECT_LE(b.y1, 112 + half);
+}
+
+TEST(CanvasGestures, ThePensEraserEndErasesPaintAndKeepsTheTool) {
+  Rig r;
+  core::Document doc = core::Document::create("Paint", 200, 200, 24, 1);
+  doc.root.layers.insert(doc.root.layers.begin(),
+                         std::make_shared<core::Layer>(core::Layer::create(core::LayerId{doc.next_id++}, "Paint",
+                                                                           core::LayerKind::Raster, red, 1)));
+  r.app.docs[0] = DocSession(doc, std::nullopt);
+  r.doc().active_layer_id = r.document().root.layers[0]->id;
+  r.app.tool_state.tool = ToolKind::Brush;
+  pointers::pen_state_reset();
+  pointers::RawPenSample down = pen(50, 50, 1.0, pointers::pen_phase::down, 0.5f);
+  down.eraser = true;
+  pointers::pen_queue_push(down);
+  r.with_scope([](canvas::CanvasScope& c) { canvas::pen_input(c, ui::ScreenRect{{0, 0}, {200, 200}}); });
+  const auto* stroke = std::get_if<gesture::Stroke>(&r.app.tool_state.gesture);
+  ASSERT_NE(stroke, nullptr);
+  const auto* raster = std::get_if<stroke_brush::Raster>(&stroke->brush);
+  ASSERT_NE(raster, nullptr);
+  EXPECT_TRUE(raster->brush.erase);
+  EXPECT_EQ(raster->brush.size, r.app.prefs.eraser_size);
+  EXPECT_TRUE(stroke->eraser_end);
+  EXPECT_EQ(r.app.tool_state.tool, ToolKind::Brush);
+}
+
+TEST(CanvasGestures, AMouseStrokeTakesEveryMoveAndCommitsAtTheRelease) {
+  Rig r;
+  r.app.tool_state.tool = ToolKind::Pencil;
+  r.press({100, 150});
+  r.move({110, 150});
+  r.move({120, 150});
+  const auto& g = std::get<gesture::Stroke>(r.app.tool_state.gesture);
+  EXPECT_EQ(g.samples.size(), 3u);
+  EXPECT_FLOAT_EQ(g.samples[1].pressure, 1.0f);
+  EXPECT_TRUE(r.steps().empty()) << "nothing is applied before the release";
+  r.release({120, 150});
+  ASSERT_EQ(r.steps().size(), 1u);
+  EXPECT_EQ(r.steps().back().label, "Brush Stroke");
+}
+
+TEST(CanvasGestures, DraggingASelectedObjectMovesItInOneTransformStep) {
+  Rig r;
+  r.app.tool_state.tool = ToolKind::Selection;
+  r.drag({40, 40}, {55, 47});
+  ASSERT_EQ(r.steps().size(), 1u);
+  EXPECT_EQ(r.steps().back().label, "Transform");
+  expect_rect(bounds_of(r.document(), 10), {35, 27, 75, 67});
+  EXPECT_EQ(r.doc().selection, std::vector<core::ElementId>{core::ElementId{10}});
+}
+
+TEST(CanvasGestures, APressThatNeverLeavesTheClickDistanceMovesNothing) {
+  Rig r;
+  r.app.tool_state.tool = ToolKind::Selection;
+  r.press({40, 40});
+  r.release({40, 40});
+  EXPECT_TRUE(r.steps().empty());
+  EXPECT_EQ(r.doc().selection, std::vector<core::ElementId>{core::ElementId{10}});
+}
+
+TEST(CanvasGestures, AMarqueeSelectsWhatItEnclosesAndATinyOneIsAClick) {
+  Rig r;
+  r.app.tool_state.tool = ToolKind::Selection;
+  r.drag({5, 5}, {6.5, 6.5});
+  EXPECT_TRUE(r.doc().selection.empty()) << "a marquee under 3 points is a click";
+  r.drag({5, 5}, {100, 100});
+  EXPECT_EQ(r.doc().selection, std::vector<core::ElementId>{core::ElementId{10}});
+  EXPECT_TRUE(r.steps().empty()) << "selecting is not an edit";
+}
+
+TEST(CanvasGestures, ShiftOnACornerHandleScalesInProportionAboutThePivot) {
+  Rig r;
+  r.doc().selection = {core::ElementId{10}};
+  r.app.tool_state.tool = ToolKind::FreeTransform;
+  ui::Modifiers shift;
+  shift.shift = true;
+  // The bottom-right corner dragged by (20, 10): 2 × 1.5 becomes 1.5 × 1.5 about the centre.
+  r.press({60, 60}, shift);
+  r.move({70, 65}, shift);
+  r.move({80, 70}, shift);
+  ASSERT_TRUE(std::holds_alternative<gesture::Transform>(r.app.tool_state.gesture));
+  r.with_scope([](canvas::CanvasScope& c) {
+    const auto live = canvas::live_selection_frame(c);
+    ASSERT_TRUE(live);
+    expect_rect(frame_bounds(*live), {10, 10, 70, 70});
+  });
+  EXPECT_TRUE(r.steps().empty()) << "the drag previews; only the release commits";
+  r.release({80, 70}, shift);
+  ASSERT_EQ(r.steps().size(), 1u);
+  EXPECT_EQ(r.steps().back().label, "Transform");
+  expect_rect(bounds_of(r.document(), 10), {10, 10, 70, 70});
+}
+
+TEST(CanvasGestures, ARotationTurnsAboutTheMovedPivotAndKeepsItsFrame) {
+  Rig r;
+  r.doc().selection = {core::ElementId{10}};
+  r.app.tool_state.tool = ToolKind::FreeTransform;
+  // The transformation point dragged from the centre onto the top-left corner.
+  r.drag({40, 40}, {21, 22});
+  ASSERT_TRUE(r.state.stored_pivot);
+  EXPECT_EQ(r.state.stored_pivot->point, (Pt{20, 20}));
+  EXPECT_TRUE(r.steps().empty());
+  // Just outside the bottom-right corner, a quarter turn clockwise about (20, 20).
+  r.drag({70, 70}, {-30, 70});
+  ASSERT_EQ(r.steps().size(), 1u);
+  expect_rect(bounds_of(r.document(), 10), {-20, 20, 20, 60});
+  ASSERT_TRUE(r.state.kept_frame);
+  EXPECT_NEAR(r.state.kept_frame->box.to_stage.b, 1.0, 1e-9) << "the frame stays turned";
+  const auto frame = selection_frame(selection_query(r.doc()), r.state.kept_frame);
+  ASSERT_TRUE(frame);
+  EXPECT_NEAR(frame->to_stage.a, 0.0, 1e-9);
+  // The stored pivot went along with the transform and still marks the corner.
+  const auto pivot = selection_transform_point(selection_query(r.doc()), r.state.kept_frame, r.state.stored_pivot);
+  ASSERT_TRUE(pivot);
+  EXPECT_NEAR(pivot->x, 20, 1e-9);
+  EXPECT_NEAR(pivot->y, 20, 1e-9);
+}
+
+TEST(CanvasGestures, DraggingAPointEditsThatNodeInOneStep) {
+  Rig r;
+  r.doc().selection = {core::ElementId{10}};
+  r.app.tool_state.tool = ToolKind::Subselection;
+  r.drag({60, 20}, {70, 15});
+  ASSERT_EQ(r.steps().size(), 1u);
+  EXPECT_EQ(r.steps().back().label, "Edit Point");
+  const core::PathNode& node = path_of(r.document(), 10).contours[0].nodes[1];
+  EXPECT_EQ(node.p, (Pt{70, 15}));
+  EXPECT_EQ(r.doc().node_selection, (std::pair{core::ElementId{10}, std::uint32_t{1}}));
+}
+
+TEST(CanvasGestures, ADoubleClickOnAPathEdgeAddsAPoint) {
+  Rig r;
+  r.app.tool_state.tool = ToolKind::Subselection;
+  r.press({40, 20.5});
+  r.release({40, 20.5});
+  EXPECT_EQ(r.doc().selection, std::vector<core::ElementId>{core::ElementId{10}}) << "the first click picks the shape";
+  r.press({40, 20.5}, {}, true);
+  r.release({40, 20.5});
+  ASSERT_EQ(r.steps().size(), 1u);
+  EXPECT_EQ(r.steps().back().label, "Add Point");
+  EXPECT_EQ(path_of(r.document(), 10).contours[0].nodes.size(), 5u);
+}
+
+TEST(CanvasGestures, ADoubleClickOnTheTransformationPointResetsIt) {
+  Rig r;
+  r.doc().selection = {core::ElementId{10}};
+  r.app.tool_state.tool = ToolKind::FreeTransform;
+  r.drag({40, 40}, {21, 22});
+  ASSERT_TRUE(r.state.stored_pivot);
+  r.press({20, 20}, {}, true);
+  EXPECT_FALSE(r.state.stored_pivot);
+  EXPECT_TRUE(gesture_idle(r.app.tool_state.gesture)) << "the double-click ends the press";
+}
+
+TEST(CanvasGestures, AGuideDraggedOnTheStageMovesAndOffItIsRemoved) {
+  Rig r;
+  core::Document doc = square_document();
+  doc.stage.guides = {{core::GuideAxis::Vertical, 100}};
+  r.app.docs[0] = DocSession(doc, std::nullopt);
+  r.app.tool_state.tool = ToolKind::Selection;
+  r.drag({102, 150}, {130.6, 150});
+  ASSERT_EQ(r.steps().size(), 1u);
+  EXPECT_EQ(r.steps().back().label, "Guides");
+  EXPECT_EQ(r.document().stage.guides, (std::vector<core::Guide>{{core::GuideAxis::Vertical, 131}}));
+  r.press({131, 150});
+  r.move({180, 150});
+  r.move({250, 150});
+  r.release({250, 150});
+  EXPECT_TRUE(r.document().stage.guides.empty());
+  EXPECT_EQ(r.app.messages.back().text, "Guide removed (Undo brings it back).");
+}
+
+TEST(CanvasGestures, AMotionPathPickTakesTheNextPressWhateverTheTool) {
+  Rig r;
+  r.app.docs[0] = DocSession(fixture::tweened_box_document({}), std::nullopt);
+  const core::LayerId tweened = r.document().root.layers[0]->id;
+  r.app.tool_state.tool = ToolKind::Selection;
+  struct Row {
+    const char* name;
+    Pt at;
+    const char* text;
+  };
+  const std::vector<Row> rows = {
+      {"empty stage", {35, 28}, "Nothing was picked there, so no motion path was set."},
+      {"the tweened instance", {10, 10},
+       "Pick a line or shape on another layer (for example a guide layer), not the tweened layer itself."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    r.app.tool_state.motion_path_pick = MotionPathPick{core::TimelineRef::root(), tweened, 0};
+    r.press(row.at);
+    r.release(row.at);
+    EXPECT_EQ(r.app.messages.back().text, row.text);
+    EXPECT_FALSE(r.app.tool_state.motion_path_pick);
+    EXPECT_TRUE(gesture_idle(r.app.tool_state.gesture)) << "no marquee starts";
+    EXPECT_TRUE(r.steps().empty());
+  }
+}
+
+TEST(CanvasGestures, EscapeCancelsADragWithoutAStep) {
+  Rig r;
+  r.app.tool_state.tool = ToolKind::Selection;
+  r.press({40, 40});
+  r.move({70, 70});
+  ASSERT_TRUE(std::holds_alternative<gesture::ObjectPress>(r.app.tool_state.gesture));
+  r.app.handle_keys(r.ctx, {ui::KeyEvent{ui::Key::Escape, std::nullopt, true, false, {}}});
+  EXPECT_TRUE(gesture_idle(r.app.tool_state.gesture));
+  r.release({70, 70});
+  EXPECT_TRUE(r.steps().empty());
+  expect_rect(bounds_of(r.document(), 10), {20, 20, 60, 60});
+}
+
+TEST(CanvasGestures, AStrokeWhoseTabChangedIsNotAdded) {
+  Rig r;
+  r.app.tool_state.tool = ToolKind::Brush;
+  r.press({100, 100});
+  r.move({120, 110});
+  r.app.add_document(square_document());
+  r.release({120, 110});
+  EXPECT_EQ(r.app.messages.back().text, "The stroke was not added: the document tab changed while drawing.");
+  for (const DocSession& s : r.app.docs) EXPECT_TRUE(s.history.undo_steps().empty());
+}
+
+TEST(CanvasGestures, AMoveWhoseTabChangedChangesNeitherDocument) {
+  Rig r;
+  r.app.tool_state.tool = ToolKind::Selection;
+  r.press({40, 40});
+  r.move({70, 70});
+  r.app.add_document(square_document());
+  r.app.active_doc_mut().selection = {core::ElementId{10}};
+  r.release({70, 70});
+  for (const DocSession& s : r.app.docs) EXPECT_TRUE(s.history.undo_steps().empty());
+  EXPECT_TRUE(gesture_idle(r.app.tool_state.gesture));
+}
+
+TEST(CanvasGestures, TheWholeObjectEraserDeletesInTheDocumentItStartedIn) {
+  Prefs prefs = test_prefs();
+  prefs.eraser_mode = EraserMode::WholeObjects;
+  Rig r(prefs);
+  r.app.tool_state.tool = ToolKind::Eraser;
+  r.press({40, 40});
+  ASSERT_TRUE(std::holds_alternative<gesture::EraseObjects>(r.app.tool_state.gesture));
+  // Another document with an element of the same id becomes active before the release.
+  r.app.add_document(square_document());
+  r.release({40, 40});
+  const DocSession& first = r.app.docs[0];
+  const DocSession& second = r.app.docs[1];
+  ASSERT_EQ(first.history.undo_steps().size(), 1u);
+  EXPECT_EQ(first.history.undo_steps().back().label, "Delete");
+  EXPECT_TRUE(first.history.document().root.layers[0]->keyframe_at(0)->key->elements.empty());
+  EXPECT_TRUE(second.history.undo_steps().empty()) << "the active document's element 10 stays";
+  EXPECT_EQ(second.history.document().root.layers[0]->keyframe_at(0)->key->elements.size(), 1u);
+  EXPECT_EQ(r.app.messages.back().text, "Erased 1 object(s)");
+}
+
+TEST(CanvasGestures, ASweepOfTheEraserListsAnObjectOnce) {
+  Prefs prefs = test_prefs();
+  prefs.eraser_mode = EraserMode::WholeObjects;
+  prefs.eraser_size = 2;
+  Rig r(prefs);
+  r.app.tool_state.tool = ToolKind::Eraser;
+  r.press({10, 40});
+  r.move({90, 40});
+  r.move({10, 41});
+  const auto& g = std::get<gesture::EraseObjects>(r.app.tool_state.gesture);
+  EXPECT_EQ(g.hits, std::vector<core::ElementId>{core::ElementId{10}});
+  r.release({10, 41});
+  EXPECT_EQ(r.app.messages.back().text, "Erased 1 object(s)");
+}
+
+TEST(CanvasGestures, ALockedLayerRefusesTheBrushWithItsText) {
+  Rig r;
+  core::Document locked = square_document();
+  core::shared_layer_mut(locked.root.layers[0]).locked = true;
+  r.app.docs[0] = DocSession(locked, std::nullopt);
+  r.app.tool_state.tool = ToolKind::Brush;
+  r.press({100, 100});
+  EXPECT_TRUE(gesture_idle(r.app.tool_state.gesture));
+  EXPECT_EQ(r.app.messages.back().text, "Layer 'Layer 1' is locked. Unlock it to draw.");
+}
+
+TEST(CanvasGestures, AMousePressRightAfterPenInputDrawsNothing) {
+  const auto now = std::chrono::steady_clock::now();
+  EXPECT_TRUE(canvas::within_pen_lockout(now - std::chrono::milliseconds(399), now));
+  EXPECT_FALSE(canvas::within_pen_lockout(now - std::chrono::milliseconds(400), now));
+  EXPECT_FALSE(canvas::within_pen_lockout(std::nullopt, now));
+  EXPECT_TRUE(canvas::within_pen_lockout(now + std::chrono::seconds(1), now)) << "a future instant counts as 0";
+}
+
+TEST(SelectionFrame, TheHandleUnderThePointer) {
+  const SelectionFrame frame{{0, 0, 100, 100}, {}};
+  DocView view;
+  view.zoom = 1.0;
+  view.pan = {0, 0};
+  struct Row {
+    const char* name;
+    Pt at;
+    const char* handle;  // the text form, or "none"
+  };
+  const std::vector<Row> rows = {
+      {"on a corner", {100, 100}, "Scale { ax: 1.0, ay: 1.0 }"},
+      {"7 points from a corner", {107, 100}, "Scale { ax: 1.0, ay: 1.0 }"},
+      {"a side middle", {50, 0}, "Scale { ax: 0.0, ay: -1.0 }"},
+      {"20 points diagonally outside a corner", {114, 114}, "Rotate"},
+      {"20 points inside near a corner", {86, 86}, "Move"},
+      {"3 points outside an edge", {30, -3}, "Skew { ax: 0.0, ay: -1.0 }"},
+      {"far outside", {300, 300}, "none"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto hit = box_edge_hit(frame, view, {0, 0}, row.at);
+    EXPECT_EQ(hit ? transform_handle_text(*hit) : std::string("none"), row.handle);
+  }
+}
+
+TEST(SelectionFrame, AThinFrameOffersOnlyItsSideHandles) {
+  const SelectionFrame thin{{0, 0, 10, 100}, {}};
+  DocView view;
+  view.zoom = 1.0;
+  view.pan = {0, 0};
+  const auto hit = box_edge_hit(thin, view, {0, 0}, {10, 100});
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(transform_handle_text(*hit), "Scale { ax: 0.0, ay: 1.0 }") << "the bottom middle, 5 points away";
+}
+
+TEST(SelectionFrame, ABoxSnapsByTheEdgeNearestAGuide) {
+  const std::vector<core::Guide> guides{{core::GuideAxis::Vertical, 52}, {core::GuideAxis::Vertical, 3}};
+  // The middle (50) lies 2 from x = 52, the left edge (0) 3 from x = 3: the middle wins.
+  const Pt d = snap_box_to_guides({0, 0, 100, 100}, {0, 0}, guides, 1.0);
+  EXPECT_EQ(d, (Pt{2, 0}));
+  EXPECT_EQ(snap_box_to_guides({0, 0, 100, 100}, {0, 0}, guides, 0.1), (Pt{2, 0})) << "reach grows as the view shrinks";
+  EXPECT_EQ(snap_box_to_guides({0, 0, 100, 100}, {20, 0}, guides, 1.0), (Pt{20, 0})) << "nothing within 6 points";
+}
+
+}  // namespace
+}  // namespace kinu::app
