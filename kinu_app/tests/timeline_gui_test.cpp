@@ -302,7 +302,6 @@ TEST(TimelineScreenshot, TheModernWorkspaceShowsSpansTweenLabelClipWaveformAndPl
   EXPECT_GT(count(170, 230, 180), 20u) << "the waveform";
   EXPECT_GT(count(230, 40, 40), 20u) << "the playhead";
   std::filesystem::remove_all(dir);
-
 }
 
 }  // namespace
