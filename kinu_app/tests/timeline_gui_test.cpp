@@ -19,6 +19,7 @@
 #include "../../kinu_core/tests/model_fixture.hpp"
 #include "app/app.hpp"
 #include "archive/save.hpp"
+#include "documents_fixture.hpp"
 #include "doc/timeline_drag.hpp"
 #include "env_var.hpp"
 #include "prefs/store.hpp"
@@ -38,30 +39,13 @@ ui::Vec2 centre_of(const ui::AccessNode& n) {
 
 // A second of a fading 440 Hz tone, 16-bit mono at 48 kHz.
 std::vector<std::uint8_t> tone_wav() {
-  constexpr std::uint32_t frames = 48'000;
-  std::vector<std::uint8_t> b;
-  auto text = [&](const char* s) { b.insert(b.end(), s, s + 4); };
-  auto u32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i))); };
-  auto u16 = [&](std::uint16_t v) { for (int i = 0; i < 2; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i))); };
-  text("RIFF");
-  u32(36 + frames * 2);
-  text("WAVE");
-  text("fmt ");
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(48000);
-  u32(96000);
-  u16(2);
-  u16(16);
-  text("data");
-  u32(frames * 2);
-  for (std::uint32_t i = 0; i < frames; ++i) {
-    const double t = i / 48000.0;
+  std::vector<std::int16_t> samples(48'000);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const double t = static_cast<double>(i) / 48000.0;
     const double v = std::sin(2 * 3.14159265358979 * 440 * t) * (1 - t) * 0.9 * std::abs(std::sin(3.14159265 * t * 4));
-    u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(v * 32767)));
+    samples[i] = static_cast<std::int16_t>(v * 32767);
   }
-  return b;
+  return testing::wav_bytes(samples);
 }
 
 // Ink (keys 0 and 5, a classic tween on 0, the label "middle" on 5), Paint, and Sound with a

@@ -97,6 +97,18 @@ bool transport_icon_button(const FeatureContext& fc, Glyph glyph, std::string_vi
 
 void same_line() { widgets::same_line(); }
 
+// A whole number of onion frames, 0 … 10.
+ui::Response onion_frames_field(ui::Context& ctx, double& value, const char* prefix, const char* hover, const char* id) {
+  ui::DragValue field(value);
+  field.range(0, onion_frames_max);
+  field.max_decimals = 0;
+  field.prefix = prefix;
+  field.id = ui::make_id(id);
+  const ui::Response r = ui::add_drag_value(ctx, field);
+  widgets::hover_text(ctx, r, hover);
+  return r;
+}
+
 void separator(ui::Context& ctx) {
   same_line();
   classic::toolbar_separator(ctx);
@@ -201,21 +213,9 @@ void timeline_transport(const FeatureContext& fc) {
     double before = prefs.onion.before;
     double after = prefs.onion.after;
     bool outline = prefs.onion.outline;
-    ui::DragValue bf(before);
-    bf.range(0, onion_frames_max);
-    bf.max_decimals = 0;
-    bf.prefix = "\u25c0 ";
-    bf.id = ui::make_id("tl_onion_before");
-    const ui::Response br = ui::add_drag_value(ctx, bf);
-    widgets::hover_text(ctx, br, "Frames before");
+    const ui::Response br = onion_frames_field(ctx, before, "\u25c0 ", "Frames before", "tl_onion_before");
     same_line();
-    ui::DragValue af(after);
-    af.range(0, onion_frames_max);
-    af.max_decimals = 0;
-    af.prefix = "\u25b6 ";
-    af.id = ui::make_id("tl_onion_after");
-    const ui::Response ar = ui::add_drag_value(ctx, af);
-    widgets::hover_text(ctx, ar, "Frames after");
+    const ui::Response ar = onion_frames_field(ctx, after, "\u25b6 ", "Frames after", "tl_onion_after");
     same_line();
     const ui::Response outlines = widgets::classic_checkbox(ctx, outline, "Outlines");
     if (br.changed || ar.changed || outlines.changed) {
