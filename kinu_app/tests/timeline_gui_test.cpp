@@ -250,6 +250,39 @@ TEST_F(TimelineGui, TheDeleteButtonOfTheOnlyLayerIsDisabledWithItsReason) {
   EXPECT_EQ(del->description, "Delete the selected layer\nA timeline must keep at least one layer.");
 }
 
+TEST_F(TimelineGui, ADoubleClickedNameIsRenamedInOneUndoStepAndEscapeKeepsIt) {
+  for (const bool escape : {false, true}) {
+    SCOPED_TRACE(escape ? "Escape" : "Enter");
+    std::optional<ui::Vec2> ink;
+    int first = 0;
+    run_with(escape ? "timeline rename escape" : "timeline rename", 60, [&](int frame, ui::Context& ctx) -> std::vector<ui::Event> {
+      if (!ink) {
+        const ui::AccessNode* n = ctx.access().find(escape ? "Line" : "Ink");
+        if (n == nullptr) return {};
+        ink = centre_of(*n);
+        first = frame + 1;
+      }
+      const int step = frame - first;
+      switch (step) {
+        case 0: return {testing::move_to(*ink), testing::primary(*ink, true)};
+        case 1: return {testing::primary(*ink, false)};
+        case 2: return {testing::primary(*ink, true)};
+        case 3: return {testing::primary(*ink, false)};
+        case 6: case 8: case 10: return {testing::key(ui::Key::Backspace, true)};
+        case 7: case 9: case 11: return {testing::key(ui::Key::Backspace, false)};
+        case 12: return {testing::typed("Line")};
+        case 14: return {testing::key(escape ? ui::Key::Escape : ui::Key::Enter, true)};
+        case 15: return {testing::key(escape ? ui::Key::Escape : ui::Key::Enter, false)};
+        default: return {};
+      }
+    });
+    ASSERT_TRUE(ink);
+    EXPECT_EQ(app.active_doc().current_timeline()[0]->name, "Line");
+    EXPECT_EQ(app.active_doc().history.undo_steps().size(), 1u) << "the Escape run adds no step";
+    EXPECT_FALSE(app.active_doc().pending_rename);
+  }
+}
+
 TEST(TimelineScreenshot, TheModernWorkspaceShowsSpansTweenLabelClipWaveformAndPlayhead) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   const auto dir = std::filesystem::temp_directory_path() / ("kinu-timeline-shot-" + std::to_string(::getpid()));
