@@ -61,7 +61,7 @@ TEST(DocSession, NewSessionViewAndPanelState) {
   const canvas::CanvasState canvas;
   const timeline_ui::TimelineState timeline;
   EXPECT_FALSE(canvas.stage_texture || canvas.stage_key || canvas.kept_frame || canvas.stored_pivot ||
-               timeline.layer_rename);
+               s.pending_rename);
   EXPECT_TRUE(canvas.stage_warnings.empty() && timeline.collapsed_folders.empty());
 }
 

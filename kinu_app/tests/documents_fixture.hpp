@@ -38,10 +38,11 @@ inline std::filesystem::path write_png(const std::filesystem::path& path) {
   return path;
 }
 
-// 480 frames of silence, 16-bit mono at 48 kHz.
-inline std::filesystem::path write_wav(const std::filesystem::path& path) {
-  constexpr std::uint32_t frames = 480;
+// The bytes of a WAV file of 16-bit mono samples at 48 kHz.
+inline std::vector<std::uint8_t> wav_bytes(const std::vector<std::int16_t>& samples) {
+  const auto frames = static_cast<std::uint32_t>(samples.size());
   std::vector<std::uint8_t> b;
+  b.reserve(44 + std::size_t{frames} * 2);  // the header and the samples
   auto text = [&](const char* s) { b.insert(b.end(), s, s + 4); };
   auto u32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i))); };
   auto u16 = [&](std::uint16_t v) { for (int i = 0; i < 2; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i))); };
@@ -58,7 +59,13 @@ inline std::filesystem::path write_wav(const std::filesystem::path& path) {
   u16(16);
   text("data");
   u32(frames * 2);
-  b.resize(b.size() + frames * 2, 0);
+  for (const std::int16_t v : samples) u16(static_cast<std::uint16_t>(v));
+  return b;
+}
+
+// 480 frames of silence, 16-bit mono at 48 kHz.
+inline std::filesystem::path write_wav(const std::filesystem::path& path) {
+  const std::vector<std::uint8_t> b = wav_bytes(std::vector<std::int16_t>(480, 0));
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
   return path;
 }

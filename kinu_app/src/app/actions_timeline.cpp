@@ -7,6 +7,7 @@
 #include "app/app.hpp"
 #include "doc/frame_actions.hpp"
 #include "doc/layer_add.hpp"
+#include "doc/layer_ops.hpp"
 
 namespace kinu::app {
 
@@ -263,13 +264,7 @@ std::optional<core::LayerId> App::add_layer(std::optional<core::LayerId> anchor,
   if (!core::find_layer(active_doc().current_timeline(), made.id)) return std::nullopt;
   // The rows of the folders around it open, so the new layer shows.
   if (auto it = timeline_states.find(active_doc().session_id); it != timeline_states.end()) {
-    const core::LayerList& layers = active_doc().current_timeline();
-    std::optional<core::LayerId> parent = (*core::find_layer(layers, made.id))->parent;
-    for (int step = 0; parent && step < core::parent_chain_limit; ++step) {
-      it->second.collapsed_folders.erase(*parent);
-      const auto p = core::find_layer(layers, *parent);
-      parent = p ? (*p)->parent : std::nullopt;
-    }
+    reveal_layer(active_doc().current_timeline(), it->second.collapsed_folders, made.id);
   }
   return made.id;
 }

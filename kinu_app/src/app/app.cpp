@@ -23,7 +23,9 @@
 #include "export/export.hpp"
 #include "export/process.hpp"
 #include "util/png.hpp"
+#include "doc/frame_actions.hpp"
 #include "doc/import_flow.hpp"
+#include "doc/layer_ops.hpp"
 #include "gestures/marquee.hpp"
 #include "eval.hpp"
 #include "jobs/thread.hpp"
@@ -144,8 +146,22 @@ FeatureContext App::feature_context(ui::Context& ctx, Outbox& out) const {
   fc.canvas_back_at = canvas_back_at;
   fc.keymap = &keymap;
   fc.action_refusal = [this](MenuCommand action) { return action_refusal_reason(action); };
+  fc.sound_cache = sound_cache.get();
   return fc;
 }
+
+namespace {
+
+// The timeline's selection changes, in the order FramePick gives.
+void select_timeline_frames(DocSession& s, const FramePick& pick) {
+  if (pick.hold_at) s.hold_frame_selection_at(*pick.hold_at);
+  if (pick.active_layer) s.active_layer_id = pick.active_layer;
+  if (pick.frame) s.set_frame(*pick.frame);
+  if (pick.selection) s.frame_selection = pick.selection;
+  if (pick.anchor) s.range_anchor = pick.anchor;
+}
+
+}  // namespace
 
 void App::apply_effects(ui::Context& ctx, std::vector<Effect> effects) {
   for (Effect& posted : effects) {
@@ -168,7 +184,22 @@ void App::apply_effects(ui::Context& ctx, std::vector<Effect> effects) {
           // Everything else acts on the active document.
           if (docs.empty()) return;
           DocSession& session = active_doc_mut();
-          if constexpr (std::is_same_v<E, effect::PanelEdit>) {
+          if constexpr (std::is_same_v<E, effect::SelectFrames>) {
+            select_timeline_frames(session, e.pick);
+          } else if constexpr (std::is_same_v<E, effect::SelectLayer>) {
+            select_layer(session, e.layer);
+          } else if constexpr (std::is_same_v<E, effect::StopPlayback>) {
+            stop_playback();
+          } else if constexpr (std::is_same_v<E, effect::ScrubPreview>) {
+            audio_scrub_preview(e.frame);
+          } else if constexpr (std::is_same_v<E, effect::EditPrefs>) {
+            e.edit(prefs);
+            if (e.mark_changed) prefs_dirty = true;
+          } else if constexpr (std::is_same_v<E, effect::SetLayerRename>) {
+            session.pending_rename = std::move(e.rename);
+          } else if constexpr (std::is_same_v<E, effect::AddLayer>) {
+            add_layer(session.active_layer_id, e.kind);
+          } else if constexpr (std::is_same_v<E, effect::PanelEdit>) {
             const auto outcome = panel_edit_command(*this, ctx, std::move(e.command), e.merge_key);
             if (outcome && outcome->message && e.outcome_notice) notice(*e.outcome_notice, *outcome->message);
           } else if constexpr (std::is_same_v<E, effect::Select>) {
@@ -210,6 +241,8 @@ void App::apply_posted_command(ui::Context& ctx, effect::Apply posted) {
     notice(NoticeLevel::Error, label + ": " + result.error().display());
     return;
   }
+  if (posted.then) select_timeline_frames(docs[index], *posted.then);
+  if (posted.applied_notice) notice(NoticeLevel::Info, std::move(*posted.applied_notice));
   if (!posted.on_applied) return;
   Outbox more;
   posted.on_applied(docs[index], *result, more);
@@ -311,12 +344,10 @@ void App::commit_layer_rename(std::size_t index) {
   DocSession& session = docs[index];
   auto pending = std::exchange(session.pending_rename, std::nullopt);
   if (!pending) return;
-  const auto layer = core::find_layer(session.current_timeline(), pending->first);
-  if (!layer) return;
-  if (core::trim_white_space(pending->second).empty() || pending->second == (*layer)->name) return;
-  core::Command rename = core::Command::LayerRename{session.edit_context, pending->first, pending->second};
-  const std::string label = rename.label();
-  auto result = apply_ui_command_to(index, std::move(rename));
+  auto rename = layer_rename_command(session.current_timeline(), session.edit_context, pending->first, pending->second);
+  if (!rename) return;
+  const std::string label = rename->label();
+  auto result = apply_ui_command_to(index, std::move(*rename));
   if (!result) notice(NoticeLevel::Error, label + ": " + result.error().display());
 }
 

@@ -15,6 +15,7 @@
 #include "gui_script/state_report.hpp"
 #include "pointers/pen_queue.hpp"
 #include "prefs/store.hpp"
+#include "timeline_ui/panel.hpp"
 #include "archive/fs.hpp"
 #include "archive/recovery.hpp"
 #include "util/png.hpp"
@@ -526,6 +527,18 @@ void App::draw_workspace(ui::Context& ctx) {
     widgets::set_cursor_screen_pos({at.x + std::max(0.0f, room.x - zoom_control_right_room),
                                     at.y + std::max(0.0f, (room.y - canvas::zoom_button_height) / 2)});
     canvas::zoom_percent_button(fc);
+    apply_effects(c, out.take());
+  };
+  host.panel = [this](ui::Context& c, PanelKind panel) {
+    if (panel != PanelKind::Timeline || docs.empty()) return;
+    Outbox out;
+    const FeatureContext fc = feature_context(c, out);
+    const ui::Vec2 at = widgets::cursor_screen_pos();
+    const ui::ScreenRect region = ui::ScreenRect::from_min_size(at, widgets::available_size());
+    timeline_ui::timeline_panel(fc, timeline_states[active_doc().session_id], region);
+    // The panel places its parts itself; the area keeps its whole size.
+    widgets::set_cursor_screen_pos(at);
+    widgets::reserve_space(region.size());
     apply_effects(c, out.take());
   };
   workspace_geometry = workspace_frame(ctx, host);

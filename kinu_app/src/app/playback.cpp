@@ -1,4 +1,7 @@
-// Play and Stop: where a run starts, its sound on the main timeline, and what stopping leaves.
+// Play and Stop: where a run starts, its sound on the main timeline, and what stopping leaves;
+// the short sound of a scrubbed frame.
+#include <algorithm>
+
 #include "app/app.hpp"
 #include "audio_mix.hpp"
 #include "audio_playback.hpp"
@@ -41,6 +44,24 @@ void App::stop_playback() {
     DocSession& s = active_doc_mut();
     s.hold_frame_selection_at(s.current_frame);
   }
+}
+
+void App::audio_scrub_preview(std::uint32_t frame) {
+  if (playback || !audio_output || !sound_cache || docs.empty()) return;
+  const DocSession& s = active_doc();
+  if (!s.edit_context.is_root()) return;
+  const core::Document& doc = s.history.document();
+  const bool has_clip = std::any_of(doc.root.layers.begin(), doc.root.layers.end(), [](const core::SharedLayer& l) {
+    return l->kind == core::LayerKind::Audio && !l->clips.empty();
+  });
+  if (!has_clip) return;
+  audio::BuiltMix built = audio::build_mix(doc, *sound_cache);
+  if (!built.mix || built.mix->clips.empty()) return;
+  const core::Fps fps = doc.stage.fps;
+  // Two frames of sound from the frame's first sample.
+  const std::uint64_t start = audio::mix_frame_of(frame, fps);
+  const std::uint64_t end = audio::mix_frame_of(std::uint64_t{frame} + 2, fps);
+  audio_output->preview_span(std::move(built.mix), start, end - start);
 }
 
 }  // namespace kinu::app

@@ -14,6 +14,7 @@
 
 #include "actions/menu_command.hpp"
 #include "command.hpp"
+#include "doc/frame_drag.hpp"
 #include "doc/session.hpp"
 #include "keymap/keymap.hpp"
 #include "model.hpp"
@@ -27,6 +28,9 @@ class Context;
 }
 namespace kinu::render {
 struct RenderCache;
+}
+namespace kinu::audio {
+class SoundCache;
 }
 
 namespace kinu::app {
@@ -48,6 +52,9 @@ struct Apply {
   AppliedFollowUp on_applied = nullptr;
   std::optional<std::string> session_id{};
   bool direct = false;
+  // When it applied: the timeline selection that follows it, and an Info notice.
+  std::optional<FramePick> then{};
+  std::optional<std::string> applied_notice{};
 };
 // A continuous edit (a drag, typing): joins the top step while edits under the same key follow
 // within the merge window. With `outcome_notice`, a message in the outcome becomes a notice of
@@ -94,6 +101,34 @@ struct ShiftViews {
 };
 // The active session's first fit is done.
 struct ViewFitted {};
+// The timeline's frame and layer selection (see FramePick for the order).
+struct SelectFrames {
+  FramePick pick;
+};
+// The layer becomes the active one and the only selected layer at the current frame.
+struct SelectLayer {
+  core::LayerId layer;
+};
+// Playback stops where it is; the output goes silent and a frame selection moves to the frame.
+struct StopPlayback {};
+// Two frames of the main timeline's sound at the frame, only while playback is stopped.
+struct ScrubPreview {
+  std::uint32_t frame = 0;
+};
+// A preference written directly; `mark_changed` has it saved at the next periodic save.
+struct EditPrefs {
+  std::function<void(Prefs&)> edit;
+  bool mark_changed = true;
+};
+// The layer name being typed in the timeline, kept in the session so that leaving the document
+// commits it; none ends the rename.
+struct SetLayerRename {
+  std::optional<std::pair<core::LayerId, std::string>> rename;
+};
+// A layer of the kind above the active layer, left unselected (the timeline's "+ Folder").
+struct AddLayer {
+  core::LayerKind kind = core::LayerKind::Normal;
+};
 // An action, run through the one path of every action (refusal, handler, unchanged notice).
 struct RunAction {
   MenuCommand action;
@@ -102,7 +137,10 @@ struct RunAction {
 }  // namespace effect
 
 using Effect = std::variant<effect::Apply, effect::PanelEdit, effect::PostNotice, effect::Select, effect::SelectOnLayer,
-                            effect::SelectNode, effect::MarqueeSelect, effect::SetFrame, effect::SetView, effect::ShiftViews, effect::ViewFitted, effect::RunAction>;
+                            effect::SelectNode, effect::MarqueeSelect, effect::SetFrame, effect::SetView,
+                            effect::ShiftViews, effect::ViewFitted, effect::RunAction, effect::SelectFrames,
+                            effect::SelectLayer, effect::StopPlayback, effect::ScrubPreview, effect::EditPrefs,
+                            effect::SetLayerRename, effect::AddLayer>;
 
 class Outbox {
  public:
@@ -135,6 +173,20 @@ class Outbox {
   void shift_views(ui::Vec2 by) { effects_.emplace_back(effect::ShiftViews{by}); }
   void view_fitted() { effects_.emplace_back(effect::ViewFitted{}); }
   void run_action(MenuCommand action) { effects_.emplace_back(effect::RunAction{action}); }
+  void apply_then(core::Command command, std::optional<FramePick> then, std::optional<std::string> applied_notice = {}) {
+    effects_.emplace_back(effect::Apply{std::move(command), std::move(then), std::move(applied_notice)});
+  }
+  void select_frames(FramePick pick) { effects_.emplace_back(effect::SelectFrames{std::move(pick)}); }
+  void select_layer(core::LayerId layer) { effects_.emplace_back(effect::SelectLayer{layer}); }
+  void stop_playback() { effects_.emplace_back(effect::StopPlayback{}); }
+  void scrub_preview(std::uint32_t frame) { effects_.emplace_back(effect::ScrubPreview{frame}); }
+  void edit_prefs(std::function<void(Prefs&)> edit, bool mark_changed = true) {
+    effects_.emplace_back(effect::EditPrefs{std::move(edit), mark_changed});
+  }
+  void add_layer(core::LayerKind kind) { effects_.emplace_back(effect::AddLayer{kind}); }
+  void set_layer_rename(std::optional<std::pair<core::LayerId, std::string>> rename) {
+    effects_.emplace_back(effect::SetLayerRename{std::move(rename)});
+  }
 
   bool empty() const { return effects_.empty(); }
   // The effects in posting order; the outbox is empty afterwards.
@@ -170,6 +222,8 @@ struct FeatureContext {
   // given only to the canvas, which renders the stage image.
   render::RenderCache* render_cache = nullptr;
   double* last_stage_render_ms = nullptr;
+  // The sounds of audio clips, for the timeline's waveforms; null where a shell has none.
+  audio::SoundCache* sound_cache = nullptr;
 
   const core::Document* document() const { return session ? &session->history.document() : nullptr; }
 };

@@ -35,7 +35,9 @@ constexpr std::uint16_t glyph_ranges[] = {
     0x2300, 0x23FF,  // Miscellaneous Technical
     0x25A0, 0x25FF,  // Geometric Shapes
     0x2630, 0x2630,  // ☰
+    0x2691, 0x2691,  // ⚑
     0x26A0, 0x26A0,  // ⚠
+    0x270F, 0x270F,  // ✏
     0x2713, 0x2717,  // check marks and crosses
     0,
 };
