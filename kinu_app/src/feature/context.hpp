@@ -174,7 +174,8 @@ class Outbox {
   void view_fitted() { effects_.emplace_back(effect::ViewFitted{}); }
   void run_action(MenuCommand action) { effects_.emplace_back(effect::RunAction{action}); }
   void apply_then(core::Command command, std::optional<FramePick> then, std::optional<std::string> applied_notice = {}) {
-    effects_.emplace_back(effect::Apply{std::move(command), std::move(then), std::move(applied_notice)});
+    effects_.emplace_back(
+        effect::Apply{.command = std::move(command), .then = std::move(then), .applied_notice = std::move(applied_notice)});
   }
   void select_frames(FramePick pick) { effects_.emplace_back(effect::SelectFrames{std::move(pick)}); }
   void select_layer(core::LayerId layer) { effects_.emplace_back(effect::SelectLayer{layer}); }
