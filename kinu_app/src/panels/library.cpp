@@ -8,6 +8,7 @@
 #include "app/classic/look.hpp"
 #include "app/classic/menus.hpp"
 #include "app/classic/text_fields.hpp"
+#include "doc/import_flow.hpp"
 #include "eval.hpp"
 #include "prefs/library_list.hpp"
 #include "panels/rows.hpp"
@@ -56,13 +57,7 @@ std::optional<LibraryMessage> place_asset(const FeatureContext& fc, core::AssetI
     return std::nullopt;
   }
   // Clips always go to the main timeline's first audio layer, made when there is none.
-  std::optional<core::LayerId> layer;
-  for (const auto& l : doc.root.layers) {
-    if (l->kind == core::LayerKind::Audio) {
-      layer = l->id;
-      break;
-    }
-  }
+  std::optional<core::LayerId> layer = first_audio_layer(doc.root.layers);
   if (!layer) {
     const core::LayerId made{doc.next_id};
     if (auto refused = apply_checked(fc, core::Command::LayerCreate{core::TimelineRef::root(), "Audio", core::LayerKind::Audio,
@@ -71,13 +66,7 @@ std::optional<LibraryMessage> place_asset(const FeatureContext& fc, core::AssetI
     }
     layer = made;
   }
-  std::uint64_t start = 0;
-  if (s.edit_context.is_root()) {
-    const core::Fps fps = doc.stage.fps;
-    const unsigned __int128 scaled = static_cast<unsigned __int128>(s.current_frame) * fps.den * clip_samples_per_sec;
-    const unsigned __int128 num = std::max<std::uint32_t>(fps.num, 1);
-    start = static_cast<std::uint64_t>((scaled + num - 1) / num);
-  }
+  const std::uint64_t start = s.edit_context.is_root() ? sound_start_sample(s.current_frame, doc.stage.fps) : 0;
   fc.out.apply(core::Command::AudioPlaceClip{*layer, id, start});
   return std::nullopt;
 }

@@ -15,7 +15,6 @@ namespace {
 
 constexpr ui::Color missing_red = ui::Color::from_rgb(230, 80, 80);
 constexpr float row_label_width = 80.0f;
-constexpr float combo_width = 140.0f;
 constexpr float name_field_width = 140.0f;
 constexpr double max_first_frame = 4294967296.0;
 

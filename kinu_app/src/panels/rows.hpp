@@ -48,7 +48,8 @@ void separator(ui::Context& ctx);
 // A colour button editing `colour` in place (the toolkit's picker); whether it changed it.
 bool colour_edit_button(ui::Context& ctx, ui::Id id, core::Rgba8& colour);
 
-// The width of a number field in the panels.
+// The widths of a number field and of a choice box in the panels.
 inline constexpr float field_width = 53.0f;
+inline constexpr float combo_width = 140.0f;
 
 }  // namespace kinu::app::panels

@@ -18,7 +18,6 @@ namespace kinu::app::panels {
 namespace {
 
 constexpr ui::Color warn_amber = ui::Color::from_rgb(230, 170, 40);
-constexpr float combo_width = 140.0f;
 constexpr double zoom_min = 0.01;
 constexpr double zoom_max = 100.0;
 constexpr double max_turns = 1000.0;
@@ -174,10 +173,10 @@ void tween_section(const FeatureContext& fc, core::TimelineRef tl, core::LayerId
     }
     if (std::holds_alternative<core::Ease::Classic>(v.ease.type)) {
       double amount = v.ease_percent;
+      // The slider takes the rest of its row, after the text that says which end is which.
+      label(ctx, "in .. out");
       const ui::Response slider = widgets::slider_body(ctx, amount, -100.0, 100.0, false);
       widgets::set_accessible_label(ctx, slider, "Ease amount");
-      widgets::same_line();
-      label(ctx, "in .. out");
       if (slider.changed) {
         v.ease = core::Ease{core::Ease::Classic{static_cast<float>(std::clamp(amount, -100.0, 100.0) / 100.0)}};
         v.changed = true;

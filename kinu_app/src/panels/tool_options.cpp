@@ -16,7 +16,7 @@
 namespace kinu::app::panels {
 namespace {
 
-constexpr float combo_width = 160.0f;
+constexpr float options_combo_width = 160.0f;
 
 double float_as_decimal(float value) {
   char text[32];
@@ -56,7 +56,7 @@ struct Options {
   void choice(std::string_view name, const std::array<std::string_view, N>& options, std::size_t& current) {
     label(ctx, name);
     widgets::same_line();
-    if (const auto chosen = choice_box(ctx, ui::make_id("tool_choice", name), name, options, current, combo_width)) {
+    if (const auto chosen = choice_box(ctx, ui::make_id("tool_choice", name), name, options, current, options_combo_width)) {
       if (*chosen != current) {
         current = *chosen;
         changed = true;
@@ -166,7 +166,7 @@ void bucket_tool(Options& o, bool paint_layer) {
     }
     label(o.ctx, "Gap size");
     widgets::same_line();
-    if (const auto chosen = choice_box(o.ctx, ui::make_id("gap_size"), "Gap size", views, current, combo_width)) {
+    if (const auto chosen = choice_box(o.ctx, ui::make_id("gap_size"), "Gap size", views, current, options_combo_width)) {
       o.prefs.bucket_gap = gaps[*chosen];
       o.changed = true;
     }

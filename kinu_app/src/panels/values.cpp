@@ -15,6 +15,7 @@ namespace {
 constexpr std::uint64_t clip_rate = clip_samples_per_sec;
 constexpr double default_stroke_width = 2.0;
 constexpr double default_miter_limit = 4.0;
+constexpr double ease_percent_steps = 1e4;  // per percent
 
 
 core::Rgba8 paint_colour(const core::Paint& paint) {
@@ -245,7 +246,10 @@ TweenValues tween_values(const core::Keyframe& key) {
   if (!key.tween) return v;
   v.kind = key.tween->kind == core::TweenKind::Classic ? TweenChoice::Classic : TweenChoice::Shape;
   v.ease = key.tween->ease;
-  if (const auto* c = std::get_if<core::Ease::Classic>(&v.ease.type)) v.ease_percent = static_cast<double>(c->amount) * 100.0;
+  if (const auto* c = std::get_if<core::Ease::Classic>(&v.ease.type)) {
+    // The stored 32-bit amount shown to a ten-thousandth of a percent, not with its binary tail.
+    v.ease_percent = std::round(static_cast<double>(c->amount) * 100.0 * ease_percent_steps) / ease_percent_steps;
+  }
   v.rotate = key.tween->rotate;
   return v;
 }
