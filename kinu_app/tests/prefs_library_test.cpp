@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "panels_classic/library_keys.hpp"
 #include "prefs/library_list.hpp"
@@ -147,6 +150,32 @@ TEST(PrefsLibrary, ClassicKeyCaptureUnderThePointer) {
   EXPECT_TRUE(run(ui::Event(ui::PointerMovedEvent{{100.5f, 10}})));  // outside
   EXPECT_TRUE(run(key(ui::Key::Up)));
   EXPECT_EQ(keys, (std::vector<CapturedKey>{{LibraryKey::Next, true}, {LibraryKey::Ignored, false}, {LibraryKey::Enter, false}}));
+}
+
+TEST(PrefsLibrary, FolderPathParts) {
+  const struct {
+    const char* name;
+    const char* path;
+    std::vector<std::string> parts;
+  } rows[] = {
+      {"only slashes", "///", {}},
+      {"only spaces", "   ", {}},
+      {"plain", "a/b", {"a", "b"}},
+      {"spaces and doubled slashes", " a // b /", {"a", "b"}},
+      {"no slash", "Props", {"Props"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(folder_path_parts(row.path), row.parts);
+  }
+}
+
+TEST(PrefsLibrary, SubfoldersAreTheDirectChildren) {
+  const std::set<std::string> folders{"a", "a/b", "a/b/c", "ab"};
+  EXPECT_EQ(library_subfolders(folders, "a"), std::vector<std::string>{"a/b"});
+  EXPECT_EQ(library_subfolders(folders, ""), (std::vector<std::string>{"a", "ab"}));
+  EXPECT_EQ(library_subfolders(folders, "a/b"), std::vector<std::string>{"a/b/c"});
+  EXPECT_TRUE(library_subfolders(folders, "ab").empty());
 }
 
 }  // namespace

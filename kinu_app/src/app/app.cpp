@@ -22,6 +22,7 @@
 #include "diag/recorder.hpp"
 #include "export/export.hpp"
 #include "export/process.hpp"
+#include "import/asset.hpp"
 #include "util/png.hpp"
 #include "doc/frame_actions.hpp"
 #include "doc/import_flow.hpp"
@@ -179,6 +180,24 @@ void App::apply_effects(ui::Context& ctx, std::vector<Effect> effects) {
             return;
           } else if constexpr (std::is_same_v<E, effect::Apply>) {
             apply_posted_command(ctx, std::move(e));
+            return;
+          } else if constexpr (std::is_same_v<E, effect::EnterSymbol>) {
+            enter_symbol(e.symbol);
+            return;
+          } else if constexpr (std::is_same_v<E, effect::RelinkAsset>) {
+            relink_asset(e.asset);
+            return;
+          } else if constexpr (std::is_same_v<E, effect::AddRecovered>) {
+            add_recovered(std::move(e));
+            return;
+          } else if constexpr (std::is_same_v<E, effect::DiscardRecovery>) {
+            std::error_code ignored;
+            std::filesystem::remove(e.archive, ignored);
+            std::filesystem::remove(e.meta, ignored);
+            return;
+          } else if constexpr (std::is_same_v<E, effect::SetToolOptions>) {
+            set_tool_options(prefs, e.options);
+            prefs_dirty = true;
             return;
           }
           // Everything else acts on the active document.
@@ -411,6 +430,35 @@ void App::leave_symbol() {
   s.node_selection.reset();
   s.fix_context();
   halt_playback();
+}
+
+void App::add_recovered(effect::AddRecovered added) {
+  if (!docs.empty()) commit_layer_rename(active_index());
+  DocSession session(std::move(added.document), std::move(added.file_path));
+  session.history.set_saved_revision(std::nullopt);
+  session.session_id = std::move(added.session_id);
+  docs.push_back(std::move(session));
+  docs.back().journal_sink = &diag::recorder_journal();
+  active = docs.size() - 1;
+  home_visible = false;
+  notice(added.level, std::move(added.notice));
+}
+
+void App::relink_asset(core::AssetId asset) {
+  if (docs.empty()) return;
+  if (scripted_run()) {
+    notice(NoticeLevel::Warn, "Relink: a scripted check never opens a file dialog (it could appear on another monitor and "
+                              "take the keyboard focus).");
+    return;
+  }
+  auto chosen = file_dialog(FileDialogRequest{FileDialogKind::OpenOne, "", std::nullopt, ""});
+  if (!chosen || chosen->empty()) return;
+  auto replacement = io::import_by_extension(chosen->front());
+  if (!replacement) {
+    notice(NoticeLevel::Error, "Relink failed: " + io::io_error_text(replacement.error()));
+    return;
+  }
+  apply_ui_command(core::Command::AssetRelink{asset, std::move(*replacement)});
 }
 
 void App::open_path(const std::filesystem::path& path) {

@@ -37,6 +37,7 @@
 #include "jobs/job.hpp"
 #include "keymap/keymap.hpp"
 #include "notices/notices.hpp"
+#include "panels/library.hpp"
 #include "prefs/prefs.hpp"
 #include "render.hpp"
 #include "timeline_ui/state.hpp"
@@ -161,6 +162,8 @@ class App final : public ui::AppInterface {
   // View state of the features that draw documents, by session id.
   std::unordered_map<std::string, canvas::CanvasState> canvas_states;
   std::unordered_map<std::string, timeline_ui::TimelineState> timeline_states;
+  // The library's search text and selected item: one for the whole run, across documents.
+  panels::LibraryState library;
 
   // --- sessions
   std::size_t active_index() const;
@@ -188,6 +191,10 @@ class App final : public ui::AppInterface {
   // A layer of the kind above the anchor (named the Classic way there); its id when one was made.
   std::optional<core::LayerId> add_layer(std::optional<core::LayerId> anchor, core::LayerKind kind);
   void enter_symbol(core::SymbolId symbol);
+  // Appends the recovered copy's session and makes it the active one, with its notice.
+  void add_recovered(effect::AddRecovered added);
+  // Replaces the asset's media from a file the user picks (no dialog under a GUI script).
+  void relink_asset(core::AssetId asset);
   void edit_in_place(core::LayerId layer, core::ElementId element);
   void leave_symbol();
   // Opens a project file, or switches to the tab that shows it; reports as notices.

@@ -131,13 +131,7 @@ void App::import_path(const std::filesystem::path& path, bool place) {
   const DocSession& s = active_doc();
   const core::Document& doc = s.history.document();
   if (sound) {
-    std::optional<core::LayerId> layer;
-    for (const auto& l : doc.root.layers) {
-      if (l->kind == core::LayerKind::Audio) {
-        layer = l->id;
-        break;
-      }
-    }
+    std::optional<core::LayerId> layer = first_audio_layer(doc.root.layers);
     if (!layer) {
       const core::LayerId created{doc.next_id};
       if (!apply_ui_command(core::Command::LayerCreate{core::TimelineRef::root(), "Audio", core::LayerKind::Audio, {}})) return;

@@ -13,6 +13,9 @@
 #include "diag/panic.hpp"
 #include "diag/recorder.hpp"
 #include "gui_script/state_report.hpp"
+#include "panels/library.hpp"
+#include "panels/properties.hpp"
+#include "panels/tools_panel.hpp"
 #include "pointers/pen_queue.hpp"
 #include "prefs/store.hpp"
 #include "timeline_ui/panel.hpp"
@@ -515,6 +518,18 @@ void App::draw_workspace(ui::Context& ctx) {
     fc.render_cache = &render_cache;
     fc.last_stage_render_ms = &last_stage_render_ms;
     canvas::canvas_show(fc, canvas_states[active_doc().session_id], tool_state, rect);
+    apply_effects(c, out.take());
+  };
+  host.panel = [this](ui::Context& c, PanelKind panel) {
+    if (docs.empty()) return;
+    Outbox out;
+    const FeatureContext fc = feature_context(c, out);
+    switch (panel) {
+      case PanelKind::Properties: panels::properties_panel(fc); break;
+      case PanelKind::Library: panels::library_panel(fc, library); break;
+      case PanelKind::Tools: panels::tools_panel(fc); break;
+      default: break;
+    }
     apply_effects(c, out.take());
   };
   host.edit_bar = [this](ui::Context& c) {

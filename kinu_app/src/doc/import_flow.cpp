@@ -54,6 +54,13 @@ std::uint64_t sound_start_sample(std::uint32_t frame, core::Fps fps) {
   return static_cast<std::uint64_t>((scaled + fps.num - 1) / fps.num);
 }
 
+std::optional<core::LayerId> first_audio_layer(const core::LayerList& layers) {
+  for (const auto& l : layers) {
+    if (l->kind == core::LayerKind::Audio) return l->id;
+  }
+  return std::nullopt;
+}
+
 std::string camera_keys_warning(std::size_t keys, bool classic, std::string_view classic_preset) {
   constexpr std::string_view repair_path = "Modify \u203a Timeline \u203a Repair Camera Keyframes\u2026";
   const std::string hint = classic ? std::string(repair_path)

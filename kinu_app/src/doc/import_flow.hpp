@@ -33,6 +33,8 @@ std::optional<core::Bytes> render_thumbnail(render::RenderCache& cache, const co
 
 // The frame's time in 48 kHz samples, rounded up: ceil(frame × den × 48000 ÷ num).
 std::uint64_t sound_start_sample(std::uint32_t frame, core::Fps fps);
+// The first audio layer of the list from the top, where placed sounds go.
+std::optional<core::LayerId> first_audio_layer(const core::LayerList& layers);
 
 // The warning after opening a project whose main timeline holds `keys` camera keyframes without
 // a view; `classic` names the menu path directly, else first the Classic preset that has it.

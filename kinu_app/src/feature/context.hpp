@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 #include "model.hpp"
 #include "notices/notices.hpp"
 #include "prefs/prefs.hpp"
+#include "prefs/tool_options.hpp"
 #include "tools/tool_state.hpp"
 #include "ui/geometry.hpp"
 
@@ -133,6 +135,32 @@ struct AddLayer {
 struct RunAction {
   MenuCommand action;
 };
+// The symbol's timeline becomes the edit context (the current one is kept to return to).
+struct EnterSymbol {
+  core::SymbolId symbol;
+};
+// The asset's media replaced from a file the user picks.
+struct RelinkAsset {
+  core::AssetId asset;
+};
+// A recovery copy opened as a new document that keeps the copy's session id (its later
+// autosaves overwrite the copy; saving or closing it deletes the copy), counted as unsaved.
+struct AddRecovered {
+  core::Document document;
+  std::optional<std::filesystem::path> file_path;
+  std::string session_id;
+  NoticeLevel level = NoticeLevel::Info;
+  std::string notice;
+};
+// A recovery copy's two files removed, silently whatever fails.
+struct DiscardRecovery {
+  std::filesystem::path archive;
+  std::filesystem::path meta;
+};
+// The tool options a panel edited; the shell puts them into the preferences, saved later.
+struct SetToolOptions {
+  ToolOptions options;
+};
 
 }  // namespace effect
 
@@ -140,7 +168,8 @@ using Effect = std::variant<effect::Apply, effect::PanelEdit, effect::PostNotice
                             effect::SelectNode, effect::MarqueeSelect, effect::SetFrame, effect::SetView,
                             effect::ShiftViews, effect::ViewFitted, effect::RunAction, effect::SelectFrames,
                             effect::SelectLayer, effect::StopPlayback, effect::ScrubPreview, effect::EditPrefs,
-                            effect::SetLayerRename, effect::AddLayer>;
+                            effect::SetLayerRename, effect::AddLayer, effect::EnterSymbol, effect::RelinkAsset,
+                            effect::SetToolOptions, effect::AddRecovered, effect::DiscardRecovery>;
 
 class Outbox {
  public:
@@ -188,6 +217,13 @@ class Outbox {
   void set_layer_rename(std::optional<std::pair<core::LayerId, std::string>> rename) {
     effects_.emplace_back(effect::SetLayerRename{std::move(rename)});
   }
+  void enter_symbol(core::SymbolId symbol) { effects_.emplace_back(effect::EnterSymbol{symbol}); }
+  void relink_asset(core::AssetId asset) { effects_.emplace_back(effect::RelinkAsset{asset}); }
+  void add_recovered(effect::AddRecovered added) { effects_.emplace_back(std::move(added)); }
+  void discard_recovery(std::filesystem::path archive, std::filesystem::path meta) {
+    effects_.emplace_back(effect::DiscardRecovery{std::move(archive), std::move(meta)});
+  }
+  void set_tool_options(const ToolOptions& options) { effects_.emplace_back(effect::SetToolOptions{options}); }
 
   bool empty() const { return effects_.empty(); }
   // The effects in posting order; the outbox is empty afterwards.

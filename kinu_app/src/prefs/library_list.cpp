@@ -6,6 +6,8 @@
 
 #include <compare>
 
+#include "text.hpp"
+
 namespace kinu::app {
 
 namespace {
@@ -65,6 +67,29 @@ bool classic_library_item_less(const ClassicLibrarySort& sort, const ClassicLibr
   }
   if (sort.descending) result = 0 <=> result;
   return result < 0;
+}
+
+std::vector<std::string> folder_path_parts(std::string_view path) {
+  std::vector<std::string> parts;
+  std::size_t at = 0;
+  while (at <= path.size()) {
+    std::size_t end = path.find('/', at);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view part = core::trim_white_space(path.substr(at, end - at));
+    if (!part.empty()) parts.emplace_back(part);
+    at = end + 1;
+  }
+  return parts;
+}
+
+std::vector<std::string> library_subfolders(const std::set<std::string>& folders, std::string_view folder) {
+  std::vector<std::string> inside;
+  for (const std::string& path : folders) {
+    const std::size_t slash = path.rfind('/');
+    const std::string_view parent = slash == std::string::npos ? std::string_view{} : std::string_view(path).substr(0, slash);
+    if (parent == folder) inside.push_back(path);
+  }
+  return inside;
 }
 
 }  // namespace kinu::app

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <set>
 #include <string_view>
+#include <vector>
 
 namespace kinu::app {
 
@@ -24,6 +26,13 @@ struct LibraryEntry {
 bool library_item_matches(std::string_view lowered_search, const LibraryEntry& entry);
 // By lower-cased folder, then lower-cased name: the top level first, letter case ignored.
 bool library_item_less(const LibraryEntry& a, const LibraryEntry& b);
+
+// The parts of a folder path: split at "/", each trimmed of white space, empty parts dropped
+// (joined with "/" again, they are the stored form of the path).
+std::vector<std::string> folder_path_parts(std::string_view path);
+// The folders of the ascending set directly inside `folder` (the empty text: the top level),
+// in ascending order; a folder's parent is its text before its last "/".
+std::vector<std::string> library_subfolders(const std::set<std::string>& folders, std::string_view folder);
 
 // One item row of the Classic library list, as far as its order reads it.
 struct ClassicLibraryEntry {

@@ -1,0 +1,273 @@
+// The Modern library panel, its row menu and the library item actions.
+#include "panels/library.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "app/classic/look.hpp"
+#include "app/classic/menus.hpp"
+#include "app/classic/text_fields.hpp"
+#include "doc/import_flow.hpp"
+#include "eval.hpp"
+#include "prefs/library_list.hpp"
+#include "panels/rows.hpp"
+#include "panels/values.hpp"
+#include "ui/painter.hpp"
+#include "ui/style.hpp"
+#include "widgets/access.hpp"
+#include "widgets/layout.hpp"
+
+namespace kinu::app::panels {
+namespace {
+
+constexpr float search_width = 150.0f;
+constexpr float search_hint_inset = 6.0f;
+constexpr std::size_t digest_shown_chars = 12;
+
+std::optional<LibraryMessage> apply_checked(const FeatureContext& fc, core::Command command) {
+  // Tried on a copy first, so that the caller learns whether it will apply (a delete clears the
+  // selection only then); the shell then applies the same command to the same document.
+  core::Document trial = *fc.document();
+  if (auto done = trial.apply(command); !done) {
+    return LibraryMessage{command.label() + ": " + done.error().display(), NoticeLevel::Error};
+  }
+  fc.out.apply(std::move(command));
+  return std::nullopt;
+}
+
+core::Pt stage_centre(const core::Document& doc) { return {doc.stage.width / 2.0, doc.stage.height / 2.0}; }
+
+std::optional<LibraryMessage> place_symbol(const FeatureContext& fc, core::SymbolId id) {
+  const DocSession& s = *fc.session;
+  if (!s.active_layer_id) return LibraryMessage{std::string(select_drawing_layer_text), NoticeLevel::Warn};
+  // Inside a symbol the instance goes to the symbol's registration point.
+  const core::Pt at = s.edit_context.is_root() ? stage_centre(*fc.document()) : core::Pt{0, 0};
+  fc.out.apply(core::Command::PlaceInstance{s.edit_context, *s.active_layer_id, s.current_frame, id, at});
+  return std::nullopt;
+}
+
+std::optional<LibraryMessage> place_asset(const FeatureContext& fc, core::AssetId id) {
+  const DocSession& s = *fc.session;
+  const core::Document& doc = *fc.document();
+  const auto asset = doc.asset(id);
+  if (!asset || !std::holds_alternative<core::AssetKind::Audio>((*asset)->kind.type)) {
+    if (!s.active_layer_id) return LibraryMessage{std::string(select_drawing_layer_text), NoticeLevel::Warn};
+    fc.out.apply(core::Command::PlaceBitmap{s.edit_context, *s.active_layer_id, s.current_frame, id, stage_centre(doc)});
+    return std::nullopt;
+  }
+  // Clips always go to the main timeline's first audio layer, made when there is none.
+  std::optional<core::LayerId> layer = first_audio_layer(doc.root.layers);
+  if (!layer) {
+    const core::LayerId made{doc.next_id};
+    if (auto refused = apply_checked(fc, core::Command::LayerCreate{core::TimelineRef::root(), "Audio", core::LayerKind::Audio,
+                                                                   std::nullopt})) {
+      return refused;
+    }
+    layer = made;
+  }
+  const std::uint64_t start = s.edit_context.is_root() ? sound_start_sample(s.current_frame, doc.stage.fps) : 0;
+  fc.out.apply(core::Command::AudioPlaceClip{*layer, id, start});
+  return std::nullopt;
+}
+
+std::string frames_text(const core::SymbolDef& symbol) { return std::to_string(core::symbol_length(symbol)) + " frame(s)"; }
+
+void library_item_menu(ui::Context& ctx, const LibraryRow& row, std::optional<std::pair<LibraryItem, std::string>>& pending) {
+  const bool symbol = row.item.kind == LibraryItemKind::Symbol;
+  struct Entry {
+    std::string_view label;
+    std::string_view word;
+    bool shown;
+  };
+  const Entry entries[] = {
+      {"Place on stage / audio layer", "place", !symbol},
+      {"Place on stage", "place", symbol},
+      {"Relink\u2026", "relink", !symbol},
+      {"Edit", "edit", symbol},
+      {"Duplicate", "duplicate", symbol},
+      {"Toggle Graphic / Movie clip", "kind", symbol},
+      {"Delete", "delete", true},
+  };
+  for (const Entry& e : entries) {
+    if (!e.shown) continue;
+    const ui::Response r = classic::menu_row(ctx, classic::MenuRow{{}, e.label, std::nullopt});
+    widgets::widget_info_button_text(ctx, r, e.label);
+    if (r.clicked || classic::primary_released_over(ctx, r)) {
+      pending = std::pair{row.item, std::string(e.word)};
+      widgets::close_current_popup();
+    }
+  }
+}
+
+void report(const FeatureContext& fc, std::optional<LibraryMessage> message) {
+  if (message) fc.out.notice(message->second, std::move(message->first));
+}
+
+void library_toolbar(const FeatureContext& fc, LibraryState& state) {
+  ui::Context& ctx = fc.ui;
+  const ui::Response search = classic::text_field_frame(ctx, state.search, search_width, 20.0f, ui::make_id("library_search"));
+  widgets::set_accessible_label(ctx, search, "Search library");
+  if (state.search.empty() && !search.has_focus) {
+    const ui::Style& style = ctx.style();
+    ui::Painter::current(ctx).text({search.rect.min.x + search_hint_inset, search.rect.center().y}, ui::Align2::left_center(),
+                                   "Search library", style.text_style(ui::TextStyle::Body), style.visuals.weak_text_color());
+  }
+  widgets::same_line();
+  if (button(ctx, "New symbol").clicked) fc.out.run_action(MenuCommand(ActionId::NewSymbol));
+  widgets::same_line();
+  if (button(ctx, "Import\u2026").clicked) fc.out.run_action(MenuCommand(ActionId::ImportToLibrary));
+}
+
+void library_details(const FeatureContext& fc, LibraryState& state) {
+  ui::Context& ctx = fc.ui;
+  const LibraryItem item = *state.selection;
+  const std::vector<std::string> lines = library_detail_lines(*fc.document(), item);
+  if (lines.empty()) return;  // the item is not in this document
+  for (const std::string& line : lines) label(ctx, line);
+  if (button(ctx, "Place").clicked) report(fc, library_item_actions(fc, state, item, "place"));
+  if (item.kind == LibraryItemKind::Symbol) {
+    widgets::same_line();
+    if (button(ctx, "Edit").clicked) report(fc, library_item_actions(fc, state, item, "edit"));
+  }
+}
+
+}  // namespace
+
+std::string symbol_info_text(const core::SymbolDef& symbol) {
+  return symbol.kind == core::SymbolKind::MovieClip ? "Movie clip symbol" : "Graphic symbol";
+}
+
+std::string asset_info_text(const core::Asset& asset) {
+  std::string text;
+  if (const auto* b = std::get_if<core::AssetKind::Bitmap>(&asset.kind.type)) {
+    text = "\U0001F5BC " + std::to_string(b->width) + "\u00d7" + std::to_string(b->height);
+  } else {
+    const auto& a = std::get<core::AssetKind::Audio>(asset.kind.type);
+    const double secs = static_cast<double>(a.frames) / static_cast<double>(a.sample_rate == 0 ? 1 : a.sample_rate);
+    text = "\U0001F50A " + fixed_text(secs, 1) + "s " + std::to_string(a.channels) + "ch " + std::to_string(a.sample_rate) +
+           " Hz";
+  }
+  if (!asset.content) text = "\u26A0 missing \u00b7 " + text;
+  return text;
+}
+
+std::vector<LibraryRow> library_rows(const core::Document& doc, std::string_view search) {
+  std::vector<LibraryRow> rows;
+  for (const auto& [id, symbol] : doc.symbols) {
+    rows.push_back({{LibraryItemKind::Symbol, id.value}, symbol->folder, symbol->name, symbol_info_text(*symbol)});
+  }
+  for (const auto& [id, asset] : doc.assets) {
+    rows.push_back({{LibraryItemKind::Asset, id.value}, asset->folder, asset->name, asset_info_text(*asset)});
+  }
+  const std::string query = lowercase_text(search);
+  std::erase_if(rows, [&](const LibraryRow& r) { return !library_item_matches(query, LibraryEntry{r.folder, r.name}); });
+  std::stable_sort(rows.begin(), rows.end(), [](const LibraryRow& a, const LibraryRow& b) {
+    return library_item_less(LibraryEntry{a.folder, a.name}, LibraryEntry{b.folder, b.name});
+  });
+  return rows;
+}
+
+std::string_view library_empty_text(const core::Document& doc) {
+  if (doc.symbols.empty() && doc.assets.empty()) {
+    return "Empty. Select artwork and press F8 to make a symbol, or import media.";
+  }
+  return "No matches.";
+}
+
+std::string library_row_text(const LibraryRow& row) {
+  return (row.folder.empty() ? "" : "    ") + row.name + "   " + row.info;
+}
+
+std::vector<std::string> library_detail_lines(const core::Document& doc, const LibraryItem& item) {
+  std::vector<std::string> lines;
+  if (item.kind == LibraryItemKind::Asset) {
+    const auto asset = doc.asset(core::AssetId{item.id});
+    if (!asset) return lines;
+    const core::Asset& a = **asset;
+    lines.push_back(a.name + " \u00b7 from '" + a.source_name + "'");
+    lines.push_back("SHA-256 " + a.sha256.substr(0, digest_shown_chars) + "\u2026");
+    lines.push_back("Used " + std::to_string(core::count_asset_uses(doc, a.id)) + "\u00d7");
+    return lines;
+  }
+  const auto symbol = doc.symbol(core::SymbolId{item.id});
+  if (!symbol) return lines;
+  const core::SymbolDef& s = **symbol;
+  lines.push_back(s.name + " \u00b7 " + frames_text(s) + " \u00b7 used " +
+                  std::to_string(core::symbol_use_sites(doc, s.id).size()) + "\u00d7");
+  if (const auto bounds = core::timeline_bounds_at(doc, s.id, 0)) {
+    lines.push_back("Bounds " + fixed_text(bounds->x1 - bounds->x0, 0) + " \u00d7 " + fixed_text(bounds->y1 - bounds->y0, 0));
+  }
+  return lines;
+}
+
+std::optional<LibraryMessage> library_item_actions(const FeatureContext& fc, LibraryState& state, LibraryItem item,
+                                                   std::string_view word) {
+  if (fc.session == nullptr) return std::nullopt;
+  const core::Document& doc = *fc.document();
+  if (item.kind == LibraryItemKind::Symbol) {
+    const core::SymbolId id{item.id};
+    if (word == "edit" || word == "edit_or_place") {
+      fc.out.enter_symbol(id);
+      return std::nullopt;
+    }
+    if (word == "kind") {
+      const auto symbol = doc.symbol(id);
+      if (!symbol) return std::nullopt;
+      const auto other = (*symbol)->kind == core::SymbolKind::Graphic ? core::SymbolKind::MovieClip : core::SymbolKind::Graphic;
+      return apply_checked(fc, core::Command::SymbolSetKind{id, other});
+    }
+    if (word == "place") return place_symbol(fc, id);
+    if (word == "duplicate") return apply_checked(fc, core::Command::SymbolDuplicate{id, std::nullopt});
+    if (word == "delete") {
+      auto refused = apply_checked(fc, core::Command::SymbolDelete{id});
+      if (!refused) state.selection.reset();
+      return refused;
+    }
+    return std::nullopt;
+  }
+  const core::AssetId id{item.id};
+  if (word == "place" || word == "edit_or_place") return place_asset(fc, id);
+  if (word == "relink") {
+    fc.out.relink_asset(id);
+    return std::nullopt;
+  }
+  if (word == "delete") {
+    auto refused = apply_checked(fc, core::Command::AssetDelete{id});
+    if (!refused) state.selection.reset();
+    return refused;
+  }
+  return std::nullopt;
+}
+
+void library_panel(const FeatureContext& fc, LibraryState& state) {
+  if (fc.session == nullptr) return;
+  ui::Context& ctx = fc.ui;
+  library_toolbar(fc, state);
+  const core::Document doc = *fc.document();
+  const std::vector<LibraryRow> rows = library_rows(doc, state.search);
+  std::optional<std::pair<LibraryItem, std::string>> pending;
+  if (rows.empty()) wrapped_label(ctx, library_empty_text(doc));
+  const std::string* folder_before = nullptr;
+  for (const LibraryRow& row : rows) {
+    if (!row.folder.empty() && (folder_before == nullptr || *folder_before != row.folder)) {
+      label(ctx, "\U0001F4C1 " + row.folder, LabelTone::Strong);
+    }
+    folder_before = &row.folder;
+    const ui::Id id = ui::make_id("library_row", static_cast<std::uint64_t>(row.item.kind)).with(row.item.id);
+    const ui::Response r = selectable(ctx, id, library_row_text(row), state.selection == row.item);
+    if (r.clicked) state.selection = row.item;
+    if (r.double_clicked) pending = std::pair{row.item, std::string("edit_or_place")};
+    if (widgets::begin_context_menu(r)) {
+      library_item_menu(ctx, row, pending);
+      widgets::end_popup();
+    }
+  }
+  if (state.selection) {
+    separator(ctx);
+    library_details(fc, state);
+  }
+  if (pending) report(fc, library_item_actions(fc, state, pending->first, pending->second));
+}
+
+}  // namespace kinu::app::panels

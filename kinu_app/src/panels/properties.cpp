@@ -1,0 +1,228 @@
+// The properties panel: its four parts in order, and the rows of a symbol instance and a bitmap.
+#include "panels/properties.hpp"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "panels/rows.hpp"
+#include "widgets/hover.hpp"
+#include "widgets/layout.hpp"
+#include "widgets/ui_state.hpp"
+
+namespace kinu::app::panels {
+namespace {
+
+constexpr ui::Color missing_red = ui::Color::from_rgb(230, 80, 80);
+constexpr float row_label_width = 80.0f;
+constexpr float name_field_width = 140.0f;
+constexpr double max_first_frame = 4294967296.0;
+
+// A caption in a column of its own, so that the fields after it line up.
+void row_caption(ui::Context& ctx, std::string_view text) {
+  const ui::Vec2 at = widgets::cursor_screen_pos();
+  label(ctx, text);
+  widgets::same_line();
+  widgets::set_cursor_screen_pos({at.x + row_label_width, at.y});
+}
+
+// The X/Y, W %/H % and Rot/Skew rows over a transform; `sky` passes through.
+bool transform_grid(ui::Context& ctx, core::Xform& xform) {
+  widgets::IdScope scope(ui::make_id("xform"));
+  double sx = xform.sx * 100.0;
+  double sy = xform.sy * 100.0;
+  const auto field = [&](std::string_view name, double& value, std::string_view suffix) {
+    label(ctx, name);
+    widgets::same_line();
+    return number_field(ctx, name, value, 1.0, -1e9, 1e9, suffix, field_width).changed;
+  };
+  bool changed = field("X", xform.x, "");
+  widgets::same_line();
+  changed |= field("Y", xform.y, "");
+  // The scales go back only when edited, so that the percent round trip never moves them.
+  const bool sx_changed = field("W %", sx, "");
+  widgets::same_line();
+  const bool sy_changed = field("H %", sy, "");
+  if (sx_changed) xform.sx = sx / 100.0;
+  if (sy_changed) xform.sy = sy / 100.0;
+  changed |= sx_changed || sy_changed;
+  changed |= field("Rot", xform.rot, "\u00b0");
+  widgets::same_line();
+  changed |= field("Skew", xform.skx, "\u00b0");
+  return changed;
+}
+
+bool alpha_row(ui::Context& ctx, double& alpha_percent) {
+  row_caption(ctx, "Alpha");
+  return number_field(ctx, "Alpha", alpha_percent, 1.0, -1e9, 1e9, " %", field_width).changed;
+}
+
+void instance_rows(const FeatureContext& fc, const EditPlace& at, const core::SymbolInstance& inst) {
+  ui::Context& ctx = fc.ui;
+  const core::Document& doc = *fc.document();
+  widgets::IdScope scope(ui::make_id("instance").with(inst.id.value));
+  const auto found = doc.symbol(inst.symbol);
+  const core::SymbolDef* symbol = found ? *found : nullptr;
+  const std::uint32_t frames = symbol ? core::symbol_length(*symbol) : 1;
+  if (symbol) {
+    label(ctx, symbol_line(*symbol));
+  } else {
+    coloured_label(ctx, "Missing symbol!", missing_red);
+  }
+  InstanceValues v = instance_values(inst);
+  v.changed |= transform_grid(ctx, v.xform);
+  v.changed |= alpha_row(ctx, v.alpha_percent);
+
+  row_caption(ctx, "Tint");
+  if (colour_edit_button(ctx, ui::make_id("tint_colour"), v.tint)) v.tint_changed = true;
+  widgets::same_line();
+  if (number_field(ctx, "Tint amount", v.tint_percent, 1.0, 0, 100, " %", field_width).changed) v.tint_changed = true;
+  widgets::same_line();
+  const ui::Response reset = button(ctx, "Reset");
+  widgets::hover_text(ctx, reset, "Remove tint/brightness, keep alpha");
+  if (reset.clicked) {
+    v.tint_percent = 0;
+    v.tint_changed = true;
+  }
+  v.changed |= v.tint_changed;
+
+  if (symbol == nullptr || symbol->kind == core::SymbolKind::MovieClip) {
+    label(ctx, "Movie clips play their own timeline independently.");
+  } else {
+    row_caption(ctx, "Looping");
+    const auto mode = choice_box(ctx, ui::make_id("loop"), "Looping", loop_mode_names,
+                                 static_cast<std::size_t>(v.loop_mode), combo_width);
+    if (mode) {
+      v.loop_mode = static_cast<core::LoopMode>(*mode);
+      v.changed = true;
+    }
+    row_caption(ctx, "First frame");
+    v.changed |= number_field(ctx, "First frame", v.first_frame, 1.0, 1, std::min<double>(frames, max_first_frame), "",
+                              field_width, true)
+                     .changed;
+    const std::vector<core::FrameLabel> labels = core::frame_labels(*symbol);
+    if (!labels.empty()) {
+      row_caption(ctx, "Pose");
+      for (std::size_t i = 0; i < labels.size(); ++i) {
+        if (i > 0) widgets::same_line();
+        widgets::IdScope pose(ui::make_id("pose", i));
+        const ui::Response r = button(ctx, labels[i].label);
+        widgets::hover_text_owned(ctx, r, "Show frame " + std::to_string(std::uint64_t{labels[i].frame} + 1) + " ('" +
+                                              labels[i].label + "')");
+        if (r.clicked) {
+          v.loop_mode = core::LoopMode::SingleFrame;
+          v.first_frame = static_cast<double>(labels[i].frame) + 1.0;
+          v.changed = true;
+        }
+      }
+    }
+  }
+
+  row_caption(ctx, "Instance name");
+  if (auto typed = commit_text_field(ctx, ui::make_id("instance_name"), "Instance name", inst.name, name_field_width)) {
+    v.name = std::move(*typed);
+    v.changed = true;
+  }
+
+  row_caption(ctx, "Swap");
+  std::vector<core::SymbolId> ids;
+  std::vector<std::string> names;
+  std::size_t current = doc.symbols.size();
+  for (const auto& [id, s] : doc.symbols) {
+    if (id == inst.symbol) current = ids.size();
+    ids.push_back(id);
+    names.push_back(s->name);
+  }
+  const std::vector<std::string_view> name_views(names.begin(), names.end());
+  if (const auto chosen = choice_box(ctx, ui::make_id("swap"), "Swap", name_views, current, combo_width)) v.swap = ids[*chosen];
+
+  if (button(ctx, "Edit Symbol").clicked) {
+    // Entering the symbol replaces every other edit of this frame.
+    fc.out.enter_symbol(inst.symbol);
+    return;
+  }
+  if (v.changed || v.swap) fc.out.panel_edit(instance_set_command(at, inst, v), "inst_" + std::to_string(inst.id.value));
+}
+
+void bitmap_rows(const FeatureContext& fc, const EditPlace& at, const core::BitmapElement& bitmap) {
+  ui::Context& ctx = fc.ui;
+  widgets::IdScope scope(ui::make_id("bitmap").with(bitmap.id.value));
+  core::Xform xform = bitmap.xform;
+  double alpha = static_cast<double>(bitmap.color.mul[3]) * 100.0;
+  bool changed = transform_grid(ctx, xform);
+  changed |= alpha_row(ctx, alpha);
+  if (const auto asset = fc.document()->asset(bitmap.asset)) label(ctx, image_line(**asset));
+  if (changed) {
+    fc.out.panel_edit(bitmap_replace_command(at, bitmap, xform, alpha), "bitmap_props_" + std::to_string(bitmap.id.value));
+  }
+}
+
+void selection_part(const FeatureContext& fc, const core::Layer& layer, const EditPlace& at, const core::ElementList& targets) {
+  ui::Context& ctx = fc.ui;
+  label(ctx, selection_header(targets, layer.name), LabelTone::Strong);
+  const core::Element& first = *targets.front();
+  if (const auto* shape = std::get_if<core::VectorPath>(&first.type)) {
+    stroke_fill_section(fc, at, targets, *shape);
+  } else if (const auto* inst = std::get_if<core::SymbolInstance>(&first.type)) {
+    instance_rows(fc, at, *inst);
+  } else if (const auto* bitmap = std::get_if<core::BitmapElement>(&first.type)) {
+    bitmap_rows(fc, at, *bitmap);
+  } else {
+    label(ctx, "Painted pixels (paint layer).");
+  }
+  blend_section(fc, at, targets);
+  separator(ctx);
+}
+
+void layer_part(const FeatureContext& fc, const core::Layer& layer) {
+  ui::Context& ctx = fc.ui;
+  const DocSession& s = *fc.session;
+  if (layer.kind == core::LayerKind::Audio || layer.kind == core::LayerKind::Folder) {
+    audio_layer_section(fc, layer);
+    return;
+  }
+  const auto key = layer.keyframe_at(s.current_frame);
+  if (!key) {
+    label(ctx, no_keyframe_line(layer.name, s.current_frame));
+    return;
+  }
+  label(ctx, keyframe_line(key->frame, layer.name), LabelTone::Strong);
+  row_caption(ctx, "Label");
+  const ui::Id label_id = ui::make_id("key_label").with(layer.id.value).with(key->frame);
+  if (auto typed = commit_text_field(ctx, label_id, "Label", key->key->label, name_field_width)) {
+    fc.out.apply(core::Command::SetLabel{s.edit_context, layer.id, key->frame, std::move(*typed)});
+  }
+  const bool camera = layer.kind == core::LayerKind::Camera;
+  if (camera) camera_section(fc, layer.id, key->frame);
+  tween_section(fc, s.edit_context, layer.id, key->frame, *key->key, layer.has_key_after(key->frame), camera);
+}
+
+void document_part(const FeatureContext& fc) {
+  ui::Context& ctx = fc.ui;
+  label(ctx, document_line(*fc.document()));
+  if (button(ctx, "Document Settings\u2026").clicked) fc.out.run_action(MenuCommand(ActionId::DocumentSettings));
+}
+
+}  // namespace
+
+void properties_panel(const FeatureContext& fc) {
+  if (fc.session == nullptr || widgets::is_classic_chrome_on(fc.ui)) return;
+  ui::Context& ctx = fc.ui;
+  const DocSession& s = *fc.session;
+  const core::Layer* layer = s.active_layer();
+  if (layer != nullptr) {
+    const bool auto_keyframe = fc.prefs != nullptr && fc.prefs->auto_keyframe;
+    const core::ElementList targets = panel_targets(s, auto_keyframe);
+    const EditPlace at{s.edit_context, layer->id, s.current_frame};
+    if (!targets.empty()) selection_part(fc, *layer, at, targets);
+    layer_part(fc, *layer);
+  }
+  separator(ctx);
+  const ToolKind tool = fc.tools != nullptr ? fc.tools->tool : ToolKind::Selection;
+  label(ctx, std::string(tool_display_name(tool)) + " options", LabelTone::Strong);
+  tool_options_section(fc);
+  separator(ctx);
+  document_part(fc);
+}
+
+}  // namespace kinu::app::panels

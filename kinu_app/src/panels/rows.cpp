@@ -1,0 +1,196 @@
+// The side panels' plain rows over the toolkit layer and the widget glue.
+#include "panels/rows.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "app/classic/choices.hpp"
+#include "app/classic/look.hpp"
+#include "app/classic/menus.hpp"
+#include "app/classic/number_fields.hpp"
+#include "app/classic/text_fields.hpp"
+#include "ui/painter.hpp"
+#include "ui/style.hpp"
+#include "widgets/access.hpp"
+#include "widgets/classic_kit.hpp"
+#include "widgets/colour_button.hpp"
+#include "widgets/drag_field.hpp"
+#include "widgets/hover.hpp"
+#include "widgets/layout.hpp"
+
+namespace kinu::app::panels {
+namespace {
+
+constexpr float text_row_height = 18.0f;
+constexpr float button_padding_x = 6.0f;
+constexpr float text_field_height = 20.0f;
+
+const ui::FontId& body_font(ui::Context& ctx) { return ctx.style().text_style(ui::TextStyle::Body); }
+
+ui::Color tone_colour(ui::Context& ctx, LabelTone tone) {
+  const ui::Visuals& v = ctx.style().visuals;
+  switch (tone) {
+    case LabelTone::Strong: return v.widgets.active.fg_stroke.color;
+    case LabelTone::Weak: return v.weak_text_color();
+    case LabelTone::Plain: break;
+  }
+  return v.text_color();
+}
+
+ui::Response text_row(ui::Context& ctx, std::string_view text, ui::Color colour) {
+  const ui::Painter measure = ui::Painter::current(ctx);
+  const ui::Vec2 size = measure.text_size(text, body_font(ctx));
+  const ui::Response r = ui::allocate_exact_size(ctx, {size.x, std::max(size.y, text_row_height)}, ui::Sense::hover());
+  ui::Painter::current(ctx).text({r.rect.min.x, r.rect.center().y}, ui::Align2::left_center(), text, body_font(ctx), colour);
+  widgets::widget_info_text_label(ctx, r, text);
+  return r;
+}
+
+// The words of `text` in lines no wider than `width`.
+std::vector<std::string> wrap_words(ui::Context& ctx, std::string_view text, float width) {
+  std::vector<std::string> lines;
+  std::string line;
+  const ui::Painter p = ui::Painter::current(ctx);
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view word = text.substr(at, end - at);
+    std::string longer = line.empty() ? std::string(word) : line + " " + std::string(word);
+    if (!line.empty() && p.text_size(longer, body_font(ctx)).x > width) {
+      lines.push_back(std::move(line));
+      line = std::string(word);
+    } else {
+      line = std::move(longer);
+    }
+    at = end + 1;
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+}  // namespace
+
+ui::Response label(ui::Context& ctx, std::string_view text, LabelTone tone) { return text_row(ctx, text, tone_colour(ctx, tone)); }
+
+ui::Response coloured_label(ui::Context& ctx, std::string_view text, ui::Color colour) { return text_row(ctx, text, colour); }
+
+void wrapped_label(ui::Context& ctx, std::string_view text) {
+  const float width = std::max(40.0f, widgets::available_size().x);
+  widgets::begin_group();
+  const ui::Color colour = tone_colour(ctx, LabelTone::Plain);
+  for (const std::string& line : wrap_words(ctx, text, width)) {
+    const ui::Vec2 size = ui::Painter::current(ctx).text_size(line, body_font(ctx));
+    const ui::Response r = ui::allocate_exact_size(ctx, {size.x, std::max(size.y, text_row_height)}, ui::Sense::hover());
+    ui::Painter::current(ctx).text({r.rect.min.x, r.rect.center().y}, ui::Align2::left_center(), line, body_font(ctx), colour);
+  }
+  const ui::ScreenRect all = widgets::end_group();
+  // The whole text is one label in the tree, whatever the lines it was cut into.
+  ui::Response whole = ui::interact(ctx, all, ui::make_id("wrapped_label", text), ui::Sense::hover());
+  widgets::widget_info_text_label(ctx, whole, text);
+}
+
+ui::Response button(ui::Context& ctx, std::string_view text, bool enabled) {
+  widgets::DisabledScope disabled(!enabled);
+  const ui::Style& style = ctx.style();
+  const ui::Vec2 size = ui::Painter::current(ctx).text_size(text, style.text_style(ui::TextStyle::Button));
+  const ui::Vec2 outer{std::max(size.x + 2 * button_padding_x, style.spacing.interact_size.x * 0.5f),
+                       std::max(size.y, style.spacing.interact_size.y)};
+  const ui::Response r = ui::allocate_exact_size(ctx, outer, ui::Sense::clicks());
+  const ui::WidgetsVisuals& w = style.visuals.widgets;
+  const ui::WidgetVisuals& look = r.pointer_down_on ? w.active : r.hovered ? w.hovered : w.inactive;
+  const ui::Painter painter = ui::Painter::current(ctx);
+  painter.rect(r.rect, ui::Rounding::from_points(look.rounding), look.weak_bg_fill, look.bg_stroke);
+  painter.text(r.rect.center(), ui::Align2::center_center(), text, style.text_style(ui::TextStyle::Button),
+               look.fg_stroke.color);
+  widgets::widget_info_menu_item(ctx, r, text, enabled && ui::scope_enabled());
+  return r;
+}
+
+ui::Response selectable(ui::Context& ctx, ui::Id id, std::string_view text, bool selected) {
+  const ui::Style& style = ctx.style();
+  const float height = std::max(text_row_height, style.spacing.interact_size.y);
+  const ui::Response r =
+      ui::allocate_exact_size(ctx, {std::max(1.0f, widgets::available_size().x), height}, ui::Sense::clicks(), id);
+  const ui::Painter painter = ui::Painter::current(ctx);
+  const ui::WidgetsVisuals& w = style.visuals.widgets;
+  if (selected) {
+    painter.rect_filled(r.rect, ui::Rounding::same(2), style.visuals.selection.bg_fill);
+  } else if (r.hovered) {
+    painter.rect_filled(r.rect, ui::Rounding::same(2), w.hovered.weak_bg_fill);
+  }
+  const ui::Color colour = selected ? style.visuals.selection.stroke.color : w.inactive.fg_stroke.color;
+  painter.with_clip_rect(r.rect).text({r.rect.min.x + 2, r.rect.center().y}, ui::Align2::left_center(), text,
+                                      body_font(ctx), colour);
+  widgets::widget_info_with_role(ctx, r, ui::Role::Button, text, selected);
+  return r;
+}
+
+ui::Response checkbox(ui::Context& ctx, bool& value, std::string_view text) { return widgets::classic_checkbox(ctx, value, text); }
+
+std::optional<std::size_t> choice_box(ui::Context& ctx, ui::Id id, std::string_view name,
+                                      std::span<const std::string_view> options, std::size_t current, float width,
+                                      const ChoiceHover& hover) {
+  std::optional<std::size_t> chosen;
+  const std::string shown = current < options.size() ? std::string(options[current]) : std::string();
+  if (hover.disabled_reason) {
+    // Its list, should it still be open, closes inside the same disabled scope.
+    widgets::DisabledScope disabled(true);
+    const widgets::ComboResponse combo = widgets::begin_combo(ctx, id, shown, width, classic::classic_combo_box(ctx, {}));
+    widgets::set_accessible_label(ctx, combo.button, name);
+    widgets::disabled_hover_text(ctx, combo.button, *hover.disabled_reason);
+    if (combo.open) {
+      widgets::close_current_popup();
+      widgets::end_combo(ctx);
+    }
+    return chosen;
+  }
+  const widgets::ComboResponse combo = widgets::begin_combo(ctx, id, shown, width, classic::classic_combo_box(ctx, {}));
+  widgets::set_accessible_label(ctx, combo.button, name);
+  if (!hover.hover.empty()) widgets::hover_text(ctx, combo.button, hover.hover);
+  if (!combo.open) return chosen;
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    const ui::Response r = widgets::labelled_row(ctx, true, i == current, options[i]);
+    widgets::widget_info_with_role(ctx, r, ui::Role::Button, options[i], i == current);
+    if (r.clicked) {
+      chosen = i;
+      widgets::close_current_popup();
+    }
+  }
+  widgets::end_combo(ctx);
+  return chosen;
+}
+
+ui::Response number_field(ui::Context& ctx, std::string_view name, double& value, double speed, double min, double max,
+                          std::string_view suffix, float width, bool whole) {
+  ui::DragValue field = widgets::drag_value_suffixed(value, speed, suffix);
+  field.range(min, max);
+  if (whole) field.max_decimals = 0;
+  const ui::Response r = classic::classic_drag_value(ctx, std::move(field), true, width);
+  widgets::set_accessible_label(ctx, r, name);
+  return r;
+}
+
+std::optional<std::string> commit_text_field(ui::Context& ctx, ui::Id id, std::string_view name, std::string_view stored,
+                                             float width) {
+  const ui::Id buffer_id = id.with("typed");
+  const std::optional<std::string> typed = ctx.memory().get<std::string>(buffer_id);
+  std::string text = typed ? *typed : std::string(stored);
+  const ui::Response r = classic::text_field_frame(ctx, text, width, text_field_height, id);
+  widgets::set_accessible_label(ctx, r, name);
+  if (r.has_focus) {
+    ctx.memory().insert(buffer_id, text);
+    return std::nullopt;
+  }
+  ctx.memory().remove<std::string>(buffer_id);
+  if (r.lost_focus && typed && text != stored) return text;
+  return std::nullopt;
+}
+
+void separator(ui::Context& ctx) { classic::classic_separator(ctx); }
+
+bool colour_edit_button(ui::Context& ctx, ui::Id id, core::Rgba8& colour) {
+  return widgets::toolkit_colour_button(ctx, id, colour).changed;
+}
+
+}  // namespace kinu::app::panels

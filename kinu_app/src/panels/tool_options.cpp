@@ -1,0 +1,210 @@
+// The current tool's options in the properties panel: the tool preferences, edited on a copy
+// that goes to the shell when a control changed it.
+#include <charconv>
+#include <string>
+#include <type_traits>
+
+#include "panels/properties.hpp"
+#include "panels/rows.hpp"
+#include "tools/tool_texts.hpp"
+#include "widgets/access.hpp"
+#include "widgets/drag_field.hpp"
+#include "widgets/hover.hpp"
+#include "widgets/layout.hpp"
+#include "widgets/ui_state.hpp"
+
+namespace kinu::app::panels {
+namespace {
+
+constexpr float options_combo_width = 160.0f;
+
+double float_as_decimal(float value) {
+  char text[32];
+  const auto written = std::to_chars(text, text + sizeof text, value);
+  double out = value;
+  std::from_chars(text, written.ptr, out);
+  return out;
+}
+
+struct Options {
+  ui::Context& ctx;
+  ToolOptions prefs;  // the copy the controls edit
+  bool classic = false;
+  bool changed = false;
+
+  template <class T>
+  void slider(std::string_view name, T& value, T min, T max, bool logarithmic) {
+    label(ctx, name);
+    ui::Response r;
+    if constexpr (std::is_same_v<T, float>) {
+      // A stored float slides as the short decimal it reads as (0.3, not 0.30000001192…).
+      double shown = float_as_decimal(value);
+      r = widgets::slider_body(ctx, shown, static_cast<double>(min), static_cast<double>(max), logarithmic);
+      if (r.changed) value = static_cast<float>(shown);
+    } else {
+      r = widgets::slider_body(ctx, value, min, max, logarithmic);
+    }
+    widgets::set_accessible_label(ctx, r, name);
+    changed |= r.changed;
+  }
+  ui::Response check(bool& value, std::string_view name) {
+    const ui::Response r = checkbox(ctx, value, name);
+    changed |= r.changed;
+    return r;
+  }
+  template <std::size_t N>
+  void choice(std::string_view name, const std::array<std::string_view, N>& options, std::size_t& current) {
+    label(ctx, name);
+    widgets::same_line();
+    if (const auto chosen = choice_box(ctx, ui::make_id("tool_choice", name), name, options, current, options_combo_width)) {
+      if (*chosen != current) {
+        current = *chosen;
+        changed = true;
+      }
+    }
+  }
+  void text(std::string_view words) {
+    if (!classic) wrapped_label(ctx, words);
+  }
+};
+
+void shape_tool(Options& o, ToolKind tool) {
+  o.slider("Stroke width", o.prefs.shape_stroke_width, 0.1, 100.0, true);
+  if (!o.classic) {
+    o.check(o.prefs.shape_use_stroke, "Stroke");
+    if (tool != ToolKind::Line) {
+      o.check(o.prefs.shape_use_fill, "Fill");
+      widgets::hover_text(o.ctx, o.check(o.prefs.object_drawing, "Object drawing"),
+                          "On: stroke and fill stay one object. Off: the fill and the outline are separate objects that "
+                          "can be selected and edited on their own.");
+    }
+  }
+  if (tool != ToolKind::Polygon) return;
+  o.slider("Sides", o.prefs.polygon_sides, 3u, 32u, false);
+  o.check(o.prefs.polygon_star, "Star");
+  if (o.prefs.polygon_star) o.slider("Inner radius", o.prefs.star_ratio, 0.1, 0.95, false);
+}
+
+void pen_tool(Options& o) {
+  o.slider("Stroke width", o.prefs.shape_stroke_width, 0.1, 100.0, true);
+  if (o.classic) return;
+  o.check(o.prefs.shape_use_stroke, "Stroke");
+  o.check(o.prefs.shape_use_fill, "Fill closed paths");
+  widgets::hover_text(o.ctx, o.check(o.prefs.object_drawing, "Object drawing"),
+                      "On: a closed path's stroke and fill stay one object. Off: fill and outline are separate objects.");
+  o.text("Shared with the shape tools. Open paths are never filled and always keep a stroke, so they stay visible.");
+  o.text(tool_description(ToolKind::Pen));
+}
+
+void brush_tool(Options& o, bool paint_layer) {
+  if (paint_layer) {
+    core::RasterBrush& b = o.prefs.raster_brush;
+    o.slider("Size", b.size, 1.0, 400.0, true);
+    o.slider("Hardness", b.hardness, 0.0f, 1.0f, false);
+    o.slider("Flow", b.flow, 0.01f, 1.0f, false);
+    o.slider("Opacity", b.opacity, 0.01f, 1.0f, false);
+    o.check(b.pressure_size, "Pressure controls size");
+    o.check(b.pressure_flow, "Pressure controls flow");
+    return;
+  }
+  static constexpr std::array<std::string_view, 2> draw_as{"Lines (Paint Brush)", "Fills (Classic Brush)"};
+  std::size_t as = o.prefs.brush_as_fill ? 1 : 0;
+  o.choice("Draw as", draw_as, as);
+  o.prefs.brush_as_fill = as == 1;
+  if (!o.classic && o.prefs.brush_as_fill) {
+    widgets::hover_text(o.ctx, o.check(o.prefs.object_drawing, "Object drawing"),
+                        "Off: a mark covers the lines and fills under it and joins the fills of its colour that it "
+                        "touches. On: each mark is its own object.");
+  }
+  core::BrushSettings& b = o.prefs.brush;
+  o.slider("Size", b.size, 0.5, 200.0, true);
+  o.slider("Smoothing", b.smoothing, 0.0f, 1.0f, false);
+  o.check(b.use_pressure, "Pressure controls width");
+  o.slider("Min width", b.min_width, 0.0f, 1.0f, false);
+  o.slider("Pressure curve", b.pressure_gamma, 0.2f, 4.0f, false);
+  o.slider("Taper start", b.taper_start, 0.0f, 0.5f, false);
+  o.slider("Taper end", b.taper_end, 0.0f, 0.5f, false);
+  o.text(o.prefs.brush_as_fill ? "Color: the Fill color in the tool palette." : "Color: the Stroke color in the tool palette.");
+}
+
+void eraser_tool(Options& o, bool paint_layer) {
+  o.slider("Size", o.prefs.eraser_size, 1.0, 400.0, true);
+  if (o.classic) return;
+  if (paint_layer) {
+    o.text("Erases pixels on this paint layer.");
+    return;
+  }
+  static constexpr std::array<std::string_view, 4> modes{"Erase normal", "Erase fills", "Erase lines", "Whole objects"};
+  static constexpr std::array<std::string_view, 4> explained{
+      "Removes the part of the lines and fills it passes over; the rest stays editable.",
+      "Removes only fills under it; lines stay.", "Removes only lines under it; fills stay.",
+      "Deletes every stroke or shape it touches, whole."};
+  std::size_t mode = static_cast<std::size_t>(o.prefs.eraser_mode);
+  o.choice("Eraser mode", modes, mode);
+  o.prefs.eraser_mode = static_cast<EraserMode>(mode);
+  o.text(explained[mode]);
+}
+
+void bucket_tool(Options& o, bool paint_layer) {
+  if (paint_layer) {
+    label(o.ctx, "Tolerance");
+    const ui::Response r = widgets::slider_body(o.ctx, o.prefs.bucket_tolerance, std::uint8_t{0}, std::uint8_t{255}, false);
+    widgets::set_accessible_label(o.ctx, r, "Tolerance");
+    widgets::hover_text(o.ctx, r, "How different a colour may be and still be filled");
+    o.changed |= r.changed;
+    o.text("Fills the connected area of similar colour on this paint layer with the Fill colour.");
+    return;
+  }
+  if (!o.classic) {
+    static constexpr std::array<double, 4> gaps{gap_none_px, gap_small_px, gap_medium_px, gap_large_px};
+    std::array<std::string, 4> names;
+    for (std::size_t i = 0; i < gaps.size(); ++i) names[i] = gap_size_label(gaps[i]);
+    const std::array<std::string_view, 4> views{names[0], names[1], names[2], names[3]};
+    std::size_t current = gaps.size();
+    for (std::size_t i = 0; i < gaps.size(); ++i) {
+      if (gaps[i] == o.prefs.bucket_gap) current = i;
+    }
+    label(o.ctx, "Gap size");
+    widgets::same_line();
+    if (const auto chosen = choice_box(o.ctx, ui::make_id("gap_size"), "Gap size", views, current, options_combo_width)) {
+      o.prefs.bucket_gap = gaps[*chosen];
+      o.changed = true;
+    }
+  }
+  static constexpr std::array<std::string_view, 2> scopes{"This layer", "All visible layers"};
+  std::size_t scope = o.prefs.bucket_sample == core::SampleScope::Layer ? 0 : 1;
+  o.choice("Fill from", scopes, scope);
+  o.prefs.bucket_sample = scope == 0 ? core::SampleScope::Layer : core::SampleScope::VisibleLayers;
+  o.text("Click inside an area enclosed by lines; separate strokes are fine. The fill becomes its own shape under the "
+         "lines (select it on its own, recolour it by clicking again). An open outline is refused and its gaps are "
+         "circled in red.");
+}
+
+}  // namespace
+
+void tool_options_section(const FeatureContext& fc) {
+  if (fc.prefs == nullptr || fc.tools == nullptr) return;
+  widgets::IdScope scope(ui::make_id("tool_options"));
+  Options o{fc.ui, tool_options_of(*fc.prefs), widgets::is_classic_chrome_on(fc.ui), false};
+  const core::Layer* layer = fc.session != nullptr ? fc.session->active_layer() : nullptr;
+  const bool paint_layer = layer != nullptr && layer->kind == core::LayerKind::Raster;
+  const ToolKind tool = fc.tools->tool;
+  switch (tool) {
+    case ToolKind::Line:
+    case ToolKind::Rectangle:
+    case ToolKind::Oval:
+    case ToolKind::Polygon: shape_tool(o, tool); break;
+    case ToolKind::Pen: pen_tool(o); break;
+    case ToolKind::Brush: brush_tool(o, paint_layer); break;
+    case ToolKind::Pencil:
+      o.slider("Width", o.prefs.pencil.size, 0.25, 50.0, true);
+      o.slider("Smoothing", o.prefs.pencil.smoothing, 0.0f, 1.0f, false);
+      break;
+    case ToolKind::Eraser: eraser_tool(o, paint_layer); break;
+    case ToolKind::PaintBucket: bucket_tool(o, paint_layer); break;
+    default: o.text(tool_description(tool)); break;
+  }
+  if (o.changed) fc.out.set_tool_options(o.prefs);
+}
+
+}  // namespace kinu::app::panels

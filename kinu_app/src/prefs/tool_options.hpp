@@ -1,0 +1,34 @@
+// The preferences the tool options edit, apart from the rest of the record, so that a panel can
+// edit a small copy every frame and hand back only these.
+#pragma once
+
+#include <cstdint>
+
+#include "prefs/prefs.hpp"
+
+namespace kinu::app {
+
+struct ToolOptions {
+  core::BrushSettings brush;
+  core::BrushSettings pencil;
+  core::RasterBrush raster_brush;
+  double eraser_size = 0;
+  EraserMode eraser_mode = EraserMode::Normal;
+  double bucket_gap = 0;
+  core::SampleScope bucket_sample = core::SampleScope::Layer;
+  std::uint8_t bucket_tolerance = 0;
+  double shape_stroke_width = 0;
+  bool shape_use_stroke = false;
+  bool shape_use_fill = false;
+  bool object_drawing = false;
+  bool brush_as_fill = false;
+  std::uint32_t polygon_sides = 0;
+  bool polygon_star = false;
+  double star_ratio = 0;
+  bool operator==(const ToolOptions&) const = default;
+};
+
+ToolOptions tool_options_of(const Prefs& prefs);
+void set_tool_options(Prefs& prefs, const ToolOptions& options);
+
+}  // namespace kinu::app

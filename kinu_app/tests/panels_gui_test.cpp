@@ -1,0 +1,330 @@
+// The Modern side panels in the studio's own frames, driven by pointer input through the
+// raw-input hook: a dragged stroke width is one undo step, the tween's ease is chosen from its
+// box, and an unused symbol is deleted from its library row's menu.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../../kinu_core/tests/model_fixture.hpp"
+#include "app/app.hpp"
+#include "archive/recovery.hpp"
+#include "util/util.hpp"
+#include "panels/properties.hpp"
+#include "panels/recovery_rows.hpp"
+#include "env_var.hpp"
+#include "ui_harness.hpp"
+
+namespace kinu::app {
+namespace {
+
+using testing::FrameScript;
+
+ui::Event secondary(ui::Vec2 at, bool down) { return ui::PointerButtonEvent{at, ui::PointerButton::Secondary, down, {}}; }
+ui::Vec2 centre_of(const ui::AccessNode& n) {
+  return {static_cast<float>((n.bounds.left + n.bounds.right) / 2), static_cast<float>((n.bounds.top + n.bounds.bottom) / 2)};
+}
+
+enum class Gesture : std::uint8_t { Click, RightClick, DragRight };
+
+// One pointer gesture on the widget of that name, once it shows.
+struct Step {
+  std::string name;
+  std::optional<ui::Role> role;
+  Gesture gesture = Gesture::Click;
+};
+
+constexpr int drag_frames = 10;
+constexpr float drag_step_points = 3.0f;
+
+struct PanelsGui : testing::WindowTest {
+  testing::TempConfigDir config{"panels_gui"};
+  App app{prefs()};
+
+  static Prefs prefs() {
+    Prefs p;
+    p.workspace = WorkspaceKind::Modern;
+    p.workspace_settled = true;
+    p.show_home = false;
+    return p;
+  }
+
+  // "Ink" (L1) holds the shapes E10 and E11 on its key at 0, which has a classic tween to the key
+  // at 5; the library adds "Unused", a symbol no instance shows.
+  static core::Document document() {
+    core::Document doc = core::fixture::scene();
+    core::Tween tween;
+    tween.kind = core::TweenKind::Classic;
+    core::shared_keyframe_mut(core::shared_layer_mut(doc.root.layers[0]).keys[0]).tween = tween;
+    auto unused = std::make_shared<core::SymbolDef>();
+    unused->id = core::SymbolId{50};
+    unused->name = "Unused";
+    doc.symbols.emplace(unused->id, unused);
+    return doc;
+  }
+
+  void SetUp() override {
+    testing::WindowTest::SetUp();
+    app.add_document(document());
+    app.active_doc_mut().active_layer_id = core::LayerId{1};
+    app.tool_state.tool = ToolKind::Selection;
+  }
+
+  // Carries out the steps in order, each once its widget is in the tree, and a few quiet frames
+  // after the last; false when a widget never showed.
+  bool play(const char* name, const std::vector<Step>& steps) {
+    std::map<int, std::vector<ui::Event>> planned;
+    std::size_t next = 0;
+    int quiet_from = 4;  // the layout settles in the first frames
+    bool missing = false;
+    FrameScript script;
+    script.input = [&](int frame, ui::RawInput& in) {
+      const auto it = planned.find(frame);
+      if (it != planned.end()) in.events.insert(in.events.end(), it->second.begin(), it->second.end());
+    };
+    script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
+      app.update(ctx, wf);
+      if (frame < quiet_from) return true;
+      if (next == steps.size()) return frame < quiet_from + 3;
+      const Step& step = steps[next];
+      const ui::AccessNode* node = ctx.access().find(step.name, step.role);
+      if (node == nullptr) {
+        missing = frame > 200;
+        return !missing;
+      }
+      const ui::Vec2 at = centre_of(*node);
+      const int f = frame + 1;
+      switch (step.gesture) {
+        case Gesture::Click:
+          planned[f] = {testing::move_to(at), testing::primary(at, true)};
+          planned[f + 1] = {testing::primary(at, false)};
+          quiet_from = f + 3;
+          break;
+        case Gesture::RightClick:
+          planned[f] = {testing::move_to(at), secondary(at, true)};
+          planned[f + 1] = {secondary(at, false)};
+          quiet_from = f + 3;
+          break;
+        case Gesture::DragRight: {
+          planned[f] = {testing::move_to(at), testing::primary(at, true)};
+          ui::Vec2 p = at;
+          for (int i = 1; i <= drag_frames; ++i) {
+            p.x += drag_step_points;
+            planned[f + i] = {testing::move_to(p)};
+          }
+          planned[f + drag_frames + 1] = {testing::primary(p, false)};
+          quiet_from = f + drag_frames + 3;
+          break;
+        }
+      }
+      ++next;
+      return true;
+    };
+    run(name, script);
+    EXPECT_FALSE(missing) << "step " << next << " found no widget";
+    return !missing && next == steps.size();
+  }
+
+  const core::Document& doc() const { return app.active_doc().history.document(); }
+  const core::VectorPath& shape(std::uint64_t id) const {
+    static const core::VectorPath none;
+    for (const auto& e : doc().root.layers[0]->keys.at(0)->elements) {
+      if (e->id() == core::ElementId{id}) return std::get<core::VectorPath>(e->type);
+    }
+    ADD_FAILURE() << "no shape " << id;
+    return none;
+  }
+};
+
+TEST_F(PanelsGui, DraggingTheStrokeWidthOfTwoShapesIsOneUndoStep) {
+  app.active_doc_mut().selection = {core::ElementId{10}, core::ElementId{11}};
+  ASSERT_EQ(shape(10).stroke->width, 1.0);
+  ASSERT_TRUE(play("stroke width", {{"Stroke width", std::nullopt, Gesture::DragRight}}));
+  const double width = shape(10).stroke->width;
+  EXPECT_GT(width, 1.5) << "the drag widened the stroke";
+  EXPECT_LE(width, 1.0 + drag_frames * drag_step_points * 0.1 + 1e-9);
+  EXPECT_EQ(shape(11).stroke->width, width) << "both shapes take the first one's new width";
+  const auto& steps = app.active_doc().history.undo_steps();
+  ASSERT_EQ(steps.size(), 1u) << "one step for the whole drag";
+  app.active_doc_mut().undo();
+  EXPECT_EQ(shape(10).stroke->width, 1.0) << "one undo gives the width before the drag back";
+}
+
+TEST_F(PanelsGui, TheTweensEaseIsChosenFromItsBox) {
+  ASSERT_TRUE(play("ease", {{"Ease", ui::Role::ComboBox, Gesture::Click}, {"Quad In", ui::Role::Button, Gesture::Click}}));
+  const auto& tween = doc().root.layers[0]->keys.at(0)->tween;
+  ASSERT_TRUE(tween.has_value());
+  EXPECT_TRUE(std::holds_alternative<core::Ease::QuadIn>(tween->ease.type));
+  EXPECT_EQ(tween->kind, core::TweenKind::Classic);
+  EXPECT_EQ(app.active_doc().history.undo_steps().size(), 1u);
+}
+
+TEST_F(PanelsGui, AnUnusedSymbolIsDeletedFromItsRowsMenu) {
+  // The library alone in the right-hand stack, so that its rows lie at the top.
+  app.prefs.modern_layout.hidden.push_back(PanelKind::Properties);
+  ASSERT_TRUE(play("delete symbol", {{"Unused   Graphic symbol", ui::Role::Button, Gesture::RightClick},
+                                     {"Delete", ui::Role::Button, Gesture::Click}}));
+  EXPECT_FALSE(doc().symbols.contains(core::SymbolId{50}));
+  EXPECT_TRUE(doc().symbols.contains(core::SymbolId{30})) << "only the chosen row";
+  EXPECT_EQ(app.active_doc().history.undo_steps().size(), 1u);
+}
+
+// A recovery row drawn on its own, as the recovery list draws each entry.
+struct RecoveryRowGui : testing::WindowTest {
+  testing::TempConfigDir config{"recovery_row"};
+  App app{PanelsGui::prefs()};
+  io::RecoveryEntry entry;
+
+  void SetUp() override {
+    testing::WindowTest::SetUp();
+    app.add_document(core::Document::create("Open one", 320, 240, 24, 1));
+    const std::filesystem::path folder = config.path() / "recovery";
+    std::filesystem::create_directories(folder);
+    auto copy = io::write_recovery_meta(folder, "sess-1", core::Document::create("Scene", 320, 240, 24, 1), std::nullopt);
+    ASSERT_TRUE(copy.has_value()) << io::io_error_text(copy.error());
+    entry.project_path = *copy;
+    entry.meta_path = std::filesystem::path(*copy).replace_extension(".json");
+    ASSERT_TRUE(std::filesystem::exists(entry.meta_path));
+    entry.meta.session = "sess-1";
+    entry.meta.doc_name = "Scene";
+  }
+
+  // Clicks the button of that name in the row; the frame's handled slot at the end.
+  std::optional<std::size_t> click(const char* button) {
+    std::optional<std::size_t> handled;
+    std::optional<ui::Vec2> at;
+    FrameScript script;
+    script.input = [&](int frame, ui::RawInput& in) {
+      if (at) testing::click_in_frames(frame, in, *at, 5);
+    };
+    script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
+      testing::begin_test_panel(ctx, "recovery", ui::ScreenRect{{10, 10}, {600, 200}});
+      Outbox out;
+      panels::recovery_row(app.feature_context(ctx, out), entry, 3, handled);
+      testing::end_test_panel(ctx);
+      app.apply_effects(ctx, out.take());
+      if (const ui::AccessNode* n = ctx.access().find(button, ui::Role::Button); n && !at) at = centre_of(*n);
+      return frame < 9;
+    };
+    run(button, script);
+    return handled;
+  }
+};
+
+TEST_F(RecoveryRowGui, RecoverOpensTheCopyAsAnUnsavedDocumentThatKeepsItsSession) {
+  EXPECT_EQ(click("Recover"), std::optional<std::size_t>(3));
+  ASSERT_EQ(app.docs.size(), 2u);
+  const DocSession& s = app.active_doc();
+  EXPECT_EQ(app.active_index(), 1u);
+  EXPECT_EQ(s.session_id, "sess-1");
+  EXPECT_FALSE(s.history.is_saved()) << "the usual unsaved-changes prompt protects it";
+  EXPECT_FALSE(s.file_path.has_value());
+  EXPECT_EQ(s.history.document().name, "Scene");
+  ASSERT_FALSE(app.messages.empty());
+  EXPECT_EQ(app.messages.back().text,
+            "Recovered. Save the document to keep it (the recovery copy stays until you save or close).");
+  EXPECT_TRUE(std::filesystem::exists(entry.project_path)) << "the copy stays until the document is saved or closed";
+}
+
+TEST_F(RecoveryRowGui, DiscardDeletesBothFiles) {
+  EXPECT_EQ(click("Discard"), std::optional<std::size_t>(3));
+  EXPECT_FALSE(std::filesystem::exists(entry.project_path));
+  EXPECT_FALSE(std::filesystem::exists(entry.meta_path));
+  EXPECT_EQ(app.docs.size(), 1u);
+}
+
+TEST_F(RecoveryRowGui, ACopyThatCannotBeOpenedStaysListed) {
+  std::filesystem::remove(entry.project_path);
+  EXPECT_EQ(click("Recover"), std::nullopt);
+  EXPECT_EQ(app.docs.size(), 1u);
+  ASSERT_FALSE(app.messages.empty());
+  EXPECT_EQ(app.messages.back().text.rfind("Recovery failed: ", 0), 0u) << app.messages.back().text;
+  EXPECT_EQ(app.messages.back().level, NoticeLevel::Error);
+}
+
+// The properties panel drawn on its own for one selection: which rows show.
+struct PropertiesRowsGui : testing::WindowTest {
+  App app;
+
+  // Draws the panel for a few frames; whether each name was in the tree of the last one.
+  std::vector<bool> shown(const char* name, const std::vector<std::string>& names) {
+    std::vector<bool> found(names.size(), false);
+    FrameScript script;
+    script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
+      testing::begin_test_panel(ctx, "properties", ui::ScreenRect{{0, 0}, {400, 900}});
+      Outbox out;
+      panels::properties_panel(app.feature_context(ctx, out));
+      testing::end_test_panel(ctx);
+      for (std::size_t i = 0; i < names.size(); ++i) found[i] = ctx.access().find(names[i]) != nullptr;
+      return frame < 3;
+    };
+    run(name, script);
+    return found;
+  }
+};
+
+TEST_F(PropertiesRowsGui, EachSelectionShowsItsRows) {
+  const auto document = [] {
+    core::Document doc = core::fixture::scene();
+    core::Keyframe& first = core::shared_keyframe_mut(core::shared_layer_mut(doc.root.layers[0]).keys[0]);
+    first.elements.push_back(core::fixture::instance(13, 30));
+    first.elements.push_back(core::fixture::bitmap(14, 40));
+    core::Tween tween;
+    tween.kind = core::TweenKind::Classic;
+    core::shared_keyframe_mut(core::shared_layer_mut(doc.root.layers[0]).keys[5]).tween = tween;
+    return doc;
+  };
+  using Names = std::vector<std::string>;
+  const Names common{"Selection options", "Document: 640 \u00d7 480 px \u00b7 24 fps", "Document Settings\u2026"};
+  const struct {
+    const char* name;
+    std::uint64_t layer;
+    std::uint32_t frame;
+    std::vector<std::uint64_t> selection;
+    Names present;
+    Names absent;
+  } rows[] = {
+      {"nothing selected", 1, 0, {}, {"Keyframe at 1 on 'Ink'", "Label", "Tween"}, {"Stroke width", "Blending", "Ease"}},
+      {"a shape", 1, 0, {10},
+       {"path selected on 'Ink'", "2 point(s)", "Recorded pen samples: 2", "Stroke", "Stroke width", "Blending"},
+       {"Fill", "Alpha"}},
+      {"two shapes", 1, 0, {11, 10}, {"2 objects selected on 'Ink'", "Stroke width"}, {"Alpha"}},
+      {"an instance", 1, 0, {13},
+       {"symbol instance selected on 'Ink'", "Symbol: Ball (Graphic) \u00b7 10 frame(s)", "X", "W %", "Skew", "Alpha",
+        "Tint amount", "Looping", "First frame", "Instance name", "Swap", "Edit Symbol"},
+       {"Stroke width", "Movie clips play their own timeline independently."}},
+      {"a bitmap", 1, 0, {14},
+       {"bitmap selected on 'Ink'", "X", "Alpha", "Image: picture (Bitmap { width: 2, height: 2 })"},
+       {"Looping", "Stroke width"}},
+      {"a raster", 2, 0, {20}, {"raster selected on 'Paint'", "Painted pixels (paint layer)."}, {"Stroke width", "Alpha"}},
+      {"a keyframe with a tween and no end", 1, 5, {},
+       {"Keyframe at 6 on 'Ink'", "Tween", "Ease", "Rotate", "This tween has no end keyframe yet."}, {}},
+      {"an audio layer", 3, 0, {},
+       {"Audio layer 'Sound'", "Mute", "Solo", "missing: starts at frame 1 (0.000 s), 1.00 s long", "Gain", "Mute clip",
+        "Fade in", "Fade out", "Remove clip"},
+       {"Keyframe at 1 on 'Sound'", "Tween"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    app.docs.clear();
+    app.docs.emplace_back(document(), std::nullopt);
+    DocSession& s = app.active_doc_mut();
+    s.active_layer_id = core::LayerId{row.layer};
+    s.current_frame = row.frame;
+    app.tool_state.tool = ToolKind::Selection;
+    for (std::uint64_t id : row.selection) s.selection.push_back(core::ElementId{id});
+    Names names = common;
+    names.insert(names.end(), row.present.begin(), row.present.end());
+    names.insert(names.end(), row.absent.begin(), row.absent.end());
+    const std::vector<bool> found = shown(row.name, names);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const bool expected = i < common.size() + row.present.size();
+      EXPECT_EQ(found[i], expected) << names[i];
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kinu::app

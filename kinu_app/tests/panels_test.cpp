@@ -1,0 +1,468 @@
+// The properties and library panels without a window: the rows each selection shows, the
+// commands their edits make, and the library item actions carried out by the shell.
+#include "app/app.hpp"
+#include "panels/library.hpp"
+#include "panels/recovery_rows.hpp"
+#include "panels/values.hpp"
+
+#include "../../kinu_core/tests/model_fixture.hpp"
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace kinu::app {
+namespace {
+
+using namespace kinu::core;
+using panels::EditPlace;
+using panels::LibraryItem;
+using panels::LibraryItemKind;
+
+const EditPlace ink_place{TimelineRef::root(), LayerId{1}, 0};
+
+SharedElement closed_path(std::uint64_t id, std::optional<Rgba8> fill) {
+  SharedElement e = fixture::path(id, 0);
+  VectorPath& p = fixture::as_path(shared_element_mut(e));
+  p.contours.front().closed = true;
+  if (fill) p.fill = Paint{Paint::Solid{*fill}};
+  return e;
+}
+
+SharedElement blended_instance(std::uint64_t id, BlendMode blend) {
+  SharedElement e = fixture::instance(id, 30);
+  std::get<SymbolInstance>(shared_element_mut(e).type).blend = blend;
+  return e;
+}
+
+// --- Which rows a selection shows
+
+TEST(PropertiesRows, HeaderNamesTheKindOrTheCount) {
+  const struct {
+    const char* name;
+    ElementList targets;
+    std::string header;
+  } rows[] = {
+      {"a shape", {fixture::path(10, 0)}, "path selected on 'Ink'"},
+      {"an instance", {fixture::instance(12, 30)}, "symbol instance selected on 'Ink'"},
+      {"a bitmap", {fixture::bitmap(13, 40)}, "bitmap selected on 'Ink'"},
+      {"a raster", {fixture::raster(14)}, "raster selected on 'Ink'"},
+      {"two shapes", {fixture::path(10, 0), fixture::path(11, 50)}, "2 objects selected on 'Ink'"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(panels::selection_header(row.targets, "Ink"), row.header);
+  }
+}
+
+TEST(PropertiesRows, TargetsAreTheSelectedElementsOfTheActiveKeyInDrawingOrder) {
+  DocSession s(fixture::scene(), std::nullopt);
+  s.active_layer_id = LayerId{1};
+  EXPECT_TRUE(panels::panel_targets(s, false).empty()) << "nothing selected";
+  s.selection = {ElementId{11}, ElementId{10}, ElementId{99}};
+  const ElementList targets = panels::panel_targets(s, false);
+  ASSERT_EQ(targets.size(), 2u);
+  EXPECT_EQ(targets[0]->id(), ElementId{10});
+  EXPECT_EQ(targets[1]->id(), ElementId{11});
+  s.active_layer_id.reset();
+  EXPECT_TRUE(panels::panel_targets(s, false).empty()) << "no active layer";
+}
+
+TEST(PropertiesRows, DocumentKeyframeAndToolLines) {
+  Document doc = Document::create("D", 1920, 1080, 24, 1);
+  EXPECT_EQ(panels::document_line(doc), "Document: 1920 \u00d7 1080 px \u00b7 24 fps");
+  doc.stage.fps = Fps{30000, 1001};
+  EXPECT_EQ(panels::document_line(doc), "Document: 1920 \u00d7 1080 px \u00b7 30000/1001 (29.970) fps");
+  EXPECT_EQ(panels::keyframe_line(4, "Ink"), "Keyframe at 5 on 'Ink'");
+  EXPECT_EQ(panels::no_keyframe_line("Ink", 11), "Layer 'Ink' has no frame 12.");
+  EXPECT_EQ(tool_display_name(ToolKind::Polygon), "Polygon / Star");
+  EXPECT_TRUE(panels::tool_description(ToolKind::Brush).empty());
+  EXPECT_EQ(panels::tool_description(ToolKind::Hand), "Drag to pan the view (or hold Space with any tool).");
+}
+
+// --- Fill and stroke
+
+TEST(StrokeFill, InfoLinesCountPointsAndSamples) {
+  SharedElement e = fixture::path(10, 0);
+  VectorPath& p = fixture::as_path(shared_element_mut(e));
+  EXPECT_EQ(panels::shape_info_lines(p), (std::vector<std::string>{"2 point(s)", "Recorded pen samples: 2"}));
+  p.stroke->variable = true;
+  p.samples = nullptr;
+  EXPECT_EQ(panels::shape_info_lines(p), std::vector<std::string>{"2 point(s) \u00b7 pressure-varying width"});
+}
+
+TEST(StrokeFill, TwoShapesShowTheFirstOnesValuesAndEditBoth) {
+  const ElementList targets{closed_path(15, Rgba8{200, 0, 0, 255}), closed_path(12, Rgba8{0, 200, 0, 255}),
+                            fixture::instance(20, 30)};
+  const auto& first = std::get<VectorPath>(targets.front()->type);
+  panels::StrokeFillValues v = panels::stroke_fill_values(targets, first, {1, 2, 3, 255}, {4, 5, 6, 255});
+  EXPECT_EQ(v.shape_ids, (std::vector<ElementId>{ElementId{15}, ElementId{12}})) << "shapes only, in target order";
+  EXPECT_TRUE(v.fill_applies);
+  EXPECT_EQ(v.fill_colour, (Rgba8{200, 0, 0, 255}));
+  EXPECT_EQ(v.stroke_colour, (Rgba8{10, 20, 30, 255}));
+  EXPECT_EQ(panels::stroke_merge_key(targets), "stroke_props_12_15_20");
+  EXPECT_EQ(panels::fill_merge_key(targets), "fill_props_12_15_20");
+
+  v.stroke.width = 7.5;
+  const Command stroke = panels::set_stroke_command(ink_place, v);
+  const auto s = std::get<Command::ElementSetStroke>(stroke.kind);
+  EXPECT_EQ(s.ids, v.shape_ids);
+  ASSERT_TRUE(s.stroke.has_value());
+  EXPECT_EQ(s.stroke->width, 7.5);
+  EXPECT_EQ(s.stroke->paint, (Paint{Paint::Solid{{10, 20, 30, 255}}}));
+
+  v.fill_colour = {9, 9, 9, 255};
+  const auto f = std::get<Command::ElementSetFill>(panels::set_fill_command(ink_place, v).kind);
+  EXPECT_EQ(f.ids, v.shape_ids);
+  EXPECT_EQ(f.fill, (Paint{Paint::Solid{{9, 9, 9, 255}}})) << "the same solid fill for both";
+  v.has_fill = false;
+  EXPECT_FALSE(std::get<Command::ElementSetFill>(panels::set_fill_command(ink_place, v).kind).fill.has_value());
+}
+
+TEST(StrokeFill, TickingStrokeOnAShapeWithoutOneSendsTheDefaultStroke) {
+  SharedElement e = fixture::path(10, 0);
+  VectorPath& p = fixture::as_path(shared_element_mut(e));
+  p.stroke.reset();
+  const ElementList targets{e};
+  panels::StrokeFillValues v = panels::stroke_fill_values(targets, p, {1, 2, 3, 255}, {4, 5, 6, 255});
+  EXPECT_FALSE(v.has_stroke);
+  EXPECT_FALSE(v.fill_applies) << "open contours only";
+  v.has_stroke = true;
+  const auto s = std::get<Command::ElementSetStroke>(panels::set_stroke_command(ink_place, v).kind);
+  ASSERT_TRUE(s.stroke.has_value());
+  EXPECT_EQ(s.stroke->width, 2.0);
+  EXPECT_EQ(s.stroke->miter_limit, 4.0);
+  EXPECT_EQ(s.stroke->cap, LineCap::Round);
+  EXPECT_EQ(s.stroke->join, LineJoin::Round);
+  EXPECT_EQ(s.stroke->paint, (Paint{Paint::Solid{{1, 2, 3, 255}}}));
+  v.has_stroke = false;
+  EXPECT_FALSE(std::get<Command::ElementSetStroke>(panels::set_stroke_command(ink_place, v).kind).stroke.has_value());
+}
+
+// --- Instances and bitmaps
+
+TEST(InstanceRows, TintResetKeepsAlphaAndTheCommandCarriesEveryField) {
+  SymbolInstance inst = std::get<SymbolInstance>(fixture::instance(12, 30)->type);
+  inst.color.mul = {0.5f, 0.5f, 0.5f, 0.5f};
+  inst.color.add = {0.5f, 0, 0, 0};
+  panels::InstanceValues v = panels::instance_values(inst);
+  EXPECT_DOUBLE_EQ(v.alpha_percent, 50.0);
+  EXPECT_DOUBLE_EQ(v.tint_percent, 50.0);
+  EXPECT_EQ(v.tint, (Rgba8{128, 0, 0, 255}));
+  v.tint_percent = 0;
+  v.tint_changed = true;
+  const auto c = std::get<Command::InstanceSet>(panels::instance_set_command(ink_place, inst, v).kind);
+  ASSERT_TRUE(c.color.has_value());
+  EXPECT_EQ(c.color->mul, (std::array<float, 4>{1, 1, 1, 0.5f}));
+  EXPECT_EQ(c.color->add, (std::array<float, 4>{0, 0, 0, 0}));
+  EXPECT_EQ(c.id, ElementId{12});
+  EXPECT_EQ(c.first_frame, 0u);
+  EXPECT_FALSE(c.symbol.has_value()) << "sent only when swapped";
+  EXPECT_FALSE(c.pivot.has_value());
+
+  v.tint_changed = false;
+  v.alpha_percent = 150;
+  const auto kept = std::get<Command::InstanceSet>(panels::instance_set_command(ink_place, inst, v).kind);
+  EXPECT_EQ(kept.color->mul, (std::array<float, 4>{0.5f, 0.5f, 0.5f, 1.0f})) << "only alpha replaced";
+}
+
+TEST(InstanceRows, BitmapAlphaIsClampedAndTheRestKept) {
+  BitmapElement bmp = std::get<BitmapElement>(fixture::bitmap(13, 40)->type);
+  bmp.smooth = true;
+  Xform moved;
+  moved.x = 8;
+  for (const auto& [typed, stored] : std::vector<std::pair<double, float>>{{150, 1.0f}, {-20, 0.0f}, {40, 0.4f}}) {
+    SCOPED_TRACE(typed);
+    const auto c = std::get<Command::ElementReplace>(panels::bitmap_replace_command(ink_place, bmp, moved, typed).kind);
+    const auto& out = std::get<BitmapElement>(c.element.type);
+    EXPECT_EQ(out.color.mul[3], stored);
+    EXPECT_EQ(out.xform.x, 8);
+    EXPECT_TRUE(out.smooth);
+    EXPECT_EQ(out.id, ElementId{13});
+  }
+  Asset picture;
+  picture.name = "picture";
+  picture.kind.type = AssetKind::Bitmap{640, 480};
+  EXPECT_EQ(panels::image_line(picture), "Image: picture (Bitmap { width: 640, height: 480 })");
+}
+
+// --- Blend
+
+TEST(Blend, EntriesMixedAndMask) {
+  const Document doc = fixture::scene();
+  const ElementList shapes{fixture::path(10, 0)};
+  const auto none = panels::blend_values(doc, ink_place, shapes);
+  EXPECT_TRUE(none.ids.empty());
+  EXPECT_FALSE(panels::blend_command(ink_place, none, BlendMode::Multiply).has_value());
+
+  const ElementList mixed{fixture::path(10, 0), blended_instance(12, BlendMode::Multiply), blended_instance(15, BlendMode::Screen)};
+  const auto v = panels::blend_values(doc, ink_place, mixed);
+  EXPECT_EQ(v.ids, (std::vector<ElementId>{ElementId{12}, ElementId{15}}));
+  EXPECT_TRUE(v.mixed);
+  const auto again = panels::blend_command(ink_place, v, BlendMode::Multiply);
+  ASSERT_TRUE(again.has_value()) << "a mixed selection forces the command";
+  EXPECT_EQ(std::get<Command::ElementSetBlend>(again->kind).ids, v.ids);
+
+  const ElementList same{blended_instance(12, BlendMode::Multiply)};
+  EXPECT_FALSE(panels::blend_command(ink_place, panels::blend_values(doc, ink_place, same), BlendMode::Multiply));
+
+  Document masked = fixture::scene();
+  shared_layer_mut(masked.root.layers[0]).role = LayerRole::Mask;
+  const auto m = panels::blend_values(masked, ink_place, same);
+  ASSERT_TRUE(m.mask_reason.has_value());
+  EXPECT_EQ(*m.mask_reason,
+            "Layer 'Ink' is a mask layer: its content only decides where the layers it masks show, so it never blends. "
+            "Blend the masked layers' content instead.");
+}
+
+// --- Tween
+
+TEST(Tween, CommandsOfTheKindsAndTheEaseAmount) {
+  Keyframe key;
+  Tween t;
+  t.kind = TweenKind::Classic;
+  t.ease.type = Ease::Classic{0.25f};
+  t.rotate.mode = RotateMode::Cw{2};
+  key.tween = t;
+  panels::TweenValues v = panels::tween_values(key);
+  EXPECT_EQ(v.kind, panels::TweenChoice::Classic);
+  EXPECT_DOUBLE_EQ(v.ease_percent, 25.0);
+
+  v.ease.type = Ease::Classic{-1.0f};
+  const auto set = std::get<Command::TweenSet>(panels::tween_set_command(TimelineRef::root(), LayerId{1}, 5, v).kind);
+  EXPECT_EQ(set.layers, std::vector<LayerId>{LayerId{1}});
+  EXPECT_EQ(set.frame, 5u);
+  ASSERT_TRUE(set.tween.has_value());
+  EXPECT_EQ(std::get<Ease::Classic>(set.tween->ease.type).amount, -1.0f);
+  EXPECT_EQ(set.tween->rotate, (RotateMode{RotateMode::Cw{2}}));
+
+  v.kind = panels::TweenChoice::Shape;
+  const auto shape = std::get<Command::TweenSet>(panels::tween_set_command(TimelineRef::root(), LayerId{1}, 5, v).kind);
+  EXPECT_EQ(shape.tween->kind, TweenKind::Shape);
+  EXPECT_EQ(shape.tween->rotate, RotateMode{}) << "rotation belongs to classic tweens";
+
+  v.kind = panels::TweenChoice::None;
+  EXPECT_FALSE(std::get<Command::TweenSet>(panels::tween_set_command(TimelineRef::root(), LayerId{1}, 5, v).kind).tween);
+  EXPECT_EQ(panels::tween_merge_key(LayerId{1}, 5), "tween_1_5");
+}
+
+// --- Audio layers
+
+TEST(AudioSection, ClipLinesAndTheClipCommand) {
+  Document doc = fixture::scene();
+  const struct {
+    const char* name;
+    Fps fps;
+    std::uint64_t start;
+    std::string line;
+  } rows[] = {
+      {"one second at 24 fps", {24, 1}, 48000, "missing: starts at frame 25 (1.000 s), 1.00 s long"},
+      {"sample 1601 at 29.97 fps", {30000, 1001}, 1601, "missing: starts at frame 1 (0.033 s), 1.00 s long"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    doc.stage.fps = row.fps;
+    AudioClip clip{ClipId{4}, AssetId{41}, row.start, 0, 48000, 0.0f, 0, 0, false};
+    EXPECT_EQ(panels::clip_line(doc, clip), row.line);
+  }
+  AudioClip odd{ClipId{4}, AssetId{41}, 0, 0, 48000, 0.0f, 1601, 7, false};
+  panels::ClipValues kept = panels::clip_values(odd);
+  kept.gain_db = -6;
+  const auto gain_only = std::get<Command::AudioSetClip>(panels::set_clip_command(LayerId{3}, ClipId{4}, kept).kind);
+  EXPECT_EQ(gain_only.fade_in, 1601u) << "fades not edited are sent as stored";
+  EXPECT_EQ(gain_only.fade_out, 7u);
+  EXPECT_EQ(gain_only.gain_db, -6.0f);
+
+  panels::ClipValues v{-120, 0.5, -1, true, 0, 0};
+  const auto c = std::get<Command::AudioSetClip>(panels::set_clip_command(LayerId{3}, ClipId{4}, v).kind);
+  EXPECT_EQ(c.fade_in, 24000u);
+  EXPECT_EQ(c.fade_out, 0u);
+  EXPECT_EQ(c.gain_db, -96.0f);
+  EXPECT_EQ(c.muted, true);
+  EXPECT_FALSE(c.start || c.src_offset || c.length);
+}
+
+// --- The library list
+
+Document library_document() {
+  Document doc = fixture::scene();
+  const auto add_symbol = [&](std::uint64_t id, std::string name, std::string folder) {
+    auto s = std::make_shared<SymbolDef>();
+    s->id = SymbolId{id};
+    s->name = std::move(name);
+    s->folder = std::move(folder);
+    doc.symbols.emplace(s->id, s);
+  };
+  add_symbol(50, "b", "");
+  add_symbol(51, "A", "");
+  add_symbol(52, "c", "Props");
+  add_symbol(53, "Walker", "");
+  return doc;
+}
+
+TEST(LibraryList, RowsSortedFilteredAndDescribed) {
+  const Document doc = library_document();
+  const auto names = [](const std::vector<panels::LibraryRow>& rows) {
+    std::vector<std::string> out;
+    for (const auto& r : rows) out.push_back(panels::library_row_text(r));
+    return out;
+  };
+  EXPECT_EQ(names(panels::library_rows(doc, "")),
+            (std::vector<std::string>{"A   Graphic symbol", "b   Graphic symbol", "Ball   Graphic symbol",
+                                      "picture   \U0001F5BC 2\u00d72", "Walker   Graphic symbol",
+                                      "    c   Graphic symbol"}));
+  EXPECT_EQ(names(panels::library_rows(doc, "WALK")), std::vector<std::string>{"Walker   Graphic symbol"});
+  EXPECT_EQ(names(panels::library_rows(doc, "props")), std::vector<std::string>{"    c   Graphic symbol"});
+  EXPECT_TRUE(panels::library_rows(doc, "Hz").empty()) << "the info text is never searched";
+  EXPECT_EQ(panels::library_empty_text(doc), "No matches.");
+  EXPECT_EQ(panels::library_empty_text(Document::create("E", 10, 10, 24, 1)),
+            "Empty. Select artwork and press F8 to make a symbol, or import media.");
+
+  Asset sound;
+  sound.kind.type = AssetKind::Audio{48000, 2, 96000};
+  EXPECT_EQ(panels::asset_info_text(sound), "\u26A0 missing \u00b7 \U0001F50A 2.0s 2ch 48000 Hz");
+  sound.content = std::make_shared<Bytes>(Bytes{1});
+  EXPECT_EQ(panels::asset_info_text(sound), "\U0001F50A 2.0s 2ch 48000 Hz");
+}
+
+TEST(LibraryList, DetailLines) {
+  Document doc = library_document();
+  auto picture = std::make_shared<Asset>(*doc.assets.at(AssetId{40}));
+  picture->source_name = "pic.png";
+  doc.assets[AssetId{40}] = picture;
+  EXPECT_EQ(panels::library_detail_lines(doc, {LibraryItemKind::Asset, 40}),
+            (std::vector<std::string>{"picture \u00b7 from 'pic.png'", "SHA-256 aaaaaaaaaaaa\u2026", "Used 1\u00d7"}));
+  EXPECT_EQ(panels::library_detail_lines(doc, {LibraryItemKind::Symbol, 50}),
+            std::vector<std::string>{"b \u00b7 1 frame(s) \u00b7 used 0\u00d7"})
+      << "no bounds line for a symbol that shows nothing";
+  EXPECT_TRUE(panels::library_detail_lines(doc, {LibraryItemKind::Symbol, 77}).empty());
+}
+
+// --- Library item actions, carried out by the shell
+
+struct LibraryActions : ::testing::Test {
+  App app;
+  ui::Context ctx;
+  ui::WindowFrame frame;
+  panels::LibraryState state;
+
+  void SetUp() override { app.docs.emplace_back(library_document(), std::nullopt); }
+
+  std::optional<panels::LibraryMessage> act(LibraryItem item, std::string_view word) {
+    ui::RawInput input;
+    ctx.begin_frame(frame, std::move(input), 1.0f);
+    Outbox out;
+    auto message = panels::library_item_actions(app.feature_context(ctx, out), state, item, word);
+    app.apply_effects(ctx, out.take());
+    return message;
+  }
+  DocSession& session() { return app.active_doc_mut(); }
+  const Document& doc() { return session().history.document(); }
+};
+
+TEST_F(LibraryActions, DeleteClearsTheSelectionOnlyWhenItApplies) {
+  state.selection = LibraryItem{LibraryItemKind::Symbol, 51};
+  EXPECT_FALSE(act({LibraryItemKind::Symbol, 50}, "delete").has_value());
+  EXPECT_FALSE(doc().symbols.contains(SymbolId{50}));
+  EXPECT_FALSE(state.selection.has_value()) << "whatever it named";
+  EXPECT_EQ(session().history.undo_steps().size(), 1u);
+
+  state.selection = LibraryItem{LibraryItemKind::Asset, 40};
+  const auto refused = act({LibraryItemKind::Asset, 40}, "delete");
+  ASSERT_TRUE(refused.has_value()) << "the picture is used inside Ball";
+  EXPECT_EQ(refused->second, NoticeLevel::Error);
+  EXPECT_EQ(refused->first.rfind("Delete", 0), 0u) << refused->first;
+  EXPECT_TRUE(doc().assets.contains(AssetId{40}));
+  EXPECT_TRUE(state.selection.has_value());
+  EXPECT_EQ(session().history.undo_steps().size(), 1u);
+}
+
+TEST_F(LibraryActions, SymbolWords) {
+  EXPECT_FALSE(act({LibraryItemKind::Symbol, 50}, "kind").has_value());
+  EXPECT_EQ(doc().symbols.at(SymbolId{50})->kind, SymbolKind::MovieClip);
+  const std::size_t before = doc().symbols.size();
+  EXPECT_FALSE(act({LibraryItemKind::Symbol, 50}, "duplicate").has_value());
+  EXPECT_EQ(doc().symbols.size(), before + 1);
+
+  session().active_layer_id.reset();
+  const auto no_layer = act({LibraryItemKind::Symbol, 50}, "place");
+  ASSERT_TRUE(no_layer.has_value());
+  EXPECT_EQ(*no_layer, (panels::LibraryMessage{"Select a drawing layer first.", NoticeLevel::Warn}));
+
+  session().active_layer_id = LayerId{1};
+  EXPECT_FALSE(act({LibraryItemKind::Symbol, 30}, "place").has_value());
+  const auto& placed = doc().root.layers[0]->keys.at(0)->elements.back();
+  const auto* inst = std::get_if<SymbolInstance>(&placed->type);
+  ASSERT_NE(inst, nullptr);
+  EXPECT_EQ(inst->symbol, SymbolId{30});
+
+  EXPECT_FALSE(act({LibraryItemKind::Symbol, 30}, "edit_or_place").has_value());
+  EXPECT_EQ(session().edit_context, TimelineRef::of(SymbolId{30}));
+  EXPECT_FALSE(act({LibraryItemKind::Symbol, 30}, "relink").has_value()) << "a word symbols do not have";
+}
+
+TEST_F(LibraryActions, ASoundGoesToTheMainTimelinesAudioLayerAtTheFramesSample) {
+  Document d = library_document();
+  d.root.layers.erase(d.root.layers.begin() + 2);  // no audio layer
+  auto sound = std::make_shared<Asset>();
+  sound->id = AssetId{60};
+  sound->name = "beep";
+  sound->kind.type = AssetKind::Audio{48000, 1, 4800};
+  sound->sha256 = std::string(64, 'b');
+  sound->ext = "wav";
+  sound->content = std::make_shared<Bytes>(Bytes{1, 2});
+  d.assets.emplace(sound->id, sound);
+  app.docs.clear();
+  app.docs.emplace_back(std::move(d), std::nullopt);
+  session().current_frame = 10;
+  const std::uint64_t next = doc().next_id;
+  EXPECT_FALSE(act({LibraryItemKind::Asset, 60}, "place").has_value());
+  ASSERT_EQ(session().history.undo_steps().size(), 2u) << "the layer and the clip";
+  const Layer& audio = *doc().root.layers.front();
+  EXPECT_EQ(audio.id, LayerId{next});
+  EXPECT_EQ(audio.name, "Audio");
+  ASSERT_EQ(audio.clips.size(), 1u);
+  EXPECT_EQ(audio.clips[0].start, 20000u);
+
+  EXPECT_FALSE(act({LibraryItemKind::Asset, 60}, "place").has_value());
+  EXPECT_EQ(doc().root.layers.front()->clips.size(), 2u) << "the same layer again";
+}
+
+TEST_F(LibraryActions, RelinkUnderAScriptOnlySaysWhy) {
+  set_scripted_run();
+  EXPECT_FALSE(act({LibraryItemKind::Asset, 40}, "relink").has_value());
+  ASSERT_FALSE(app.messages.empty());
+  EXPECT_EQ(app.messages.back().text,
+            "Relink: a scripted check never opens a file dialog (it could appear on another monitor and take the "
+            "keyboard focus).");
+  EXPECT_EQ(session().history.undo_steps().size(), 0u);
+}
+
+TEST(RecoveryRows, AgeInWholeMinutes) {
+  using namespace std::chrono;
+  const system_clock::time_point now{seconds{1'000'000}};
+  const struct {
+    const char* name;
+    std::uint64_t saved;
+    std::uint64_t minutes;
+  } rows[] = {
+      {"59 seconds ago", 1'000'000 - 59, 0},
+      {"61 minutes ago", 1'000'000 - 61 * 60, 61},
+      {"in the future", 1'000'100, 0},
+      {"beyond any clock", 999'999'999'999'999, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(panels::recovery_age_minutes(now, row.saved), row.minutes);
+  }
+  io::RecoveryEntry entry;
+  entry.meta.doc_name = "Walk";
+  entry.meta.saved_unix = 1'000'000 - 120;
+  EXPECT_EQ(panels::recovery_age_line(entry, now), "Walk — autosaved 2 min ago");
+}
+
+}  // namespace
+}  // namespace kinu::app
