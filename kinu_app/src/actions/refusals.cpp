@@ -235,6 +235,7 @@ std::optional<std::string> action_refusal(const RefusalView& view, MenuCommand a
     case A::RepairCameraKeys: return repair_camera_refusal(doc);
     case A::ClearGuides: return clear_guides_refusal(s);
     case A::Align:
+      if (view.align_plan != nullptr) return align_op_refusal(*view.align_plan, action.align_op());
       return align_op_refusal(align_selection_check(s, view.align_to_stage, view.auto_keyframe), action.align_op());
     default:
       return std::nullopt;

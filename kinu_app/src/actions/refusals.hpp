@@ -38,6 +38,9 @@ struct RefusalView {
   // The preferences the Align check reads.
   bool align_to_stage = false;
   bool auto_keyframe = false;
+  // The align plan of the session's selection when the caller worked it out once for many
+  // queries (the menus of a frame); null: each Align query works it out.
+  const std::expected<core::AlignPlan, std::string>* align_plan = nullptr;
 };
 
 // The reason, or none when the action may run.

@@ -241,6 +241,8 @@ class App final : public ui::AppInterface {
   // --- actions
   // Why the action cannot run now, as a sentence; none when it can.
   std::optional<std::string> action_refusal_reason(MenuCommand action) const;
+  // The same over a view the caller keeps (the menus of one frame share one).
+  std::optional<std::string> action_refusal_reason(MenuCommand action, const RefusalView& view) const;
   // What the refusals read: the active session, the clipboards, the open pen path, the align
   // preferences.
   RefusalView refusal_view() const;

@@ -8,6 +8,7 @@
 #include "app/action_handlers.hpp"
 #include "actions/view_commands.hpp"
 #include "app/app.hpp"
+#include "app/run_command.hpp"
 #include "prefs/store.hpp"
 #include "workspace/layout_rules.hpp"
 
@@ -91,6 +92,29 @@ void record_diagnostics(App& app, MenuCommand, ui::Context* ctx) {
 }
 void open_diagnostics_folder(App& app, MenuCommand, ui::Context*) { app.open_diagnostics_folder(); }
 
+void run_command(App& app, MenuCommand, ui::Context*) { run_command_action(app); }
+
+// The view switches of the workspace in use, kept with the preferences.
+void toggle_stage_view(App& app, MenuCommand action, ui::Context*) {
+  StageView& view = app.prefs.workspace == WorkspaceKind::Classic ? app.prefs.stage_view.classic
+                                                                   : app.prefs.stage_view.modern;
+  switch (action.id) {
+    case ActionId::ToggleRulers: view.rulers = !view.rulers; break;
+    case ActionId::ToggleGuides: view.show_guides = !view.show_guides; break;
+    case ActionId::LockGuides: view.lock_guides = !view.lock_guides; break;
+    case ActionId::ToggleSnapToGuides: view.snap_to_guides = !view.snap_to_guides; break;
+    case ActionId::ToggleClipToStage: view.clip_to_stage = !view.clip_to_stage; break;
+    default: return;
+  }
+  app.prefs_dirty = true;
+}
+
+void clear_guides(App& app, MenuCommand, ui::Context*) {
+  const std::size_t count = app.active_doc().history.document().stage.guides.size();
+  if (!app.apply_ui_command(core::Command::StageSetGuides{{}})) return;
+  app.notice(NoticeLevel::Info, "Cleared " + std::to_string(count) + " guide(s). Undo brings them back.");
+}
+
 // Every action, by id. Rows left without a handler come with the issues of their actions.
 std::array<ActionRow, action_count> build_table() {
   std::array<ActionRow, action_count> rows{};
@@ -111,6 +135,12 @@ std::array<ActionRow, action_count> build_table() {
   set(ActionId::Workspace, choose_workspace);
   set(ActionId::DiagRecord, record_diagnostics);
   set(ActionId::DiagOpenFolder, open_diagnostics_folder);
+  set(ActionId::RunCommandScript, on_document<run_command>);
+  for (const ActionId id : {ActionId::ToggleRulers, ActionId::ToggleGuides, ActionId::LockGuides,
+                            ActionId::ToggleSnapToGuides, ActionId::ToggleClipToStage}) {
+    set(id, toggle_stage_view);
+  }
+  set(ActionId::ClearGuides, on_document<clear_guides>);
   for (std::size_t i = 0; i < action_count; ++i) {
     if (is_view_action(static_cast<ActionId>(i))) rows[i].handler = view_action;
   }
@@ -148,9 +178,13 @@ ActionSnapshot snapshot_of(const App& app) {
 }  // namespace
 
 std::optional<std::string> App::action_refusal_reason(MenuCommand action) const {
+  return action_refusal_reason(action, refusal_view());
+}
+
+std::optional<std::string> App::action_refusal_reason(MenuCommand action, const RefusalView& view) const {
   // The ordered refusal table answers first, so every action says exactly what it lacks; only
   // an action it allows can be one this version cannot run yet.
-  if (auto reason = action_refusal(refusal_view(), action)) return reason;
+  if (auto reason = action_refusal(view, action)) return reason;
   if (row_of(action).handler == nullptr) return std::string(not_available_reason);
   return std::nullopt;
 }

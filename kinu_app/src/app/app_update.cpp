@@ -6,9 +6,10 @@
 #include <variant>
 
 #include "app/app.hpp"
+#include "app/edit_bar.hpp"
+#include "app/menu_bars.hpp"
 #include "app/visuals.hpp"
 #include "canvas/panel.hpp"
-#include "canvas/zoom_control.hpp"
 #include "diag/events/frame.hpp"
 #include "diag/panic.hpp"
 #include "diag/recorder.hpp"
@@ -23,7 +24,6 @@
 #include "archive/recovery.hpp"
 #include "util/png.hpp"
 #include "util/util.hpp"
-#include "widgets/layout.hpp"
 #include "widgets/menu.hpp"
 #include "workspace/frame.hpp"
 #include "workspace/toasts.hpp"
@@ -39,8 +39,6 @@ constexpr auto idle_repaint = std::chrono::milliseconds(5000);
 constexpr auto sound_repaint = std::chrono::milliseconds(500);
 constexpr double nudge_step = 1.0;
 constexpr double nudge_step_shift = 10.0;
-// Room the edit bar keeps right of where the zoom control starts, points.
-constexpr float zoom_control_right_room = 72.0f;
 
 std::expected<void, std::string> write_png_file(const std::filesystem::path& path, const ui::WindowImage& image) {
   auto png = io::encode_png(image.width, image.height, image.rgba, true);
@@ -496,10 +494,11 @@ void App::draw_workspace(ui::Context& ctx) {
                      .open_flyout = open_flyout,
                      .popup_open = popup_open,
                      .dialog_open = dialog.has_value()};
-  // The menus come with the action menus; until then the bar shows their titles.
-  host.menu_bar = [](ui::Context&) {
-    for (const char* name : {"File", "Edit", "View", "Window", "Help"}) {
-      if (widgets::begin_menu(name)) widgets::end_menu();
+  host.menu_bar = [this](ui::Context& c) {
+    if (prefs.workspace == WorkspaceKind::Classic) {
+      classic_menu_bar(*this, c);
+    } else {
+      modern_menu_bar(*this, c);
     }
   };
   host.toasts = [this](ui::Context& c, ui::ScreenRect rect, bool status_bar) {
@@ -528,34 +527,20 @@ void App::draw_workspace(ui::Context& ctx) {
       case PanelKind::Properties: panels::properties_panel(fc); break;
       case PanelKind::Library: panels::library_panel(fc, library); break;
       case PanelKind::Tools: panels::tools_panel(fc); break;
+      case PanelKind::Timeline: {
+        const ui::Vec2 at = widgets::cursor_screen_pos();
+        const ui::ScreenRect region = ui::ScreenRect::from_min_size(at, widgets::available_size());
+        timeline_ui::timeline_panel(fc, timeline_states[active_doc().session_id], region);
+        // The panel places its parts itself; the area keeps its whole size.
+        widgets::set_cursor_screen_pos(at);
+        widgets::reserve_space(region.size());
+        break;
+      }
       default: break;
     }
     apply_effects(c, out.take());
   };
-  host.edit_bar = [this](ui::Context& c) {
-    if (docs.empty()) return;
-    Outbox out;
-    const FeatureContext fc = feature_context(c, out);
-    // The zoom control sits at the bar's right end, vertically centred.
-    const ui::Vec2 at = widgets::cursor_screen_pos();
-    const ui::Vec2 room = widgets::available_size();
-    widgets::set_cursor_screen_pos({at.x + std::max(0.0f, room.x - zoom_control_right_room),
-                                    at.y + std::max(0.0f, (room.y - canvas::zoom_button_height) / 2)});
-    canvas::zoom_percent_button(fc);
-    apply_effects(c, out.take());
-  };
-  host.panel = [this](ui::Context& c, PanelKind panel) {
-    if (panel != PanelKind::Timeline || docs.empty()) return;
-    Outbox out;
-    const FeatureContext fc = feature_context(c, out);
-    const ui::Vec2 at = widgets::cursor_screen_pos();
-    const ui::ScreenRect region = ui::ScreenRect::from_min_size(at, widgets::available_size());
-    timeline_ui::timeline_panel(fc, timeline_states[active_doc().session_id], region);
-    // The panel places its parts itself; the area keeps its whole size.
-    widgets::set_cursor_screen_pos(at);
-    widgets::reserve_space(region.size());
-    apply_effects(c, out.take());
-  };
+  host.edit_bar = [this](ui::Context& c) { edit_bar(*this, c); };
   workspace_geometry = workspace_frame(ctx, host);
   // Pen samples made where no canvas shows (over the start screen, or while the workspace shows
   // no canvas) never reach one; the canvas notes when it comes back.

@@ -1,6 +1,7 @@
 // The toolkit's menu bar and menus, for the shell's top bar and the menus built on it.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "ui/context.hpp"
@@ -20,6 +21,11 @@ void end_menu();
 // A menu inside an open menu, its row described to the accessibility tree as a button named by
 // `label`; end_menu only after true.
 bool begin_submenu(ui::Context& ctx, ui::Id id, const std::string& label);
+// The toolkit's menu item: the label, the shortcut right-aligned, a check mark while `checked`
+// holds true. A click closes the menu, or with `closes` false leaves it open. Described as a
+// button (a check-box menu item when `checked` is given) named by the label, the shortcut its value.
+ui::Response menu_item(ui::Context& ctx, ui::Id id, const std::string& label, const std::optional<std::string>& shortcut,
+                       std::optional<bool> checked, bool enabled, bool closes = true);
 // A popup or menu of the toolkit is open.
 bool any_popup_open();
 

@@ -1,0 +1,42 @@
+// The edit bar above the stage: where the user is editing (the scene and the symbols entered,
+// with a back button) on its left, and the view controls (zoom button, zoom field and stepper,
+// clip, rotation reset and centre buttons) on its right. Every control runs an action or leaves
+// a symbol; the bar keeps nothing but the zoom text being typed.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "actions/menu_command.hpp"
+#include "doc/session.hpp"
+#include "keymap/keymap.hpp"
+#include "ui/context.hpp"
+
+namespace kinu::app {
+
+class App;
+
+// "Scene 1", then the name of every symbol entered, innermost last ("symbol {id}" for one the
+// document no longer has).
+std::vector<std::string> breadcrumb_names(const DocSession& session);
+// The kind of each symbol crumb after the scene, in the same order (a deleted one: graphic).
+std::vector<core::SymbolKind> breadcrumb_kinds(const DocSession& session);
+
+inline constexpr double zoom_field_min_percent = 2;
+inline constexpr double zoom_field_max_percent = 6400;
+// The typed zoom: white space and trailing "%" signs removed, a positive number clamped to
+// 2 … 6400 and rounded; otherwise the Warn text naming what was typed.
+std::expected<std::uint16_t, std::string> zoom_field_percent(std::string_view typed);
+
+// "{text} ({shortcut})", or the text alone when the action has no keys.
+std::string hover_with_shortcut(const Keymap& keymap, MenuCommand action, std::string_view text);
+// The rotation button's hover text for a view rotated by `degrees`.
+std::string rotation_button_hover(double degrees);
+
+// Both parts of the bar in the edit bar's area.
+void edit_bar(App& app, ui::Context& ctx);
+
+}  // namespace kinu::app

@@ -1,0 +1,94 @@
+// Run Command on a named script file: the dry run that names the failing step, the one undo
+// step, scripts that change nothing, and scripts that cannot be read.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "../../kinu_core/tests/model_fixture.hpp"
+#include "app/run_command.hpp"
+#include "script.hpp"
+
+namespace kinu::app {
+namespace {
+
+struct RunCommandTest : ::testing::Test {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              ("kinu_run_command_" + std::to_string(::getpid()) + "_" +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  DocSession session{core::fixture::scene(), std::nullopt};
+
+  void SetUp() override { std::filesystem::create_directories(dir); }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::filesystem::path write(const std::string& text, const std::string& name = "steps.json") {
+    const auto path = dir / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+};
+
+TEST_F(RunCommandTest, TheWholeScriptIsOneUndoStepNamedByTheScript) {
+  const core::Document before = session.history.document();
+  auto ran = run_command_file(session, write(R"([{"cmd":"layer.create"},{"cmd":"layer.create"}])"));
+  ASSERT_TRUE(ran) << ran.error();
+  EXPECT_EQ(*ran, "Ran 2 command(s) from 'steps.json' as one undo step.");
+  EXPECT_EQ(session.history.document().root.layers.size(), before.root.layers.size() + 2);
+  ASSERT_EQ(session.history.undo_steps().size(), 1u);
+  EXPECT_EQ(session.history.undo_steps().back().label, "Run Command 'steps.json'");
+  (void)session.undo();
+  EXPECT_EQ(session.history.document().root.layers.size(), before.root.layers.size());
+}
+
+TEST_F(RunCommandTest, AFailingStepIsNamedAndNothingChanges) {
+  const std::string script =
+      R"([{"cmd":"layer.create"},{"cmd":"layer.rename","layer":999,"name":"Gone"},{"cmd":"layer.create"}])";
+  const core::Document before = session.history.document();
+  // What the second step says about the missing layer on its own.
+  core::Document probe = before;
+  ASSERT_TRUE(probe.apply(core::Command::LayerCreate{}));
+  const core::Command second = core::Command::LayerRename{core::TimelineRef{}, core::LayerId{999}, "Gone"};
+  const auto refusal = probe.apply(second);
+  ASSERT_FALSE(refusal);
+
+  auto ran = run_command_file(session, write(script));
+  ASSERT_FALSE(ran);
+  EXPECT_EQ(ran.error(), core::finish_sentence("Step 2 (" + second.label() + ") of 'steps.json' failed: " +
+                                               refusal.error().display()) +
+                             " Nothing was changed.");
+  EXPECT_TRUE(ran.error().starts_with("Step 2 (Rename Layer) of 'steps.json' failed: "));
+  EXPECT_TRUE(core::Document::eq(session.history.document(), before));
+  EXPECT_TRUE(session.history.undo_steps().empty());
+}
+
+TEST_F(RunCommandTest, AScriptThatChangesNothingMakesNoStep) {
+  const std::string name = session.history.document().name;
+  const std::string rename = R"({"cmd":"document.rename","name":")" + name + R"("})";
+  auto ran = run_command_file(session, write("[" + rename + "," + rename + "]", "same.json"));
+  ASSERT_TRUE(ran) << ran.error();
+  EXPECT_EQ(*ran, "Ran 2 command(s) from 'same.json'; they changed nothing.");
+  EXPECT_TRUE(session.history.undo_steps().empty());
+}
+
+TEST_F(RunCommandTest, AScriptThatCannotBeReadChangesNothing) {
+  const struct {
+    const char* name;
+    std::filesystem::path path;
+  } rows[] = {
+      {"missing file", dir / "absent.json"},
+      {"malformed JSON", write("[{", "bad.json")},
+      {"no commands", write("[]", "empty.json")},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto reader = core::run_command_script(row.path);
+    ASSERT_FALSE(reader);
+    auto ran = run_command_file(session, row.path);
+    ASSERT_FALSE(ran);
+    EXPECT_EQ(ran.error(), core::finish_sentence(reader.error()) + " Nothing was changed.");
+    EXPECT_TRUE(session.history.undo_steps().empty());
+  }
+}
+
+}  // namespace
+}  // namespace kinu::app
