@@ -24,6 +24,7 @@
 #include "archive/recovery.hpp"
 #include "util/png.hpp"
 #include "util/util.hpp"
+#include "widgets/layout.hpp"
 #include "widgets/menu.hpp"
 #include "workspace/frame.hpp"
 #include "workspace/toasts.hpp"
