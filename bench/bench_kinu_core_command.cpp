@@ -79,8 +79,10 @@ Document keyed_document(std::uint32_t keys) {
 void BM_LayerRecordEdit(benchmark::State& state) {
   const Document doc = keyed_document(static_cast<std::uint32_t>(state.range(1)));
   const LayerId id = doc.root.layers.front()->id;
-  const Command command = state.range(0) == 0 ? Command{Command::LayerRename{{}, id, "Renamed"}}
-                                              : Command{Command::LayerSetProps{{}, id, std::nullopt, true}};
+  Command::LayerSetProps lock;
+  lock.layer = id;
+  lock.locked = true;
+  const Command command = state.range(0) == 0 ? Command{Command::LayerRename{{}, id, "Renamed"}} : Command{lock};
   for (auto _ : state) {
     Document copy = doc.clone();
     auto outcome = copy.apply(command);
