@@ -18,7 +18,7 @@ using namespace kinu;
 core::Document spread_document(std::size_t elements) {
   core::Document doc = core::Document::create("Scene", 1920, 1080, 24, 1);
   core::Layer& layer = core::shared_layer_mut(doc.root.layers.front());
-  core::Keyframe& key = core::shared_mut(layer.keys.begin()->second);
+  core::Keyframe& key = core::shared_mut(layer.keys.mut().begin()->second);
   for (std::size_t i = 0; i < elements; ++i) {
     core::SharedElement e = core::bench::stroke(doc.next_id++);
     auto& path = std::get<core::VectorPath>(e->type);

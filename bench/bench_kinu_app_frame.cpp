@@ -16,7 +16,7 @@ using namespace kinu;
 core::Document document_of(std::size_t elements) {
   core::Document doc = core::Document::create("Scene", 1920, 1080, 24, 1);
   core::Layer& layer = core::shared_layer_mut(doc.root.layers.front());
-  core::Keyframe& key = core::shared_mut(layer.keys.begin()->second);
+  core::Keyframe& key = core::shared_mut(layer.keys.mut().begin()->second);
   for (std::size_t i = 0; i < elements; ++i) key.elements.push_back(core::bench::stroke(doc.next_id++));
   return doc;
 }

@@ -1,5 +1,6 @@
 // Applying a layer rename and a frame insertion the way the history does (copy the document,
-// apply to the copy): the cost follows the touched layer, not the number of elements elsewhere.
+// apply to the copy): the cost follows the touched layer, not the number of elements elsewhere;
+// and a rename or a lock whose cost does not follow the layer's number of keys either.
 #include "command.hpp"
 #include "kinu_core_bench_elements.hpp"
 
@@ -63,6 +64,36 @@ void BM_InsertFrames(benchmark::State& state) {
   run(state, doc, Command::InsertFrames{{}, {doc.root.layers.back()->id}, 1, 5});
 }
 
+// One layer of `keys` keys holding one stroke each.
+Document keyed_document(std::uint32_t keys) {
+  Document doc = Document::create("Bench", 1920, 1080, 24, 1);
+  doc.root.layers.clear();
+  std::uint64_t next = 1;
+  doc.root.layers.push_back(layer_of(next, keys, 1));
+  doc.next_id = next;
+  return doc;
+}
+
+// A layer-record edit as the history makes it: copy, apply, then the equality that tells
+// whether the copy changed. Arguments: 0 renames, 1 locks; the number of keys on the layer.
+void BM_LayerRecordEdit(benchmark::State& state) {
+  const Document doc = keyed_document(static_cast<std::uint32_t>(state.range(1)));
+  const LayerId id = doc.root.layers.front()->id;
+  Command::LayerSetProps lock;
+  lock.layer = id;
+  lock.locked = true;
+  const Command command = state.range(0) == 0 ? Command{Command::LayerRename{{}, id, "Renamed"}} : Command{lock};
+  for (auto _ : state) {
+    Document copy = doc.clone();
+    auto outcome = copy.apply(command);
+    const bool changed = !Document::eq(copy, doc);
+    benchmark::DoNotOptimize(outcome);
+    benchmark::DoNotOptimize(changed);
+    benchmark::DoNotOptimize(copy);
+  }
+  state.SetLabel(state.range(0) == 0 ? "rename" : "lock");
+}
+
 // Two document sizes with the same touched layer, then a touched layer ten times larger.
 void sizes(benchmark::internal::Benchmark* b) {
   b->Args({10'000, 10})->Args({100'000, 10})->Args({100'000, 100});
@@ -70,5 +101,6 @@ void sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_RenameLayer)->Apply(sizes);
 BENCHMARK(BM_InsertFrames)->Apply(sizes);
+BENCHMARK(BM_LayerRecordEdit)->ArgNames({"lock", "keys"})->Args({0, 1})->Args({0, 1000})->Args({1, 1})->Args({1, 1000});
 
 }  // namespace

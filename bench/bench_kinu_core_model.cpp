@@ -40,7 +40,7 @@ Document document_of(std::size_t total_elements) {
 
 void nudge_one_element(Document& doc) {
   Layer& layer = shared_layer_mut(doc.root.layers.back());
-  Keyframe& key = shared_keyframe_mut(layer.keys.at(0));
+  Keyframe& key = shared_keyframe_mut(layer.keys.mut().at(0));
   std::get<VectorPath>(shared_element_mut(key.elements[3]).type).contours[0].nodes[2].p.x += 1;
 }
 

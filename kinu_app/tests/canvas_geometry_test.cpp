@@ -121,7 +121,7 @@ TEST(CanvasGeometry, SceneHitAt) {
                              true});
   square.fill = core::Paint{core::Paint::Solid{{0, 0, 0, 255}}};
   auto& layer = core::shared_layer_mut(doc.root.layers[0]);
-  core::shared_keyframe_mut(layer.keys.at(0)).elements.push_back(std::make_shared<core::Element>(core::Element{square}));
+  core::shared_keyframe_mut(layer.keys.mut().at(0)).elements.push_back(std::make_shared<core::Element>(core::Element{square}));
   const core::EvalScene scene = core::evaluate(doc, core::TimelineRef::root(), 0, {});
   EXPECT_TRUE(scene_hit_at(doc, scene, {15, 15}, 0.0));
   EXPECT_FALSE(scene_hit_at(doc, scene, {30, 15}, 0.0));

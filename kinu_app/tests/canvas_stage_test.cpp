@@ -514,7 +514,7 @@ namespace {
 
 TEST(StageRender, SymbolEditsDimTheEnclosingLevelOrClearToTheBackground) {
   core::Document doc = tween_document();
-  core::shared_keyframe_mut(core::shared_layer_mut(doc.root.layers[0]).keys.at(0))
+  core::shared_keyframe_mut(core::shared_layer_mut(doc.root.layers[0]).keys.mut().at(0))
       .elements.push_back(square(20, 28, 18, 6, {20, 20, 220, 255}));
   DocSession session(doc, std::nullopt);
   set_view(session, 1.0, 4.0f, 0.0f, 0.0);

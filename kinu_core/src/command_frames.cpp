@@ -41,7 +41,7 @@ void fill_camera_views(Document& doc, const std::vector<LayerId>& noted) {
     if (std::find(noted.begin(), noted.end(), slot->id) == noted.end()) continue;
     const bool missing = std::any_of(slot->keys.begin(), slot->keys.end(), [](const auto& e) { return !e.second->camera; });
     if (!missing) continue;
-    for (auto& [frame, key] : shared_layer_mut(slot).keys) {
+    for (auto& [frame, key] : shared_layer_mut(slot).keys.mut()) {
       if (!key->camera) shared_keyframe_mut(key).camera = view;
     }
   }
@@ -270,7 +270,7 @@ Result run(Document& doc, const Command::SetLabel& k) {
     return refuse("Frame labels must be a single line of at most " + std::to_string(name_limit_chars) +
                   " characters.");
   }
-  shared_keyframe_mut((*layer)->keys.at(k.frame)).label = std::string(trim_white_space(k.label));
+  shared_keyframe_mut((*layer)->keys.mut().at(k.frame)).label = std::string(trim_white_space(k.label));
   return ApplyOutcome{};
 }
 

@@ -121,7 +121,7 @@ std::expected<Keyframe*, CoreError> keyframe_for_edit(Document& doc, TimelineRef
 std::expected<Keyframe*, CoreError> held_keyframe_for_edit(Layer& layer, std::uint32_t frame) {
   const auto at = layer.keyframe_at(frame);
   if (!at) return refuse(no_frame_refusal(layer, frame));
-  return &shared_keyframe_mut(layer.keys.at(at->frame));
+  return &shared_keyframe_mut(layer.keys.mut().at(at->frame));
 }
 
 std::expected<std::size_t, CoreError> element_index(const ElementList& elements, ElementId id) {

@@ -72,7 +72,7 @@ std::expected<void, CoreError> store_motion_path(Document& doc, TimelineRef tl, 
   if (!layers) return std::unexpected(layers.error());
   const auto layer = find_layer_mut(**layers, layer_id);
   if (!layer) return std::unexpected(layer.error());
-  shared_keyframe_mut((*layer)->keys.at(key_frame)).motion = std::move(path);
+  shared_keyframe_mut((*layer)->keys.mut().at(key_frame)).motion = std::move(path);
   return {};
 }
 
@@ -254,7 +254,7 @@ Result run(Document& doc, const Command::TweenSet& k) {
   for (std::size_t i = 0; i < k.layers.size(); ++i) {
     const auto layer = find_layer_mut(**editable, k.layers[i]);
     if (!layer) return std::unexpected(layer.error());
-    shared_keyframe_mut((*layer)->keys.at(key_frames[i])).tween = k.tween;
+    shared_keyframe_mut((*layer)->keys.mut().at(key_frames[i])).tween = k.tween;
   }
   ApplyOutcome outcome;
   outcome.message = joined_warnings(warnings);

@@ -170,10 +170,11 @@ void store_dense_keyframes(Layer& layer, FrameSlots table) {
   if (!table.empty() && !table[0]) table[0] = empty_key();
   // The old map's nodes are reused for the new entries, so an edit of a long layer allocates
   // only for the keys it adds.
+  KeyMap::Map& old = layer.keys.mut();
   std::vector<KeyMap::node_type> spare;
-  spare.reserve(layer.keys.size());
-  while (!layer.keys.empty()) spare.push_back(layer.keys.extract(layer.keys.begin()));
-  KeyMap keys;
+  spare.reserve(old.size());
+  while (!old.empty()) spare.push_back(old.extract(old.begin()));
+  KeyMap::Map keys;
   for (std::size_t f = 0; f < table.size(); ++f) {
     if (!table[f]) continue;
     const auto frame = static_cast<std::uint32_t>(f);
@@ -188,7 +189,7 @@ void store_dense_keyframes(Layer& layer, FrameSlots table) {
     keys.insert(keys.end(), std::move(node));
   }
   layer.length = static_cast<std::uint32_t>(table.size());
-  layer.keys.swap(keys);
+  old.swap(keys);
 }
 
 void resize_frame_slots(FrameSlots& table, std::size_t n) { table.resize(n); }
@@ -219,9 +220,9 @@ std::vector<std::uint32_t> keys_in_range(const Layer& layer, std::uint32_t start
 }
 
 KeyMap copy_keys_with_new_ids(const KeyMap& keys, std::uint64_t& ids) {
-  KeyMap copy;
+  KeyMap::Map copy;
   for (const auto& [frame, key] : keys) copy.emplace_hint(copy.end(), frame, share(copy_with_new_ids(*key, ids, true)));
-  return copy;
+  return KeyMap(std::move(copy));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -239,12 +240,13 @@ void insert_frames(Layer& layer, std::uint32_t at, std::uint32_t count) {
     return;
   }
   // The later keys' map nodes are moved under their new frames, so nothing is reallocated.
+  KeyMap::Map& keys = layer.keys.mut();
   std::vector<KeyMap::node_type> later;
-  for (auto it = layer.keys.upper_bound(at); it != layer.keys.end();) later.push_back(layer.keys.extract(it++));
+  for (auto it = keys.upper_bound(at); it != keys.end();) later.push_back(keys.extract(it++));
   for (auto& node : later) {
     assert(node.key() <= u32_max - count && "frame counts are bounded by the command layer's frame limit");
     node.key() += count;
-    layer.keys.insert(layer.keys.end(), std::move(node));
+    keys.insert(keys.end(), std::move(node));
   }
   layer.length = saturating_add(layer.length, count);
 }

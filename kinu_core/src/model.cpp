@@ -89,6 +89,68 @@ SharedKeyframe empty_keyframe() { return std::make_shared<Keyframe>(); }
 
 }  // namespace
 
+KeyMap::KeyMap(std::initializer_list<value_type> entries) : KeyMap(Map(entries)) {}
+
+KeyMap::KeyMap(Map entries) {
+  if (!entries.empty()) map_ = std::make_shared<Map>(std::move(entries));
+}
+
+KeyMap::Map& KeyMap::mut() {
+  if (!map_) {
+    map_ = std::make_shared<Map>();
+    return *map_;
+  }
+  return shared_mut(map_);
+}
+
+KeyMap::const_iterator KeyMap::private_position(const_iterator at) {
+  if (map_ && map_.use_count() == 1) return at;
+  const bool at_end = at == end();
+  const std::uint32_t frame = at_end ? 0 : at->first;
+  Map& keys = mut();
+  return at_end ? keys.cend() : keys.find(frame);
+}
+
+KeyMap::Map::iterator KeyMap::insert(const_iterator hint, node_type&& node) {
+  const const_iterator at = private_position(hint);
+  return mut().insert(at, std::move(node));
+}
+
+KeyMap::Map::iterator KeyMap::insert(const_iterator hint, const value_type& entry) {
+  const const_iterator at = private_position(hint);
+  return mut().insert(at, entry);
+}
+
+KeyMap::size_type KeyMap::erase(std::uint32_t frame) {
+  if (!contains(frame)) return 0;
+  return mut().erase(frame);
+}
+
+KeyMap::Map::iterator KeyMap::erase(const_iterator at) {
+  const const_iterator pos = private_position(at);
+  return mut().erase(pos);
+}
+
+KeyMap::Map::iterator KeyMap::erase(const_iterator first, const_iterator last) {
+  if (map_ && map_.use_count() == 1) return mut().erase(first, last);
+  // Both ends found again in the copy; the frame of the end is read before the copy is made.
+  const bool to_end = last == end();
+  const std::uint32_t last_frame = to_end ? 0 : last->first;
+  const const_iterator from = private_position(first);
+  Map& keys = mut();
+  return keys.erase(from, to_end ? keys.cend() : keys.find(last_frame));
+}
+
+KeyMap::node_type KeyMap::extract(std::uint32_t frame) {
+  if (!contains(frame)) return {};
+  return mut().extract(frame);
+}
+
+KeyMap::node_type KeyMap::extract(const_iterator at) {
+  const const_iterator pos = private_position(at);
+  return mut().extract(pos);
+}
+
 Layer Layer::new_default(LayerId id) {
   Layer layer;
   layer.id = id;
@@ -633,6 +695,7 @@ bool keyframe_eq(const Keyframe& a, const Keyframe& b, Sharing sharing) {
 }
 
 bool key_maps_eq(const KeyMap& a, const KeyMap& b, Sharing sharing) {
+  if (sharing == Sharing::Shortcut && a.shares_with(b)) return true;
   if (a.size() != b.size()) return false;
   for (auto ia = a.begin(), ib = b.begin(); ia != a.end(); ++ia, ++ib) {
     if (ia->first != ib->first) return false;

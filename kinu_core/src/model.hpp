@@ -4,7 +4,7 @@
 //   ids and plain values ....... ObjectId, AnyId, Pt, Rect, Affine, Xform, PenSample
 //   drawing records ............ PathNode, Contour, Nib, Paint, StrokeStyle, VectorPath
 //   placed and raster elements . SymbolInstance, BitmapElement, Raw, Element
-//   time records ............... Ease, RotateMode, Tween, CameraState, MotionPath, Keyframe
+//   time records ............... Ease, RotateMode, Tween, CameraState, MotionPath, Keyframe, KeyMap
 //   layers and library ......... AudioClip, Layer, Timeline, SymbolDef, Asset
 //   the document ............... Guide, Stage, Document
 //   copy-on-write .............. shared_mut and the shared_*_mut accessors
@@ -13,8 +13,8 @@
 //   collection helpers ......... polygon vertices, rings to contours, key runs, layer subsets
 //   comparison ................. equalities and the schema level
 //
-// Sharing: layers, keyframes, elements, pen-sample lists, motion paths, tiles, symbols and
-// assets are held through std::shared_ptr to records created non-const. Copying any record
+// Sharing: layers, layers' key maps, keyframes, elements, pen-sample lists, motion paths, tiles,
+// symbols and assets are held through std::shared_ptr to records created non-const. Copying any record
 // copies only the references of its shared parts. A shared record is never changed while
 // another holder still refers to it: edits go through shared_mut (or the named accessors),
 // which first put a private copy into the holder's slot.
@@ -35,6 +35,7 @@
 #include <compare>
 #include <cstdint>
 #include <expected>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -446,7 +447,97 @@ struct Keyframe {
 };
 
 using SharedKeyframe = std::shared_ptr<Keyframe>;
-using KeyMap = std::map<std::uint32_t, SharedKeyframe>;
+
+// A layer's keys by frame, held through one shared map, so that copying a layer record (a
+// rename, a lock) copies one reference instead of every entry. Reads go to the shared map and
+// hand out its const iterators; every member that changes the map first makes it private to
+// this holder, as shared_mut does for records. A key's slot is rebound, or walked for editing,
+// through `mut()`. The first change of a shared map moves this holder to a copy, so iterators
+// taken before it point into the other holder's map: an edit that keeps iterators across
+// changes takes them from `mut()`. Members taking an iterator accept one from before that copy.
+class KeyMap {
+ public:
+  using Map = std::map<std::uint32_t, SharedKeyframe>;
+  using key_type = Map::key_type;
+  using mapped_type = Map::mapped_type;
+  using value_type = Map::value_type;
+  using size_type = Map::size_type;
+  using const_iterator = Map::const_iterator;
+  using iterator = Map::const_iterator;
+  using const_reverse_iterator = Map::const_reverse_iterator;
+  using reverse_iterator = Map::const_reverse_iterator;
+  using node_type = Map::node_type;
+
+  KeyMap() = default;
+  KeyMap(std::initializer_list<value_type> entries);
+  explicit KeyMap(Map entries);
+
+  // Reads, never copying.
+  const Map& map() const { return map_ ? *map_ : no_keys(); }
+  const_iterator begin() const { return map().begin(); }
+  const_iterator end() const { return map().end(); }
+  const_iterator cbegin() const { return begin(); }
+  const_iterator cend() const { return end(); }
+  const_reverse_iterator rbegin() const { return map().rbegin(); }
+  const_reverse_iterator rend() const { return map().rend(); }
+  size_type size() const { return map_ ? map_->size() : 0; }
+  bool empty() const { return !map_ || map_->empty(); }
+  const_iterator find(std::uint32_t frame) const { return map().find(frame); }
+  const_iterator lower_bound(std::uint32_t frame) const { return map().lower_bound(frame); }
+  const_iterator upper_bound(std::uint32_t frame) const { return map().upper_bound(frame); }
+  bool contains(std::uint32_t frame) const { return map().contains(frame); }
+  size_type count(std::uint32_t frame) const { return map().count(frame); }
+  const SharedKeyframe& at(std::uint32_t frame) const { return map().at(frame); }
+  // Whether both hold the very same map (so they are equal unread).
+  bool shares_with(const KeyMap& other) const { return map_ == other.map_; }
+
+  // The map made private to this holder, for editing in place.
+  Map& mut();
+
+  // Changes, each on the private map.
+  SharedKeyframe& operator[](std::uint32_t frame) { return mut()[frame]; }
+  template <class... Args>
+  std::pair<Map::iterator, bool> emplace(Args&&... args) {
+    return mut().emplace(std::forward<Args>(args)...);
+  }
+  template <class... Args>
+  Map::iterator emplace_hint(const_iterator hint, Args&&... args) {
+    const const_iterator at = private_position(hint);
+    return mut().emplace_hint(at, std::forward<Args>(args)...);
+  }
+  template <class... Args>
+  std::pair<Map::iterator, bool> try_emplace(std::uint32_t frame, Args&&... args) {
+    return mut().try_emplace(frame, std::forward<Args>(args)...);
+  }
+  template <class V>
+  std::pair<Map::iterator, bool> insert_or_assign(std::uint32_t frame, V&& key) {
+    return mut().insert_or_assign(frame, std::forward<V>(key));
+  }
+  std::pair<Map::iterator, bool> insert(const value_type& entry) { return mut().insert(entry); }
+  std::pair<Map::iterator, bool> insert(value_type&& entry) { return mut().insert(std::move(entry)); }
+  Map::insert_return_type insert(node_type&& node) { return mut().insert(std::move(node)); }
+  Map::iterator insert(const_iterator hint, node_type&& node);
+  Map::iterator insert(const_iterator hint, const value_type& entry);
+  size_type erase(std::uint32_t frame);
+  Map::iterator erase(const_iterator at);
+  Map::iterator erase(const_iterator first, const_iterator last);
+  node_type extract(std::uint32_t frame);
+  node_type extract(const_iterator at);
+  // Drops this holder's reference: a map shared with another holder is not copied to be emptied.
+  void clear() noexcept { map_.reset(); }
+  void swap(KeyMap& other) noexcept { map_.swap(other.map_); }
+
+ private:
+  static const Map& no_keys() {
+    static const Map none;
+    return none;
+  }
+  // The same position in the private map: the iterator itself when the map is already private,
+  // otherwise the entry of the same frame (or the end) in the copy `mut()` makes.
+  const_iterator private_position(const_iterator at);
+
+  std::shared_ptr<Map> map_;  // null: no keys
+};
 
 // ---------------------------------------------------------------------------------------------
 // Layers and library

@@ -73,14 +73,15 @@ struct Rescale {
   void apply(SharedLayer& slot) const {
     if (unchanged(*slot)) return;
     Layer& layer = shared_layer_mut(slot);
-    KeyMap moved;
-    while (!layer.keys.empty()) {
-      auto node = layer.keys.extract(layer.keys.begin());
+    KeyMap::Map& keys = layer.keys.mut();
+    KeyMap::Map moved;
+    while (!keys.empty()) {
+      auto node = keys.extract(keys.begin());
       retime_instances(node.mapped());
       node.key() = static_cast<std::uint32_t>(map(node.key()));
       moved.insert(moved.end(), std::move(node));
     }
-    layer.keys.swap(moved);
+    keys.swap(moved);
     layer.length = new_length(layer);
   }
 

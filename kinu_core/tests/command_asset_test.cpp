@@ -75,8 +75,8 @@ Document media() {
   doc.root.layers.push_back(echo);
 
   Layer& ink = shared_layer_mut(doc.root.layers[0]);
-  shared_keyframe_mut(ink.keys.at(0)).elements.push_back(fixture::bitmap(60, 42));
-  shared_keyframe_mut(ink.keys.at(5)).elements.push_back(fixture::bitmap(61, 42));
+  shared_keyframe_mut(ink.keys.mut().at(0)).elements.push_back(fixture::bitmap(60, 42));
+  shared_keyframe_mut(ink.keys.mut().at(5)).elements.push_back(fixture::bitmap(61, 42));
   return doc;
 }
 

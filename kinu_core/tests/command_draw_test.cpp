@@ -248,7 +248,7 @@ TEST(MergeDownCommand, MergesListedSingleInkShapes) {
   // A fill-only square laid over the line's middle cuts it.
   const Build covered = [] {
     Document doc = drawing();
-    auto& key = shared_keyframe_mut(shared_layer_mut(doc.root.layers[0]).keys.at(0));
+    auto& key = shared_keyframe_mut(shared_layer_mut(doc.root.layers[0]).keys.mut().at(0));
     key.elements.push_back(shape(fixtures::filled({fixtures::square(40, 40, 60, 60)}), 14));
     doc.next_id = 100;
     return doc;

@@ -71,7 +71,7 @@ TEST(ElementAddCommand, TakesANewIdAndLinksInstances) {
 
   const Build bare_paint = [] {
     Document doc = placed();
-    shared_keyframe_mut(shared_layer_mut(doc.root.layers[1]).keys.at(0)).elements.clear();
+    shared_keyframe_mut(shared_layer_mut(doc.root.layers[1]).keys.mut().at(0)).elements.clear();
     return doc;
   };
   const Document painted = apply_ok(bare_paint, Command::ElementAdd{{}, LayerId{2}, 0, *fixture::raster(5)}, made);
@@ -187,7 +187,7 @@ TEST(ElementTransformCommand, MovesTurnsAndRefuses) {
 TEST(ElementTransformCommand, InstancesFarOutMayStayButNotGrow) {
   const Build far = [] {
     Document doc = placed();
-    auto& key = shared_keyframe_mut(shared_layer_mut(doc.root.layers[0]).keys.at(0));
+    auto& key = shared_keyframe_mut(shared_layer_mut(doc.root.layers[0]).keys.mut().at(0));
     std::get<SymbolInstance>(shared_element_mut(key.elements[2]).type).xform.x = 2'000'000;
     std::get<BitmapElement>(shared_element_mut(key.elements[3]).type).xform.x = 1e308;
     return doc;

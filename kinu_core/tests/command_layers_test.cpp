@@ -279,6 +279,28 @@ TEST(LayerCommands, RenameReorderProps) {
   EXPECT_TRUE(Document::eq(apply_ok(scene, nothing), scene()));
 }
 
+// A rename or a lock copies the layer record, not its keys: the new record holds the very same
+// key map, and the document it was copied from keeps its own record.
+TEST(LayerCommands, RecordEditsShareTheKeys) {
+  Command::LayerSetProps lock;
+  lock.layer = LayerId{1};
+  lock.locked = true;
+  const Command edits[] = {Command::LayerRename{{}, LayerId{1}, "Outline"}, lock};
+  for (const auto& command : edits) {
+    SCOPED_TRACE(command.label());
+    const Document original = scene();
+    Document work = original.clone();
+    ASSERT_TRUE(work.apply(command));
+    const Layer& before = *original.root.layers[0];
+    const Layer& after = *work.root.layers[0];
+    EXPECT_NE(&before, &after);
+    EXPECT_EQ(before.name, "Ink");
+    EXPECT_FALSE(before.locked);
+    EXPECT_TRUE(after.keys.shares_with(before.keys));
+    EXPECT_FALSE(Document::eq(original, work));
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Parents and roles
 

@@ -453,7 +453,7 @@ LayerList layers_of(std::vector<Layer> layers) {
 
 TEST(FrameEdits, CheckReverse) {
   Layer equal_runs = make_layer({0, 4}, 8);
-  equal_runs.keys.at(4) = equal_runs.keys.at(0);
+  equal_runs.keys.mut().at(4) = equal_runs.keys.at(0);
   struct Case {
     const char* name;
     LayerList layers;

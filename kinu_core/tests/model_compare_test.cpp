@@ -15,7 +15,7 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 Layer& root_layer(Document& doc, std::uint64_t id) { return **find_layer_mut(doc.root.layers, LayerId{id}); }
 Keyframe& root_key(Document& doc, std::uint64_t layer, std::uint32_t frame) {
-  return shared_keyframe_mut(root_layer(doc, layer).keys.at(frame));
+  return shared_keyframe_mut(root_layer(doc, layer).keys.mut().at(frame));
 }
 
 TEST(DocumentEquality, ACopyEqualsItsSourceUntilOneElementMoves) {
@@ -75,7 +75,7 @@ TEST(DocumentEquality, EveryComparedFieldCounts) {
       {"symbol key", [](Document& d) {
          auto& layers = (*d.symbol_mut(SymbolId{30}))->timeline.layers;
          auto& bmp = std::get<BitmapElement>(
-             shared_element_mut(shared_keyframe_mut((*find_layer_mut(layers, LayerId{31}))->keys.at(0)).elements[0]).type);
+             shared_element_mut(shared_keyframe_mut((*find_layer_mut(layers, LayerId{31}))->keys.mut().at(0)).elements[0]).type);
          bmp.blend = BlendMode::Screen;
        }},
       {"asset name", [](Document& d) { shared_mut(d.assets.at(AssetId{40})).name = "other"; }},

@@ -6,6 +6,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace kinu::core {
 namespace {
@@ -108,21 +111,21 @@ TEST(Sharing, EditingACopyLeavesTheOriginalUntouchedAtEveryLevel) {
   };
   const Case cases[] = {
       {"layer", [](Document& d) { root_layer(d, 1).name = "Renamed"; }},
-      {"keyframe", [](Document& d) { shared_keyframe_mut(root_layer(d, 1).keys.at(5)).label = "changed"; }},
+      {"keyframe", [](Document& d) { shared_keyframe_mut(root_layer(d, 1).keys.mut().at(5)).label = "changed"; }},
       {"element",
        [](Document& d) {
-         Keyframe& k = shared_keyframe_mut(root_layer(d, 1).keys.at(0));
+         Keyframe& k = shared_keyframe_mut(root_layer(d, 1).keys.mut().at(0));
          as_path(shared_element_mut(k.elements[1])).contours[0].nodes[0].p.x += 1;
        }},
       {"samples",
        [](Document& d) {
-         Keyframe& k = shared_keyframe_mut(root_layer(d, 1).keys.at(0));
+         Keyframe& k = shared_keyframe_mut(root_layer(d, 1).keys.mut().at(0));
          VectorPath& p = as_path(shared_element_mut(k.elements[0]));
          shared_samples_mut(p.samples)[1].pressure = 0.1f;
        }},
       {"tile",
        [](Document& d) {
-         Keyframe& k = shared_keyframe_mut(root_layer(d, 2).keys.at(0));
+         Keyframe& k = shared_keyframe_mut(root_layer(d, 2).keys.mut().at(0));
          Raw& raw = std::get<Raw>(shared_element_mut(k.elements[0]).type);
          shared_tile_mut(raw.tiles.at({0, 0}))[tile_offset_of(3, 3)] = 9;
        }},
@@ -151,7 +154,7 @@ TEST(Sharing, EditingACopyLeavesTheOriginalUntouchedAtEveryLevel) {
 TEST(Sharing, AnEditCopiesOnlyThePathToTheEditedRecord) {
   const Document original = fixture::scene();
   Document copy = original;
-  Keyframe& k = shared_keyframe_mut(root_layer(copy, 1).keys.at(0));
+  Keyframe& k = shared_keyframe_mut(root_layer(copy, 1).keys.mut().at(0));
   VectorPath& edited = as_path(shared_element_mut(k.elements[0]));
   edited.contours[0].nodes[0].p.y = 3;
 
@@ -180,10 +183,98 @@ TEST(Sharing, TheOnlyHolderEditsInPlace) {
 TEST(Sharing, ACopyMadeBeforeAnEditKeepsTheOldDrawing) {
   Document current = fixture::scene();
   const Document snapshot = current.clone();
-  Keyframe& k = shared_keyframe_mut(root_layer(current, 1).keys.at(0));
+  Keyframe& k = shared_keyframe_mut(root_layer(current, 1).keys.mut().at(0));
   k.elements.pop_back();
   EXPECT_EQ(snapshot.root.layers[0]->keys.at(0)->elements.size(), 2u);
   EXPECT_EQ(current.root.layers[0]->keys.at(0)->elements.size(), 1u);
+}
+
+// Three labelled keys at frames 0, 4 and 8, built afresh on every call.
+KeyMap three_keys() { return KeyMap{{0, fixture::key({}, "a")}, {4, fixture::key({}, "b")}, {8, fixture::key({}, "c")}}; }
+
+std::vector<std::pair<std::uint32_t, std::string>> key_labels(const KeyMap& keys) {
+  std::vector<std::pair<std::uint32_t, std::string>> out;
+  for (const auto& [frame, key] : keys) out.emplace_back(frame, key->label);
+  return out;
+}
+
+// Each row changes a copy of a key map that another holder still refers to, some through
+// iterators taken before the copy was made; the other holder keeps every entry.
+TEST(Sharing, AChangedKeyMapLeavesTheOtherHolderAsItWas) {
+  using Labels = std::vector<std::pair<std::uint32_t, std::string>>;
+  struct Case {
+    const char* name;
+    std::function<void(KeyMap&)> change;
+    Labels after;
+  };
+  const SharedKeyframe extra = fixture::key({}, "x");
+  const Case cases[] = {
+      {"operator[]", [&](KeyMap& m) { m[2] = extra; }, {{0, "a"}, {2, "x"}, {4, "b"}, {8, "c"}}},
+      {"emplace", [&](KeyMap& m) { m.emplace(9, extra); }, {{0, "a"}, {4, "b"}, {8, "c"}, {9, "x"}}},
+      {"insert_or_assign over a key", [&](KeyMap& m) { m.insert_or_assign(4, extra); }, {{0, "a"}, {4, "x"}, {8, "c"}}},
+      {"insert at the old end", [&](KeyMap& m) { m.insert(m.end(), {6, extra}); },
+       {{0, "a"}, {4, "b"}, {6, "x"}, {8, "c"}}},
+      {"emplace_hint before an old entry", [&](KeyMap& m) { m.emplace_hint(m.find(8), 7, extra); },
+       {{0, "a"}, {4, "b"}, {7, "x"}, {8, "c"}}},
+      {"erase a frame", [](KeyMap& m) { EXPECT_EQ(m.erase(4), 1u); }, {{0, "a"}, {8, "c"}}},
+      {"erase at an old iterator", [](KeyMap& m) { EXPECT_EQ(m.erase(m.find(4))->first, 8u); }, {{0, "a"}, {8, "c"}}},
+      {"erase an old range", [](KeyMap& m) { m.erase(m.find(4), m.end()); }, {{0, "a"}}},
+      {"erase an old inner range", [](KeyMap& m) { m.erase(m.begin(), m.find(8)); }, {{8, "c"}}},
+      {"extract and insert the node",
+       [](KeyMap& m) {
+         auto node = m.extract(m.begin());
+         node.key() = 12;
+         m.insert(std::move(node));
+       },
+       {{4, "b"}, {8, "c"}, {12, "a"}}},
+      {"a slot rebound through mut", [&](KeyMap& m) { m.mut().at(8) = extra; }, {{0, "a"}, {4, "b"}, {8, "x"}}},
+      {"clear", [](KeyMap& m) { m.clear(); }, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const KeyMap original = three_keys();
+    const std::vector<const Keyframe*> held{original.at(0).get(), original.at(4).get(), original.at(8).get()};
+    KeyMap copy = original;
+    ASSERT_TRUE(copy.shares_with(original));
+    c.change(copy);
+    EXPECT_FALSE(copy.shares_with(original));
+    EXPECT_EQ(key_labels(copy), c.after);
+    EXPECT_EQ(key_labels(original), (Labels{{0, "a"}, {4, "b"}, {8, "c"}}));
+    EXPECT_EQ((std::vector<const Keyframe*>{original.at(0).get(), original.at(4).get(), original.at(8).get()}), held);
+  }
+}
+
+TEST(Sharing, ReadingAKeyMapNeverCopiesIt) {
+  const KeyMap original = three_keys();
+  KeyMap copy = original;
+  EXPECT_EQ(copy.find(4)->second->label, "b");
+  EXPECT_EQ(copy.lower_bound(5)->first, 8u);
+  EXPECT_EQ(copy.upper_bound(8), copy.end());
+  EXPECT_EQ(copy.rbegin()->first, 8u);
+  EXPECT_TRUE(copy.contains(0));
+  EXPECT_EQ(copy.count(3), 0u);
+  EXPECT_EQ(copy.at(8)->label, "c");
+  EXPECT_EQ(copy.size(), 3u);
+  // Changes that find nothing to change leave the map shared too.
+  EXPECT_EQ(copy.erase(3), 0u);
+  EXPECT_TRUE(copy.extract(3).empty());
+  EXPECT_TRUE(copy.shares_with(original));
+  EXPECT_TRUE(keyframe_maps_eq(copy, original));
+}
+
+TEST(Sharing, TheOnlyHolderOfAKeyMapChangesItInPlace) {
+  KeyMap keys = three_keys();
+  const KeyMap::Map* before = &keys.map();
+  keys.emplace(9, fixture::key({}));
+  keys.erase(keys.find(0));
+  EXPECT_EQ(&keys.map(), before);
+  EXPECT_EQ(&keys.mut(), before);
+
+  KeyMap empty;
+  EXPECT_TRUE(empty.empty());
+  EXPECT_EQ(empty.begin(), empty.end());
+  empty[3] = fixture::key({}, "first");
+  EXPECT_EQ(key_labels(empty), (std::vector<std::pair<std::uint32_t, std::string>>{{3, "first"}}));
 }
 
 TEST(Sharing, CopiesOfAnEmptyLibraryAreEmpty) {
@@ -391,7 +482,7 @@ TEST(DocumentQueries, SymbolNesting) {
             (std::vector<SymbolId>{SymbolId{3}, SymbolId{2}}));
 
   Document self = doc;
-  shared_keyframe_mut((*find_layer_mut((*self.symbol_mut(SymbolId{4}))->timeline.layers, LayerId{40}))->keys.at(0))
+  shared_keyframe_mut((*find_layer_mut((*self.symbol_mut(SymbolId{4}))->timeline.layers, LayerId{40}))->keys.mut().at(0))
       .elements.push_back(fixture::instance(60, 1));
   EXPECT_TRUE(symbol_reaches(self, SymbolId{1}, SymbolId{1}));
 }
@@ -421,8 +512,8 @@ TEST(DocumentQueries, AssetUsesCountEveryKeyAndClip) {
   // The same bitmap shown by two keys counts twice.
   Layer& ink = root_layer(doc, 1);
   const auto shared_bitmap = fixture::bitmap(70, 40);
-  shared_keyframe_mut(ink.keys.at(0)).elements.push_back(shared_bitmap);
-  shared_keyframe_mut(ink.keys.at(5)).elements.push_back(shared_bitmap);
+  shared_keyframe_mut(ink.keys.mut().at(0)).elements.push_back(shared_bitmap);
+  shared_keyframe_mut(ink.keys.mut().at(5)).elements.push_back(shared_bitmap);
   EXPECT_EQ(count_asset_uses(doc, AssetId{40}), 3u);
 }
 

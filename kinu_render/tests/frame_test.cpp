@@ -166,7 +166,7 @@ void add_symbol(core::Document& doc, std::uint64_t id, core::ElementList element
   symbol->id = core::SymbolId{id};
   symbol->name = "symbol " + std::to_string(id);
   auto layer = std::make_shared<core::Layer>(core::Layer::new_default(core::LayerId{id + 1}));
-  core::shared_keyframe_mut(layer->keys.begin()->second).elements = std::move(elements);
+  core::shared_keyframe_mut(layer->keys.mut().begin()->second).elements = std::move(elements);
   symbol->timeline.layers.push_back(layer);
   doc.symbols[symbol->id] = symbol;
 }
@@ -181,7 +181,7 @@ TEST(Groups, EvaluatedNestedInstancesWithColourEffects) {
   add_symbol(doc, 20, {instance(22, 10, half_red, BlendMode::Normal)});
   core::ColorFx half_alpha;
   half_alpha.mul = {1.0f, 1.0f, 1.0f, 0.5f};
-  core::shared_keyframe_mut(core::shared_layer_mut(doc.root.layers[0]).keys.begin()->second).elements = {
+  core::shared_keyframe_mut(core::shared_layer_mut(doc.root.layers[0]).keys.mut().begin()->second).elements = {
       instance(30, 20, half_alpha, BlendMode::Layer)};
   doc.next_id = 40;
 

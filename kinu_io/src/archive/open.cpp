@@ -467,7 +467,7 @@ void attach_raster_tiles(const DecodedTiles& decoded, std::set<std::uint64_t>& r
     });
     if (!any) continue;
     core::Layer& layer = core::shared_layer_mut(layer_slot);
-    for (auto& [frame, key_slot] : layer.keys) {
+    for (auto& [frame, key_slot] : layer.keys.mut()) {
       if (std::none_of(key_slot->elements.begin(), key_slot->elements.end(), wants_tiles)) continue;
       core::Keyframe& key = core::shared_keyframe_mut(key_slot);
       for (core::SharedElement& element_slot : key.elements) {
