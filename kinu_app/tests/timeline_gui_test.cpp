@@ -54,7 +54,7 @@ core::Document timeline_scene() {
   core::Document doc = core::fixture::scene();
   core::Layer& ink = core::shared_layer_mut(doc.root.layers[0]);
   ink.length = 30;
-  core::shared_mut(ink.keys.at(0)).tween = core::Tween{};
+  core::shared_mut(ink.keys.mut().at(0)).tween = core::Tween{};
   auto wav = std::make_shared<core::Bytes>(tone_wav());
   auto sound = std::make_shared<core::Asset>();
   sound->id = core::AssetId{41};
