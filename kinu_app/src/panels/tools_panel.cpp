@@ -66,7 +66,7 @@ void tools_panel(const FeatureContext& fc) {
   const auto columns = static_cast<std::size_t>(std::max(1.0f, std::floor((room.x + button_gap) / (button_side + button_gap))));
   if (widgets::begin_scroll_area(ui::make_id("tools_panel_scroll"), {std::max(room.x, scroll_min.x), std::max(room.y, scroll_min.y)},
                                  classic::classic_scroll_look(ctx.dark_theme()))) {
-    widgets::set_item_spacing({button_gap, button_gap});
+    const widgets::SpacingScope spacing({button_gap, button_gap});
     for (std::size_t i = 0; i < tool_kind_names.size(); ++i) {
       if (i % columns != 0) widgets::same_line(button_gap);
       const auto tool = static_cast<ToolKind>(i);

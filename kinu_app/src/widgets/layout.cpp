@@ -65,7 +65,6 @@ void add_horizontal_space(float points) {
   ImGui::Dummy(ImVec2(points, 0));
   ImGui::SameLine(0, 0);
 }
-void set_item_spacing(ui::Vec2 spacing) { ImGui::GetStyle().ItemSpacing = im(spacing); }
 
 DisabledScope::DisabledScope(bool disabled) { ImGui::BeginDisabled(disabled); }
 DisabledScope::~DisabledScope() { ImGui::EndDisabled(); }
@@ -73,7 +72,7 @@ DisabledScope::~DisabledScope() { ImGui::EndDisabled(); }
 IdScope::IdScope(ui::Id id) { ImGui::PushID(static_cast<int>(id.imgui_id())); }
 IdScope::~IdScope() { ImGui::PopID(); }
 
-SpacingScope::SpacingScope() { ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImGui::GetStyle().ItemSpacing); }
+SpacingScope::SpacingScope(ui::Vec2 spacing) { ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, im(spacing)); }
 SpacingScope::~SpacingScope() { ImGui::PopStyleVar(); }
 
 void begin_group() { ImGui::BeginGroup(); }

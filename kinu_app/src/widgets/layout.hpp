@@ -31,8 +31,6 @@ void add_vertical_space(float points);
 ui::ScreenRect reserve_space(ui::Vec2 size);
 // Space on the current line; the next widget follows it on the same line.
 void add_horizontal_space(float points);
-// The spacing between widgets from here to the end of the enclosing scope.
-void set_item_spacing(ui::Vec2 spacing);
 
 // Widgets added while this lives are disabled when `disabled` is true.
 class DisabledScope {
@@ -52,10 +50,10 @@ class IdScope {
   IdScope& operator=(const IdScope&) = delete;
 };
 
-// Keeps the style spacing it was made with for its lifetime (item spacing changes inside stay local).
+// The spacing between widgets while this lives; the earlier spacing comes back after it.
 class SpacingScope {
  public:
-  SpacingScope();
+  explicit SpacingScope(ui::Vec2 spacing);
   ~SpacingScope();
   SpacingScope(const SpacingScope&) = delete;
   SpacingScope& operator=(const SpacingScope&) = delete;

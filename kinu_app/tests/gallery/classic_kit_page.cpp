@@ -88,7 +88,7 @@ void look_column(ui::Context& ctx, KitState& s, KitMarks& marks) {
     marks.menu = ui::ScreenRect::from_min_size(m, size);
     widgets::set_cursor_screen_pos(m + ui::Vec2{8, 2});
     if (widgets::begin_child(ui::make_id("kit_menu"), {size.x - 16, size.y - 4})) {
-      widgets::set_item_spacing({8, 0});
+      const widgets::SpacingScope spacing({8, 0});
       checkable_menu_item(ctx, s.checked_item, "Snap to Guides");
       classic_radio_menu_row(ctx, true, "Classic");
       classic_radio_menu_row(ctx, false, "Modern");
@@ -242,7 +242,7 @@ void fields_column(ui::Context& ctx, KitState& s, KitMarks& marks) {
   colour_swatch_button(ctx, s.half, 60, 30, {});
   caption(ctx, "Colour rows");
   if (widgets::begin_child(ui::make_id("kit_colour_rows"), {300, 64})) {
-    widgets::set_item_spacing({8, 2});
+    const widgets::SpacingScope spacing({8, 2});
     classic_color_row(ctx, "Fill", s.fill, std::nullopt, {});
     classic_color_row(ctx, "Tint", s.half, std::nullopt, {});
     const ui::Vec2 row_at = widgets::cursor_screen_pos();

@@ -202,8 +202,7 @@ void classic_flyout_body(ui::Context& ctx, FlyoutContext& flyout) {
   const ui::Vec2 at = widgets::cursor_screen_pos();
   widgets::set_cursor_screen_pos({round_to_32nd(at.x), round_to_32nd(at.y)});
   if (widgets::begin_child(ui::make_id("classic_flyout_body"), flyout_size)) {
-    widgets::SpacingScope spacing;
-    widgets::set_item_spacing({ctx.style().spacing.item_spacing.x, 0});
+    const widgets::SpacingScope spacing({ctx.style().spacing.item_spacing.x, 0});
     const ui::ScreenRect strip = classic_tab_background(ctx, strip_height, flyout.fill);
     float x = strip.min.x;
     for (const FlyoutPanel& p : flyout.panels) {
