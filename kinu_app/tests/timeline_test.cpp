@@ -157,7 +157,9 @@ TEST(LayerOps, RenameSendsOnlyARealChangeAsTyped) {
     SCOPED_TRACE(r.name);
     const auto c = layer_rename_command(layers, tl, LayerId{1}, r.text);
     ASSERT_EQ(c.has_value(), r.sent);
-    if (c) EXPECT_EQ(std::get<core::Command::LayerRename>(c->kind).name, r.text);
+    if (c) {
+      EXPECT_EQ(std::get<core::Command::LayerRename>(c->kind).name, r.text);
+    }
   }
   EXPECT_FALSE(layer_rename_command(layers, tl, LayerId{99}, "x")) << "a layer that is gone";
   EXPECT_EQ(rename_out_of_view_notice("Ink", "Line"),
@@ -188,6 +190,7 @@ TEST(TimelineRowBuilders, AncestorsChildrenTogglesAndMasks) {
   ASSERT_EQ(up.size(), 64u);
   EXPECT_EQ(up.front(), LayerId{69});
   EXPECT_EQ(folder_child_ids(chain, LayerId{1}), (std::vector<LayerId>{LayerId{2}})) << "no grandchild";
+  EXPECT_EQ(row_layer_ids({69, 0, 70}, chain), (std::vector<LayerId>{LayerId{70}, LayerId{1}})) << "in row order, past the end skipped";
 
   const core::TimelineRef tl = core::TimelineRef::root();
   const auto shown = all_layers_toggle_commands({LayerId{1}, LayerId{2}}, tl, LayerToggle::Visible, false);
@@ -318,7 +321,9 @@ TEST_F(DragFixture, RefusedMovesWarnAndSendNothing) {
     EXPECT_TRUE(steps_of<frame_step::Apply>(steps).empty());
     const auto warned = steps_of<frame_step::Warn>(steps);
     ASSERT_EQ(warned.size(), r.warning ? 1u : 0u);
-    if (r.warning) EXPECT_EQ(warned[0]->text, *r.warning);
+    if (r.warning) {
+      EXPECT_EQ(warned[0]->text, *r.warning);
+    }
   }
   // From frame 3 the same drag lands at frame 0.
   session.frame_selection = FrameSelection{{LayerId{1}}, 3, 5};

@@ -92,6 +92,15 @@ core::LayerList layers_at_rows(const std::vector<std::size_t>& rows, const core:
   return out;
 }
 
+std::vector<core::LayerId> row_layer_ids(const std::vector<std::size_t>& rows, const core::LayerList& layers) {
+  std::vector<core::LayerId> out;
+  out.reserve(rows.size());
+  for (const std::size_t i : rows) {
+    if (i < layers.size()) out.push_back(layers[i]->id);
+  }
+  return out;
+}
+
 std::vector<KeySpan> visible_key_spans(const core::Layer& layer, std::uint32_t first, std::uint32_t end) {
   std::vector<KeySpan> out;
   out.reserve(4);

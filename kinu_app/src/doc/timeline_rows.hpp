@@ -48,6 +48,9 @@ std::vector<core::LayerId> folder_layer_ids(const core::LayerList& layers);
 core::LayerList non_audio_layers(const core::LayerList& layers);
 // The layers at those indices, in the order of the indices; indices past the list are skipped.
 core::LayerList layers_at_rows(const std::vector<std::size_t>& rows, const core::LayerList& layers);
+// The ids of the layers at those indices of the active document's current timeline, in the
+// order of the indices; indices past the list are skipped.
+std::vector<core::LayerId> row_layer_ids(const std::vector<std::size_t>& rows, const core::LayerList& layers);
 
 // One keyframe's stretch of a layer: from its frame to the next keyframe or the layer's end.
 struct KeySpan {
