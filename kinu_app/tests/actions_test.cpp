@@ -49,7 +49,9 @@ TEST(MenuCommand, EveryKindHasItsOwnNameAndALabel) {
     const auto id = static_cast<ActionId>(i);
     SCOPED_TRACE(i);
     EXPECT_TRUE(names.insert(std::string(action_name(id))).second);
-    if (!has_payload(id)) EXPECT_FALSE(command_label(id).empty());
+    if (!has_payload(id)) {
+      EXPECT_FALSE(command_label(id).empty());
+    }
   }
   EXPECT_TRUE(is_action_id(110));
   EXPECT_FALSE(is_action_id(111));

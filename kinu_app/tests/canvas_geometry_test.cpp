@@ -153,7 +153,9 @@ TEST(CanvasGeometry, NearestBoxHandle) {
     SCOPED_TRACE(c.name);
     const auto hit = nearest_box_handle(box, {}, view, origin, c.pointer, c.edges_only);
     ASSERT_EQ(hit.has_value(), c.handle.has_value());
-    if (hit) EXPECT_EQ(std::pair(hit->dx, hit->dy), *c.handle);
+    if (hit) {
+      EXPECT_EQ(std::pair(hit->dx, hit->dy), *c.handle);
+    }
   }
   // A box 4 points square: (101, 51) is √2 from the minimum corner and from the middles of the
   // two edges beside it; the earliest row wins.

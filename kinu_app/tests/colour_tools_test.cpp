@@ -195,7 +195,9 @@ TEST(PenPath, ClosedPathsByTheShapeSwitches) {
     EXPECT_EQ(path->contours[0].nodes.front().hi, (core::Pt{-3, -1})) << "a closed path keeps every handle";
     EXPECT_EQ(path->stroke.has_value(), row.stroked);
     ASSERT_EQ(path->fill.has_value(), row.filled);
-    if (row.filled) EXPECT_EQ(*path->fill, core::Paint{core::Paint::Solid{wash}});
+    if (row.filled) {
+      EXPECT_EQ(*path->fill, core::Paint{core::Paint::Solid{wash}});
+    }
   }
 }
 

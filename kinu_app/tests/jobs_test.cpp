@@ -174,7 +174,7 @@ TEST(Job, ProgressFraction) {
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.done) + "/" + std::to_string(row.total));
     JobHandle job{make_channel<JobResult>().second, "x", {}, std::make_shared<JobCounters>(),
-                  std::make_shared<WorkerControl>()};
+                  std::make_shared<WorkerControl>(), {}};
     EXPECT_TRUE(job_progress(*job.counters, control, row.done, row.total));
     EXPECT_DOUBLE_EQ(job.fraction(), row.fraction);
   }

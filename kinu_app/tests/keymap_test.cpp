@@ -349,7 +349,9 @@ TEST(Shortcut, ParseAndText) {
     SCOPED_TRACE(row.text);
     const auto s = parse_shortcut(row.text);
     EXPECT_EQ(s ? std::optional(shortcut_text(*s)) : std::nullopt, row.parsed);
-    if (s) EXPECT_EQ(parse_shortcut(shortcut_text(*s)), s);  // the text form reads back
+    if (s) {  // the text form reads back
+      EXPECT_EQ(parse_shortcut(shortcut_text(*s)), s);
+    }
   }
 }
 

@@ -505,7 +505,11 @@ void set_transformation_point(CanvasScope& c, std::optional<core::Pt> point) {
     if (!inv) return;
     const core::Pt pivot = point ? inv->apply(*point) : core::Pt{};
     if (same_pivot(pivot, inst->pivot)) return;
-    core::Command::InstanceSet set{s.edit_context, *s.active_layer_id, s.current_frame, inst->id};
+    core::Command::InstanceSet set{};
+    set.tl = s.edit_context;
+    set.layer = *s.active_layer_id;
+    set.frame = s.current_frame;
+    set.id = inst->id;
     set.pivot = pivot;
     c.fc.out.apply(std::move(set));
     return;
