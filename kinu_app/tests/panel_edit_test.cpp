@@ -210,6 +210,10 @@ TEST(InterfaceCommands, EditTargetsOfBatches) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(command_edit_target(row.command), row.target);
   }
+  EXPECT_FALSE(batch_targets_differ({}, ink)) << "nothing to differ";
+  EXPECT_FALSE(batch_targets_differ(std::vector<Command>{folder, folder}, ink)) << "only folder moves";
+  EXPECT_TRUE(batch_targets_differ(std::vector<Command>{stage_size(5)}, ink)) << "a command without a target";
+  EXPECT_TRUE(batch_targets_differ(std::vector<Command>{on_ink, other_layer}, ink)) << "another layer";
 }
 
 TEST(InterfaceCommands, WrapsOnlyHeldFramesOfDrawableLayers) {

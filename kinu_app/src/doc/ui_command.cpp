@@ -2,6 +2,8 @@
 #include "doc/ui_command.hpp"
 
 #include <algorithm>
+#include <iterator>
+#include <span>
 #include <type_traits>
 #include <variant>
 
@@ -27,17 +29,25 @@ void remap_id(core::ElementId& id, const ElementIdMap& map) {
 
 }  // namespace
 
+bool batch_targets_differ(std::span<const core::Command> commands, const EditTarget& reference) {
+  for (const auto& member : commands) {
+    if (std::holds_alternative<C::SymbolSetFolder>(member.kind)) continue;
+    const auto target = command_edit_target(member);
+    if (!target || *target != reference) return true;
+  }
+  return false;
+}
+
 std::optional<EditTarget> command_edit_target(const core::Command& command) {
   if (const auto* batch = std::get_if<C::Batch>(&command.kind)) {
-    std::optional<EditTarget> found;
-    for (const auto& member : batch->commands) {
-      // Leading folder moves belong to a new symbol and do not count.
-      if (std::holds_alternative<C::SymbolSetFolder>(member.kind)) continue;
-      const auto target = command_edit_target(member);
-      if (!target || (found && *found != *target)) return std::nullopt;
-      found = target;
-    }
-    return found;
+    // Leading folder moves belong to a new symbol and do not count.
+    const auto first = std::find_if(batch->commands.begin(), batch->commands.end(), [](const core::Command& c) {
+      return !std::holds_alternative<C::SymbolSetFolder>(c.kind);
+    });
+    if (first == batch->commands.end()) return std::nullopt;
+    const auto target = command_edit_target(*first);
+    if (!target || batch_targets_differ(std::span(std::next(first), batch->commands.end()), *target)) return std::nullopt;
+    return target;
   }
   return std::visit(
       [](const auto& k) -> std::optional<EditTarget> {

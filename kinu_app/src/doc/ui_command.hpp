@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct EditTarget {
 };
 // A batch has a target when all its members share one, leading folder moves aside.
 std::optional<EditTarget> command_edit_target(const core::Command& command);
+// Whether one of the commands, folder moves aside, has no target or another one than `reference`.
+bool batch_targets_differ(std::span<const core::Command> commands, const EditTarget& reference);
 
 // Element id -> the id of its copy in a keyframe about to be inserted.
 using ElementIdMap = std::map<core::ElementId, core::ElementId>;
