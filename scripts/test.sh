@@ -8,12 +8,12 @@ bash "$root/scripts/setup.sh"
 python3 "$root/scripts/check_layers.py"
 
 run_ctest() {
-  local dir=$1
+  local dir=$1; shift
   local jobs; jobs=$(nproc)
   if [ -z "${DISPLAY:-}" ]; then
-    xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+    xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@"
   else
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@"
   fi
 }
 
@@ -40,7 +40,10 @@ if $sanitize; then
   bash "$root/scripts/build.sh" "$root/build/sanitize" RelWithDebInfo -DKINU_SANITIZE=ON -DKINU_BENCH=OFF -DKINU_PCH=ON \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-Og -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-Og -g1" \
     -DKINU_TEST_SHARDS=$((2 * $(nproc)))
+  # LeakSanitizer's own tracer now and then crashes at a shard's exit ("Tracer caught signal
+  # 11") after every case of it passed; such a shard runs once more, and a real failure fails
+  # both runs.
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp" \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    run_ctest "$root/build/sanitize"
+    run_ctest "$root/build/sanitize" --repeat until-pass:2
 fi

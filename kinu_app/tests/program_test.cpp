@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <signal.h>
 #include <sys/wait.h>
 #include <thread>
@@ -76,16 +77,23 @@ TEST(Program, StartsWithOneUntitledDocumentAndEndsOnTheWindowsClose) {
     execl(KINU_PROGRAM_PATH, KINU_PROGRAM_PATH, static_cast<char*>(nullptr));
     _exit(127);
   }
-  // The window's title as the X server holds it, once the program has set it.
+  // The window's title as the X server holds it, once the program has set it. Other programs
+  // of a parallel test run may share the display, so the window is the one with our child's pid.
   std::string title;
+  const std::string pid_line = "_NET_WM_PID(CARDINAL) = " + std::to_string(pid);
   for (int i = 0; i < 200 && title.find("Untitled") == std::string::npos; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const std::string tree = command_output("xwininfo -root -tree 2>/dev/null | grep -F 'Velmora Zizuvora' | head -1");
-    const auto id_end = tree.find(' ', tree.find("0x"));
-    if (tree.find("0x") == std::string::npos) continue;
-    const std::string id = tree.substr(tree.find("0x"), id_end - tree.find("0x"));
-    // The server's WM_NAME holds the title's UTF-8 bytes; read them as such.
-    title = command_output("xprop -id " + id + " -f WM_NAME 8u WM_NAME 2>/dev/null");
+    std::istringstream tree(command_output("xwininfo -root -tree 2>/dev/null | grep -F 'Velmora Zizuvora'"));
+    for (std::string line; std::getline(tree, line);) {
+      const auto at = line.find("0x");
+      if (at == std::string::npos) continue;
+      const std::string id = line.substr(at, line.find(' ', at) - at);
+      // The server's WM_NAME holds the title's UTF-8 bytes; read them as such.
+      const std::string props = command_output("xprop -id " + id + " -f WM_NAME 8u _NET_WM_PID WM_NAME 2>/dev/null");
+      if (props.find(pid_line + "\n") == std::string::npos) continue;
+      title = props;
+      break;
+    }
   }
   EXPECT_NE(title.find("\"Untitled-1 \u2014 Velmora Zizuvora\""), std::string::npos) << title;
   // The window's close arrives as the toolkit's quit request, the same path as its close button.
