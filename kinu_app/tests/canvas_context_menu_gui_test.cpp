@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "studio_prefs.hpp"
 #include "../../kinu_core/tests/model_fixture.hpp"
 #include "app/app.hpp"
 #include "canvas/panel.hpp"
@@ -46,10 +47,7 @@ struct CanvasContextMenuGui : testing::WindowTest {
   App app{prefs()};
 
   static Prefs prefs() {
-    Prefs p;
-    p.workspace = WorkspaceKind::Modern;
-    p.workspace_settled = true;
-    p.show_home = false;
+    Prefs p = testing::modern_studio_prefs();
     p.stage_view.modern.rulers = false;
     return p;
   }

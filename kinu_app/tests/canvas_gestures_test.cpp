@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pen_samples.hpp"
 #include "app/app.hpp"
 #include "canvas/pen_input.hpp"
 #include "canvas/pointer.hpp"
@@ -126,15 +127,7 @@ void expect_rect(const core::Rect& r, const core::Rect& want, double eps = 1e-6)
   EXPECT_NEAR(r.y1, want.y1, eps);
 }
 
-pointers::RawPenSample pen(double x, double y, double t, std::uint8_t phase, std::optional<float> pressure) {
-  pointers::RawPenSample s;
-  s.x = x;
-  s.y = y;
-  s.time = t;
-  s.phase = phase;
-  s.pressure = pressure;
-  return s;
-}
+constexpr auto pen = testing::pen_sample;
 
 TEST(CanvasGestures, APenStrokeWithPressureIsOneBrushStrokeStepThroughItsSamples) {
   Rig r;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "pen_samples.hpp"
 #include "../../kinu_core/tests/model_fixture.hpp"
 #include "app/app.hpp"
 #include "canvas/panel.hpp"
@@ -288,15 +289,7 @@ TEST_F(CanvasGui, PenSamplesAreMappedThroughTheViewIntoTheStroke) {
   App app(prefs_for(WorkspaceKind::Modern, true));
   open(app);
   pointers::pen_state_reset();
-  const auto raw = [](double x, double y, double t, std::uint8_t phase, std::optional<float> pressure) {
-    pointers::RawPenSample s;
-    s.x = x;
-    s.y = y;
-    s.time = t;
-    s.phase = phase;
-    s.pressure = pressure;
-    return s;
-  };
+  constexpr auto raw = testing::pen_sample;
   DocView view;
   ui::ScreenRect area;
   gesture::Stroke seen;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "studio_prefs.hpp"
 #include "../../kinu_core/tests/model_fixture.hpp"
 #include "app/app.hpp"
 #include "archive/recovery.hpp"
@@ -44,10 +45,7 @@ struct PanelsGui : testing::WindowTest {
   App app{prefs()};
 
   static Prefs prefs() {
-    Prefs p;
-    p.workspace = WorkspaceKind::Modern;
-    p.workspace_settled = true;
-    p.show_home = false;
+    Prefs p = testing::modern_studio_prefs();
     return p;
   }
 

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "studio_prefs.hpp"
 #include "../../kinu_core/tests/model_fixture.hpp"
 #include "app/app.hpp"
 #include "archive/save.hpp"
@@ -76,10 +77,7 @@ struct TimelineGui : testing::WindowTest {
   App app{prefs()};
 
   static Prefs prefs() {
-    Prefs p;
-    p.workspace = WorkspaceKind::Modern;
-    p.workspace_settled = true;
-    p.show_home = false;
+    Prefs p = testing::modern_studio_prefs();
     p.timeline_frame_width = 20;
     return p;
   }

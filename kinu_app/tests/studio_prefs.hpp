@@ -1,0 +1,17 @@
+// Preferences of a window test that opens straight into the Modern workspace.
+#pragma once
+
+#include "prefs/prefs.hpp"
+
+namespace kinu::app::testing {
+
+// Modern, its choice settled, no start screen.
+inline Prefs modern_studio_prefs() {
+  Prefs p;
+  p.workspace = WorkspaceKind::Modern;
+  p.workspace_settled = true;
+  p.show_home = false;
+  return p;
+}
+
+}  // namespace kinu::app::testing
