@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test. Under CI the tests run in a tree built with
-# AddressSanitizer and UndefinedBehaviorSanitizer, after a release tree of every program.
+# Sets up, builds and runs every test: in a release tree, or under CI (and KINU_SANITIZE=1) in a
+# tree built with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
@@ -22,28 +22,25 @@ run_ctest() {
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 sanitize=false
 if [ "${CI:-}" = "true" ] || [ "${KINU_SANITIZE:-}" = "1" ]; then sanitize=true; fi
-release_tests=()
-if $sanitize; then
-  # The sanitizer tree runs every test, so the release tree builds every program but only the
-  # io library's tests: its memory-cap case needs the address space the address sanitizer
-  # reserves, and runs nowhere else. Compiling the rest twice would add a fifth to the run.
-  release_tests=(-DKINU_TESTS=kinu_io)
-fi
-bash "$root/scripts/build.sh" "$root/build/release" Release -DKINU_PCH=ON "${release_tests[@]}"
-run_ctest "$root/build/release"
 
-if $sanitize; then
-  # Debugging optimisation and line tables only: the sanitizers need no more to report, and
-  # their instrumentation makes -O1 cost nearly twice the compile time of -Og. Each test program
-  # runs in shards, two per core: starting an instrumented process per case would cost
-  # several times the cases themselves.
-  bash "$root/scripts/build.sh" "$root/build/sanitize" RelWithDebInfo -DKINU_SANITIZE=ON -DKINU_BENCH=OFF -DKINU_PCH=ON \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-Og -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-Og -g1" \
-    -DKINU_TEST_SHARDS=$((2 * $(nproc)))
-  # LeakSanitizer's own tracer now and then crashes at a shard's exit ("Tracer caught signal
-  # 11") after every case of it passed; such a shard runs once more, and a real failure fails
-  # both runs.
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp" \
-  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    run_ctest "$root/build/sanitize" --repeat until-pass:2
+if ! $sanitize; then
+  bash "$root/scripts/build.sh" "$root/build/release" Release -DKINU_PCH=ON
+  run_ctest "$root/build/release"
+  exit 0
 fi
+
+# Every test runs in one tree built with AddressSanitizer and UndefinedBehaviorSanitizer, which
+# also builds every program (the studio, the benchmarks, the fuzz harnesses, the tools): a
+# release tree beside it would compile everything a second time. Debugging optimisation and
+# line tables only: the sanitizers need no more to report, and their instrumentation makes -O1
+# cost nearly twice the compile time of -Og. Each test program runs in shards, two per core:
+# starting an instrumented process per case would cost several times the cases themselves.
+bash "$root/scripts/build.sh" "$root/build/sanitize" RelWithDebInfo -DKINU_SANITIZE=ON -DKINU_PCH=ON \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-Og -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-Og -g1" \
+  -DKINU_TEST_SHARDS=$((2 * $(nproc)))
+# LeakSanitizer's own tracer now and then crashes at a shard's exit ("Tracer caught signal
+# 11") after every case of it passed; such a shard runs once more, and a real failure fails
+# both runs.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp" \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  run_ctest "$root/build/sanitize" --repeat until-pass:2

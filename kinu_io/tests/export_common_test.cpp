@@ -1,12 +1,11 @@
 // What every export shares: range and scale checks, frame size and rendering, the report text,
 // progress, sample positions and the writing of a file through a temporary name.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <cmath>
-#include <fstream>
 #include <limits>
 
+#include "allocation_cap.hpp"
 #include "archive/fault.hpp"
 #include "env_guard.hpp"
 #include "export/export.hpp"
@@ -187,33 +186,7 @@ TEST(ExportTime, SampleFramesRoundUp) {
   EXPECT_EQ(fixed_text(62.5, 3), "62.500");
 }
 
-// Caps the address space a little above what the process uses now, so that a large allocation
-// fails here as it would on a machine without the memory.
-class AddressSpaceCap {
- public:
-  AddressSpaceCap() {
-    getrlimit(RLIMIT_AS, &saved_);
-    std::uint64_t pages = 0;
-    std::ifstream("/proc/self/statm") >> pages;
-    rlimit capped = saved_;
-    capped.rlim_cur = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) + headroom_bytes;
-    active_ = setrlimit(RLIMIT_AS, &capped) == 0;
-  }
-  ~AddressSpaceCap() {
-    if (active_) setrlimit(RLIMIT_AS, &saved_);
-  }
-  bool active() const { return active_; }
-
- private:
-  static constexpr std::uint64_t headroom_bytes = 768ull << 20;
-  rlimit saved_{};
-  bool active_ = false;
-};
-
 TEST(ExportMemory, FramesAndSheetsWhoseMemoryCannotBeHadAreRefusedNotACrash) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer needs the address space the cap would take away";
-#endif
   const TempDir dir;
   core::Document big = animated_doc();
   big.stage.width = 16384;
@@ -223,8 +196,8 @@ TEST(ExportMemory, FramesAndSheetsWhoseMemoryCannotBeHadAreRefusedNotACrash) {
   sheet_doc.stage.height = 8192;
   const auto encoder = find_on_path(encoder_program);
 
-  AddressSpaceCap cap;
-  ASSERT_TRUE(cap.active());
+  // Room for a frame of the sheet's document (256 MB), not for the sheet or the large frames.
+  const testing::AllocationCap cap(512u << 20);
   render::RenderCache cache = render::new_render_cache();
   const auto frame = render_export_frame(big, cache, 0, false, 8.0);
   ASSERT_FALSE(frame);
