@@ -29,6 +29,7 @@ constexpr float slider_min_width = 40.0f;
 constexpr float number_field_width = 60.0f;
 constexpr double log_zero_stand_in = 0.1;
 constexpr float empty_line_height = 18.0f;
+constexpr int typed_decimals = 2;
 
 constexpr std::string_view colour_outside_label =
     "A click outside a color popup picks the color there (as another well-known animation program does)";
@@ -47,7 +48,7 @@ ui::Response classic_slider_row(ui::Context& ctx, std::string_view label, double
   ui::DragValue field(typed);
   field.speed = speed;
   field.range(min, max);
-  if (whole) field.max_decimals = 0;
+  field.max_decimals = whole ? 0 : typed_decimals;
   ui::Response r = classic::classic_drag_value(ctx, std::move(field), true, number_field_width);
   widgets::set_accessible_label(ctx, r, label);
   if (r.changed) {

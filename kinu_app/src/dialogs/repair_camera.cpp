@@ -7,6 +7,7 @@
 
 #include "app/classic/menus.hpp"
 #include "command.hpp"
+#include "dialogs/export.hpp"
 #include "dialogs/rows.hpp"
 #include "eval.hpp"
 #include "widgets/option_rows.hpp"
@@ -16,14 +17,6 @@ namespace {
 
 constexpr std::size_t plan_lines_max = 12;
 constexpr float text_width = 520.0f;
-
-std::uint32_t timeline_length(const core::Document& doc) {
-  std::uint32_t length = 1;
-  for (const auto& layer : doc.root.layers) {
-    if (layer->kind != core::LayerKind::Audio) length = std::max(length, layer->length);
-  }
-  return length;
-}
 
 std::string plan_line(const core::CameraRepairEntry& e) {
   char text[160];
@@ -38,7 +31,7 @@ std::vector<std::uint32_t> camera_repair_changed_frames(const core::Document& do
   core::Document repaired = doc;
   if (!repaired.apply(core::Command::CameraRepairViews{how})) return {};
   std::vector<std::uint32_t> frames;
-  const std::uint32_t length = timeline_length(doc);
+  const std::uint32_t length = export_timeline_length(doc);
   // A keyframe without a view shows the whole stage: that view stands in for it.
   const core::CameraState whole = core::stage_view(doc);
   for (std::uint32_t f = 0; f < length; ++f) {
