@@ -226,11 +226,11 @@ TEST_F(Shell, TheStartScreenRunsOnlyNewOpenAndQuit) {
 
 TEST_F(Shell, RunActionRefusesWhatIsNotBuiltAndClosesTheStartScreen) {
   app.home_visible = true;
-  app.run_action(ActionId::DocumentSettings);
+  app.run_action(ActionId::ExportSvg);
   EXPECT_FALSE(app.home_visible);  // even a refused action closes it
   ASSERT_EQ(app.messages.size(), 1u);
   EXPECT_EQ(app.messages.back().level, NoticeLevel::Warn);
-  EXPECT_EQ(app.messages.back().text, "Document Settings\u2026: this is not available in this version yet.");
+  EXPECT_EQ(app.messages.back().text, "Export SVG Frame\u2026: this is not available in this version yet.");
   app.run_action(ActionId::ToggleOnion);
   EXPECT_TRUE(app.prefs.onion.enabled);
   EXPECT_TRUE(app.prefs_dirty);

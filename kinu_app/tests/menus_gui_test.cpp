@@ -128,7 +128,7 @@ TEST_F(MenusGui, ClassicEditMenuRowsWithTheirShortcutsAndReasons) {
                       "Paste in Center Ctrl+V (off)", "Paste in Place Ctrl+Shift+V (off)", "Clear Backspace (off)",
                       "Duplicate Ctrl+D (off)", "Select All Ctrl+A", "Deselect All Ctrl+Shift+A", "Invert Selection",
                       "Timeline", "Edit Symbols Ctrl+E", "Edit Selected (off)", "Edit in Place (off)", "Preferences",
-                      "Keyboard Shortcuts\u2026 (off)"}));
+                      "Keyboard Shortcuts\u2026"}));
   EXPECT_EQ(undo_reason, "Nothing to undo.");
   EXPECT_EQ(edit_selected_reason, "Select a symbol instance on the stage first.");
 }
@@ -196,8 +196,8 @@ TEST_F(MenusGui, ModernInsertAndWindowMenus) {
   walk("modern window", {"Window"}, "Workspace", [&](ui::Context& ctx) { window = rows_with(ctx.access(), "Workspace"); });
   EXPECT_EQ(window, (std::vector<std::string>{"Workspace", "Tools = Ctrl+F2 [x]", "Timeline = Ctrl+Alt+T [x]",
                                               "Properties = Ctrl+F3 [x]", "Library = Ctrl+L [x]",
-                                              command_label(ActionId::PenDiagnostics) + " (off)",
-                                              command_label(ActionId::ShowMessages) + " (off)"}));
+                                              command_label(ActionId::PenDiagnostics),
+                                              command_label(ActionId::ShowMessages)}));
 }
 
 TEST_F(MenusGui, EditBarButtonsRunTheirActionsAndTheCrumbsLeaveSymbols) {

@@ -195,6 +195,9 @@ void App::apply_effects(ui::Context& ctx, std::vector<Effect> effects) {
             std::filesystem::remove(e.archive, ignored);
             std::filesystem::remove(e.meta, ignored);
             return;
+          } else if constexpr (std::is_same_v<E, effect::NameLibraryItem>) {
+            open_library_item_dialog(e);
+            return;
           } else if constexpr (std::is_same_v<E, effect::SetToolOptions>) {
             set_tool_options(prefs, e.options);
             prefs_dirty = true;
@@ -337,7 +340,7 @@ void App::request_close_document(std::size_t index) {
     close_document(index, true);
     return;
   }
-  dialog = dialog::UnsavedChanges{index};
+  dialog = dialog::UnsavedChanges{index, docs[index].session_id};
 }
 
 void App::close_document(std::size_t index, bool delete_recovery) {

@@ -47,6 +47,11 @@
 
 namespace kinu::app {
 
+namespace dialogs {
+enum class UnsavedChoice : std::uint8_t;
+enum class NewSymbolChoice : std::uint8_t;
+}  // namespace dialogs
+
 // Set once at start-up when a GUI script was given; then no native file dialog opens.
 bool scripted_run();
 void set_scripted_run();
@@ -273,6 +278,23 @@ class App final : public ui::AppInterface {
   // follow-up with the session as the edit left it.
   void apply_posted_command(ui::Context& ctx, effect::Apply posted);
 
+  // --- dialogs (app_dialogs.cpp)
+  // The dialog host, once per frame after the workspace frame: the job's window, then the open
+  // dialog, and what it decided in this frame.
+  void show_dialogs(ui::Context& ctx);
+  // The index of the open session with that id.
+  std::optional<std::size_t> session_index(const std::string& session_id) const;
+  // The element with the largest id on the active layer's key at the current frame becomes the
+  // selection (its symbol the library's, for an instance); none without one.
+  void select_newest_element();
+  // Rename or Move to Folder of a library item of the active document, on its name or folder
+  // as it is now; nothing for an item the document does not have.
+  void open_library_item_dialog(const effect::NameLibraryItem& item);
+  // The selection into a new symbol on the active layer, as one undo step ("Convert to Symbol",
+  // with the folder filed in it when one is given and not blank); false when nothing applied.
+  bool convert_selection_to_symbol(const std::string& name, core::SymbolKind kind, core::Registration registration,
+                                   std::optional<std::string> folder);
+
   // --- running and ending
   // Starts a diagnostics recording in the data folder's diagnostics folder and reports it.
   void start_recording(double pixels_per_point);
@@ -326,6 +348,18 @@ class App final : public ui::AppInterface {
   void draw_workspace(ui::Context& ctx);
   void nudge_selection(double dx, double dy);
   bool only_unblocking_dialog() const;
+  void show_recover(ui::Context& ctx, dialog::RecoverUnsavedWork& d, bool& open, bool& done);
+  void unsaved_changes_choice(const dialog::UnsavedChanges& d, dialogs::UnsavedChoice choice, bool& done);
+  void unsaved_exit_choice(ui::Context& ctx, dialogs::UnsavedChoice choice, bool& done);
+  void show_messages(ui::Context& ctx, dialog::Messages& d, bool& open);
+  void apply_document_settings(const DocumentSettingsForm& form, bool& done);
+  // A Preferences edit of this frame: saved later, the visuals and the keymap at once.
+  void preferences_changed(ui::Context& ctx, bool restored);
+  void show_shortcuts(ui::Context& ctx, dialog::KeyboardShortcuts& d, bool& open);
+  void show_export(ui::Context& ctx, dialogs::ExportState& state, const std::string& title, bool& open, bool& done);
+  // Delete Diagnostic Recordings: every recording but the running one, with the count deleted.
+  void delete_recordings(const std::filesystem::path& folder);
+  void new_symbol_choice(const dialog::NewSymbol& d, dialogs::NewSymbolChoice choice, bool& done);
   void set_playing_flag_off();
 
   ui::WindowFrame* frame_ = nullptr;  // the frame being updated

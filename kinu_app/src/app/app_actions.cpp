@@ -94,6 +94,29 @@ void open_diagnostics_folder(App& app, MenuCommand, ui::Context*) { app.open_dia
 
 void run_command(App& app, MenuCommand, ui::Context*) { run_command_action(app); }
 
+// The actions that open a dialog: each replaces whatever dialog was open.
+void open_dialog(App& app, MenuCommand action, ui::Context*) {
+  const auto symbol_name = [&] { return core::unique_symbol_name(app.active_doc().history.document(), "Symbol 1"); };
+  switch (action.id) {
+    case ActionId::DocumentSettings: app.dialog = current_document_settings(app.active_doc().history.document()); return;
+    case ActionId::ConvertToSymbol: app.dialog = dialog::ConvertToSymbol{.name = symbol_name()}; return;
+    case ActionId::NewSymbol: app.dialog = dialog::NewSymbol{.name = symbol_name()}; return;
+    case ActionId::ShowMessages: app.dialog = dialog::Messages{}; return;
+    case ActionId::Preferences: app.dialog = dialog::Preferences{}; return;
+    case ActionId::KeyboardShortcuts: app.dialog = dialog::KeyboardShortcuts{}; return;
+    case ActionId::About: app.dialog = dialog::About{}; return;
+    case ActionId::RepairCameraKeys: app.dialog = dialog::RepairCamera{}; return;
+    case ActionId::PenDiagnostics: app.dialog = dialog::PenDiagnostics{}; return;
+    case ActionId::DiagExport: app.dialog = dialog::ExportBugReport{}; return;
+    case ActionId::DiagDelete: app.dialog = dialog::DeleteRecordings{}; return;
+    case ActionId::ExportImage: case ActionId::ExportPngSequence: case ActionId::ExportGif: case ActionId::ExportSpriteSheet:
+    case ActionId::ExportAudio: case ActionId::ExportVideo:
+      app.dialog = dialog::Export{dialogs::fresh_export_state(action, app.active_doc().history.document())};
+      return;
+    default: return;
+  }
+}
+
 // The view switches of the workspace in use, kept with the preferences.
 void toggle_stage_view(App& app, MenuCommand action, ui::Context*) {
   StageView& view = app.prefs.workspace == WorkspaceKind::Classic ? app.prefs.stage_view.classic
@@ -141,6 +164,13 @@ std::array<ActionRow, action_count> build_table() {
     set(id, toggle_stage_view);
   }
   set(ActionId::ClearGuides, on_document<clear_guides>);
+  for (const ActionId id : {ActionId::DocumentSettings, ActionId::ConvertToSymbol, ActionId::NewSymbol, ActionId::ShowMessages,
+                            ActionId::Preferences, ActionId::KeyboardShortcuts, ActionId::About, ActionId::RepairCameraKeys,
+                            ActionId::PenDiagnostics, ActionId::DiagExport, ActionId::DiagDelete, ActionId::ExportImage,
+                            ActionId::ExportPngSequence, ActionId::ExportGif, ActionId::ExportSpriteSheet, ActionId::ExportAudio,
+                            ActionId::ExportVideo}) {
+    set(id, on_document<open_dialog>);
+  }
   for (std::size_t i = 0; i < action_count; ++i) {
     if (is_view_action(static_cast<ActionId>(i))) rows[i].handler = view_action;
   }

@@ -175,7 +175,7 @@ void App::update_before_interface(ui::Context& ctx, ui::WindowFrame& frame) {
     const bool unsaved = std::any_of(docs.begin(), docs.end(), [](const DocSession& s) { return !s.history.is_saved(); });
     if (unsaved) {
       frame.cancel_close();
-      dialog = dialog::UnsavedChanges{};
+      dialog = dialog::UnsavedOnExit{};
     } else {
       exiting = true;
       prepare_exit();
@@ -543,6 +543,7 @@ void App::draw_workspace(ui::Context& ctx) {
   };
   host.edit_bar = [this](ui::Context& c) { edit_bar(*this, c); };
   workspace_geometry = workspace_frame(ctx, host);
+  show_dialogs(ctx);
   // Pen samples made where no canvas shows (over the start screen, or while the workspace shows
   // no canvas) never reach one; the canvas notes when it comes back.
   if (!canvas_shown) {

@@ -157,6 +157,12 @@ struct DiscardRecovery {
   std::filesystem::path archive;
   std::filesystem::path meta;
 };
+// Rename (`move` off) or Move to Folder of a library item opens on its current name or folder.
+struct NameLibraryItem {
+  bool symbol = true;
+  std::uint64_t id = 0;
+  bool move = false;
+};
 // The tool options a panel edited; the shell puts them into the preferences, saved later.
 struct SetToolOptions {
   ToolOptions options;
@@ -169,7 +175,8 @@ using Effect = std::variant<effect::Apply, effect::PanelEdit, effect::PostNotice
                             effect::ShiftViews, effect::ViewFitted, effect::RunAction, effect::SelectFrames,
                             effect::SelectLayer, effect::StopPlayback, effect::ScrubPreview, effect::EditPrefs,
                             effect::SetLayerRename, effect::AddLayer, effect::EnterSymbol, effect::RelinkAsset,
-                            effect::SetToolOptions, effect::AddRecovered, effect::DiscardRecovery>;
+                            effect::SetToolOptions, effect::AddRecovered, effect::DiscardRecovery,
+                            effect::NameLibraryItem>;
 
 class Outbox {
  public:
@@ -222,6 +229,9 @@ class Outbox {
   void add_recovered(effect::AddRecovered added) { effects_.emplace_back(std::move(added)); }
   void discard_recovery(std::filesystem::path archive, std::filesystem::path meta) {
     effects_.emplace_back(effect::DiscardRecovery{std::move(archive), std::move(meta)});
+  }
+  void name_library_item(bool symbol, std::uint64_t id, bool move) {
+    effects_.emplace_back(effect::NameLibraryItem{symbol, id, move});
   }
   void set_tool_options(const ToolOptions& options) { effects_.emplace_back(effect::SetToolOptions{options}); }
 

@@ -87,6 +87,8 @@ void library_item_menu(ui::Context& ctx, const LibraryRow& row, std::optional<st
       {"Edit", "edit", symbol},
       {"Duplicate", "duplicate", symbol},
       {"Toggle Graphic / Movie clip", "kind", symbol},
+      {"Rename\u2026", "rename", true},
+      {"Move to Folder\u2026", "folder", true},
       {"Delete", "delete", true},
   };
   for (const Entry& e : entries) {
@@ -205,6 +207,10 @@ std::optional<LibraryMessage> library_item_actions(const FeatureContext& fc, Lib
                                                    std::string_view word) {
   if (fc.session == nullptr) return std::nullopt;
   const core::Document& doc = *fc.document();
+  if (word == "rename" || word == "folder") {
+    fc.out.name_library_item(item.kind == LibraryItemKind::Symbol, item.id, word == "folder");
+    return std::nullopt;
+  }
   if (item.kind == LibraryItemKind::Symbol) {
     const core::SymbolId id{item.id};
     if (word == "edit" || word == "edit_or_place") {

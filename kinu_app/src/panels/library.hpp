@@ -56,7 +56,7 @@ std::vector<std::string> library_detail_lines(const core::Document& doc, const L
 using LibraryMessage = std::pair<std::string, NoticeLevel>;
 
 // Carries out an action word ("place", "edit", "edit_or_place", "kind", "duplicate", "relink",
-// "delete") on the item in the active session: commands and requests go to the outbox, and a
+// "rename", "folder", "delete") on the item in the active session: commands and requests go to the outbox, and a
 // message to show comes back. A word a kind does not have does nothing.
 std::optional<LibraryMessage> library_item_actions(const FeatureContext& fc, LibraryState& state, LibraryItem item,
                                                    std::string_view word);

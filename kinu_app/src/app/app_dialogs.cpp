@@ -1,0 +1,462 @@
+// The dialog host: the job's "Working…" window, then the one open dialog in its window (the
+// Classic frame or the toolkit's title bar), and what the dialog decided in this frame.
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <type_traits>
+#include <variant>
+
+#include "actions/action_lists.hpp"
+#include "app/app.hpp"
+#include "app/classic/menus.hpp"
+#include "app/visuals.hpp"
+#include "dialogs/about.hpp"
+#include "diag/folder.hpp"
+#include "dialogs/diagnostics.hpp"
+#include "dialogs/document_settings.hpp"
+#include "dialogs/export.hpp"
+#include "dialogs/frame.hpp"
+#include "doc/file_name.hpp"
+#include "export/tools.hpp"
+#include "jobs/export_job.hpp"
+#include "dialogs/messages.hpp"
+#include "dialogs/preferences.hpp"
+#include "dialogs/repair_camera.hpp"
+#include "dialogs/rows.hpp"
+#include "dialogs/shortcuts.hpp"
+#include "dialogs/symbols.hpp"
+#include "dialogs/unsaved.hpp"
+#include "panels/recovery_rows.hpp"
+#include "pointers/pen_queue.hpp"
+#include "prefs/store.hpp"
+#include "widgets/scopes.hpp"
+#include "workspace/frame.hpp"
+#include "text.hpp"
+#include "widgets/dialog_window.hpp"
+#include "widgets/layout.hpp"
+#include "widgets/ui_state.hpp"
+
+namespace kinu::app {
+namespace {
+
+constexpr ui::Vec2 job_window_offset{-12, -40};
+constexpr float job_min_width = 260.0f;
+constexpr ui::Vec2 messages_size{560, 360};
+
+enum class FrameKind : std::uint8_t { Titled, Headed };
+
+// Shows `body` in the dialog's window for this frame: the Classic frame while the Classic
+// chrome is on, else the toolkit's window with its title bar.
+void dialog_window(ui::Context& ctx, const std::string& title, bool& open, FrameKind kind,
+                   const std::function<void()>& body) {
+  const bool classic = widgets::is_classic_chrome_on(ctx);
+  widgets::DialogWindow window{.id = ui::make_id("kinu_dialog", title),
+                               .title = title,
+                               .classic_frame = classic,
+                               .classic_side_margin = kind == FrameKind::Headed ? dialogs::headed_margin.left : dialogs::dialog_margin.left};
+  if (widgets::begin_dialog_window(ctx, window, &open)) {
+    if (!classic) {
+      body();
+    } else if (kind == FrameKind::Headed) {
+      dialogs::draw_headed_dialog_frame(ctx, title, &open, body);
+    } else {
+      dialogs::draw_dialog_frame(ctx, {.title = title, .open = &open}, body);
+    }
+  }
+  widgets::end_dialog_window();
+}
+
+std::string seconds_text(double secs) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f s", std::max(secs, 0.0));
+  return text;
+}
+
+void job_progress_body(ui::Context& ctx, const jobs::JobHandle& job) {
+  dialogs::text_line(ctx, job.label);
+  widgets::progress_bar(static_cast<float>(job.fraction()));
+  const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - job.started).count();
+  dialogs::text_line(ctx, seconds_text(elapsed));
+}
+
+// The "Working…" window of a running job; true when its Cancel was pressed.
+bool job_window(ui::Context& ctx, const jobs::JobHandle& job) {
+  const bool classic = widgets::is_classic_chrome_on(ctx);
+  const std::string title = "Working\u2026";
+  widgets::DialogWindow window{.id = ui::make_id("kinu_job_window"),
+                               .title = title,
+                               .anchor = widgets::DialogAnchor::BottomRight,
+                               .offset = job_window_offset,
+                               .classic_frame = classic};
+  bool cancel = false;
+  if (widgets::begin_dialog_window(ctx, window, nullptr)) {
+    if (classic) {
+      dialogs::draw_dialog_frame(ctx, {.title = title}, [&] {
+        widgets::reserve_space({job_min_width, 0});
+        job_progress_body(ctx, job);
+        const std::array<classic::DialogButton, 1> buttons{{{.label = "Cancel", .kind = 1}}};
+        cancel = dialogs::dialog_buttons(ctx, buttons).has_value();
+      });
+    } else {
+      job_progress_body(ctx, job);
+      cancel = dialogs::push_button(ctx, "Cancel").clicked;
+    }
+  }
+  widgets::end_dialog_window();
+  return cancel;
+}
+
+}  // namespace
+
+std::optional<std::size_t> App::session_index(const std::string& session_id) const {
+  for (std::size_t i = 0; i < docs.size(); ++i) {
+    if (docs[i].session_id == session_id) return i;
+  }
+  return std::nullopt;
+}
+
+void App::show_dialogs(ui::Context& ctx) {
+  if (job && job_window(ctx, *job)) job->cancel();
+  if (!dialog) return;
+  Dialog taken = std::move(*dialog);
+  dialog.reset();
+  bool open = true;
+  bool done = false;
+  const std::string title = dialog_title(taken);
+  const bool classic_workspace = prefs.workspace == WorkspaceKind::Classic;
+  std::visit(
+      [&](auto& d) {
+        using D = std::remove_cvref_t<decltype(d)>;
+        if constexpr (std::is_same_v<D, dialog::RecoverUnsavedWork>) {
+          show_recover(ctx, d, open, done);
+        } else if constexpr (std::is_same_v<D, dialog::UnsavedChanges>) {
+          // The label follows the session, not the index: the tab may have moved since.
+          const auto index = session_index(d.session_id);
+          const std::string label = !index ? std::string() : classic_workspace ? docs[*index].display_name() : docs[*index].title();
+          std::optional<dialogs::UnsavedChoice> choice;
+          dialog_window(ctx, title, open, FrameKind::Headed, [&] { choice = dialogs::unsaved_changes_body(ctx, label); });
+          if (choice) unsaved_changes_choice(d, *choice, done);
+        } else if constexpr (std::is_same_v<D, dialog::UnsavedOnExit>) {
+          const std::vector<std::string> labels = unsaved_document_names(docs, classic_workspace);
+          std::optional<dialogs::UnsavedChoice> choice;
+          dialog_window(ctx, title, open, FrameKind::Headed, [&] { choice = dialogs::unsaved_exit_body(ctx, labels); });
+          if (choice) unsaved_exit_choice(ctx, *choice, done);
+        } else if constexpr (std::is_same_v<D, dialog::Messages>) {
+          show_messages(ctx, d, open);
+        } else if constexpr (std::is_same_v<D, dialog::DocumentSettings>) {
+          bool apply = false;
+          dialog_window(ctx, title, open, FrameKind::Titled, [&] { apply = dialogs::document_settings_body(ctx, d.form); });
+          if (apply) apply_document_settings(d.form, done);
+        } else if constexpr (std::is_same_v<D, dialog::ConvertToSymbol>) {
+          bool confirmed = false;
+          dialog_window(ctx, title, open, FrameKind::Titled, [&] { confirmed = dialogs::convert_to_symbol_body(ctx, d, done); });
+          if (confirmed && convert_selection_to_symbol(d.name, d.kind, d.registration, std::nullopt)) done = true;
+        } else if constexpr (std::is_same_v<D, dialog::NewSymbol>) {
+          std::optional<std::string> summary;
+          if (!docs.empty() && !active_doc().selection.empty() && !action_refusal_reason(MenuCommand(ActionId::ConvertToSymbol))) {
+            summary = dialogs::selection_summary_text(active_doc().selection.size());
+          }
+          std::optional<dialogs::NewSymbolChoice> choice;
+          dialog_window(ctx, title, open, FrameKind::Titled, [&] { choice = dialogs::new_symbol_body(ctx, d, summary, done); });
+          if (choice) new_symbol_choice(d, *choice, done);
+        } else if constexpr (std::is_same_v<D, dialog::RenameOrMove>) {
+          bool ok = false;
+          dialog_window(ctx, title, open, FrameKind::Titled, [&] { ok = dialogs::rename_or_move_body(ctx, d); });
+          if (ok && apply_ui_command(dialogs::rename_or_move_command(d))) done = true;
+        } else if constexpr (std::is_same_v<D, dialog::Preferences>) {
+          dialogs::PreferencesEdit edit;
+          dialog_window(ctx, title, open, FrameKind::Titled, [&] { edit = dialogs::preferences_body(ctx, prefs, prefs_path()); });
+          if (edit.changed) preferences_changed(ctx, edit.restored);
+        } else if constexpr (std::is_same_v<D, dialog::KeyboardShortcuts>) {
+          show_shortcuts(ctx, d, open);
+        } else if constexpr (std::is_same_v<D, dialog::About>) {
+          dialog_window(ctx, title, open, FrameKind::Titled, [&] { dialogs::about_body(ctx); });
+        } else if constexpr (std::is_same_v<D, dialog::RepairCamera>) {
+          if (docs.empty()) {
+            done = true;
+            return;
+          }
+          std::optional<dialogs::RepairChoice> choice;
+          const core::Document doc = active_doc().history.document();
+          dialog_window(ctx, title, open, FrameKind::Titled, [&] { choice = dialogs::repair_camera_body(ctx, doc, d.how); });
+          if (choice == dialogs::RepairChoice::Repair) apply_ui_command(core::Command::CameraRepairViews{d.how});
+          if (choice) done = true;
+        } else if constexpr (std::is_same_v<D, dialog::Export>) {
+          show_export(ctx, d.state, title, open, done);
+        } else if constexpr (std::is_same_v<D, dialog::PenDiagnostics>) {
+          dialogs::PenDisplayReport report{.pen = pointers::pen_stats_snapshot(),
+                                           .dpi = static_cast<std::uint32_t>(std::lround(96.0 * ctx.native_pixels_per_point())),
+                                           .pixels_per_point = ctx.pixels_per_point(),
+                                           .client_origin = std::nullopt,
+                                           .audio_status = audio_status,
+                                           .render_ms = last_stage_render_ms};
+          dialog_window(ctx, title, open, FrameKind::Titled, [&] { dialogs::pen_diagnostics_body(ctx, report); });
+          ctx.request_repaint_after(std::chrono::milliseconds(100));
+        } else if constexpr (std::is_same_v<D, dialog::ExportBugReport>) {
+          const auto folder = diag::diagnostics_dir();
+          const std::size_t count = folder ? diag::list_recordings(*folder).size() : 0;
+          std::optional<dialogs::BugReportChoice> choice;
+          dialog_window(ctx, title, open, FrameKind::Titled,
+                        [&] { choice = dialogs::bug_report_body(ctx, count, d.include_project, d.include_picture); });
+          if (choice) done = true;
+          if (choice == dialogs::BugReportChoice::Export) export_bug_report(ctx.pixels_per_point(), d.include_project, d.include_picture);
+        } else if constexpr (std::is_same_v<D, dialog::DeleteRecordings>) {
+          const auto folder = diag::diagnostics_dir();
+          const std::size_t count = folder ? diag::list_deletable_recordings(*folder).size() : 0;
+          std::optional<dialogs::DeleteChoice> choice;
+          dialog_window(ctx, title, open, FrameKind::Titled, [&] { choice = dialogs::delete_recordings_body(ctx, count); });
+          if (choice) done = true;
+          if (choice == dialogs::DeleteChoice::Delete && folder) delete_recordings(*folder);
+        } else {
+          // Kinds whose action cannot open them in this version: nothing to show.
+          done = true;
+        }
+      },
+      taken);
+  // A dialog that stays is put back, over any other one stored meanwhile; a closed one leaves
+  // whatever was stored.
+  if (open && !done) dialog = std::move(taken);
+}
+
+void App::show_recover(ui::Context& ctx, dialog::RecoverUnsavedWork& d, bool& open, bool& done) {
+  std::optional<std::size_t> handled;
+  Outbox out;
+  bool later = false;
+  dialog_window(ctx, "Recover Unsaved Work", open, FrameKind::Titled, [&] {
+    const FeatureContext fc = feature_context(ctx, out);
+    later = dialogs::recover_body(ctx, d.entries.size(), [&](std::size_t i) { panels::recovery_row(fc, d.entries[i], i, handled); });
+  });
+  if (handled && *handled < d.entries.size()) d.entries.erase(d.entries.begin() + static_cast<std::ptrdiff_t>(*handled));
+  apply_effects(ctx, out.take());
+  if (later || d.entries.empty()) done = true;
+}
+
+void App::unsaved_changes_choice(const dialog::UnsavedChanges& d, dialogs::UnsavedChoice choice, bool& done) {
+  done = true;
+  const auto index = session_index(d.session_id);
+  // Its session is gone (closed meanwhile): no other document is saved or closed in its place.
+  if (!index) return;
+  switch (choice) {
+    case dialogs::UnsavedChoice::Save: {
+      const std::size_t before = active_index();
+      active = *index;
+      if (save_document(false)) {
+        close_document(*index, true);
+        return;
+      }
+      active = std::min(before, docs.size() - 1);
+      done = false;
+      return;
+    }
+    case dialogs::UnsavedChoice::Discard: close_document(*index, true); return;
+    case dialogs::UnsavedChoice::Cancel: return;
+  }
+}
+
+void App::unsaved_exit_choice(ui::Context& ctx, dialogs::UnsavedChoice choice, bool& done) {
+  if (choice == dialogs::UnsavedChoice::Cancel) {
+    done = true;
+    return;
+  }
+  if (choice == dialogs::UnsavedChoice::Save) {
+    save_warning = false;
+    for (const std::size_t i : dirty_session_indexes(docs)) {
+      active = i;
+      if (!save_document(false)) return;
+    }
+    if (save_warning) {
+      notice_static(NoticeLevel::Info, "All documents are saved. Velmora Zizuvora stayed open so that the save's warning "
+                                       "can be read; close it again when you are ready.");
+      done = true;
+      return;
+    }
+  }
+  exiting = true;
+  prepare_exit();
+  ctx.frame().close();
+  done = true;
+}
+
+void App::show_messages(ui::Context& ctx, dialog::Messages& d, bool& open) {
+  const bool classic = widgets::is_classic_chrome_on(ctx);
+  const ui::ScreenRect screen = ctx.screen_rect();
+  widgets::DialogWindow window{.id = ui::make_id("kinu_messages"),
+                               .title = "Messages",
+                               .anchor = widgets::DialogAnchor::Free,
+                               .classic_frame = classic,
+                               .resizable = true,
+                               .first_size = messages_size};
+  if (classic) window.first_pos = screen.center() - messages_size / 2;
+  bool clear = false;
+  const auto now = std::chrono::steady_clock::now();
+  if (widgets::begin_dialog_window(ctx, window, &open)) {
+    if (classic) {
+      dialogs::draw_dialog_frame(ctx, {.title = "Messages", .open = &open},
+                                 [&] { clear = dialogs::messages_classic_body(ctx, d.filter, messages, now); });
+    } else {
+      clear = dialogs::messages_modern_body(ctx, d.filter, messages, now);
+    }
+  }
+  widgets::end_dialog_window();
+  if (clear) messages.clear();
+}
+
+void App::preferences_changed(ui::Context& ctx, bool restored) {
+  prefs_dirty = true;
+  if (restored) reset_saved_sizes_flag(ctx);
+  apply_visuals(ctx, prefs);
+  applied_visuals = std::pair{prefs.dark_theme, prefs.workspace};
+  rebuild_keymap();
+}
+
+void App::show_shortcuts(ui::Context& ctx, dialog::KeyboardShortcuts& d, bool& open) {
+  const bool classic_workspace = prefs.workspace == WorkspaceKind::Classic;
+  KeymapOverrides& overrides = classic_workspace ? prefs.classic_keymap_overrides : prefs.keymap_overrides;
+  dialogs::ShortcutsEdit edit;
+  dialog_window(ctx, "Keyboard Shortcuts", open, FrameKind::Titled,
+                [&] { edit = dialogs::keyboard_shortcuts_body(ctx, keymap, classic_workspace, d.capturing); });
+  if (edit.reset) {
+    overrides.clear();
+    rebuild_keymap();
+    prefs_dirty = true;
+  }
+  if (edit.change) {
+    // Capturing starts in the next frame, so the click that chose the row binds nothing.
+    d.capturing = edit.change;
+    return;
+  }
+  if (!d.capturing) return;
+  const auto pressed = widgets::capture_pressed_shortcut(ctx);
+  if (!pressed) return;
+  if (dialogs::capture_into_overrides(overrides, *d.capturing, pressed->key, pressed->modifiers)) {
+    rebuild_keymap();
+    prefs_dirty = true;
+  }
+  d.capturing.reset();
+}
+
+void App::show_export(ui::Context& ctx, dialogs::ExportState& state, const std::string& title, bool& open, bool& done) {
+  if (docs.empty()) {
+    done = true;
+    return;
+  }
+  const DocSession& session = active_doc();
+  // A copy: the job and the preview read it while the document goes on changing.
+  const core::Document copy = session.history.document();
+  const dialogs::ExportContext context{.doc = copy,
+                                       .revision = session.history.revision(),
+                                       .length = dialogs::export_timeline_length(copy),
+                                       .current_frame = session.current_frame + 1,
+                                       .encoder = io::find_on_path(io::encoder_program),
+                                       .job_running = job.has_value()};
+  std::optional<dialogs::ExportChoice> choice;
+  dialog_window(ctx, title, open, FrameKind::Titled, [&] { choice = dialogs::export_body(ctx, state, context); });
+  if (choice == dialogs::ExportChoice::ChooseFile) {
+    const auto [type, ext] = dialogs::export_file_type(state);
+    const std::string proposed = file_stem_for_document(copy.name) + "." + ext;
+    if (auto chosen = file_dialog(FileDialogRequest{FileDialogKind::Save, "Choose file", FileFilter{type, {ext}}, proposed})) {
+      state.path = dialogs::with_export_extension(chosen->front(), state);
+    }
+  }
+  if (choice == dialogs::ExportChoice::Export && state.path) {
+    job = jobs::spawn_export_job(title, dialogs::export_job(state, copy, context.encoder));
+    done = true;
+  }
+}
+
+void App::delete_recordings(const std::filesystem::path& folder) {
+  std::size_t deleted = 0;
+  for (const auto& path : diag::list_deletable_recordings(folder)) {
+    std::error_code ec;
+    // A file another program holds is left in place and not counted.
+    if (std::filesystem::remove(path, ec) && !ec) ++deleted;
+  }
+  notice(NoticeLevel::Done, "Deleted " + std::to_string(deleted) + " diagnostic recording(s).");
+}
+
+void App::apply_document_settings(const DocumentSettingsForm& form, bool& done) {
+  if (docs.empty()) return;
+  const auto fps = core::parse_fps(form.fps_text);
+  if (!fps) return;
+  std::vector<core::Command> commands =
+      dialogs::document_settings_commands(active_doc().history.document().stage, form, *fps);
+  if (commands.empty()) {
+    done = true;
+    return;
+  }
+  if (apply_ui_command(core::Command::Batch{"Document Settings", std::move(commands)})) done = true;
+}
+
+bool App::convert_selection_to_symbol(const std::string& name, core::SymbolKind kind, core::Registration registration,
+                                      std::optional<std::string> folder) {
+  if (docs.empty()) return false;
+  const DocSession& s = active_doc();
+  if (!s.active_layer_id) return false;
+  core::Command create =
+      core::Command::SymbolFromSelection{s.edit_context, *s.active_layer_id, s.current_frame, s.selection, name, kind, registration};
+  bool applied = false;
+  if (!folder) {
+    applied = apply_ui_command(std::move(create));
+  } else {
+    const core::SymbolId symbol{next_created_id(create)};
+    std::vector<core::Command> commands{std::move(create)};
+    if (!core::trim_white_space(*folder).empty()) commands.emplace_back(core::Command::SymbolSetFolder{symbol, std::move(*folder)});
+    applied = apply_ui_command(core::Command::Batch{"Convert to Symbol", std::move(commands)});
+  }
+  if (applied) select_newest_element();
+  return applied;
+}
+
+void App::new_symbol_choice(const dialog::NewSymbol& d, dialogs::NewSymbolChoice choice, bool& done) {
+  if (docs.empty()) return;
+  if (choice == dialogs::NewSymbolChoice::ConvertSelection) {
+    if (convert_selection_to_symbol(d.name, d.kind, core::Registration::Center, d.folder)) done = true;
+    return;
+  }
+  const core::SymbolId symbol{active_doc().history.document().next_id};
+  if (!apply_ui_command(core::Command::SymbolCreateEmpty{d.name, d.kind, d.folder})) return;
+  enter_symbol(symbol);
+  done = true;
+}
+
+void App::open_library_item_dialog(const effect::NameLibraryItem& item) {
+  if (docs.empty()) return;
+  const core::Document& doc = active_doc().history.document();
+  std::string name;
+  std::string folder;
+  if (item.symbol) {
+    const auto symbol = doc.symbol(core::SymbolId{item.id});
+    if (!symbol) return;
+    name = (*symbol)->name;
+    folder = (*symbol)->folder;
+  } else {
+    const auto asset = doc.asset(core::AssetId{item.id});
+    if (!asset) return;
+    name = (*asset)->name;
+    folder = (*asset)->folder;
+  }
+  dialog = dialog::RenameOrMove{.symbol = item.symbol, .id = item.id, .text = item.move ? folder : name, .move = item.move};
+}
+
+void App::select_newest_element() {
+  if (docs.empty()) return;
+  DocSession& s = active_doc_mut();
+  s.selection.clear();
+  const core::Layer* layer = s.active_layer();
+  if (layer == nullptr) return;
+  const auto key = layer->keyframe_at(s.current_frame);
+  if (!key) return;
+  const core::SharedElement* newest = nullptr;
+  for (const auto& e : key->key->elements) {
+    if (newest == nullptr || e->id().value > (*newest)->id().value) newest = &e;
+  }
+  if (newest == nullptr) return;
+  s.selection = {(*newest)->id()};
+  if (const auto* inst = std::get_if<core::SymbolInstance>(&(*newest)->type)) {
+    library.selection = panels::LibraryItem{panels::LibraryItemKind::Symbol, inst->symbol.value};
+  }
+}
+
+}  // namespace kinu::app

@@ -1,0 +1,67 @@
+// The Document Settings grid, its frame-rate check and the commands of Apply.
+#include "dialogs/document_settings.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "app/classic/menus.hpp"
+#include "dialogs/rows.hpp"
+#include "widgets/classic_kit.hpp"
+#include "widgets/colour_button.hpp"
+#include "widgets/layout.hpp"
+
+namespace kinu::app::dialogs {
+namespace {
+
+constexpr float label_column = 110.0f;
+constexpr float label_gap_min = 6.0f;
+constexpr std::uint32_t max_stage_side = 16384;
+
+// One row of the "docset" grid: the label in the first column, the control after it.
+void grid_label(ui::Context& ctx, std::string_view text) {
+  if (text.empty()) {
+    widgets::reserve_space({label_column, 1});
+    widgets::same_line(0);
+    return;
+  }
+  const ui::Response r = text_line(ctx, text);
+  widgets::same_line(std::max(label_gap_min, label_column - r.rect.width()));
+}
+
+}  // namespace
+
+std::vector<core::Command> document_settings_commands(const core::Stage& stage, const DocumentSettingsForm& form,
+                                                      core::Fps parsed) {
+  std::vector<core::Command> commands;
+  if (form.width != stage.width || form.height != stage.height) {
+    commands.emplace_back(core::Command::StageSetSize{form.width, form.height});
+  }
+  if (form.background != stage.background) commands.emplace_back(core::Command::StageSetBackground{form.background});
+  if (parsed.num != stage.fps.num || parsed.den != stage.fps.den) {
+    commands.emplace_back(core::Command::SetFps{parsed, form.scale_spans});
+  }
+  return commands;
+}
+
+bool document_settings_body(ui::Context& ctx, DocumentSettingsForm& form) {
+  {
+    widgets::IdScope grid(ui::make_id("docset"));
+    grid_label(ctx, "Stage width");
+    dialog_whole_number(ctx, "Stage width", form.width, 1, max_stage_side, " px");
+    grid_label(ctx, "Stage height");
+    dialog_whole_number(ctx, "Stage height", form.height, 1, max_stage_side, " px");
+    grid_label(ctx, "Frame rate");
+    dialog_text_field(ctx, "Frame rate", form.fps_text, ui::make_id("docset_fps"));
+    grid_label(ctx, "");
+    widgets::classic_checkbox(ctx, form.scale_spans, "Scale spans (keep animation timing in seconds)");
+    grid_label(ctx, "Background");
+    widgets::toolkit_colour_button(ctx, ui::make_id("docset_background"), form.background);
+  }
+  text_line(ctx, "Audio clips always keep their position in time.");
+  const auto parsed = core::parse_fps(form.fps_text);
+  if (!parsed) text_line(ctx, parsed.error(), error_red);
+  const std::array<classic::DialogButton, 1> apply{{{.label = "Apply", .kind = 0, .enabled = parsed.has_value()}}};
+  return dialog_buttons(ctx, apply).has_value();
+}
+
+}  // namespace kinu::app::dialogs

@@ -1,0 +1,91 @@
+// The Export dialog of the six export actions: its options, the live preview drawn by the
+// export's own renderer (a texture re-rendered only when what it shows changes), the summary,
+// the checks that enable Export, and the job it hands to the export runner.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "actions/menu_command.hpp"
+#include "export/export.hpp"
+#include "export/job.hpp"
+#include "model.hpp"
+#include "render.hpp"
+#include "ui/context.hpp"
+#include "ui/textures.hpp"
+
+namespace kinu::app::dialogs {
+
+// What the preview texture holds.
+struct PreviewKey {
+  std::uint64_t revision = 0;
+  std::uint32_t frame = 0;
+  std::uint32_t width = 0;
+  bool transparent = false;
+  std::uint32_t height = 0;
+  bool operator==(const PreviewKey&) const = default;
+};
+
+struct PreviewPlaying {
+  double started_at = 0;         // the toolkit clock, seconds
+  std::uint32_t start_frame = 0;  // the preview frame then
+};
+
+struct ExportState {
+  MenuCommand action;
+  std::optional<std::filesystem::path> path;
+  double scale = 100;  // percent of the stage
+  std::uint32_t from = 1;  // frames counted from 1
+  std::uint32_t to = 1;
+  std::uint32_t columns = 0;
+  std::uint32_t padding = 2;
+  std::uint32_t crf = 18;
+  bool transparent = false;
+  bool loop_forever = true;
+  bool webm = false;
+  std::uint32_t preview_frame = 1;
+  std::optional<PreviewPlaying> playing;
+  std::shared_ptr<render::RenderCache> preview_cache;
+  std::optional<PreviewKey> preview_key;
+  ui::TextureHandle preview_texture;
+};
+
+// The largest length of the main timeline's layers that are not audio, at least 1.
+std::uint32_t export_timeline_length(const core::Document& doc);
+// The state of a fresh opening by one of the six export actions.
+ExportState fresh_export_state(MenuCommand action, const core::Document& doc);
+io::ExportFormat export_format(MenuCommand action);
+// The window title and the job's label: the action's label without its trailing "…".
+std::string export_title(MenuCommand action);
+
+// The frames the preview runs over: [from, from] for a single image, else the range in either
+// order, each end kept within 1 … length.
+std::pair<std::uint32_t, std::uint32_t> preview_range(const ExportState& s, std::uint32_t length);
+// The preview's render scale: the export scale, at most 480 × 270 pixels, at least 0.001.
+double preview_scale(const ExportState& s, const core::Stage& stage);
+bool export_range_valid(const ExportState& s, std::uint32_t length);
+// "Output: …" for the format; none for audio.
+std::optional<std::string> export_summary(const ExportState& s, const core::Stage& stage, std::uint32_t length);
+// The chosen file with the format's extension added when its name has none.
+std::filesystem::path with_export_extension(const std::filesystem::path& chosen, const ExportState& s);
+// The file type name and extension of the save dialog's filter.
+std::pair<std::string, std::string> export_file_type(const ExportState& s);
+// The job of the state over the document copy.
+io::ExportJob export_job(const ExportState& s, core::Document document, std::optional<std::filesystem::path> encoder);
+
+struct ExportContext {
+  const core::Document& doc;
+  std::uint64_t revision = 0;
+  std::uint32_t length = 1;
+  std::uint32_t current_frame = 1;  // the session's, counted from 1
+  std::optional<std::filesystem::path> encoder;
+  bool job_running = false;
+};
+enum class ExportChoice : std::uint8_t { ChooseFile, Export };
+// One frame of the body.
+std::optional<ExportChoice> export_body(ui::Context& ctx, ExportState& s, const ExportContext& c);
+
+}  // namespace kinu::app::dialogs

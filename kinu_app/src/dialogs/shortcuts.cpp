@@ -1,0 +1,71 @@
+// The Keyboard Shortcuts grid and the capture's rule.
+#include "dialogs/shortcuts.hpp"
+
+#include "app/classic/menus.hpp"
+#include "dialogs/rows.hpp"
+#include "widgets/layout.hpp"
+
+namespace kinu::app::dialogs {
+namespace {
+
+constexpr float grid_max_height = 420.0f;
+constexpr float label_column = 260.0f;
+constexpr float keys_column = 160.0f;
+constexpr ui::Color conflict_colour = ui::Color::from_rgb(230, 170, 40);
+
+std::string joined(const std::vector<std::string>& texts) {
+  std::string all;
+  for (const std::string& t : texts) {
+    if (!all.empty()) all += ", ";
+    all += t;
+  }
+  return all;
+}
+
+// Moves to the start of a column of the row just begun.
+void column(float x0, float offset) {
+  widgets::same_line(0);
+  const ui::Vec2 at = widgets::cursor_screen_pos();
+  widgets::set_cursor_screen_pos({x0 + offset, at.y});
+}
+
+}  // namespace
+
+ShortcutsEdit keyboard_shortcuts_body(ui::Context& ctx, const Keymap& keymap, bool classic_workspace,
+                                      std::optional<MenuCommand> capturing) {
+  ShortcutsEdit edit;
+  text_line(ctx, "Click 'Change' and press a key combination. Escape cancels; Backspace in capture mode unbinds.");
+  for (const ShortcutConflict& conflict : shortcut_conflicts(keymap)) text_line(ctx, conflict_line(conflict), conflict_colour);
+  const float height = grid_max_height;
+  if (classic::begin_classic_scroll_area(ctx, ui::make_id("keys"), {label_column + keys_column + 90, height})) {
+    std::size_t row = 0;
+    for (const MenuCommand action : shortcut_dialog_commands(classic_workspace)) {
+      widgets::IdScope scope(ui::make_id("keys_row", row++));
+      const float x0 = widgets::cursor_screen_pos().x;
+      text_line(ctx, command_label(action));
+      column(x0, label_column);
+      const std::vector<std::string> texts = shortcut_texts_collect(keymap, action);
+      text_line(ctx, texts.empty() ? std::string("\u2014") : joined(texts));
+      column(x0, label_column + keys_column);
+      if (capturing == action) {
+        text_line(ctx, "Press keys\u2026");
+      } else if (push_button(ctx, "Change").clicked) {
+        edit.change = action;
+      }
+    }
+  }
+  classic::end_classic_scroll_area();
+  edit.reset = push_button(ctx, "Reset all shortcuts to defaults").clicked;
+  return edit;
+}
+
+bool capture_into_overrides(KeymapOverrides& overrides, MenuCommand action, ui::Key key, const ui::Modifiers& modifiers) {
+  if (key == ui::Key::Escape) return false;
+  std::vector<std::string>& entry = overrides[command_id_text(action)];
+  entry.clear();
+  if (key == ui::Key::Backspace) return true;
+  entry.push_back(shortcut_text(Shortcut{modifiers.ctrl || modifiers.command, modifiers.shift, modifiers.alt, key}));
+  return true;
+}
+
+}  // namespace kinu::app::dialogs

@@ -1,0 +1,29 @@
+// The Keyboard Shortcuts dialog: every bindable action of the workspace with its shortcuts and
+// a "Change" button, the conflict lines, the reset of the workspace's overrides, and what a key
+// pressed while capturing does to the overrides.
+#pragma once
+
+#include <optional>
+
+#include "actions/menu_command.hpp"
+#include "keymap/keymap.hpp"
+#include "prefs/prefs.hpp"
+#include "ui/context.hpp"
+#include "ui/input.hpp"
+
+namespace kinu::app::dialogs {
+
+struct ShortcutsEdit {
+  std::optional<MenuCommand> change;  // its "Change" was clicked: capture a key for it
+  bool reset = false;                 // "Reset all shortcuts to defaults"
+};
+// One frame of the body over the live keymap; `capturing` shows "Press keys…" in its row.
+ShortcutsEdit keyboard_shortcuts_body(ui::Context& ctx, const Keymap& keymap, bool classic_workspace,
+                                      std::optional<MenuCommand> capturing);
+
+// What the key captured for `action` does to the workspace's overrides: Escape changes nothing
+// (false), Backspace leaves the action without any shortcut, any other key makes it the
+// action's one shortcut. True when the overrides changed.
+bool capture_into_overrides(KeymapOverrides& overrides, MenuCommand action, ui::Key key, const ui::Modifiers& modifiers);
+
+}  // namespace kinu::app::dialogs

@@ -1,0 +1,799 @@
+// The dialogs in the studio's own frames, driven through the raw-input hook: each is opened by
+// its action, a field changed and confirmed, and what it changed checked in the document or the
+// preferences; Escape and Cancel change nothing. Unsaved Changes acts on the session it was opened
+// for, wherever its tab went. With KINU_DIALOG_SHOTS set, each dialog is also saved as a picture.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../../kinu_core/tests/model_fixture.hpp"
+#include "app/app.hpp"
+#include "archive/fs.hpp"
+#include "archive/open.hpp"
+#include "archive/recovery.hpp"
+#include "archive/save.hpp"
+#include "app/classic/blend_modes.hpp"
+#include "widgets/ui_state.hpp"
+#include "dialogs/symbols.hpp"
+#include "env_var.hpp"
+#include "file_dialog/file_dialog.hpp"
+#include "png_file.hpp"
+#include "studio_prefs.hpp"
+#include "ui_harness.hpp"
+
+namespace kinu::app {
+namespace {
+
+using testing::FrameScript;
+
+ui::Vec2 centre_of(const ui::AccessNode& n) {
+  return {static_cast<float>((n.bounds.left + n.bounds.right) / 2), static_cast<float>((n.bounds.top + n.bounds.bottom) / 2)};
+}
+
+// The last widget of that name in drawing order that takes clicks or the focus (a field, not its
+// label; the dialog's, drawn after the workspace's).
+void find_control(const ui::AccessTree& tree, const ui::AccessNode& from, std::string_view name,
+                  std::optional<ui::Role> role, const ui::AccessNode*& found) {
+  for (const ui::Id child : from.children) {
+    const ui::AccessNode* n = tree.node(child);
+    if (n == nullptr) continue;
+    if (n->name == name && (n->focusable || n->clickable) && (!role || n->role == *role)) found = n;
+    find_control(tree, *n, name, role, found);
+  }
+}
+const ui::AccessNode* last_control(ui::Context& ctx, std::string_view name, std::optional<ui::Role> role = std::nullopt) {
+  const ui::AccessNode* found = nullptr;
+  find_control(ctx.access(), ctx.access().root(), name, role, found);
+  return found;
+}
+
+ui::Modifiers ctrl() {
+  ui::Modifiers m;
+  m.ctrl = m.command = true;
+  return m;
+}
+
+// One step of a dialog run: an action run, a click on a named widget (once it shows), text
+// typed into what has the focus (its old text selected first), keys, or a check.
+struct Step {
+  std::optional<MenuCommand> action;
+  std::string click;
+  std::optional<ui::Role> role;
+  std::optional<std::string> type;
+  std::vector<std::pair<ui::Key, ui::Modifiers>> keys;
+  std::function<void(ui::Context&)> check;
+  std::string shot;   // a picture of the window, named so
+  bool last = false;  // the last widget of that name (the dialog's own, drawn after the workspace)
+};
+
+Step action(MenuCommand a) { return Step{.action = a}; }
+Step click(std::string name, std::optional<ui::Role> role = ui::Role::Button) { return Step{.click = std::move(name), .role = role}; }
+// A click into the field, its text replaced by `text`, then Enter.
+Step type_into(std::string name, std::string text) {
+  return Step{.click = std::move(name), .role = std::nullopt, .type = std::move(text), .keys = {{ui::Key::Enter, {}}}};
+}
+Step press(ui::Key k, ui::Modifiers m = {}) { return Step{.keys = {{k, m}}}; }
+Step check(std::function<void(ui::Context&)> f) { return Step{.check = std::move(f)}; }
+Step shot(std::string name) { return Step{.shot = std::move(name)}; }
+
+struct DialogsGui : testing::WindowTest {
+  testing::TempConfigDir config{"dialogs_gui"};
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kinu-dialogs-" + std::to_string(::getpid()));
+  testing::EnvVar data{"KINU_DATA_DIR", dir.c_str()};
+  std::unique_ptr<App> owned = std::make_unique<App>(testing::modern_studio_prefs());
+  App* app = owned.get();
+
+  void SetUp() override {
+    testing::WindowTest::SetUp();
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    app->add_document(scene());
+    app->active_doc_mut().active_layer_id = core::LayerId{1};
+    app->tool_state.tool = ToolKind::Selection;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  // A document a project file can hold (the scene's asset has no real content).
+  static core::Document plain(const char* name) { return core::Document::create(name, 320, 240, 24, 1); }
+
+  static core::Document scene() {
+    core::Document doc = core::fixture::scene();
+    doc.root.layers.erase(doc.root.layers.begin() + 1);  // no raster layer: its content cannot become a symbol
+    return doc;
+  }
+
+  // Plays the steps, each once the one before has had its frames; false when a widget never showed.
+  bool play(const char* name, std::vector<Step> steps) {
+    std::map<int, std::vector<ui::Event>> planned;
+    std::size_t next = 0;
+    int ready_at = 4;  // the layout settles in the first frames
+    bool missing = false;
+    bool closed = false;
+    std::optional<ui::WindowImage> pending_shot;
+    std::string pending_name;
+    FrameScript script;
+    script.input = [&](int frame, ui::RawInput& in) {
+      const auto it = planned.find(frame);
+      if (it != planned.end()) in.events.insert(in.events.end(), it->second.begin(), it->second.end());
+    };
+    script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
+      app->update(ctx, wf);
+      if (app->exiting) closed = true;
+      if (closed) return false;
+      if (frame < ready_at) return true;
+      if (next == steps.size()) return frame < ready_at + 2;
+      Step& step = steps[next];
+      int f = frame + 1;
+      if (step.action) {
+        app->run_action(*step.action, &ctx);
+        step.action.reset();
+        ready_at = f + 6;  // a window sized by its contents settles in its first frames
+        if (step.click.empty() && step.keys.empty() && !step.check) ++next;
+        return true;
+      }
+      if (step.check) {
+        step.check(ctx);
+        ++next;
+        ready_at = f + 4;  // a dialog it opened settles first
+        return true;
+      }
+      if (!step.shot.empty()) {
+        const std::string shot_name = step.shot;
+        if (const char* folder = std::getenv("KINU_DIALOG_SHOTS")) {
+          wf.request_screenshot([path = std::filesystem::path(folder) / (shot_name + ".png")](ui::WindowImage image) {
+            testing::write_png_file(path, image);
+          });
+        }
+        ++next;
+        ready_at = f + 1;
+        return true;
+      }
+      if (!step.click.empty()) {
+        const ui::AccessNode* node = step.type || step.last ? last_control(ctx, step.click, step.role)
+                                                            : ctx.access().find(step.click, step.role);
+        if (node == nullptr) {
+          missing = frame > 300;
+          if (missing) ADD_FAILURE() << "no widget named '" << step.click << "'";
+          return !missing;
+        }
+        const ui::Vec2 at = centre_of(*node);
+        planned[f] = {testing::move_to(at), testing::primary(at, true)};
+        planned[f + 1] = {testing::primary(at, false)};
+        f += 2;
+      }
+      if (step.type) {
+        // The field takes the keys from the frame after the click's release.
+        planned[f + 1] = {testing::key(ui::Key::A, true, ctrl())};
+        planned[f + 2] = {testing::key(ui::Key::A, false, ctrl())};
+        planned[f + 3] = {testing::typed(*step.type)};
+        f += 5;
+      }
+      for (const auto& [k, m] : step.keys) {
+        planned[f] = {testing::key(k, true, m)};
+        planned[f + 1] = {testing::key(k, false, m)};
+        f += 2;
+      }
+      ready_at = f + 2;
+      ++next;
+      return true;
+    };
+    run(name, script);
+    EXPECT_FALSE(missing);
+    return !missing && next == steps.size();
+  }
+
+  const core::Document& doc() const { return app->active_doc().history.document(); }
+  bool showing(const char* title) const { return app->dialog && dialog_title(*app->dialog) == title; }
+};
+
+TEST_F(DialogsGui, DocumentSettingsAppliesOneUndoStepAndEscapeChangesNothing) {
+  ASSERT_TRUE(play("docset", {
+      action(ActionId::DocumentSettings),
+      check([&](ui::Context&) { EXPECT_TRUE(showing("Document Settings")); }),
+      type_into("Stage width", "800"),
+      type_into("Frame rate", "0"),
+      check([&](ui::Context& ctx) {
+        EXPECT_NE(ctx.access().find("invalid frame rate 0/1: numerator and denominator must be positive"), nullptr);
+      }),
+      shot("document_settings_modern"),
+      type_into("Frame rate", "30"),
+      click("Apply"),
+      check([&](ui::Context&) {
+        EXPECT_FALSE(app->dialog.has_value());
+        EXPECT_EQ(doc().stage.width, 800u);
+        EXPECT_EQ(doc().stage.fps, (core::Fps{30, 1}));
+        ASSERT_FALSE(app->active_doc().history.undo_steps().empty());
+        EXPECT_EQ(app->active_doc().history.undo_steps().back().label, "Document Settings");
+      }),
+      action(ActionId::DocumentSettings),
+      type_into("Stage height", "100"),
+      press(ui::Key::Escape),
+      check([&](ui::Context&) {
+        EXPECT_FALSE(app->dialog.has_value());
+        EXPECT_EQ(doc().stage.height, 480u);
+        EXPECT_EQ(app->active_doc().history.undo_steps().size(), 1u);
+      }),
+  }));
+}
+
+TEST_F(DialogsGui, ConvertToSymbolMakesTheSelectionAnInstance) {
+  app->active_doc_mut().selection = {core::ElementId{10}};
+  ASSERT_TRUE(play("convert", {
+      action(ActionId::ConvertToSymbol),
+      type_into("Name", "Wheel"),
+      click("Top left", std::nullopt),
+      shot("convert_to_symbol_modern"),
+      click("OK"),
+      check([&](ui::Context&) {
+        EXPECT_FALSE(app->dialog.has_value());
+        const core::SymbolDef* wheel = core::symbol_by_name(doc(), "Wheel");
+        ASSERT_NE(wheel, nullptr);
+        ASSERT_EQ(app->active_doc().selection.size(), 1u);
+        const core::Element* e = doc().root.layers[0]->element_at(0, app->active_doc().selection.front());
+        ASSERT_NE(e, nullptr);
+        EXPECT_TRUE(std::holds_alternative<core::SymbolInstance>(e->type));
+        ASSERT_TRUE(app->library.selection.has_value());
+        EXPECT_EQ(app->library.selection->id, wheel->id.value);
+      }),
+      action(ActionId::ConvertToSymbol),
+      press(ui::Key::Escape),
+      check([&](ui::Context&) {
+        EXPECT_FALSE(app->dialog.has_value());
+        EXPECT_EQ(app->active_doc().history.undo_steps().size(), 1u);
+      }),
+  }));
+}
+
+TEST_F(DialogsGui, NewSymbolCreatesAndOpensItAndConvertsWithItsFolder) {
+  ASSERT_TRUE(play("new_symbol", {
+      action(ActionId::NewSymbol),
+      type_into("Name", "Empty one"),
+      shot("new_symbol_modern"),
+      click("Create and edit"),
+      check([&](ui::Context&) {
+        EXPECT_FALSE(app->dialog.has_value());
+        const core::SymbolDef* made = core::symbol_by_name(doc(), "Empty one");
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(app->active_doc().edit_context, core::TimelineRef::of(made->id));
+        app->leave_symbol();
+        app->active_doc_mut().active_layer_id = core::LayerId{1};
+        app->active_doc_mut().selection = {core::ElementId{10}, core::ElementId{11}};
+      }),
+      action(ActionId::NewSymbol),
+      check([&](ui::Context& ctx) {
+        EXPECT_NE(ctx.access().find(dialogs::selection_summary_text(2)), nullptr);
+      }),
+      type_into("Folder", "Characters/Heroes"),
+      click("Convert selection"),
+      check([&](ui::Context&) {
+        EXPECT_FALSE(app->dialog.has_value());
+        const core::SymbolDef* made = core::symbol_by_name(doc(), "Symbol 1");
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->folder, "Characters/Heroes");
+        EXPECT_EQ(app->active_doc().history.undo_steps().back().label, "Convert to Symbol");
+      }),
+  }));
+}
+
+TEST_F(DialogsGui, RenameAndMoveToFolderFromTheLibraryRowMenu) {
+  ASSERT_TRUE(play("rename", {
+      check([&](ui::Context& ctx) {
+        Outbox out;
+        out.name_library_item(true, 30, false);
+        app->apply_effects(ctx, out.take());
+        EXPECT_TRUE(showing("Rename"));
+      }),
+      type_into("Name", "Marble"),
+      shot("rename_modern"),
+      click("OK"),
+      check([&](ui::Context& ctx) {
+        EXPECT_EQ(doc().symbols.at(core::SymbolId{30})->name, "Marble");
+        Outbox out;
+        out.name_library_item(false, 40, true);
+        app->apply_effects(ctx, out.take());
+        EXPECT_TRUE(showing("Move to Folder"));
+      }),
+      type_into("Folder path", "Props/Small"),
+      click("OK"),
+      check([&](ui::Context&) {
+        EXPECT_FALSE(app->dialog.has_value());
+        EXPECT_EQ(doc().assets.at(core::AssetId{40})->folder, "Props/Small");
+      }),
+  }));
+}
+
+TEST_F(DialogsGui, UnsavedChangesButtonsOnClosingATab) {
+  const auto project = dir / "kept.kinu";
+  ASSERT_TRUE(io::save_project(plain("Scene"), project, false, std::nullopt));
+  ASSERT_TRUE(app->apply_ui_command(core::Command::DocumentRename{"First"}));  // touched: it stays beside the opened file
+  app->open_path(project);
+  ASSERT_EQ(app->docs.size(), 2u);
+  ASSERT_TRUE(app->apply_ui_command(core::Command::DocumentRename{"Edited"}));
+  ASSERT_TRUE(play("unsaved_tab", {
+      check([&](ui::Context&) { app->request_close_document(1); }),
+      shot("unsaved_changes_modern"),
+      click("Cancel"),
+      check([&](ui::Context&) {
+        EXPECT_FALSE(app->dialog.has_value());
+        EXPECT_EQ(app->docs.size(), 2u);
+        app->request_close_document(1);
+      }),
+      click("Save"),
+      check([&](ui::Context&) {
+        EXPECT_FALSE(app->dialog.has_value());
+        ASSERT_EQ(app->docs.size(), 1u);
+        const auto saved = io::open_project(project);
+        ASSERT_TRUE(saved.has_value());
+        EXPECT_EQ(saved->document.name, "Edited");
+        EXPECT_TRUE(app->apply_ui_command(core::Command::DocumentRename{"Thrown away"}));
+        app->request_close_document(0);
+      }),
+      click("Don't Save"),
+      check([&](ui::Context&) {
+        EXPECT_FALSE(app->dialog.has_value());
+        ASSERT_EQ(app->docs.size(), 1u);  // the last tab gives way to a fresh document
+        EXPECT_NE(doc().name, "Thrown away");
+      }),
+  }));
+}
+
+// The prompt is for "Mine"; meanwhile a clean tab before it closes and "Other" moves up to its
+// index. Don't Save closes "Mine" only; once "Mine" is gone, a button closes nothing.
+TEST_F(DialogsGui, UnsavedChangesActsOnItsOwnSessionWhereverItsTabWent) {
+  app->docs.clear();
+  app->add_document(core::Document::create("Clean", 64, 64, 24, 1));
+  app->add_document(core::Document::create("Mine", 64, 64, 24, 1));
+  app->add_document(core::Document::create("Other", 64, 64, 24, 1));
+  for (std::size_t i : {1u, 2u}) app->docs[i].history.set_saved_revision(std::nullopt);
+  const std::string other_id = app->docs[2].session_id;
+  ASSERT_TRUE(play("unsaved_mend", {
+      check([&](ui::Context&) {
+        app->request_close_document(1);
+        app->close_document(0, true);
+      }),
+      check([&](ui::Context& ctx) { EXPECT_NE(ctx.access().find("Save changes to 'Mine \u2022' before closing?"), nullptr); }),
+      click("Don't Save"),
+      check([&](ui::Context&) {
+        ASSERT_EQ(app->docs.size(), 1u);
+        EXPECT_EQ(app->docs[0].session_id, other_id);
+        EXPECT_EQ(app->docs[0].history.document().name, "Other");
+        // Opened for "Other", which then closes some other way: the prompt acts on nothing.
+        app->add_document(core::Document::create("Third", 64, 64, 24, 1));
+        app->docs.back().history.set_saved_revision(std::nullopt);
+        app->request_close_document(0);
+        app->close_document(0, true);
+      }),
+      click("Don't Save"),
+      check([&](ui::Context&) {
+        EXPECT_FALSE(app->dialog.has_value());
+        ASSERT_EQ(app->docs.size(), 1u);
+        EXPECT_EQ(app->docs[0].history.document().name, "Third");
+      }),
+  }));
+}
+
+TEST_F(DialogsGui, UnsavedChangesOnQuitCancelThenSaveAllAndExit) {
+  const auto project = dir / "quit.kinu";
+  ASSERT_TRUE(io::save_project(plain("Scene"), project, false, std::nullopt));
+  app->docs.clear();
+  app->open_path(project);
+  ASSERT_TRUE(app->apply_ui_command(core::Command::DocumentRename{"Saved at exit"}));
+  ASSERT_TRUE(play("unsaved_quit", {
+      action(ActionId::Quit),
+      check([&](ui::Context& ctx) {
+        EXPECT_TRUE(std::holds_alternative<dialog::UnsavedOnExit>(*app->dialog));
+        EXPECT_NE(ctx.access().find("\u2022 quit.kinu \u2022"), nullptr);
+      }),
+      shot("unsaved_on_exit_modern"),
+      click("Cancel"),
+      check([&](ui::Context&) {
+        EXPECT_FALSE(app->dialog.has_value());
+        EXPECT_FALSE(app->exiting);
+      }),
+      action(ActionId::Quit),
+      click("Save All and Exit"),
+  }));
+  EXPECT_TRUE(app->exiting);
+  const auto saved = io::open_project(project);
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->document.name, "Saved at exit");
+}
+
+TEST_F(DialogsGui, UnsavedChangesOnQuitExitWithoutSavingLeavesTheFile) {
+  const auto project = dir / "left.kinu";
+  ASSERT_TRUE(io::save_project(plain("Scene"), project, false, std::nullopt));
+  app->docs.clear();
+  app->open_path(project);
+  ASSERT_TRUE(app->apply_ui_command(core::Command::DocumentRename{"Not saved"}));
+  ASSERT_TRUE(play("unsaved_quit_discard", {action(ActionId::Quit), click("Exit Without Saving")}));
+  EXPECT_TRUE(app->exiting);
+  const auto kept = io::open_project(project);
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(kept->document.name, "Scene");
+}
+
+TEST_F(DialogsGui, MessagesFiltersNewestFirstAndClears) {
+  app->notice(NoticeLevel::Info, "First thing");
+  app->notice(NoticeLevel::Done, "Second THING went wrong");
+  app->notice(NoticeLevel::Done, "Unrelated");
+  ASSERT_TRUE(play("messages", {
+      action(ActionId::ShowMessages),
+      type_into("Search", "thing"),
+      check([&](ui::Context& ctx) {
+        const ui::AccessNode* first = ctx.access().find("First thing");
+        const ui::AccessNode* second = ctx.access().find("Second THING went wrong");
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        EXPECT_LT(second->bounds.top, first->bounds.top);  // newest first
+        EXPECT_EQ(ctx.access().find("Unrelated"), nullptr);
+        bool aged = false;
+        for (int secs = 0; secs < 10; ++secs) aged |= ctx.access().find(std::to_string(secs) + " s ago \u00b7 done") != nullptr;
+        EXPECT_TRUE(aged);
+      }),
+      shot("messages_modern"),
+      click("Clear"),
+      check([&](ui::Context&) {
+        EXPECT_TRUE(app->messages.empty());
+        ASSERT_TRUE(showing("Messages"));
+        EXPECT_EQ(std::get<dialog::Messages>(*app->dialog).filter, "thing");
+      }),
+  }));
+}
+
+TEST_F(DialogsGui, PreferencesApplyLiveAndRestoreKeepsRecentFiles) {
+  app->prefs.recent_files = {"/tmp/a.kinu"};
+  app->prefs.autosave_secs = 300;
+  ASSERT_TRUE(play("preferences", {
+      action(ActionId::Preferences),
+      shot("preferences_modern"),
+      click("Dark theme", std::nullopt),
+      check([&](ui::Context& ctx) {
+        EXPECT_FALSE(app->prefs.dark_theme);
+        EXPECT_FALSE(ctx.dark_theme());  // the theme changed with the click
+        EXPECT_TRUE(app->prefs_dirty);
+      }),
+      click("Restore default preferences"),
+      check([&](ui::Context& ctx) {
+        EXPECT_TRUE(app->prefs.dark_theme);
+        EXPECT_TRUE(ctx.dark_theme());
+        EXPECT_EQ(app->prefs.autosave_secs, 120u);
+        EXPECT_EQ(app->prefs.workspace, WorkspaceKind::Classic);
+        EXPECT_EQ(app->prefs.recent_files, std::vector<std::string>{"/tmp/a.kinu"});
+      }),
+      shot("preferences_classic"),
+  }));
+}
+
+TEST_F(DialogsGui, KeyboardShortcutsCaptureBindsAndEscapeCancels) {
+  const MenuCommand first = shortcut_dialog_commands(false).front();
+  const std::string id = command_id_text(first);
+  ASSERT_TRUE(play("shortcuts", {
+      action(ActionId::KeyboardShortcuts),
+      shot("keyboard_shortcuts_modern"),
+      click("Change"),
+      check([&](ui::Context&) {
+        EXPECT_EQ(std::get<dialog::KeyboardShortcuts>(*app->dialog).capturing, first);
+      }),
+      press(ui::Key::K, [] {
+        ui::Modifiers m = ctrl();
+        m.shift = true;
+        return m;
+      }()),
+      check([&](ui::Context&) {
+        EXPECT_EQ(app->prefs.keymap_overrides.at(id), std::vector<std::string>{"Ctrl+Shift+K"});
+        EXPECT_EQ(keymap_find(app->keymap, Shortcut{true, true, false, ui::Key::K}), first);
+        EXPECT_FALSE(std::get<dialog::KeyboardShortcuts>(*app->dialog).capturing.has_value());
+      }),
+      click("Change"),
+      press(ui::Key::Escape, ctrl()),
+      check([&](ui::Context&) {
+        ASSERT_TRUE(showing("Keyboard Shortcuts"));
+        EXPECT_FALSE(std::get<dialog::KeyboardShortcuts>(*app->dialog).capturing.has_value());
+        EXPECT_EQ(app->prefs.keymap_overrides.at(id), std::vector<std::string>{"Ctrl+Shift+K"});
+      }),
+      click("Reset all shortcuts to defaults"),
+      check([&](ui::Context&) { EXPECT_TRUE(app->prefs.keymap_overrides.empty()); }),
+  }));
+}
+
+TEST_F(DialogsGui, RepairCameraKeyframesIsOneUndoStepAndCancelChangesNothing) {
+  core::Document d = scene();
+  auto camera = core::fixture::layer(60, "Camera", core::LayerKind::Camera);
+  camera->keys[0] = core::fixture::key({});
+  camera->keys[0]->camera = core::CameraState{100, 80, 2, 0};
+  camera->keys[4] = core::fixture::key({});
+  d.root.layers.insert(d.root.layers.begin(), camera);
+  app->docs.clear();
+  app->add_document(d);
+  ASSERT_TRUE(play("repair", {
+      action(ActionId::RepairCameraKeys),
+      check([&](ui::Context& ctx) {
+        EXPECT_NE(ctx.access().find("Frame 5: centre 100, 80, zoom 200%, rotation 0\u00b0"), nullptr);
+      }),
+      shot("repair_camera_modern"),
+      click("Cancel"),
+      check([&](ui::Context&) {
+        EXPECT_FALSE(app->dialog.has_value());
+        EXPECT_FALSE(doc().root.layers[0]->keys.at(4)->camera.has_value());
+      }),
+      action(ActionId::RepairCameraKeys),
+      click("Repair"),
+      check([&](ui::Context&) {
+        EXPECT_FALSE(app->dialog.has_value());
+        ASSERT_TRUE(doc().root.layers[0]->keys.at(4)->camera.has_value());
+        EXPECT_EQ(*doc().root.layers[0]->keys.at(4)->camera, (core::CameraState{100, 80, 2, 0}));
+        EXPECT_EQ(app->active_doc().history.undo_steps().back().label, "Repair Camera Keyframes");
+      }),
+  }));
+}
+
+TEST_F(DialogsGui, AboutShowsTheVersionAndEscapeClosesIt) {
+  ASSERT_TRUE(play("about", {
+      action(ActionId::About),
+      check([&](ui::Context& ctx) { EXPECT_NE(ctx.access().find("2D Animation Studio, version 0.12.0"), nullptr); }),
+      shot("about_modern"),
+      press(ui::Key::Escape),
+      check([&](ui::Context&) { EXPECT_FALSE(app->dialog.has_value()); }),
+  }));
+}
+
+// The Classic workspace draws every dialog in its own frame; its close button closes it with
+// nothing applied.
+TEST_F(DialogsGui, ClassicFramesCloseWithTheirButtonAndApplyNothing) {
+  app->prefs.workspace = WorkspaceKind::Classic;
+  app->rebuild_keymap();
+  app->active_doc_mut().selection = {core::ElementId{10}};
+  std::vector<Step> steps;
+  const std::pair<MenuCommand, const char*> dialogs[] = {
+      {ActionId::DocumentSettings, "document_settings_classic"}, {ActionId::ConvertToSymbol, "convert_to_symbol_classic"},
+      {ActionId::NewSymbol, "new_symbol_classic"},               {ActionId::ShowMessages, "messages_classic"},
+      {ActionId::Preferences, "preferences_classic_light"},      {ActionId::KeyboardShortcuts, "keyboard_shortcuts_classic"},
+      {ActionId::About, "about_classic"},
+  };
+  for (const auto& entry : dialogs) {
+    const char* name = entry.second;
+    steps.push_back(action(entry.first));
+    steps.push_back(shot(name));
+    steps.push_back(Step{.click = "Close window", .role = ui::Role::Button, .last = true});
+    steps.push_back(check([&, name](ui::Context&) { EXPECT_FALSE(app->dialog.has_value()) << name; }));
+  }
+  steps.insert(steps.begin() + 12, check([&](ui::Context& ctx) {
+                 app->prefs.dark_theme = false;
+                 app->apply_effects(ctx, {});
+               }));
+  steps.push_back(check([&](ui::Context& ctx) {
+    app->request_close_document(0);
+    (void)ctx;
+  }));
+  steps.push_back(shot("unsaved_changes_classic"));
+  steps.push_back(Step{.click = "Close window", .role = ui::Role::Button, .last = true});
+  steps.push_back(check([&](ui::Context&) {
+    EXPECT_FALSE(app->dialog.has_value());
+    EXPECT_EQ(app->docs.size(), 1u);
+    EXPECT_TRUE(app->active_doc().history.undo_steps().empty());
+  }));
+  app->docs.front().history.set_saved_revision(std::nullopt);
+  ASSERT_TRUE(play("classic_frames", std::move(steps)));
+}
+
+// A recovery copy written by a run that was killed: the next start offers it, Recover opens it as
+// a new unsaved document that keeps the copy's files until it is closed without saving.
+TEST_F(DialogsGui, RecoveryAtStartUpOfACopyLeftByAKilledRun) {
+  const auto folder = dir / "recovery";
+  std::filesystem::create_directories(folder);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    auto written = io::write_recovery_meta(folder, "sess-killed", core::Document::create("Lost work", 320, 200, 24, 1),
+                                           std::nullopt);
+    if (!written) std::_Exit(3);
+    ::kill(::getpid(), SIGKILL);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_TRUE(std::filesystem::exists(folder / "sess-killed.kinu"));
+  std::ofstream(config.path() / "prefs.json") << R"({"workspace": "modern", "workspace_settled": true, "show_home": false})";
+  owned.reset();
+  testing::EnvVar no_audio{"KINU_NO_AUDIO", ""};
+  std::unique_ptr<App> started;
+  FrameScript script;
+  bool recovered = false;
+  std::map<int, std::vector<ui::Event>> planned;
+  int stage = 0;
+  int prompted_at = 0;
+  script.created = [&](ui::CreationContext& c) { started = std::make_unique<App>(c, LaunchOptions{}); };
+  script.input = [&](int frame, ui::RawInput& in) {
+    const auto it = planned.find(frame);
+    if (it != planned.end()) in.events.insert(in.events.end(), it->second.begin(), it->second.end());
+  };
+  script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
+    started->update(ctx, wf);
+    if (frame < 4) return true;
+    auto click_named = [&](const char* name) {
+      const ui::AccessNode* n = last_control(ctx, name);
+      if (n == nullptr) return false;
+      const ui::Vec2 at = centre_of(*n);
+      planned[frame + 1] = {testing::move_to(at), testing::primary(at, true)};
+      planned[frame + 2] = {testing::primary(at, false)};
+      return true;
+    };
+    if (stage == 0) {
+      EXPECT_TRUE(started->dialog && std::holds_alternative<dialog::RecoverUnsavedWork>(*started->dialog));
+      if (const char* shots = std::getenv("KINU_DIALOG_SHOTS")) {
+        wf.request_screenshot([path = std::filesystem::path(shots) / "recover_modern.png"](ui::WindowImage image) {
+          testing::write_png_file(path, image);
+        });
+      }
+      if (click_named("Recover")) stage = 1;
+      return true;
+    }
+    if (stage == 1 && frame > 8 && !started->dialog) {
+      recovered = started->active_doc().history.document().name == "Lost work";
+      EXPECT_FALSE(started->active_doc().history.is_saved());
+      EXPECT_EQ(started->active_doc().session_id, "sess-killed");
+      EXPECT_TRUE(std::filesystem::exists(folder / "sess-killed.kinu"));  // kept until saved or closed
+      started->request_close_document(started->active_index());
+      stage = 2;
+      prompted_at = frame;
+      return true;
+    }
+    // The prompt's window settles in its first frames.
+    if (stage == 2 && frame > prompted_at + 4 && click_named("Don't Save")) {
+      stage = 3;
+      return true;
+    }
+    if (stage == 3 && frame > 20 && !started->dialog) return false;
+    return frame < 200;
+  };
+  run("recovery_start", script);
+  EXPECT_TRUE(recovered);
+  EXPECT_EQ(stage, 3);
+  EXPECT_FALSE(std::filesystem::exists(folder / "sess-killed.kinu"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "sess-killed.json"));
+  started.reset();
+}
+
+TEST_F(DialogsGui, DiagnosticsDialogsExportTheReportWhereAskedAndDeleteRecordings) {
+  const auto recordings = dir / "diagnostics";
+  std::filesystem::create_directories(recordings);
+  for (const char* name : {"session-20260101T000000Z-11.jsonl", "session-20260102T000000Z-12.jsonl"}) {
+    std::ofstream(recordings / name) << "{\"kind\":\"session\"}\n";
+  }
+  const auto zip = dir / "report.zip";
+  set_file_dialog_hook([&](const FileDialogRequest&) -> FileDialogAnswer { return std::vector<std::filesystem::path>{zip}; });
+  const bool played = play("diagnostics", {
+      action(ActionId::PenDiagnostics),
+      check([&](ui::Context& ctx) {
+        EXPECT_NE(ctx.access().find("(no pen input seen yet \u2014 touch the tablet)"), nullptr);
+        EXPECT_EQ(ctx.access().find("Last sample"), nullptr);
+      }),
+      shot("pen_diagnostics_modern"),
+      action(ActionId::DiagExport),
+      check([&](ui::Context& ctx) {
+        EXPECT_NE(ctx.access().find("Saves a zip with the diagnostic recordings (2 file(s)) and the build and display details."),
+                  nullptr);
+      }),
+      click("Include a copy of the open project", std::nullopt),
+      shot("export_bug_report_modern"),
+      click("Export\u2026"),
+      check([&](ui::Context&) {
+        EXPECT_FALSE(app->dialog.has_value());
+        EXPECT_TRUE(std::filesystem::exists(zip));
+        EXPECT_EQ(app->messages.back().text.find("Bug report saved: "), 0u) << app->messages.back().text;
+      }),
+      action(ActionId::DiagDelete),
+      shot("delete_recordings_modern"),
+      click("Cancel"),
+      check([&](ui::Context&) { EXPECT_TRUE(std::filesystem::exists(recordings / "session-20260101T000000Z-11.jsonl")); }),
+      action(ActionId::DiagDelete),
+      click("Delete"),
+      check([&](ui::Context&) {
+        EXPECT_EQ(app->messages.back().text, "Deleted 2 diagnostic recording(s).");
+        EXPECT_FALSE(std::filesystem::exists(recordings / "session-20260101T000000Z-11.jsonl"));
+      }),
+  });
+  set_file_dialog_hook(nullptr);
+  EXPECT_TRUE(played);
+}
+
+TEST_F(DialogsGui, ExportImageChoosesItsFileRunsTheJobAndAudioShowsOnlyItsRows) {
+  const auto chosen = dir / "still";
+  set_file_dialog_hook([&](const FileDialogRequest& request) -> FileDialogAnswer {
+    EXPECT_EQ(request.title, "Choose file");
+    EXPECT_EQ(request.suggested_name, "Scene.png");
+    return std::vector<std::filesystem::path>{chosen};
+  });
+  const bool played = play("export", {
+      action(ActionId::ExportImage),
+      check([&](ui::Context& ctx) {
+        EXPECT_TRUE(showing("Export Image (PNG)"));
+        EXPECT_NE(ctx.access().find("Export preview, frame 1"), nullptr);
+        EXPECT_NE(ctx.access().find("Output: 640 \u00d7 480 px"), nullptr);
+        EXPECT_NE(ctx.access().find("(no file chosen)"), nullptr);
+      }),
+      type_into("Scale", "50"),
+      click("Choose file\u2026"),
+      check([&](ui::Context& ctx) {
+        EXPECT_NE(ctx.access().find("Output: 320 \u00d7 240 px"), nullptr);
+        EXPECT_NE(ctx.access().find(io::display_text(dir / "still.png")), nullptr);
+      }),
+      shot("export_image_modern"),
+      click("Export"),
+      check([&](ui::Context&) {
+        EXPECT_FALSE(app->dialog.has_value());
+        // A picture this small may be written before the next frame polls the job.
+        EXPECT_TRUE(app->job.has_value() || std::filesystem::exists(dir / "still.png"));
+      }),
+      shot("working_window_modern"),
+      action(ActionId::ExportAudio),
+      check([&](ui::Context& ctx) {
+        EXPECT_NE(ctx.access().find("From frame"), nullptr);
+        EXPECT_EQ(ctx.access().find("Scale"), nullptr);
+        EXPECT_EQ(ctx.access().find("Export preview, frame 1"), nullptr);
+      }),
+      press(ui::Key::Escape),
+  });
+  set_file_dialog_hook(nullptr);
+  EXPECT_TRUE(played);
+  for (int i = 0; i < 400 && app->job; ++i) {
+    app->poll_job();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_FALSE(app->job.has_value());
+  EXPECT_TRUE(std::filesystem::exists(dir / "still.png"));
+}
+
+// The Classic blend mode list: Layer greyed for a bitmap, no mark for mixed modes, a click
+// writes the mode's index.
+TEST_F(DialogsGui, ClassicBlendModeListGreysLayerAndWritesTheChosenIndex) {
+  std::optional<std::uint8_t> chosen;
+  std::optional<ui::Vec2> screen;
+  bool layer_enabled = true;
+  bool any_marked = true;
+  FrameScript script;
+  script.input = [&](int frame, ui::RawInput& in) {
+    if (screen) testing::click_in_frames(frame, in, *screen, 6);
+  };
+  script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
+    widgets::set_classic_chrome_on(ctx, true);
+    testing::begin_test_panel(ctx, "blend_list", ui::ScreenRect::from_min_size({20, 20}, {220, 600}));
+    classic::classic_blend_mode_list(ctx, false, true, 3, chosen);
+    testing::end_test_panel(ctx);
+    if (frame == 4) {
+      const ui::AccessNode* layer = ctx.access().find("Layer");
+      const ui::AccessNode* darken = ctx.access().find("Darken");
+      const ui::AccessNode* normal = ctx.access().find("Normal");
+      if (layer != nullptr) layer_enabled = !layer->disabled;
+      any_marked = false;
+      for (const auto& e : classic::blend_mode_list_order) {
+        if (const ui::AccessNode* n = ctx.access().find(e.label); n != nullptr && n->toggled == ui::Toggled::True) any_marked = true;
+      }
+      // A separator stands between Layer and Darken: the gap is more than one row.
+      if (layer && darken && normal) {
+        EXPECT_GT(darken->bounds.top - layer->bounds.top, layer->bounds.top - normal->bounds.top);
+      }
+      if (const ui::AccessNode* n = ctx.access().find("Screen")) screen = centre_of(*n);
+    }
+    return frame < 10;
+  };
+  run("blend_list", script);
+  EXPECT_FALSE(layer_enabled);
+  EXPECT_FALSE(any_marked);
+  EXPECT_EQ(chosen, std::uint8_t{3});
+}
+
+}  // namespace
+}  // namespace kinu::app
