@@ -18,6 +18,7 @@
 #include "archive/save.hpp"
 #include "doc/timeline_drag.hpp"
 #include "env_var.hpp"
+#include "program_shot.hpp"
 #include "prefs/store.hpp"
 #include "sha256.hpp"
 #include "timeline_classic/layer_props.hpp"
@@ -212,37 +213,18 @@ TEST_F(ClassicTimelineGui, RenameLockHideMaskAndLayerProperties) {
 
 TEST(ClassicTimelineScreenshot, TheClassicWorkspaceShowsItsGrid) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-  const auto dir = std::filesystem::temp_directory_path() / ("kinu-classic-shot-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir / "config");
-  setenv("KINU_CONFIG_DIR", (dir / "config").c_str(), 1);
-  setenv("KINU_DATA_DIR", (dir / "data").c_str(), 1);
-  setenv("KINU_NO_AUDIO", "", 1);
+  const auto dir = testing::program_shot_folder("classic-shot");
   Prefs prefs = classic_prefs();
   prefs.onion.enabled = true;
-  ASSERT_TRUE(prefs_store(prefs));
-  const auto project = dir / "classic.kinu";
   core::Document doc = classic_scene();
   core::Asset& picture = core::shared_mut(doc.assets.at(core::AssetId{40}));
   picture.sha256 = core::sha256_hex(*picture.content);
   core::shared_layer_mut(doc.root.layers[2]).clips.clear();
-  const auto saved = io::save_project(doc, project, false, std::nullopt);
-  ASSERT_TRUE(saved) << io::io_error_text(saved.error());
-  const auto png = dir / "out.png";
-  const std::string command = std::string("ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" '") + KINU_PROGRAM_PATH + "' '" +
-                              project.string() + "' --screenshot '" + png.string() + "' --frames 12 --exit 2>'" +
-                              (dir / "stderr.txt").string() + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  std::ifstream in(png, std::ios::binary);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto image = io::decode_png(bytes, 4096);
-  ASSERT_TRUE(image);
+  const auto image = testing::program_shot(dir, prefs, doc);
+  ASSERT_TRUE(image) << image.error();
   const auto count = [&](std::uint32_t rgb) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i + 3 < image->rgba.size(); i += 4) {
-      if (image->rgba[i] == (rgb >> 16 & 0xff) && image->rgba[i + 1] == (rgb >> 8 & 0xff) && image->rgba[i + 2] == (rgb & 0xff)) ++n;
-    }
-    return n;
+    return testing::count_rgb(*image, static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
+                              static_cast<std::uint8_t>(rgb));
   };
   EXPECT_GT(count(0x7d5da1), 100u) << "the classic tween's span";
   EXPECT_GT(count(0x8f8f8f), 100u) << "a span with content";
@@ -250,7 +232,7 @@ TEST(ClassicTimelineScreenshot, TheClassicWorkspaceShowsItsGrid) {
   EXPECT_GT(count(0x4a4a4a), 20u) << "the onion band";
   EXPECT_GT(count(0x3b3b3b), 100u) << "every fifth column";
   // Kept beside the temporary folders, for a person to look at.
-  std::filesystem::copy_file(png, std::filesystem::temp_directory_path() / "kinu-classic-timeline.png",
+  std::filesystem::copy_file(dir / "out.png", std::filesystem::temp_directory_path() / "kinu-classic-timeline.png",
                              std::filesystem::copy_options::overwrite_existing);
   std::filesystem::remove_all(dir);
 }

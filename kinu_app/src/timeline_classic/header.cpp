@@ -33,14 +33,6 @@
 namespace kinu::app::timeline_classic {
 namespace {
 
-constexpr ui::Color hover_fill_dark = ui::Color::from_rgb(0x3e, 0x3e, 0x3e);
-constexpr ui::Color hover_fill_light = ui::Color::from_rgb(0xe2, 0xe2, 0xe2);
-constexpr ui::Color on_fill_dark = ui::Color::from_rgb(0x55, 0x55, 0x55);
-constexpr ui::Color on_fill_light = ui::Color::from_rgb(0xce, 0xce, 0xce);
-constexpr ui::Color glyph_dark = ui::Color::from_rgb(0xeb, 0xeb, 0xeb);
-constexpr ui::Color glyph_light = ui::Color::from_rgb(0x1e, 0x1e, 0x1e);
-constexpr ui::Color on_glyph_dark = ui::Color::from_rgb(0xff, 0xff, 0xff);
-constexpr ui::Color on_glyph_light = ui::Color::from_rgb(0x0f, 0x0f, 0x0f);
 constexpr float value_font = 12;
 constexpr float value_font_classic = 13.953488f;
 constexpr float unit_font = 10.6f;
@@ -272,13 +264,13 @@ void auto_key(Row& row, ui::ScreenRect hit) {
                                            "held frame changes its keyframe (all of its frames).");
   const ui::ScreenRect box{{hit.min.x + 0.4f, hit.center().y - 6.5f}, {hit.min.x + 13.4f, hit.center().y + 6.5f}};
   const ui::Painter pt = ui::Painter::current(ctx);
-  const bool dark = row.dark();
+  const HeaderButtonLook look = header_button_look(row.dark());
   ui::Color letter = ui::Color::from_rgb(125, 125, 125);
   if (on) {
-    pt.rect_filled(box, ui::Rounding::same(3), dark ? on_fill_dark : on_fill_light);
-    letter = dark ? ui::Color::white : on_glyph_light;
+    pt.rect_filled(box, ui::Rounding::same(3), look.on);
+    letter = look.on_glyph;
   } else if (r.hovered) {
-    pt.rect_filled(box, ui::Rounding::same(3), dark ? hover_fill_dark : hover_fill_light);
+    pt.rect_filled(box, ui::Rounding::same(3), look.hover);
   }
   const ui::FontFamily family = widgets::is_classic_fonts_on(ctx) ? ui::FontFamily::named("Title") : ui::FontFamily::proportional();
   pt.text(box.center(), ui::Align2::center_center(), "A", ui::FontId{9.5f, family}, letter);
@@ -359,6 +351,15 @@ void toolbar(Row& row) {
 
 // --- icon buttons
 
+HeaderButtonLook header_button_look(bool dark) {
+  if (dark) {
+    return {ui::Color::from_rgb(0x3e, 0x3e, 0x3e), ui::Color::from_rgb(0x55, 0x55, 0x55), ui::Color::from_rgb(0xeb, 0xeb, 0xeb),
+            ui::Color::from_rgb(0xff, 0xff, 0xff)};
+  }
+  return {ui::Color::from_rgb(0xe2, 0xe2, 0xe2), ui::Color::from_rgb(0xce, 0xce, 0xce), ui::Color::from_rgb(0x1e, 0x1e, 0x1e),
+          ui::Color::from_rgb(0x0f, 0x0f, 0x0f)};
+}
+
 std::string icon_button_hover(std::string_view label, const std::optional<std::string>& shortcut,
                               const std::optional<std::string>& refusal) {
   std::string text(label);
@@ -398,15 +399,15 @@ ui::Response classic_header_icon_button(const FeatureContext& fc, ui::ScreenRect
   const std::optional<std::string> shortcut =
       command && fc.keymap ? command_shortcut_text(*fc.keymap, *command) : std::nullopt;
   const bool on = toggle.value_or(false);
-  const bool dark = ctx.dark_theme();
+  const HeaderButtonLook look = header_button_look(ctx.dark_theme());
   const ui::Painter pt = ui::Painter::current(ctx);
   const ui::ScreenRect back = ui::ScreenRect::from_center_size(rect.center(), {icon_button_background, icon_button_background});
   if (on) {
-    pt.rect_filled(back, ui::Rounding::same(3), dark ? on_fill_dark : on_fill_light);
+    pt.rect_filled(back, ui::Rounding::same(3), look.on);
   } else if (r.hovered) {
-    pt.rect_filled(back, ui::Rounding::same(3), dark ? hover_fill_dark : hover_fill_light);
+    pt.rect_filled(back, ui::Rounding::same(3), look.hover);
   }
-  ui::Color glyph = on ? (dark ? on_glyph_dark : on_glyph_light) : (dark ? glyph_dark : glyph_light);
+  ui::Color glyph = on ? look.on_glyph : look.glyph;
   if (refusal) glyph = ctx.style().visuals.weak_text_color();
   icons::paint_timeline_icon(pt, ui::ScreenRect::from_center_size(rect.center(), {16, 16}), icon, glyph);
   ui::describe(ctx.access(), r, [&] {
@@ -419,16 +420,16 @@ ui::Response classic_header_icon_button(const FeatureContext& fc, ui::ScreenRect
 
 ui::Response options_corner_button(ui::Context& ctx, ui::ScreenRect rect, ui::ScreenRect owner, std::string_view name) {
   const ui::Response r = ui::interact(ctx, rect, ui::make_id("classic_tl_options").with(name), ui::Sense::clicks());
-  const bool dark = ctx.dark_theme();
+  const HeaderButtonLook look = header_button_look(ctx.dark_theme());
   const float c = owner.center().y;
   const float right = owner.max.x;
   const ui::Painter pt = ui::Painter::current(ctx);
   if (r.hovered) {
     const ui::ScreenRect band{{rect.min.x, std::max(rect.min.y, c - 13.2f)}, {rect.max.x, std::min(rect.max.y, c + 13.2f)}};
-    pt.rect_filled(band, ui::Rounding::same(3), dark ? hover_fill_dark : hover_fill_light);
+    pt.rect_filled(band, ui::Rounding::same(3), look.hover);
   }
   const ui::Vec2 mark[] = {{right + 0.4f, c + 11}, {right + 3.6f, c + 11}, {right + 3.6f, c + 7.8f}};
-  pt.polygon(mark, dark ? glyph_dark : glyph_light, {});
+  pt.polygon(mark, look.glyph, {});
   widgets::widget_info_button_text(ctx, r, name);
   widgets::hover_text(ctx, r, name);
   return r;

@@ -11,6 +11,7 @@
 #include "feature/context.hpp"
 #include "icons/timeline_icons.hpp"
 #include "timeline_classic/palette.hpp"
+#include "ui/color.hpp"
 #include "ui/context.hpp"
 #include "ui/geometry.hpp"
 #include "ui/response.hpp"
@@ -22,6 +23,16 @@ inline constexpr float icon_button_background = 26.4f;
 inline constexpr const char* fps_hover_typing = "Frame rate: type 24, 30, 29.97 or 30000/1001; Enter applies, Esc cancels";
 inline constexpr const char* frame_field_hover = "Current frame: drag to scrub, or click and type a frame number";
 inline constexpr const char* frame_width_hover = "Frame width (timeline zoom); Ctrl+wheel over the frames zooms too";
+
+// The Classic header's button colours by theme: the background while hovered and while on, the
+// glyph off and on.
+struct HeaderButtonLook {
+  ui::Color hover;
+  ui::Color on;
+  ui::Color glyph;
+  ui::Color on_glyph;
+};
+HeaderButtonLook header_button_look(bool dark);
 
 // "{label}", then " ({shortcut})" when bound, then "\n{refusal}" while refused.
 std::string icon_button_hover(std::string_view label, const std::optional<std::string>& shortcut,

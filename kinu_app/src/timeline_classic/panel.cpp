@@ -21,14 +21,6 @@
 namespace kinu::app::timeline_classic {
 namespace {
 
-constexpr ui::Color hover_dark = ui::Color::from_rgb(0x3e, 0x3e, 0x3e);
-constexpr ui::Color hover_light = ui::Color::from_rgb(0xe2, 0xe2, 0xe2);
-constexpr ui::Color on_dark = ui::Color::from_rgb(0x55, 0x55, 0x55);
-constexpr ui::Color on_light = ui::Color::from_rgb(0xce, 0xce, 0xce);
-constexpr ui::Color glyph_dark = ui::Color::from_rgb(0xeb, 0xeb, 0xeb);
-constexpr ui::Color glyph_light = ui::Color::from_rgb(0x1e, 0x1e, 0x1e);
-constexpr ui::Color on_glyph_dark = ui::Color::from_rgb(0xff, 0xff, 0xff);
-constexpr ui::Color on_glyph_light = ui::Color::from_rgb(0x0f, 0x0f, 0x0f);
 constexpr float head_back = 26.4f;
 
 ui::Id single_layer_id(const std::string& session_id) { return ui::make_id("classic_tl_single_layer").with(session_id); }
@@ -41,7 +33,7 @@ void column_heads(const FeatureContext& fc, const ClassicTimelineLayout& L, cons
   const ui::ScreenRect& strip = L.strip;
   pt.rect_filled(strip, {}, pal.ruler_bg);
   pt.rect_filled(ui::ScreenRect{{strip.min.x, strip.max.y - 1.6f}, strip.max}, {}, pal.ruler_line);
-  const bool dark = ctx.dark_theme();
+  const HeaderButtonLook look = header_button_look(ctx.dark_theme());
   const float x0 = strip.min.x;
   const float lr = L.list_right;
   const float top = strip.min.y;
@@ -54,12 +46,12 @@ void column_heads(const FeatureContext& fc, const ClassicTimelineLayout& L, cons
       ui::interact(ctx, view_area.intersect(clip), ui::make_id("classic_tl_layer_view"), ui::Sense::clicks());
   const ui::ScreenRect view_back = ui::ScreenRect::from_center_size(view_area.center(), {head_back, head_back});
   if (single) {
-    pt.rect_filled(view_back, ui::Rounding::same(3), dark ? on_dark : on_light);
+    pt.rect_filled(view_back, ui::Rounding::same(3), look.on);
   } else if (view.hovered) {
-    pt.rect_filled(view_back, ui::Rounding::same(3), dark ? hover_dark : hover_light);
+    pt.rect_filled(view_back, ui::Rounding::same(3), look.hover);
   }
   icons::paint_timeline_icon(pt, ui::ScreenRect::from_center_size(view_area.center(), {13.5f, 13.5f}), icons::TimelineIcon::LayerView,
-                             single ? (dark ? on_glyph_dark : on_glyph_light) : (dark ? glyph_dark : glyph_light));
+                             single ? look.on_glyph : look.glyph);
   widgets::widget_info_toggle_button(ctx, view, "Single Layer View", single);
   widgets::hover_text(ctx, view, single ? single_layer_on_hover : single_layer_off_hover);
   if (view.clicked) ctx.memory().insert(single_layer_id(s.session_id), !single);
@@ -85,14 +77,14 @@ void column_heads(const FeatureContext& fc, const ClassicTimelineLayout& L, cons
   } heads[] = {{ColumnHead::Outlines, 91, "Show All Layers as Outlines", all.all_outlined},
                {ColumnHead::ShowHide, 65, "Show or Hide All Layers", !all.all_visible},
                {ColumnHead::Lock, 39, "Lock or Unlock All Layers", all.all_locked}};
-  const ui::Color glyph = dark ? glyph_dark : glyph_light;
+  const ui::Color glyph = look.glyph;
   for (std::uint64_t k = 0; k < 3; ++k) {
     const auto& h = heads[k];
     const ui::ScreenRect area{{lr - h.from, top}, {lr - h.from + 26, bottom}};
     const ui::Response r = ui::interact(ctx, area.intersect(clip), ui::make_id("classic_tl_hdr").with(k), ui::Sense::clicks());
     if (r.hovered) {
       pt.rect_filled(ui::ScreenRect::from_center_size(area.center(), {head_back, head_back}), ui::Rounding::same(3),
-                     dark ? hover_dark : hover_light);
+                     look.hover);
     }
     const ui::ScreenRect icon = ui::ScreenRect::from_center_size(area.center(), {16, 16});
     if (h.head == ColumnHead::Outlines) icons::paint_timeline_icon(pt, icon, icons::TimelineIcon::Outline, glyph);
