@@ -240,7 +240,8 @@ void frame_field(Row& row, const DocSession& s) {
   if (!r.has_focus) {
     const ui::Painter pt = ui::Painter::current(ctx);
     const ui::Vec2 size = pt.text_size(std::to_string(shown), font(classic_fonts ? value_font_classic : value_font));
-    pt.text({r.rect.min.x + 7 + size.x + 3, r.rect.center().y - 4.4f}, ui::Align2::left_center(), "F",
+    // The drag field centres its number; the unit letter follows the number's right edge.
+    pt.text({r.rect.center().x + size.x / 2 + 3, r.rect.center().y - 4.4f}, ui::Align2::left_center(), "F",
             font(classic_fonts ? unit_font_classic : unit_font), row.pal.header_frame_text);
   }
   if (!r.changed) return;
