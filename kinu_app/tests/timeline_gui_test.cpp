@@ -23,6 +23,7 @@
 #include "documents_fixture.hpp"
 #include "doc/timeline_drag.hpp"
 #include "env_var.hpp"
+#include "program_shot.hpp"
 #include "prefs/store.hpp"
 #include "sha256.hpp"
 #include "ui_harness.hpp"
@@ -283,35 +284,13 @@ TEST_F(TimelineGui, ADoubleClickedNameIsRenamedInOneUndoStepAndEscapeKeepsIt) {
 
 TEST(TimelineScreenshot, TheModernWorkspaceShowsSpansTweenLabelClipWaveformAndPlayhead) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-  const auto dir = std::filesystem::temp_directory_path() / ("kinu-timeline-shot-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir / "config");
-  setenv("KINU_CONFIG_DIR", (dir / "config").c_str(), 1);
-  setenv("KINU_DATA_DIR", (dir / "data").c_str(), 1);
-  setenv("KINU_NO_AUDIO", "", 1);
+  const auto dir = testing::program_shot_folder("timeline-shot");
   Prefs prefs = TimelineGui::prefs();
   prefs.onion.enabled = true;
-  ASSERT_TRUE(prefs_store(prefs));
-  const auto project = dir / "timeline.kinu";
-  const auto saved = io::save_project(timeline_scene(), project, false, std::nullopt);
-  ASSERT_TRUE(saved) << io::io_error_text(saved.error());
-  const auto png = dir / "out.png";
-  const std::string command = std::string("ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" '") + KINU_PROGRAM_PATH + "' '" +
-                              project.string() + "' --screenshot '" + png.string() + "' --frames 12 --exit 2>'" +
-                              (dir / "stderr.txt").string() + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  std::ifstream in(png, std::ios::binary);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto image = io::decode_png(bytes, 4096);
-  ASSERT_TRUE(image);
+  const auto image = testing::program_shot(dir, prefs, timeline_scene());
+  ASSERT_TRUE(image) << image.error();
   // The colours the grid draws in: the classic tween's span, the clip, its waveform, the playhead.
-  const auto count = [&](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i + 3 < image->rgba.size(); i += 4) {
-      if (image->rgba[i] == r && image->rgba[i + 1] == g && image->rgba[i + 2] == b) ++n;
-    }
-    return n;
-  };
+  const auto count = [&](std::uint8_t r, std::uint8_t g, std::uint8_t b) { return testing::count_rgb(*image, r, g, b); };
   EXPECT_GT(count(184, 166, 236), 100u) << "the tween span";
   EXPECT_GT(count(46, 110, 70), 100u) << "the audio clip";
   EXPECT_GT(count(170, 230, 180), 20u) << "the waveform";

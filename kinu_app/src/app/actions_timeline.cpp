@@ -8,6 +8,7 @@
 #include "doc/frame_actions.hpp"
 #include "doc/layer_add.hpp"
 #include "doc/layer_ops.hpp"
+#include "doc/timeline_drag.hpp"
 
 namespace kinu::app {
 
@@ -196,6 +197,12 @@ void toggle_auto_keyframe(App& app, MenuCommand, ui::Context*) {
                                        : "Auto-Keyframe on: a change at a held frame first makes it a keyframe.");
 }
 
+// Scrolls the timeline so that the current frame stands in the middle of the grid drawn last.
+void centre_current_frame(App& app, MenuCommand, ui::Context*) {
+  const DocSession& s = app.active_doc();
+  app.timeline_states[s.session_id].frame_scroll = centred_frame_scroll(timeline_geometry_get(), s.current_frame);
+}
+
 void select_all_frames(App& app, MenuCommand, ui::Context*) {
   DocSession& s = app.active_doc_mut();
   const core::LayerList& layers = s.current_timeline();
@@ -204,7 +211,7 @@ void select_all_frames(App& app, MenuCommand, ui::Context*) {
   s.frame_selection = std::move(all);
 }
 
-constexpr std::array<ActionHandlerEntry, 35> handlers{{
+constexpr std::array<ActionHandlerEntry, 36> handlers{{
     {ActionId::InsertFrame, on_document<frame_edit>},
     {ActionId::RemoveFrame, on_document<frame_edit>},
     {ActionId::InsertKeyframe, on_document<frame_edit>},
@@ -240,6 +247,7 @@ constexpr std::array<ActionHandlerEntry, 35> handlers{{
     {ActionId::ToggleEditSymbols, on_document<toggle_edit_symbols>},
     {ActionId::ToggleAutoKeyframe, toggle_auto_keyframe},
     {ActionId::SelectAllFrames, on_document<select_all_frames>},
+    {ActionId::CenterFrame, on_document<centre_current_frame>},
 }};
 
 }  // namespace

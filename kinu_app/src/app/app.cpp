@@ -160,6 +160,7 @@ void select_timeline_frames(DocSession& s, const FramePick& pick) {
   if (pick.frame) s.set_frame(*pick.frame);
   if (pick.selection) s.frame_selection = pick.selection;
   if (pick.anchor) s.range_anchor = pick.anchor;
+  if (pick.clear_selection) s.frame_selection.reset();
 }
 
 }  // namespace
@@ -197,6 +198,12 @@ void App::apply_effects(ui::Context& ctx, std::vector<Effect> effects) {
             return;
           } else if constexpr (std::is_same_v<E, effect::NameLibraryItem>) {
             open_library_item_dialog(e);
+              return;
+          } else if constexpr (std::is_same_v<E, effect::ForSession>) {
+            const auto it = std::find_if(docs.begin(), docs.end(), [&](const DocSession& s) { return s.session_id == e.session_id; });
+            Outbox more;
+            e.run(it == docs.end() ? nullptr : &*it, more);
+            apply_effects(ctx, more.take());
             return;
           } else if constexpr (std::is_same_v<E, effect::SetToolOptions>) {
             set_tool_options(prefs, e.options);
@@ -220,7 +227,8 @@ void App::apply_effects(ui::Context& ctx, std::vector<Effect> effects) {
           } else if constexpr (std::is_same_v<E, effect::SetLayerRename>) {
             session.pending_rename = std::move(e.rename);
           } else if constexpr (std::is_same_v<E, effect::AddLayer>) {
-            add_layer(session.active_layer_id, e.kind);
+            const std::optional<core::LayerId> made = add_layer(e.anchor ? e.anchor : session.active_layer_id, e.kind);
+            if (made && e.select) select_layer(active_doc_mut(), *made);
           } else if constexpr (std::is_same_v<E, effect::PanelEdit>) {
             const auto outcome = panel_edit_command(*this, ctx, std::move(e.command), e.merge_key);
             if (outcome && outcome->message && e.outcome_notice) notice(*e.outcome_notice, *outcome->message);

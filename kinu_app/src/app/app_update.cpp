@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "app/app.hpp"
+#include "app/classic/look.hpp"
 #include "app/edit_bar.hpp"
 #include "app/menu_bars.hpp"
 #include "app/visuals.hpp"
@@ -19,6 +20,9 @@
 #include "panels/tools_panel.hpp"
 #include "pointers/pen_queue.hpp"
 #include "prefs/store.hpp"
+#include "timeline_classic/layer_props.hpp"
+#include "timeline_classic/menus.hpp"
+#include "timeline_classic/panel.hpp"
 #include "timeline_ui/panel.hpp"
 #include "archive/fs.hpp"
 #include "archive/recovery.hpp"
@@ -26,6 +30,7 @@
 #include "util/util.hpp"
 #include "widgets/layout.hpp"
 #include "widgets/menu.hpp"
+#include "widgets/ui_state.hpp"
 #include "workspace/frame.hpp"
 #include "workspace/toasts.hpp"
 
@@ -247,7 +252,8 @@ void App::settle_documents() {
 void App::handle_keys(ui::Context& ctx, const std::vector<ui::Event>& events) {
   const bool text_focus = ctx.wants_keyboard_input();
   // The Layer Properties window of the Classic timeline comes with that timeline.
-  const bool shortcuts_blocked = (dialog && !only_unblocking_dialog()) || home_visible || text_focus;
+  const bool layer_properties = timeline_classic::layer_properties_showing(ctx);
+  const bool shortcuts_blocked = (dialog && !only_unblocking_dialog()) || home_visible || text_focus || layer_properties;
   for (const ui::Event& event : events) {
     if (const auto* f = std::get_if<ui::FocusEvent>(&event); f != nullptr && !f->focused) {
       clip_key.reset();
@@ -287,6 +293,10 @@ void App::handle_keys(ui::Context& ctx, const std::vector<ui::Event>& events) {
       }
     }
     if (text_focus) continue;
+    if (layer_properties) {
+      if (k->key == ui::Key::Escape && k->pressed) timeline_classic::layer_properties_close(ctx);
+      continue;
+    }
     if (dialog) {
       if (const auto* ks = std::get_if<dialog::KeyboardShortcuts>(&*dialog); ks != nullptr && ks->capturing) continue;
     }
@@ -531,7 +541,12 @@ void App::draw_workspace(ui::Context& ctx) {
       case PanelKind::Timeline: {
         const ui::Vec2 at = widgets::cursor_screen_pos();
         const ui::ScreenRect region = ui::ScreenRect::from_min_size(at, widgets::available_size());
-        timeline_ui::timeline_panel(fc, timeline_states[active_doc().session_id], region);
+        TimelineState& state = timeline_states[active_doc().session_id];
+        if (prefs.workspace == WorkspaceKind::Classic) {
+          timeline_classic::classic_timeline(fc, state, region);
+        } else {
+          timeline_ui::timeline_panel(fc, state, region);
+        }
         // The panel places its parts itself; the area keeps its whole size.
         widgets::set_cursor_screen_pos(at);
         widgets::reserve_space(region.size());
@@ -539,6 +554,16 @@ void App::draw_workspace(ui::Context& ctx) {
       }
       default: break;
     }
+    apply_effects(c, out.take());
+  };
+  host.panel_menu_rows = [this](ui::Context& c, PanelKind panel) {
+    if (panel != PanelKind::Timeline || docs.empty() || !widgets::is_classic_chrome_on(c)) return;
+    Outbox out;
+    const FeatureContext fc = feature_context(c, out);
+    timeline_classic::layer_height_rows(fc, c, [this](float factor) {
+      for (auto& [id, state] : timeline_states) state.row_scroll *= factor;
+    });
+    classic::classic_separator(c);
     apply_effects(c, out.take());
   };
   host.edit_bar = [this](ui::Context& c) { edit_bar(*this, c); };

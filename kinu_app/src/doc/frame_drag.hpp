@@ -20,13 +20,14 @@ namespace kinu::app {
 
 // Changes of the session's frame and layer selection, made in field order: the frame selection
 // held at `hold_at` (as DocSession::hold_frame_selection_at), the active layer, the current
-// frame (as DocSession::set_frame), the frame selection, its anchor.
+// frame (as DocSession::set_frame), the frame selection, its anchor, the clearing.
 struct FramePick {
   std::optional<std::uint32_t> hold_at;
   std::optional<core::LayerId> active_layer;
   std::optional<std::uint32_t> frame;
   std::optional<FrameSelection> selection;
   std::optional<std::pair<core::LayerId, std::uint32_t>> anchor;
+  bool clear_selection = false;  // last: the frame selection becomes absent
 };
 
 namespace frame_step {

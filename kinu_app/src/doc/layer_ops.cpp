@@ -60,4 +60,29 @@ std::optional<core::Command> move_layer_command(const core::LayerList& layers, c
   return core::Command{core::Command::Batch{"Move Layer", std::move(steps)}};
 }
 
+std::vector<core::Command> mask_and_lock_commands(const core::Document& doc, core::TimelineRef tl, core::LayerId layer) {
+  std::vector<core::Command> out;
+  out.emplace_back(core::Command::LayerSetRole{tl, layer, core::LayerRole::Mask});
+  std::vector<core::LayerId> masked;
+  {
+    core::Document copy = doc;
+    if (copy.apply(out.front())) {
+      if (const auto layers = copy.timeline(tl)) {
+        for (const auto& l : **layers) {
+          if (l->parent == layer) masked.push_back(l->id);
+        }
+      }
+    }
+  }
+  const auto layers = doc.timeline(tl);
+  if (!layers) return out;
+  const auto lock = [&](core::LayerId id) {
+    const core::Layer* l = layer_by_id(**layers, id);
+    if (l != nullptr && !l->locked) out.emplace_back(core::Command::LayerSetProps{tl, id, {}, true, {}, {}, {}, {}});
+  };
+  lock(layer);
+  for (const core::LayerId id : masked) lock(id);
+  return out;
+}
+
 }  // namespace kinu::app

@@ -1,6 +1,7 @@
 // The layer operations the timeline panels and their menus share: revealing a layer inside
 // collapsed folders, the rename a name field commits, and the command that moves a dropped layer
-// (why layers may not be deleted is in doc/refusals).
+// and the commands that make a layer a mask with its masked layers locked (why layers may not be
+// deleted is in doc/refusals).
 #pragma once
 
 #include <optional>
@@ -34,5 +35,11 @@ struct LayerDropTarget {
 };
 std::optional<core::Command> move_layer_command(const core::LayerList& layers, core::TimelineRef tl,
                                                 core::LayerId dragged, const LayerDropTarget& target);
+
+// "layer.set_role" to mask, then "layer.set_props" with only `locked` for the layer and for each
+// layer the change puts under it (in timeline order), each only while unlocked in `doc`. Which
+// layers end up masked is read from a throw-away copy with the role change applied, so the
+// document's own masking rules decide; a refused change locks only the layer itself.
+std::vector<core::Command> mask_and_lock_commands(const core::Document& doc, core::TimelineRef tl, core::LayerId layer);
 
 }  // namespace kinu::app

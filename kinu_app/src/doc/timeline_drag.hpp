@@ -68,6 +68,10 @@ void timeline_drag_set(std::optional<TimelineDrag> drag);
 std::optional<TimelineGeometry> timeline_geometry_get();
 void timeline_geometry_set(const TimelineGeometry& geometry);
 
+// The frame scroll that puts `frame` in the middle of the grid drawn last (at the left edge while
+// none was drawn), never below 0.
+float centred_frame_scroll(const std::optional<TimelineGeometry>& geometry, std::uint32_t frame);
+
 // The fractional frame position under x: (x − min x) / frame width + scroll.
 double grid_frame_position(const TimelineGeometry& g, float x);
 // The whole frame under x, 0 … 4 294 967 295 (saturating; not-a-number gives 0).

@@ -127,9 +127,12 @@ struct EditPrefs {
 struct SetLayerRename {
   std::optional<std::pair<core::LayerId, std::string>> rename;
 };
-// A layer of the kind above the active layer, left unselected (the timeline's "+ Folder").
+// A layer of the kind above the active layer (or above `anchor`), left unselected (the timeline's
+// "+ Folder") unless `select`: then it becomes the active and only selected layer at the frame.
 struct AddLayer {
   core::LayerKind kind = core::LayerKind::Normal;
+  std::optional<core::LayerId> anchor{};
+  bool select = false;
 };
 // An action, run through the one path of every action (refusal, handler, unchanged notice).
 struct RunAction {
@@ -163,6 +166,12 @@ struct NameLibraryItem {
   std::uint64_t id = 0;
   bool move = false;
 };
+// Work on the open session of that id (null when it was closed meanwhile); what it posts is
+// applied right after.
+struct ForSession {
+  std::string session_id;
+  std::function<void(const DocSession*, Outbox&)> run;
+};
 // The tool options a panel edited; the shell puts them into the preferences, saved later.
 struct SetToolOptions {
   ToolOptions options;
@@ -176,7 +185,7 @@ using Effect = std::variant<effect::Apply, effect::PanelEdit, effect::PostNotice
                             effect::SelectLayer, effect::StopPlayback, effect::ScrubPreview, effect::EditPrefs,
                             effect::SetLayerRename, effect::AddLayer, effect::EnterSymbol, effect::RelinkAsset,
                             effect::SetToolOptions, effect::AddRecovered, effect::DiscardRecovery,
-                            effect::NameLibraryItem>;
+                            effect::NameLibraryItem, effect::ForSession>;
 
 class Outbox {
  public:
@@ -188,6 +197,12 @@ class Outbox {
   }
   void apply_direct(core::Command command, effect::AppliedFollowUp on_applied) {
     effects_.emplace_back(effect::Apply{std::move(command), std::move(on_applied), std::nullopt, true});
+  }
+  void apply_direct_to(std::string session_id, core::Command command, effect::AppliedFollowUp on_applied) {
+    effects_.emplace_back(effect::Apply{std::move(command), std::move(on_applied), std::move(session_id), true});
+  }
+  void for_session(std::string session_id, std::function<void(const DocSession*, Outbox&)> run) {
+    effects_.emplace_back(effect::ForSession{std::move(session_id), std::move(run)});
   }
   void panel_edit(core::Command command, std::string merge_key,
                   std::optional<NoticeLevel> outcome_notice = std::nullopt) {
@@ -221,6 +236,9 @@ class Outbox {
     effects_.emplace_back(effect::EditPrefs{std::move(edit), mark_changed});
   }
   void add_layer(core::LayerKind kind) { effects_.emplace_back(effect::AddLayer{kind}); }
+  void add_layer_at(std::optional<core::LayerId> anchor, core::LayerKind kind, bool select) {
+    effects_.emplace_back(effect::AddLayer{kind, anchor, select});
+  }
   void set_layer_rename(std::optional<std::pair<core::LayerId, std::string>> rename) {
     effects_.emplace_back(effect::SetLayerRename{std::move(rename)});
   }

@@ -13,7 +13,7 @@
 #include "doc/clip_waveform.hpp"
 #include "doc/frame_drag.hpp"
 #include "doc/timeline_rows.hpp"
-#include "timeline_ui/drag_origin.hpp"
+#include "feature/grid_input.hpp"
 #include "timeline_ui/menus.hpp"
 #include "ui/response.hpp"
 #include "widgets/access.hpp"
@@ -326,41 +326,7 @@ void frame_grid(const FeatureContext& fc, TimelineState& state, ui::ScreenRect r
   timeline_geometry_set(g);
 
   // 11. The pointer work.
-  FrameDragInput in;
-  in.geometry = g;
-  for (const core::Layer* l : rows) {
-    in.row_layers.push_back(l->id);
-    in.row_kinds.push_back(l->kind);
-  }
-  in.fps = fps;
-  const bool secondary = r.secondary_or_long();
-  if (r.drag_started || r.clicked || secondary) {
-    if (const auto at = drag_origin_in_rect(ctx, r, rect)) in.press_at = GridPoint{at->x, at->y};
-  }
-  in.drag_started = r.drag_started;
-  in.secondary = secondary;
-  if (r.dragged && r.interact_pointer_pos) in.drag_at = GridPoint{r.interact_pointer_pos->x, r.interact_pointer_pos->y};
-  in.released = r.drag_released || primary_released_in_frame(ctx);
-  in.shift = ctx.input().modifiers.shift;
-  in.alt = ctx.input().modifiers.alt;
-  for (FrameDragStep& step : frame_drag_move(in, fc.session)) {
-    std::visit(
-        [&](auto& st) {
-          using S = std::remove_cvref_t<decltype(st)>;
-          if constexpr (std::is_same_v<S, frame_step::StopPlayback>) {
-            fc.out.stop_playback();
-          } else if constexpr (std::is_same_v<S, frame_step::ScrubPreview>) {
-            fc.out.scrub_preview(st.frame);
-          } else if constexpr (std::is_same_v<S, FramePick>) {
-            fc.out.select_frames(std::move(st));
-          } else if constexpr (std::is_same_v<S, frame_step::Apply>) {
-            fc.out.apply_then(std::move(st.command), std::move(st.then));
-          } else if constexpr (std::is_same_v<S, frame_step::Warn>) {
-            fc.out.notice(NoticeLevel::Warn, std::move(st.text));
-          }
-        },
-        step);
-  }
+  post_frame_steps(fc.out, frame_drag_move(grid_drag_input(ctx, r, rect, g, rows, fps), fc.session));
 
   // 12. The context menu.
   classic::classic_context_menu(ctx, r, [&fc](ui::Context& menu) { modern_frames_menu(fc, menu); });

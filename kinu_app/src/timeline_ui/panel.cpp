@@ -11,10 +11,10 @@
 
 #include "app/classic/menus.hpp"
 #include "doc/layer_ops.hpp"
+#include "feature/grid_input.hpp"
 #include "doc/timeline_drag.hpp"
 #include "doc/timeline_rows.hpp"
 #include "icons/timeline_icons.hpp"
-#include "timeline_ui/drag_origin.hpp"
 #include "timeline_ui/grid.hpp"
 #include "timeline_ui/menus.hpp"
 #include "timeline_ui/transport.hpp"

@@ -1,18 +1,10 @@
-// What the timeline panels keep of one document between frames: the collapsed folders and the
-// scroll positions (the layer being renamed is the session's). The application keeps one per
-// session id.
+// The Modern timeline's view state of one document: the one both timeline panels share.
 #pragma once
 
-#include <set>
-
-#include "model.hpp"
+#include "doc/timeline_state.hpp"
 
 namespace kinu::app::timeline_ui {
 
-struct TimelineState {
-  std::set<core::LayerId> collapsed_folders;
-  float frame_scroll = 0.0f;  // frames, fractional: the frame at the grid's left edge
-  float row_scroll = 0.0f;    // points, shared by the layer list and the grid
-};
+using TimelineState = kinu::app::TimelineState;
 
 }  // namespace kinu::app::timeline_ui

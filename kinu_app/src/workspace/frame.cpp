@@ -137,17 +137,18 @@ struct Frame {
 // --- the panel menu
 
 void open_panel_menu(ui::Context& ctx, const ui::Response& button, ui::Id popup, PanelKind panel,
-                     std::vector<LayoutRequest>& requests) {
+                     std::vector<LayoutRequest>& requests, const PanelMenuRows& rows) {
   widgets::hover_text(ctx, button, classic::panel_menu_hover);
   if (button.clicked || classic::primary_released_over(ctx, button)) widgets::open_popup(popup);
   if (classic::begin_classic_menu(ctx, popup)) {
-    panel_menu(ctx, panel, requests);
+    panel_menu(ctx, panel, requests, rows);
     classic::end_classic_menu(ctx);
   }
 }
 
-void context_panel_menu(ui::Context& ctx, const ui::Response& widget, PanelKind panel, std::vector<LayoutRequest>& requests) {
-  classic::classic_context_menu(ctx, widget, [&](ui::Context& c) { panel_menu(c, panel, requests); });
+void context_panel_menu(ui::Context& ctx, const ui::Response& widget, PanelKind panel, std::vector<LayoutRequest>& requests,
+                        const PanelMenuRows& rows) {
+  classic::classic_context_menu(ctx, widget, [&](ui::Context& c) { panel_menu(c, panel, requests, rows); });
 }
 
 // --- dock-area bodies
@@ -180,10 +181,11 @@ void tabs_body(Frame& f, DockArea& area, const std::vector<PanelKind>& visible) 
     const ui::Response tab = classic::classic_tab_button(ctx, row.min.y, row.max.y, x, ui::make_id("classic_panel_tab", n(p)),
                                                          panel_title(p), 11.0f, p == shown, 0, 19.0f, false);
     if (tab.clicked || classic::primary_released_over(ctx, tab)) area.active = p;
-    context_panel_menu(ctx, tab, p, f.requests);
+    context_panel_menu(ctx, tab, p, f.requests, f.host.panel_menu_rows);
   }
   const ui::Id menu_id = ui::make_id("classic_panel_menu", n(area.side));
-  open_panel_menu(ctx, classic::classic_panel_menu_button(ctx, row, menu_id), menu_id.with("menu"), shown, f.requests);
+  open_panel_menu(ctx, classic::classic_panel_menu_button(ctx, row, menu_id), menu_id.with("menu"), shown, f.requests,
+                  f.host.panel_menu_rows);
 
   switch (shown) {
     case PanelKind::Timeline:
@@ -216,7 +218,7 @@ void stack_sections(Frame& f, const std::vector<PanelKind>& visible) {
   for (PanelKind p : visible) {
     ui::Response header;
     const bool open = widgets::collapsing_section(f.ctx, ui::make_id("section", n(p)), panel_title(p), &header);
-    context_panel_menu(f.ctx, header, p, f.requests);
+    context_panel_menu(f.ctx, header, p, f.requests, f.host.panel_menu_rows);
     if (open) f.show_panel(p);
   }
 }
@@ -232,12 +234,12 @@ void dock_area_body(Frame& f, DockArea& area, const std::vector<PanelKind>& visi
         const ui::ScreenRect header = widgets::reserve_space({room.x, panel_tab_row_height});
         const ui::Id menu_id = ui::make_id("classic_tools_menu");
         open_panel_menu(ctx, classic::classic_panel_menu_button(ctx, header, menu_id), menu_id.with("menu"), PanelKind::Tools,
-                        f.requests);
+                        f.requests, f.host.panel_menu_rows);
       }
       f.show_panel(PanelKind::Tools);
       // After the body, so that the panel's own widgets keep their clicks.
       const ui::Response whole = ui::interact(ctx, child, ui::make_id("tools_menu").with("context"), ui::Sense::clicks());
-      context_panel_menu(ctx, whole, PanelKind::Tools, f.requests);
+      context_panel_menu(ctx, whole, PanelKind::Tools, f.requests, f.host.panel_menu_rows);
     }
     widgets::end_child();
     return;
@@ -409,7 +411,7 @@ void strip_flyout(Frame& f) {
   std::uint8_t open_byte = static_cast<std::uint8_t>(*open);
   bool close = false;
   classic::FlyoutContext flyout{panels, open_byte, classic::tab_strip_fill(f.dark, true), close,
-                                [&](ui::Context& c, PanelKind p) { panel_menu(c, p, f.requests); },
+                                [&](ui::Context& c, PanelKind p) { panel_menu(c, p, f.requests, f.host.panel_menu_rows); },
                                 [&](ui::Context&, PanelKind p) { f.show_panel(p); }};
   ui::AreaOptions area;
   area.id = "classic_strip_flyout";
@@ -452,7 +454,7 @@ void floating_panel_menu_button(Frame& f, PanelKind p) {
   const ui::Id menu_id = ui::make_id("floating_panel_menu", n(p));
   const ui::Response button = f.classic ? classic::classic_panel_menu_button(ctx, row, menu_id)
                                         : toolkit_menu_button(ctx, menu_id, row.min);
-  open_panel_menu(ctx, button, menu_id.with("menu"), p, f.requests);
+  open_panel_menu(ctx, button, menu_id.with("menu"), p, f.requests, f.host.panel_menu_rows);
 }
 
 void floating_panels(Frame& f) {
@@ -547,13 +549,14 @@ void apply_layout_requests(Layout& layout, const std::vector<LayoutRequest>& req
   }
 }
 
-void panel_menu(ui::Context& ctx, PanelKind panel, std::vector<LayoutRequest>& requests) {
+void panel_menu(ui::Context& ctx, PanelKind panel, std::vector<LayoutRequest>& requests, const PanelMenuRows& rows) {
   if (ctx.style().visuals.window_fill == classic::classic_menu_fill) {
     classic::menu_label_row(ctx, panel_title(panel));
   } else {
     classic::section_heading(ctx, panel_title(panel));
   }
   // The Classic timeline's layer heights join this menu with that timeline.
+  if (rows) rows(ctx, panel);
   constexpr std::array<std::pair<std::string_view, LayoutRequestKind>, 4> docks{
       {{"Dock Left", LayoutRequestKind::DockLeft},
        {"Dock Right", LayoutRequestKind::DockRight},

@@ -46,6 +46,9 @@ inline constexpr float classic_toast_inset = 8.0f;
 
 // What the frame reads and changes of the application, and the parts other subsystems draw.
 // An empty drawing function leaves its frame with an empty body.
+// Rows a panel's menu shows under its heading (the Classic timeline's layer heights).
+using PanelMenuRows = std::function<void(ui::Context&, PanelKind)>;
+
 struct WorkspaceHost {
   WorkspaceKind workspace;
   Layout& layout;  // the stored layout of the current workspace
@@ -63,6 +66,7 @@ struct WorkspaceHost {
   std::function<void(ui::Context&)> edit_bar{};          // Classic
   std::function<void(ui::Context&)> status_bar{};
   std::function<void(ui::Context&, PanelKind)> panel{};  // a panel's body into the current area
+  PanelMenuRows panel_menu_rows{};
   std::function<void(ui::Context&, ui::ScreenRect)> canvas{};
   std::function<void(ui::Context&, ui::ScreenRect, bool status_bar)> toasts{};
 };
@@ -83,6 +87,6 @@ void reset_saved_sizes_flag(ui::Context& ctx);
 
 // The panel menu's entries for `panel`: its title, "Dock Left" … "Dock Bottom", "Float in
 // Window" and "Close {title}"; a choice appends its request and closes the menu.
-void panel_menu(ui::Context& ctx, PanelKind panel, std::vector<LayoutRequest>& requests);
+void panel_menu(ui::Context& ctx, PanelKind panel, std::vector<LayoutRequest>& requests, const PanelMenuRows& rows = {});
 
 }  // namespace kinu::app

@@ -12,7 +12,7 @@
 
 namespace kinu::app::classic {
 
-void menu_item_with_reason(const FeatureContext& fc, ui::Context& ctx, MenuCommand action,
+bool menu_item_with_reason(const FeatureContext& fc, ui::Context& ctx, MenuCommand action,
                            std::optional<std::string_view> label) {
   const std::optional<std::string> refusal = fc.action_refusal ? fc.action_refusal(action) : std::nullopt;
   const std::string own_label = label ? std::string() : command_label(action);
@@ -29,11 +29,12 @@ void menu_item_with_reason(const FeatureContext& fc, ui::Context& ctx, MenuComma
     // The reason is the row's description too, so it can be read without hovering.
     ctx.access().apply_hover_text(r.id, *refusal);
     widgets::disabled_hover_text(ctx, r, *refusal);
-    return;
+    return false;
   }
-  if (!r.clicked && !primary_released_over(ctx, r)) return;
+  if (!r.clicked && !primary_released_over(ctx, r)) return false;
   widgets::close_current_popup();
   fc.out.run_action(action);
+  return true;
 }
 
 }  // namespace kinu::app::classic

@@ -55,9 +55,9 @@ ui::Response classic_frame_field(ui::Context& ctx, std::uint32_t& frame, std::ui
   return r;
 }
 
-ui::Response classic_fps_field(ui::Context& ctx, ui::Id id, std::string& text) {
+ui::Response classic_fps_field(ui::Context& ctx, ui::Id id, std::string& text, bool focus_first_show) {
   const ui::StyleScope font(ctx, field_font(timeline_field_text_size(ctx)));
-  return text_field_frame(ctx, text, fps_field_width, fps_field_height, id);
+  return text_field_frame(ctx, text, fps_field_width, fps_field_height, id, focus_first_show);
 }
 
 BevelCell bevel_cell(float left, float right, float top, float height, float pixels_per_point, ui::Color colour) {

@@ -24,8 +24,9 @@ inline constexpr double frame_field_max(std::uint32_t length) {
 // The current frame counted from 1, dragged (0.2 per point) or typed in whole numbers from 1
 // to max(length, 1) + 9999; `frame` is edited in place.
 ui::Response classic_frame_field(ui::Context& ctx, std::uint32_t& frame, std::uint32_t length);
-// The frame-rate text being typed, 52 wide.
-ui::Response classic_fps_field(ui::Context& ctx, ui::Id id, std::string& text);
+// The frame-rate text being typed, 52 wide; with `focus_first_show` it takes the focus with its
+// whole text selected when it appears.
+ui::Response classic_fps_field(ui::Context& ctx, ui::Id id, std::string& text, bool focus_first_show = false);
 
 // A cell with a one-pixel lighter line on top and a darker one at the bottom, ending one
 // physical pixel short of top + height. Points; `pixels_per_point` sets the pixel.

@@ -1,0 +1,530 @@
+// The Classic timeline header and toolbar.
+//
+// Sections: icon buttons · the row's cursor · menus and the onion popup · the frame-rate field ·
+// the current-frame field · the toolbar · the header.
+#include "timeline_classic/header.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+#include "app/classic/choices.hpp"
+#include "app/classic/command_row.hpp"
+#include "app/classic/look.hpp"
+#include "app/classic/menus.hpp"
+#include "app/classic/number_fields.hpp"
+#include "app/classic/timeline_cells.hpp"
+#include "doc/timeline_rows.hpp"
+#include "feature/grid_input.hpp"
+#include "keymap/keymap.hpp"
+#include "text.hpp"
+#include "timeline_classic/model.hpp"
+#include "timeline_classic/swatch_row.hpp"
+#include "ui/access.hpp"
+#include "ui/drag_value.hpp"
+#include "ui/painter.hpp"
+#include "widgets/access.hpp"
+#include "widgets/classic_kit.hpp"
+#include "widgets/hover.hpp"
+#include "widgets/layout.hpp"
+#include "widgets/ui_state.hpp"
+
+namespace kinu::app::timeline_classic {
+namespace {
+
+constexpr float value_font = 12;
+constexpr float value_font_classic = 13.953488f;
+constexpr float unit_font = 10.6f;
+constexpr float unit_font_classic = 12.325581f;
+constexpr float bottom_line = 1.6f;
+constexpr float side_inset = 4;
+
+ui::FontId font(float size) { return ui::FontId{size, ui::FontFamily::proportional()}; }
+
+ui::Id insert_choice_id() { return ui::make_id("classic_tl_insert_choice"); }
+ui::Id tween_choice_id() { return ui::make_id("classic_tl_tween_choice"); }
+ui::Id fps_edit_id() { return ui::make_id("classic_tl_fps_edit"); }
+
+struct FpsEditRecord {
+  std::string session_id;
+  std::string text;
+  bool shown = false;  // the field was drawn once; the focus it asked for comes in the next frame
+};
+
+// --- the row's cursor: controls follow each other left to right in one 34-point band.
+
+struct Row {
+  const FeatureContext& fc;
+  const ClassicTimelinePalette& pal;
+  ui::ScreenRect rect;
+  float x = 0;
+  float top = 0;
+  float X = 0;  // the column boundary
+
+  ui::ScreenRect take(float width) {
+    const ui::ScreenRect r{{x, top}, {x + width, top + header_button_height}};
+    x += width;
+    return r;
+  }
+  // Space up to `target`, rounded to 1/32 point, only when it is ahead.
+  void space_to(float target) {
+    const float d = classic::round_to_32nd(target - x);
+    if (d > 0) x += d;
+  }
+  bool dark() const { return fc.ui.dark_theme(); }
+};
+
+ui::Response header_button(Row& row, float width, icons::TimelineIcon icon, std::string_view label,
+                           std::optional<MenuCommand> command, std::optional<bool> toggle = std::nullopt) {
+  return classic_header_icon_button(row.fc, row.take(width), icon, label, command, toggle);
+}
+
+bool pressed(const ui::Response& r) { return r.clicked; }
+
+// --- menus and the onion popup
+
+// The options corner opens its menu; `body` draws the open menu.
+void options_menu(Row& row, ui::ScreenRect slot, ui::ScreenRect owner, const char* name,
+                  const std::function<void(ui::Context&)>& body) {
+  ui::Context& ctx = row.fc.ui;
+  const ui::Response r = options_corner_button(ctx, slot, owner, name);
+  const ui::Id popup = ui::make_id("classic_tl_options_menu").with(name);
+  if (r.clicked) widgets::open_popup(popup);
+  if (classic::begin_classic_menu(ctx, popup)) {
+    body(ctx);
+    classic::end_classic_menu(ctx);
+  }
+}
+
+void choice_items(const FeatureContext& fc, ui::Context& menu, ui::Id memory, std::initializer_list<ActionId> actions) {
+  for (const ActionId a : actions) {
+    if (classic::menu_item_with_reason(fc, menu, a)) fc.ui.memory().insert(memory, MenuCommand(a));
+  }
+}
+
+bool onion_count_row(ui::Context& ctx, const char* label, std::uint32_t& count) {
+  double value = count;
+  ui::DragValue field(value);
+  field.speed = 0.1;
+  field.min = 0;
+  field.max = onion_frames_max;
+  field.min_decimals = 0;
+  field.max_decimals = 0;
+  const ui::Response r = classic::classic_labelled_number_row(ctx, label, 8, field, true);
+  const auto now = static_cast<std::uint32_t>(std::clamp(std::round(value), 0.0, static_cast<double>(onion_frames_max)));
+  if (!r.changed || now == count) return false;
+  count = now;
+  return true;
+}
+
+// --- the frame-rate field
+
+std::string two_decimals(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", v);
+  return text;
+}
+
+void fps_shown(Row& row, const DocSession& s) {
+  ui::Context& ctx = row.fc.ui;
+  const core::Fps fps = s.history.document().stage.fps;
+  const std::string number = fps_shown_text(fps);
+  const ui::ScreenRect slot = row.take(60);
+  const ui::ScreenRect area = ui::ScreenRect::from_center_size(slot.center(), {60, 24});
+  const ui::Response r = ui::interact(ctx, area, ui::make_id("classic_tl_fps"), ui::Sense::clicks());
+  const std::optional<std::string> key =
+      row.fc.keymap ? command_shortcut_text(*row.fc.keymap, ActionId::DocumentSettings) : std::nullopt;
+  widgets::hover_text_owned(ctx, r, "Frame rate. Click to type a new one; Document Settings" + (key ? " (" + *key + ")" : "") +
+                                        " has more options.");
+  widgets::widget_info_button_text(ctx, r, number + " FPS");
+  const bool classic_fonts = widgets::is_classic_fonts_on(ctx);
+  const ui::Painter pt = ui::Painter::current(ctx);
+  const ui::ScreenRect shown = pt.text({area.min.x, area.center().y + 2.4f}, ui::Align2::left_center(), number,
+                                       font(classic_fonts ? value_font_classic : value_font), row.pal.header_fps_text);
+  pt.text({shown.max.x + 3, area.center().y - 2.0f}, ui::Align2::left_center(), "FPS",
+          font(classic_fonts ? unit_font_classic : unit_font), row.pal.header_fps_unit);
+  if (r.hovered) {
+    const float y = shown.center().y + 6.4f;
+    pt.rect_filled(ui::ScreenRect{{shown.min.x, y}, {shown.max.x, y + 0.8f}}, {}, row.pal.header_fps_text);
+  }
+  if (r.clicked) ctx.memory().insert(fps_edit_id(), FpsEditRecord{s.session_id, fps_seed_text(fps)});
+}
+
+bool escape_in_frame(const ui::Context& ctx) {
+  for (const ui::Event& e : ctx.input().events) {
+    const auto* k = std::get_if<ui::KeyEvent>(&e);
+    if (k != nullptr && k->key == ui::Key::Escape && k->pressed) return true;
+  }
+  return false;
+}
+
+// A rate typed for another document, applied there as its own undo step.
+void typed_fps_for(const DocSession* other, const std::string& typed, Outbox& out) {
+  if (other == nullptr) {
+    out.notice(NoticeLevel::Warn, "Frame rate '" + typed + "' was not applied: the document it was typed for was closed.");
+    return;
+  }
+  const std::string name = other->display_name();
+  const auto parsed = core::parse_fps(typed);
+  if (!parsed) {
+    out.notice(NoticeLevel::Warn, "Frame rate typed for '" + name + "' was not applied: " + parsed.error());
+    return;
+  }
+  const core::Fps now = other->history.document().stage.fps;
+  if (parsed->num == now.num && parsed->den == now.den) return;
+  const std::string notice = "Frame rate of '" + name + "' set to " + fps_shown_text(*parsed) +
+                             " FPS, as typed there before switching documents (Undo in '" + name + "' takes it back).";
+  out.apply_direct_to(other->session_id, core::Command::SetFps{*parsed, false},
+                      [notice](const DocSession&, const core::ApplyOutcome&, Outbox& more) {
+                        more.notice(NoticeLevel::Info, notice);
+                      });
+}
+
+void fps_field(Row& row, const DocSession& s) {
+  ui::Context& ctx = row.fc.ui;
+  Outbox& out = row.fc.out;
+  row.space_to(row.X + 34);
+  std::optional<FpsEditRecord> rec = ctx.memory().get<FpsEditRecord>(fps_edit_id());
+  if (rec && rec->session_id != s.session_id) {
+    // Typed for a document that is no longer the active one: it goes to that document.
+    ctx.memory().remove<FpsEditRecord>(fps_edit_id());
+    out.for_session(rec->session_id, [typed = std::string(core::trim_white_space(rec->text))](const DocSession* other, Outbox& more) {
+      typed_fps_for(other, typed, more);
+    });
+    rec.reset();
+  }
+  if (!rec) {
+    fps_shown(row, s);
+    return;
+  }
+  const ui::ScreenRect slot = row.take(52);
+  widgets::set_cursor_screen_pos({slot.min.x, slot.center().y - 10});
+  const ui::Response r = classic::classic_fps_field(ctx, fps_edit_id(), rec->text, true);
+  widgets::hover_text(ctx, r, fps_hover_typing);
+  if (r.lost_focus) {
+    ctx.memory().remove<FpsEditRecord>(fps_edit_id());
+    if (escape_in_frame(ctx)) return;
+    const auto parsed = core::parse_fps(rec->text);
+    if (!parsed) {
+      out.notice(NoticeLevel::Warn, "Frame rate: " + parsed.error());
+      return;
+    }
+    const core::Fps now = s.history.document().stage.fps;
+    if (parsed->num != now.num || parsed->den != now.den) out.apply(core::Command::SetFps{*parsed, false});
+    return;
+  }
+  if (r.has_focus || !rec->shown) {
+    rec->shown = true;
+    ctx.memory().insert(fps_edit_id(), *rec);
+    return;
+  }
+  ctx.memory().remove<FpsEditRecord>(fps_edit_id());
+}
+
+// --- the current-frame field
+
+void frame_field(Row& row, const DocSession& s) {
+  ui::Context& ctx = row.fc.ui;
+  std::uint32_t length = 1;
+  for (const auto& l : s.current_timeline()) {
+    if (l->kind != core::LayerKind::Audio) length = std::max(length, l->length);
+  }
+  row.space_to(row.X + 101);
+  const ui::ScreenRect slot = row.take(53);
+  widgets::set_cursor_screen_pos({slot.min.x, slot.center().y - 10});
+  std::uint32_t shown = s.current_frame + 1;
+  const ui::Response r = classic::classic_frame_field(ctx, shown, length);
+  widgets::hover_text(ctx, r, frame_field_hover);
+  const bool classic_fonts = widgets::is_classic_fonts_on(ctx);
+  if (!r.has_focus) {
+    const ui::Painter pt = ui::Painter::current(ctx);
+    const ui::Vec2 size = pt.text_size(std::to_string(shown), font(classic_fonts ? value_font_classic : value_font));
+    // The drag field centres its number; the unit letter follows the number's right edge.
+    pt.text({r.rect.center().x + size.x / 2 + 3, r.rect.center().y - 4.4f}, ui::Align2::left_center(), "F",
+            font(classic_fonts ? unit_font_classic : unit_font), row.pal.header_frame_text);
+  }
+  if (!r.changed) return;
+  if (r.dragged && !drag_origin_in_rect(ctx, r, r.rect)) return;
+  row.fc.out.stop_playback();
+  row.fc.out.set_frame(shown == 0 ? 0 : shown - 1);
+}
+
+// --- the toolbar
+
+void auto_key(Row& row, ui::ScreenRect hit) {
+  ui::Context& ctx = row.fc.ui;
+  const bool on = row.fc.prefs->auto_keyframe;
+  const ui::Response r = ui::interact(ctx, hit, ui::make_id("classic_tl_auto_key"), ui::Sense::clicks());
+  widgets::widget_info_toggle_button(ctx, r, "Auto-Key", on);
+  const std::optional<std::string> key =
+      row.fc.keymap ? command_shortcut_text(*row.fc.keymap, ActionId::ToggleAutoKeyframe) : std::nullopt;
+  const std::string lead = key ? "Auto-Keyframe (" + *key + ")" : std::string("Auto-Keyframe");
+  widgets::hover_text_owned(ctx, r, lead + ": when on, drawing on or moving artwork at a held frame first makes that frame "
+                                           "a keyframe, so the frames before it keep their pose. When off, a change at a "
+                                           "held frame changes its keyframe (all of its frames).");
+  const ui::ScreenRect box{{hit.min.x + 0.4f, hit.center().y - 6.5f}, {hit.min.x + 13.4f, hit.center().y + 6.5f}};
+  const ui::Painter pt = ui::Painter::current(ctx);
+  const HeaderButtonLook look = header_button_look(row.dark());
+  ui::Color letter = ui::Color::from_rgb(125, 125, 125);
+  if (on) {
+    pt.rect_filled(box, ui::Rounding::same(3), look.on);
+    letter = look.on_glyph;
+  } else if (r.hovered) {
+    pt.rect_filled(box, ui::Rounding::same(3), look.hover);
+  }
+  const ui::FontFamily family = widgets::is_classic_fonts_on(ctx) ? ui::FontFamily::named("Title") : ui::FontFamily::proportional();
+  pt.text(box.center(), ui::Align2::center_center(), "A", ui::FontId{9.5f, family}, letter);
+  if (r.clicked) row.fc.out.run_action(ActionId::ToggleAutoKeyframe);
+}
+
+void toolbar(Row& row) {
+  const FeatureContext& fc = row.fc;
+  ui::Context& ctx = fc.ui;
+  row.space_to(row.X + 165);
+  if (pressed(header_button(row, 30, icons::TimelineIcon::PrevKeyframe, "Previous Keyframe", ActionId::PrevKeyframe))) {
+    fc.out.run_action(ActionId::PrevKeyframe);
+  }
+  const MenuCommand insert = insert_choice(ctx);
+  const ui::ScreenRect insert_rect = row.take(24);
+  if (pressed(classic_header_icon_button(fc, insert_rect, insert_choice_icon(insert), command_label(insert), insert, std::nullopt))) {
+    fc.out.run_action(insert);
+  }
+  const ui::ScreenRect slot = row.take(30);
+  if (pressed(header_button(row, 30, icons::TimelineIcon::NextKeyframe, "Next Keyframe", ActionId::NextKeyframe))) {
+    fc.out.run_action(ActionId::NextKeyframe);
+  }
+  auto_key(row, ui::ScreenRect{slot.min, {slot.max.x + 6, slot.min.y + 22}});
+  options_menu(row, ui::ScreenRect{{slot.min.x, slot.min.y + 22}, {slot.max.x + 6, slot.max.y}}, insert_rect,
+               "Insert Keyframe Options", [&](ui::Context& menu) {
+                 choice_items(fc, menu, insert_choice_id(),
+                              {ActionId::InsertKeyframe, ActionId::InsertBlankKeyframe, ActionId::InsertFrame});
+               });
+  header_separator(ctx, row.take(12));
+  const ui::ScreenRect onion_rect = row.take(24);
+  if (pressed(classic_header_icon_button(fc, onion_rect, icons::TimelineIcon::OnionSkin, "Onion Skin", ActionId::ToggleOnion,
+                                         fc.prefs->onion.enabled))) {
+    fc.out.run_action(ActionId::ToggleOnion);
+  }
+  options_menu(row, row.take(12), onion_rect, "Onion Skin Options", [&](ui::Context& menu) { onion_popup(fc, menu); });
+  const MenuCommand tween = tween_choice(ctx);
+  const ui::ScreenRect tween_rect = row.take(24);
+  if (pressed(classic_header_icon_button(fc, tween_rect, icons::TimelineIcon::CreateTween, command_label(tween), tween,
+                                         std::nullopt))) {
+    fc.out.run_action(tween);
+  }
+  options_menu(row, row.take(12), tween_rect, "Create Tween Options", [&](ui::Context& menu) {
+    choice_items(fc, menu, tween_choice_id(), {ActionId::CreateClassicTween, ActionId::CreateShapeTween});
+    classic::classic_separator(menu);
+    classic::menu_item_with_reason(fc, menu, ActionId::RemoveTween);
+  });
+  header_separator(ctx, row.take(12));
+  if (pressed(header_button(row, 30, icons::TimelineIcon::LoopPlayback, "Loop Playback", ActionId::ToggleLoop,
+                            fc.prefs->loop_playback))) {
+    fc.out.run_action(ActionId::ToggleLoop);
+  }
+  if (pressed(header_button(row, 30, icons::TimelineIcon::StepBack, "Step Backward One Frame", ActionId::PrevFrame))) {
+    fc.out.run_action(ActionId::PrevFrame);
+  }
+  if (pressed(header_button(row, 30, fc.playing ? icons::TimelineIcon::Stop : icons::TimelineIcon::Play,
+                            fc.playing ? "Stop" : "Play", ActionId::PlayStop))) {
+    fc.out.run_action(ActionId::PlayStop);
+  }
+  if (pressed(header_button(row, 30, icons::TimelineIcon::StepForward, "Step Forward One Frame", ActionId::NextFrame))) {
+    fc.out.run_action(ActionId::NextFrame);
+  }
+  row.space_to(row.rect.max.x - 142);
+  if (pressed(header_button(row, 30, icons::TimelineIcon::CenterFrame, "Center Frame", ActionId::CenterFrame))) {
+    fc.out.run_action(ActionId::CenterFrame);
+  }
+  row.x += 4;
+  const ui::ScreenRect slider = row.take(96);
+  widgets::set_cursor_screen_pos({slider.min.x, slider.center().y - 10});
+  float width = classic_frame_width(fc.prefs->classic_frame_width);
+  const ui::Response r =
+      classic::classic_slider(ctx, width, classic::SliderRange{classic_frame_width_min, classic_frame_width_max}, 96);
+  widgets::set_accessible_label(ctx, r, "Frame width");
+  widgets::hover_text(ctx, r, frame_width_hover);
+  if (r.changed) fc.out.edit_prefs([width](Prefs& p) { p.classic_frame_width = width; });
+}
+
+}  // namespace
+
+// --- icon buttons
+
+HeaderButtonLook header_button_look(bool dark) {
+  if (dark) {
+    return {ui::Color::from_rgb(0x3e, 0x3e, 0x3e), ui::Color::from_rgb(0x55, 0x55, 0x55), ui::Color::from_rgb(0xeb, 0xeb, 0xeb),
+            ui::Color::from_rgb(0xff, 0xff, 0xff)};
+  }
+  return {ui::Color::from_rgb(0xe2, 0xe2, 0xe2), ui::Color::from_rgb(0xce, 0xce, 0xce), ui::Color::from_rgb(0x1e, 0x1e, 0x1e),
+          ui::Color::from_rgb(0x0f, 0x0f, 0x0f)};
+}
+
+std::string icon_button_hover(std::string_view label, const std::optional<std::string>& shortcut,
+                              const std::optional<std::string>& refusal) {
+  std::string text(label);
+  if (shortcut) text += " (" + *shortcut + ")";
+  if (refusal) text += "\n" + *refusal;
+  return text;
+}
+
+std::string fps_shown_text(core::Fps fps) {
+  return two_decimals(fps.den == 0 ? 0.0 : static_cast<double>(fps.num) / fps.den);
+}
+
+std::string fps_seed_text(core::Fps fps) {
+  if (fps.den == 1) return std::to_string(fps.num);
+  return std::to_string(fps.num) + "/" + std::to_string(fps.den);
+}
+
+MenuCommand insert_choice(ui::Context& ctx) {
+  return ctx.memory().get<MenuCommand>(insert_choice_id()).value_or(MenuCommand(ActionId::InsertKeyframe));
+}
+MenuCommand tween_choice(ui::Context& ctx) {
+  return ctx.memory().get<MenuCommand>(tween_choice_id()).value_or(MenuCommand(ActionId::CreateClassicTween));
+}
+icons::TimelineIcon insert_choice_icon(MenuCommand choice) {
+  if (choice.id == ActionId::InsertFrame) return icons::TimelineIcon::InsertFrame;
+  if (choice.id == ActionId::InsertBlankKeyframe) return icons::TimelineIcon::InsertBlankKeyframe;
+  return icons::TimelineIcon::InsertKeyframe;
+}
+
+ui::Response classic_header_icon_button(const FeatureContext& fc, ui::ScreenRect rect, icons::TimelineIcon icon,
+                                        std::string_view label, std::optional<MenuCommand> command,
+                                        std::optional<bool> toggle) {
+  ui::Context& ctx = fc.ui;
+  const ui::Id id = ui::make_id("classic_tl_button").with(label);
+  const ui::Response r = ui::interact(ctx, rect, id, ui::Sense::clicks());
+  const std::optional<std::string> refusal = command && fc.action_refusal ? fc.action_refusal(*command) : std::nullopt;
+  const std::optional<std::string> shortcut =
+      command && fc.keymap ? command_shortcut_text(*fc.keymap, *command) : std::nullopt;
+  const bool on = toggle.value_or(false);
+  const HeaderButtonLook look = header_button_look(ctx.dark_theme());
+  const ui::Painter pt = ui::Painter::current(ctx);
+  const ui::ScreenRect back = ui::ScreenRect::from_center_size(rect.center(), {icon_button_background, icon_button_background});
+  if (on) {
+    pt.rect_filled(back, ui::Rounding::same(3), look.on);
+  } else if (r.hovered) {
+    pt.rect_filled(back, ui::Rounding::same(3), look.hover);
+  }
+  ui::Color glyph = on ? look.on_glyph : look.glyph;
+  if (refusal) glyph = ctx.style().visuals.weak_text_color();
+  icons::paint_timeline_icon(pt, ui::ScreenRect::from_center_size(rect.center(), {16, 16}), icon, glyph);
+  ui::describe(ctx.access(), r, [&] {
+    return ui::WidgetInfo{ui::Role::Button, !refusal, std::string(label), std::nullopt,
+                          toggle ? std::optional<bool>(on) : std::nullopt};
+  });
+  widgets::hover_text_owned(ctx, r, icon_button_hover(label, shortcut, refusal));
+  return r;
+}
+
+ui::Response options_corner_button(ui::Context& ctx, ui::ScreenRect rect, ui::ScreenRect owner, std::string_view name) {
+  const ui::Response r = ui::interact(ctx, rect, ui::make_id("classic_tl_options").with(name), ui::Sense::clicks());
+  const HeaderButtonLook look = header_button_look(ctx.dark_theme());
+  const float c = owner.center().y;
+  const float right = owner.max.x;
+  const ui::Painter pt = ui::Painter::current(ctx);
+  if (r.hovered) {
+    const ui::ScreenRect band{{rect.min.x, std::max(rect.min.y, c - 13.2f)}, {rect.max.x, std::min(rect.max.y, c + 13.2f)}};
+    pt.rect_filled(band, ui::Rounding::same(3), look.hover);
+  }
+  const ui::Vec2 mark[] = {{right + 0.4f, c + 11}, {right + 3.6f, c + 11}, {right + 3.6f, c + 7.8f}};
+  pt.polygon(mark, look.glyph, {});
+  widgets::widget_info_button_text(ctx, r, name);
+  widgets::hover_text(ctx, r, name);
+  return r;
+}
+
+void header_separator(ui::Context& ctx, ui::ScreenRect slot) {
+  const ui::Color bar = ctx.dark_theme() ? ui::Color::from_rgb(0x43, 0x43, 0x43) : ui::Color::from_rgb(0xc8, 0xc8, 0xc8);
+  ui::Painter::current(ctx).rect_filled(ui::ScreenRect::from_center_size(slot.center(), {2, 26}), ui::Rounding::same(1), bar);
+}
+
+void onion_popup(const FeatureContext& fc, ui::Context& menu) {
+  if (fc.prefs == nullptr) return;
+  OnionSettings onion = fc.prefs->onion;
+  const bool classic = fc.workspace == WorkspaceKind::Classic;
+  OnionColours colours = classic ? fc.prefs->classic_onion.value_or(OnionColours{})
+                                 : OnionColours{onion.before_color, onion.after_color, onion.opacity};
+  bool changed = false;
+  widgets::begin_group();
+  changed |= onion_count_row(menu, "Frames before", onion.before);
+  changed |= onion_count_row(menu, "Frames after", onion.after);
+  const ui::Response label = ui::allocate_exact_size(menu, {96, 18}, ui::Sense::hover());
+  ui::Painter::current(menu).text({label.rect.min.x, label.rect.center().y}, ui::Align2::left_center(), "Opacity",
+                                  font(12), menu.style().visuals.text_color());
+  widgets::widget_info_text_label(menu, label, "Opacity");
+  widgets::same_line(0);
+  float opacity = colours.opacity;
+  const ui::Response slider = classic::classic_slider(menu, opacity, classic::SliderRange{0.05f, 1.0f}, 120);
+  widgets::set_accessible_label(menu, slider, "Opacity");
+  if (slider.changed) {
+    colours.opacity = opacity;
+    changed = true;
+  }
+  widgets::end_group();
+  changed |= widgets::classic_checkbox(menu, onion.outline, "Outlines").changed;
+  changed |= onion_colour_row(menu, "Past frames", colours.before_color);
+  changed |= onion_colour_row(menu, "Future frames", colours.after_color);
+  if (!changed) return;
+  fc.out.edit_prefs([onion, colours, classic](Prefs& p) {
+    p.onion.before = onion.before;
+    p.onion.after = onion.after;
+    p.onion.outline = onion.outline;
+    if (classic) {
+      p.classic_onion = colours;
+    } else {
+      p.onion.before_color = colours.before_color;
+      p.onion.after_color = colours.after_color;
+      p.onion.opacity = colours.opacity;
+    }
+  });
+}
+
+// --- the header
+
+void classic_timeline_header(const FeatureContext& fc, ui::ScreenRect rect, float list_width,
+                             const ClassicTimelinePalette& palette) {
+  if (fc.session == nullptr || fc.prefs == nullptr || !rect.is_positive()) return;
+  ui::Context& ctx = fc.ui;
+  const DocSession& s = *fc.session;
+  const ui::Painter pt = ui::Painter::current(ctx).with_clip_rect(rect);
+  pt.rect_filled(rect, {}, palette.grid_empty);
+  pt.rect_filled(ui::ScreenRect{{rect.min.x, rect.max.y - bottom_line}, rect.max}, {}, palette.ruler_line);
+
+  Row row{fc, palette, rect};
+  row.x = rect.min.x + side_inset;
+  row.top = rect.min.y + (rect.height() - bottom_line - header_button_height) / 2;
+  row.X = rect.min.x + list_width;
+
+  const ui::ScreenRect new_layer = row.take(24);
+  if (pressed(classic_header_icon_button(fc, new_layer, icons::TimelineIcon::NewLayer, "New Layer", ActionId::NewLayer,
+                                         std::nullopt))) {
+    fc.out.run_action(ActionId::NewLayer);
+  }
+  options_menu(row, row.take(12), new_layer, "New Layer Options", [&](ui::Context& menu) {
+    for (const ActionId a : {ActionId::NewLayer, ActionId::NewPaintLayer, ActionId::NewAudioLayer}) {
+      classic::menu_item_with_reason(fc, menu, a);
+    }
+  });
+  if (pressed(header_button(row, 30, icons::TimelineIcon::NewFolder, "New Folder", std::nullopt))) {
+    fc.out.add_layer_at(s.active_layer_id, core::LayerKind::Folder, true);
+  }
+  if (pressed(header_button(row, 30, icons::TimelineIcon::DeleteLayer, "Delete Layer", ActionId::DeleteLayer))) {
+    fc.out.run_action(ActionId::DeleteLayer);
+  }
+  row.space_to(row.X - 46);
+  bool camera = false;
+  if (s.edit_context.is_root()) {
+    for (const auto& l : s.history.document().root.layers) camera = camera || l->kind == core::LayerKind::Camera;
+  }
+  if (pressed(header_button(row, 30, icons::TimelineIcon::AddCamera, "Add Camera", ActionId::NewCameraLayer, camera))) {
+    fc.out.run_action(ActionId::NewCameraLayer);
+  }
+  fps_field(row, s);
+  frame_field(row, s);
+  toolbar(row);
+}
+
+}  // namespace kinu::app::timeline_classic

@@ -1,0 +1,190 @@
+// The Classic timeline's frames and layer menus.
+#include "timeline_classic/menus.hpp"
+
+#include <algorithm>
+
+#include "app/classic/command_row.hpp"
+#include "app/classic/look.hpp"
+#include "app/classic/menus.hpp"
+#include "doc/refusals.hpp"
+#include "doc/timeline_rows.hpp"
+#include "timeline_classic/model.hpp"
+#include "ui/access.hpp"
+#include "widgets/access.hpp"
+#include "widgets/hover.hpp"
+#include "widgets/layout.hpp"
+
+namespace kinu::app::timeline_classic {
+
+LayerMenuRow layer_menu_row(const core::LayerList& layers, const core::Layer& layer) {
+  LayerMenuRow row{layer.id, layer.name, layer.kind, layer.role, layer.locked, std::nullopt, std::nullopt};
+  if (const std::optional<core::LayerId> mask = core::mask_of(layers, layer.id)) {
+    if (const core::Layer* m = layer_by_id(layers, *mask)) {
+      row.mask_name = m->name;
+      row.mask_parent = m->parent;
+    }
+  }
+  return row;
+}
+
+LayerMenuContext layer_menu_context(const core::LayerList& layers, core::TimelineRef tl, core::LayerId row,
+                                    const std::vector<core::LayerId>& selected) {
+  LayerMenuContext c;
+  c.tl = tl;
+  const bool row_selected = std::find(selected.begin(), selected.end(), row) != selected.end();
+  c.targets = row_selected && selected.size() > 1 ? selected : std::vector<core::LayerId>{row};
+  c.delete_refusal = layer_delete_refusal(layers, c.targets);
+  for (const core::LayerId id : c.targets) {
+    const core::Layer* l = layer_by_id(layers, id);
+    if (l != nullptr && l->kind == core::LayerKind::Camera) c.duplicate_refusal = camera_duplicate_refusal;
+  }
+  c.has_folder = !folder_layer_ids(layers).empty();
+  return c;
+}
+
+std::vector<LayerMenuItem> layer_menu_items(const LayerMenuRow& row, const LayerMenuContext& c) {
+  using namespace layer_action;
+  using core::LayerRole;
+  std::vector<LayerMenuItem> items;
+  const auto item = [&](std::string label, std::optional<std::string> refusal, LayerListAction request) {
+    items.push_back(LayerMenuItem{std::move(label), false, false, std::move(refusal), std::move(request)});
+  };
+  const auto check = [&](std::string label, bool on, std::optional<std::string> refusal, LayerListAction request) {
+    items.push_back(LayerMenuItem{std::move(label), true, on, std::move(refusal), std::move(request)});
+  };
+  const auto separator = [&] { items.push_back(LayerMenuItem{}); };
+  item("Show And Unlock All", std::nullopt, SetOthers{row.id, OthersMode::ShowAndUnlockAll});
+  item("Lock Others", std::nullopt, SetOthers{row.id, OthersMode::LockOthers});
+  item("Hide Others", std::nullopt, SetOthers{row.id, OthersMode::HideOthers});
+  separator();
+  item("Insert Layer", std::nullopt, InsertLayer{row.id, core::LayerKind::Normal});
+  item("Delete Layers", c.delete_refusal, DeleteLayers{c.targets});
+  separator();
+  item("Duplicate Layers", c.duplicate_refusal, DuplicateLayers{c.targets});
+  separator();
+  std::optional<std::string> role_refusal;
+  if (row.kind != core::LayerKind::Normal && row.kind != core::LayerKind::Raster) {
+    role_refusal = role_kind_refusal;
+  } else if (row.mask_name) {
+    role_refusal = "'" + row.name + "' is masked by '" + *row.mask_name + "'; remove it from the mask first.";
+  }
+  const bool guide = row.role == LayerRole::Guide;
+  const bool mask = row.role == LayerRole::Mask;
+  check("Guide", guide, role_refusal,
+        Apply{core::Command::LayerSetRole{c.tl, row.id, guide ? LayerRole::Normal : LayerRole::Guide}});
+  if (mask) {
+    check("Mask", true, role_refusal, Apply{core::Command::LayerSetRole{c.tl, row.id, LayerRole::Normal}});
+  } else {
+    check("Mask", false, role_refusal, MakeMask{row.id});
+  }
+  check("Show Masking", mask && row.locked, mask ? std::nullopt : std::optional<std::string>(show_masking_refusal),
+        SetMaskLocked{row.id, !row.locked});
+  if (row.mask_name) {
+    item("Remove from Mask '" + *row.mask_name + "'", std::nullopt,
+         Apply{core::Command::LayerSetParent{c.tl, row.id, row.mask_parent}});
+  }
+  separator();
+  const std::optional<std::string> folder_refusal =
+      row.kind == core::LayerKind::Folder ? std::nullopt : std::optional<std::string>(folder_row_refusal);
+  item("Insert Folder", std::nullopt, InsertLayer{row.id, core::LayerKind::Folder});
+  item("Expand Folders", folder_refusal, SetFoldsCollapsed{{row.id}, false});
+  item("Collapse Folders", folder_refusal, SetFoldsCollapsed{{row.id}, true});
+  separator();
+  const std::optional<std::string> all_refusal =
+      c.has_folder ? std::nullopt : std::optional<std::string>(no_folders_refusal);
+  item("Expand All Folders", all_refusal, SetAllFoldsCollapsed{false});
+  item("Collapse All Folders", all_refusal, SetAllFoldsCollapsed{true});
+  separator();
+  item("Rename", std::nullopt, BeginRename{row.id, row.name});
+  item("Properties\u2026", std::nullopt, OpenLayerProperties{row.id});
+  return items;
+}
+
+void layer_context_menu(ui::Context& menu, const LayerMenuRow& row, const LayerMenuContext& context,
+                        std::vector<LayerListAction>& requests) {
+  for (LayerMenuItem& it : layer_menu_items(row, context)) {
+    if (it.label.empty()) {
+      classic::classic_separator(menu);
+      continue;
+    }
+    ui::Response r;
+    {
+      const widgets::DisabledScope disabled(it.refusal.has_value());
+      r = it.check ? classic::classic_radio_menu_row(menu, it.checked, it.label)
+                   : classic::menu_row(menu, classic::MenuRow{{}, it.label, std::nullopt});
+    }
+    widgets::widget_info_menu_item(menu, r, it.label, !it.refusal);
+    if (it.refusal) {
+      menu.access().apply_hover_text(r.id, *it.refusal);
+      widgets::disabled_hover_text(menu, r, *it.refusal);
+      continue;
+    }
+    if (!r.clicked && !classic::primary_released_over(menu, r)) continue;
+    widgets::close_current_popup();
+    if (it.request) requests.push_back(std::move(*it.request));
+  }
+}
+
+std::vector<std::pair<MenuCommand, std::optional<std::string>>> frames_menu_tween_items(const DocSession& s) {
+  const auto plain = std::vector<std::pair<MenuCommand, std::optional<std::string>>>{
+      {ActionId::CreateClassicTween, std::nullopt}, {ActionId::CreateShapeTween, std::nullopt}};
+  if (!s.frame_selection || s.frame_selection->layers.empty()) return plain;
+  const core::Layer* l = layer_by_id(s.current_timeline(), s.frame_selection->layers.front());
+  if (l == nullptr) return plain;
+  const std::optional<core::KeyAt> at = l->keyframe_at(s.current_frame);
+  if (!at || !at->key || !at->key->tween) return plain;
+  if (at->key->tween->kind == core::TweenKind::Shape) {
+    return {{ActionId::CreateClassicTween, std::nullopt}, {ActionId::RemoveTween, "Remove Shape Tween"}};
+  }
+  return {{ActionId::RemoveTween, "Remove Classic Tween"}, {ActionId::CreateShapeTween, std::nullopt}};
+}
+
+void frames_context_menu(const FeatureContext& fc, ui::Context& menu) {
+  if (fc.session == nullptr) return;
+  using classic::menu_item_with_reason;
+  for (const auto& [action, label] : frames_menu_tween_items(*fc.session)) {
+    menu_item_with_reason(fc, menu, action, label ? std::optional<std::string_view>(*label) : std::nullopt);
+  }
+  classic::classic_separator(menu);
+  for (const ActionId a : {ActionId::InsertFrame, ActionId::RemoveFrame}) menu_item_with_reason(fc, menu, a);
+  classic::classic_separator(menu);
+  for (const ActionId a : {ActionId::InsertKeyframe, ActionId::InsertBlankKeyframe, ActionId::ClearKeyframe,
+                           ActionId::ConvertToKeyframes, ActionId::ConvertToBlankKeyframes}) {
+    menu_item_with_reason(fc, menu, a);
+  }
+  classic::classic_separator(menu);
+  for (const ActionId a : {ActionId::CutFrames, ActionId::CopyFrames, ActionId::PasteFrames,
+                           ActionId::PasteOverwriteFrames, ActionId::ClearFrames, ActionId::SelectAllFrames}) {
+    menu_item_with_reason(fc, menu, a);
+  }
+  bool holds = fc.prefs != nullptr && fc.prefs->paste_holds;
+  const bool was = holds;
+  const ui::Response r = classic::checkable_menu_item(menu, holds, paste_holds_label);
+  widgets::hover_text(menu, r, paste_holds_hover);
+  if (holds != was) {
+    widgets::close_current_popup();
+    fc.out.edit_prefs([holds](Prefs& p) { p.paste_holds = holds; });
+  }
+  classic::classic_separator(menu);
+  menu_item_with_reason(fc, menu, ActionId::ReverseFrames);
+}
+
+float rescaled_row_scroll(float scroll, LayerHeight from, LayerHeight to) {
+  return scroll * classic_row_height(to) / classic_row_height(from);
+}
+
+void layer_height_rows(const FeatureContext& fc, ui::Context& menu, const std::function<void(float factor)>& rescale) {
+  if (fc.prefs == nullptr) return;
+  static constexpr std::pair<LayerHeight, const char*> heights[] = {
+      {LayerHeight::Short, "Short"}, {LayerHeight::Medium, "Medium"}, {LayerHeight::Tall, "Tall"}};
+  const LayerHeight now = fc.prefs->classic_layer_height;
+  for (const auto& [height, label] : heights) {
+    const ui::Response r = classic::classic_radio_menu_row(menu, height == now, label);
+    if (!r.clicked && !classic::primary_released_over(menu, r)) continue;
+    widgets::close_current_popup();
+    if (height != now && rescale) rescale(classic_row_height(height) / classic_row_height(now));
+    fc.out.edit_prefs([h = height](Prefs& p) { p.classic_layer_height = h; });
+  }
+}
+
+}  // namespace kinu::app::timeline_classic

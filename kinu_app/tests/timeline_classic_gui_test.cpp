@@ -1,0 +1,241 @@
+// The Classic timeline in the studio's own frames, with input through the toolkit's raw-input
+// hook: a layer renamed by a double click and typing, locked and hidden by its toggles, made a
+// mask from its menu (with the layer below locked), and given another type in Layer Properties;
+// the document is checked after each. And the Classic workspace's screenshot shows the grid.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "../../kinu_core/tests/model_fixture.hpp"
+#include "app/app.hpp"
+#include "archive/save.hpp"
+#include "doc/timeline_drag.hpp"
+#include "env_var.hpp"
+#include "program_shot.hpp"
+#include "prefs/store.hpp"
+#include "sha256.hpp"
+#include "timeline_classic/layer_props.hpp"
+#include "ui_harness.hpp"
+#include "util/png.hpp"
+#include "util/util.hpp"
+
+namespace kinu::app {
+namespace {
+
+ui::Vec2 centre_of(const ui::AccessNode& n) {
+  return {static_cast<float>((n.bounds.left + n.bounds.right) / 2), static_cast<float>((n.bounds.top + n.bounds.bottom) / 2)};
+}
+
+Prefs classic_prefs() {
+  Prefs p;
+  p.workspace = WorkspaceKind::Classic;
+  p.workspace_settled = true;
+  p.show_home = false;
+  return p;
+}
+
+// Ink (keys 0 and 5 with a classic tween on 0 and the label "middle" on 5), Paint, Sound.
+core::Document classic_scene() {
+  core::Document doc = core::fixture::scene();
+  core::Layer& ink = core::shared_layer_mut(doc.root.layers[0]);
+  ink.length = 30;
+  core::shared_mut(ink.keys.mut().at(0)).tween = core::Tween{};
+  return doc;
+}
+
+// One step of a scenario: the events of one frame, found from the accessibility tree; a step
+// that finds nothing to do yet returns none and is tried again in the next frame.
+using Step = std::function<std::optional<std::vector<ui::Event>>(ui::Context&)>;
+
+ui::Event secondary(ui::Vec2 at, bool down) { return ui::PointerButtonEvent{at, ui::PointerButton::Secondary, down, {}}; }
+
+struct ClassicTimelineGui : testing::WindowTest {
+  testing::TempConfigDir config{"classic_timeline_gui"};
+  App app{classic_prefs()};
+  std::vector<Step> steps;
+  std::vector<std::string> missing;
+
+  void SetUp() override {
+    testing::WindowTest::SetUp();
+    timeline_drag_set(std::nullopt);
+    app.add_document(classic_scene());
+    app.active_doc_mut().active_layer_id = core::LayerId{1};
+  }
+
+  const core::Layer& layer(std::uint64_t id) {
+    return *layer_by_id(app.active_doc().current_timeline(), core::LayerId{id});
+  }
+
+  void wait(int frames) {
+    for (int i = 0; i < frames; ++i) steps.push_back([](ui::Context&) { return std::vector<ui::Event>{}; });
+  }
+  // Waits for the widget named `name`, then presses and releases on it (twice for a double click).
+  void click(std::string name, bool twice = false, bool right = false, std::optional<ui::Vec2> offset = std::nullopt) {
+    auto at = std::make_shared<ui::Vec2>();
+    steps.push_back([this, name, at, offset](ui::Context& ctx) -> std::optional<std::vector<ui::Event>> {
+      const ui::AccessNode* n = ctx.access().find(name);
+      if (n == nullptr) return std::nullopt;
+      *at = centre_of(*n);
+      if (offset) *at = {static_cast<float>(n->bounds.left) + offset->x, at->y + offset->y};
+      return std::vector<ui::Event>{testing::move_to(*at)};
+    });
+    for (int k = 0; k < (twice ? 2 : 1); ++k) {
+      steps.push_back([at, right](ui::Context&) {
+        return std::vector<ui::Event>{right ? secondary(*at, true) : testing::primary(*at, true)};
+      });
+      steps.push_back([at, right](ui::Context&) {
+        return std::vector<ui::Event>{right ? secondary(*at, false) : testing::primary(*at, false)};
+      });
+    }
+    wait(3);
+  }
+  void keys(std::vector<ui::Event> events) {
+    for (ui::Event& e : events) {
+      steps.push_back([e](ui::Context&) { return std::vector<ui::Event>{e}; });
+    }
+    wait(2);
+  }
+  void check(std::function<void()> f) {
+    steps.push_back([f = std::move(f)](ui::Context&) {
+      f();
+      return std::vector<ui::Event>{};
+    });
+  }
+
+  void play(const char* name) {
+    testing::FrameScript script;
+    std::vector<ui::Event> next;
+    std::size_t at = 0;
+    int tries = 0;
+    script.input = [&](int, ui::RawInput& in) {
+      in.events.insert(in.events.end(), next.begin(), next.end());
+      next.clear();
+    };
+    script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
+      app.update(ctx, wf);
+      if (frame < 3) return true;
+      if (at >= steps.size()) return false;
+      if (auto events = steps[at](ctx)) {
+        next = std::move(*events);
+        ++at;
+        tries = 0;
+      } else if (++tries > 60) {
+        missing.push_back("step " + std::to_string(at));
+        return false;
+      }
+      return true;
+    };
+    script.max_frames = 2000;
+    run(name, script);
+    EXPECT_EQ(at, steps.size()) << "every step ran";
+  }
+};
+
+TEST_F(ClassicTimelineGui, RenameLockHideMaskAndLayerProperties) {
+  // Rename Ink by a double click on its name and typing.
+  click("Ink", true);
+  wait(2);
+  keys({testing::key(ui::Key::Backspace, true), testing::key(ui::Key::Backspace, false),
+        testing::key(ui::Key::Backspace, true), testing::key(ui::Key::Backspace, false),
+        testing::key(ui::Key::Backspace, true), testing::key(ui::Key::Backspace, false), testing::typed("Sky"),
+        testing::key(ui::Key::Enter, true), testing::key(ui::Key::Enter, false)});
+  std::string renamed;
+  std::size_t undo_after_rename = 0;
+  check([&] {
+    renamed = layer(1).name;
+    undo_after_rename = app.active_doc().history.undo_steps().size();
+  });
+  // Lock it, then hide it.
+  click("Lock Sky");
+  bool locked = false;
+  check([&] { locked = layer(1).locked; });
+  click("Show Sky");
+  bool hidden = false;
+  check([&] { hidden = !layer(1).visible; });
+  // Unlock it again and make it a mask from its menu: the layer below becomes masked and locked.
+  click("Lock Sky");
+  click("Sky", false, true);
+  click("Mask");
+  core::LayerRole role{};
+  bool mask_locked = false, below_masked = false, below_locked = false;
+  std::string mask_label;
+  check([&] {
+    role = layer(1).role;
+    mask_locked = layer(1).locked;
+    below_masked = layer(2).parent == core::LayerId{1};
+    below_locked = layer(2).locked;
+    mask_label = app.active_doc().history.undo_steps().back().label;
+  });
+  // Open Layer Properties on the mask from its menu and make it a guide.
+  click("Sky", false, true);
+  click("Properties\u2026");
+  bool window_open = false;
+  steps.push_back([&](ui::Context& ctx) {
+    window_open = timeline_classic::layer_properties_showing(ctx);
+    return std::vector<ui::Event>{};
+  });
+  click("Guide");
+  click("OK");
+  core::LayerRole after_props{};
+  std::string props_label;
+  bool window_closed = false;
+  steps.push_back([&](ui::Context& ctx) {
+    after_props = layer(1).role;
+    props_label = app.active_doc().history.undo_steps().back().label;
+    window_closed = !timeline_classic::layer_properties_showing(ctx);
+    return std::vector<ui::Event>{};
+  });
+
+  play("classic timeline layer flow");
+  EXPECT_TRUE(missing.empty()) << (missing.empty() ? "" : missing.front());
+  EXPECT_EQ(renamed, "Sky");
+  EXPECT_EQ(undo_after_rename, 1u) << "one undo step";
+  EXPECT_TRUE(locked);
+  EXPECT_TRUE(hidden);
+  EXPECT_EQ(role, core::LayerRole::Mask);
+  EXPECT_TRUE(mask_locked);
+  EXPECT_TRUE(below_masked);
+  EXPECT_TRUE(below_locked);
+  EXPECT_EQ(mask_label, "Mask Layer");
+  EXPECT_TRUE(window_open);
+  EXPECT_EQ(after_props, core::LayerRole::Guide);
+  EXPECT_EQ(props_label, "Layer Properties");
+  EXPECT_TRUE(window_closed);
+  EXPECT_FALSE(layer(2).parent) << "a guide masks nothing";
+}
+
+TEST(ClassicTimelineScreenshot, TheClassicWorkspaceShowsItsGrid) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  const auto dir = testing::program_shot_folder("classic-shot");
+  Prefs prefs = classic_prefs();
+  prefs.onion.enabled = true;
+  core::Document doc = classic_scene();
+  core::Asset& picture = core::shared_mut(doc.assets.at(core::AssetId{40}));
+  picture.sha256 = core::sha256_hex(*picture.content);
+  core::shared_layer_mut(doc.root.layers[2]).clips.clear();
+  const auto image = testing::program_shot(dir, prefs, doc);
+  ASSERT_TRUE(image) << image.error();
+  const auto count = [&](std::uint32_t rgb) {
+    return testing::count_rgb(*image, static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
+                              static_cast<std::uint8_t>(rgb));
+  };
+  EXPECT_GT(count(0x7d5da1), 100u) << "the classic tween's span";
+  EXPECT_GT(count(0x8f8f8f), 100u) << "a span with content";
+  EXPECT_GT(count(0x3679c1), 20u) << "the playhead's head";
+  EXPECT_GT(count(0x4a4a4a), 20u) << "the onion band";
+  EXPECT_GT(count(0x3b3b3b), 100u) << "every fifth column";
+  // Kept beside the temporary folders, for a person to look at.
+  std::filesystem::copy_file(dir / "out.png", std::filesystem::temp_directory_path() / "kinu-classic-timeline.png",
+                             std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace kinu::app
