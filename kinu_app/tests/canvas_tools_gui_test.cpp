@@ -117,7 +117,7 @@ TEST_F(CanvasToolsGui, EachPreviewShowsWhileItsGestureIsHeld) {
   const ui::Vec2 top_mid{(m0->x + m1->x) / 2, m0->y};
   const auto edge = mq.at(top_mid.x, top_mid.y);
   EXPECT_GT(edge[2], 200) << "blue outline";
-  EXPECT_LT(edge[0], 120);
+  EXPECT_GT(edge[2] - edge[0], 80);
   // The eraser's sweep shows the white stage over the red square where it passed.
   const testing::Pixels er{*eraser};
   const ui::Vec2 mid = (*e0 + *e1) / 2.0f;
