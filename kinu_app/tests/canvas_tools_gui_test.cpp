@@ -14,6 +14,7 @@
 #include "env_var.hpp"
 #include "png_file.hpp"
 #include "stage_fixture.hpp"
+#include "studio_prefs.hpp"
 #include "ui_harness.hpp"
 
 namespace kinu::app {
@@ -28,10 +29,7 @@ struct CanvasToolsGui : testing::WindowTest {
 };
 
 Prefs modern_prefs() {
-  Prefs prefs;
-  prefs.workspace = WorkspaceKind::Modern;
-  prefs.workspace_settled = true;
-  prefs.show_home = false;
+  Prefs prefs = testing::modern_studio_prefs();
   prefs.eraser_size = 60;
   return prefs;
 }

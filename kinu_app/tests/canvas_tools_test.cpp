@@ -18,13 +18,13 @@
 #include "gestures/guide_snap.hpp"
 #include "gestures/pen_tool.hpp"
 #include "path.hpp"
+#include "canvas_rig.hpp"
 #include "stage_fixture.hpp"
 #include "ui/window.hpp"
 
 namespace kinu::app {
 namespace {
 
-using canvas::PointerFrame;
 using core::Pt;
 
 constexpr core::Rgba8 red{200, 30, 30, 255};
@@ -62,76 +62,11 @@ Prefs test_prefs() {
   return p;
 }
 
-// The application with one document, the view the identity (screen point = stage point), and
-// one frame of pointer input at a time through the canvas's handler, its effects applied.
-struct Rig {
-  App app;
-  ui::WindowFrame window;
-  ui::Context ctx;
-  Outbox out;
-  canvas::CanvasState state;
-  DocView view;
-
-  explicit Rig(core::Document doc = document_with({}), Prefs prefs = test_prefs()) : app(std::move(prefs)) {
-    app.add_document(std::move(doc));
-    ctx.set_frame(window);
-    view.zoom = 1.0;
-    view.pan = {0, 0};
-  }
-  DocSession& doc() { return app.active_doc_mut(); }
-  const core::Document& document() { return doc().history.document(); }
-  const std::vector<core::UndoEntry>& steps() { return doc().history.undo_steps(); }
+// A document and the test preferences under the canvas's pointer handler.
+struct Rig : testing::CanvasRig {
+  explicit Rig(core::Document doc = document_with({}), Prefs prefs = test_prefs())
+      : CanvasRig(std::move(doc), std::move(prefs)) {}
   const core::ElementList& elements() { return document().root.layers[0]->keyframe_at(0)->key->elements; }
-  std::vector<std::string> notices() const {
-    std::vector<std::string> out;
-    for (const Notice& n : app.messages) out.push_back(n.text);
-    return out;
-  }
-
-  template <class F>
-  void with_scope(F&& f) {
-    const FeatureContext fc = app.feature_context(ctx, out);
-    canvas::CanvasScope scope{fc, app.tool_state, state, view, {0, 0}};
-    f(scope);
-    app.apply_effects(ctx, out.take());
-  }
-  void frame(const PointerFrame& f) {
-    with_scope([&](canvas::CanvasScope& c) { canvas::canvas_pointer_press(c, f); });
-  }
-  PointerFrame at_point(Pt at, ui::Modifiers keys) const {
-    PointerFrame f;
-    f.pointer = ui::Vec2{static_cast<float>(at.x), static_cast<float>(at.y)};
-    f.hovered = true;
-    f.keys = keys;
-    f.area = ui::ScreenRect{{0, 0}, {200, 200}};
-    return f;
-  }
-  void press(Pt at, ui::Modifiers keys = {}) {
-    PointerFrame f = at_point(at, keys);
-    f.primary_went_down = true;
-    f.pending_press = f.pointer;
-    f.primary_down = true;
-    frame(f);
-  }
-  void move(Pt to, ui::Modifiers keys = {}) {
-    PointerFrame f = at_point(to, keys);
-    f.primary_down = true;
-    f.moves = {*f.pointer};
-    frame(f);
-  }
-  // The release; `click` as the toolkit reports a click there, `twice` the second of a double-click.
-  void release(Pt at, ui::Modifiers keys = {}, bool click = false, bool twice = false) {
-    PointerFrame f = at_point(at, keys);
-    f.release = f.pointer;
-    f.clicked = click;
-    f.double_clicked = twice;
-    f.press_origin = f.pointer;
-    frame(f);
-  }
-  void click(Pt at, ui::Modifiers keys = {}, bool twice = false) {
-    press(at, keys);
-    release(at, keys, true, twice);
-  }
   // Press, moves, and the command the gesture stands for just before the release.
   std::optional<core::Command> drag_to_release(Pt from, Pt to, ui::Modifiers keys) {
     press(from, keys);
