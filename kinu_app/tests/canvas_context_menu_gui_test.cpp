@@ -264,6 +264,8 @@ TEST_F(CanvasContextMenuGui, BringToFrontInTheArrangeSubmenuRunsOnTheClickedElem
 }
 
 TEST_F(CanvasContextMenuGui, NothingIsSelectedAndNoMenuOpensWhileAPenPathIsDrawn) {
+  // A path lasts only while the Pen is the tool; with another one it is finished at once.
+  app.tool_state.tool = ToolKind::Pen;
   app.tool_state.pen_path = PenPathDraft{core::TimelineRef::root(), app.active_doc().session_id, core::LayerId{1}, 0,
                                          {core::PathNode{0, {200, 200}, {}, {}, 1.0f}}};
   bool menu_shown = false;

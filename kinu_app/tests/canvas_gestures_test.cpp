@@ -15,6 +15,7 @@
 #include "gestures/selection_frame.hpp"
 #include "path.hpp"
 #include "pointers/pen_queue.hpp"
+#include "canvas_rig.hpp"
 #include "stage_fixture.hpp"
 #include "ui/window.hpp"
 
@@ -42,74 +43,9 @@ Prefs test_prefs() {
   return p;
 }
 
-// The application with documents open, the view the identity (screen point = stage point), and
-// one frame of pointer input at a time through the canvas's handler, its effects applied.
-struct Rig {
-  App app;
-  ui::WindowFrame window;
-  ui::Context ctx;
-  Outbox out;
-  canvas::CanvasState state;
-  DocView view;
-  ui::ScreenRect area{{0, 0}, {200, 200}};  // the stage area of the frames
-
-  explicit Rig(Prefs prefs = test_prefs()) : app(std::move(prefs)) {
-    app.add_document(square_document());
-    ctx.set_frame(window);
-    view.zoom = 1.0;
-    view.pan = {0, 0};
-  }
-  DocSession& doc() { return app.active_doc_mut(); }
-  const core::Document& document() { return doc().history.document(); }
-  const std::vector<core::UndoEntry>& steps() { return doc().history.undo_steps(); }
-
-  template <class F>
-  void with_scope(F&& f) {
-    const FeatureContext fc = app.feature_context(ctx, out);
-    canvas::CanvasScope scope{fc, app.tool_state, state, view, {0, 0}};
-    f(scope);
-    app.apply_effects(ctx, out.take());
-  }
-  void frame(const PointerFrame& f) {
-    with_scope([&](canvas::CanvasScope& c) { canvas::canvas_pointer_press(c, f); });
-  }
-  // A frame with the pointer over the stage at `at`.
-  PointerFrame at_point(Pt at, ui::Modifiers keys) const {
-    PointerFrame f;
-    f.pointer = ui::Vec2{static_cast<float>(at.x), static_cast<float>(at.y)};
-    f.hovered = true;
-    f.keys = keys;
-    f.area = area;
-    return f;
-  }
-  // The button goes down at `at`; with `twice`, as the second press of a double-click.
-  void press(Pt at, ui::Modifiers keys = {}, bool twice = false) {
-    PointerFrame f = at_point(at, keys);
-    f.primary_went_down = true;
-    f.pending_press = f.pointer;
-    f.primary_down = true;
-    f.double_clicked = twice;
-    frame(f);
-  }
-  void move(Pt to, ui::Modifiers keys = {}) {
-    PointerFrame f = at_point(to, keys);
-    f.primary_down = true;
-    f.moves = {*f.pointer};
-    frame(f);
-  }
-  void release(Pt at, ui::Modifiers keys = {}) {
-    PointerFrame f = at_point(at, keys);
-    f.release = f.pointer;
-    frame(f);
-  }
-  void drag(Pt from, Pt to, ui::Modifiers keys = {}) {
-    press(from, keys);
-    for (int i = 1; i <= 4; ++i) {
-      const double t = i / 4.0;
-      move({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t}, keys);
-    }
-    release(to, keys);
-  }
+// The square document and the test preferences under the canvas's pointer handler.
+struct Rig : testing::CanvasRig {
+  explicit Rig(Prefs prefs = test_prefs()) : CanvasRig(square_document(), std::move(prefs)) {}
 };
 
 const core::VectorPath& path_of(const core::Document& doc, std::uint64_t id) {

@@ -53,8 +53,15 @@ TEST(CanvasScreenshot, StagePixelsEqualADirectRender) {
   ASSERT_TRUE(io::save_project(doc, project, false, std::nullopt));
 
   const auto png = dir / "out.png";
+  // The pointer rests on the menu bar, so that no tool preview under it covers stage pixels.
+  const auto script = dir / "shot.json";
+  {
+    std::ofstream steps(script);
+    steps << R"([{"do": "hover_px", "at": [4, 4]}, {"do": "wait", "frames": 8}, {"do": "screenshot", "path": ")"
+          << png.string() << R"("}, {"do": "exit"}])";
+  }
   const std::string command = std::string("ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" '") + KINU_PROGRAM_PATH +
-                              "' '" + project.string() + "' --screenshot '" + png.string() + "' --frames 8 --exit 2>'" +
+                              "' '" + project.string() + "' --gui-script '" + script.string() + "' 2>'" +
                               (dir / "stderr.txt").string() + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::ifstream in(png, std::ios::binary);

@@ -30,7 +30,12 @@ bool selected(const DocSession& s, core::ElementId id) {
 }
 
 void undo(App& app, MenuCommand, ui::Context*) {
-  // The Pen tool's open path, whose last point Undo removes first, comes with the canvas.
+  // While the Pen tool builds a path, Undo takes back its last point instead.
+  if (app.tool_state.pen_path) {
+    PenOutcome removed = pen_path_backspace(app.tool_state);
+    for (PenNotice& n : removed.notices) app.notice(n.level, std::move(n.text));
+    return;
+  }
   if (auto label = app.active_doc_mut().undo()) app.notice(NoticeLevel::Done, "Undo " + *label);
 }
 

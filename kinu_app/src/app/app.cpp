@@ -209,6 +209,12 @@ void App::apply_effects(ui::Context& ctx, std::vector<Effect> effects) {
             set_tool_options(prefs, e.options);
             prefs_dirty = true;
             return;
+          } else if constexpr (std::is_same_v<E, effect::DropNotices>) {
+            std::erase_if(messages, [&](const Notice& n) { return n.level == e.level && n.text.starts_with(e.prefix); });
+            return;
+          } else if constexpr (std::is_same_v<E, effect::PenPathCommit>) {
+            pen_path_commit(ctx, e.mode, std::nullopt);
+            return;
           }
           // Everything else acts on the active document.
           if (docs.empty()) return;
@@ -233,7 +239,7 @@ void App::apply_effects(ui::Context& ctx, std::vector<Effect> effects) {
             const auto outcome = panel_edit_command(*this, ctx, std::move(e.command), e.merge_key);
             if (outcome && outcome->message && e.outcome_notice) notice(*e.outcome_notice, *outcome->message);
           } else if constexpr (std::is_same_v<E, effect::Select>) {
-            session.selection = std::move(e.ids);
+            if (!e.session_id || *e.session_id == session.session_id) session.selection = std::move(e.ids);
           } else if constexpr (std::is_same_v<E, effect::SelectOnLayer>) {
             session.active_layer_id = e.layer;
             session.selection = std::move(e.ids);
@@ -268,7 +274,11 @@ void App::apply_posted_command(ui::Context& ctx, effect::Apply posted) {
   auto result = posted.direct ? docs[index].apply_command(std::move(posted.command))
                               : apply_ui_command_to(index, std::move(posted.command));
   if (!result) {
-    notice(NoticeLevel::Error, label + ": " + result.error().display());
+    notice(NoticeLevel::Error, posted.refusal_prefix.value_or(label + ": ") + result.error().display());
+    if (!posted.on_refused) return;
+    Outbox more;
+    posted.on_refused(docs[index], more);
+    apply_effects(ctx, more.take());
     return;
   }
   if (posted.then) select_timeline_frames(docs[index], *posted.then);

@@ -31,6 +31,7 @@
 #include "doc/stage_clip.hpp"
 #include "doc/ui_command.hpp"
 #include "feature/context.hpp"
+#include "gestures/pen_tool.hpp"
 #include "file_dialog/file_dialog.hpp"
 #include "gui_script/player.hpp"
 #include "jobs/autosave.hpp"
@@ -242,6 +243,12 @@ class App final : public ui::AppInterface {
   // Applies to the session at `index` and reports automatic keyframes and the outcome's
   // message; the caller reports a failure.
   core::ApplyResult apply_ui_command_to(std::size_t index, core::Command command);
+
+  // --- the Pen tool's open path
+  // Finishes, closes or cancels it into its own document; a reason goes into the added notice.
+  void pen_path_commit(ui::Context& ctx, PenCommitMode mode, std::optional<std::string> reason);
+  // Finishes it open once the tool, the document, the timeline, the layer or the frame left it.
+  void pen_path_auto_finish(ui::Context& ctx);
 
   // --- actions
   // Why the action cannot run now, as a sentence; none when it can.

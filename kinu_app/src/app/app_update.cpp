@@ -106,6 +106,10 @@ class ScriptHost final : public gui_script::PlayerHost {
     in.session = app_.docs.empty() ? nullptr : &app_.active_doc();
     in.tool = std::string(tool_kind_names[static_cast<std::size_t>(app_.tool_state.tool)]);
     for (const Notice& n : app_.messages) in.notices.push_back(n.text);
+    if (const auto& gaps = app_.tool_state.gap_markers; gaps && in.session != nullptr &&
+                                                        gaps->session == in.session->session_id) {
+      in.fill_gaps = gaps->points;
+    }
     return gui_script::gui_state_json(in);
   }
   void error_notice(std::string text) override { app_.notice(NoticeLevel::Error, std::move(text)); }
@@ -193,7 +197,8 @@ void App::update_before_interface(ui::Context& ctx, ui::WindowFrame& frame) {
       if (!path.empty()) import_path(path, true);
     }
   }
-  // 12. The Pen tool's path check comes with the canvas. 13. Keys.
+  // 12. The Pen tool's path check. 13. Keys.
+  pen_path_auto_finish(ctx);
   handle_keys(ctx, ctx.input().events);
   // 14. Playback.
   advance_playback(frame);
@@ -313,7 +318,19 @@ void App::handle_keys(ui::Context& ctx, const std::vector<ui::Event>& events) {
       continue;
     }
     if (k->key == ui::Key::Escape && prefs.workspace == WorkspaceKind::Classic && text_focus_at_end) continue;
-    // The Pen tool's own keys (Backspace on an open path) come with the canvas.
+    // The Pen tool's own keys come before every other use of the key.
+    if (const auto pen_key = pen_path_key(tool_state, k->key, k->modifiers)) {
+      switch (*pen_key) {
+        case PenKey::Cancel: pen_path_commit(ctx, PenCommitMode::Cancel, std::nullopt); break;
+        case PenKey::Finish: pen_path_commit(ctx, PenCommitMode::Open, std::nullopt); break;
+        case PenKey::RemoveLast: {
+          PenOutcome removed = pen_path_backspace(tool_state);
+          for (PenNotice& n : removed.notices) notice(n.level, std::move(n.text));
+          break;
+        }
+      }
+      continue;
+    }
     if (k->key == ui::Key::Escape) {
       if (popup_open) continue;
       pending_canvas_press = 0;

@@ -13,6 +13,8 @@
 #include "canvas/pen_input.hpp"
 #include "canvas/pointer.hpp"
 #include "canvas/stage_image.hpp"
+#include "canvas/tool_presses.hpp"
+#include "canvas/tool_previews.hpp"
 #include "canvas/view_sync.hpp"
 #include "ui/context.hpp"
 #include "ui/painter.hpp"
@@ -214,9 +216,14 @@ void canvas_show(const FeatureContext& fc, CanvasState& state, ToolState& tools,
   const ui::Id panel = ui::make_id("stage_canvas");
   const ui::Response stage_widget = ui::interact(fc.ui, l.stage, panel, ui::Sense::click_and_drag());
   widgets::widget_info_stage_canvas(fc.ui, stage_widget);
+  std::optional<core::GuideAxis> ruler_pulled;
   if (l.inset > 0) {
-    widgets::widget_info_horizontal_ruler(fc.ui, ui::interact(fc.ui, l.ruler_top, panel.with("ruler_horizontal"), ui::Sense::drags()));
-    widgets::widget_info_vertical_ruler(fc.ui, ui::interact(fc.ui, l.ruler_left, panel.with("ruler_vertical"), ui::Sense::drags()));
+    const ui::Response top = ui::interact(fc.ui, l.ruler_top, panel.with("ruler_horizontal"), ui::Sense::drags());
+    const ui::Response left = ui::interact(fc.ui, l.ruler_left, panel.with("ruler_vertical"), ui::Sense::drags());
+    widgets::widget_info_horizontal_ruler(fc.ui, top);
+    widgets::widget_info_vertical_ruler(fc.ui, left);
+    if (top.drag_started) ruler_pulled = core::GuideAxis::Horizontal;
+    if (left.drag_started) ruler_pulled = core::GuideAxis::Vertical;
   }
   // 5. The view in step: the content matrix first, so that a symbol entered in place is fitted
   // where it is shown.
@@ -231,6 +238,8 @@ void canvas_show(const FeatureContext& fc, CanvasState& state, ToolState& tools,
   CanvasScope scope{fc, tools, state, view, l.stage.min};
   tools.pen_claims_press = false;
   if (fc.prefs == nullptr || fc.prefs->use_wm_pointer) pen_input(scope, l.stage);
+  // A drag out of a ruler pulls a new guide, which the pointer handler then moves and releases.
+  if (ruler_pulled && !fc.popup_open) new_guide_press(scope, *ruler_pulled, fc.ui.pointer_pos());
   canvas_pointer_press(scope, read_pointer_frame(fc.ui, stage_widget, l.stage));
   // 12. The context click and the stage's context menu.
   canvas_context_click(fc, tools, view, l.stage, stage_widget);
@@ -240,6 +249,11 @@ void canvas_show(const FeatureContext& fc, CanvasState& state, ToolState& tools,
   if (state.stage_texture && state.stage_texture->valid()) {
     stage_painter.image(*state.stage_texture, stage_image_rect(l.stage, *state.stage_texture, fc.ui.pixels_per_point()),
                         {{0, 0}, {1, 1}}, white);
+  }
+  // The previews of the gesture in progress.
+  if (fc.prefs != nullptr) {
+    paint_tool_previews(stage_painter, PreviewInputs{session, tools, *fc.prefs, view, l.stage, stage_widget.hovered,
+                                                     fc.ui.pointer_pos(), fc.ui.input().modifiers, false});
   }
   // 14. Ruler guides.
   paint_guides(fc, tools, view, l.stage, stage_painter, switches.show_guides);

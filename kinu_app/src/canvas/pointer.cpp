@@ -7,6 +7,8 @@
 // updates, release and cursor.
 #include "canvas/pointer.hpp"
 
+#include "canvas/tool_presses.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -18,6 +20,7 @@
 #include "connect.hpp"
 #include "eval.hpp"
 #include "gestures/gesture_command.hpp"
+#include "gestures/pen_tool.hpp"
 #include "gestures/selection_frame.hpp"
 #include "gestures/shape_drag.hpp"
 #include "json.hpp"
@@ -52,11 +55,6 @@ template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
 double stage_distance(core::Pt a, core::Pt b) { return std::hypot(a.x - b.x, a.y - b.y); }
-
-const Prefs& prefs_of(const CanvasScope& c) {
-  static const Prefs defaults;
-  return c.fc.prefs != nullptr ? *c.fc.prefs : defaults;
-}
 
 double ms_since(MonotonicInstant started) {
   const auto elapsed = std::chrono::steady_clock::now() - started;
@@ -148,12 +146,13 @@ void shape_press(CanvasScope& c, const PointerFrame& f, core::Pt at, bool shift,
     c.fc.out.notice(NoticeLevel::Warn, std::move(*refused));
     return;
   }
-  core::Pt current = at;
+  const core::Pt start = snap_point_to_guides(c, at);
+  core::Pt current = start;
   if (drag_now) {
     const std::optional<ui::Vec2> to = f.release ? f.release : f.pointer;
-    if (to) current = c.stage_point(*to);
+    if (to) current = snap_point_to_guides(c, c.stage_point(*to));
   }
-  c.tools.gesture = gesture::ShapeDrag{at, current, shift};
+  c.tools.gesture = gesture::ShapeDrag{start, current, shift};
 }
 
 // The start point of a gesture for the click distance; none where it has no stage start.
@@ -222,6 +221,17 @@ void commit(CanvasScope& c, const Gesture& g, std::optional<core::Command> comma
 
 // ---------------------------------------------------------------------------------------------
 // Reading the frame
+
+const Prefs& prefs_of(const CanvasScope& c) {
+  static const Prefs defaults;
+  return c.fc.prefs != nullptr ? *c.fc.prefs : defaults;
+}
+
+double guide_position(core::GuideAxis axis, core::Pt at) {
+  const double v = axis == core::GuideAxis::Horizontal ? at.y : at.x;
+  if (!std::isfinite(v)) return 0.0;
+  return std::clamp(std::round(v), -guide_position_max, guide_position_max);
+}
 
 const StageView& stage_view_of(const FeatureContext& fc) {
   static const StageView defaults;
@@ -610,7 +620,12 @@ void canvas_pointer_release(CanvasScope& c) {
                                        out.notice(NoticeLevel::Done, "Erased " + std::to_string(n) + " object(s)");
                                      });
                  },
-                 // A Pen handle drag, a guide drag and a pan end in their own Parts or not at all.
+                 [&](const gesture::PenPath& x) {
+                   if (!x.close_on_release) return;
+                   const SessionOpen here = [&](std::string_view id) { return id == s.session_id; };
+                   post_pen_outcome(c.fc.out, pen_path_commit(t, PenCommitMode::Closed, prefs, std::nullopt, here));
+                 },
+                 // A guide drag and a pan end in their own ways or not at all.
                  [](const auto&) {},
              },
              g);
@@ -643,10 +658,17 @@ void dispatch_press(CanvasScope& c, const PointerFrame& f, ui::Vec2 press_at, bo
     case ToolKind::Rectangle:
     case ToolKind::Oval:
     case ToolKind::Polygon: shape_press(c, f, p, shift, drag_now); break;
+    case ToolKind::Pen:
+      if (drag_now) {
+        pen_press(c, p, shift, true, false);
+      } else if (f.clicked) {
+        pen_press(c, p, shift, false, f.double_clicked);
+      }
+      break;
+    case ToolKind::PaintBucket: paint_bucket_press(c, p); break;
+    case ToolKind::Eyedropper: eyedropper_pick(c, p); break;
     case ToolKind::Hand: t.gesture = gesture::Pan{press_at}; break;
     case ToolKind::Zoom: zoom_about_point(c.view, c.origin, press_at, alt ? 1.0 / zoom_tool_factor : zoom_tool_factor); break;
-    // The Pen, the paint bucket and the eyedropper act in their own Parts.
-    default: break;
   }
 }
 
@@ -811,13 +833,6 @@ bool guide_press(CanvasScope& c, ToolKind tool, core::Pt at) {
   return true;
 }
 
-// A guide's position under the pointer: whole stage units within ±1,000,000; not a number gives 0.
-double guide_position(core::GuideAxis axis, core::Pt at) {
-  const double v = axis == core::GuideAxis::Horizontal ? at.y : at.x;
-  if (!std::isfinite(v)) return 0.0;
-  return std::clamp(std::round(v), -guide_position_max, guide_position_max);
-}
-
 void guide_release(CanvasScope& c, const PointerFrame& f) {
   const gesture::GuideDrag g = std::get<gesture::GuideDrag>(std::exchange(c.tools.gesture, gesture::Idle{}));
   const DocSession& s = c.session();
@@ -919,9 +934,10 @@ void drag_update(CanvasScope& c, const PointerFrame& f, core::Pt pt, bool presse
                    }
                  },
                  [&](gesture::ShapeDrag& s) {
-                   s.current = pt;
+                   s.current = snap_point_to_guides(c, pt);
                    s.constrain = shift;
                  },
+                 [&](gesture::PenPath&) { pen_handle_drag(t, pt, shift, c.view.zoom); },
                  [&](gesture::Marquee& m) { m.current = pt; },
                  [&](gesture::ObjectPress& o) {
                    if (!t.moved && o.current == o.start) return;
@@ -1044,6 +1060,12 @@ void canvas_pointer_press(CanvasScope& c, const PointerFrame& f) {
     } else {
       canvas_pointer_release(c);
     }
+  }
+  // The Pen's double-click arrives with the release click of its second press.
+  if (f.clicked && f.double_clicked && !t.pen_pressing && t.press && t.press->tool == ToolKind::Pen &&
+      gesture_idle(t.gesture)) {
+    const std::optional<ui::Vec2> at = f.press_origin ? f.press_origin : f.pointer;
+    if (at) pen_press(c, c.stage_point(*at), t.press->shift, false, true);
   }
   // 10. The cursor: across a guide being dragged or under the pointer, else the tool's.
   if (!f.hovered && gesture_idle(t.gesture)) return;

@@ -100,6 +100,11 @@ void subselection_press(CanvasScope& c, core::Pt at);
 // point); none resets it.
 void set_transformation_point(CanvasScope& c, std::optional<core::Pt> point);
 
+// The preferences the tools read; the defaults without them.
+const Prefs& prefs_of(const CanvasScope& c);
+// A guide's position under the pointer along its axis: whole stage units within ±1,000,000; not a
+// number gives 0.
+double guide_position(core::GuideAxis axis, core::Pt at);
 // The stage switches (rulers, guides, snapping) of the current workspace; the defaults without
 // preferences.
 const StageView& stage_view_of(const FeatureContext& fc);

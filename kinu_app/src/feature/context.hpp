@@ -17,6 +17,7 @@
 #include "command.hpp"
 #include "doc/frame_drag.hpp"
 #include "doc/session.hpp"
+#include "gestures/pen_tool.hpp"
 #include "keymap/keymap.hpp"
 #include "model.hpp"
 #include "notices/notices.hpp"
@@ -57,6 +58,10 @@ struct Apply {
   // When it applied: the timeline selection that follows it, and an Info notice.
   std::optional<FramePick> then{};
   std::optional<std::string> applied_notice{};
+  // A refusal's notice with this text before the error instead of "{label}: ", and what the
+  // feature does once the edit was refused (with the session as it stayed).
+  std::optional<std::string> refusal_prefix{};
+  std::function<void(const DocSession&, Outbox&)> on_refused = nullptr;
 };
 // A continuous edit (a drag, typing): joins the top step while edits under the same key follow
 // within the merge window. With `outcome_notice`, a message in the outcome becomes a notice of
@@ -72,6 +77,17 @@ struct PostNotice {
 };
 struct Select {
   std::vector<core::ElementId> ids;
+  // Only while this session is the active one; none: whichever is.
+  std::optional<std::string> session_id{};
+};
+// The message list loses the notices of that level whose text begins with the prefix.
+struct DropNotices {
+  NoticeLevel level = NoticeLevel::Error;
+  std::string prefix;
+};
+// The Pen tool's open path finished, closed or cancelled by the shell.
+struct PenPathCommit {
+  PenCommitMode mode = PenCommitMode::Open;
 };
 // The selection becomes these elements of that layer, which becomes the active one; the frame
 // selection is cleared.
@@ -185,7 +201,8 @@ using Effect = std::variant<effect::Apply, effect::PanelEdit, effect::PostNotice
                             effect::SelectLayer, effect::StopPlayback, effect::ScrubPreview, effect::EditPrefs,
                             effect::SetLayerRename, effect::AddLayer, effect::EnterSymbol, effect::RelinkAsset,
                             effect::SetToolOptions, effect::AddRecovered, effect::DiscardRecovery,
-                            effect::NameLibraryItem, effect::ForSession>;
+                            effect::NameLibraryItem, effect::ForSession, effect::DropNotices,
+                            effect::PenPathCommit>;
 
 class Outbox {
  public:
@@ -252,6 +269,14 @@ class Outbox {
     effects_.emplace_back(effect::NameLibraryItem{symbol, id, move});
   }
   void set_tool_options(const ToolOptions& options) { effects_.emplace_back(effect::SetToolOptions{options}); }
+  void apply_with(effect::Apply posted) { effects_.emplace_back(std::move(posted)); }
+  void select_in(std::string session_id, std::vector<core::ElementId> ids) {
+    effects_.emplace_back(effect::Select{std::move(ids), std::move(session_id)});
+  }
+  void drop_notices(NoticeLevel level, std::string prefix) {
+    effects_.emplace_back(effect::DropNotices{level, std::move(prefix)});
+  }
+  void pen_path_commit(PenCommitMode mode) { effects_.emplace_back(effect::PenPathCommit{mode}); }
 
   bool empty() const { return effects_.empty(); }
   // The effects in posting order; the outbox is empty afterwards.

@@ -85,15 +85,41 @@ void shape_tool(Options& o, ToolKind tool) {
   if (o.prefs.polygon_star) o.slider("Inner radius", o.prefs.star_ratio, 0.1, 0.95, false);
 }
 
-void pen_tool(Options& o) {
+// The path line and its row of buttons while a path is drawn; the button chosen, if any.
+std::optional<PenCommitMode> pen_path_row(ui::Context& ctx, std::size_t points) {
+  label(ctx, "Drawing a path: " + std::to_string(points) + (points == 1 ? " point." : " points."));
+  std::optional<PenCommitMode> chosen;
+  if (widgets::hover_text(ctx, button(ctx, "Finish path"), "Add the path as drawn (Enter)").clicked) {
+    chosen = PenCommitMode::Open;
+  }
+  widgets::same_line();
+  const bool closable = points >= 2;
+  const ui::Response close = button(ctx, "Close path", closable);
+  if (closable) {
+    widgets::hover_text(ctx, close, "Join the last point to the first and add the shape");
+  } else {
+    widgets::disabled_hover_text(ctx, close, "Needs at least two points");
+  }
+  if (closable && close.clicked) chosen = PenCommitMode::Closed;
+  widgets::same_line();
+  if (widgets::hover_text(ctx, button(ctx, "Cancel path"), "Discard the path (Esc)").clicked) {
+    chosen = PenCommitMode::Cancel;
+  }
+  return chosen;
+}
+
+std::optional<PenCommitMode> pen_tool(Options& o, const std::optional<PenPathDraft>& path) {
   o.slider("Stroke width", o.prefs.shape_stroke_width, 0.1, 100.0, true);
-  if (o.classic) return;
-  o.check(o.prefs.shape_use_stroke, "Stroke");
-  o.check(o.prefs.shape_use_fill, "Fill closed paths");
-  widgets::hover_text(o.ctx, o.check(o.prefs.object_drawing, "Object drawing"),
-                      "On: a closed path's stroke and fill stay one object. Off: fill and outline are separate objects.");
-  o.text("Shared with the shape tools. Open paths are never filled and always keep a stroke, so they stay visible.");
+  if (!o.classic) {
+    o.check(o.prefs.shape_use_stroke, "Stroke");
+    o.check(o.prefs.shape_use_fill, "Fill closed paths");
+    widgets::hover_text(o.ctx, o.check(o.prefs.object_drawing, "Object drawing"),
+                        "On: a closed path's stroke and fill stay one object. Off: fill and outline are separate objects.");
+    o.text("Shared with the shape tools. Open paths are never filled and always keep a stroke, so they stay visible.");
+  }
+  if (path) return pen_path_row(o.ctx, path->nodes.size());
   o.text(tool_description(ToolKind::Pen));
+  return std::nullopt;
 }
 
 void brush_tool(Options& o, bool paint_layer) {
@@ -189,12 +215,13 @@ void tool_options_section(const FeatureContext& fc) {
   const core::Layer* layer = fc.session != nullptr ? fc.session->active_layer() : nullptr;
   const bool paint_layer = layer != nullptr && layer->kind == core::LayerKind::Raster;
   const ToolKind tool = fc.tools->tool;
+  std::optional<PenCommitMode> pen_choice;
   switch (tool) {
     case ToolKind::Line:
     case ToolKind::Rectangle:
     case ToolKind::Oval:
     case ToolKind::Polygon: shape_tool(o, tool); break;
-    case ToolKind::Pen: pen_tool(o); break;
+    case ToolKind::Pen: pen_choice = pen_tool(o, fc.tools->pen_path); break;
     case ToolKind::Brush: brush_tool(o, paint_layer); break;
     case ToolKind::Pencil:
       o.slider("Width", o.prefs.pencil.size, 0.25, 50.0, true);
@@ -205,6 +232,7 @@ void tool_options_section(const FeatureContext& fc) {
     default: o.text(tool_description(tool)); break;
   }
   if (o.changed) fc.out.set_tool_options(o.prefs);
+  if (pen_choice) fc.out.pen_path_commit(*pen_choice);
 }
 
 }  // namespace kinu::app::panels

@@ -155,6 +155,15 @@ struct MotionPathPick {
   std::uint32_t frame = 0;  // the tweened keyframe's
 };
 
+// Where a region fill that leaked found its gaps (stage points), for the session, edit context and
+// history revision of that fill: shown only while they still hold.
+struct GapMarkers {
+  std::string session;
+  core::TimelineRef tl;
+  std::uint64_t revision = 0;
+  std::vector<core::Pt> points;
+};
+
 // The effective tool and the modifier keys in the frame the primary button went down.
 struct PressContext {
   ToolKind tool = ToolKind::Selection;
@@ -166,6 +175,8 @@ struct ToolState {
   Gesture gesture = gesture::Idle{};
   std::optional<PenPathDraft> pen_path;
   std::optional<MotionPathPick> motion_path_pick;
+  // The paint bucket's last leak; dropped at the next region fill.
+  std::optional<GapMarkers> gap_markers;
   std::optional<PressContext> press;
   bool space_held = false;
   // When the canvas last drained pen samples; none before the first.

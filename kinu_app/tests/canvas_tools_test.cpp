@@ -1,0 +1,532 @@
+// The canvas tools through the pointer handler on small documents: the shape tools with and
+// without Shift, the Pen's path closed on its first node or finished by a double-click, its keys
+// and automatic finish, the paint bucket over a small gap and a leak with its gap markers, the
+// eyedropper on paths, paint pixels and bitmaps, guides and the previews' geometry.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "app/app.hpp"
+#include "canvas/pointer.hpp"
+#include "canvas/tool_presses.hpp"
+#include "canvas/tool_previews.hpp"
+#include "gestures/gesture_command.hpp"
+#include "gestures/guide_snap.hpp"
+#include "gestures/pen_tool.hpp"
+#include "path.hpp"
+#include "canvas_rig.hpp"
+#include "stage_fixture.hpp"
+#include "ui/window.hpp"
+
+namespace kinu::app {
+namespace {
+
+using core::Pt;
+
+constexpr core::Rgba8 red{200, 30, 30, 255};
+constexpr core::Rgba8 blue{20, 40, 220, 255};
+constexpr ui::Modifiers shift_held{false, false, true};
+
+core::SharedElement element_of(core::VectorPath p, std::uint64_t id) {
+  p.id = core::ElementId{id};
+  return std::make_shared<core::Element>(core::Element{std::move(p)});
+}
+
+// An open or closed polyline stroked 2 wide in black.
+core::VectorPath stroked(std::vector<Pt> points, bool closed) {
+  core::VectorPath p;
+  core::Contour c;
+  c.closed = closed;
+  for (std::size_t i = 0; i < points.size(); ++i) c.nodes.push_back({static_cast<std::uint32_t>(i), points[i], {}, {}, 1.0f});
+  p.contours.push_back(std::move(c));
+  p.stroke = shape_stroke_style({0, 0, 0, 255}, 2.0);
+  return p;
+}
+
+// A 200 × 200 stage with one drawing layer holding the elements, next id 100.
+core::Document document_with(core::ElementList elements) {
+  core::Document doc = core::Document::create("Tools", 200, 200, 24, 1);
+  core::shared_layer_mut(doc.root.layers[0]).keys[0] = fixture::key_of(std::move(elements));
+  doc.next_id = 100;
+  return doc;
+}
+
+Prefs test_prefs() {
+  Prefs p;
+  p.workspace = WorkspaceKind::Modern;
+  p.object_drawing = true;
+  return p;
+}
+
+// A document and the test preferences under the canvas's pointer handler.
+struct Rig : testing::CanvasRig {
+  explicit Rig(core::Document doc = document_with({}), Prefs prefs = test_prefs())
+      : CanvasRig(std::move(doc), std::move(prefs)) {}
+  const core::ElementList& elements() { return document().root.layers[0]->keyframe_at(0)->key->elements; }
+  // Press, moves, and the command the gesture stands for just before the release.
+  std::optional<core::Command> drag_to_release(Pt from, Pt to, ui::Modifiers keys) {
+    press(from, keys);
+    for (int i = 1; i <= 4; ++i) {
+      const double t = i / 4.0;
+      move({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t}, keys);
+    }
+    auto command = gesture_to_command(GestureCommandInput{app.tool_state, app.prefs, &doc(), 0});
+    release(to, keys);
+    return command;
+  }
+  void key(ui::Key k, ui::Modifiers mods = {}) {
+    const std::vector<ui::Event> events{ui::KeyEvent{k, std::nullopt, true, false, mods}};
+    app.handle_keys(ctx, events);
+  }
+};
+
+void expect_rect(const core::Rect& r, const core::Rect& want) {
+  EXPECT_NEAR(r.x0, want.x0, 1e-9);
+  EXPECT_NEAR(r.y0, want.y0, 1e-9);
+  EXPECT_NEAR(r.x1, want.x1, 1e-9);
+  EXPECT_NEAR(r.y1, want.y1, 1e-9);
+}
+
+void expect_pt(Pt p, Pt want, double eps = 1e-9) {
+  EXPECT_NEAR(p.x, want.x, eps);
+  EXPECT_NEAR(p.y, want.y, eps);
+}
+
+void expect_shape(const core::ShapeKind& got, const core::ShapeKind& want) {
+  ASSERT_EQ(got.shape.index(), want.shape.index());
+  if (const auto* w = std::get_if<core::ShapeKind::Rectangle>(&want.shape)) {
+    expect_rect(std::get<core::ShapeKind::Rectangle>(got.shape).rect, w->rect);
+  } else if (const auto* w = std::get_if<core::ShapeKind::Ellipse>(&want.shape)) {
+    expect_rect(std::get<core::ShapeKind::Ellipse>(got.shape).rect, w->rect);
+  } else if (const auto* w = std::get_if<core::ShapeKind::Line>(&want.shape)) {
+    const auto& g = std::get<core::ShapeKind::Line>(got.shape);
+    expect_pt(g.from, w->from);
+    expect_pt(g.to, w->to, 1e-6);
+  } else {
+    const auto& g = std::get<core::ShapeKind::Polygon>(got.shape);
+    const auto& p = std::get<core::ShapeKind::Polygon>(want.shape);
+    expect_pt(g.center, p.center);
+    EXPECT_NEAR(g.radius, p.radius, 1e-9);
+    EXPECT_EQ(g.sides, p.sides);
+    EXPECT_NEAR(g.rotation, p.rotation, 1e-9);
+    EXPECT_EQ(g.star_ratio, p.star_ratio);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shape tools
+
+TEST(CanvasTools, EachShapeToolsDragWithAndWithoutShift) {
+  const double r45 = std::hypot(40.0, 20.0) * std::numbers::sqrt2 / 2.0;
+  struct Row {
+    const char* name;
+    ToolKind tool;
+    bool star;
+    Pt from, to;
+    ui::Modifiers keys;
+    core::ShapeKind want;
+  };
+  using K = core::ShapeKind;
+  const Row rows[] = {
+      {"rectangle", ToolKind::Rectangle, false, {10, 10}, {4, 30}, {}, {K::Rectangle{{4, 10, 10, 30}}}},
+      {"square with Shift", ToolKind::Rectangle, false, {10, 10}, {4, 30}, shift_held, {K::Rectangle{{-10, 10, 10, 30}}}},
+      {"oval", ToolKind::Oval, false, {20, 20}, {60, 40}, {}, {K::Ellipse{{20, 20, 60, 40}}}},
+      {"circle with Shift", ToolKind::Oval, false, {20, 20}, {60, 40}, shift_held, {K::Ellipse{{20, 20, 60, 60}}}},
+      {"line", ToolKind::Line, false, {50, 50}, {90, 70}, {}, {K::Line{{50, 50}, {90, 70}}}},
+      {"line at 27° with Shift", ToolKind::Line, false, {50, 50}, {90, 70}, shift_held,
+       {K::Line{{50, 50}, {50 + r45, 50 + r45}}}},
+      {"line at 14° with Shift", ToolKind::Line, false, {50, 50}, {90, 60}, shift_held,
+       {K::Line{{50, 50}, {50 + std::hypot(40.0, 10.0), 50}}}},
+      {"polygon dragged up", ToolKind::Polygon, false, {100, 100}, {100, 80}, {}, {K::Polygon{{100, 100}, 20, 5, 0, {}}}},
+      {"polygon ignores Shift", ToolKind::Polygon, false, {100, 100}, {120, 100}, shift_held,
+       {K::Polygon{{100, 100}, 20, 5, 90, {}}}},
+      {"star", ToolKind::Polygon, true, {100, 100}, {100, 80}, {}, {K::Polygon{{100, 100}, 20, 5, 0, 0.5}}},
+      {"star with Shift", ToolKind::Polygon, true, {100, 100}, {80, 100}, shift_held,
+       {K::Polygon{{100, 100}, 20, 5, 270, 0.5}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Rig r;
+    r.app.tool_state.tool = row.tool;
+    r.app.prefs.polygon_star = row.star;
+    const auto command = r.drag_to_release(row.from, row.to, row.keys);
+    ASSERT_TRUE(command);
+    const auto& draw = std::get<core::Command::DrawShape>(command->kind);
+    expect_shape(draw.shape, row.want);
+    // The release commits that shape as one step and one new element.
+    ASSERT_EQ(r.steps().size(), 1u);
+    EXPECT_EQ(r.elements().size(), 1u);
+    EXPECT_TRUE(gesture_idle(r.app.tool_state.gesture));
+  }
+}
+
+TEST(CanvasTools, ATinyShapeDragCommitsNothing) {
+  Rig r;
+  r.app.tool_state.tool = ToolKind::Rectangle;
+  EXPECT_FALSE(r.drag_to_release({10, 10}, {10.25, 100}, {}));
+  EXPECT_TRUE(r.steps().empty());
+  r.app.tool_state.tool = ToolKind::Oval;
+  r.app.prefs.shape_use_fill = r.app.prefs.shape_use_stroke = false;
+  EXPECT_FALSE(r.drag_to_release({10, 10}, {60, 60}, {}));
+  EXPECT_TRUE(r.steps().empty());
+  EXPECT_TRUE(r.notices().empty());
+}
+
+TEST(CanvasTools, AShapeStartsAndEndsOnGuidesWithinReach) {
+  Rig r;
+  auto doc = r.document();
+  doc.stage.guides = {{core::GuideAxis::Vertical, 20}, {core::GuideAxis::Horizontal, 50}};
+  r.app.docs[0] = DocSession(doc, std::nullopt);
+  r.app.prefs.stage_view.modern.snap_to_guides = true;
+  r.app.prefs.stage_view.modern.show_guides = true;
+  r.app.tool_state.tool = ToolKind::Rectangle;
+  const auto command = r.drag_to_release({16, 10}, {80, 54}, {});
+  ASSERT_TRUE(command);
+  expect_rect(std::get<core::ShapeKind::Rectangle>(std::get<core::Command::DrawShape>(command->kind).shape.shape).rect,
+              {20, 10, 80, 50});
+}
+
+// ---------------------------------------------------------------------------------------------
+// The Pen
+
+TEST(CanvasTools, APenPathClosedOnItsFirstNodeAddsFillAndOutlineAsOneStep) {
+  Prefs prefs = test_prefs();
+  prefs.object_drawing = false;
+  prefs.fill_color = blue;
+  Rig r(document_with({}), prefs);
+  r.app.tool_state.tool = ToolKind::Pen;
+  r.click({20, 20});
+  r.click({80, 20});
+  r.click({80, 80});
+  ASSERT_TRUE(r.app.tool_state.pen_path);
+  EXPECT_EQ(r.app.tool_state.pen_path->nodes.size(), 3u);
+  EXPECT_TRUE(r.steps().empty());
+  // The press on the first node closes at the release.
+  r.press({20, 20});
+  const auto* g = std::get_if<gesture::PenPath>(&r.app.tool_state.gesture);
+  ASSERT_NE(g, nullptr);
+  EXPECT_TRUE(g->close_on_release);
+  r.release({20, 20}, {}, true);
+
+  EXPECT_FALSE(r.app.tool_state.pen_path);
+  ASSERT_EQ(r.steps().size(), 1u);
+  EXPECT_EQ(r.steps().back().label, "Pen Path");
+  ASSERT_EQ(r.elements().size(), 2u);
+  const auto& fill = std::get<core::VectorPath>(r.elements()[0]->type);
+  const auto& outline = std::get<core::VectorPath>(r.elements()[1]->type);
+  EXPECT_FALSE(fill.stroke);
+  ASSERT_TRUE(fill.fill);
+  EXPECT_EQ(std::get<core::Paint::Solid>(fill.fill->kind).color, blue);
+  EXPECT_TRUE(outline.stroke);
+  EXPECT_FALSE(outline.fill);
+  for (const core::VectorPath* p : {&fill, &outline}) {
+    ASSERT_EQ(p->contours.size(), 1u);
+    EXPECT_TRUE(p->contours[0].closed);
+    ASSERT_EQ(p->contours[0].nodes.size(), 3u);
+    expect_pt(p->contours[0].nodes[2].p, {80, 80});
+  }
+  const std::vector<core::ElementId> both{r.elements()[0]->id(), r.elements()[1]->id()};
+  EXPECT_EQ(r.doc().selection, both);
+  EXPECT_TRUE(r.notices().empty());
+}
+
+TEST(CanvasTools, APenDoubleClickFinishesAnOpenPathWithTheClickedPointOnce) {
+  Rig r;
+  r.app.tool_state.tool = ToolKind::Pen;
+  r.click({20, 20});
+  r.click({80, 20});
+  r.click({80, 80});
+  r.click({80, 80}, {}, true);
+  EXPECT_FALSE(r.app.tool_state.pen_path);
+  ASSERT_EQ(r.elements().size(), 1u);
+  const auto& path = std::get<core::VectorPath>(r.elements()[0]->type);
+  EXPECT_FALSE(path.contours[0].closed);
+  EXPECT_EQ(path.contours[0].nodes.size(), 3u);
+  EXPECT_FALSE(path.fill);
+  EXPECT_TRUE(path.stroke);
+}
+
+TEST(CanvasTools, APenDragShapesTheNewNodesHandlesAndShiftPlacesAt45Degrees) {
+  Rig r;
+  r.app.tool_state.tool = ToolKind::Pen;
+  r.click({20, 20});
+  // At 40° from the last node with Shift: the node lands on the 45° line at the same distance.
+  const double d = 50.0;
+  const double a = 40.0 * std::numbers::pi / 180.0;
+  r.press({20 + d * std::cos(a), 20 + d * std::sin(a)}, shift_held);
+  r.move({120, 60}, shift_held);
+  r.release({120, 60}, shift_held);
+  const auto& nodes = r.app.tool_state.pen_path->nodes;
+  ASSERT_EQ(nodes.size(), 2u);
+  const double k = d * std::numbers::sqrt2 / 2.0;
+  expect_pt(nodes[1].p, {20 + k, 20 + k}, 1e-4);
+  // The handle follows the pointer, snapped to 45° as well, the in-handle opposite.
+  EXPECT_NEAR(std::atan2(nodes[1].ho.y, nodes[1].ho.x), 0.0, 1e-9);
+  expect_pt(nodes[1].hi, {-nodes[1].ho.x, -nodes[1].ho.y});
+  EXPECT_TRUE(gesture_idle(r.app.tool_state.gesture));
+}
+
+TEST(CanvasTools, ThePensKeysAndItsAutomaticFinish) {
+  Rig r;
+  r.app.tool_state.tool = ToolKind::Pen;
+  r.click({20, 20});
+  // Ctrl+Backspace is not the path's; Backspace with one node left cancels.
+  r.key(ui::Key::Backspace, {false, true, false, false, true});
+  ASSERT_TRUE(r.app.tool_state.pen_path);
+  r.key(ui::Key::Backspace);
+  EXPECT_FALSE(r.app.tool_state.pen_path);
+  EXPECT_EQ(r.notices().back(), "Pen path cancelled: no points left.");
+
+  r.click({20, 20});
+  r.key(ui::Key::Escape);
+  EXPECT_FALSE(r.app.tool_state.pen_path);
+  EXPECT_EQ(r.notices().back(), "Pen path cancelled; nothing was added.");
+
+  r.click({20, 20});
+  r.app.tool_state.tool = ToolKind::Brush;
+  r.app.pen_path_auto_finish(r.ctx);
+  EXPECT_EQ(r.notices().back(), "A pen path needs at least two points; nothing was added.");
+
+  r.app.tool_state.tool = ToolKind::Pen;
+  r.click({20, 20});
+  r.click({60, 20});
+  r.app.tool_state.tool = ToolKind::Brush;
+  r.app.pen_path_auto_finish(r.ctx);
+  EXPECT_EQ(r.notices().back(), "Pen path with 2 points added because another tool was chosen.");
+  EXPECT_EQ(r.elements().size(), 1u);
+
+  // The tool options' Close path on a two-point path adds it closed.
+  r.app.tool_state.tool = ToolKind::Pen;
+  r.click({20, 100});
+  r.click({60, 100});
+  Outbox panel;
+  panel.pen_path_commit(PenCommitMode::Closed);
+  r.app.apply_effects(r.ctx, panel.take());
+  ASSERT_EQ(r.elements().size(), 2u);
+  EXPECT_TRUE(std::get<core::VectorPath>(r.elements()[1]->type).contours[0].closed);
+}
+
+TEST(CanvasTools, APenClickNearTheLastNodeAddsNothing) {
+  Rig r;
+  r.view.zoom = 2.0;
+  r.app.tool_state.tool = ToolKind::Pen;
+  r.click({20, 20});  // stage (10, 10)
+  r.click({28, 20});  // 8 screen points from the last node at zoom 2: its handles, no new node
+  EXPECT_EQ(r.app.tool_state.pen_path->nodes.size(), 1u);
+  r.click({29, 20});
+  EXPECT_EQ(r.app.tool_state.pen_path->nodes.size(), 2u);
+  // A click without a press of its own on the last node: first its out-handle goes, then the notice.
+  r.app.tool_state.pen_path->nodes.back().ho = {5, 0};
+  const PenPress on_last{{14.5, 10}, false, false, false};
+  EXPECT_TRUE(pen_add_node(r.app.tool_state, r.doc(), on_last, 2.0, r.app.prefs).notices.empty());
+  EXPECT_EQ(r.app.tool_state.pen_path->nodes.back().ho, (Pt{0, 0}));
+  const PenOutcome again = pen_add_node(r.app.tool_state, r.doc(), on_last, 2.0, r.app.prefs);
+  ASSERT_EQ(again.notices.size(), 1u);
+  EXPECT_EQ(again.notices[0].text, pen_point_there_text);
+  EXPECT_EQ(r.app.tool_state.pen_path->nodes.size(), 2u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Paint bucket and eyedropper
+
+// An outline from (50, 10) round to (56, 10): a gap of 6 between its ends, 4 between the strokes.
+core::Document open_frame() {
+  return document_with({element_of(stroked({{50, 10}, {10, 10}, {10, 90}, {110, 90}, {110, 10}, {56, 10}}, false), 5)});
+}
+
+TEST(CanvasTools, TheBucketFillsAShapeWithASmallGap) {
+  Prefs prefs = test_prefs();
+  prefs.bucket_gap = gap_small_px;
+  prefs.fill_color = blue;
+  Rig r(open_frame(), prefs);
+  r.app.tool_state.tool = ToolKind::PaintBucket;
+  r.click({60, 50});
+  ASSERT_EQ(r.steps().size(), 1u);
+  EXPECT_EQ(r.steps().back().label, "Paint Bucket");
+  ASSERT_EQ(r.elements().size(), 2u);
+  const auto& fill = std::get<core::VectorPath>(r.elements()[0]->type);
+  EXPECT_EQ(std::get<core::Paint::Solid>(fill.fill->kind).color, blue);
+  const core::Rect b = *core::bounds(fill);
+  EXPECT_LT(b.x0, 15);
+  EXPECT_GT(b.x1, 105);
+  EXPECT_FALSE(r.app.tool_state.gap_markers);
+}
+
+TEST(CanvasTools, ALeakingFillIsRefusedWithItsGapsMarkedUntilTheNextFill) {
+  Prefs prefs = test_prefs();
+  prefs.bucket_gap = gap_none_px;
+  Rig r(open_frame(), prefs);
+  r.app.tool_state.tool = ToolKind::PaintBucket;
+  r.app.notice(NoticeLevel::Error, "Move: something else went wrong");
+  r.click({60, 50});
+  EXPECT_TRUE(r.steps().empty());
+  EXPECT_EQ(r.notices().back(),
+            "Paint Bucket: The lines around this spot are not closed: the fill would leak out through the gap; marked "
+            "in red. Close the gap, or set Gap size to at least 3 px.");
+  const auto& markers = r.app.tool_state.gap_markers;
+  ASSERT_TRUE(markers);
+  EXPECT_EQ(markers->session, r.doc().session_id);
+  EXPECT_EQ(markers->revision, r.doc().history.revision());
+  ASSERT_FALSE(markers->points.empty());
+  for (const Pt& p : markers->points) {
+    EXPECT_NEAR(p.x, 53, 4);
+    EXPECT_NEAR(p.y, 10, 4);
+  }
+  // A fill that succeeds drops the markers and the bucket's old failure, not other errors.
+  r.app.prefs.bucket_gap = gap_small_px;
+  r.click({60, 50});
+  EXPECT_EQ(r.steps().size(), 1u);
+  EXPECT_FALSE(r.app.tool_state.gap_markers);
+  const std::vector<std::string> left = r.notices();
+  EXPECT_EQ(std::count(left.begin(), left.end(), "Move: something else went wrong"), 1);
+  for (const std::string& n : left) EXPECT_FALSE(n.starts_with("Paint Bucket:")) << n;
+}
+
+TEST(CanvasTools, AFailedFillThatIsNoLeakLeavesNoMarkers) {
+  Prefs prefs = test_prefs();
+  prefs.bucket_gap = gap_none_px;
+  Rig r(open_frame(), prefs);
+  r.app.tool_state.tool = ToolKind::PaintBucket;
+  r.click({150, 150});
+  EXPECT_TRUE(r.steps().empty());
+  EXPECT_FALSE(r.app.tool_state.gap_markers);
+  ASSERT_FALSE(r.notices().empty());
+  EXPECT_TRUE(r.notices().back().starts_with("Paint Bucket: Nothing encloses this spot"));
+}
+
+TEST(CanvasTools, TheEyedropperPicksAPathsStrokeAndFill) {
+  core::VectorPath square = stroked({{20, 20}, {80, 20}, {80, 80}, {20, 80}}, true);
+  square.stroke = shape_stroke_style(red, 3.0);
+  square.fill = core::Paint{core::Paint::Linear{{0, 0}, {10, 0}, {core::GradientStop{0.0f, blue}, core::GradientStop{1.0f, red}}}};
+  Rig r(document_with({element_of(square, 5)}));
+  r.app.tool_state.tool = ToolKind::Eyedropper;
+  r.click({50, 50});
+  EXPECT_EQ(r.app.prefs.stroke_color, red);
+  EXPECT_EQ(r.app.prefs.fill_color, blue);
+  EXPECT_TRUE(r.app.prefs_dirty);
+  EXPECT_TRUE(r.steps().empty());
+  r.click({150, 150});
+  EXPECT_EQ(r.notices().back(), "Eyedropper: nothing under the cursor.");
+}
+
+TEST(CanvasTools, TheEyedropperReadsAPaintPixelOpaqueAndFallsThroughTransparentOnes) {
+  core::VectorPath under = stroked({{20, 20}, {80, 20}, {80, 80}, {20, 80}}, true);
+  under.fill = core::Paint{core::Paint::Solid{red}};
+  core::Document doc = document_with({element_of(under, 5)});
+  auto paint = std::make_shared<core::Layer>(core::Layer::create(core::LayerId{60}, "Paint", core::LayerKind::Raster, red, 1));
+  core::Raw raw{core::ElementId{61}, {}};
+  auto tile = std::make_shared<core::Tile>();
+  tile->fill(0);
+  const std::size_t at = (std::size_t{30} * core::tile_side_px + 40) * 4;  // pixel (40, 30)
+  (*tile)[at] = 10;
+  (*tile)[at + 1] = 200;
+  (*tile)[at + 2] = 90;
+  (*tile)[at + 3] = 128;
+  raw.tiles[core::TileKey{0, 0}] = tile;
+  paint->keys[0] = fixture::key_of({std::make_shared<core::Element>(core::Element{raw})});
+  doc.root.layers.insert(doc.root.layers.begin(), paint);
+  Rig r(doc);
+  r.doc().active_layer_id = core::LayerId{60};
+  r.app.tool_state.tool = ToolKind::Eyedropper;
+  r.click({40.5, 30.5});
+  const core::Rgba8 picked{10, 200, 90, 255};
+  EXPECT_EQ(r.app.prefs.stroke_color, picked);
+  EXPECT_EQ(r.app.prefs.raster_brush.color, picked);
+  // A transparent pixel above the shape of the layer below: the shape's colours.
+  r.click({60.5, 60.5});
+  EXPECT_EQ(r.app.prefs.stroke_color, (core::Rgba8{0, 0, 0, 255}));
+  EXPECT_EQ(r.app.prefs.fill_color, red);
+}
+
+TEST(CanvasTools, TheEyedropperOnABitmapGivesItsNotice) {
+  core::Document doc = document_with({});
+  core::BitmapElement bitmap;
+  bitmap.id = core::ElementId{7};
+  bitmap.asset = core::AssetId{70};
+  core::shared_layer_mut(doc.root.layers[0]).keys[0] =
+      fixture::key_of({std::make_shared<core::Element>(core::Element{bitmap})});
+  core::Asset asset;
+  asset.id = core::AssetId{70};
+  asset.name = "photo";
+  asset.kind.type = core::AssetKind::Bitmap{40, 30};
+  doc.assets.emplace(asset.id, std::make_shared<core::Asset>(asset));
+  Rig r(doc);
+  const Prefs before = r.app.prefs;
+  r.app.tool_state.tool = ToolKind::Eyedropper;
+  r.click({10, 10});
+  EXPECT_EQ(r.notices().back(), canvas::eyedropper_shapes_only_text);
+  EXPECT_EQ(r.app.prefs.stroke_color, before.stroke_color);
+  EXPECT_EQ(r.app.prefs.fill_color, before.fill_color);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Guides and previews
+
+TEST(CanvasTools, PointsSnapToTheNearestGuideWithinReach) {
+  using core::GuideAxis;
+  const std::vector<core::Guide> guides{{GuideAxis::Vertical, 100}, {GuideAxis::Vertical, 104},
+                                        {GuideAxis::Horizontal, 50}};
+  struct Row {
+    const char* name;
+    Pt at;
+    double reach;
+    Pt want;
+  };
+  const Row rows[] = {
+      {"3 units at zoom 2", {103.0 - 6, 0}, 3.0, {100, 0}},
+      {"3.1 units at zoom 2", {103.1 - 6.2, 0}, 3.0, {96.9, 0}},
+      {"equal distance: the earlier guide", {102, 0}, 6.0, {100, 0}},
+      {"strictly nearer: the later guide", {103, 0}, 6.0, {104, 0}},
+      {"the crossing of two guides", {101, 47}, 6.0, {100, 50}},
+      {"y only", {300, 53}, 6.0, {300, 50}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    expect_pt(snap_point_to_guide_list(row.at, guides, row.reach), row.want);
+  }
+}
+
+TEST(CanvasTools, AGuidePulledFromARulerShowsHiddenGuidesAndLandsOnAWholeUnit) {
+  Rig r;
+  r.app.prefs.stage_view.modern.show_guides = false;
+  r.with_scope([](canvas::CanvasScope& c) { canvas::new_guide_press(c, core::GuideAxis::Vertical, ui::Vec2{30.6f, 8}); });
+  EXPECT_TRUE(r.app.prefs.stage_view.modern.show_guides);
+  EXPECT_EQ(r.notices().back(), canvas::guides_shown_again_text);
+  const auto* g = std::get_if<gesture::GuideDrag>(&r.app.tool_state.gesture);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->current.position, 31.0);
+  r.move({12.6, 40});
+  r.release({12.6, 40});
+  ASSERT_EQ(r.document().stage.guides.size(), 1u);
+  EXPECT_EQ(r.document().stage.guides[0].pos, 13.0);
+  EXPECT_EQ(r.document().stage.guides[0].axis, core::GuideAxis::Vertical);
+}
+
+TEST(CanvasTools, ThePenPreviewsRubberBandAndHint) {
+  PenPathDraft path;
+  path.nodes = {{0, {0, 0}, {}, {}, 1.0f}, {1, {100, 0}, {}, {}, 1.0f}};
+  // Shift at 40° from the last node: the band ends on the 45° line at the pointer's distance.
+  const double a = 140.0 * std::numbers::pi / 180.0;
+  const auto band = canvas::pen_rubber_band(path, {100 + 50 * std::cos(a), 50 * std::sin(a)}, true, 1.0);
+  ASSERT_TRUE(band);
+  EXPECT_FALSE(band->closing);
+  const double k = 50 * std::numbers::sqrt2 / 2.0;
+  expect_pt(band->points.back(), {100 - k, k}, 1e-9);
+  // 3 screen points from the first node: the band closes on it.
+  const auto closing = canvas::pen_rubber_band(path, {3, 0}, false, 1.0);
+  ASSERT_TRUE(closing);
+  EXPECT_TRUE(closing->closing);
+  expect_pt(closing->points.back(), {0, 0});
+  // One node: never closing.
+  path.nodes.pop_back();
+  EXPECT_FALSE(canvas::pen_rubber_band(path, {3, 0}, false, 1.0)->closing);
+  EXPECT_EQ(canvas::pen_hint_text(1), "Pen: 1 point · click to add the next point (drag for a curve) · Esc cancels");
+  EXPECT_TRUE(canvas::pen_hint_text(3).starts_with("Pen: 3 points · click the first point to close"));
+}
+
+}  // namespace
+}  // namespace kinu::app
