@@ -224,7 +224,9 @@ TEST_F(DisplayTest, WakerFromAnotherThreadBringsAFrame) {
   run_app("wake", app);
   if (app.waker.joinable()) app.waker.join();
   ASSERT_GE(app.frame_after_wake, 0);
-  EXPECT_LT(app.frame_after_wake - app.woken_at, 2.0);
+  // Without the wake the window would idle until its ten-second close; the margin is for a
+  // machine busy with other builds.
+  EXPECT_LT(app.frame_after_wake - app.woken_at, 5.0);
 }
 
 // Two files dropped in one frame reach a later frame, in order, exactly once.
