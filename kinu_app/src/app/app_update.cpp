@@ -209,9 +209,11 @@ void App::update_before_interface(ui::Context& ctx, ui::WindowFrame& frame) {
     const selftest::SelfTestStep step = selftest::run_pen_self_test(*pen_test, frame, scene);
     if (step.prepare_brush) {
       tool_state.tool = ToolKind::Brush;
-      // In memory only: the stroke must follow the samples exactly.
+      // In memory only: the stroke must follow the samples exactly, and stay a stroke whose nodes
+      // carry the pressure's width factors (a stroke made as a fill keeps none to measure).
       prefs.brush.smoothing = 0.0f;
       prefs.brush.min_width = 0.0f;
+      prefs.brush_as_fill = false;
     }
     if (step.error_notice) notice(NoticeLevel::Error, *step.error_notice);
     if (step.exit_status != 0) request_exit_status(step.exit_status);

@@ -101,7 +101,8 @@ struct SelfTestScene {
 // What a step asks of the application.
 struct SelfTestStep {
   bool finished = false;       // close in order now
-  bool prepare_brush = false;  // select the Brush, smoothing and minimum width 0 (in memory only)
+  // Select the Brush with smoothing and minimum width 0, its strokes not made as fills (in memory only).
+  bool prepare_brush = false;
   std::optional<std::string> error_notice;
   int exit_status = 0;         // non-zero: the report could not be written
 };

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/displays.hpp"
 #include "ui/input.hpp"
 #include "ui/window.hpp"
 
@@ -57,10 +58,6 @@ struct PixelPoint {
   std::int32_t y = 0;
   bool operator==(const PixelPoint&) const = default;
 };
-struct PixelRect {
-  std::int32_t left = 0, top = 0, right = 0, bottom = 0;
-  bool operator==(const PixelRect&) const = default;
-};
 
 struct PointerInfo {
   std::uint32_t pointer_type = 0;
@@ -91,6 +88,7 @@ struct PointerDevice {
   std::uint32_t pointer_type = 0;
   std::u16string product_string;
 };
+// The rectangles as pixel rectangles (ui/displays.hpp), right and bottom exclusive.
 struct PointerDeviceRects {
   PixelRect device;   // device units
   PixelRect display;  // client pixels
