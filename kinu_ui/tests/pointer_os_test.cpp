@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "ui/pointer_tablet.hpp"
@@ -81,9 +82,10 @@ TEST(PointerLayer, SyntheticFramesArriveAsPointerMessagesAndToolkitEvents) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   std::vector<Seen> messages;
   seen = &messages;
-  std::vector<Event> toolkit;
+  // The toolkit events with the frame whose input they arrived in.
+  std::vector<std::pair<int, Event>> toolkit;
   struct App : AppInterface {
-    std::vector<Event>* toolkit;
+    std::vector<std::pair<int, Event>>* toolkit;
     NativeWindow window = nullptr;
     SyntheticPointerDevice* device = nullptr;
     int frame = 0;
@@ -91,7 +93,7 @@ TEST(PointerLayer, SyntheticFramesArriveAsPointerMessagesAndToolkitEvents) {
       for (const Event& e : input.events) {
         if (std::holds_alternative<TouchEvent>(e) || std::holds_alternative<PointerButtonEvent>(e) ||
             std::holds_alternative<PointerGoneEvent>(e)) {
-          toolkit->push_back(e);
+          toolkit->emplace_back(frame + 1, e);
         }
       }
     }
@@ -163,18 +165,26 @@ TEST(PointerLayer, SyntheticFramesArriveAsPointerMessagesAndToolkitEvents) {
   EXPECT_EQ(messages[3].message, m::pointer_up);
   EXPECT_EQ(messages[4].message, m::pointer_update);
   EXPECT_EQ(messages[5].message, m::pointer_leave);
-  // The toolkit's own procedure: a touch with a primary press and release for the contact.
-  ASSERT_EQ(toolkit.size(), 7u);
-  ASSERT_TRUE(std::holds_alternative<TouchEvent>(toolkit[0]));
-  EXPECT_EQ(std::get<TouchEvent>(toolkit[0]).phase, TouchPhase::Start);
-  EXPECT_EQ(std::get<TouchEvent>(toolkit[0]).force, 100.0f / 1024.0f);
-  ASSERT_TRUE(std::holds_alternative<PointerButtonEvent>(toolkit[1]));
-  EXPECT_TRUE(std::get<PointerButtonEvent>(toolkit[1]).pressed);
-  EXPECT_EQ(std::get<TouchEvent>(toolkit[2]).phase, TouchPhase::Move);
-  EXPECT_EQ(std::get<TouchEvent>(toolkit[3]).phase, TouchPhase::End);
-  EXPECT_FALSE(std::get<PointerButtonEvent>(toolkit[4]).pressed);
-  EXPECT_TRUE(std::holds_alternative<PointerGoneEvent>(toolkit[5]));
-  EXPECT_TRUE(std::holds_alternative<PointerGoneEvent>(toolkit[6])) << "leaving range";
+  // The toolkit's own procedure: a touch with a primary press and release for the contact. Other
+  // windows of a parallel test run may add button and pointer-gone events of their own.
+  std::vector<TouchEvent> touches;
+  std::vector<bool> presses;
+  std::vector<int> gone_frames;
+  for (const auto& [frame, e] : toolkit) {
+    if (const auto* t = std::get_if<TouchEvent>(&e)) touches.push_back(*t);
+    if (const auto* b = std::get_if<PointerButtonEvent>(&e); b && b->pos.y == 100.0f) presses.push_back(b->pressed);
+    if (std::holds_alternative<PointerGoneEvent>(e)) gone_frames.push_back(frame);
+  }
+  ASSERT_EQ(touches.size(), 3u);
+  EXPECT_EQ(touches[0].phase, TouchPhase::Start);
+  EXPECT_EQ(touches[0].force, 100.0f / 1024.0f);
+  EXPECT_EQ(touches[1].phase, TouchPhase::Move);
+  EXPECT_EQ(touches[1].pos, (Vec2{130, 100})) << "a coalesced message moves to its newest entry";
+  EXPECT_EQ(touches[2].phase, TouchPhase::End);
+  EXPECT_EQ(presses, (std::vector<bool>{true, false}));
+  // After the release (injected in frame 6) and on leaving range (frame 7), each in the next frame.
+  EXPECT_NE(std::find(gone_frames.begin(), gone_frames.end(), 7), gone_frames.end());
+  EXPECT_NE(std::find(gone_frames.begin(), gone_frames.end(), 8), gone_frames.end());
 }
 
 }  // namespace
