@@ -13,6 +13,7 @@
 #include "pointers/pen_hook.hpp"
 #include "pointers/pen_queue.hpp"
 #include "selftest/pen_selftest.hpp"
+#include "studio_prefs.hpp"
 #include "ui/pointer_os.hpp"
 #include "ui_harness.hpp"
 
@@ -22,10 +23,7 @@ namespace {
 using testing::FrameScript;
 
 Prefs modern_prefs() {
-  Prefs prefs;
-  prefs.workspace = WorkspaceKind::Modern;
-  prefs.workspace_settled = true;
-  prefs.show_home = false;
+  Prefs prefs = testing::modern_studio_prefs();
   prefs.object_drawing = true;
   prefs.brush.smoothing = 0.0f;
   prefs.brush.min_width = 0.0f;

@@ -138,16 +138,23 @@ struct PenValues {
   std::int32_t tilt_y = 0;
 };
 
-void device_event(const XIDeviceEvent& e, const Tablet& t, PenValues& last) {
+// The tablet's pen at a window position, with its pointer id, device and time.
+PenInfo pen_at(int deviceid, double x, double y) {
   PenInfo pen;
   PointerInfo& p = pen.pointer;
   p.pointer_type = pointer_type::pen;
-  p.pointer_id = tablet_pointer_first + static_cast<std::uint32_t>(e.deviceid);
-  p.source_device = tablet_device_first + static_cast<std::uint64_t>(e.deviceid);
-  p.pixel_location = {whole_pixel(e.event_x), whole_pixel(e.event_y)};
-  p.device_location = {device_units(e.event_x), device_units(e.event_y)};
+  p.pointer_id = tablet_pointer_first + static_cast<std::uint32_t>(deviceid);
+  p.source_device = tablet_device_first + static_cast<std::uint64_t>(deviceid);
+  p.pixel_location = {whole_pixel(x), whole_pixel(y)};
+  p.device_location = {device_units(x), device_units(y)};
   p.performance_count = static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+  return pen;
+}
+
+void device_event(const XIDeviceEvent& e, const Tablet& t, PenValues& last) {
+  PenInfo pen = pen_at(e.deviceid, e.event_x, e.event_y);
+  PointerInfo& p = pen.pointer;
   if (auto v = valuator_value(e.valuators, t.pressure.number)) last.pressure = tablet_pressure(*v, t.pressure.min, t.pressure.max);
   if (auto v = valuator_value(e.valuators, t.tilt_x.number)) last.tilt_x = tablet_tilt(*v);
   if (auto v = valuator_value(e.valuators, t.tilt_y.number)) last.tilt_y = tablet_tilt(*v);
@@ -177,14 +184,8 @@ void device_event(const XIDeviceEvent& e, const Tablet& t, PenValues& last) {
 }
 
 void leave_event(const XIEnterEvent& e, const Tablet& t) {
-  PenInfo pen;
-  PointerInfo& p = pen.pointer;
-  p.pointer_type = pointer_type::pen;
-  p.pointer_id = tablet_pointer_first + static_cast<std::uint32_t>(e.deviceid);
-  p.source_device = tablet_device_first + static_cast<std::uint64_t>(e.deviceid);
-  p.pixel_location = {whole_pixel(e.event_x), whole_pixel(e.event_y)};
-  p.device_location = {device_units(e.event_x), device_units(e.event_y)};
-  p.pointer_flags = pointer_flag::update;  // out of range
+  PenInfo pen = pen_at(e.deviceid, e.event_x, e.event_y);
+  pen.pointer.pointer_flags = pointer_flag::update;  // out of range
   detail::queue_tablet_frame(pen, t.product);
 }
 
