@@ -46,5 +46,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Error: %s\n", result.error().c_str());
     return 1;
   }
-  return 0;
+  return app::requested_exit_status();
 }

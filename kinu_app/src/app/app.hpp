@@ -41,6 +41,7 @@
 #include "panels/library.hpp"
 #include "prefs/prefs.hpp"
 #include "render.hpp"
+#include "selftest/pen_selftest.hpp"
 #include "timeline_ui/state.hpp"
 #include "tools/tool_state.hpp"
 #include "ui/shell.hpp"
@@ -130,7 +131,7 @@ class App final : public ui::AppInterface {
   // --- this run's command line and automated runs
   LaunchOptions launch;
   std::optional<gui_script::GuiScriptRun> gui_script;
-  std::optional<std::filesystem::path> pen_test;  // the self test's report path
+  std::optional<selftest::PenSelfTest> pen_test;
   std::optional<std::filesystem::path> screenshot_path;
   std::uint32_t screenshot_frames_left = default_screenshot_frames;
   bool screenshot_requested = false;

@@ -7,6 +7,7 @@
 #include "app/visuals.hpp"
 #include "archive/recovery.hpp"
 #include "diag/recorder.hpp"
+#include "pointers/pen_hook.hpp"
 #include "pointers/pen_touches.hpp"
 #include "prefs/store.hpp"
 
@@ -69,7 +70,7 @@ App::App(ui::CreationContext& context, LaunchOptions options) {
     screenshot_path = launch.screenshot->path;
     screenshot_frames_left = launch.screenshot->frames;
   }
-  if (launch.pen_selftest_path) pen_test = launch.pen_selftest_path;
+  if (launch.pen_selftest_path) pen_test = selftest::PenSelfTest{.report_path = *launch.pen_selftest_path};
   if (launch.gui_script_path) gui_script = gui_script::load_gui_script(*launch.gui_script_path);
   // 10. The loader's warning.
   if (loaded.notice) notice(NoticeLevel::Warn, *loaded.notice);
@@ -84,8 +85,13 @@ App::App(ui::CreationContext& context, LaunchOptions options) {
     auto placed = place_on_display(window, ui::enumerate_monitors(), *launch.display, default_window_size);
     if (!placed) notice(NoticeLevel::Warn, "--display: " + placed.error());
   }
-  // 16. The pen hook reads the system's pointer messages where it exists; on this platform the
-  // pen arrives through the toolkit's touch events, so there is no hook to install.
+  // 16. The pen hook reads the window's pointer messages.
+  if (prefs.use_wm_pointer && window != nullptr) {
+    if (auto hooked = pointers::install_pen_hook(window); !hooked) {
+      notice(NoticeLevel::Warn, "Pen input (WM_POINTER) unavailable: " + hooked.error() +
+                                    ". The pen still works as a mouse without pressure.");
+    }
+  }
   // 17. Audio output.
   if (auto reason = audio::output_disabled_reason()) {
     audio_status = "Audio output unavailable: " + *reason + " (playback runs silently)";

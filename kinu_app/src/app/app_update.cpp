@@ -209,13 +209,30 @@ void App::update_before_interface(ui::Context& ctx, ui::WindowFrame& frame) {
   }
   // 16. The job's result.
   poll_job();
-  // 18. The pen self test runs with its own subsystem; asked for, it ends the run at once.
+  // 18. The pen self test, one step per frame; when it has written its report the program closes.
   if (pen_test) {
-    notice(NoticeLevel::Error, "Pen self test: not available in this version yet; no report was written.");
-    pen_test.reset();
-    exiting = true;
-    prepare_exit();
-    frame.close();
+    selftest::SelfTestScene scene;
+    scene.window = window;
+    scene.canvas_rect = last_canvas_rect();
+    scene.session = docs.empty() ? nullptr : &active_doc();
+    scene.pixels_per_point = ctx.pixels_per_point();
+    const selftest::SelfTestStep step = selftest::run_pen_self_test(*pen_test, frame, scene);
+    if (step.prepare_brush) {
+      tool_state.tool = ToolKind::Brush;
+      // In memory only: the stroke must follow the samples exactly, and stay a stroke whose nodes
+      // carry the pressure's width factors (a stroke made as a fill keeps none to measure).
+      prefs.brush.smoothing = 0.0f;
+      prefs.brush.min_width = 0.0f;
+      prefs.brush_as_fill = false;
+    }
+    if (step.error_notice) notice(NoticeLevel::Error, *step.error_notice);
+    if (step.exit_status != 0) request_exit_status(step.exit_status);
+    if (step.finished) {
+      pen_test.reset();
+      exiting = true;
+      prepare_exit();
+      frame.close();
+    }
   }
   // 19. Title.
   set_title(frame);

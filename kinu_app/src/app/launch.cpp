@@ -1,5 +1,6 @@
 #include "app/launch.hpp"
 
+#include <atomic>
 #include <cstdlib>
 #include <system_error>
 
@@ -110,5 +111,12 @@ std::filesystem::path window_state_location(const std::optional<std::string>& co
   }
   return state_file;
 }
+
+namespace {
+std::atomic<int> exit_status{0};
+}  // namespace
+
+int requested_exit_status() { return exit_status.load(); }
+void request_exit_status(int status) { exit_status.store(status); }
 
 }  // namespace kinu::app

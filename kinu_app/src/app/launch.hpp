@@ -53,6 +53,11 @@ std::string usage_text();
 std::filesystem::path window_state_location(const std::optional<std::string>& config_dir,
                                             const std::filesystem::path& data_home);
 
+// The program's exit status once its window has closed: 0 unless a run asked for another (the
+// pen self test when its report could not be written).
+int requested_exit_status();
+void request_exit_status(int status);
+
 // The per-user data folder of this platform: XDG_DATA_HOME, else ~/.local/share.
 std::filesystem::path user_data_home();
 

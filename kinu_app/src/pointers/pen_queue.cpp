@@ -91,10 +91,13 @@ bool is_pen_pointer(std::uint32_t pointer_id) {
   return found;
 }
 
-std::optional<std::uint8_t> pen_button_pop() {
-  std::optional<std::uint8_t> byte;
+std::uint8_t pen_button_pop() {
+  std::uint8_t byte = pen_button::unavailable;
   pen_state_update([&](PenState& s) {
-    if (s.buttons.empty()) return;
+    if (s.buttons.empty()) {
+      byte = pen_button::none;
+      return;
+    }
     byte = s.buttons.front();
     s.buttons.pop_front();
   });
@@ -105,10 +108,12 @@ void pen_buttons_clear() {
   pen_state_update([](PenState& s) { s.buttons.clear(); });
 }
 
-bool pen_contact_state(std::uint32_t pointer_id) {
-  bool in_contact = false;
-  pen_state_update([&](PenState& s) { in_contact = s.contact && s.contact_pointer == pointer_id; });
-  return in_contact;
+std::uint8_t pen_contact_state(std::uint32_t pointer_id) {
+  std::uint8_t answer = pen_contact::unavailable;
+  pen_state_update([&](PenState& s) {
+    answer = s.contact && s.contact_pointer == pointer_id ? pen_contact::yes : pen_contact::no;
+  });
+  return answer;
 }
 
 void pen_state_reset() {

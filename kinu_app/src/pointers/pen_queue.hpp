@@ -32,9 +32,14 @@ struct RawPenSample {
 namespace pen_phase {
 inline constexpr std::uint8_t hover = 0, down = 1, move = 2, lift = 3, cancel = 4, down_no_contact = 5, up = 6;
 }
-// The button bytes the "pen_touches" plugin reads.
+// The button bytes the "pen_touches" plugin reads; pen_button_pop also answers `none` (nothing
+// queued) and `unavailable` (the pen state is broken), which the plugin takes as plain.
 namespace pen_button {
-inline constexpr std::uint8_t plain = 0, barrel = 1, no_touch = 2;
+inline constexpr std::uint8_t plain = 0, barrel = 1, no_touch = 2, unavailable = 254, none = 255;
+}
+// What pen_contact_state answers.
+namespace pen_contact {
+inline constexpr std::uint8_t no = 0, yes = 1, unavailable = 2;
 }
 
 inline constexpr std::size_t pen_queue_max = 200'000;
@@ -79,12 +84,14 @@ void pen_queue_push(const RawPenSample& sample);
 std::vector<RawPenSample> pen_queue_drain();
 PenStats pen_stats_snapshot();
 bool is_pen_pointer(std::uint32_t pointer_id);
-// The next button byte of a pen contact, none when there is none.
-std::optional<std::uint8_t> pen_button_pop();
+// The next button byte of a pen contact, removed from the queue; pen_button::none when the
+// queue is empty, pen_button::unavailable when the state is broken.
+std::uint8_t pen_button_pop();
 // Drops the button bytes no contact took in this frame.
 void pen_buttons_clear();
-// Whether this pointer is the one in contact.
-bool pen_contact_state(std::uint32_t pointer_id);
+// pen_contact::yes when this pointer is the one in contact, pen_contact::unavailable when the
+// state is broken.
+std::uint8_t pen_contact_state(std::uint32_t pointer_id);
 
 // For the pointer hook's own fields (device, counters, flags): runs `change` under the lock.
 template <class F>

@@ -58,7 +58,11 @@ ui::InputPlugin pen_touches_plugin() {
   return [contact_button](ui::Context&, ui::RawInput& input) {
     const PenTouchSource pen{
         [](std::uint64_t id) { return id <= UINT32_MAX && is_pen_pointer(static_cast<std::uint32_t>(id)); },
-        [] { return pen_button_pop(); }};
+        []() -> std::optional<std::uint8_t> {
+          const std::uint8_t code = pen_button_pop();
+          if (code == pen_button::none || code == pen_button::unavailable) return std::nullopt;
+          return code;
+        }};
     pen_touches_filter(input.events, *contact_button, pen);
     pen_buttons_clear();
   };

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "ui/areas.hpp"
+#include "ui/pointer_os.hpp"
 
 namespace kinu::ui {
 
@@ -190,7 +191,11 @@ std::expected<void, std::string> Shell::run(const WindowDesc& desc, const std::f
   ImGui_ImplOpenGL3_Init(glsl_version);
   ctx->textures().init();
 
+  // The pointer layer dispatches this window's pointer messages; injections wake the loop.
+  attach_pointer_window(window, waker);
+
   auto shutdown = [&] {
+    detach_pointer_window();
     ctx->textures().shutdown();
     ImGui_ImplOpenGL3_Shutdown();
     ImGui::DestroyContext();
@@ -242,6 +247,7 @@ std::expected<void, std::string> Shell::run(const WindowDesc& desc, const std::f
       } else if (event.type == wake->event_type) {
         // Only wakes the wait below; the frame follows.
       } else {
+        dispatch_window_event(event);
         translator.translate(event, points_per_unit, Vec2{static_cast<float>(w), static_cast<float>(h)}, fresh);
       }
     };
@@ -253,6 +259,8 @@ std::expected<void, std::string> Shell::run(const WindowDesc& desc, const std::f
       if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min<long long>(wait + 1, 0x7fffffff)))) handle(event);
     }
     while (SDL_PollEvent(&event)) handle(event);
+    // Pen frames that arrived meanwhile, as the window's pointer messages.
+    dispatch_pointer_frames(fresh, 1.0f / ppp);
 
     const auto frame_start = Clock::now();
     fresh.time = std::chrono::duration<double>(frame_start - start).count();
