@@ -13,6 +13,8 @@ packages=(
   libsdl2-dev libx11-dev libimgui-dev libfreetype-dev libgl-dev libgl1-mesa-dri
   # monitor names and EDID ids for --display, window titles read back in the program test
   libxrandr-dev x11-utils
+  # the shown cursor read back from the X server in the cursor tests
+  libxfixes-dev
   # rendering and geometry
   libcairo2-dev libpolyclipping-dev libfmt-dev
   # files and media

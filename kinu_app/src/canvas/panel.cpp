@@ -9,7 +9,9 @@
 
 #include "app/classic/chrome.hpp"
 #include "canvas/context_menu.hpp"
+#include "canvas/cursors.hpp"
 #include "canvas/layout.hpp"
+#include "canvas/overlays.hpp"
 #include "canvas/pen_input.hpp"
 #include "canvas/pointer.hpp"
 #include "canvas/stage_image.hpp"
@@ -231,7 +233,12 @@ void canvas_show(const FeatureContext& fc, CanvasState& state, ToolState& tools,
   CanvasScope scope{fc, tools, state, view, l.stage.min};
   tools.pen_claims_press = false;
   if (fc.prefs == nullptr || fc.prefs->use_wm_pointer) pen_input(scope, l.stage);
-  canvas_pointer_press(scope, read_pointer_frame(fc.ui, stage_widget, l.stage));
+  const PointerFrame pointer_frame = read_pointer_frame(fc.ui, stage_widget, l.stage);
+  canvas_pointer_press(scope, pointer_frame);
+  // The Classic workspace's own cursor for the tool, the gesture and what lies under the pointer.
+  if (const std::optional<CanvasCursorInput> cursor = canvas_cursor_input(scope, pointer_frame)) {
+    widgets::pointer_asked_set(fc.ui, pack_cursor(canvas_cursor_choice(*cursor)));
+  }
   // 12. The context click and the stage's context menu.
   canvas_context_click(fc, tools, view, l.stage, stage_widget);
   // 13. The stage picture, rendered again when its inputs changed, then painted.
@@ -241,6 +248,20 @@ void canvas_show(const FeatureContext& fc, CanvasState& state, ToolState& tools,
     stage_painter.image(*state.stage_texture, stage_image_rect(l.stage, *state.stage_texture, fc.ui.pixels_per_point()),
                         {{0, 0}, {1, 1}}, white);
   }
+  // The overlays of the tools and the selection.
+  static const Prefs default_prefs;
+  const OverlayInput overlay_input{session,
+                                   tools,
+                                   fc.prefs != nullptr ? *fc.prefs : default_prefs,
+                                   classic,
+                                   view,
+                                   l.stage,
+                                   fc.ui.pixels_per_point(),
+                                   state.stage_warnings,
+                                   state.kept_frame,
+                                   state.stored_pivot,
+                                   &state.selection_dots};
+  paint_overlays(stage_painter, canvas_overlays(overlay_input));
   // 14. Ruler guides.
   paint_guides(fc, tools, view, l.stage, stage_painter, switches.show_guides);
   // 16. Held-frame hint.
