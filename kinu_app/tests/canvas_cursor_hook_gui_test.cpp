@@ -16,6 +16,7 @@
 #include "canvas/cursors.hpp"
 #include "png_file.hpp"
 #include "ui/context.hpp"
+#include "ui/cursor_hook.hpp"
 #include "ui/shell.hpp"
 #include "widgets/ui_state.hpp"
 
@@ -101,19 +102,19 @@ void run_in_own_display(Seen& seen) {
       [&](ui::Context& ctx, void* w) {
         if (!wait_frames(frames_to_settle)) return false;
         seen.select = ui::window_system_cursor(w);
-        seen.after_select = ctx.cursors().handovers();
+        seen.after_select = ui::cursor_handovers();
         driver.asked = ToolCursor::of(CursorKind::Crosshair);
         return true;
       },
       [&](ui::Context& ctx, void* w) {
         if (!wait_frames(frames_to_settle)) return false;
         seen.crosshair = ui::window_system_cursor(w);
-        seen.after_crosshair = ctx.cursors().handovers();
+        seen.after_crosshair = ui::cursor_handovers();
         return true;
       },
       [&](ui::Context& ctx, void* w) {
         if (!wait_frames(frames_to_settle)) return false;
-        seen.kept_crosshair = ctx.cursors().handovers();
+        seen.kept_crosshair = ui::cursor_handovers();
         ui::move_system_pointer(w, -200, -100);
         return true;
       },
@@ -124,7 +125,7 @@ void run_in_own_display(Seen& seen) {
       },
       [&](ui::Context& ctx, void* w) {
         if (!wait_frames(frames_to_settle)) return false;
-        seen.while_out = ctx.cursors().handovers();
+        seen.while_out = ui::cursor_handovers();
         ui::move_system_pointer(w, 120, 90);
         return true;
       },
@@ -135,7 +136,7 @@ void run_in_own_display(Seen& seen) {
       },
       [&](ui::Context& ctx, void* w) {
         if (!wait_frames(frames_to_settle)) return false;
-        seen.after_return = ctx.cursors().handovers();
+        seen.after_return = ui::cursor_handovers();
         seen.back_in = ui::window_system_cursor(w);
         seen.made = driver.state.cursors_made;
         seen.finished = true;

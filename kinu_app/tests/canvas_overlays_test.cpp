@@ -10,6 +10,7 @@
 
 #include "canvas/overlays.hpp"
 #include "canvas/selection_overlay.hpp"
+#include "gestures/selection_pattern.hpp"
 #include "stage_fixture.hpp"
 
 namespace kinu::app::canvas {
@@ -451,6 +452,43 @@ TEST(SelectionOverlays, SubselectionShowsTheFirstSelectedPathsNodes) {
   EXPECT_EQ(std::get<overlay::Disc>(list[3]).centre, (ui::Vec2{34, 10}));
   EXPECT_EQ(std::get<overlay::Box>(list[4]).rect, (ui::ScreenRect{{26, 6}, {34, 14}}));
   EXPECT_EQ(std::get<overlay::Box>(list[4]).fill, blue);
+}
+
+TEST(SelectionPattern, StrokesFillsTinyShapesAndLimits) {
+  const auto line = [](std::vector<core::Pt> pts, bool fill, bool stroke) {
+    core::VectorPath p;
+    core::Contour c;
+    for (std::size_t i = 0; i < pts.size(); ++i) c.nodes.push_back(core::PathNode{static_cast<std::uint32_t>(i), pts[i], {}, {}, 1.0f});
+    c.closed = fill;
+    p.contours.push_back(c);
+    if (fill) p.fill = core::Paint{core::Paint::Solid{{1, 2, 3, 255}}};
+    if (stroke) p.stroke = core::StrokeStyle{core::Paint{core::Paint::Solid{{1, 2, 3, 255}}}, 2.0};
+    return p;
+  };
+  const core::Rect view{0, 0, 100, 100};
+  // A stroke from (0, 50) to (25, 50): a dot every 10 units of its length, from its start.
+  const core::VectorPath stroke = line({{0, 50}, {25, 50}}, false, true);
+  const core::VectorPath* one[] = {&stroke};
+  const auto along = selection_pattern_points(one, 10, view, false);
+  ASSERT_EQ(along.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_NEAR(along[i].x, 10.0 * i, 1e-9);
+    EXPECT_NEAR(along[i].y, 50, 1e-9);
+  }
+  // Only the part in the view widened by half the stroke width takes dots.
+  EXPECT_EQ(selection_pattern_points(one, 10, core::Rect{12, 0, 100, 100}, false).size(), 1u);
+  // A fill smaller than the step still gets one dot on its outline.
+  const core::VectorPath tiny = line({{41, 41}, {43, 41}, {43, 43}, {41, 43}}, true, false);
+  const core::VectorPath* small[] = {&tiny};
+  const auto dots = selection_pattern_points(small, 10, view, true);
+  ASSERT_EQ(dots.size(), 1u);
+  EXPECT_NEAR(dots[0].y, 41, 1e-9);
+  // No step, no dots; never more than the cap.
+  EXPECT_TRUE(selection_pattern_points(one, 0, view, false).empty());
+  EXPECT_TRUE(selection_pattern_points(one, NAN, view, false).empty());
+  const core::VectorPath huge = line({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}}, true, false);
+  const core::VectorPath* big[] = {&huge};
+  EXPECT_EQ(selection_pattern_points(big, 1, core::Rect{0, 0, 1000, 1000}, false).size(), selection_pattern_max);
 }
 
 }  // namespace

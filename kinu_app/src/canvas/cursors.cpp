@@ -13,6 +13,7 @@
 #include "gestures/selection_frame.hpp"
 #include "tools/canvas_geometry.hpp"
 #include "ui/context.hpp"
+#include "ui/cursor_hook.hpp"
 
 namespace kinu::app::canvas {
 namespace {
@@ -382,8 +383,8 @@ void tool_cursor_update(ui::Context& ctx, CursorUpdateState& st, bool classic, v
   // 2. Modern: hand "none" over once; the cache stays.
   if (!classic) {
     if (st.current_icon && window != nullptr) {
-      cursors.set_active(std::nullopt);
-      cursors.post_apply();
+      ui::set_active_cursor(std::nullopt);
+      ui::post_apply_cursor();
     }
     st.current_icon.reset();
     st.current_key.reset();
@@ -405,8 +406,8 @@ void tool_cursor_update(ui::Context& ctx, CursorUpdateState& st, bool classic, v
   const auto finish = [&](std::optional<ui::CustomCursor> icon, bool hand_over) {
     if (hand_over) {
       const bool changed = !same_icon(icon, st.current_icon);
-      cursors.set_active(icon);
-      if (changed || (pointer_in && !st.pointer_was_in)) cursors.post_apply();
+      ui::set_active_cursor(icon);
+      if (changed || (pointer_in && !st.pointer_was_in)) ui::post_apply_cursor();
     }
     st.current_key = kind;
     st.current_icon = std::move(icon);
@@ -421,7 +422,7 @@ void tool_cursor_update(ui::Context& ctx, CursorUpdateState& st, bool classic, v
   }
   // 8. The hook once; a failure is kept and never retried.
   if (!st.hook_installed && !st.hook_failed) {
-    if (cursors.install_hook(window)) {
+    if (ui::install_cursor_hook(window)) {
       st.hook_installed = true;
     } else {
       st.hook_failed = true;

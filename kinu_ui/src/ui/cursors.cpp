@@ -1,13 +1,11 @@
 #include "ui/cursors.hpp"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/Xfixes.h>
 #include <imgui.h>
 
-#include <algorithm>
 #include <vector>
+
+#include "ui/cursor_hook.hpp"
 
 namespace kinu::ui {
 namespace {
@@ -55,51 +53,7 @@ std::optional<CustomCursor> CustomCursor::from_rgba(std::uint32_t width, std::ui
   if (!cursor) return std::nullopt;
   CustomCursor result;
   result.cursor_ = std::shared_ptr<void>(cursor, [](void* c) { SDL_FreeCursor(static_cast<SDL_Cursor*>(c)); });
-  result.hot_x_ = std::min(hot_x, width - 1);
-  result.hot_y_ = std::min(hot_y, height - 1);
   return result;
-}
-
-std::optional<ShownCursor> window_system_cursor(void* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!window || !SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window), &info) || info.subsystem != SDL_SYSWM_X11) {
-    return std::nullopt;
-  }
-  Display* display = info.info.x11.display;
-  int event_base = 0;
-  int error_base = 0;
-  if (!XFixesQueryExtension(display, &event_base, &error_base)) return std::nullopt;
-  XSync(display, False);
-  XFixesCursorImage* image = XFixesGetCursorImage(display);
-  if (!image) return std::nullopt;
-  std::optional<ShownCursor> shown;
-  constexpr unsigned max_side = 4096;
-  if (image->width > 0 && image->height > 0 && image->width <= max_side && image->height <= max_side) {
-    ShownCursor c;
-    c.width = image->width;
-    c.height = image->height;
-    c.hot_x = image->xhot;
-    c.hot_y = image->yhot;
-    const std::size_t count = static_cast<std::size_t>(image->width) * image->height;
-    c.rgba.reserve(count * 4);
-    // Premultiplied ARGB, one per long; the colour channels go back to straight alpha.
-    for (std::size_t i = 0; i < count; ++i) {
-      const unsigned long argb = image->pixels[i];
-      const unsigned a = argb >> 24 & 0xff;
-      const auto straight = [a](unsigned v) -> std::uint8_t {
-        if (a == 0) return 0;
-        return static_cast<std::uint8_t>(std::min(255u, (v * 255 + a / 2) / a));
-      };
-      c.rgba.push_back(straight(argb >> 16 & 0xff));
-      c.rgba.push_back(straight(argb >> 8 & 0xff));
-      c.rgba.push_back(straight(argb & 0xff));
-      c.rgba.push_back(static_cast<std::uint8_t>(a));
-    }
-    shown = std::move(c);
-  }
-  XFree(image);
-  return shown;
 }
 
 Cursors::Cursors() = default;
@@ -125,56 +79,17 @@ CursorIcon Cursors::toolkit_choice() const {
   }
 }
 
-void move_system_pointer(void* window, int x, int y) {
-  if (window != nullptr) SDL_WarpMouseInWindow(static_cast<SDL_Window*>(window), x, y);
-}
-
-std::expected<void, std::string> Cursors::install_hook(void* window) {
-  if (window == nullptr || SDL_GetWindowID(static_cast<SDL_Window*>(window)) == 0) {
-    return std::unexpected(std::string("The cursor hook found no window: ") + SDL_GetError());
-  }
-  window_ = window;
-  return {};
-}
-
-bool Cursors::apply_hand_over() {
-  auto* window = static_cast<SDL_Window*>(window_);
-  if (window == nullptr) return false;
-  // A window that holds the pointer (a drag out of it) takes the cursor wherever the pointer is;
-  // otherwise the pointer must lie over the client area, so another window's cursor never changes.
-  const bool captured = (SDL_GetWindowFlags(window) & SDL_WINDOW_MOUSE_CAPTURE) != 0;
-  if (!captured) {
-    if (SDL_GetMouseFocus() != window) return false;
-    int gx = 0, gy = 0, wx = 0, wy = 0, ww = 0, wh = 0;
-    SDL_GetGlobalMouseState(&gx, &gy);
-    SDL_GetWindowPosition(window, &wx, &wy);
-    SDL_GetWindowSize(window, &ww, &wh);
-    const int x = gx - wx;
-    const int y = gy - wy;
-    if (!(x >= 0 && x < ww && y >= 0 && y < wh)) return false;
-  }
-  if (active_) {
-    if (hidden_) {
-      SDL_ShowCursor(SDL_ENABLE);
-      hidden_ = false;
-    }
-    SDL_SetCursor(static_cast<SDL_Cursor*>(active_->native()));
-    shown_ = active_->native();
-    shown_custom_ = active_;
-  } else {
-    // The toolkit's own cursor is set again below.
-    shown_ = nullptr;
-  }
-  return true;
-}
-
 void Cursors::apply() {
   ImGuiIO& io = ImGui::GetIO();
-  if (apply_posted_) {
-    apply_posted_ = false;
-    if (apply_hand_over()) ++handovers_;
+  const HookStep hook = cursor_hook_step();
+  if (hook.reached && hook.custom_shown) {
+    hidden_ = false;  // the hand-over showed the pointer
+    shown_ = active_cursor()->native();
+    shown_custom_ = active_cursor();
+  } else if (hook.reached) {
+    shown_ = nullptr;  // a hand-over of the toolkit's own cursor: the choice below is set again
   }
-  if (active_) {
+  if (hook.custom_shown) {
     // The window keeps the cursor handed over last; the toolkit changes nothing meanwhile.
     io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
     requested_.reset();
