@@ -30,7 +30,7 @@ constexpr int give_up_after_frames = 600;
 // What the window saw, for the checks after it closed.
 struct Seen {
   std::optional<ui::ShownCursor> select, crosshair, back_in;
-  std::uint64_t after_select = 0, after_crosshair = 0, kept_crosshair = 0, while_out = 0, after_return = 0;
+  std::uint64_t before = 0, after_select = 0, after_crosshair = 0, kept_crosshair = 0, while_out = 0, after_return = 0;
   bool pointer_left = false, pointer_returned = false, finished = false;
   std::uint64_t made = 0;
 };
@@ -96,6 +96,7 @@ void run_in_own_display(Seen& seen) {
       },
       [&](ui::Context& ctx, void*) {
         if (!ctx.pointer_pos()) return false;
+        seen.before = ui::cursor_handovers();
         driver.asked = ToolCursor::of(CursorKind::Select);
         return true;
       },
@@ -201,13 +202,13 @@ TEST(CursorHook, ACustomCursorIsReadBackAndHandedOverOnChangeAndReentry) {
   write_shot("cursor_crosshair.png", *seen.crosshair);
   // One hand-over for the first cursor, one for the change, none while it stays, none while the
   // pointer is away, one when it comes back.
-  EXPECT_EQ(seen.after_select, 1u);
-  EXPECT_EQ(seen.after_crosshair, 2u);
-  EXPECT_EQ(seen.kept_crosshair, 2u);
+  EXPECT_EQ(seen.after_select, seen.before + 1);
+  EXPECT_EQ(seen.after_crosshair, seen.before + 2);
+  EXPECT_EQ(seen.kept_crosshair, seen.before + 2);
   EXPECT_TRUE(seen.pointer_left);
-  EXPECT_EQ(seen.while_out, 2u);
+  EXPECT_EQ(seen.while_out, seen.before + 2);
   EXPECT_TRUE(seen.pointer_returned);
-  EXPECT_EQ(seen.after_return, 3u);
+  EXPECT_EQ(seen.after_return, seen.before + 3);
   // Each cursor was made once; coming back used the cached one.
   EXPECT_EQ(seen.made, 2u);
 }

@@ -259,8 +259,8 @@ void expect_handles(const OverlayList& list, std::size_t first, const std::array
     SCOPED_TRACE("handle " + std::to_string(i));
     const auto& fill = std::get<overlay::Box>(list.at(first + 2 * i));
     const auto& ring = std::get<overlay::Box>(list.at(first + 2 * i + 1));
-    EXPECT_EQ(fill.rect.min, at[i] - ui::Vec2{3.5f, 3.5f});
-    EXPECT_EQ(fill.rect.max, at[i] + ui::Vec2{3.5f, 3.5f});
+    EXPECT_EQ(fill.rect.min, (at[i] - ui::Vec2{3.5f, 3.5f}));
+    EXPECT_EQ(fill.rect.max, (at[i] + ui::Vec2{3.5f, 3.5f}));
     EXPECT_EQ(fill.fill, ui::Color::black);
     EXPECT_FLOAT_EQ(fill.outline_width, 0);
     EXPECT_EQ(ring.rect, fill.rect);
@@ -442,16 +442,18 @@ TEST(SelectionOverlays, SubselectionShowsTheFirstSelectedPathsNodes) {
   scene.session.node_selection = std::pair{core::ElementId{5}, std::uint32_t{1}};
   scene.tools.tool = ToolKind::Subselection;
   const OverlayList list = scene.overlays();
-  // Four nodes of the first path only, the selected one with its out-handle.
-  ASSERT_EQ(list.size(), 2u + 2 + 2 + 2 + 2);
+  // The selected fills' dots, then four nodes of the first path only, the selected one with its
+  // out-handle.
+  ASSERT_EQ(list.size(), 1u + 2 + 4 + 2 + 2);
+  EXPECT_TRUE(std::holds_alternative<overlay::Quads>(list[0]));
   const ui::Color blue = overlay_colour(0x2f8fffff);
-  EXPECT_EQ(std::get<overlay::Box>(list[0]).rect, (ui::ScreenRect{{7, 7}, {13, 13}}));
-  EXPECT_EQ(std::get<overlay::Box>(list[0]).fill, ui::Color::white);
-  EXPECT_FALSE(std::get<overlay::Box>(list[1]).outline_outside);
-  expect_segment(list, 2, {30, 10}, {34, 10}, 1, blue);
-  EXPECT_EQ(std::get<overlay::Disc>(list[3]).centre, (ui::Vec2{34, 10}));
-  EXPECT_EQ(std::get<overlay::Box>(list[4]).rect, (ui::ScreenRect{{26, 6}, {34, 14}}));
-  EXPECT_EQ(std::get<overlay::Box>(list[4]).fill, blue);
+  EXPECT_EQ(std::get<overlay::Box>(list[1]).rect, (ui::ScreenRect{{7, 7}, {13, 13}}));
+  EXPECT_EQ(std::get<overlay::Box>(list[1]).fill, ui::Color::white);
+  EXPECT_FALSE(std::get<overlay::Box>(list[2]).outline_outside);
+  expect_segment(list, 3, {30, 10}, {34, 10}, 1, blue);
+  EXPECT_EQ(std::get<overlay::Disc>(list[4]).centre, (ui::Vec2{34, 10}));
+  EXPECT_EQ(std::get<overlay::Box>(list[5]).rect, (ui::ScreenRect{{26, 6}, {34, 14}}));
+  EXPECT_EQ(std::get<overlay::Box>(list[5]).fill, blue);
 }
 
 TEST(SelectionPattern, StrokesFillsTinyShapesAndLimits) {

@@ -54,7 +54,7 @@ struct Box {
   ui::ScreenRect rect;
   ui::Color fill;
   float outline_width = 0;  // 0: no outline
-  ui::Color outline;
+  ui::Color outline{};
   bool outline_outside = false;
 };
 // A one-line text; with `backing` a rounded rectangle first, `pad` points around the laid-out text
