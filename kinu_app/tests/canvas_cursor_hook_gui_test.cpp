@@ -29,7 +29,7 @@ constexpr int give_up_after_frames = 600;
 
 // What the window saw, for the checks after it closed.
 struct Seen {
-  std::optional<ui::ShownCursor> select, crosshair, back_in;
+  std::optional<ui::CursorPixels> select, crosshair, back_in;
   std::uint64_t before = 0, after_select = 0, after_crosshair = 0, kept_crosshair = 0, while_out = 0, after_return = 0;
   bool pointer_left = false, pointer_returned = false, finished = false;
   std::uint64_t made = 0;
@@ -65,7 +65,7 @@ struct Driver : ui::AppInterface {
 };
 
 // The straight pixels of both images agree: alpha exactly, colour wherever the pixel is opaque.
-::testing::AssertionResult same_image(const ui::ShownCursor& shown, const CursorImage& made) {
+::testing::AssertionResult same_image(const ui::CursorPixels& shown, const CursorImage& made) {
   if (shown.width != made.width || shown.height != made.height) {
     return ::testing::AssertionFailure() << "size " << shown.width << "x" << shown.height << " vs " << made.width << "x"
                                          << made.height;
@@ -166,7 +166,7 @@ void run_in_own_display(Seen& seen) {
   ASSERT_TRUE(result.has_value()) << result.error();
 }
 
-void write_shot(const char* name, const ui::ShownCursor& c) {
+void write_shot(const char* name, const ui::CursorPixels& c) {
   const char* dir = std::getenv("KINU_CURSOR_SHOT_DIR");
   if (dir == nullptr) return;
   ui::WindowImage image{c.width, c.height, c.rgba};

@@ -14,6 +14,7 @@
 #include "archive/save.hpp"
 #include "prefs/store.hpp"
 #include "stage_fixture.hpp"
+#include "studio_prefs.hpp"
 #include "util/png.hpp"
 
 namespace kinu::app {
@@ -51,10 +52,8 @@ std::optional<Shot> run_studio(const std::filesystem::path& dir, WorkspaceKind w
   setenv("KINU_CONFIG_DIR", config.c_str(), 1);
   setenv("KINU_DATA_DIR", (dir / (name + "-data")).c_str(), 1);
   setenv("KINU_NO_AUDIO", "", 1);
-  Prefs prefs;
+  Prefs prefs = testing::modern_studio_prefs();
   prefs.workspace = workspace;
-  prefs.workspace_settled = true;
-  prefs.show_home = false;
   prefs.stage_view.classic.rulers = true;
   prefs.stage_view.modern.rulers = true;
   prefs.onion.enabled = true;

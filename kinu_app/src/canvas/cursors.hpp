@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tools/tool_kind.hpp"
+#include "ui/cursor_hook.hpp"
 #include "ui/cursors.hpp"
 #include "widgets/ui_state.hpp"
 
@@ -99,14 +100,7 @@ struct PointerFrame;
 // in Modern, while the pointer's place is unknown, or while idle off the canvas.
 std::optional<CanvasCursorInput> canvas_cursor_input(const CanvasScope& c, const PointerFrame& f);
 
-// A cursor image: straight RGBA, rows top to bottom, with its hot spot in pixels.
-struct CursorImage {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::uint32_t hot_x = 0;
-  std::uint32_t hot_y = 0;
-  std::vector<std::uint8_t> rgba;
-};
+using CursorImage = ui::CursorPixels;
 // The kind's image at the display scale (clamped to 0.5–8); none for Arrow and for an image that
 // would be empty or too large.
 std::optional<CursorImage> tool_cursor_pixmap(const ToolCursor& cursor, float scale);

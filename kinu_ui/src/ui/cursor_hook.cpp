@@ -2,12 +2,13 @@
 #include "ui/cursor_hook.hpp"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 
 #include <algorithm>
 #include <utility>
+
+#include "ui/x11_window.hpp"
 
 namespace kinu::ui {
 namespace {
@@ -74,23 +75,20 @@ HookStep cursor_hook_step() {
   return step;
 }
 
-std::optional<ShownCursor> window_system_cursor(void* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!window || !SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window), &info) || info.subsystem != SDL_SYSWM_X11) {
-    return std::nullopt;
-  }
-  Display* display = info.info.x11.display;
+std::optional<CursorPixels> window_system_cursor(void* window) {
+  const std::optional<X11Window> x11 = x11_window_of(window);
+  if (!x11) return std::nullopt;
+  Display* display = x11->display;
   int event_base = 0;
   int error_base = 0;
   if (!XFixesQueryExtension(display, &event_base, &error_base)) return std::nullopt;
   XSync(display, False);
   XFixesCursorImage* image = XFixesGetCursorImage(display);
   if (!image) return std::nullopt;
-  std::optional<ShownCursor> shown;
+  std::optional<CursorPixels> shown;
   constexpr unsigned max_side = 4096;
   if (image->width > 0 && image->height > 0 && image->width <= max_side && image->height <= max_side) {
-    ShownCursor c;
+    CursorPixels c;
     c.width = image->width;
     c.height = image->height;
     c.hot_x = image->xhot;

@@ -27,16 +27,17 @@ void post_apply_cursor();
 // How many posted hand-overs reached the window.
 std::uint64_t cursor_handovers();
 
-// The cursor image the window system shows now: straight RGBA, rows top to bottom, with its hot
-// spot; none when the window system is another or cannot tell (on X11 read through XFIXES).
-struct ShownCursor {
+// A cursor image: straight RGBA, rows top to bottom, with its hot spot in pixels.
+struct CursorPixels {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::uint32_t hot_x = 0;
   std::uint32_t hot_y = 0;
   std::vector<std::uint8_t> rgba;
 };
-std::optional<ShownCursor> window_system_cursor(void* window);
+// The cursor the window system shows now; none when the window system is another or cannot tell
+// (on X11 read through XFIXES).
+std::optional<CursorPixels> window_system_cursor(void* window);
 // Moves the system pointer to (x, y) points of the window's client area, outside it for
 // coordinates beyond its edges.
 void move_system_pointer(void* window, int x, int y);
