@@ -100,20 +100,20 @@ void run_in_own_display(Seen& seen) {
         driver.asked = ToolCursor::of(CursorKind::Select);
         return true;
       },
-      [&](ui::Context& ctx, void* w) {
+      [&](ui::Context&, void* w) {
         if (!wait_frames(frames_to_settle)) return false;
         seen.select = ui::window_system_cursor(w);
         seen.after_select = ui::cursor_handovers();
         driver.asked = ToolCursor::of(CursorKind::Crosshair);
         return true;
       },
-      [&](ui::Context& ctx, void* w) {
+      [&](ui::Context&, void* w) {
         if (!wait_frames(frames_to_settle)) return false;
         seen.crosshair = ui::window_system_cursor(w);
         seen.after_crosshair = ui::cursor_handovers();
         return true;
       },
-      [&](ui::Context& ctx, void* w) {
+      [&](ui::Context&, void* w) {
         if (!wait_frames(frames_to_settle)) return false;
         seen.kept_crosshair = ui::cursor_handovers();
         ui::move_system_pointer(w, -200, -100);
@@ -124,7 +124,7 @@ void run_in_own_display(Seen& seen) {
         seen.pointer_left = true;
         return true;
       },
-      [&](ui::Context& ctx, void* w) {
+      [&](ui::Context&, void* w) {
         if (!wait_frames(frames_to_settle)) return false;
         seen.while_out = ui::cursor_handovers();
         ui::move_system_pointer(w, 120, 90);
@@ -135,7 +135,7 @@ void run_in_own_display(Seen& seen) {
         seen.pointer_returned = true;
         return true;
       },
-      [&](ui::Context& ctx, void* w) {
+      [&](ui::Context&, void* w) {
         if (!wait_frames(frames_to_settle)) return false;
         seen.after_return = ui::cursor_handovers();
         seen.back_in = ui::window_system_cursor(w);
