@@ -15,6 +15,8 @@ packages=(
   libxrandr-dev x11-utils
   # tablet pressure and tilt (XInput2) for pen input
   libxi-dev
+  # the shown cursor read back from the X server in the cursor tests
+  libxfixes-dev
   # rendering and geometry
   libcairo2-dev libpolyclipping-dev libfmt-dev
   # files and media

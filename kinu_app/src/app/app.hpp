@@ -23,6 +23,7 @@
 #include "app/launch.hpp"
 #include "audio_cache.hpp"
 #include "audio_output.hpp"
+#include "canvas/cursors.hpp"
 #include "canvas/state.hpp"
 #include "command.hpp"
 #include "diag/events/frame.hpp"
@@ -168,6 +169,7 @@ class App final : public ui::AppInterface {
   FrameGeometry workspace_geometry;
   // View state of the features that draw documents, by session id.
   std::unordered_map<std::string, canvas::CanvasState> canvas_states;
+  canvas::CursorUpdateState cursor_state;
   std::unordered_map<std::string, timeline_ui::TimelineState> timeline_states;
   // The library's search text and selected item: one for the whole run, across documents.
   panels::LibraryState library;

@@ -240,6 +240,8 @@ void App::update_before_interface(ui::Context& ctx, ui::WindowFrame& frame) {
 
 void App::update_after_interface(ui::Context& ctx, ui::WindowFrame& frame) {
   text_focus_at_end = ctx.wants_keyboard_input();
+  // The frame's cursor requests, after everything that may ask for one was drawn.
+  canvas::tool_cursor_update(ctx, cursor_state, prefs.workspace == WorkspaceKind::Classic, window);
   // 21-22. Screenshot.
   screenshot_step(frame);
   if (screenshot_done->exchange(false)) {

@@ -9,7 +9,9 @@
 
 #include "app/classic/chrome.hpp"
 #include "canvas/context_menu.hpp"
+#include "canvas/cursors.hpp"
 #include "canvas/layout.hpp"
+#include "canvas/overlays.hpp"
 #include "canvas/pen_input.hpp"
 #include "canvas/pointer.hpp"
 #include "canvas/stage_image.hpp"
@@ -240,7 +242,15 @@ void canvas_show(const FeatureContext& fc, CanvasState& state, ToolState& tools,
   if (fc.prefs == nullptr || fc.prefs->use_wm_pointer) pen_input(scope, l.stage);
   // A drag out of a ruler pulls a new guide, which the pointer handler then moves and releases.
   if (ruler_pulled && !fc.popup_open) new_guide_press(scope, *ruler_pulled, fc.ui.pointer_pos());
-  canvas_pointer_press(scope, read_pointer_frame(fc.ui, stage_widget, l.stage));
+  const PointerFrame pointer_frame = read_pointer_frame(fc.ui, stage_widget, l.stage);
+  canvas_pointer_press(scope, pointer_frame);
+  // The Classic workspace's own cursor for the tool, the gesture and what lies under the pointer.
+  bool cursor_shows_ring = false;
+  if (const std::optional<CanvasCursorInput> cursor = canvas_cursor_input(scope, pointer_frame)) {
+    const ToolCursor choice = canvas_cursor_choice(*cursor);
+    cursor_shows_ring = choice.kind == CursorKind::Ring;
+    widgets::pointer_asked_set(fc.ui, pack_cursor(choice));
+  }
   // 12. The context click and the stage's context menu.
   canvas_context_click(fc, tools, view, l.stage, stage_widget);
   // 13. The stage picture, rendered again when its inputs changed, then painted.
@@ -250,11 +260,25 @@ void canvas_show(const FeatureContext& fc, CanvasState& state, ToolState& tools,
     stage_painter.image(*state.stage_texture, stage_image_rect(l.stage, *state.stage_texture, fc.ui.pixels_per_point()),
                         {{0, 0}, {1, 1}}, white);
   }
-  // The previews of the gesture in progress.
-  if (fc.prefs != nullptr) {
-    paint_tool_previews(stage_painter, PreviewInputs{session, tools, *fc.prefs, view, l.stage, stage_widget.hovered,
-                                                     fc.ui.pointer_pos(), fc.ui.input().modifiers, false});
-  }
+  // The overlays of the tools and the selection, with the previews of the gesture in progress
+  // between them.
+  static const Prefs default_prefs;
+  const Prefs& prefs = fc.prefs != nullptr ? *fc.prefs : default_prefs;
+  const OverlayInput overlay_input{session,
+                                   tools,
+                                   prefs,
+                                   classic,
+                                   view,
+                                   l.stage,
+                                   fc.ui.pixels_per_point(),
+                                   state.stage_warnings,
+                                   state.kept_frame,
+                                   state.stored_pivot,
+                                   &state.selection_dots};
+  paint_overlays(stage_painter, canvas_overlays(overlay_input));
+  paint_tool_previews(stage_painter, PreviewInputs{session, tools, prefs, view, l.stage, stage_widget.hovered,
+                                                   fc.ui.pointer_pos(), fc.ui.input().modifiers, cursor_shows_ring});
+  paint_overlays(stage_painter, canvas_overlays_over_previews(overlay_input));
   // 14. Ruler guides.
   paint_guides(fc, tools, view, l.stage, stage_painter, switches.show_guides);
   // 16. Held-frame hint.

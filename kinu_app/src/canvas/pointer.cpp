@@ -793,8 +793,8 @@ bool double_click(CanvasScope& c, ToolKind tool, core::Pt at) {
   return true;
 }
 
-// Step 8 of the press: an unlocked, shown guide within 4 screen points of the point on the main
-// timeline, unless an element (or, with Free Transform, a handle) lies under the point.
+}  // namespace
+
 std::optional<core::Guide> guide_at_pointer(const CanvasScope& c, ToolKind tool, core::Pt at) {
   const StageView& v = stage_view_of(c.fc);
   const DocSession& s = c.session();
@@ -823,6 +823,8 @@ std::optional<core::Guide> guide_at_pointer(const CanvasScope& c, ToolKind tool,
   }
   return found;
 }
+
+namespace {
 
 bool guide_press(CanvasScope& c, ToolKind tool, core::Pt at) {
   if (!gesture_idle(c.tools.gesture)) return false;

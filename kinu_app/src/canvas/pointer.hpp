@@ -113,6 +113,10 @@ bool pen_started(const Gesture& g);
 // Whether less than 400 ms have passed since the instant.
 bool within_pen_lockout(const std::optional<MonotonicInstant>& instant, MonotonicInstant now);
 
+// Step 8 of the press: an unlocked, shown guide within 4 screen points of the point on the main
+// timeline, unless an element (or, with Free Transform, a handle) lies under the point.
+std::optional<core::Guide> guide_at_pointer(const CanvasScope& c, ToolKind tool, core::Pt at);
+
 // The matrix of the running move or transform; none for another gesture or a degenerate drag.
 std::optional<core::Affine> gesture_live_matrix(const ToolState& tools, const Prefs& prefs);
 // The selection frame to draw: during a transform the press's frame moved by the live matrix.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "canvas/selection_dots.hpp"
 #include "doc/session.hpp"
 #include "gestures/selection_frame.hpp"
 #include "model.hpp"
@@ -42,6 +43,8 @@ struct CanvasState {
   // The frame the last committed transform left, and the transformation point a pivot drag stored.
   std::optional<KeptFrame> kept_frame;
   std::optional<StoredPivot> stored_pivot;
+  // The selection's dot pattern last drawn.
+  std::optional<SelectionDots> selection_dots;
 };
 
 }  // namespace kinu::app::canvas

@@ -48,19 +48,6 @@ std::optional<core::Pt> edge_crossing(core::Pt p0, core::Pt p1, const core::Rect
   return core::Pt{p0.x + dx * t, p0.y + dy * t};
 }
 
-// The eight handles of a box: place as fractions (u, v) of its size, drag direction (dx, dy).
-struct HandleRow {
-  double u, v, dx, dy;
-};
-constexpr std::array<HandleRow, 8> box_handles{{{0, 0, -1, -1},
-                                               {1, 0, 1, -1},
-                                               {1, 1, 1, 1},
-                                               {0, 1, -1, 1},
-                                               {0.5, 0, 0, -1},
-                                               {1, 0.5, 1, 0},
-                                               {0.5, 1, 0, 1},
-                                               {0, 0.5, -1, 0}}};
-
 float screen_distance(ui::Vec2 a, ui::Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 }  // namespace

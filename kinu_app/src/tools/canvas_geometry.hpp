@@ -25,6 +25,20 @@ inline constexpr float path_node_reach_pt = 6.0f;
 // Points of the motion-path preview: fractions 0, 1/96, …, 1.
 inline constexpr std::size_t motion_path_preview_points = 97;
 
+// The eight handles of a box in order top-left, top-right, bottom-right, bottom-left, top, right,
+// bottom, left: place as fractions (u, v) of its size, drag direction (dx, dy).
+struct HandleRow {
+  double u, v, dx, dy;
+};
+inline constexpr std::array<HandleRow, 8> box_handles{{{0, 0, -1, -1},
+                                                      {1, 0, 1, -1},
+                                                      {1, 1, 1, 1},
+                                                      {0, 1, -1, 1},
+                                                      {0.5, 0, 0, -1},
+                                                      {1, 0.5, 1, 0},
+                                                      {0.5, 1, 0, 1},
+                                                      {0, 0.5, -1, 0}}};
+
 // Each screen point mapped to the stage through the view, then through `m`.
 std::array<core::Pt, 4> screen_quad_to_local(const std::array<ui::Vec2, 4>& quad, const DocView& view,
                                              ui::Vec2 origin, const core::Affine& m);

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "ui/cursor_hook.hpp"
+
 namespace kinu::ui {
 namespace {
 
@@ -79,6 +81,20 @@ CursorIcon Cursors::toolkit_choice() const {
 
 void Cursors::apply() {
   ImGuiIO& io = ImGui::GetIO();
+  const HookStep hook = cursor_hook_step();
+  if (hook.reached && hook.custom_shown) {
+    hidden_ = false;  // the hand-over showed the pointer
+    shown_ = active_cursor()->native();
+    shown_custom_ = active_cursor();
+  } else if (hook.reached) {
+    shown_ = nullptr;  // a hand-over of the toolkit's own cursor: the choice below is set again
+  }
+  if (hook.custom_shown) {
+    // The window keeps the cursor handed over last; the toolkit changes nothing meanwhile.
+    io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+    requested_.reset();
+    return;
+  }
   if (custom_) {
     io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
   } else {

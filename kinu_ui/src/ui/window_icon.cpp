@@ -1,4 +1,5 @@
-// Reading a window's icon back from the window system, for checking what the window shows.
+// Reading a window's icon back from the window system, for checking what the window shows, and
+// the X11 window behind an SDL window.
 #include "ui/shell.hpp"
 
 #include <SDL.h>
@@ -6,15 +7,23 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "ui/x11_window.hpp"
+
 namespace kinu::ui {
 
-std::optional<IconImage> window_system_icon(void* window) {
+std::optional<X11Window> x11_window_of(void* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!window || !SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window), &info) || info.subsystem != SDL_SYSWM_X11) {
     return std::nullopt;
   }
-  Display* display = info.info.x11.display;
+  return X11Window{info.info.x11.display, info.info.x11.window};
+}
+
+std::optional<IconImage> window_system_icon(void* window) {
+  const std::optional<X11Window> x11 = x11_window_of(window);
+  if (!x11) return std::nullopt;
+  Display* display = x11->display;
   const Atom icon_atom = XInternAtom(display, "_NET_WM_ICON", True);
   if (icon_atom == None) return std::nullopt;
   Atom type = None;
@@ -23,7 +32,7 @@ std::optional<IconImage> window_system_icon(void* window) {
   unsigned long remaining = 0;
   unsigned char* data = nullptr;
   // The whole property: its length is given in 32-bit units.
-  const int status = XGetWindowProperty(display, info.info.x11.window, icon_atom, 0, 1L << 24, False, XA_CARDINAL,
+  const int status = XGetWindowProperty(display, x11->window, icon_atom, 0, 1L << 24, False, XA_CARDINAL,
                                         &type, &format, &count, &remaining, &data);
   std::optional<IconImage> icon;
   // 32-bit items arrive as longs: width, height, then one ARGB pixel each.
