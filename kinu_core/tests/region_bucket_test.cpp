@@ -654,5 +654,55 @@ TEST(RandomGrids, LinesInFrontFollowTheDistanceRule) {
   }
 }
 
+TEST(RandomGrids, GrowBackFollowsTheChamferRule) {
+  std::mt19937 rng(5);
+  for (int trial = 0; trial < 60; ++trial) {
+    SCOPED_TRACE(trial);
+    const std::size_t width = 8 + rng() % 40;
+    const std::size_t height = 8 + rng() % 30;
+    const TextGrid t = random_walls(rng, width, height, static_cast<unsigned>(rng() % 15));
+    std::size_t seed = rng() % (width * height);
+    for (std::size_t k = 0; k < width * height && t.labels[seed] != 0; ++k) seed = (seed + 1) % (width * height);
+    const std::vector<float> d = squared_distance_field(walls_of(t), width, height);
+    std::vector<std::uint8_t> region = flood_from_cell(width, height, seed, t.labels, 1.5, d).mask;
+    const double radius = static_cast<double>(rng() % 60) / 10.0;
+
+    // Shortest 10/14 paths from every region cell through free cells, by plain relaxation.
+    const auto limit = static_cast<std::uint32_t>(std::ceil(radius * 10));
+    constexpr std::uint32_t far = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> cost(width * height, far);
+    for (std::size_t i = 0; i < cost.size(); ++i) {
+      if (region[i]) cost[i] = 0;
+    }
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (std::size_t i = 0; i < cost.size(); ++i) {
+        if (cost[i] == far) continue;
+        for (int dr = -1; dr <= 1; ++dr) {
+          for (int dc = -1; dc <= 1; ++dc) {
+            const auto c = static_cast<std::ptrdiff_t>(i % width) + dc;
+            const auto r = static_cast<std::ptrdiff_t>(i / width) + dr;
+            if ((dc == 0 && dr == 0) || c < 0 || r < 0 || c >= static_cast<std::ptrdiff_t>(width) ||
+                r >= static_cast<std::ptrdiff_t>(height)) {
+              continue;
+            }
+            const auto n = static_cast<std::size_t>(r) * width + static_cast<std::size_t>(c);
+            const std::uint32_t next = cost[i] + (dc != 0 && dr != 0 ? 14 : 10);
+            if (t.labels[n] != 0 || next > limit || next >= cost[n]) continue;
+            cost[n] = next;
+            changed = true;
+          }
+        }
+      }
+    }
+    std::vector<std::uint8_t> expected(width * height, 0);
+    for (std::size_t i = 0; i < cost.size(); ++i) expected[i] = cost[i] != far ? 1 : 0;
+    if (limit < 10) expected = region;  // not even one step fits
+
+    grow_region(width, height, region, t.labels, radius);
+    ASSERT_EQ(rows_of(region, width), rows_of(expected, width));
+  }
+}
+
 }  // namespace
 }  // namespace kinu::core
