@@ -1,6 +1,5 @@
 // Paint bucket speed on a full stage: a click must fill at once, so the goal is under 40 ms for a
-// 1920 × 1080 stage holding 500 pressure strokes. The `Before` cases run the grid as it was
-// before run-based floods, in the same process, for the ratio.
+// 1920 × 1080 stage holding 500 pressure strokes.
 #include "brush.hpp"
 #include "command.hpp"
 #include "region.hpp"
@@ -10,12 +9,6 @@
 #include <cmath>
 #include <memory>
 #include <vector>
-
-namespace kinu::core {
-std::expected<BucketOutcome, BucketError> before_fill_bucket(const Document& doc, TimelineRef tl, LayerId layer,
-                                                             std::uint32_t frame, Pt at, double gap, SampleScope scope,
-                                                             const Paint& paint);
-}  // namespace kinu::core
 
 namespace {
 
@@ -97,14 +90,10 @@ Document stage_document(Walls walls) {
 
 const Paint fill_paint{Paint::Solid{{255, 200, 0, 255}}};
 
-using BucketCall = std::expected<BucketOutcome, BucketError> (*)(const Document&, TimelineRef, LayerId, std::uint32_t,
-                                                                 Pt, double, SampleScope, const Paint&);
-
-void run_bucket(benchmark::State& state, const Document& doc, Pt at, BucketCall call = &fill_bucket,
-                double gap = 0.0) {
+void run_bucket(benchmark::State& state, const Document& doc, Pt at, double gap = 0.0) {
   const LayerId layer = doc.root.layers.front()->id;
   for (auto _ : state) {
-    auto result = call(doc, TimelineRef::root(), layer, 0, at, gap, SampleScope::Layer, fill_paint);
+    auto result = fill_bucket(doc, TimelineRef::root(), layer, 0, at, gap, SampleScope::Layer, fill_paint);
     if (!result || !std::holds_alternative<BucketFill>(*result)) {
       state.SkipWithError(result ? "recoloured instead of filling" : result.error().text.c_str());
       break;
@@ -120,12 +109,6 @@ void BM_BucketWholeStage500Strokes(benchmark::State& state) {
 }
 BENCHMARK(BM_BucketWholeStage500Strokes)->Unit(benchmark::kMillisecond);
 
-void BM_BucketWholeStage500StrokesBefore(benchmark::State& state) {
-  static const Document doc = stage_document(Walls::Frame);
-  run_bucket(state, doc, {7, 7}, &before_fill_bucket);
-}
-BENCHMARK(BM_BucketWholeStage500StrokesBefore)->Unit(benchmark::kMillisecond);
-
 // One cell of a stage-wide grid of lines.
 void BM_BucketGridCell500Strokes(benchmark::State& state) {
   static const Document doc = stage_document(Walls::Grid);
@@ -133,25 +116,13 @@ void BM_BucketGridCell500Strokes(benchmark::State& state) {
 }
 BENCHMARK(BM_BucketGridCell500Strokes)->Unit(benchmark::kMillisecond);
 
-void BM_BucketGridCell500StrokesBefore(benchmark::State& state) {
-  static const Document doc = stage_document(Walls::Grid);
-  run_bucket(state, doc, {stage_w / 2, stage_h / 2}, &before_fill_bucket);
-}
-BENCHMARK(BM_BucketGridCell500StrokesBefore)->Unit(benchmark::kMillisecond);
-
 // The whole stage through an opening that a gap of 5 closes: the trial flood leaks, then the
 // distance field, the flood with the gap radius, the grow-back and the pockets.
 void BM_BucketOpenStageGap500Strokes(benchmark::State& state) {
   static const Document doc = stage_document(Walls::OpenFrame);
-  run_bucket(state, doc, {7, 7}, &fill_bucket, 5.0);
+  run_bucket(state, doc, {7, 7}, 5.0);
 }
 BENCHMARK(BM_BucketOpenStageGap500Strokes)->Unit(benchmark::kMillisecond);
-
-void BM_BucketOpenStageGap500StrokesBefore(benchmark::State& state) {
-  static const Document doc = stage_document(Walls::OpenFrame);
-  run_bucket(state, doc, {7, 7}, &before_fill_bucket, 5.0);
-}
-BENCHMARK(BM_BucketOpenStageGap500StrokesBefore)->Unit(benchmark::kMillisecond);
 
 // The same through the command, as the bucket tool applies it to a copy of the document.
 void BM_FillRegionCommand500Strokes(benchmark::State& state) {
