@@ -1,4 +1,4 @@
-// Paint bucket speed on a full stage: a click must fill at once, so the goal is under 50 ms for a
+// Paint bucket speed on a full stage: a click must fill at once, so the goal is under 40 ms for a
 // 1920 × 1080 stage holding 500 pressure strokes.
 #include "brush.hpp"
 #include "command.hpp"
@@ -43,9 +43,13 @@ SharedElement stroke(std::uint64_t id, Pt a, Pt b, double size, int samples) {
   return std::make_shared<Element>(Element{*brush_stroke_path(ElementId{id}, s, brush(size))});
 }
 
-// A stage-wide grid of long lines, so every cell is closed, with short scribbles strewn over it
-// up to 500 strokes in all; the lines run past the stage's edges so the grid's cells close.
-Document stage_document(bool with_grid) {
+enum class Walls { Frame, OpenFrame, Grid };
+
+// A frame around the stage (with an opening of 6 units in its top side for OpenFrame), or a
+// stage-wide grid of long lines, so every cell is closed, with short scribbles strewn over it up
+// to 500 strokes in all; the lines run past the stage's edges so the grid's cells close.
+Document stage_document(Walls walls) {
+  const bool with_grid = walls == Walls::Grid;
   Document doc = Document::create("Bench", static_cast<std::uint32_t>(stage_w), static_cast<std::uint32_t>(stage_h),
                                   24, 1);
   ElementList elements;
@@ -60,8 +64,13 @@ Document stage_document(bool with_grid) {
       elements.push_back(stroke(id++, {-20, y}, {stage_w + 20, y}, 4.0, 200));
     }
   } else {
-    // A frame around the whole stage.
-    elements.push_back(stroke(id++, {-10, -10}, {stage_w + 10, -10}, 6.0, 200));
+    if (walls == Walls::OpenFrame) {
+      // The round caps of width 6 leave 6 of the 12 units between the two halves open.
+      elements.push_back(stroke(id++, {-10, -10}, {stage_w / 2 - 6, -10}, 6.0, 100));
+      elements.push_back(stroke(id++, {stage_w / 2 + 6, -10}, {stage_w + 10, -10}, 6.0, 100));
+    } else {
+      elements.push_back(stroke(id++, {-10, -10}, {stage_w + 10, -10}, 6.0, 200));
+    }
     elements.push_back(stroke(id++, {stage_w + 10, -10}, {stage_w + 10, stage_h + 10}, 6.0, 200));
     elements.push_back(stroke(id++, {stage_w + 10, stage_h + 10}, {-10, stage_h + 10}, 6.0, 200));
     elements.push_back(stroke(id++, {-10, stage_h + 10}, {-10, -10}, 6.0, 200));
@@ -81,10 +90,10 @@ Document stage_document(bool with_grid) {
 
 const Paint fill_paint{Paint::Solid{{255, 200, 0, 255}}};
 
-void run_bucket(benchmark::State& state, const Document& doc, Pt at) {
+void run_bucket(benchmark::State& state, const Document& doc, Pt at, double gap = 0.0) {
   const LayerId layer = doc.root.layers.front()->id;
   for (auto _ : state) {
-    auto result = fill_bucket(doc, TimelineRef::root(), layer, 0, at, 0.0, SampleScope::Layer, fill_paint);
+    auto result = fill_bucket(doc, TimelineRef::root(), layer, 0, at, gap, SampleScope::Layer, fill_paint);
     if (!result || !std::holds_alternative<BucketFill>(*result)) {
       state.SkipWithError(result ? "recoloured instead of filling" : result.error().text.c_str());
       break;
@@ -95,21 +104,29 @@ void run_bucket(benchmark::State& state, const Document& doc, Pt at) {
 
 // The whole stage inside one frame, the scribbles lying in the area.
 void BM_BucketWholeStage500Strokes(benchmark::State& state) {
-  static const Document doc = stage_document(false);
+  static const Document doc = stage_document(Walls::Frame);
   run_bucket(state, doc, {7, 7});
 }
 BENCHMARK(BM_BucketWholeStage500Strokes)->Unit(benchmark::kMillisecond);
 
 // One cell of a stage-wide grid of lines.
 void BM_BucketGridCell500Strokes(benchmark::State& state) {
-  static const Document doc = stage_document(true);
+  static const Document doc = stage_document(Walls::Grid);
   run_bucket(state, doc, {stage_w / 2, stage_h / 2});
 }
 BENCHMARK(BM_BucketGridCell500Strokes)->Unit(benchmark::kMillisecond);
 
+// The whole stage through an opening that a gap of 5 closes: the trial flood leaks, then the
+// distance field, the flood with the gap radius, the grow-back and the pockets.
+void BM_BucketOpenStageGap500Strokes(benchmark::State& state) {
+  static const Document doc = stage_document(Walls::OpenFrame);
+  run_bucket(state, doc, {7, 7}, 5.0);
+}
+BENCHMARK(BM_BucketOpenStageGap500Strokes)->Unit(benchmark::kMillisecond);
+
 // The same through the command, as the bucket tool applies it to a copy of the document.
 void BM_FillRegionCommand500Strokes(benchmark::State& state) {
-  static const Document doc = stage_document(false);
+  static const Document doc = stage_document(Walls::Frame);
   const Command command =
       Command::FillRegion{{}, doc.root.layers.front()->id, 0, {7, 7}, fill_paint, 0.0, SampleScope::Layer};
   for (auto _ : state) {

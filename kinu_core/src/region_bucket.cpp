@@ -1,9 +1,10 @@
 // The paint bucket's cell grid: distance fields, cell counts, the sealing of gap pockets and the
 // filling of enclosed holes, the flood, grow-back and gap search, and the region solver that lays
-// the grid over the lines around a click.
+// the grid over the lines around a click. Floods, holes and pockets work on runs of cells.
 //
 // Sections:
 //   cell windows
+//   cell runs
 //   distance fields
 //   grid operations
 //   flood and grow-back
@@ -15,6 +16,7 @@
 #include <cassert>
 #include <cmath>
 #include <compare>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -40,29 +42,6 @@ struct Window {
   bool holds(std::size_t c, std::size_t r) const { return c >= c0 && c < c1 && r >= r0 && r < r1; }
 };
 
-// The box of the set cells; none when no cell is set.
-std::optional<Window> set_cells_box(std::span<const std::uint8_t> mask, std::size_t width, std::size_t height) {
-  std::optional<Window> box;
-  for (std::size_t r = 0; r < height; ++r) {
-    const std::uint8_t* row = mask.data() + r * width;
-    const std::uint8_t* first = std::find_if(row, row + width, [](std::uint8_t v) { return v != 0; });
-    if (first == row + width) continue;
-    const std::uint8_t* last = std::find_if(std::make_reverse_iterator(row + width), std::make_reverse_iterator(first),
-                                            [](std::uint8_t v) { return v != 0; })
-                                   .base();
-    const auto c0 = static_cast<std::size_t>(first - row);
-    const auto c1 = static_cast<std::size_t>(last - row);
-    if (!box) {
-      box = Window{c0, r, c1, r + 1};
-      continue;
-    }
-    box->c0 = std::min(box->c0, c0);
-    box->c1 = std::max(box->c1, c1);
-    box->r1 = r + 1;
-  }
-  return box;
-}
-
 Window grown(const Window& w, std::size_t margin, std::size_t width, std::size_t height) {
   return {w.c0 > margin ? w.c0 - margin : 0, w.r0 > margin ? w.r0 - margin : 0, std::min(w.c1 + margin, width),
           std::min(w.r1 + margin, height)};
@@ -72,6 +51,390 @@ Window grown(const Window& w, std::size_t margin, std::size_t width, std::size_t
 std::size_t cells_reach(double cells) { return saturate_count(std::ceil(cells)); }
 
 constexpr float no_source = 1e20f;  // squared distance of a cell with no source in its line
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Cell runs
+//
+// A stage-wide area is a few long runs of equal cells per row. Floods, holes and pockets are
+// worked out on the runs of each row (4-connected: two runs of neighbouring rows meet when their
+// column ranges overlap), and only the cells near lines are looked at one by one.
+
+namespace {
+
+// Maximal runs of cells, row by row: those of row r are runs[first[r]] … runs[first[r + 1] − 1],
+// left to right, neither overlapping nor touching.
+struct RowRuns {
+  std::vector<std::size_t> first{0};
+  std::vector<ColumnSpan> runs;
+
+  std::size_t rows() const { return first.size() - 1; }
+  std::span<const ColumnSpan> row(std::size_t r) const {
+    return std::span<const ColumnSpan>(runs).subspan(first[r], first[r + 1] - first[r]);
+  }
+  bool empty() const { return runs.empty(); }
+  // Appends to the current row; spans come left to right, and one that meets the last is joined.
+  void add(std::size_t left, std::size_t right) {
+    if (left >= right) return;
+    if (runs.size() > first.back() && runs.back().right >= left) {
+      runs.back().right = std::max(runs.back().right, right);
+      return;
+    }
+    runs.push_back({left, right});
+  }
+  void end_row() { first.push_back(runs.size()); }
+};
+
+// A run [c0, c1) of cells of one row.
+struct CellRun {
+  std::size_t row, c0, c1;
+};
+
+// The union of the spans as runs of `height` rows.
+RowRuns runs_of_spans(std::vector<CellRun>& spans, std::size_t height) {
+  std::sort(spans.begin(), spans.end(), [](const CellRun& a, const CellRun& b) {
+    return a.row != b.row ? a.row < b.row : a.c0 < b.c0;
+  });
+  RowRuns out;
+  std::size_t at = 0;
+  for (std::size_t r = 0; r < height; ++r) {
+    for (; at < spans.size() && spans[at].row == r; ++at) out.add(spans[at].c0, spans[at].c1);
+    out.end_row();
+  }
+  return out;
+}
+
+// The first column at or after c whose byte is set (`set`) or clear, or `end`: through the long
+// uniform stretches eight bytes at a time, or by the library's byte search.
+std::size_t next_byte(const std::uint8_t* row, std::size_t c, std::size_t end, bool set) {
+  if (!set) {
+    const void* zero = c < end ? std::memchr(row + c, 0, end - c) : nullptr;
+    return zero ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - row) : end;
+  }
+  for (; c + 8 <= end; c += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, row + c, 8);
+    if (w != 0) break;  // the bytes one by one find it within these eight
+  }
+  for (; c < end; ++c) {
+    if (row[c] != 0) return c;
+  }
+  return end;
+}
+
+// The runs of set bytes of the mask.
+RowRuns mask_runs(std::span<const std::uint8_t> mask, std::size_t width, std::size_t height) {
+  RowRuns out;
+  for (std::size_t r = 0; r < height; ++r) {
+    const std::uint8_t* row = mask.data() + r * width;
+    for (std::size_t c = next_byte(row, 0, width, true); c < width;) {
+      const std::size_t end = next_byte(row, c, width, false);
+      out.runs.push_back({c, end});
+      c = next_byte(row, end, width, true);
+    }
+    out.end_row();
+  }
+  return out;
+}
+
+// The runs of labelled cells.
+RowRuns label_runs(std::span<const std::uint32_t> labels, std::size_t width, std::size_t height) {
+  RowRuns out;
+  for (std::size_t r = 0; r < height; ++r) {
+    const std::uint32_t* row = labels.data() + r * width;
+    for (std::size_t c = 0; c < width;) {
+      while (c < width && row[c] == 0) ++c;
+      const std::size_t start = c;
+      while (c < width && row[c] != 0) ++c;
+      out.add(start, c);
+    }
+    out.end_row();
+  }
+  return out;
+}
+
+// The cells of columns [c0, c1) of rows [r0, r1) outside the runs (all other rows empty).
+RowRuns complement(const RowRuns& set, const Window& win) {
+  RowRuns out;
+  for (std::size_t r = 0; r < set.rows(); ++r) {
+    if (r >= win.r0 && r < win.r1) {
+      std::size_t at = win.c0;
+      for (const ColumnSpan& s : set.row(r)) {
+        if (s.right <= at) continue;
+        if (s.left >= win.c1) break;
+        out.add(at, std::min(s.left, win.c1));
+        at = std::max(at, s.right);
+      }
+      if (at < win.c1) out.add(at, win.c1);
+    }
+    out.end_row();
+  }
+  return out;
+}
+
+// The cells of a that are not in b.
+RowRuns difference(const RowRuns& a, const RowRuns& b) {
+  RowRuns out;
+  for (std::size_t r = 0; r < a.rows(); ++r) {
+    const std::span<const ColumnSpan> cut = b.row(r);
+    std::size_t j = 0;
+    for (const ColumnSpan& s : a.row(r)) {
+      std::size_t at = s.left;
+      while (j < cut.size() && cut[j].right <= at) ++j;
+      for (std::size_t k = j; k < cut.size() && cut[k].left < s.right; ++k) {
+        out.add(at, std::max(at, cut[k].left));
+        at = std::max(at, cut[k].right);
+      }
+      out.add(at, s.right);
+    }
+    out.end_row();
+  }
+  return out;
+}
+
+// The cells of a or b.
+RowRuns run_union(const RowRuns& a, const RowRuns& b) {
+  RowRuns out;
+  for (std::size_t r = 0; r < a.rows(); ++r) {
+    const std::span<const ColumnSpan> x = a.row(r);
+    const std::span<const ColumnSpan> y = b.row(r);
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < x.size() || j < y.size()) {
+      const bool from_x = j == y.size() || (i < x.size() && x[i].left <= y[j].left);
+      const ColumnSpan& s = from_x ? x[i++] : y[j++];
+      out.add(s.left, s.right);
+    }
+    out.end_row();
+  }
+  return out;
+}
+
+// The cells within `reach` cells of a cell of the set (squared distance between centres at most
+// reach²): for a row step dy, the columns up to the most that dy² leaves.
+RowRuns dilated(const RowRuns& set, double reach, std::size_t width) {
+  RowRuns out;
+  if (!(reach >= 0.0)) {
+    for (std::size_t r = 0; r < set.rows(); ++r) out.end_row();
+    return out;
+  }
+  const double reach_sq = reach * reach;
+  const auto steps = cells_reach(std::floor(reach));
+  std::vector<std::size_t> most_cols(steps + 1, 0);
+  for (std::size_t dy = 0; dy <= steps; ++dy) {
+    const double across = static_cast<double>(dy * dy);
+    std::size_t n = 0;
+    while (across + static_cast<double>(n + 1) * static_cast<double>(n + 1) <= reach_sq) ++n;
+    most_cols[dy] = n;
+  }
+  // Each row's runs, grown by the same count, stay in order: the rows in reach merge pairwise.
+  std::vector<ColumnSpan> near;
+  std::vector<ColumnSpan> merged;
+  const std::size_t rows = set.rows();
+  for (std::size_t r = 0; r < rows; ++r) {
+    near.clear();
+    const std::size_t from = r > steps ? r - steps : 0;
+    const std::size_t to = std::min(rows, r + steps + 1);
+    for (std::size_t rr = from; rr < to; ++rr) {
+      const std::size_t grow = most_cols[rr > r ? rr - r : r - rr];
+      const std::span<const ColumnSpan> row = set.row(rr);
+      if (row.empty()) continue;
+      merged.clear();
+      std::size_t i = 0;
+      std::size_t j = 0;
+      while (i < near.size() || j < row.size()) {
+        ColumnSpan s;
+        if (j == row.size() || (i < near.size() && near[i].left <= (row[j].left > grow ? row[j].left - grow : 0))) {
+          s = near[i++];
+        } else {
+          s = {row[j].left > grow ? row[j].left - grow : 0, std::min(row[j].right + grow, width)};
+          ++j;
+        }
+        if (!merged.empty() && merged.back().right >= s.left) {
+          merged.back().right = std::max(merged.back().right, s.right);
+        } else {
+          merged.push_back(s);
+        }
+      }
+      std::swap(near, merged);
+    }
+    for (const ColumnSpan& s : near) out.add(s.left, s.right);
+    out.end_row();
+  }
+  return out;
+}
+
+// For every pair of runs of neighbouring rows that overlap, calls meet(i, j), run i above run j.
+template <typename Meet>
+void for_each_meeting(const RowRuns& runs, Meet&& meet) {
+  for (std::size_t r = 1; r < runs.rows(); ++r) {
+    const std::size_t upper_end = runs.first[r];
+    std::size_t i = runs.first[r - 1];
+    std::size_t j = runs.first[r];
+    while (i < upper_end && j < runs.first[r + 1]) {
+      const ColumnSpan& a = runs.runs[i];
+      const ColumnSpan& b = runs.runs[j];
+      if (a.left < b.right && b.left < a.right) meet(i, j);
+      if (a.right <= b.right) {
+        ++i;
+      } else {
+        ++j;
+      }
+    }
+  }
+}
+
+// The 4-connected pieces of the runs: per run, the number of its piece, pieces numbered in the
+// order of their first runs.
+std::vector<std::uint32_t> run_pieces(const RowRuns& runs, std::uint32_t& count) {
+  std::vector<std::uint32_t> parent(runs.runs.size());
+  for (std::size_t k = 0; k < parent.size(); ++k) parent[k] = static_cast<std::uint32_t>(k);
+  auto root = [&](std::uint32_t k) {
+    while (parent[k] != k) {
+      parent[k] = parent[parent[k]];
+      k = parent[k];
+    }
+    return k;
+  };
+  for_each_meeting(runs, [&](std::size_t i, std::size_t j) {
+    const std::uint32_t a = root(static_cast<std::uint32_t>(i));
+    const std::uint32_t b = root(static_cast<std::uint32_t>(j));
+    if (a != b) parent[std::max(a, b)] = std::min(a, b);  // the earlier run stays the root
+  });
+  count = 0;
+  std::vector<std::uint32_t> piece(parent.size());
+  for (std::size_t k = 0; k < parent.size(); ++k) {
+    const std::uint32_t p = root(static_cast<std::uint32_t>(k));
+    piece[k] = p == k ? count++ : piece[p];
+  }
+  return piece;
+}
+
+// The row of each run.
+std::vector<std::size_t> run_rows(const RowRuns& runs) {
+  std::vector<std::size_t> rows(runs.runs.size());
+  for (std::size_t r = 0; r < runs.rows(); ++r) {
+    std::fill(rows.begin() + static_cast<std::ptrdiff_t>(runs.first[r]),
+              rows.begin() + static_cast<std::ptrdiff_t>(runs.first[r + 1]), r);
+  }
+  return rows;
+}
+
+// The runs that `keep` holds, by run number.
+template <typename Keep>
+RowRuns runs_where(const RowRuns& runs, Keep&& keep) {
+  RowRuns out;
+  for (std::size_t r = 0; r < runs.rows(); ++r) {
+    for (std::size_t k = runs.first[r]; k < runs.first[r + 1]; ++k) {
+      if (keep(k)) out.runs.push_back(runs.runs[k]);
+    }
+    out.end_row();
+  }
+  return out;
+}
+
+// Whether a run lies on the border of the window: in its first or last row, or at its first or
+// last column.
+bool on_window_edge(const ColumnSpan& s, std::size_t row, const Window& win) {
+  return row == win.r0 || row + 1 == win.r1 || s.left == win.c0 || s.right == win.c1;
+}
+
+struct RunFlood {
+  RowRuns runs;
+  bool leaked = false;  // a run reaches a border cell of the grid
+};
+
+// The runs 4-connected to the run that holds the seed cell; none when no run holds it.
+RunFlood flood_from_run(const RowRuns& free, std::size_t width, std::size_t seed_col, std::size_t seed_row) {
+  RunFlood out;
+  const std::span<const ColumnSpan> seed_runs = free.row(seed_row);
+  const auto hit = std::upper_bound(seed_runs.begin(), seed_runs.end(), seed_col,
+                                    [](std::size_t c, const ColumnSpan& s) { return c < s.right; });
+  if (hit == seed_runs.end() || hit->left > seed_col) {
+    for (std::size_t r = 0; r < free.rows(); ++r) out.runs.end_row();
+    return out;
+  }
+  const std::size_t rows = free.rows();
+  std::vector<std::uint8_t> reached(free.runs.size(), 0);
+  std::vector<std::pair<std::size_t, std::size_t>> stack;  // run number, row
+  const std::size_t seed = free.first[seed_row] + static_cast<std::size_t>(hit - seed_runs.begin());
+  reached[seed] = 1;
+  stack.push_back({seed, seed_row});
+  const Window grid{0, 0, width, rows};
+  while (!stack.empty()) {
+    const auto [k, r] = stack.back();
+    stack.pop_back();
+    const ColumnSpan s = free.runs[k];
+    if (on_window_edge(s, r, grid)) out.leaked = true;
+    for (const bool up : {true, false}) {
+      if (up ? r == 0 : r + 1 >= rows) continue;
+      const std::size_t nr = up ? r - 1 : r + 1;
+      const std::span<const ColumnSpan> next = free.row(nr);
+      auto it = std::upper_bound(next.begin(), next.end(), s.left,
+                                 [](std::size_t c, const ColumnSpan& n) { return c < n.right; });
+      for (; it != next.end() && it->left < s.right; ++it) {
+        const std::size_t nk = free.first[nr] + static_cast<std::size_t>(it - next.begin());
+        if (reached[nk]) continue;
+        reached[nk] = 1;
+        stack.push_back({nk, nr});
+      }
+    }
+  }
+  out.runs = runs_where(free, [&](std::size_t k) { return reached[k] != 0; });
+  return out;
+}
+
+// The free runs of a flood: cells outside the walls and, with radius > 0, farther than the
+// radius from every labelled cell.
+RowRuns free_runs(const RowRuns& walls, std::size_t width, double radius, std::span<const float> dist2) {
+  RowRuns open = complement(walls, Window{0, 0, width, walls.rows()});
+  if (!(radius > 0.0)) return open;
+  const double radius_sq = radius * radius;
+  RowRuns out;
+  for (std::size_t r = 0; r < open.rows(); ++r) {
+    const float* d = dist2.data() + r * width;
+    for (const ColumnSpan& s : open.row(r)) {
+      for (std::size_t c = s.left; c < s.right;) {
+        while (c < s.right && static_cast<double>(d[c]) <= radius_sq) ++c;
+        const std::size_t start = c;
+        while (c < s.right && static_cast<double>(d[c]) > radius_sq) ++c;
+        out.add(start, c);
+      }
+    }
+    out.end_row();
+  }
+  return out;
+}
+
+void write_runs(const RowRuns& runs, std::size_t width, std::span<std::uint8_t> mask) {
+  for (std::size_t r = 0; r < runs.rows(); ++r) {
+    for (const ColumnSpan& s : runs.row(r)) {
+      std::fill(mask.begin() + static_cast<std::ptrdiff_t>(r * width + s.left),
+                mask.begin() + static_cast<std::ptrdiff_t>(r * width + s.right), std::uint8_t{1});
+    }
+  }
+}
+
+std::vector<std::uint8_t> mask_of_runs(const RowRuns& runs, std::size_t width) {
+  std::vector<std::uint8_t> mask(width * runs.rows(), 0);
+  write_runs(runs, width, mask);
+  return mask;
+}
+
+// The box of the runs; none without a run.
+std::optional<Window> runs_box(const RowRuns& runs) {
+  std::optional<Window> box;
+  for (std::size_t r = 0; r < runs.rows(); ++r) {
+    const std::span<const ColumnSpan> row = runs.row(r);
+    if (row.empty()) continue;
+    if (!box) box = Window{row.front().left, r, row.back().right, r + 1};
+    box->c0 = std::min(box->c0, row.front().left);
+    box->c1 = std::max(box->c1, row.back().right);
+    box->r1 = r + 1;
+  }
+  return box;
+}
 
 }  // namespace
 
@@ -227,66 +590,8 @@ std::vector<float> window_distance_field(std::span<const std::uint8_t> mask, std
   return window_distance_field(width, win, [&](std::size_t i) { return mask[i] != 0; });
 }
 
-// Per cell of the window, whether a set cell lies within `reach` cells (squared distance between
-// centres at most reach²). Exact like the distance field, and cheap for a short reach: a cell is
-// near when, for some column step dx within the reach, the column dx away has a set cell within
-// the rows that dx² leaves. Cells of the window's columns only are looked at.
-constexpr std::size_t longest_near_reach = 24;  // cells; beyond, the full field is cheaper
-
-std::vector<std::uint8_t> near_cells(std::span<const std::uint8_t> mask, std::size_t width, const Window& win,
-                                     double reach) {
-  const std::size_t cols = win.cols();
-  const std::size_t rows = win.rows();
-  std::vector<std::uint8_t> near(cols * rows, 0);
-  if (!(reach >= 0.0) || cols == 0 || rows == 0) return near;
-  const double reach_sq = reach * reach;
-  if (cells_reach(reach) > longest_near_reach) {
-    const std::vector<float> field = window_distance_field(mask, width, win);
-    for (std::size_t k = 0; k < field.size(); ++k) near[k] = static_cast<double>(field[k]) <= reach_sq;
-    return near;
-  }
-
-  // The most rows off a set cell dx columns away may lie, for dx = 0 … ⌊reach⌋.
-  const auto steps = static_cast<std::size_t>(std::floor(reach));
-  std::vector<std::uint8_t> most_rows(steps + 1, 0);
-  for (std::size_t dx = 0; dx <= steps; ++dx) {
-    const double across = static_cast<double>(dx * dx);
-    std::uint8_t n = 0;
-    while (across + static_cast<double>(n + 1) * static_cast<double>(n + 1) <= reach_sq) ++n;
-    most_rows[dx] = n;
-  }
-
-  // Rows to the nearest set cell of the column, capped: downwards kept in `near` itself, then
-  // upwards row by row, where the row's own answer replaces them.
-  constexpr std::uint8_t cap = 255;
-  auto step = [](std::uint8_t v) { return v == cap ? cap : static_cast<std::uint8_t>(v + 1); };
-  std::vector<std::uint8_t> run(cols, cap);
-  for (std::size_t r = 0; r < rows; ++r) {
-    const std::uint8_t* m = mask.data() + (win.r0 + r) * width + win.c0;
-    std::uint8_t* out = near.data() + r * cols;
-    for (std::size_t c = 0; c < cols; ++c) {
-      run[c] = m[c] ? 0 : step(run[c]);
-      out[c] = run[c];
-    }
-  }
-  std::fill(run.begin(), run.end(), cap);
-  std::vector<std::uint8_t> line(cols);
-  for (std::size_t r = rows; r-- > 0;) {
-    const std::uint8_t* m = mask.data() + (win.r0 + r) * width + win.c0;
-    std::uint8_t* out = near.data() + r * cols;
-    for (std::size_t c = 0; c < cols; ++c) {
-      run[c] = m[c] ? 0 : step(run[c]);
-      line[c] = std::min(run[c], out[c]);
-      out[c] = line[c] <= most_rows[0];
-    }
-    for (std::size_t dx = 1; dx <= steps && dx < cols; ++dx) {
-      const std::uint8_t most = most_rows[dx];
-      for (std::size_t c = 0; c + dx < cols; ++c) out[c] |= static_cast<std::uint8_t>(line[c + dx] <= most);
-      for (std::size_t c = dx; c < cols; ++c) out[c] |= static_cast<std::uint8_t>(line[c - dx] <= most);
-    }
-  }
-  return near;
-}
+// Reaches up to this many cells are worked out from runs; beyond, the full field is cheaper.
+constexpr std::size_t longest_near_reach = 24;
 
 }  // namespace
 
@@ -312,62 +617,6 @@ std::vector<Polyline> to_cell_coordinates(const RegionGrid& grid, const std::vec
   return out;
 }
 
-// Calls visit(i) once for every border cell.
-template <typename Visit>
-void for_each_border_cell(std::size_t width, std::size_t height, Visit&& visit) {
-  for (std::size_t c = 0; c < width; ++c) visit(c);
-  for (std::size_t r = 1; r + 1 < height; ++r) {
-    visit(r * width);
-    if (width > 1) visit(r * width + width - 1);
-  }
-  if (height > 1) {
-    for (std::size_t c = 0; c < width; ++c) visit((height - 1) * width + c);
-  }
-}
-
-// A run [c0, c1) of cells of one row.
-struct CellRun {
-  std::size_t row, c0, c1;
-};
-
-// Scanline flood inside the window from the seeds (grid indices) through the cells that `pass`
-// admits and `mark` (window-local, one byte per window cell) does not hold yet. Each reached run
-// [c0, c1) of a row is marked `value` and handed to on_run(row, c0, c1), grid columns and rows.
-// Reaches the 4-connected set; a seed already marked or not admitted adds nothing.
-template <typename Pass, typename OnRun>
-void flood_runs(std::vector<std::size_t> stack, std::size_t width, const Window& win, std::uint8_t* mark,
-                std::uint8_t value, Pass&& pass, OnRun&& on_run) {
-  const std::size_t cols = win.cols();
-  auto free_at = [&](std::size_t local, std::size_t i) { return mark[local] == 0 && pass(i); };
-  while (!stack.empty()) {
-    const std::size_t i = stack.back();
-    stack.pop_back();
-    const std::size_t r = i / width;
-    const std::size_t base = r * width;
-    // Local index = lbase + column; lbase wraps below zero when the window starts right of
-    // column 0, which unsigned arithmetic undoes as soon as a column is added.
-    const std::size_t lbase = (r - win.r0) * cols - win.c0;
-    std::size_t left = i - base;
-    if (!free_at(lbase + left, i)) continue;
-    std::size_t right = left + 1;
-    while (left > win.c0 && free_at(lbase + left - 1, base + left - 1)) --left;
-    while (right < win.c1 && free_at(lbase + right, base + right)) ++right;
-    std::fill(mark + (lbase + left), mark + (lbase + right), value);
-    on_run(r, left, right);
-    for (const bool up : {true, false}) {
-      if (up ? r == win.r0 : r + 1 >= win.r1) continue;
-      const std::size_t nb = up ? base - width : base + width;
-      const std::size_t nl = up ? lbase - cols : lbase + cols;
-      bool in_run = false;
-      for (std::size_t c = left; c < right; ++c) {
-        const bool ok = free_at(nl + c, nb + c);
-        if (ok && !in_run) stack.push_back(nb + c);
-        in_run = ok;
-      }
-    }
-  }
-}
-
 // The distances to the labelled cells over the window: exact for every cell of the window whose
 // nearest labelled cell lies in it.
 std::vector<float> labels_distance_field(const BucketGrid& grid, const Window& win) {
@@ -389,71 +638,99 @@ CellCount count_polygon_cells(const BucketGrid& grid, const std::vector<Polyline
   return count;
 }
 
+namespace {
+
+// Whether a run of row r has a 4-neighbour among the cells of `region` (its mask and its runs).
+bool run_touches(const BucketGrid& grid, const RowRuns& region, std::size_t r, const ColumnSpan& s) {
+  const std::size_t base = r * grid.width;
+  if ((s.left > 0 && grid.region[base + s.left - 1]) || (s.right < grid.width && grid.region[base + s.right])) {
+    return true;
+  }
+  for (const bool up : {true, false}) {
+    if (up ? r == 0 : r + 1 >= region.rows()) continue;
+    const std::span<const ColumnSpan> next = region.row(up ? r - 1 : r + 1);
+    const auto it = std::upper_bound(next.begin(), next.end(), s.left,
+                                     [](std::size_t c, const ColumnSpan& n) { return c < n.right; });
+    if (it != next.end() && it->left < s.right) return true;
+  }
+  return false;
+}
+
+void add_runs_to_region(BucketGrid& grid, std::span<const CellRun> runs) {
+  for (const CellRun& run : runs) {
+    std::fill(grid.region.begin() + static_cast<std::ptrdiff_t>(run.row * grid.width + run.c0),
+              grid.region.begin() + static_cast<std::ptrdiff_t>(run.row * grid.width + run.c1), std::uint8_t{1});
+  }
+}
+
+// The pieces of the runs as lists of runs, in the order of their first runs.
+std::vector<std::vector<CellRun>> pieces_of(const RowRuns& runs) {
+  std::uint32_t count = 0;
+  const std::vector<std::uint32_t> piece = run_pieces(runs, count);
+  std::vector<std::vector<CellRun>> out(count);
+  for (std::size_t r = 0; r < runs.rows(); ++r) {
+    for (std::size_t k = runs.first[r]; k < runs.first[r + 1]; ++k) {
+      out[piece[k]].push_back({r, runs.runs[k].left, runs.runs[k].right});
+    }
+  }
+  return out;
+}
+
+// The runs of the pieces that hold a run on the edge of the window.
+RowRuns pieces_on_edge(const RowRuns& runs, const Window& win) {
+  std::uint32_t count = 0;
+  const std::vector<std::uint32_t> piece = run_pieces(runs, count);
+  const std::vector<std::size_t> rows = run_rows(runs);
+  std::vector<std::uint8_t> on_edge(count, 0);
+  for (std::size_t k = 0; k < runs.runs.size(); ++k) {
+    if (on_window_edge(runs.runs[k], rows[k], win)) on_edge[piece[k]] = 1;
+  }
+  return runs_where(runs, [&](std::size_t k) { return on_edge[piece[k]] != 0; });
+}
+
+}  // namespace
+
 void seal_gap_pockets(BucketGrid& grid) {
   if (!(grid.gap > 0.0)) return;
   const std::size_t width = grid.width;
   const std::size_t height = grid.height;
-  const std::optional<Window> box = set_cells_box(grid.region, width, height);
-  if (!box) return;  // no component can touch an empty region
+  const RowRuns region = mask_runs(grid.region, width, height);
+  if (region.empty()) return;  // no component can touch an empty region
   const Window all{0, 0, width, height};
-  auto open = [&](std::size_t i) { return grid.region[i] == 0 && grid.labels[i] == 0; };
   if (grid.dist2.empty()) grid.dist2 = labels_distance_field(grid, all);
 
-  // Distances to the region matter only up to 2 cells; outside the box grown by 2, every cell is
-  // at least 3 cells away. Open cells that near are held back from the outside flood.
+  // Open cells are neither in the region nor labelled. The outside floods in from the border
+  // through open cells more than 2 cells from the region; what is left of the open cells falls
+  // into components.
   constexpr double pocket_reach = 2.0;  // cells
-  constexpr std::size_t pocket_margin = 2;
-  constexpr std::uint8_t outside = 1;
-  constexpr std::uint8_t in_component = 2;
-  constexpr std::uint8_t held_back = 3;
-  const Window win = grown(*box, pocket_margin, width, height);
-  std::vector<std::uint8_t> state(width * height, 0);
-  {
-    const std::vector<std::uint8_t> near_region = near_cells(grid.region, width, win, pocket_reach);
-    for (std::size_t r = win.r0; r < win.r1; ++r) {
-      for (std::size_t c = win.c0; c < win.c1; ++c) {
-        const std::size_t i = r * width + c;
-        if (near_region[(r - win.r0) * win.cols() + (c - win.c0)] && open(i)) state[i] = held_back;
-      }
-    }
-  }
-  std::vector<std::size_t> seeds;
-  for_each_border_cell(width, height, [&](std::size_t i) { seeds.push_back(i); });
-  flood_runs(std::move(seeds), width, all, state.data(), outside, open, [](std::size_t, std::size_t, std::size_t) {});
-  for (std::size_t r = win.r0; r < win.r1; ++r) {
-    for (std::size_t c = win.c0; c < win.c1; ++c) {
-      if (state[r * width + c] == held_back) state[r * width + c] = 0;
-    }
-  }
+  const RowRuns open = complement(run_union(region, label_runs(grid.labels, width, height)), all);
+  const RowRuns rest = difference(open, pieces_on_edge(difference(open, dilated(region, pocket_reach, width)), all));
 
-  // Only components with a cell beside the region can join it, and such a cell lies in the
-  // window; the component itself may reach beyond.
+  // A component joins when it has a cell beside the region and all its cells lie near the lines.
   const double reach = grid.gap * grid.scale + 2.0;
   const auto limit = static_cast<float>(reach * reach);
-  std::vector<CellRun> runs;
-  for (std::size_t r = win.r0; r < win.r1; ++r) {
-    for (std::size_t c = win.c0; c < win.c1; ++c) {
-      const std::size_t i = r * width + c;
-      if (state[i] != 0 || !open(i)) continue;
-      runs.clear();
-      bool touches = false;
-      bool near_lines = true;
-      flood_runs({i}, width, all, state.data(), in_component, open, [&](std::size_t row, std::size_t c0, std::size_t c1) {
-        runs.push_back({row, c0, c1});
-        const std::size_t base = row * width;
-        touches = touches || (c0 > 0 && grid.region[base + c0 - 1]) || (c1 < width && grid.region[base + c1]);
-        for (std::size_t k = c0; k < c1; ++k) {
-          touches = touches || (row > 0 && grid.region[base - width + k]) ||
-                    (row + 1 < height && grid.region[base + width + k]);
-          near_lines = near_lines && grid.dist2[base + k] <= limit;
-        }
-      });
-      if (!touches || !near_lines) continue;
-      for (const CellRun& run : runs) {
-        std::fill(grid.region.begin() + static_cast<std::ptrdiff_t>(run.row * width + run.c0),
-                  grid.region.begin() + static_cast<std::ptrdiff_t>(run.row * width + run.c1), std::uint8_t{1});
+  std::uint32_t count = 0;
+  const std::vector<std::uint32_t> piece = run_pieces(rest, count);
+  const std::vector<std::size_t> rows = run_rows(rest);
+  std::vector<std::uint8_t> touches(count, 0);
+  for (std::size_t k = 0; k < rest.runs.size(); ++k) {
+    if (!touches[piece[k]] && run_touches(grid, region, rows[k], rest.runs[k])) touches[piece[k]] = 1;
+  }
+  std::vector<std::uint8_t> near_lines(count, 1);
+  for (std::size_t k = 0; k < rest.runs.size(); ++k) {
+    if (!touches[piece[k]] || !near_lines[piece[k]]) continue;
+    const float* d = grid.dist2.data() + rows[k] * width;
+    for (std::size_t c = rest.runs[k].left; c < rest.runs[k].right; ++c) {
+      if (!(d[c] <= limit)) {
+        near_lines[piece[k]] = 0;
+        break;
       }
     }
+  }
+  for (std::size_t k = 0; k < rest.runs.size(); ++k) {
+    if (!touches[piece[k]] || !near_lines[piece[k]]) continue;
+    std::fill(grid.region.begin() + static_cast<std::ptrdiff_t>(rows[k] * width + rest.runs[k].left),
+              grid.region.begin() + static_cast<std::ptrdiff_t>(rows[k] * width + rest.runs[k].right), std::uint8_t{1});
   }
 }
 
@@ -489,61 +766,51 @@ bool hole_within_reach(const BucketGrid& grid, const std::vector<CellRun>& hole,
 }  // namespace
 
 void fill_enclosed_holes(BucketGrid& grid, double half_width) {
-  const std::size_t width = grid.width;
-  const std::optional<Window> box = set_cells_box(grid.region, width, grid.height);
+  const RowRuns region = mask_runs(grid.region, grid.width, grid.height);
+  const std::optional<Window> box = runs_box(region);
   if (!box) return;
   // Every cell outside the region's box reaches the grid border without crossing the region, and
-  // so does every cell of the box's edge that is not in the region.
-  const Window win = *box;
-  const std::size_t cols = win.cols();
-  std::vector<std::uint8_t> state(cols * win.rows(), 0);
-  constexpr std::uint8_t outside = 1;
-  constexpr std::uint8_t in_hole = 2;
-  auto free_of_region = [&](std::size_t i) { return grid.region[i] == 0; };
-  auto no_run = [](std::size_t, std::size_t, std::size_t) {};
-
-  std::vector<std::size_t> seeds;
-  for (std::size_t r = win.r0; r < win.r1; ++r) {
-    const bool edge_row = r == win.r0 || r + 1 == win.r1;
-    for (std::size_t c = win.c0; c < win.c1; c += edge_row || c + 1 == win.c1 ? 1 : win.c1 - 1 - c) {
-      seeds.push_back(r * width + c);
-    }
-  }
-  flood_runs(std::move(seeds), width, win, state.data(), outside, free_of_region, no_run);
-
+  // so does every cell of the box's edge that is not in the region: the holes are the pieces of
+  // the rest of the box that hold no such cell.
+  const RowRuns free = complement(region, *box);
+  const RowRuns outside = pieces_on_edge(free, *box);
   const double reach = (half_width + grid.gap) * grid.scale + 2.0;
   const auto limit = static_cast<float>(reach * reach);
-  std::vector<CellRun> hole;
-  for (std::size_t r = win.r0; r < win.r1; ++r) {
-    for (std::size_t c = win.c0; c < win.c1; ++c) {
-      const std::size_t i = r * width + c;
-      if (state[(r - win.r0) * cols + (c - win.c0)] != 0 || !free_of_region(i)) continue;
-      hole.clear();
-      flood_runs({i}, width, win, state.data(), in_hole, free_of_region,
-                 [&](std::size_t row, std::size_t c0, std::size_t c1) { hole.push_back({row, c0, c1}); });
-      if (!hole_within_reach(grid, hole, limit)) continue;
-      for (const CellRun& run : hole) {
-        std::fill(grid.region.begin() + static_cast<std::ptrdiff_t>(run.row * width + run.c0),
-                  grid.region.begin() + static_cast<std::ptrdiff_t>(run.row * width + run.c1), std::uint8_t{1});
-      }
-    }
+  for (const std::vector<CellRun>& hole : pieces_of(difference(free, outside))) {
+    if (hole_within_reach(grid, hole, limit)) add_runs_to_region(grid, hole);
   }
 }
 
 void extend_under_lines(BucketGrid& grid, const std::vector<bool>& in_front, double reach) {
   const std::size_t width = grid.width;
-  const std::optional<Window> box = set_cells_box(grid.region, width, grid.height);
-  if (!box || !(reach >= 0.0)) return;
-  // Outside the box grown by ⌈reach⌉ + 1 every cell lies farther than `reach` from the region.
-  const Window win = grown(*box, cells_reach(reach) + 1, width, grid.height);
-  const std::vector<std::uint8_t> near_region = near_cells(grid.region, width, win, reach);
-  for (std::size_t r = win.r0; r < win.r1; ++r) {
-    const std::uint8_t* near = near_region.data() + (r - win.r0) * win.cols();
-    for (std::size_t c = win.c0; c < win.c1; ++c) {
-      const std::size_t i = r * width + c;
-      if (!near[c - win.c0] || grid.region[i]) continue;
-      const std::uint32_t label = grid.labels[i];
-      if (label != 0 && label - 1 < in_front.size() && in_front[label - 1]) grid.region[i] = 1;
+  if (!(reach >= 0.0)) return;
+  const RowRuns region = mask_runs(grid.region, width, grid.height);
+  const std::optional<Window> box = runs_box(region);
+  if (!box) return;
+  std::vector<std::uint8_t> front(in_front.size() + 1, 0);  // by label: 0 for free cells
+  for (std::size_t k = 0; k < in_front.size(); ++k) front[k + 1] = in_front[k] ? 1 : 0;
+  auto join_if_in_front = [&](std::size_t i) {
+    const std::uint32_t label = grid.labels[i];
+    if (label < front.size() && front[label]) grid.region[i] = 1;
+  };
+  if (cells_reach(reach) > longest_near_reach) {
+    // Outside the box grown by ⌈reach⌉ + 1 every cell lies farther than `reach` from the region.
+    const Window win = grown(*box, cells_reach(reach) + 1, width, grid.height);
+    const std::vector<float> field = window_distance_field(grid.region, width, win);
+    const double reach_sq = reach * reach;
+    for (std::size_t r = win.r0; r < win.r1; ++r) {
+      const float* near = field.data() + (r - win.r0) * win.cols();
+      for (std::size_t c = win.c0; c < win.c1; ++c) {
+        const std::size_t i = r * width + c;
+        if (static_cast<double>(near[c - win.c0]) <= reach_sq && !grid.region[i]) join_if_in_front(i);
+      }
+    }
+    return;
+  }
+  const RowRuns band = difference(dilated(region, reach, width), region);
+  for (std::size_t r = 0; r < band.rows(); ++r) {
+    for (const ColumnSpan& s : band.row(r)) {
+      for (std::size_t c = s.left; c < s.right; ++c) join_if_in_front(r * width + c);
     }
   }
 }
@@ -551,66 +818,24 @@ void extend_under_lines(BucketGrid& grid, const std::vector<bool>& in_front, dou
 std::vector<Polyline> outline_mask(const RegionGrid& grid, std::span<const std::uint8_t> mask) {
   assert(mask.size() >= grid.width * grid.height && "the mask holds one byte per cell");
   // Rows without a set cell add no segment, so the spans start at the first row that has one.
+  const RowRuns runs = mask_runs(mask, grid.width, grid.height);
+  const std::optional<Window> box = runs_box(runs);
+  if (!box) return {};
   std::vector<std::vector<ColumnSpan>> rows;
-  std::size_t first_row = 0;
-  for (std::size_t r = 0; r < grid.height; ++r) {
-    const std::uint8_t* row = mask.data() + r * grid.width;
-    std::vector<ColumnSpan> spans;
-    for (std::size_t c = 0; c < grid.width;) {
-      const std::uint8_t* start = std::find_if(row + c, row + grid.width, [](std::uint8_t v) { return v != 0; });
-      if (start == row + grid.width) break;
-      const std::uint8_t* end = std::find(start, row + grid.width, std::uint8_t{0});
-      spans.push_back({static_cast<std::size_t>(start - row), static_cast<std::size_t>(end - row)});
-      c = static_cast<std::size_t>(end - row);
-    }
-    if (rows.empty() && spans.empty()) {
-      first_row = r + 1;
-      continue;
-    }
-    rows.push_back(std::move(spans));
-  }
-  while (!rows.empty() && rows.back().empty()) rows.pop_back();
-  if (rows.empty()) return {};
-  return trace_span_outlines(grid, mask, first_row, rows);
+  rows.reserve(box->rows());
+  for (std::size_t r = box->r0; r < box->r1; ++r) rows.emplace_back(runs.row(r).begin(), runs.row(r).end());
+  return trace_span_outlines(grid, mask, box->r0, rows);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Flood and grow-back
 
-namespace {
-
-// flood_from_cell over the walls as one byte per cell (non-zero: a wall), taken over as the
-// flood's own marks: cells too near the walls for the radius become walls too, the flood marks
-// what it reaches, and the marks then become the mask. One byte array to stream instead of three.
-CellFlood flood_walled(std::size_t width, std::size_t height, std::size_t seed, std::vector<std::uint8_t> marks,
-                       double radius, std::span<const float> dist2) {
-  constexpr std::uint8_t wall = 1;
-  constexpr std::uint8_t reached = 2;
-  if (radius > 0.0) {
-    const double radius_sq = radius * radius;
-    for (std::size_t i = 0; i < marks.size(); ++i) {
-      if (static_cast<double>(dist2[i]) <= radius_sq) marks[i] = wall;
-    }
-  }
-  CellFlood out;
-  flood_runs({seed}, width, Window{0, 0, width, height}, marks.data(), reached, [](std::size_t) { return true; },
-             [&](std::size_t row, std::size_t c0, std::size_t c1) {
-               if (c0 == 0 || c1 == width || row == 0 || row + 1 == height) out.leaked = true;
-             });
-  for (std::uint8_t& m : marks) m = m == reached ? 1 : 0;
-  out.mask = std::move(marks);
-  return out;
-}
-
-}  // namespace
-
 CellFlood flood_from_cell(std::size_t width, std::size_t height, std::size_t seed, std::span<const std::uint32_t> labels,
                           double radius, std::span<const float> dist2) {
   assert(seed < width * height && labels.size() >= width * height && "the seed and labels cover the grid");
-  std::vector<std::uint8_t> walls(width * height);
-  std::transform(labels.begin(), labels.begin() + static_cast<std::ptrdiff_t>(walls.size()), walls.begin(),
-                 [](std::uint32_t l) { return static_cast<std::uint8_t>(l != 0); });
-  return flood_walled(width, height, seed, std::move(walls), radius, dist2);
+  const RunFlood flood =
+      flood_from_run(free_runs(label_runs(labels, width, height), width, radius, dist2), width, seed % width, seed / width);
+  return CellFlood{mask_of_runs(flood.runs, width), flood.leaked};
 }
 
 void grow_region(std::size_t width, std::size_t height, std::vector<std::uint8_t>& region,
@@ -621,26 +846,44 @@ void grow_region(std::size_t width, std::size_t height, std::vector<std::uint8_t
   const double tenths = std::ceil(radius * straight_step);
   const auto limit = tenths > 0.0 ? static_cast<std::uint32_t>(std::min(tenths, most_tenths)) : 0u;
   if (limit < straight_step) return;  // not even one step fits
-  const std::optional<Window> box = set_cells_box(region, width, height);
+  const RowRuns runs = mask_runs(region, width, height);
+  const std::optional<Window> box = runs_box(runs);
   if (!box) return;
 
   // Costs stay below `limit`, so nothing outside the box grown by limit / 10 cells is reached.
+  // Region cells are never entered, so only the other cells need a cost.
   const Window win = grown(*box, limit / straight_step + 1, width, height);
   const std::size_t cols = win.cols();
   constexpr std::uint32_t unreached = std::numeric_limits<std::uint32_t>::max();
   std::vector<std::uint32_t> cost(cols * win.rows(), unreached);
   std::vector<std::vector<std::size_t>> buckets(std::size_t{limit} + diagonal_step + 1);
-  auto grid_index = [&](std::size_t k) { return (win.r0 + k / cols) * width + win.c0 + k % cols; };
-  for (std::size_t r = win.r0; r < win.r1; ++r) {
-    for (std::size_t c = win.c0; c < win.c1; ++c) {
-      const std::size_t i = r * width + c;
-      if (!region[i]) continue;
-      const std::size_t k = (r - win.r0) * cols + (c - win.c0);
-      cost[k] = 0;
-      auto grows_into = [&](std::size_t n) { return !region[n] && labels[n] == 0; };
-      const bool frontier = (c > 0 && grows_into(i - 1)) || (c + 1 < width && grows_into(i + 1)) ||
-                            (r > 0 && grows_into(i - width)) || (r + 1 < height && grows_into(i + width));
-      if (frontier) buckets[0].push_back(k);
+  auto local = [&](std::size_t c, std::size_t r) { return (r - win.r0) * cols + (c - win.c0); };
+  auto grows_into = [&](std::size_t i) { return !region[i] && labels[i] == 0; };
+
+  // The frontier: region cells with a 4-neighbour that is neither in the region nor labelled,
+  // found at the ends of the runs and where the rows above and below leave the region.
+  for (std::size_t r = 0; r < runs.rows(); ++r) {
+    for (const ColumnSpan& s : runs.row(r)) {
+      const std::size_t base = r * width;
+      if (s.left > 0 && grows_into(base + s.left - 1)) buckets[0].push_back(local(s.left, r));
+      if (s.right < width && grows_into(base + s.right)) buckets[0].push_back(local(s.right - 1, r));
+      for (const bool up : {true, false}) {
+        if (up ? r == 0 : r + 1 >= height) continue;
+        const std::size_t nr = up ? r - 1 : r + 1;
+        const std::span<const ColumnSpan> next = runs.row(nr);
+        auto it = std::upper_bound(next.begin(), next.end(), s.left,
+                                   [](std::size_t c, const ColumnSpan& n) { return c < n.right; });
+        // The columns of the run outside the neighbouring row's runs.
+        std::size_t at = s.left;
+        for (;; ++it) {
+          const std::size_t gap_end = it != next.end() ? std::min(it->left, s.right) : s.right;
+          for (std::size_t c = at; c < gap_end; ++c) {
+            if (labels[nr * width + c] == 0) buckets[0].push_back(local(c, r));
+          }
+          if (it == next.end() || it->left >= s.right) break;
+          at = std::max(at, it->right);
+        }
+      }
     }
   }
 
@@ -652,6 +895,8 @@ void grow_region(std::size_t width, std::size_t height, std::vector<std::uint8_t
   constexpr Step steps[] = {{-1, 0, straight_step},  {1, 0, straight_step},  {0, -1, straight_step},
                             {0, 1, straight_step},   {-1, -1, diagonal_step}, {1, -1, diagonal_step},
                             {-1, 1, diagonal_step},  {1, 1, diagonal_step}};
+  std::vector<std::size_t> reached;
+  for (std::size_t k : buckets[0]) cost[k] = 0;
   for (std::uint32_t b = 0; b <= limit; ++b) {
     for (std::size_t at = 0; at < buckets[b].size(); ++at) {
       const std::size_t k = buckets[b][at];
@@ -667,18 +912,18 @@ void grow_region(std::size_t width, std::size_t height, std::vector<std::uint8_t
           continue;
         }
         const std::size_t nk = static_cast<std::size_t>(nr) * cols + static_cast<std::size_t>(nc);
-        if (labels[grid_index(nk)] != 0) continue;
+        const std::size_t i = (win.r0 + static_cast<std::size_t>(nr)) * width + win.c0 + static_cast<std::size_t>(nc);
+        if (labels[i] != 0 || region[i]) continue;
         const std::uint32_t next = b + s.cost;
         if (next > limit || next >= cost[nk]) continue;
+        if (cost[nk] == unreached) reached.push_back(i);
         cost[nk] = next;
         buckets[next].push_back(nk);
       }
     }
     buckets[b] = {};
   }
-  for (std::size_t k = 0; k < cost.size(); ++k) {
-    if (cost[k] != unreached) region[grid_index(k)] = 1;
-  }
+  for (std::size_t i : reached) region[i] = 1;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -798,30 +1043,28 @@ std::optional<std::size_t> click_cell(const RegionGrid& grid, Pt click) {
   return r * grid.width + c;
 }
 
-// Row by row over the region's box grown by one: the walls beside a region cell, found with byte
-// operations, and only their labels read.
-std::vector<std::size_t> touching_boundaries(const BucketGrid& grid, std::span<const std::uint8_t> walls,
+// The boundaries of the labelled cells beside the region: those left and right of its runs, and
+// those of the wall runs of the rows above and below that overlap them.
+std::vector<std::size_t> touching_boundaries(const BucketGrid& grid, const RowRuns& region, const RowRuns& walls,
                                              std::size_t boundary_count) {
   const std::size_t width = grid.width;
-  const std::size_t height = grid.height;
   std::vector<bool> seen(boundary_count, false);
-  if (const std::optional<Window> box = set_cells_box(grid.region, width, height)) {
-    const Window win = grown(*box, 1, width, height);
-    std::vector<std::uint8_t> beside(width);
-    for (std::size_t r = win.r0; r < win.r1; ++r) {
-      const std::uint8_t* region = grid.region.data() + r * width;
-      const std::uint8_t* above = r > 0 ? region - width : nullptr;
-      const std::uint8_t* below = r + 1 < height ? region + width : nullptr;
-      const std::uint8_t* wall = walls.data() + r * width;
-      for (std::size_t c = win.c0; c < win.c1; ++c) {
-        const std::uint8_t left = c > 0 ? region[c - 1] : 0;
-        const std::uint8_t right = c + 1 < width ? region[c + 1] : 0;
-        const std::uint8_t up = above ? above[c] : 0;
-        const std::uint8_t down = below ? below[c] : 0;
-        beside[c] = static_cast<std::uint8_t>((left | right | up | down) & wall[c]);
-      }
-      for (std::size_t c = win.c0; c < win.c1; ++c) {
-        if (beside[c]) seen[grid.labels[r * width + c] - 1] = true;
+  auto see = [&](std::size_t i) {
+    if (grid.labels[i] != 0) seen[grid.labels[i] - 1] = true;
+  };
+  for (std::size_t r = 0; r < region.rows(); ++r) {
+    for (const ColumnSpan& s : region.row(r)) {
+      if (s.left > 0) see(r * width + s.left - 1);
+      if (s.right < width) see(r * width + s.right);
+      for (const bool up : {true, false}) {
+        if (up ? r == 0 : r + 1 >= region.rows()) continue;
+        const std::size_t nr = up ? r - 1 : r + 1;
+        const std::span<const ColumnSpan> next = walls.row(nr);
+        auto it = std::upper_bound(next.begin(), next.end(), s.left,
+                                   [](std::size_t c, const ColumnSpan& n) { return c < n.right; });
+        for (; it != next.end() && it->left < s.right; ++it) {
+          for (std::size_t c = std::max(it->left, s.left); c < std::min(it->right, s.right); ++c) see(nr * width + c);
+        }
       }
     }
   }
@@ -869,22 +1112,24 @@ std::expected<BucketGrid, RegionMiss> find_bucket_region(const std::vector<Bucke
   const std::size_t cells = width * grid.height;
 
   grid.labels.assign(cells, 0);
-  std::vector<std::uint8_t> walls(cells, 0);  // labelled or not
+  std::vector<CellRun> wall_spans;
   for (std::size_t k = 0; k < boundaries.size(); ++k) {
     const auto label = static_cast<std::uint32_t>(k + 1);
     rasterize_polygons(to_cell_coordinates(geometry, boundaries[k].outline), boundaries[k].fill_rule, width,
                        grid.height, [&](std::size_t row, std::size_t c0, std::size_t c1) {
                          std::fill(grid.labels.begin() + static_cast<std::ptrdiff_t>(row * width + c0),
                                    grid.labels.begin() + static_cast<std::ptrdiff_t>(row * width + c1), label);
-                         std::fill(walls.begin() + static_cast<std::ptrdiff_t>(row * width + c0),
-                                   walls.begin() + static_cast<std::ptrdiff_t>(row * width + c1), std::uint8_t{1});
+                         wall_spans.push_back({row, c0, c1});
                        });
   }
+  const RowRuns walls = runs_of_spans(wall_spans, grid.height);  // the labelled cells
 
   const std::optional<std::size_t> seed = click_cell(geometry, click);
   if (!seed) return std::unexpected(miss(RegionMiss::Kind::NothingEncloses));
   if (grid.labels[*seed] != 0) return std::unexpected(miss(RegionMiss::Kind::OnLine));
-  auto flood = [&](double r) { return flood_walled(width, grid.height, *seed, walls, r, grid.dist2); };
+  auto flood = [&](double r) {
+    return flood_from_run(free_runs(walls, width, r, grid.dist2), width, *seed % width, *seed / width);
+  };
 
   // Floods without a gap radius need no distances; the field is made only for those with one.
   auto seed_dist2 = [&] {
@@ -893,9 +1138,9 @@ std::expected<BucketGrid, RegionMiss> find_bucket_region(const std::vector<Bucke
   };
 
   double radius = g * grid.scale;
-  std::optional<CellFlood> region;
+  std::optional<RunFlood> region;
   if (radius > 0.0) {
-    CellFlood trial = flood(0.0);
+    RunFlood trial = flood(0.0);
     if (!trial.leaked) {
       region = std::move(trial);
       radius = 0.0;
@@ -912,20 +1157,24 @@ std::expected<BucketGrid, RegionMiss> find_bucket_region(const std::vector<Bucke
       const double limit = max_gap * grid.scale;
       for (; s <= limit; s *= leak_radius_growth) {
         if (!(seed_dist2() > s * s)) continue;
-        const CellFlood closing = flood(s);
+        const RunFlood closing = flood(s);
         if (closing.leaked) continue;
         RegionMiss leak = miss(RegionMiss::Kind::Leak);
         leak.suggested_gap = std::ceil(s / grid.scale);
-        leak.marks = find_gap_points(boundaries, geometry, grid.labels, region->mask, closing.mask, s / grid.scale);
+        leak.marks = find_gap_points(boundaries, geometry, grid.labels, mask_of_runs(region->runs, width),
+                                     mask_of_runs(closing.runs, width), s / grid.scale);
         return std::unexpected(std::move(leak));
       }
       return std::unexpected(miss(RegionMiss::Kind::NothingEncloses));
     }
-    if (radius > 0.0) grow_region(width, grid.height, region->mask, grid.labels, radius);
   }
 
-  grid.region = std::move(region->mask);
-  grid.touching = touching_boundaries(grid, walls, boundaries.size());
+  grid.region = mask_of_runs(region->runs, width);
+  if (radius > 0.0) {
+    grow_region(width, grid.height, grid.region, grid.labels, radius);
+    region->runs = mask_runs(grid.region, width, grid.height);
+  }
+  grid.touching = touching_boundaries(grid, region->runs, walls, boundaries.size());
   grid.gap = radius / grid.scale;
   return grid;
 }

@@ -1,11 +1,15 @@
 // The paint bucket's grid: distance fields against brute force, cell counts, floods, grow-back,
-// pocket sealing, hole filling, the gap search and the region solver on simple walls.
+// pocket sealing, hole filling, the gap search and the region solver on simple walls; floods,
+// holes, pockets and lines in front on random grids against their plain cell-by-cell rules.
 #include "region.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace kinu::core {
@@ -391,6 +395,313 @@ TEST(BucketRegion, MissesAndFinds) {
   ASSERT_EQ(leak.error().marks.size(), 1u);
   EXPECT_NEAR(leak.error().marks[0].x, 21, 1.0);
   EXPECT_NEAR(leak.error().marks[0].y, 0, 0.5);
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// Random grids against the rules written out cell by cell.
+
+// Squared distance from each cell to the nearest cell the predicate holds for, by brute force;
+// infinity without one.
+template <typename IsSource>
+std::vector<double> brute_distances(std::size_t width, std::size_t height, IsSource&& is_source) {
+  std::vector<double> out(width * height, std::numeric_limits<double>::infinity());
+  for (std::size_t j = 0; j < out.size(); ++j) {
+    if (!is_source(j)) continue;
+    for (std::size_t k = 0; k < out.size(); ++k) {
+      const double dc = static_cast<double>(j % width) - static_cast<double>(k % width);
+      const double dr = static_cast<double>(j / width) - static_cast<double>(k / width);
+      out[k] = std::min(out[k], dc * dc + dr * dr);
+    }
+  }
+  return out;
+}
+
+// The cells 4-connected to the starts through cells that `pass` admits, marked in `mark` (which
+// already holds the cells to keep out), and handed to `visit`.
+template <typename Pass, typename Visit>
+void brute_flood(std::size_t width, std::size_t height, std::vector<std::size_t> starts, std::vector<std::uint8_t>& mark,
+                 Pass&& pass, Visit&& visit) {
+  std::deque<std::size_t> queue;
+  for (std::size_t s : starts) {
+    if (mark[s] || !pass(s)) continue;
+    mark[s] = 1;
+    queue.push_back(s);
+  }
+  while (!queue.empty()) {
+    const std::size_t i = queue.front();
+    queue.pop_front();
+    visit(i);
+    const std::size_t c = i % width;
+    const std::size_t r = i / width;
+    std::size_t next[4];
+    std::size_t n = 0;
+    if (c > 0) next[n++] = i - 1;
+    if (c + 1 < width) next[n++] = i + 1;
+    if (r > 0) next[n++] = i - width;
+    if (r + 1 < height) next[n++] = i + width;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (mark[next[k]] || !pass(next[k])) continue;
+      mark[next[k]] = 1;
+      queue.push_back(next[k]);
+    }
+  }
+}
+
+std::vector<std::size_t> border_cells(std::size_t width, std::size_t height) {
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i < width * height; ++i) {
+    const std::size_t c = i % width;
+    const std::size_t r = i / width;
+    if (c == 0 || r == 0 || c + 1 == width || r + 1 == height) out.push_back(i);
+  }
+  return out;
+}
+
+// A grid of the given size with labels 1 … 3 in random bars, blobs and single cells; `density`
+// in percent of the cells a scatter of single walls covers.
+TextGrid random_walls(std::mt19937& rng, std::size_t width, std::size_t height, unsigned density) {
+  TextGrid g;
+  g.width = width;
+  g.height = height;
+  g.labels.assign(width * height, 0);
+  g.region.assign(width * height, 0);
+  auto below = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  const std::size_t bars = 3 + below(6);
+  for (std::size_t b = 0; b < bars; ++b) {
+    const auto label = static_cast<std::uint32_t>(1 + below(3));
+    const std::size_t c0 = below(width);
+    const std::size_t r0 = below(height);
+    const bool across = below(2) == 0;
+    const std::size_t len = 3 + below(across ? width : height);
+    const std::size_t thick = 1 + below(3);
+    for (std::size_t t = 0; t < len; ++t) {
+      for (std::size_t k = 0; k < thick; ++k) {
+        const std::size_t c = across ? c0 + t : c0 + k;
+        const std::size_t r = across ? r0 + k : r0 + t;
+        if (c < width && r < height) g.labels[r * width + c] = label;
+      }
+    }
+  }
+  for (std::size_t i = 0; i < g.labels.size(); ++i) {
+    if (below(100) < density) g.labels[i] = static_cast<std::uint32_t>(1 + below(3));
+  }
+  return g;
+}
+
+BucketGrid grid_with(const TextGrid& t, std::vector<std::uint8_t> region, double gap, double scale) {
+  BucketGrid g = bucket_of(t, gap);
+  g.region = std::move(region);
+  g.scale = scale;
+  return g;
+}
+
+TEST(RandomGrids, FloodsFollowTheCellRule) {
+  std::mt19937 rng(1234);
+  for (int trial = 0; trial < 60; ++trial) {
+    SCOPED_TRACE(trial);
+    const std::size_t width = 8 + rng() % 40;
+    const std::size_t height = 8 + rng() % 30;
+    const TextGrid t = random_walls(rng, width, height, static_cast<unsigned>(rng() % 30));
+    const std::vector<float> d = squared_distance_field(walls_of(t), width, height);
+    const double radius = trial % 3 == 0 ? 0.0 : static_cast<double>(rng() % 30) / 10.0;
+    const std::size_t seed = rng() % (width * height);
+    const CellFlood f = flood_from_cell(width, height, seed, t.labels, radius, d);
+
+    auto admits = [&](std::size_t i) {
+      return t.labels[i] == 0 && (radius <= 0.0 || static_cast<double>(d[i]) > radius * radius);
+    };
+    std::vector<std::uint8_t> mark(width * height, 0);
+    bool leaked = false;
+    brute_flood(width, height, {seed}, mark, admits, [&](std::size_t i) {
+      const std::size_t c = i % width;
+      const std::size_t r = i / width;
+      leaked = leaked || c == 0 || r == 0 || c + 1 == width || r + 1 == height;
+    });
+    ASSERT_EQ(rows_of(f.mask, width), rows_of(mark, width));
+    EXPECT_EQ(f.leaked, leaked);
+  }
+}
+
+TEST(RandomGrids, EnclosedHolesFollowTheCellRule) {
+  std::mt19937 rng(99);
+  for (int trial = 0; trial < 60; ++trial) {
+    SCOPED_TRACE(trial);
+    const std::size_t width = 8 + rng() % 40;
+    const std::size_t height = 8 + rng() % 30;
+    const TextGrid t = random_walls(rng, width, height, static_cast<unsigned>(rng() % 10));
+    // A region of random boxes with random holes punched out of them.
+    std::vector<std::uint8_t> region(width * height, 0);
+    for (int b = 0; b < 4; ++b) {
+      const std::size_t c0 = rng() % width;
+      const std::size_t r0 = rng() % height;
+      const std::size_t c1 = std::min(width, c0 + 3 + rng() % width);
+      const std::size_t r1 = std::min(height, r0 + 3 + rng() % height);
+      for (std::size_t r = r0; r < r1; ++r) {
+        for (std::size_t c = c0; c < c1; ++c) region[r * width + c] = 1;
+      }
+    }
+    for (std::size_t i = 0; i < region.size(); ++i) {
+      if (rng() % 100 < 15) region[i] = 0;
+    }
+    const double half_width = static_cast<double>(rng() % 20) / 10.0;
+    const double gap = trial % 2 ? 0.0 : static_cast<double>(rng() % 10) / 10.0;
+    const double scale = 1.0 + static_cast<double>(rng() % 3) / 2.0;
+
+    std::vector<std::uint8_t> expected = region;
+    {
+      const std::vector<double> to_lines =
+          brute_distances(width, height, [&](std::size_t i) { return t.labels[i] != 0; });
+      const double reach = (half_width + gap) * scale + 2.0;
+      const auto limit = static_cast<float>(reach * reach);
+      std::vector<std::uint8_t> mark = region;
+      auto not_region = [&](std::size_t i) { return region[i] == 0; };
+      brute_flood(width, height, border_cells(width, height), mark, not_region, [](std::size_t) {});
+      for (std::size_t i = 0; i < region.size(); ++i) {
+        if (mark[i]) continue;
+        std::vector<std::size_t> hole;
+        brute_flood(width, height, {i}, mark, not_region, [&](std::size_t k) { hole.push_back(k); });
+        const bool within = std::all_of(hole.begin(), hole.end(), [&](std::size_t k) {
+          return t.labels[k] != 0 || (std::isfinite(to_lines[k]) && static_cast<float>(to_lines[k]) <= limit);
+        });
+        if (within) {
+          for (std::size_t k : hole) expected[k] = 1;
+        }
+      }
+    }
+    for (const bool field : {true, false}) {
+      SCOPED_TRACE(field ? "with the field" : "without it");
+      BucketGrid g = grid_with(t, region, gap, scale);
+      if (!field) g.dist2.clear();
+      fill_enclosed_holes(g, half_width);
+      ASSERT_EQ(rows_of(g.region, width), rows_of(expected, width));
+    }
+  }
+}
+
+TEST(RandomGrids, GapPocketsFollowTheCellRule) {
+  std::mt19937 rng(7);
+  for (int trial = 0; trial < 60; ++trial) {
+    SCOPED_TRACE(trial);
+    const std::size_t width = 8 + rng() % 40;
+    const std::size_t height = 8 + rng() % 30;
+    const TextGrid t = random_walls(rng, width, height, static_cast<unsigned>(rng() % 12));
+    // The region a flood with a gap radius reaches, so pockets lie between it and the lines.
+    const std::vector<float> d = squared_distance_field(walls_of(t), width, height);
+    const double radius = 1.0 + static_cast<double>(rng() % 20) / 10.0;
+    std::size_t seed = rng() % (width * height);
+    for (std::size_t k = 0; k < width * height && !(t.labels[seed] == 0 && d[seed] > radius * radius); ++k) {
+      seed = (seed + 7) % (width * height);
+    }
+    std::vector<std::uint8_t> region = flood_from_cell(width, height, seed, t.labels, radius, d).mask;
+    const double scale = 1.0 + static_cast<double>(rng() % 3) / 2.0;
+    const double gap = radius / scale;
+
+    std::vector<std::uint8_t> expected = region;
+    {
+      const std::vector<double> to_region = brute_distances(width, height, [&](std::size_t i) { return region[i] != 0; });
+      auto open = [&](std::size_t i) { return region[i] == 0 && t.labels[i] == 0; };
+      std::vector<std::uint8_t> mark(width * height, 0);
+      brute_flood(width, height, border_cells(width, height), mark,
+                  [&](std::size_t i) { return open(i) && to_region[i] > 4.0; }, [](std::size_t) {});
+      const double reach = gap * scale + 2.0;
+      const auto limit = static_cast<float>(reach * reach);
+      for (std::size_t i = 0; i < region.size(); ++i) {
+        if (mark[i] || !open(i)) continue;
+        std::vector<std::size_t> component;
+        brute_flood(width, height, {i}, mark, open, [&](std::size_t k) { component.push_back(k); });
+        const bool near_lines =
+            std::all_of(component.begin(), component.end(), [&](std::size_t k) { return d[k] <= limit; });
+        const bool touches = std::any_of(component.begin(), component.end(), [&](std::size_t k) {
+          const std::size_t c = k % width;
+          const std::size_t r = k / width;
+          return (c > 0 && region[k - 1]) || (c + 1 < width && region[k + 1]) || (r > 0 && region[k - width]) ||
+                 (r + 1 < height && region[k + width]);
+        });
+        if (near_lines && touches) {
+          for (std::size_t k : component) expected[k] = 1;
+        }
+      }
+    }
+    BucketGrid g = grid_with(t, region, gap, scale);
+    seal_gap_pockets(g);
+    ASSERT_EQ(rows_of(g.region, width), rows_of(expected, width));
+  }
+}
+
+TEST(RandomGrids, LinesInFrontFollowTheDistanceRule) {
+  std::mt19937 rng(31);
+  for (int trial = 0; trial < 60; ++trial) {
+    SCOPED_TRACE(trial);
+    const std::size_t width = 8 + rng() % 50;
+    const std::size_t height = 8 + rng() % 30;
+    const TextGrid t = random_walls(rng, width, height, static_cast<unsigned>(rng() % 20));
+    std::size_t seed = rng() % (width * height);
+    for (std::size_t k = 0; k < width * height && t.labels[seed] != 0; ++k) seed = (seed + 1) % (width * height);
+    const std::vector<std::uint8_t> region = flood_from_cell(width, height, seed, t.labels, 0.0, {}).mask;
+    const std::vector<bool> in_front{rng() % 2 == 0, true, rng() % 2 == 0};
+    // Short reaches, counted per column step, and long ones, through the distance field.
+    const double reach = trial % 4 == 0 ? 25.0 + static_cast<double>(rng() % 100) / 10.0
+                                        : static_cast<double>(rng() % 80) / 10.0;
+    const std::vector<double> to_region = brute_distances(width, height, [&](std::size_t i) { return region[i] != 0; });
+    BucketGrid g = grid_with(t, region, 0.0, 1.0);
+    extend_under_lines(g, in_front, reach);
+    for (std::size_t k = 0; k < region.size(); ++k) {
+      const std::uint32_t label = t.labels[k];
+      const bool joins = region[k] || (label != 0 && in_front[label - 1] && to_region[k] <= reach * reach);
+      ASSERT_EQ(g.region[k] != 0, joins) << "cell " << k % width << ", " << k / width;
+    }
+  }
+}
+
+TEST(RandomGrids, GrowBackFollowsTheChamferRule) {
+  std::mt19937 rng(5);
+  for (int trial = 0; trial < 60; ++trial) {
+    SCOPED_TRACE(trial);
+    const std::size_t width = 8 + rng() % 40;
+    const std::size_t height = 8 + rng() % 30;
+    const TextGrid t = random_walls(rng, width, height, static_cast<unsigned>(rng() % 15));
+    std::size_t seed = rng() % (width * height);
+    for (std::size_t k = 0; k < width * height && t.labels[seed] != 0; ++k) seed = (seed + 1) % (width * height);
+    const std::vector<float> d = squared_distance_field(walls_of(t), width, height);
+    std::vector<std::uint8_t> region = flood_from_cell(width, height, seed, t.labels, 1.5, d).mask;
+    const double radius = static_cast<double>(rng() % 60) / 10.0;
+
+    // Shortest 10/14 paths from every region cell through free cells, by plain relaxation.
+    const auto limit = static_cast<std::uint32_t>(std::ceil(radius * 10));
+    constexpr std::uint32_t far = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> cost(width * height, far);
+    for (std::size_t i = 0; i < cost.size(); ++i) {
+      if (region[i]) cost[i] = 0;
+    }
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (std::size_t i = 0; i < cost.size(); ++i) {
+        if (cost[i] == far) continue;
+        for (int dr = -1; dr <= 1; ++dr) {
+          for (int dc = -1; dc <= 1; ++dc) {
+            const auto c = static_cast<std::ptrdiff_t>(i % width) + dc;
+            const auto r = static_cast<std::ptrdiff_t>(i / width) + dr;
+            if ((dc == 0 && dr == 0) || c < 0 || r < 0 || c >= static_cast<std::ptrdiff_t>(width) ||
+                r >= static_cast<std::ptrdiff_t>(height)) {
+              continue;
+            }
+            const auto n = static_cast<std::size_t>(r) * width + static_cast<std::size_t>(c);
+            const std::uint32_t next = cost[i] + (dc != 0 && dr != 0 ? 14 : 10);
+            if (t.labels[n] != 0 || next > limit || next >= cost[n]) continue;
+            cost[n] = next;
+            changed = true;
+          }
+        }
+      }
+    }
+    std::vector<std::uint8_t> expected(width * height, 0);
+    for (std::size_t i = 0; i < cost.size(); ++i) expected[i] = cost[i] != far ? 1 : 0;
+    if (limit < 10) expected = region;  // not even one step fits
+
+    grow_region(width, height, region, t.labels, radius);
+    ASSERT_EQ(rows_of(region, width), rows_of(expected, width));
+  }
 }
 
 }  // namespace

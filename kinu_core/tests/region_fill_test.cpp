@@ -1,7 +1,9 @@
 // The paint bucket on small documents: new fills, recolours, refusals, holes, hairlines, scopes,
-// lines of other layers and fills cut out of the new one.
+// lines of other layers and fills cut out of the new one; and the exact outcomes of a set of
+// drawings, the full stage of 500 strokes among them, held fixed.
 #include "region.hpp"
 
+#include "brush.hpp"
 #include "command.hpp"
 #include "geometry_fixtures.hpp"
 #include "model_fixture.hpp"
@@ -9,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
 namespace kinu::core {
@@ -251,6 +255,275 @@ TEST(SampleChord, FirstToLastSample) {
   EXPECT_FALSE(sample_chord(p, Affine{}));
   p.samples = std::make_shared<PenSamples>(PenSamples{{1, 2, 1, 0, 0, 0}, {5, 5, 1, 0, 0, 1}, {3, 4, 1, 0, 0, 2}});
   EXPECT_EQ(sample_chord(p, Affine{2, 0, 0, 2, 10, 0}), (Polyline{{12, 4}, {16, 8}}));
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// Exact outcomes. Each drawing's outcome is summed up in one line: a refusal with its text,
+// suggested gap and marks, a recolour with its element, or a new fill with its place, gap,
+// contour sizes, reshaped fills and a digest of every node's exact coordinates, so any change in
+// a single cell of the area shows.
+
+std::string number(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
+
+struct Digest {
+  std::uint64_t h = 0xcbf29ce484222325ull;  // 64-bit FNV-1a
+  void add(std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) {
+      h ^= (v >> (8 * i)) & 0xff;
+      h *= 0x100000001b3ull;
+    }
+  }
+  void add(double v) { add(std::bit_cast<std::uint64_t>(v)); }
+  void add(const std::vector<Contour>& contours) {
+    for (const Contour& c : contours) {
+      add(std::uint64_t{c.closed} + 2 * c.nodes.size());
+      for (const PathNode& n : c.nodes) {
+        add(std::uint64_t{n.id});
+        for (double v : {n.p.x, n.p.y, n.hi.x, n.hi.y, n.ho.x, n.ho.y}) add(v);
+        add(std::uint64_t{std::bit_cast<std::uint32_t>(n.w)});
+      }
+    }
+  }
+};
+
+std::string outcome_line(const std::expected<BucketOutcome, BucketError>& r) {
+  if (!r) {
+    std::string out = "refused: " + r.error().text + " | gap " + number(r.error().suggested_gap) + " | marks";
+    for (Pt m : r.error().marks) out += " (" + number(m.x) + ", " + number(m.y) + ")";
+    return out;
+  }
+  if (const auto* recolour = std::get_if<BucketRecolour>(&*r)) {
+    return "recolour E" + std::to_string(recolour->element.value) + " gap " + number(recolour->gap);
+  }
+  const BucketFill& fill = std::get<BucketFill>(*r);
+  Digest digest;
+  digest.add(fill.path.contours);
+  std::string out = "fill at " + std::to_string(fill.index) + " gap " + number(fill.gap) + " nodes";
+  for (const Contour& c : fill.path.contours) out += " " + std::to_string(c.nodes.size());
+  for (const auto& [id, contours] : fill.reshaped) {
+    out += " | reshapes E" + std::to_string(id.value) + " into " + std::to_string(contours.size());
+    digest.add(contours);
+  }
+  char hex[24];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(digest.h));
+  return out + " | " + hex;
+}
+
+// The frame open on its top side between x = 50 and 50 + w; the round caps narrow the opening by
+// the line's width.
+Contour frame_opening(double w) { return straight({{50, 10}, {10, 10}, {10, 90}, {110, 90}, {110, 10}, {50 + w, 10}}); }
+
+// A closed loop drawn with the pressure brush around the centre, its end over its start.
+SharedElement brush_loop(std::uint64_t id, Pt c, double r, double size) {
+  BrushSettings b;
+  b.size = size;
+  b.min_width = 0.3f;
+  std::vector<PenSample> s;
+  for (int i = 0; i <= 70; ++i) {
+    const double a = i * 2.0 * std::numbers::pi / 64;
+    s.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a), static_cast<float>(0.5 + 0.4 * std::sin(a * 3)), 0, 0,
+                 i * 8.0});
+  }
+  return element(*brush_stroke_path(ElementId{id}, s, b));
+}
+
+enum class StageWalls { Frame, OpenFrame, Grid };
+
+// The full stage of 1920 × 1080: a frame of pressure strokes just outside it (open by 6 units in
+// the middle of its top side for OpenFrame), or a grid of long lines across it, with short
+// scribbles strewn over it up to 500 strokes in all.
+Document stage_of_strokes(StageWalls walls) {
+  constexpr double w = 1920;
+  constexpr double h = 1080;
+  BrushSettings b;
+  b.min_width = 0.3f;
+  std::uint64_t id = 10;
+  ElementList elements;
+  auto stroke = [&](Pt from, Pt to, double size, int samples) {
+    std::vector<PenSample> s;
+    const double len = std::max(std::hypot(to.x - from.x, to.y - from.y), 1e-9);
+    for (int i = 0; i < samples; ++i) {
+      const double t = static_cast<double>(i) / (samples - 1);
+      const double wobble = 3.0 * std::sin(t * 9.0 + static_cast<double>(id));
+      s.push_back({from.x + (to.x - from.x) * t - (to.y - from.y) / len * wobble,
+                   from.y + (to.y - from.y) * t + (to.x - from.x) / len * wobble,
+                   static_cast<float>(0.6 + 0.4 * std::sin(t * 3.0)), 0.0f, 0.0f, t * 500.0});
+    }
+    b.size = size;
+    elements.push_back(element(*brush_stroke_path(ElementId{id++}, s, b)));
+  };
+  if (walls == StageWalls::Grid) {
+    for (int i = 0; i < 24; ++i) stroke({(i + 0.5) * w / 24, -20}, {(i + 0.5) * w / 24, h + 20}, 4.0, 200);
+    for (int i = 0; i < 14; ++i) stroke({-20, (i + 0.5) * h / 14}, {w + 20, (i + 0.5) * h / 14}, 4.0, 200);
+  } else {
+    if (walls == StageWalls::OpenFrame) {
+      stroke({-10, -10}, {w / 2 - 6, -10}, 6.0, 100);
+      stroke({w / 2 + 6, -10}, {w + 10, -10}, 6.0, 100);
+    } else {
+      stroke({-10, -10}, {w + 10, -10}, 6.0, 200);
+    }
+    stroke({w + 10, -10}, {w + 10, h + 10}, 6.0, 200);
+    stroke({w + 10, h + 10}, {-10, h + 10}, 6.0, 200);
+    stroke({-10, h + 10}, {-10, -10}, 6.0, 200);
+  }
+  for (int i = 0; elements.size() < 500; ++i) {
+    const double x = std::fmod(i * 397.0, w - 80) + 40;
+    const double y = std::fmod(i * 211.0, h - 80) + 40;
+    stroke({x, y}, {x + 25 + i % 20, y + 10 - i % 15}, 2.0 + i % 5, 40);
+  }
+  Document doc = doc_with(std::move(elements));
+  doc.next_id = id;
+  return doc;
+}
+
+TEST(FillBucket, OutcomesHeldFixed) {
+  const VectorPath wide = line_path(5, frame(), 12.0);
+  const Document nested = doc_with({element(line_path(5, square(10, 10, 210, 170))),
+                                    element(line_path(6, circle({110, 90}, 60))),
+                                    element(line_path(7, circle({110, 90}, 35), 3.0)),
+                                    element(line_path(8, circle({110, 90}, 15))),
+                                    element(line_path(9, circle({110, 90}, 1.5)))});
+  const Document crossing = doc_with({element(line_path(5, frame())), element(line_path(6, straight({{10, 10}, {110, 90}}))),
+                                      element(line_path(7, straight({{10, 90}, {110, 10}})))});
+  const Document triangle = doc_with({element(line_path(5, straight({{0, 90}, {120, 90}}))),
+                                      element(line_path(6, straight({{10, 100}, {70, 0}}), 3.0)),
+                                      element(line_path(7, straight({{110, 100}, {50, 0}}), 1.0))});
+  const Document halves = doc_with({element(line_path(5, straight({{50, 10}, {10, 10}, {10, 90}, {50, 90}}))),
+                                    element(line_path(6, straight({{56, 90}, {110, 90}, {110, 10}, {56, 10}})))});
+  const Document stage = stage_of_strokes(StageWalls::Frame);
+  const Document open_stage = stage_of_strokes(StageWalls::OpenFrame);
+  const Document stage_grid = stage_of_strokes(StageWalls::Grid);
+  struct Case {
+    const char* name;
+    const Document& doc;
+    Pt at;
+    double gap;
+    SampleScope scope;
+    const char* outcome;
+  };
+  const Document docs[] = {
+      doc_with({element(line_path(5, frame()))}),
+      doc_with({element(line_path(5, frame_opening(3)))}),
+      doc_with({element(line_path(5, frame_opening(5)))}),
+      doc_with({element(line_path(5, frame_opening(8)))}),
+      doc_with({element(line_path(5, frame_opening(12)))}),
+      doc_with({element(line_path(5, frame_opening(18)))}),
+      doc_with({element(line_path(5, frame_opening(27)))}),
+      doc_with({element(wide), element(line_path(6, circle({60, 50}, 6)))}),
+      doc_with({element(line_path(5, frame(), 0.2)), element(line_path(6, circle({40, 50}, 10), 0.2))}),
+      doc_with({brush_loop(5, {60, 50}, 30, 5.0), brush_loop(6, {60, 50}, 8, 2.0)}),
+      doc_with({}, ElementList{element(fill_path(7, {square(40, 30, 80, 70)})), element(line_path(5, frame(), 4.0))}),
+      doc_with({element(line_path(5, frame())), element(fill_path(6, {square(70, 30, 90, 70)})),
+                element(fill_path(4, {circle({30, 30}, 8)}))}),
+      doc_with({element(line_path(5, frame())), element(fill_path(4, {square(0, 0, 400, 400)}))}),
+  };
+  const Case cases[] = {
+      {"a closed frame", docs[0], {60, 50}, 0, SampleScope::Layer,
+       "fill at 0 gap 0 nodes 22 | ee6eaf94f9e6c369"},
+      {"opening 3: leaks", docs[1], {60, 50}, 0, SampleScope::Layer,
+       "refused: The lines around this spot are not closed: the fill would leak out through the gap; marked "
+       "in red. Close the gap, or set Gap size to at least 1 px. | gap 1 | marks (51.5, 10)"},
+      {"opening 3: gap 1", docs[1], {60, 50}, 1, SampleScope::Layer,
+       "fill at 0 gap 1 nodes 27 | abb7e3ee49ee29c2"},
+      {"opening 5: leaks", docs[2], {60, 50}, 0, SampleScope::Layer,
+       "refused: The lines around this spot are not closed: the fill would leak out through the gap; marked "
+       "in red. Close the gap, or set Gap size to at least 2 px. | gap 2 | marks (52.5, 10)"},
+      {"opening 5: gap 2", docs[2], {60, 50}, 2, SampleScope::Layer,
+       "fill at 0 gap 2 nodes 29 | 18bf2abbc0913739"},
+      {"opening 8: leaks", docs[3], {60, 50}, 0, SampleScope::Layer,
+       "refused: The lines around this spot are not closed: the fill would leak out through the gap; marked "
+       "in red. Close the gap, or set Gap size to at least 4 px. | gap 4 | marks (54, 10)"},
+      {"opening 8: too small a gap leaks", docs[3], {60, 50}, 2, SampleScope::Layer,
+       "refused: The lines around this spot are not closed: the fill would leak out through the gap; marked "
+       "in red. Close the gap, or set Gap size to at least 3 px. | gap 3 | marks (54, 10)"},
+      {"opening 8: gap 4", docs[3], {60, 50}, 4, SampleScope::Layer,
+       "fill at 0 gap 4 nodes 28 | ca9840166fc71787"},
+      {"opening 12: leaks", docs[4], {60, 50}, 0, SampleScope::Layer,
+       "refused: The lines around this spot are not closed: the fill would leak out through the gap; marked "
+       "in red. Close the gap, or set Gap size to at least 6 px. | gap 6 | marks (56, 10)"},
+      {"opening 12: gap 6", docs[4], {60, 50}, 6, SampleScope::Layer,
+       "fill at 0 gap 6 nodes 32 | b9a97c8fef1647fb"},
+      {"opening 18: leaks", docs[5], {60, 50}, 0, SampleScope::Layer,
+       "refused: The lines around this spot are not closed: the fill would leak out through the gap; marked "
+       "in red. Close the gap, or set Gap size to at least 12 px. | gap 12 | marks (59, 10)"},
+      {"opening 18: gap 9", docs[5], {60, 50}, 9, SampleScope::Layer,
+       "fill at 0 gap 9 nodes 32 | 6bc4c9ecaf623edf"},
+      {"opening 27: leaks", docs[6], {60, 50}, 0, SampleScope::Layer,
+       "refused: The lines around this spot are not closed: the fill would leak out through the gap; marked "
+       "in red. Close the gap, or set Gap size to at least 18 px. | gap 18 | marks (63.5, 10)"},
+      {"opening 27: gap 14", docs[6], {60, 50}, 14, SampleScope::Layer,
+       "fill at 0 gap 14 nodes 31 | be24331dd99859a7"},
+      {"opening 27: gap 500 counts as 96 and halves", docs[6], {60, 50}, 500, SampleScope::Layer,
+       "fill at 0 gap 24 nodes 28 | d0c02037a613af39"},
+      {"two openings leak", halves, {30, 50}, 0, SampleScope::Layer,
+       "refused: The lines around this spot are not closed: the fill would leak out through the gaps; "
+       "marked in red. Close the gap, or set Gap size to at least 3 px. | gap 3 | marks (52.5, 10) (52.5, "
+       "90)"},
+      {"two openings closed", halves, {30, 50}, 4, SampleScope::Layer,
+       "fill at 0 gap 4 nodes 36 | 6d4dcd41abff8b6c"},
+      {"nested: outside the rings", nested, {20, 90}, 0, SampleScope::Layer,
+       "fill at 0 gap 0 nodes 22 56 | 77202df68507df65"},
+      {"nested: between the outer rings", nested, {157, 90}, 0, SampleScope::Layer,
+       "fill at 1 gap 0 nodes 56 28 | 135ae0cf750ec6c5"},
+      {"nested: between the inner rings", nested, {135, 90}, 0, SampleScope::Layer,
+       "fill at 2 gap 0 nodes 19 10 | 60507af17314a781"},
+      {"nested: inside, over the smallest ring", nested, {118, 90}, 0, SampleScope::Layer,
+       "fill at 3 gap 0 nodes 13 | 983d557e9f071a64"},
+      {"nested: with a gap", nested, {20, 90}, 3, SampleScope::Layer,
+       "fill at 0 gap 0 nodes 22 56 | 77202df68507df65"},
+      {"crossing diagonals", crossing, {60, 20}, 0, SampleScope::Layer,
+       "fill at 0 gap 0 nodes 18 | 279cf89f9044e7d5"},
+      {"crossing diagonals with a gap", crossing, {20, 50}, 2, SampleScope::Layer,
+       "fill at 0 gap 0 nodes 20 | 366d936e55f8630d"},
+      {"a triangle of crossing lines", triangle, {60, 70}, 0, SampleScope::Layer,
+       "fill at 0 gap 0 nodes 25 | c42f0264c57ba26c"},
+      {"outside the triangle", triangle, {15, 85}, 0, SampleScope::Layer,
+       "refused: Nothing encloses this spot: the paint bucket fills areas surrounded by lines (on this "
+       "layer, or on all visible layers if chosen in its options). | gap 0 | marks"},
+      {"a wide line covers a small ring", docs[7], {30, 50}, 0, SampleScope::Layer,
+       "fill at 0 gap 0 nodes 20 | c5de6848aaf9ad7f"},
+      {"hairlines", docs[8], {80, 50}, 0, SampleScope::Layer,
+       "fill at 0 gap 0 nodes 22 6 | 2985846d416e77ef"},
+      {"pressure loops", docs[9], {60, 30}, 0, SampleScope::Layer,
+       "fill at 0 gap 0 nodes 34 11 | 924d77cb62483cca"},
+      {"lines of the layer above", docs[10], {60, 50}, 0, SampleScope::VisibleLayers,
+       "fill at 0 gap 0 nodes 19 | 70c96bd33e77d7d2"},
+      {"fills cut out", docs[11], {50, 50}, 0, SampleScope::Layer,
+       "fill at 0 gap 0 nodes 39 4 64 | reshapes E6 into 1 | reshapes E4 into 1 | d24bec7ef674ed7e"},
+      {"a fill under the click is recoloured", docs[11], {30, 30}, 0, SampleScope::Layer,
+       "recolour E4 gap 0"},
+      {"above a large fill", docs[12], {60, 50}, 0, SampleScope::Layer,
+       "fill at 2 gap 0 nodes 20 | 7d36cb147f93e719"},
+      {"on a line", docs[0], {10, 50}, 0, SampleScope::Layer,
+       "refused: That is a line. Click inside the area you want to fill (lines take the stroke colour). | "
+       "gap 0 | marks"},
+      {"the whole stage of 500 strokes", stage, {7, 7}, 0, SampleScope::Layer,
+       "fill at 0 gap 0 nodes 173 | afababc3178d8047"},
+      {"a scribble of the whole stage", stage, {537, 291}, 0, SampleScope::Layer,
+       "refused: That is a line. Click inside the area you want to fill (lines take the stroke colour). | "
+       "gap 0 | marks"},
+      {"the whole stage through an opening", open_stage, {7, 7}, 0, SampleScope::Layer,
+       "refused: The lines around this spot are not closed: the fill would leak out through the gaps; "
+       "marked in red. Close the gap, or set Gap size to at least 6 px. | gap 6 | marks "
+       "(1013.2707526669406, 466.25601552815613) (1410.7944407689749, 676.16310044879856) (960, "
+       "-11.275169495331626) (615.42188035467586, 257.94161821180478) (797.92932190737042, "
+       "264.58169152985352) (1660.14199012002, 838.44845129183534) (1195.5352693503492, 473.00659633507229)"},
+      {"the whole stage, its opening closed by a gap", open_stage, {7, 7}, 5, SampleScope::Layer,
+       "fill at 0 gap 5 nodes 224 | b0ee9cb2b625ce07"},
+      {"a cell of the stage's grid", stage_grid, {960, 540}, 0, SampleScope::Layer,
+       "fill at 11 gap 0 nodes 25 | af7bbf24edfe5b07"},
+      {"a cell of the stage's grid with a gap", stage_grid, {500, 300}, 5, SampleScope::Layer,
+       "fill at 5 gap 0 nodes 20 | 9bc3c21bd28898a3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(outcome_line(bucket(c.doc, c.at, c.gap, c.scope)), c.outcome);
+  }
 }
 
 }  // namespace
