@@ -199,6 +199,9 @@ void App::apply_effects(ui::Context& ctx, std::vector<Effect> effects) {
             set_tool_options(prefs, e.options);
             prefs_dirty = true;
             return;
+          } else if constexpr (std::is_same_v<E, effect::SetMotionPathPick>) {
+            tool_state.motion_path_pick = e.pick;
+            return;
           }
           // Everything else acts on the active document.
           if (docs.empty()) return;

@@ -161,6 +161,10 @@ struct DiscardRecovery {
 struct SetToolOptions {
   ToolOptions options;
 };
+// The motion-path pick the canvas's next stage press finishes; none cancels a running one.
+struct SetMotionPathPick {
+  std::optional<MotionPathPick> pick;
+};
 
 }  // namespace effect
 
@@ -169,7 +173,8 @@ using Effect = std::variant<effect::Apply, effect::PanelEdit, effect::PostNotice
                             effect::ShiftViews, effect::ViewFitted, effect::RunAction, effect::SelectFrames,
                             effect::SelectLayer, effect::StopPlayback, effect::ScrubPreview, effect::EditPrefs,
                             effect::SetLayerRename, effect::AddLayer, effect::EnterSymbol, effect::RelinkAsset,
-                            effect::SetToolOptions, effect::AddRecovered, effect::DiscardRecovery>;
+                            effect::SetToolOptions, effect::AddRecovered, effect::DiscardRecovery,
+                            effect::SetMotionPathPick>;
 
 class Outbox {
  public:
@@ -224,6 +229,7 @@ class Outbox {
     effects_.emplace_back(effect::DiscardRecovery{std::move(archive), std::move(meta)});
   }
   void set_tool_options(const ToolOptions& options) { effects_.emplace_back(effect::SetToolOptions{options}); }
+  void set_motion_path_pick(std::optional<MotionPathPick> pick) { effects_.emplace_back(effect::SetMotionPathPick{pick}); }
 
   bool empty() const { return effects_.empty(); }
   // The effects in posting order; the outbox is empty afterwards.
