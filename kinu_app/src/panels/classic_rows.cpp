@@ -42,7 +42,8 @@ constexpr std::uint8_t segment_rounding = 3;
 
 constexpr float miter_width = 80.0f;
 
-ui::Color theme(bool dark, std::uint8_t d, std::uint8_t l) { return dark ? ui::Color::gray(d) : ui::Color::gray(l); }
+// The segments' greys, by the theme.
+ui::Color theme(bool dark, std::uint8_t d, std::uint8_t l) { return ui::Color::gray(dark ? d : l); }
 
 double log_base(double min) { return min > 0 ? std::log10(min) : -1.0; }
 

@@ -16,6 +16,7 @@
 #include "widgets/access.hpp"
 #include "widgets/hover.hpp"
 #include "widgets/layout.hpp"
+#include "widgets/palette.hpp"
 #include "widgets/ui_state.hpp"
 
 namespace kinu::app::panels {
@@ -39,8 +40,6 @@ constexpr ui::Vec2 column_separator{32.0f, 4.0f};
 constexpr float column_separator_thickness = 0.8f;
 constexpr float flyout_icon_side = 15.0f;
 constexpr float flyout_icon_gap = 6.0f;
-
-ui::Color by_theme(bool dark, ui::Color on_dark, ui::Color on_light) { return dark ? on_dark : on_light; }
 
 ui::Response tool_button(const FeatureContext& fc, ToolKind tool, bool current) {
   ui::Context& ctx = fc.ui;
@@ -79,7 +78,7 @@ void column_separator_line(ui::Context& ctx, float left) {
   widgets::set_cursor_screen_pos({left, widgets::cursor_screen_pos().y});
   const ui::ScreenRect r = widgets::reserve_space(column_separator);
   const float y = std::round(r.center().y * 32.0f) / 32.0f;
-  const ui::Color colour = by_theme(ctx.dark_theme(), ui::Color::from_rgb(43, 43, 43), ui::Color::from_rgb(205, 205, 205));
+  const ui::Color colour = widgets::by_theme(ctx.dark_theme(), 0x2b2b2b, 0xcdcdcd);
   ui::Painter::current(ctx).rect_filled(
       ui::ScreenRect{{r.min.x, y - column_separator_thickness / 2}, {r.max.x, y + column_separator_thickness / 2}}, {}, colour);
 }
@@ -137,15 +136,15 @@ void column_group_button(const FeatureContext& fc, ToolGroupMemory& memory, std:
   const ui::ScreenRect back = ui::ScreenRect::from_center_size(c, column_background);
   ui::Color ink = ctx.style().visuals.text_color();
   if (active) {
-    painter.rect_filled(back, ui::Rounding::same(5), by_theme(dark, ui::Color::from_rgb(85, 85, 85), ui::Color::from_rgb(206, 206, 206)));
-    ink = by_theme(dark, ui::Color::white, ui::Color::from_rgb(15, 15, 15));
+    painter.rect_filled(back, ui::Rounding::same(5), widgets::by_theme(dark, 0x555555, 0xcecece));
+    ink = widgets::by_theme(dark, 0xffffff, 0x0f0f0f);
   } else if (r.hovered || (several && widgets::popup_is_open(flyout))) {
-    painter.rect_filled(back, ui::Rounding::same(3), by_theme(dark, ui::Color::from_rgb(62, 62, 62), ui::Color::from_rgb(226, 226, 226)));
+    painter.rect_filled(back, ui::Rounding::same(3), widgets::by_theme(dark, 0x3e3e3e, 0xe2e2e2));
   }
   icons::paint_ui_icon(painter, ui::ScreenRect::from_center_size(c, {column_icon_side, column_icon_side}), shown, ink);
   if (several) {
     const ui::Vec2 mark[] = {{c.x + 13.0f, c.y + 9.8f}, {c.x + 13.0f, c.y + 6.6f}, {c.x + 9.8f, c.y + 9.8f}};
-    painter.polygon(mark, by_theme(dark, ui::Color::from_rgb(150, 150, 150), ui::Color::from_rgb(110, 110, 110)), {});
+    painter.polygon(mark, widgets::by_theme(dark, 0x969696, 0x6e6e6e), {});
   }
   widgets::hover_text_owned(ctx, r, tool_hover_text(keymap, shown));
   if (r.clicked) {
