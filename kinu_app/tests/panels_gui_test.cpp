@@ -1,8 +1,11 @@
-// The Modern side panels in the studio's own frames, driven by pointer input through the
-// raw-input hook: a dragged stroke width is one undo step, the tween's ease is chosen from its
-// box, and an unused symbol is deleted from its library row's menu.
+// The side panels in the studio's own frames, driven by pointer input through the raw-input
+// hook: a dragged stroke width is one undo step, the tween's ease is chosen from its box, an
+// unused symbol is deleted from its library row's menu; in the Classic workspace a cap is set
+// from the Classic stroke rows, the Stroke size slider is dragged, and the tool column keeps the
+// tool chosen from a flyout.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -15,6 +18,8 @@
 #include "util/util.hpp"
 #include "panels/properties.hpp"
 #include "panels/recovery_rows.hpp"
+#include "panels/tool_groups.hpp"
+#include "widgets/ui_state.hpp"
 #include "env_var.hpp"
 #include "ui_harness.hpp"
 
@@ -40,14 +45,19 @@ struct Step {
 constexpr int drag_frames = 10;
 constexpr float drag_step_points = 3.0f;
 
-struct PanelsGui : testing::WindowTest {
+template <WorkspaceKind Workspace>
+struct StudioPanelsGui : testing::WindowTest {
   testing::TempConfigDir config{"panels_gui"};
   App app{prefs()};
 
   static Prefs prefs() {
     Prefs p = testing::modern_studio_prefs();
+    p.workspace = Workspace;
     return p;
   }
+  // Looks at each of the quiet frames after the last step (the window's context lives only as
+  // long as one `play`).
+  std::function<void(ui::Context&)> after_steps;
 
   // "Ink" (L1) holds the shapes E10 and E11 on its key at 0, which has a classic tween to the key
   // at 5; the library adds "Unused", a symbol no instance shows.
@@ -85,7 +95,10 @@ struct PanelsGui : testing::WindowTest {
     script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
       app.update(ctx, wf);
       if (frame < quiet_from) return true;
-      if (next == steps.size()) return frame < quiet_from + 3;
+      if (next == steps.size()) {
+        if (after_steps) after_steps(ctx);
+        return frame < quiet_from + 3;
+      }
       const Step& step = steps[next];
       const ui::AccessNode* node = ctx.access().find(step.name, step.role);
       if (node == nullptr) {
@@ -136,6 +149,8 @@ struct PanelsGui : testing::WindowTest {
   }
 };
 
+using PanelsGui = StudioPanelsGui<WorkspaceKind::Modern>;
+
 TEST_F(PanelsGui, DraggingTheStrokeWidthOfTwoShapesIsOneUndoStep) {
   app.active_doc_mut().selection = {core::ElementId{10}, core::ElementId{11}};
   ASSERT_EQ(shape(10).stroke->width, 1.0);
@@ -159,6 +174,31 @@ TEST_F(PanelsGui, TheTweensEaseIsChosenFromItsBox) {
   EXPECT_EQ(app.active_doc().history.undo_steps().size(), 1u);
 }
 
+TEST_F(PanelsGui, TheMotionPathRowPicksOrientsAndRemovesThePath) {
+  ASSERT_TRUE(play("pick", {{"Pick a path on stage\u2026", ui::Role::Button, Gesture::Click}}));
+  ASSERT_TRUE(app.tool_state.motion_path_pick.has_value()) << "the canvas waits for a line or shape";
+  EXPECT_EQ(app.tool_state.motion_path_pick->layer, core::LayerId{1});
+  EXPECT_EQ(app.tool_state.motion_path_pick->frame, 0u);
+  EXPECT_TRUE(app.tool_state.motion_path_pick->tl.is_root());
+  ASSERT_FALSE(app.messages.empty());
+  EXPECT_EQ(app.messages.back().text, "Click the line or shape the tween should follow (Esc cancels).");
+  ASSERT_TRUE(play("pick again", {{"Pick a path on stage\u2026", ui::Role::Button, Gesture::Click}}));
+  EXPECT_FALSE(app.tool_state.motion_path_pick.has_value()) << "the same button cancels its pick";
+
+  const core::Contour contour = shape(11).contours.front();
+  ASSERT_TRUE(app.apply_ui_command(core::Command::TweenSetMotionPath{core::TimelineRef::root(), core::LayerId{1}, 0,
+                                                                     core::MotionPath{contour, false}}));
+  const auto motion = [&] { return doc().root.layers[0]->keys.at(0)->motion; };
+  ASSERT_TRUE(play("orient", {{"Orient to path", std::nullopt, Gesture::Click}}));
+  ASSERT_NE(motion(), nullptr);
+  EXPECT_TRUE(motion()->orient);
+  EXPECT_EQ(motion()->contour, contour) << "the path's nodes kept exactly";
+  ASSERT_TRUE(play("remove", {{"Remove", ui::Role::Button, Gesture::Click}}));
+  EXPECT_EQ(motion(), nullptr);
+  EXPECT_TRUE(doc().root.layers[0]->keys.at(0)->tween.has_value()) << "the tween stays";
+  EXPECT_EQ(app.active_doc().history.undo_steps().size(), 3u) << "the path, its orientation, its removal";
+}
+
 TEST_F(PanelsGui, AnUnusedSymbolIsDeletedFromItsRowsMenu) {
   // The library alone in the right-hand stack, so that its rows lie at the top.
   app.prefs.modern_layout.hidden.push_back(PanelKind::Properties);
@@ -167,6 +207,55 @@ TEST_F(PanelsGui, AnUnusedSymbolIsDeletedFromItsRowsMenu) {
   EXPECT_FALSE(doc().symbols.contains(core::SymbolId{50}));
   EXPECT_TRUE(doc().symbols.contains(core::SymbolId{30})) << "only the chosen row";
   EXPECT_EQ(app.active_doc().history.undo_steps().size(), 1u);
+}
+
+// The same document in the Classic workspace.
+using ClassicPanelsGui = StudioPanelsGui<WorkspaceKind::Classic>;
+
+TEST_F(ClassicPanelsGui, ASquareCapFromTheClassicRowsGoesToBothShapes) {
+  app.active_doc_mut().selection = {core::ElementId{10}, core::ElementId{11}};
+  ASSERT_EQ(shape(10).stroke->cap, core::LineCap::Round);
+  ASSERT_TRUE(play("square cap", {{"Square cap", ui::Role::Button, Gesture::Click}}));
+  EXPECT_EQ(shape(10).stroke->cap, core::LineCap::Square);
+  EXPECT_EQ(shape(11).stroke->cap, core::LineCap::Square) << "the first shape's stroke on both";
+  EXPECT_EQ(shape(11).stroke->width, 1.0) << "the rest of the stroke as it was";
+  EXPECT_EQ(app.active_doc().history.undo_steps().size(), 1u);
+}
+
+TEST_F(ClassicPanelsGui, DraggingTheStrokeSizeSliderIsOneUndoStep) {
+  app.active_doc_mut().selection = {core::ElementId{10}, core::ElementId{11}};
+  ASSERT_TRUE(play("stroke size", {{"Stroke size slider", ui::Role::Slider, Gesture::DragRight}}));
+  const double width = shape(10).stroke->width;
+  EXPECT_GT(width, 1.0) << "the knob moved right on the logarithmic scale";
+  EXPECT_LE(width, 500.0);
+  EXPECT_EQ(shape(11).stroke->width, width);
+  ASSERT_EQ(app.active_doc().history.undo_steps().size(), 1u) << "one step for the whole drag";
+  app.active_doc_mut().undo();
+  EXPECT_EQ(shape(10).stroke->width, 1.0);
+}
+
+TEST_F(ClassicPanelsGui, TheRectangleGroupKeepsShowingTheOvalChosenFromItsFlyout) {
+  const std::string rectangle = panels::tool_label_with_shortcuts(app.keymap, ToolKind::Rectangle);
+  const std::string oval = panels::tool_label_with_shortcuts(app.keymap, ToolKind::Oval);
+  const std::string selection = panels::tool_label_with_shortcuts(app.keymap, ToolKind::Selection);
+  ASSERT_EQ(oval, "Oval Tool (O)");
+  bool oval_shown = false, rectangle_shown = true;
+  std::optional<panels::ToolGroupMemory> memory;
+  after_steps = [&](ui::Context& ctx) {
+    oval_shown = ctx.access().find(oval, ui::Role::Button) != nullptr;
+    rectangle_shown = ctx.access().find(rectangle, ui::Role::Button) != nullptr;
+    memory = ctx.memory().get<panels::ToolGroupMemory>(ui::make_id(widgets::key::classic_tools_panel));
+  };
+  ASSERT_TRUE(play("flyout", {{rectangle, ui::Role::Button, Gesture::RightClick},
+                              {"Oval Tool O", ui::Role::Button, Gesture::Click},
+                              {selection, ui::Role::Button, Gesture::Click}}));
+  EXPECT_EQ(app.tool_state.tool, ToolKind::Selection) << "the Selection group's button ran the Tool action";
+  EXPECT_TRUE(oval_shown) << "the rectangle group still shows the Oval chosen from its flyout";
+  EXPECT_FALSE(rectangle_shown);
+  ASSERT_TRUE(memory.has_value());
+  EXPECT_EQ(memory->slots[4], static_cast<std::uint8_t>(ToolKind::Oval));
+  EXPECT_EQ(memory->slots[0], static_cast<std::uint8_t>(ToolKind::Selection));
+  EXPECT_EQ(memory->slots[2], panels::no_tool_yet) << "no brush used yet";
 }
 
 // A recovery row drawn on its own, as the recovery list draws each entry.
@@ -245,23 +334,109 @@ TEST_F(RecoveryRowGui, ACopyThatCannotBeOpenedStaysListed) {
 // The properties panel drawn on its own for one selection: which rows show.
 struct PropertiesRowsGui : testing::WindowTest {
   App app;
+  bool classic = false;  // the Classic chrome flag while the panel draws
 
-  // Draws the panel for a few frames; whether each name was in the tree of the last one.
-  std::vector<bool> shown(const char* name, const std::vector<std::string>& names) {
-    std::vector<bool> found(names.size(), false);
+  // Draws the panel for a few frames; the node of each name in the tree of the last one.
+  std::vector<std::optional<ui::AccessNode>> nodes(const char* name, const std::vector<std::string>& names,
+                                                   const std::vector<std::optional<ui::Role>>& roles = {}) {
+    std::vector<std::optional<ui::AccessNode>> found(names.size());
     FrameScript script;
     script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
+      widgets::set_classic_chrome_on(ctx, classic);
       testing::begin_test_panel(ctx, "properties", ui::ScreenRect{{0, 0}, {400, 900}});
       Outbox out;
       panels::properties_panel(app.feature_context(ctx, out));
       testing::end_test_panel(ctx);
-      for (std::size_t i = 0; i < names.size(); ++i) found[i] = ctx.access().find(names[i]) != nullptr;
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        const ui::AccessNode* n = ctx.access().find(names[i], i < roles.size() ? roles[i] : std::nullopt);
+        found[i] = n != nullptr ? std::optional<ui::AccessNode>(*n) : std::nullopt;
+      }
       return frame < 3;
     };
     run(name, script);
     return found;
   }
+  // Whether each name was in the tree.
+  std::vector<bool> shown(const char* name, const std::vector<std::string>& names) {
+    std::vector<bool> found;
+    for (const auto& n : nodes(name, names)) found.push_back(n.has_value());
+    return found;
+  }
+  void open(core::Document doc, std::uint64_t layer, std::uint32_t frame, const std::vector<std::uint64_t>& selection) {
+    app.docs.clear();
+    app.docs.emplace_back(std::move(doc), std::nullopt);
+    DocSession& s = app.active_doc_mut();
+    s.active_layer_id = core::LayerId{layer};
+    s.current_frame = frame;
+    app.tool_state.tool = ToolKind::Selection;
+    for (std::uint64_t id : selection) s.selection.push_back(core::ElementId{id});
+  }
 };
+
+TEST_F(PropertiesRowsGui, TheClassicFaceShowsItsStrokeRowsAndThePathRow) {
+  // On "Ink" at 0: the open shapes 10 and 11, a closed filled shape 15 and a pressure stroke 16;
+  // the key at 5 holds a classic tween, the one at 8 a classic tween along a path.
+  const auto document = [] {
+    core::Document doc = core::fixture::scene();
+    core::Layer& ink = core::shared_layer_mut(doc.root.layers[0]);
+    core::Keyframe& first = core::shared_keyframe_mut(ink.keys.mut().at(0));
+    core::SharedElement closed = core::fixture::path(15, 200);
+    core::fixture::as_path(core::shared_element_mut(closed)).contours.front().closed = true;
+    core::fixture::as_path(core::shared_element_mut(closed)).fill = core::Paint{core::Paint::Solid{{200, 0, 0, 255}}};
+    first.elements.push_back(closed);
+    core::SharedElement pressure = core::fixture::path(16, 300);
+    core::fixture::as_path(core::shared_element_mut(pressure)).stroke->variable = true;
+    first.elements.push_back(pressure);
+    core::Tween tween;
+    tween.kind = core::TweenKind::Classic;
+    core::shared_keyframe_mut(ink.keys.mut().at(5)).tween = tween;
+    ink.keys[8] = core::fixture::key({core::fixture::path(17, 0)});
+    core::Keyframe& along = core::shared_keyframe_mut(ink.keys.mut().at(8));
+    along.tween = tween;
+    along.motion = std::make_shared<core::MotionPath>(core::MotionPath{core::fixture::as_path(*along.elements[0]).contours[0], false});
+    return doc;
+  };
+  classic = true;
+  using Names = std::vector<std::string>;
+  const struct {
+    const char* name;
+    std::uint32_t frame;
+    std::vector<std::uint64_t> selection;
+    Names present;
+    Names absent;
+  } rows[] = {
+      {"an open shape", 0, {10}, {"Stroke", "Stroke alpha", "Stroke size", "Round cap", "Bevel join", "Miter"},
+       {"Fill", "Stroke width", "2 point(s)"}},
+      {"a closed shape first", 0, {16, 15}, {"Fill", "Fill alpha", "Stroke", "Stroke size"}, {"Stroke width"}},
+      {"a classic tween", 5, {}, {"Tween", "Ease", "Rotate", "Path", "Pick a path on stage\u2026"}, {"Orient to path"}},
+      {"a tween along a path", 8, {}, {"Path", "Orient to path", "Remove"}, {"Pick a path on stage\u2026"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    open(document(), 1, row.frame, row.selection);
+    Names names = row.present;
+    names.insert(names.end(), row.absent.begin(), row.absent.end());
+    const std::vector<bool> found = shown(row.name, names);
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(found[i], i < row.present.size()) << names[i];
+  }
+  // Caps, joins and Miter of the selection's first shape: the pressure stroke's are disabled,
+  // and a round join has no miter limit to edit.
+  const Names style{"Butt cap", "Miter join", "Miter"};
+  const struct {
+    const char* name;
+    std::uint64_t first;
+    std::vector<bool> disabled;
+  } faces[] = {{"round joins", 10, {false, false, true}}, {"a pressure stroke", 16, {true, true, true}}};
+  for (const auto& face : faces) {
+    SCOPED_TRACE(face.name);
+    open(document(), 1, 0, {face.first});
+    const auto found = nodes(face.name, style, {ui::Role::Button, ui::Role::Button, ui::Role::SpinButton});
+    for (std::size_t i = 0; i < style.size(); ++i) {
+      ASSERT_TRUE(found[i].has_value()) << style[i];
+      EXPECT_EQ(found[i]->disabled, face.disabled[i]) << style[i];
+    }
+  }
+}
 
 TEST_F(PropertiesRowsGui, EachSelectionShowsItsRows) {
   const auto document = [] {

@@ -2,11 +2,15 @@
 // commands their edits make, and the library item actions carried out by the shell.
 #include "app/app.hpp"
 #include "panels/library.hpp"
+#include "panels/classic_rows.hpp"
 #include "panels/recovery_rows.hpp"
+#include "panels/rows.hpp"
+#include "panels/tool_groups.hpp"
 #include "panels/values.hpp"
 
 #include "../../kinu_core/tests/model_fixture.hpp"
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <variant>
@@ -140,6 +144,153 @@ TEST(StrokeFill, TickingStrokeOnAShapeWithoutOneSendsTheDefaultStroke) {
   EXPECT_EQ(s.stroke->paint, (Paint{Paint::Solid{{1, 2, 3, 255}}}));
   v.has_stroke = false;
   EXPECT_FALSE(std::get<Command::ElementSetStroke>(panels::set_stroke_command(ink_place, v).kind).stroke.has_value());
+}
+
+TEST(StrokeFillClassic, CapsJoinsAndMiterSayWhyTheyCannotBeEdited) {
+  StrokeStyle plain;
+  plain.join = LineJoin::Miter;
+  StrokeStyle round = plain;
+  round.join = LineJoin::Round;
+  StrokeStyle pressure = plain;
+  pressure.variable = true;
+  StrokeStyle tapered = plain;
+  tapered.taper_end = 0.2f;
+  using Reason = std::optional<std::string_view>;
+  const struct {
+    const char* name;
+    bool has_stroke;
+    StrokeStyle stroke;
+    Reason style;
+    Reason miter;
+  } rows[] = {
+      {"a mitered stroke", true, plain, std::nullopt, std::nullopt},
+      {"a round join", true, round, std::nullopt, "Only mitered joins have a limit."},
+      {"no stroke", false, plain, "This shape has no stroke.", "This shape has no stroke."},
+      {"a pressure stroke", true, pressure, "A stroke of varying width always has round ends and joins.",
+       "A stroke of varying width always has round ends and joins."},
+      {"a tapered stroke", true, tapered, "A stroke of varying width always has round ends and joins.",
+       "A stroke of varying width always has round ends and joins."},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(panels::stroke_style_reason(row.has_stroke, row.stroke), row.style);
+    EXPECT_EQ(panels::miter_reason(row.has_stroke, row.stroke), row.miter);
+  }
+}
+
+TEST(StrokeFillClassic, MiterIsStoredBetweenOneAndAHundred) {
+  EXPECT_EQ(panels::miter_limit_of(0.5), 1.0);
+  EXPECT_EQ(panels::miter_limit_of(250), 100.0);
+  EXPECT_EQ(panels::miter_limit_of(7.25), 7.25);
+}
+
+TEST(StrokeFillClassic, SliderRowKnobOnALogarithmicScale) {
+  // From 0 the scale starts at log10 = −1: value 1 lies a third of the way to 100.
+  EXPECT_NEAR(panels::slider_row_fraction(1, 0, 100, true), 1.0 / 3.0, 1e-12);
+  EXPECT_EQ(panels::slider_row_fraction(0, 0, 100, true), 0.0);
+  EXPECT_EQ(panels::slider_row_fraction(900, 0, 500, true), 1.0);
+  EXPECT_EQ(panels::slider_row_fraction(-3, 0, 500, true), 0.0);
+  EXPECT_NEAR(panels::slider_row_fraction(25, 0, 100, false), 0.25, 1e-12);
+  const struct {
+    double value, min, max;
+    bool logarithmic;
+  } rows[] = {{2.0, 0, 500, true}, {0.25, 0.1, 100, true}, {37.5, 0, 100, false}, {499.0, 0, 500, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.value);
+    const double t = panels::slider_row_fraction(row.value, row.min, row.max, row.logarithmic);
+    EXPECT_NEAR(panels::slider_row_value(t, row.min, row.max, row.logarithmic), row.value, 1e-9) << "a round trip";
+  }
+  EXPECT_EQ(panels::slider_row_value(0, 0, 500, true), 0.0) << "the left end is the minimum";
+  EXPECT_EQ(panels::slider_row_value(1, 0, 500, true), 500.0);
+  // A drag across the slider covers the range: ln(500 / 0.1) × the value over the length.
+  EXPECT_NEAR(panels::slider_row_speed(2, 0, 500, true, 100), std::log(5000.0) * 2 / 100, 1e-12);
+  EXPECT_NEAR(panels::slider_row_speed(0, 0, 500, true, 100), std::log(5000.0) * 0.1 / 100, 1e-12);
+  EXPECT_NEAR(panels::slider_row_speed(5, 0, 100, false, 50), 2.0, 1e-12);
+}
+
+// --- The Classic tool column
+
+TEST(ToolGroups, EveryToolHasOneGroupInTheColumnsOrder) {
+  const std::vector<std::vector<ToolKind>> expected{
+      {ToolKind::Selection, ToolKind::Subselection}, {ToolKind::FreeTransform}, {ToolKind::Brush}, {ToolKind::Eraser},
+      {ToolKind::Rectangle, ToolKind::Oval, ToolKind::Polygon}, {ToolKind::Line}, {ToolKind::Pencil}, {ToolKind::Pen},
+      {ToolKind::PaintBucket}, {ToolKind::Eyedropper}, {ToolKind::Hand}, {ToolKind::Zoom}};
+  ASSERT_EQ(expected.size(), panels::tool_group_count);
+  std::size_t tools = 0;
+  for (std::size_t g = 0; g < panels::tool_group_count; ++g) {
+    SCOPED_TRACE(g);
+    const auto group = panels::tool_group_tools(g);
+    EXPECT_EQ(std::vector<ToolKind>(group.begin(), group.end()), expected[g]);
+    for (ToolKind t : group) EXPECT_EQ(panels::tool_group_of(t), g);
+    tools += group.size();
+    EXPECT_EQ(panels::tool_group_separator_after(g), g == 1 || g == 6 || g == 9);
+  }
+  EXPECT_EQ(tools, tool_kind_names.size()) << "each tool once";
+}
+
+TEST(ToolGroups, EachGroupShowsTheToolLastUsedFromIt) {
+  panels::ToolGroupMemory memory;
+  for (std::uint8_t slot : memory.slots) EXPECT_EQ(slot, panels::no_tool_yet) << "a fresh start";
+  EXPECT_EQ(panels::tool_group_shown(memory, 4), ToolKind::Rectangle) << "none yet: the group's first";
+  panels::remember_tool(memory, ToolKind::Oval);
+  panels::remember_tool(memory, ToolKind::Selection);
+  EXPECT_EQ(panels::tool_group_shown(memory, 4), ToolKind::Oval) << "kept after switching to another tool";
+  EXPECT_EQ(memory.slots[0], static_cast<std::uint8_t>(ToolKind::Selection));
+  panels::remember_tool(memory, ToolKind::Subselection);
+  EXPECT_EQ(memory.slots[0], static_cast<std::uint8_t>(ToolKind::Subselection)) << "the two selection tools share slot 0";
+  EXPECT_EQ(panels::tool_group_shown(memory, 0), ToolKind::Subselection);
+  for (std::size_t g : {1u, 2u, 3u, 5u, 6u, 7u, 8u, 9u, 10u, 11u}) EXPECT_EQ(memory.slots[g], panels::no_tool_yet) << g;
+  memory.slots[4] = static_cast<std::uint8_t>(ToolKind::Hand);
+  EXPECT_EQ(panels::tool_group_shown(memory, 4), ToolKind::Rectangle) << "a slot holding another group's tool";
+}
+
+TEST(ToolGroups, NamesWithTheirShortcuts) {
+  const Keymap keymap = classic_default_keymap();
+  const struct {
+    ToolKind tool;
+    const char* label;
+    const char* hover;
+  } rows[] = {
+      {ToolKind::Brush, "Brush Tool (Y, B, Shift+B)", "Brush Tool (B)"},
+      {ToolKind::Polygon, "PolyStar Tool", "PolyStar Tool"},
+      {ToolKind::Oval, "Oval Tool (O)", "Oval Tool (O)"},
+      {ToolKind::FreeTransform, "Free Transform Tool (Q)", "Free Transform Tool (Q)"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    EXPECT_EQ(panels::tool_label_with_shortcuts(keymap, row.tool), row.label);
+    EXPECT_EQ(panels::tool_hover_text(keymap, row.tool), row.hover);
+  }
+  Keymap twice = keymap;
+  for (const KeyBinding& b : keymap) {
+    if (b.action == MenuCommand::tool(ToolKind::Oval)) twice.push_back(b);
+  }
+  EXPECT_EQ(panels::tool_shortcut_list(twice, ToolKind::Oval), "O") << "a repeat listed once";
+}
+
+// --- Pictographs drawn as icons
+
+TEST(TextPieces, PictographsBeyondTheFontsBecomeIcons) {
+  using panels::TextPiece;
+  using icons::SmallIcon;
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<TextPiece> pieces;
+  } rows[] = {
+      {"plain", "Graphic symbol", {{"Graphic symbol", std::nullopt}}},
+      {"empty", "", {}},
+      {"a picture", "\U0001F5BC 640\u00d7480", {{"", SmallIcon::BitmapItem}, {" 640\u00d7480", std::nullopt}}},
+      {"missing sound", "\u26A0 missing \u00b7 \U0001F50A 1.0s",
+       {{"\u26A0 missing \u00b7 ", std::nullopt}, {"", SmallIcon::SoundItem}, {" 1.0s", std::nullopt}}},
+      {"a folder", "\U0001F4C1 Props", {{"", SmallIcon::FolderClosed}, {" Props", std::nullopt}}},
+      {"two at the end", "a\U0001F4C1\U0001F4C1", {{"a", std::nullopt}, {"", SmallIcon::FolderClosed}, {"", SmallIcon::FolderClosed}}},
+      {"another pictograph", "\U0001F600!", {{"\U0001F600!", std::nullopt}}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(panels::text_pieces(row.text), row.pieces);
+  }
 }
 
 // --- Instances and bitmaps

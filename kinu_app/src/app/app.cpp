@@ -214,6 +214,9 @@ void App::apply_effects(ui::Context& ctx, std::vector<Effect> effects) {
             return;
           } else if constexpr (std::is_same_v<E, effect::PenPathCommit>) {
             pen_path_commit(ctx, e.mode, std::nullopt);
+              return;
+          } else if constexpr (std::is_same_v<E, effect::SetMotionPathPick>) {
+            tool_state.motion_path_pick = e.pick;
             return;
           }
           // Everything else acts on the active document.

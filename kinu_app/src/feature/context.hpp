@@ -192,6 +192,10 @@ struct ForSession {
 struct SetToolOptions {
   ToolOptions options;
 };
+// The motion-path pick the canvas's next stage press finishes; none cancels a running one.
+struct SetMotionPathPick {
+  std::optional<MotionPathPick> pick;
+};
 
 }  // namespace effect
 
@@ -202,7 +206,7 @@ using Effect = std::variant<effect::Apply, effect::PanelEdit, effect::PostNotice
                             effect::SetLayerRename, effect::AddLayer, effect::EnterSymbol, effect::RelinkAsset,
                             effect::SetToolOptions, effect::AddRecovered, effect::DiscardRecovery,
                             effect::NameLibraryItem, effect::ForSession, effect::DropNotices,
-                            effect::PenPathCommit>;
+                            effect::PenPathCommit, effect::SetMotionPathPick>;
 
 class Outbox {
  public:
@@ -277,6 +281,7 @@ class Outbox {
     effects_.emplace_back(effect::DropNotices{level, std::move(prefix)});
   }
   void pen_path_commit(PenCommitMode mode) { effects_.emplace_back(effect::PenPathCommit{mode}); }
+  void set_motion_path_pick(std::optional<MotionPathPick> pick) { effects_.emplace_back(effect::SetMotionPathPick{pick}); }
 
   bool empty() const { return effects_.empty(); }
   // The effects in posting order; the outbox is empty afterwards.

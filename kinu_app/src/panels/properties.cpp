@@ -206,7 +206,8 @@ void document_part(const FeatureContext& fc) {
 }  // namespace
 
 void properties_panel(const FeatureContext& fc) {
-  if (fc.session == nullptr || widgets::is_classic_chrome_on(fc.ui)) return;
+  // With the Classic chrome on, the sections draw their Classic faces in the same order.
+  if (fc.session == nullptr) return;
   ui::Context& ctx = fc.ui;
   const DocSession& s = *fc.session;
   const core::Layer* layer = s.active_layer();

@@ -12,7 +12,7 @@
 
 namespace kinu::app::panels {
 
-// The panel's body; with the Classic chrome on it is the Classic properties panel's to draw.
+// The panel's body; with the Classic chrome on its sections show their Classic faces.
 void properties_panel(const FeatureContext& fc);
 
 // The sections, each over the edit place it is given.

@@ -9,6 +9,7 @@
 #include "app/classic/menus.hpp"
 #include "app/classic/number_fields.hpp"
 #include "app/classic/text_fields.hpp"
+#include "icons/small_icons.hpp"
 #include "ui/painter.hpp"
 #include "ui/style.hpp"
 #include "widgets/access.hpp"
@@ -37,11 +38,54 @@ ui::Color tone_colour(ui::Context& ctx, LabelTone tone) {
   return v.text_color();
 }
 
-ui::Response text_row(ui::Context& ctx, std::string_view text, ui::Color colour) {
+struct Pictograph {
+  std::string_view utf8;
+  icons::SmallIcon icon;
+};
+constexpr Pictograph pictographs[] = {
+    {"\U0001F5BC", icons::SmallIcon::BitmapItem},    // framed picture
+    {"\U0001F50A", icons::SmallIcon::SoundItem},     // speaker
+    {"\U0001F4C1", icons::SmallIcon::FolderClosed},  // folder
+};
+
+// An icon in place of a pictograph takes a square of the line's height.
+float icon_side(ui::Context& ctx) { return ui::Painter::current(ctx).text_size("M", body_font(ctx)).y; }
+
+ui::Vec2 pieces_size(ui::Context& ctx, const std::vector<TextPiece>& pieces) {
   const ui::Painter measure = ui::Painter::current(ctx);
-  const ui::Vec2 size = measure.text_size(text, body_font(ctx));
+  ui::Vec2 size{0, icon_side(ctx)};
+  for (const TextPiece& piece : pieces) {
+    if (piece.icon) {
+      size.x += icon_side(ctx);
+    } else {
+      const ui::Vec2 s = measure.text_size(piece.text, body_font(ctx));
+      size.x += s.x;
+      size.y = std::max(size.y, s.y);
+    }
+  }
+  return size;
+}
+
+// Paints the pieces from `left`, centred on `cy`.
+void paint_pieces(ui::Context& ctx, const ui::Painter& painter, const std::vector<TextPiece>& pieces, float left, float cy,
+                  ui::Color colour) {
+  const float side = icon_side(ctx);
+  float x = left;
+  for (const TextPiece& piece : pieces) {
+    if (piece.icon) {
+      icons::paint_small_icon(painter, ui::ScreenRect::from_min_size({x, cy - side / 2}, {side, side}), *piece.icon, colour);
+      x += side;
+    } else {
+      x = painter.text({x, cy}, ui::Align2::left_center(), piece.text, body_font(ctx), colour).max.x;
+    }
+  }
+}
+
+ui::Response text_row(ui::Context& ctx, std::string_view text, ui::Color colour) {
+  const std::vector<TextPiece> pieces = text_pieces(text);
+  const ui::Vec2 size = pieces_size(ctx, pieces);
   const ui::Response r = ui::allocate_exact_size(ctx, {size.x, std::max(size.y, text_row_height)}, ui::Sense::hover());
-  ui::Painter::current(ctx).text({r.rect.min.x, r.rect.center().y}, ui::Align2::left_center(), text, body_font(ctx), colour);
+  paint_pieces(ctx, ui::Painter::current(ctx), pieces, r.rect.min.x, r.rect.center().y, colour);
   widgets::widget_info_text_label(ctx, r, text);
   return r;
 }
@@ -70,6 +114,28 @@ std::vector<std::string> wrap_words(ui::Context& ctx, std::string_view text, flo
 }
 
 }  // namespace
+
+std::vector<TextPiece> text_pieces(std::string_view text) {
+  std::vector<TextPiece> pieces;
+  std::size_t from = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const Pictograph* found = nullptr;
+    for (const Pictograph& p : pictographs) {
+      if (text.substr(at, p.utf8.size()) == p.utf8) found = &p;
+    }
+    if (found == nullptr) {
+      ++at;
+      continue;
+    }
+    if (at > from) pieces.push_back({text.substr(from, at - from), std::nullopt});
+    pieces.push_back({{}, found->icon});
+    at += found->utf8.size();
+    from = at;
+  }
+  if (from < text.size()) pieces.push_back({text.substr(from), std::nullopt});
+  return pieces;
+}
 
 ui::Response label(ui::Context& ctx, std::string_view text, LabelTone tone) { return text_row(ctx, text, tone_colour(ctx, tone)); }
 
@@ -120,8 +186,7 @@ ui::Response selectable(ui::Context& ctx, ui::Id id, std::string_view text, bool
     painter.rect_filled(r.rect, ui::Rounding::same(2), w.hovered.weak_bg_fill);
   }
   const ui::Color colour = selected ? style.visuals.selection.stroke.color : w.inactive.fg_stroke.color;
-  painter.with_clip_rect(r.rect).text({r.rect.min.x + 2, r.rect.center().y}, ui::Align2::left_center(), text,
-                                      body_font(ctx), colour);
+  paint_pieces(ctx, painter.with_clip_rect(r.rect), text_pieces(text), r.rect.min.x + 2, r.rect.center().y, colour);
   widgets::widget_info_with_role(ctx, r, ui::Role::Button, text, selected);
   return r;
 }

@@ -8,8 +8,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "color.hpp"
+#include "icons/small_icons.hpp"
 #include "ui/color.hpp"
 #include "ui/context.hpp"
 #include "ui/id.hpp"
@@ -47,6 +49,16 @@ std::optional<std::string> commit_text_field(ui::Context& ctx, ui::Id id, std::s
 void separator(ui::Context& ctx);
 // A colour button editing `colour` in place (the toolkit's picker); whether it changed it.
 bool colour_edit_button(ui::Context& ctx, ui::Id id, core::Rgba8& colour);
+
+// A text cut where it holds a pictograph that the interface fonts have no glyph for (they lie
+// beyond the fonts' 16-bit ranges): the rows draw the project's own icon in its place, and the
+// accessible name keeps the whole text.
+struct TextPiece {
+  std::string_view text;                  // empty for an icon
+  std::optional<icons::SmallIcon> icon;
+  bool operator==(const TextPiece&) const = default;
+};
+std::vector<TextPiece> text_pieces(std::string_view text);
 
 // The widths of a number field and of a choice box in the panels.
 inline constexpr float field_width = 53.0f;

@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "app/classic/choices.hpp"
+#include "app/classic/text_fields.hpp"
 #include "eval.hpp"
+#include "panels/classic_rows.hpp"
 #include "panels/properties.hpp"
 #include "panels/rows.hpp"
 #include "tween.hpp"
@@ -46,6 +49,71 @@ core::RotateMode rotate_of(std::size_t index, std::uint32_t turns) {
   }
 }
 
+// The Classic face: the Fill and Stroke colour rows, Stroke size, the caps and joins and Miter.
+void classic_stroke_fill_rows(ui::Context& ctx, StrokeFillValues& v, bool& stroke_changed, bool& fill_changed) {
+  // The colour popup, whose "No color" switch turns a fill or stroke off, is the colour
+  // panels'; no popup is handed to the panels, so the swatches open none here.
+  const classic::ColourPopup popup;
+  if (v.fill_applies) {
+    fill_changed |= classic::classic_color_row(ctx, "Fill", v.fill_colour, classic::NoColourSwitch{&v.has_fill, "Fill"}, popup);
+  }
+  stroke_changed |=
+      classic::classic_color_row(ctx, "Stroke", v.stroke_colour, classic::NoColourSwitch{&v.has_stroke, "Stroke"}, popup);
+  stroke_changed |= classic_slider_row(ctx, "Stroke size", v.stroke.width, 0, 500, "px", true).changed;
+  const std::optional<std::string_view> reason = stroke_style_reason(v.has_stroke, v.stroke);
+  CapsAndJoins caps{v.stroke.cap, v.stroke.join, reason};
+  classic_segmented_control(ctx, caps);
+  stroke_changed |= caps.changed;
+  // The Miter field follows the join just chosen in this frame.
+  stroke_changed |= classic_miter_field(ctx, v.stroke.miter_limit, miter_reason(v.has_stroke, v.stroke)).changed;
+}
+
+constexpr float path_label_column = 58.0f;
+constexpr float path_row_height = 24.0f;
+constexpr std::string_view pick_path_text = "Pick a path on stage\u2026";
+
+// The keyframe's motion path: its orientation and removal, or the pick of a line or shape on
+// the stage that the canvas finishes. Its edits are one step each, whatever else the tween
+// section sends in the same frame.
+void motion_path_row(const FeatureContext& fc, core::TimelineRef tl, core::LayerId layer, std::uint32_t key_frame,
+                     const core::Keyframe& key) {
+  ui::Context& ctx = fc.ui;
+  const bool classic_face = widgets::is_classic_chrome_on(ctx);
+  const ui::Vec2 start = widgets::cursor_screen_pos();
+  label(ctx, "Path");
+  widgets::same_line();
+  if (classic_face) widgets::set_cursor_screen_pos({start.x + path_label_column, start.y});
+  widgets::begin_group();
+  if (key.motion) {
+    bool orient = key.motion->orient;
+    if (checkbox(ctx, orient, "Orient to path").changed) {
+      fc.out.apply(core::Command::TweenSetMotionPath{tl, layer, key_frame, core::MotionPath{key.motion->contour, orient}});
+    }
+    widgets::same_line();
+    const ui::Response remove = button(ctx, "Remove");
+    widgets::hover_text(ctx, remove, "Move in a straight line again");
+    if (remove.clicked) fc.out.apply(core::Command::TweenSetMotionPath{tl, layer, key_frame, std::nullopt});
+  } else {
+    const MotionPathPick here{tl, layer, key_frame};
+    const std::optional<MotionPathPick> running = fc.tools != nullptr ? fc.tools->motion_path_pick : std::nullopt;
+    const bool picking = running && running->tl == here.tl && running->layer == here.layer && running->frame == here.frame;
+    const ui::Response pick = classic::classic_option_entry(ctx, picking, pick_path_text);
+    widgets::hover_text(ctx, pick,
+                        "Then click a line or shape on another layer; draw it on a guide layer to keep it visible while "
+                        "editing. Esc cancels.");
+    if (pick.clicked && picking) {
+      fc.out.set_motion_path_pick(std::nullopt);
+    } else if (pick.clicked) {
+      fc.out.set_motion_path_pick(here);
+      fc.out.notice(NoticeLevel::Info, "Click the line or shape the tween should follow (Esc cancels).");
+    }
+  }
+  const ui::ScreenRect content = widgets::end_group();
+  if (classic_face && content.max.y < start.y + path_row_height) {
+    widgets::set_cursor_screen_pos({start.x, start.y + path_row_height});
+  }
+}
+
 }  // namespace
 
 void stroke_fill_section(const FeatureContext& fc, const EditPlace& at, const core::ElementList& targets,
@@ -55,17 +123,22 @@ void stroke_fill_section(const FeatureContext& fc, const EditPlace& at, const co
   const Prefs defaults;
   const Prefs& prefs = fc.prefs != nullptr ? *fc.prefs : defaults;
   StrokeFillValues v = stroke_fill_values(targets, shape, prefs.stroke_color, prefs.fill_color);
-  for (const std::string& line : shape_info_lines(shape)) label(ctx, line);
-  bool stroke_changed = checkbox(ctx, v.has_stroke, "Stroke").changed;
-  widgets::same_line();
-  stroke_changed |= colour_edit_button(ctx, ui::make_id("stroke_colour"), v.stroke_colour);
-  widgets::same_line();
-  stroke_changed |= number_field(ctx, "Stroke width", v.stroke.width, 0.1, 0, 500, " px", field_width).changed;
+  bool stroke_changed = false;
   bool fill_changed = false;
-  if (v.fill_applies) {
-    fill_changed = checkbox(ctx, v.has_fill, "Fill").changed;
+  if (widgets::is_classic_chrome_on(ctx)) {
+    classic_stroke_fill_rows(ctx, v, stroke_changed, fill_changed);
+  } else {
+    for (const std::string& line : shape_info_lines(shape)) label(ctx, line);
+    stroke_changed = checkbox(ctx, v.has_stroke, "Stroke").changed;
     widgets::same_line();
-    fill_changed |= colour_edit_button(ctx, ui::make_id("fill_colour"), v.fill_colour);
+    stroke_changed |= colour_edit_button(ctx, ui::make_id("stroke_colour"), v.stroke_colour);
+    widgets::same_line();
+    stroke_changed |= number_field(ctx, "Stroke width", v.stroke.width, 0.1, 0, 500, " px", field_width).changed;
+    if (v.fill_applies) {
+      fill_changed = checkbox(ctx, v.has_fill, "Fill").changed;
+      widgets::same_line();
+      fill_changed |= colour_edit_button(ctx, ui::make_id("fill_colour"), v.fill_colour);
+    }
   }
   // The stroke goes first when both changed in one frame.
   if (stroke_changed) fc.out.panel_edit(set_stroke_command(at, v), stroke_merge_key(targets));
@@ -142,10 +215,11 @@ void camera_section(const FeatureContext& fc, core::LayerId layer, std::uint32_t
 
 void tween_section(const FeatureContext& fc, core::TimelineRef tl, core::LayerId layer, std::uint32_t key_frame,
                    const core::Keyframe& key, bool has_end, bool camera_layer) {
-  (void)camera_layer;  // only the motion path row, not built here, depends on it
   ui::Context& ctx = fc.ui;
   widgets::IdScope scope(ui::make_id("tween").with(layer.value).with(key_frame));
   TweenValues v = tween_values(key);
+  // The path row waits until the tween is stored as classic: a path needs the stored tween.
+  const bool stored_classic = key.tween && key.tween->kind == core::TweenKind::Classic;
   label(ctx, "Tween");
   widgets::same_line();
   if (const auto kind = choice_box(ctx, ui::make_id("tween_kind"), "Tween", tween_choice_names,
@@ -198,6 +272,7 @@ void tween_section(const FeatureContext& fc, core::TimelineRef tl, core::LayerId
         v.changed |= number_field(ctx, "Turns", turns, 0.1, 0, max_turns, "", field_width, true).changed;
       }
       v.rotate = rotate_of(mode, static_cast<std::uint32_t>(std::clamp(turns, 0.0, max_turns)));
+      if (!camera_layer && stored_classic) motion_path_row(fc, tl, layer, key_frame, key);
     }
   }
   if (v.changed) fc.out.panel_edit(tween_set_command(tl, layer, key_frame, v), tween_merge_key(layer, key_frame), NoticeLevel::Warn);

@@ -37,6 +37,8 @@ inline constexpr std::string_view classic_library_area = "classic_library_area";
 inline constexpr std::string_view classic_library_keys = "classic_library_keys";
 inline constexpr std::string_view classic_properties_panel = "classic_properties_panel";
 inline constexpr std::string_view classic_library_panel = "classic_library_panel";
+// The Classic tool column's record of the tool last used from each flyout group.
+inline constexpr std::string_view classic_tools_panel = "classic_tools_panel";
 }  // namespace key
 
 // --- Classic flags: absent reads as off; written each time the theme is applied.

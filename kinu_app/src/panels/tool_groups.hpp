@@ -1,0 +1,50 @@
+// The Classic tool column's twelve groups (a flyout holds the tools of a group of several), the
+// record of the tool last used from each group, and the names the column gives its tools.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "keymap/keymap.hpp"
+#include "tools/tool_kind.hpp"
+
+namespace kinu::app::panels {
+
+inline constexpr std::size_t tool_group_count = 12;
+// A slot no tool of its group has been used from yet.
+inline constexpr std::uint8_t no_tool_yet = 255;
+
+// One byte per group: the tool last used from it, or `no_tool_yet`. Kept in the toolkit's
+// interface memory between frames (never saved).
+struct ToolGroupMemory {
+  std::array<std::uint8_t, tool_group_count> slots;
+  ToolGroupMemory() { slots.fill(no_tool_yet); }
+  bool operator==(const ToolGroupMemory&) const = default;
+};
+
+// The tools of a group, in column order.
+std::span<const ToolKind> tool_group_tools(std::size_t group);
+std::size_t tool_group_of(ToolKind tool);
+// Whether a thin line follows the group in the column.
+bool tool_group_separator_after(std::size_t group);
+// The current tool goes into its group's slot.
+void remember_tool(ToolGroupMemory& memory, ToolKind tool);
+// The group's slot when it holds one of the group's tools, else the group's first tool.
+ToolKind tool_group_shown(const ToolGroupMemory& memory, std::size_t group);
+
+// The column's name of a tool ("PolyStar" for the polygon tool).
+std::string_view classic_tool_name(ToolKind tool);
+// Every distinct shortcut bound to the Tool action with this tool, in keymap order, joined
+// with ", "; empty when there is none.
+std::string tool_shortcut_list(const Keymap& keymap, ToolKind tool);
+// "{name} Tool", then " ({shortcuts})" when it has any.
+std::string tool_label_with_shortcuts(const Keymap& keymap, ToolKind tool);
+// "{name} Tool (…)" with one shortcut: the one equal to the name's first letter when bound,
+// else the first; "{name} Tool" without one.
+std::string tool_hover_text(const Keymap& keymap, ToolKind tool);
+
+}  // namespace kinu::app::panels
