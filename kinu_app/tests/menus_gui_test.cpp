@@ -76,11 +76,13 @@ struct MenusGui : testing::WindowTest {
     std::string target;
     bool click = false;
   };
-  // Carries out the steps in order, then hands the frame's context and window to `last` and
-  // runs three more frames (a screenshot asked for there arrives in them).
-  void drive(const char* name, std::vector<Step> steps,
-             const std::function<void(ui::Context&, ui::WindowFrame&)>& last,
-             const std::function<void(int, ui::Context&, ui::WindowFrame&)>& each = {}) {
+  // Carries out the steps in order, waits for the row `ready` when one is named, hands the
+  // frame's context and window to `last`, then clicks the row `then_click` when one is named and
+  // runs a few more frames (a screenshot asked for in `last` arrives in them). `each` sees every
+  // frame.
+  void drive(const char* name, std::vector<Step> steps, const std::function<void(ui::Context&, ui::WindowFrame&)>& last,
+             const std::function<void(int, ui::Context&, ui::WindowFrame&)>& each = {},
+             std::optional<std::string> ready = std::nullopt, std::optional<std::string> then_click = std::nullopt) {
     // Each run is a new window, whose context gets the look of the preferences again.
     app->applied_visuals.reset();
     std::size_t step = 0;
@@ -90,12 +92,10 @@ struct MenusGui : testing::WindowTest {
     int end_frame = 0;
     FrameScript script;
     script.input = [&](int frame, ui::RawInput& in) {
-      if (!target || frame != target_frame) {
-        if (target && clicks && frame == target_frame + 1) in.events.push_back(testing::primary(*target, false));
-        return;
-      }
-      in.events.push_back(testing::move_to(*target));
-      if (clicks) in.events.push_back(testing::primary(*target, true));
+      if (!target) return;
+      if (frame == target_frame) in.events.push_back(testing::move_to(*target));
+      if (clicks && frame == target_frame) in.events.push_back(testing::primary(*target, true));
+      if (clicks && frame == target_frame + 1) in.events.push_back(testing::primary(*target, false));
     };
     script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
       app->update(ctx, wf);
@@ -115,49 +115,12 @@ struct MenusGui : testing::WindowTest {
         ++step;
         return true;
       }
+      if (ready && ctx.access().find(*ready) == nullptr) return true;
       last(ctx, wf);
       end_frame = frame + 3;
-      return true;
-    };
-    run(name, script);
-  }
-
-  void walk(const char* name, std::vector<std::string> path, std::string_view first,
-            const std::function<void(ui::Context&)>& read, std::optional<std::string> click = std::nullopt) {
-    std::size_t step = 0;
-    std::optional<ui::Vec2> target;
-    int target_frame = 0;
-    bool clicks = false;
-    int end_frame = 0;
-    FrameScript script;
-    script.input = [&](int frame, ui::RawInput& in) {
-      if (!target) return;
-      if (frame == target_frame) in.events.push_back(testing::move_to(*target));
-      if (clicks && frame == target_frame) in.events.push_back(testing::primary(*target, true));
-      if (clicks && frame == target_frame + 1) in.events.push_back(testing::primary(*target, false));
-    };
-    script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
-      app->update(ctx, wf);
-      if (end_frame != 0) return frame < end_frame;
-      if (frame >= 200) {
-        ADD_FAILURE() << "the menu row never showed";
-        return false;
-      }
-      if (frame < 3 || (target && frame < target_frame + 3)) return true;
-      if (step < path.size()) {
-        const ui::AccessNode* n = ctx.access().find(path[step]);
-        if (n == nullptr) return true;
-        target = centre_of(*n);
-        target_frame = frame + 1;
-        clicks = step == 0;
-        ++step;
-        return true;
-      }
-      if (ctx.access().find(first) == nullptr) return true;
-      read(ctx);
-      if (!click) return false;
-      const ui::AccessNode* row = ctx.access().find(*click);
-      EXPECT_NE(row, nullptr) << *click;
+      if (!then_click) return true;
+      const ui::AccessNode* row = ctx.access().find(*then_click);
+      EXPECT_NE(row, nullptr) << *then_click;
       if (row == nullptr) return false;
       target = centre_of(*row);
       target_frame = frame + 1;
@@ -166,6 +129,18 @@ struct MenusGui : testing::WindowTest {
       return true;
     };
     run(name, script);
+  }
+
+  // Clicks the bar's menu `path[0]`, hovers each later name (a submenu row) in turn, and once
+  // the row `first` shows, hands the frame's context to `read`; then, with `click`, clicks that
+  // row and runs a few more frames.
+  void walk(const char* name, std::vector<std::string> path, std::string_view first,
+            const std::function<void(ui::Context&)>& read, std::optional<std::string> click = std::nullopt) {
+    std::vector<Step> steps;
+    for (std::size_t i = 0; i < path.size(); ++i) steps.push_back({path[i], i == 0});
+    drive(
+        name, std::move(steps), [&](ui::Context& ctx, ui::WindowFrame&) { read(ctx); }, {}, std::string(first),
+        std::move(click));
   }
 };
 
