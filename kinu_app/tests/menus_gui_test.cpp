@@ -3,6 +3,8 @@
 // greyed row; a Classic pick runs after the bar, a Modern row at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,6 +13,8 @@
 
 #include "../../kinu_core/tests/model_fixture.hpp"
 #include "app/app.hpp"
+#include "app/classic/look.hpp"
+#include "app/classic/menu_lists.hpp"
 #include "app/classic/symbol_picker.hpp"
 #include "widgets/layout.hpp"
 #include "env_var.hpp"
@@ -67,8 +71,20 @@ struct MenusGui : testing::WindowTest {
   // Clicks the bar's menu `path[0]`, hovers each later name (a submenu row) in turn, and once
   // the row `first` shows, hands the frame's context to `read`; then, with `click`, clicks that
   // row and runs a few more frames.
-  void walk(const char* name, std::vector<std::string> path, std::string_view first,
-            const std::function<void(ui::Context&)>& read, std::optional<std::string> click = std::nullopt) {
+  // A pointer step: move to the centre of the row named `target` once it shows (and click it).
+  struct Step {
+    std::string target;
+    bool click = false;
+  };
+  // Carries out the steps in order, waits for the row `ready` when one is named, hands the
+  // frame's context and window to `last`, then clicks the row `then_click` when one is named and
+  // runs a few more frames (a screenshot asked for in `last` arrives in them). `each` sees every
+  // frame.
+  void drive(const char* name, std::vector<Step> steps, const std::function<void(ui::Context&, ui::WindowFrame&)>& last,
+             const std::function<void(int, ui::Context&, ui::WindowFrame&)>& each = {},
+             std::optional<std::string> ready = std::nullopt, std::optional<std::string> then_click = std::nullopt) {
+    // Each run is a new window, whose context gets the look of the preferences again.
+    app->applied_visuals.reset();
     std::size_t step = 0;
     std::optional<ui::Vec2> target;
     int target_frame = 0;
@@ -83,26 +99,28 @@ struct MenusGui : testing::WindowTest {
     };
     script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
       app->update(ctx, wf);
+      if (each) each(frame, ctx, wf);
       if (end_frame != 0) return frame < end_frame;
       if (frame >= 200) {
-        ADD_FAILURE() << "the menu row never showed";
+        ADD_FAILURE() << "step " << step << " never showed its row";
         return false;
       }
-      if (frame < 3 || (target && frame < target_frame + 3)) return true;
-      if (step < path.size()) {
-        const ui::AccessNode* n = ctx.access().find(path[step]);
+      if (frame < 3 || (target && frame < target_frame + 4)) return true;
+      if (step < steps.size()) {
+        const ui::AccessNode* n = ctx.access().find(steps[step].target);
         if (n == nullptr) return true;
         target = centre_of(*n);
         target_frame = frame + 1;
-        clicks = step == 0;
+        clicks = steps[step].click;
         ++step;
         return true;
       }
-      if (ctx.access().find(first) == nullptr) return true;
-      read(ctx);
-      if (!click) return false;
-      const ui::AccessNode* row = ctx.access().find(*click);
-      EXPECT_NE(row, nullptr) << *click;
+      if (ready && ctx.access().find(*ready) == nullptr) return true;
+      last(ctx, wf);
+      end_frame = frame + 3;
+      if (!then_click) return true;
+      const ui::AccessNode* row = ctx.access().find(*then_click);
+      EXPECT_NE(row, nullptr) << *then_click;
       if (row == nullptr) return false;
       target = centre_of(*row);
       target_frame = frame + 1;
@@ -111,6 +129,18 @@ struct MenusGui : testing::WindowTest {
       return true;
     };
     run(name, script);
+  }
+
+  // Clicks the bar's menu `path[0]`, hovers each later name (a submenu row) in turn, and once
+  // the row `first` shows, hands the frame's context to `read`; then, with `click`, clicks that
+  // row and runs a few more frames.
+  void walk(const char* name, std::vector<std::string> path, std::string_view first,
+            const std::function<void(ui::Context&)>& read, std::optional<std::string> click = std::nullopt) {
+    std::vector<Step> steps;
+    for (std::size_t i = 0; i < path.size(); ++i) steps.push_back({path[i], i == 0});
+    drive(
+        name, std::move(steps), [&](ui::Context& ctx, ui::WindowFrame&) { read(ctx); }, {}, std::string(first),
+        std::move(click));
   }
 };
 
@@ -143,6 +173,75 @@ TEST_F(MenusGui, ClassicInsertTimelineAddsALayerAfterTheBar) {
   EXPECT_EQ(rows, (std::vector<std::string>{"Layer", "Layer Folder", "Frame F5", "Keyframe Alt+K",
                                             "Blank Keyframe Alt+J", "Paint Layer", "Audio Layer", "Camera Layer"}));
   EXPECT_EQ(app->active_doc().history.document().root.layers.size(), layers + 1);
+}
+
+// One window per test: a second window of the same run would start without the first one's fonts.
+TEST_F(MenusGui, ClassicSubmenuRowsOpenBesideTheirMenu) {
+  start(WorkspaceKind::Classic);
+  std::optional<ui::AccessNode> row, first;
+  bool open_inside = false;
+  drive(
+      "classic submenu", {{"Insert", true}, {"Timeline"}, {"Layer"}, {"Camera Layer"}},
+      [&](ui::Context& ctx, ui::WindowFrame&) { open_inside = ctx.access().find("Layer") != nullptr; },
+      [&](int, ui::Context& ctx, ui::WindowFrame&) {
+        const ui::AccessNode* layer = ctx.access().find("Layer");
+        if (layer == nullptr || first) return;
+        first = *layer;
+        if (const ui::AccessNode* n = ctx.access().find("Timeline")) row = *n;
+      });
+  ASSERT_TRUE(row.has_value()) << "hovering the row opens its submenu";
+  EXPECT_EQ(row->role, ui::Role::Button) << "the chevron row is a button named by its title";
+  ASSERT_TRUE(first.has_value());
+  EXPECT_GE(first->bounds.left, row->bounds.right - 1) << "the submenu opens beside its menu";
+  EXPECT_NEAR(first->bounds.top, row->bounds.top, 12) << "level with its row";
+  EXPECT_TRUE(open_inside) << "moving inside the submenu keeps it open";
+}
+
+TEST_F(MenusGui, AClassicSubmenuClosesWhenAnotherRowOfItsMenuIsHovered) {
+  start(WorkspaceKind::Classic);
+  bool seen_open = false, open_after = true, menu_open = false;
+  drive(
+      "classic submenu closes", {{"Edit", true}, {"Timeline"}, {"Invert Selection"}},
+      [&](ui::Context& ctx, ui::WindowFrame&) {
+        open_after = ctx.access().find("Remove Frames Shift+F5") != nullptr;
+        menu_open = ctx.access().find("Invert Selection") != nullptr;
+      },
+      [&](int, ui::Context& ctx, ui::WindowFrame&) {
+        seen_open = seen_open || ctx.access().find("Remove Frames Shift+F5") != nullptr;
+      });
+  EXPECT_TRUE(seen_open);
+  EXPECT_TRUE(menu_open) << "the menu itself stays open";
+  EXPECT_FALSE(open_after) << "hovering another row of the menu closes the submenu";
+}
+
+TEST_F(MenusGui, AnOpenClassicMenuHasTheFrameBehindItsTitle) {
+  start(WorkspaceKind::Classic);
+  ASSERT_TRUE(app->prefs.dark_theme);
+  std::optional<ui::AccessNode> title;
+  std::optional<ui::WindowImage> closed, open;
+  // The pointer rests on a row of the open menu, off the title.
+  drive(
+      "classic title", {{"Edit", true}, {"Select All Ctrl+A"}},
+      [&](ui::Context&, ui::WindowFrame& wf) {
+        wf.request_screenshot([&](ui::WindowImage shot) { open = std::move(shot); });
+      },
+      [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
+        if (frame != 3) return;
+        if (const ui::AccessNode* n = ctx.access().find("Edit")) title = *n;
+        wf.request_screenshot([&](ui::WindowImage shot) { closed = std::move(shot); });
+      });
+  ASSERT_TRUE(title.has_value());
+  ASSERT_TRUE(closed.has_value());
+  ASSERT_TRUE(open.has_value());
+  // Inside the frame's one-point border, left of the title's text.
+  const float x = static_cast<float>(title->bounds.left) + 2.5f;
+  const float y = static_cast<float>((title->bounds.top + title->bounds.bottom) / 2);
+  EXPECT_EQ(testing::Pixels{*open}.at(x, y), (std::array<int, 3>{58, 58, 58}));
+  EXPECT_NE(testing::Pixels{*closed}.at(x, y), (std::array<int, 3>{58, 58, 58})) << "no frame while the menu is closed";
+  // Its lighter border runs along the top edge.
+  int border = 0;
+  for (float dy = -1; dy <= 2; ++dy) border = std::max(border, testing::Pixels{*open}.grey(x, static_cast<float>(title->bounds.top) + dy));
+  EXPECT_GT(border, 58 + 8);
 }
 
 TEST_F(MenusGui, ClassicViewChecksAndTheWorkspacesList) {
@@ -200,6 +299,43 @@ TEST_F(MenusGui, ModernInsertAndWindowMenus) {
                                               command_label(ActionId::ShowMessages)}));
 }
 
+TEST_F(MenusGui, ModernCheckBoxesStayOpenAndWriteTheirPreferences) {
+  start(WorkspaceKind::Modern);
+  const bool onion = app->prefs.onion.enabled;
+  const bool loop = app->prefs.loop_playback;
+  bool view_still_open = false, control_still_open = false;
+  std::optional<ui::AccessNode> box;
+  drive("modern onion", {{"View", true}, {"Onion Skin", true}}, [&](ui::Context& ctx, ui::WindowFrame&) {
+    view_still_open = ctx.access().find("Dark Theme") != nullptr;
+    if (const ui::AccessNode* n = ctx.access().find("Onion Skin")) box = *n;
+  });
+  EXPECT_EQ(app->prefs.onion.enabled, !onion);
+  EXPECT_TRUE(view_still_open) << "the View menu stays open after its check box was clicked";
+  ASSERT_TRUE(box.has_value());
+  ASSERT_TRUE(box->toggled.has_value());
+  EXPECT_EQ(*box->toggled == ui::Toggled::True, !onion);
+
+  app->prefs.loop_chosen = false;
+  drive("modern loop", {{"Control", true}, {"Loop Playback", true}}, [&](ui::Context& ctx, ui::WindowFrame&) {
+    control_still_open = ctx.access().find("Loop Playback") != nullptr;
+  });
+  EXPECT_EQ(app->prefs.loop_playback, !loop);
+  EXPECT_TRUE(app->prefs.loop_chosen) << "a loop set by hand is a choice made";
+  EXPECT_TRUE(control_still_open);
+  EXPECT_TRUE(app->prefs_dirty);
+}
+
+TEST_F(MenusGui, HomeIsNotOfferedAsIfItWorked) {
+  start(WorkspaceKind::Modern);
+  std::optional<ui::AccessNode> home;
+  drive("modern home", {{"File", true}}, [&](ui::Context& ctx, ui::WindowFrame&) {
+    if (const ui::AccessNode* n = ctx.access().find("Home")) home = *n;
+  });
+  ASSERT_TRUE(home.has_value());
+  EXPECT_TRUE(home->disabled) << "the start screen comes later: the row says so instead of doing nothing";
+  EXPECT_EQ(home->description, app->action_refusal_reason(ActionId::ShowHome));
+}
+
 TEST_F(MenusGui, EditBarButtonsRunTheirActionsAndTheCrumbsLeaveSymbols) {
   start(WorkspaceKind::Classic);
   const bool clip = app->prefs.stage_view.classic.clip_to_stage;
@@ -230,9 +366,13 @@ TEST_F(SymbolPickerGui, TheCurrentSymbolIsTickedAndOnlyAnotherOneIsPicked) {
   const struct {
     const char* click;
     std::optional<core::SymbolId> picked;
-  } rows[] = {{"Dot", core::SymbolId{50}}, {"Ball", std::nullopt}};
+    bool classic;
+  } rows[] = {{"Dot", core::SymbolId{50}, false},
+              {"Ball", std::nullopt, false},
+              {"Dot", core::SymbolId{50}, true},
+              {"Ball", std::nullopt, true}};
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.click);
+    SCOPED_TRACE(std::string(row.click) + (row.classic ? " in the Classic rows" : " in the plain rows"));
     std::optional<core::SymbolId> picked;
     std::optional<ui::Vec2> at;
     std::optional<bool> ball_ticked;
@@ -243,6 +383,7 @@ TEST_F(SymbolPickerGui, TheCurrentSymbolIsTickedAndOnlyAnotherOneIsPicked) {
       if (at) testing::click_in_frames(frame, in, *at, 5);
     };
     script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
+      classic::apply_classic_style(ctx, row.classic);
       testing::begin_test_panel(ctx, "picker_panel", ui::ScreenRect{{0, 0}, {400, 300}});
       if (frame == 1) widgets::open_popup(popup);
       const bool open = widgets::begin_popup(popup);
@@ -265,6 +406,56 @@ TEST_F(SymbolPickerGui, TheCurrentSymbolIsTickedAndOnlyAnotherOneIsPicked) {
     EXPECT_EQ(picked, row.picked);
     EXPECT_FALSE(open_after) << "a click closes the popup";
   }
+}
+
+struct ToolFlyoutGui : testing::WindowTest {};
+
+TEST_F(ToolFlyoutGui, RowsNameEachToolWithItsKeysAndAClickChoosesOne) {
+  const ToolKind tools[] = {ToolKind::Rectangle, ToolKind::Oval, ToolKind::Polygon};
+  const Keymap keymap{KeyBinding{MenuCommand::tool(ToolKind::Rectangle), Shortcut{false, false, false, ui::Key::R}},
+                      KeyBinding{MenuCommand::tool(ToolKind::Oval), Shortcut{false, false, false, ui::Key::O}},
+                      KeyBinding{MenuCommand::tool(ToolKind::Oval), Shortcut{false, true, false, ui::Key::O}}};
+  std::optional<ToolKind> choice;
+  std::optional<ui::Vec2> at;
+  std::optional<ui::AccessNode> oval;
+  std::optional<bool> rectangle_selected;
+  bool polystar_shown = false;
+  bool open_after = true;
+  const ui::Id popup = ui::make_id("flyout_test_popup");
+  FrameScript script;
+  script.input = [&](int frame, ui::RawInput& in) {
+    if (at) testing::click_in_frames(frame, in, *at, 5);
+  };
+  script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
+    classic::apply_classic_style(ctx, true);
+    testing::begin_test_panel(ctx, "flyout_panel", ui::ScreenRect{{0, 0}, {400, 300}});
+    if (frame == 1) widgets::open_popup(popup);
+    const bool open = widgets::begin_popup(popup);
+    if (open) {
+      classic::classic_tool_flyout_menu(ctx, tools, keymap, ToolKind::Rectangle, choice);
+      widgets::end_popup();
+    }
+    testing::end_test_panel(ctx);
+    if (frame == 3) {
+      if (const ui::AccessNode* n = ctx.access().find("Oval Tool")) {
+        oval = *n;
+        at = centre_of(*n);
+      }
+      if (const ui::AccessNode* n = ctx.access().find("Rectangle Tool"); n != nullptr && n->toggled) {
+        rectangle_selected = *n->toggled == ui::Toggled::True;
+      }
+      polystar_shown = ctx.access().find("PolyStar Tool") != nullptr;
+    }
+    if (frame == 9) open_after = open;
+    return frame < 9;
+  };
+  run("tool flyout", script);
+  ASSERT_TRUE(oval.has_value());
+  EXPECT_TRUE(polystar_shown);
+  EXPECT_NEAR(oval->bounds.bottom - oval->bounds.top, 24, 0.5);
+  EXPECT_EQ(rectangle_selected, true) << "the flyout's current tool is marked";
+  EXPECT_EQ(choice, ToolKind::Oval);
+  EXPECT_FALSE(open_after) << "a click closes the flyout";
 }
 
 }  // namespace

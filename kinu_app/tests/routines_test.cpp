@@ -1,12 +1,19 @@
-// Small shared routines: safe file names, toast candidates, pen contacts as mouse buttons
-// and the selection upkeep of a session.
+// Small shared routines: safe file names, toast candidates, pen contacts as mouse buttons,
+// the selection upkeep of a session, tool flyout rows, symbol choices, one-line messages and
+// the Classic list widths.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <deque>
 #include <memory>
 
+#include "../../kinu_core/tests/model_fixture.hpp"
+#include "app/classic/menu_lists.hpp"
 #include "doc/file_name.hpp"
+#include "doc/symbol_choices.hpp"
+#include "keymap/tool_titles.hpp"
+#include "notices/message_lines.hpp"
+#include "panels/library.hpp"
 #include "doc/selection.hpp"
 #include "notices/toasts.hpp"
 #include "pointers/pen_touches.hpp"
@@ -155,6 +162,61 @@ TEST(Selection, LayersAndElementsThatAreGoneLeaveTheSelection) {
   const std::vector<core::ElementId> ids = {core::ElementId{1}, core::ElementId{2}, core::ElementId{3}};
   EXPECT_EQ(session_entries_collect(ids, [](core::ElementId id) { return id.value != 2; }),
             (std::vector{core::ElementId{1}, core::ElementId{3}}));
+}
+
+TEST(ToolTitleRows, TitlesWithEveryKeyOnceInKeymapOrder) {
+  const auto bind = [](ToolKind tool, ui::Key key, bool shift = false) {
+    return KeyBinding{MenuCommand::tool(tool), Shortcut{false, shift, false, key}};
+  };
+  const Keymap keymap{bind(ToolKind::Brush, ui::Key::B), bind(ToolKind::Hand, ui::Key::H),
+                      bind(ToolKind::Brush, ui::Key::B, true), bind(ToolKind::Brush, ui::Key::B)};
+  const ToolKind tools[] = {ToolKind::Brush, ToolKind::Polygon, ToolKind::Hand, ToolKind::FreeTransform};
+  EXPECT_EQ(tool_title_rows(tools, keymap), (std::vector<ToolTitleRow>{{"Brush Tool", "B, Shift+B"},
+                                                                       {"PolyStar Tool", ""},
+                                                                       {"Hand Tool", "H"},
+                                                                       {"Free Transform Tool", ""}}));
+  EXPECT_TRUE(tool_title_rows({}, keymap).empty());
+}
+
+TEST(SymbolChoices, EverySymbolInIdOrderWithItsName) {
+  core::Document doc = core::fixture::scene();
+  auto dot = std::make_shared<core::SymbolDef>();
+  dot->id = core::SymbolId{7};
+  dot->name = "Dot";
+  doc.symbols.emplace(dot->id, dot);
+  EXPECT_EQ(symbol_choices(doc), (std::vector<SymbolChoice>{{core::SymbolId{7}, "Dot"}, {core::SymbolId{30}, "Ball"}}));
+  EXPECT_TRUE(symbol_choices(core::Document::create("Empty", 10, 10, 24, 1)).empty());
+}
+
+TEST(MessageSingleLine, NonEmptyTrimmedLines) {
+  const struct {
+    const char* name;
+    std::string_view text;
+    std::vector<std::string> lines;
+  } rows[] = {
+      {"two sentences with a blank line and stray spaces", "  Saved.  \r\n \n\t Backup kept. \n",
+       {"Saved.", "Backup kept."}},
+      {"one line", "Done.", {"Done."}},
+      {"white space only", " \n\r\n\t ", {}},
+      {"empty", "", {}},
+      {"a no-break space is white space too", "\u00a0Moved\u00a0", {"Moved"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(message_single_line(row.text), row.lines);
+  }
+}
+
+TEST(ClassicMenuLists, ARowIsItsLabelWithMarginsAndItsShortcut) {
+  EXPECT_FLOAT_EQ(classic::classic_menu_row_width(100, std::nullopt), 156) << "46 before the label, 10 after";
+  EXPECT_FLOAT_EQ(classic::classic_menu_row_width(100, 30), 214) << "a shortcut adds its width and 28";
+  EXPECT_FLOAT_EQ(classic::classic_menu_row_width(0, std::nullopt), 56);
+}
+
+TEST(ClassicLibraryHeader, CountTexts) {
+  EXPECT_EQ(panels::library_count_text(0), "Empty library");
+  EXPECT_EQ(panels::library_count_text(1), "1 item");
+  EXPECT_EQ(panels::library_count_text(12), "12 items");
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // Run Command on a named script file: the dry run that names the failing step, the one undo
-// step, scripts that change nothing, and scripts that cannot be read.
+// step, scripts that change nothing, scripts that cannot be read, and the notes a run reports.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "../../kinu_core/tests/model_fixture.hpp"
 #include "app/run_command.hpp"
@@ -87,6 +88,45 @@ TEST_F(RunCommandTest, AScriptThatCannotBeReadChangesNothing) {
     ASSERT_FALSE(ran);
     EXPECT_EQ(ran.error(), core::finish_sentence(reader.error()) + " Nothing was changed.");
     EXPECT_TRUE(session.history.undo_steps().empty());
+  }
+}
+
+// A frame-rate change that keeps the seconds reports what it re-timed: one note per step.
+std::string retime_step(int fps) {
+  return R"({"cmd":"timeline.set_fps","fps":{"num":)" + std::to_string(fps) + R"(,"den":1},"scale_spans":true})";
+}
+std::string retime_note(int from, int to) {
+  return "Re-timed keyframes from " + std::to_string(from) + " to " + std::to_string(to) +
+         " fps; audio keeps its time positions.";
+}
+
+TEST_F(RunCommandTest, TheFirstFiveDistinctNotesFollowTheSummary) {
+  // The fixture runs at 24 frames per second.
+  const struct {
+    const char* name;
+    std::vector<int> rates;
+    std::string expected;
+  } rows[] = {
+      {"seven distinct notes: five shown, two counted",
+       {25, 30, 48, 50, 60, 96, 120},
+       "Ran 7 command(s) from 'notes.json' as one undo step. " + retime_note(24, 25) + " " + retime_note(25, 30) + " " +
+           retime_note(30, 48) + " " + retime_note(48, 50) + " " + retime_note(50, 60) + " (+2 more)"},
+      {"seven notes of which two repeat: five distinct, nothing counted",
+       {48, 24, 48, 24, 25, 30, 60},
+       "Ran 7 command(s) from 'notes.json' as one undo step. " + retime_note(24, 48) + " " + retime_note(48, 24) + " " +
+           retime_note(24, 25) + " " + retime_note(25, 30) + " " + retime_note(30, 60)},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    DocSession fresh{core::fixture::scene(), std::nullopt};
+    std::string script = "[";
+    for (std::size_t i = 0; i < row.rates.size(); ++i) script += (i > 0 ? "," : "") + retime_step(row.rates[i]);
+    script += "]";
+    auto ran = run_command_file(fresh, write(script, "notes.json"));
+    ASSERT_TRUE(ran) << ran.error();
+    EXPECT_EQ(*ran, row.expected);
+    EXPECT_EQ(fresh.history.undo_steps().size(), 1u);
+    EXPECT_EQ(fresh.history.document().stage.fps.num, static_cast<std::uint32_t>(row.rates.back()));
   }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -147,6 +148,46 @@ TEST_F(Gui, DraggingChangesTheValueBySpeedPerPoint) {
   ASSERT_FALSE(whole_values.empty());
   for (double v : whole_values) EXPECT_EQ(v, std::round(v)) << "the whole-number field drags in whole numbers";
   EXPECT_EQ(alpha, 255) << "an 8-bit slider stops at its type's end";
+}
+
+TEST_F(Gui, ALabelledDragFieldIsNamedByItsLabelAndReportsADrag) {
+  double x = 5;
+  ui::ScreenRect field_rect;
+  std::vector<bool> changes;
+  std::optional<std::string> field_name, field_value;
+  FrameScript script;
+  script.input = [&](int frame, ui::RawInput& in) {
+    const ui::Vec2 a = field_rect.center();
+    switch (frame) {
+      case 3: in.events.insert(in.events.end(), {testing::move_to(a), testing::primary(a, true)}); break;
+      case 4: case 5: in.events.push_back(testing::move_to(a + ui::Vec2{6.0f * (frame - 3), 0})); break;
+      case 6: in.events.push_back(testing::primary(a + ui::Vec2{12, 0}, false)); break;
+      default: break;
+    }
+  };
+  script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
+    in_panel(ctx, {40, 40}, [&] { changes.push_back(labelled_drag_field(ctx, "X", x, " px")); });
+    const ui::AccessNode* caption = named(ctx, "X");
+    if (frame == 2 && caption != nullptr) {
+      for (const ui::Id id : ctx.access().node(caption->parent)->children) {
+        const ui::AccessNode* n = ctx.access().node(id);
+        if (n == nullptr || std::find(n->labelled_by.begin(), n->labelled_by.end(), caption->id) == n->labelled_by.end()) {
+          continue;
+        }
+        field_rect = ui::ScreenRect{{static_cast<float>(n->bounds.left), static_cast<float>(n->bounds.top)},
+                                    {static_cast<float>(n->bounds.right), static_cast<float>(n->bounds.bottom)}};
+        field_name = caption->value;
+        field_value = n->value;
+      }
+    }
+    return frame < 9;
+  };
+  run("labelled_drag", script);
+  EXPECT_EQ(field_name, "X") << "the field is labelled by its caption";
+  EXPECT_EQ(field_value, "5 px");
+  EXPECT_DOUBLE_EQ(x, 5 + 12) << "one unit per point of drag";
+  EXPECT_FALSE(changes.front()) << "nothing changed before the drag";
+  EXPECT_NE(std::find(changes.begin(), changes.end(), true), changes.end());
 }
 
 TEST_F(Gui, PointingHandNearTheEdgeOfAHoveredRow) {

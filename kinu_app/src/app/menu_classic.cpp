@@ -35,11 +35,15 @@ constexpr float icon_button_width = 28.0f;
 constexpr float icon_button_least_height = 20.0f;
 constexpr float icon_glyph_side = 16.0f;
 constexpr float icon_button_rounding = 3.0f;
+constexpr float open_title_rounding = 3.0f;
 
 // The popup frame of a Classic menu on top of the bar's own style, so that the bar's buttons
 // keep the bar's colours while the menus they open take the Classic menu frame.
 ui::Style menu_frame_style(const ui::Style& bar, const ui::Style& menu) {
   ui::Style s = bar;
+  // The open menu's button shows the Classic frame behind its title instead of the toolkit's
+  // selection fill.
+  s.visuals.selection.bg_fill = ui::Color::transparent;
   s.visuals.window_fill = menu.visuals.window_fill;
   s.visuals.window_stroke = menu.visuals.window_stroke;
   s.visuals.popup_shadow = menu.visuals.popup_shadow;
@@ -54,7 +58,8 @@ ui::Style classic_menu_look(ui::Context& ctx) {
   return s;
 }
 
-// One menu of the bar: the toolkit's menu button, its content drawn from the entries.
+// One menu of the bar: the toolkit's menu button, its content drawn from the entries, with the
+// Classic frame behind the button while its menu is open.
 void bar_menu(const App& app, MenuRefusals& refusals, ui::Context& ctx, const TopMenu& menu,
               std::optional<MenuPick>& pick) {
   if (!widgets::is_classic_chrome_on(ctx)) {
@@ -63,12 +68,18 @@ void bar_menu(const App& app, MenuRefusals& refusals, ui::Context& ctx, const To
   }
   const ui::Style look = classic_menu_look(ctx);
   const ui::StyleScope frame(ctx, menu_frame_style(ctx.style(), look));
-  if (!widgets::begin_submenu(ctx, ui::make_id("classic_menu", menu.title), std::string(menu.title))) return;
-  {
-    const ui::StyleScope rows(ctx, look);
-    draw_menu_entries(app, refusals, ctx, menu.entries, pick);
-  }
-  widgets::end_menu();
+  const bool dark = ctx.style().visuals.dark_mode;
+  widgets::framed_bar_menu(
+      ctx, ui::make_id("classic_menu", menu.title), std::string(menu.title),
+      [&] {
+        const ui::StyleScope rows(ctx, look);
+        draw_menu_entries(app, refusals, ctx, menu.entries, pick);
+      },
+      [dark](const ui::Painter& painter, ui::ScreenRect button) {
+        painter.rect(button, ui::Rounding::from_points(open_title_rounding),
+                     widgets::by_theme(dark, 0x3a3a3a, 0xececec),
+                     ui::Stroke{1, widgets::by_theme(dark, 0x545454, 0xbebebe)});
+      });
 }
 
 // A 28-point icon button of the bar's end, its glyph an option icon.

@@ -13,6 +13,7 @@
 #include "app/visuals.hpp"
 #include "diag/recorder.hpp"
 #include "ui/id.hpp"
+#include "widgets/classic_kit.hpp"
 #include "widgets/classic_styles.hpp"
 #include "widgets/hover.hpp"
 #include "widgets/layout.hpp"
@@ -47,8 +48,12 @@ bool toolkit_row(ui::Context& ctx, const std::string& label, std::optional<bool>
   return r.clicked;
 }
 
-bool check_row(ui::Context& ctx, const std::string& label, bool on, std::optional<std::string_view> hover = std::nullopt) {
-  return toolkit_row(ctx, label, on, std::nullopt, hover);
+// The toolkit's check box in the menu, which stays open when it is clicked; true when clicked.
+bool check_box_row(ui::Context& ctx, std::string_view label, bool on, std::optional<std::string_view> hover = std::nullopt) {
+  bool value = on;
+  const ui::Response r = widgets::classic_checkbox(ctx, value, label);
+  if (hover) widgets::hover_text(ctx, r, *hover);
+  return value != on;
 }
 
 void open_recent_menu(App& app, ui::Context& ctx) {
@@ -65,9 +70,9 @@ void open_recent_menu(App& app, ui::Context& ctx) {
 }
 
 void diagnostics_menu(App& app, MenuRefusals& refusals, ui::Context& ctx) {
-  if (check_row(ctx, "Record Diagnostics", diag::diag_is_recording(),
-                "Keeps a local log of what you do in Velmora Zizuvora (tools, commands, pointer on the stage, errors) "
-                "so a problem can be reproduced. Nothing leaves this PC.")) {
+  if (toolkit_row(ctx, "Record Diagnostics", diag::diag_is_recording(), std::nullopt,
+                  "Keeps a local log of what you do in Velmora Zizuvora (tools, commands, pointer on the stage, errors) "
+                  "so a problem can be reproduced. Nothing leaves this PC.")) {
     app.run_action(A::DiagRecord, &ctx);
     refusals.refresh();
   }
@@ -167,17 +172,17 @@ void view_menu(App& app, MenuRefusals& refusals, ui::Context& ctx) {
   separator(ctx);
   rows(app, refusals, ctx, {A::RotateViewCw, A::RotateViewCcw, A::ResetViewRotation});
   separator(ctx);
-  if (check_row(ctx, "Onion Skin", app.prefs.onion.enabled)) {
+  if (check_box_row(ctx, "Onion Skin", app.prefs.onion.enabled)) {
     app.prefs.onion.enabled = !app.prefs.onion.enabled;
     app.prefs_dirty = true;
   }
   // The box only shows the switch; the action changes it.
-  if (check_row(ctx, "Camera Preview", app.camera_preview,
-                "Show the main timeline through the camera layer, as exports see it")) {
+  if (check_box_row(ctx, "Camera Preview", app.camera_preview,
+                    "Show the main timeline through the camera layer, as exports see it")) {
     app.run_action(A::ToggleCameraPreview, &ctx);
     refusals.refresh();
   }
-  if (check_row(ctx, "Dark Theme", app.prefs.dark_theme)) {
+  if (check_box_row(ctx, "Dark Theme", app.prefs.dark_theme)) {
     app.prefs.dark_theme = !app.prefs.dark_theme;
     app.prefs_dirty = true;
     apply_visuals(ctx, app.prefs);
@@ -208,7 +213,7 @@ void control_menu(App& app, MenuRefusals& refusals, ui::Context& ctx) {
   rows(app, refusals, ctx,
        {A::PlayStop, A::FirstFrame, A::PrevFrame, A::NextFrame, A::LastFrame, A::PrevKeyframe, A::NextKeyframe});
   separator(ctx);
-  if (check_row(ctx, "Loop Playback", app.prefs.loop_playback)) {
+  if (check_box_row(ctx, "Loop Playback", app.prefs.loop_playback)) {
     app.prefs.loop_playback = !app.prefs.loop_playback;
     // A loop set by hand survives the next start.
     app.prefs.loop_chosen = true;

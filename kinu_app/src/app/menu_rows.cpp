@@ -102,9 +102,9 @@ void draw_menu_entries(const App& app, MenuRefusals& refusals, ui::Context& ctx,
           } else if constexpr (std::is_same_v<K, entry::Separator>) {
             classic::classic_separator(ctx);
           } else if constexpr (std::is_same_v<K, entry::OpenRecent>) {
-            if (widgets::begin_submenu(ctx, ui::make_id("menu_open_recent"), "Open Recent")) {
+            if (classic::begin_submenu_row(ctx, ui::make_id("menu_open_recent"), "Open Recent")) {
               recent_documents_menu(app, ctx, pick);
-              widgets::end_menu();
+              classic::end_submenu_row();
             }
           } else if constexpr (std::is_same_v<K, entry::LayerFolder>) {
             if (menu_entry_row(ctx, "Layer Folder", std::nullopt, check_none, std::nullopt, layer_folder_hover)) {
@@ -134,9 +134,9 @@ void draw_menu_entries(const App& app, MenuRefusals& refusals, ui::Context& ctx,
 
 void entries_submenu(const App& app, MenuRefusals& refusals, ui::Context& ctx, std::string_view title,
                      std::span<const MenuEntry> entries, std::optional<MenuPick>& pick) {
-  if (!widgets::begin_submenu(ctx, ui::make_id("menu_entries", title), std::string(title))) return;
+  if (!classic::begin_submenu_row(ctx, ui::make_id("menu_entries", title), title)) return;
   draw_menu_entries(app, refusals, ctx, entries, pick);
-  widgets::end_menu();
+  classic::end_submenu_row();
 }
 
 void recent_documents_menu(const App& app, ui::Context& ctx, std::optional<MenuPick>& pick) {

@@ -14,14 +14,20 @@
 #include "panels/rows.hpp"
 #include "panels/values.hpp"
 #include "ui/painter.hpp"
+#include "ui/rich_text.hpp"
 #include "ui/style.hpp"
 #include "widgets/access.hpp"
 #include "widgets/layout.hpp"
+#include "widgets/ui_state.hpp"
 
 namespace kinu::app::panels {
 namespace {
 
 constexpr float search_width = 150.0f;
+constexpr float classic_search_width = 160.0f;
+constexpr float header_start_space = 4.0f;
+constexpr float header_end_space = 2.40625f;
+constexpr float header_height = 20.8f;  // the search field's
 constexpr float search_hint_inset = 6.0f;
 constexpr std::size_t digest_shown_chars = 12;
 
@@ -106,8 +112,20 @@ void report(const FeatureContext& fc, std::optional<LibraryMessage> message) {
   if (message) fc.out.notice(message->second, std::move(message->first));
 }
 
+void library_buttons(const FeatureContext& fc) {
+  if (button(fc.ui, "New symbol").clicked) fc.out.run_action(MenuCommand(ActionId::NewSymbol));
+  widgets::same_line();
+  if (button(fc.ui, "Import\u2026").clicked) fc.out.run_action(MenuCommand(ActionId::ImportToLibrary));
+}
+
 void library_toolbar(const FeatureContext& fc, LibraryState& state) {
   ui::Context& ctx = fc.ui;
+  if (widgets::is_classic_chrome_on(ctx)) {
+    const core::Document& doc = *fc.document();
+    classic_library_header(ctx, doc.symbols.size() + doc.assets.size(), state.search);
+    library_buttons(fc);
+    return;
+  }
   const ui::Response search = classic::text_field_frame(ctx, state.search, search_width, 20.0f, ui::make_id("library_search"));
   widgets::set_accessible_label(ctx, search, "Search library");
   if (state.search.empty() && !search.has_focus) {
@@ -116,9 +134,7 @@ void library_toolbar(const FeatureContext& fc, LibraryState& state) {
                                    "Search library", style.text_style(ui::TextStyle::Body), style.visuals.weak_text_color());
   }
   widgets::same_line();
-  if (button(ctx, "New symbol").clicked) fc.out.run_action(MenuCommand(ActionId::NewSymbol));
-  widgets::same_line();
-  if (button(ctx, "Import\u2026").clicked) fc.out.run_action(MenuCommand(ActionId::ImportToLibrary));
+  library_buttons(fc);
 }
 
 void library_details(const FeatureContext& fc, LibraryState& state) {
@@ -179,6 +195,31 @@ std::string_view library_empty_text(const core::Document& doc) {
 
 std::string library_row_text(const LibraryRow& row) {
   return (row.folder.empty() ? "" : "    ") + row.name + "   " + row.info;
+}
+
+std::string library_count_text(std::size_t count) {
+  if (count == 0) return "Empty library";
+  if (count == 1) return "1 item";
+  return std::to_string(count) + " items";
+}
+
+void classic_library_header(ui::Context& ctx, std::size_t count, std::string& search) {
+  const ui::Vec2 at = widgets::cursor_screen_pos();
+  const float row_right = at.x + widgets::available_size().x;
+  const std::string text = library_count_text(count);
+  const ui::FontId font = ctx.style().text_style(ui::TextStyle::Body);
+  widgets::set_cursor_screen_pos({at.x + header_start_space, at.y});
+  const ui::Response shown =
+      ui::allocate_exact_size(ctx, {ui::text_width(ctx, text, font), header_height}, ui::Sense::hover());
+  ui::Painter::current(ctx).text({shown.rect.min.x, shown.rect.center().y}, ui::Align2::left_center(), text, font,
+                                 ctx.style().visuals.text_color());
+  widgets::widget_info_text_label(ctx, shown, text);
+  // The rest of the row is laid out from its right end.
+  const float right = row_right - header_end_space;
+  const float width = std::min(classic_search_width, std::max(0.0f, right - shown.rect.max.x));
+  widgets::same_line();
+  widgets::set_cursor_screen_pos({right - width, at.y});
+  classic::search_field(ctx, search, width, ui::make_id("classic_library_search"));
 }
 
 std::vector<std::string> library_detail_lines(const core::Document& doc, const LibraryItem& item) {

@@ -1,4 +1,4 @@
-// The Modern library panel: the symbols and media of the active document by folder, filtered by
+// The library panel (with the Classic header row in the Classic look): the symbols and media of the active document by folder, filtered by
 // a search text, the selected item's details, and the one routine every library action goes
 // through (placing, editing, duplicating, switching the symbol kind, relinking, deleting).
 #pragma once
@@ -49,6 +49,12 @@ std::vector<LibraryRow> library_rows(const core::Document& doc, std::string_view
 std::string_view library_empty_text(const core::Document& doc);
 // "{name}   {info}", four spaces before it for an item in a folder.
 std::string library_row_text(const LibraryRow& row);
+
+// The Classic header's count: "Empty library", "1 item", "{n} items".
+std::string library_count_text(std::size_t count);
+// The Classic library's header row: the item count on the left, the search field bound to
+// `search` at the right end.
+void classic_library_header(ui::Context& ctx, std::size_t count, std::string& search);
 
 // The detail lines of the selected item; empty when it is not in the document.
 std::vector<std::string> library_detail_lines(const core::Document& doc, const LibraryItem& item);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "doc/symbol_choices.hpp"
 #include "panels/rows.hpp"
 #include "widgets/hover.hpp"
 #include "widgets/layout.hpp"
@@ -125,16 +126,16 @@ void instance_rows(const FeatureContext& fc, const EditPlace& at, const core::Sy
   }
 
   row_caption(ctx, "Swap");
-  std::vector<core::SymbolId> ids;
-  std::vector<std::string> names;
-  std::size_t current = doc.symbols.size();
-  for (const auto& [id, s] : doc.symbols) {
-    if (id == inst.symbol) current = ids.size();
-    ids.push_back(id);
-    names.push_back(s->name);
+  const std::vector<SymbolChoice> choices = symbol_choices(doc);
+  std::vector<std::string_view> names;
+  std::size_t current = choices.size();
+  for (const SymbolChoice& c : choices) {
+    if (c.id == inst.symbol) current = names.size();
+    names.push_back(c.name);
   }
-  const std::vector<std::string_view> name_views(names.begin(), names.end());
-  if (const auto chosen = choice_box(ctx, ui::make_id("swap"), "Swap", name_views, current, combo_width)) v.swap = ids[*chosen];
+  if (const auto chosen = choice_box(ctx, ui::make_id("swap"), "Swap", names, current, combo_width)) {
+    v.swap = choices[*chosen].id;
+  }
 
   if (button(ctx, "Edit Symbol").clicked) {
     // Entering the symbol replaces every other edit of this frame.

@@ -3,6 +3,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -11,6 +12,7 @@
 #include "ui/slider.hpp"
 #include "ui/style.hpp"
 #include "widgets/access.hpp"
+#include "widgets/layout.hpp"
 #include "widgets/ui_state.hpp"
 #include "widgets/palette.hpp"
 
@@ -115,6 +117,20 @@ ui::Response drag_field(ui::Context& ctx, ui::DragValue field) {
   const ui::Response r = ui::add_drag_value(ctx, std::move(field));
   if ((r.hovered || r.dragged) && r.enabled && !r.has_focus) pointer_asked_set(ctx, PointerRequest::of(PointerKind::Scrub));
   return r;
+}
+
+bool labelled_drag_field(ui::Context& ctx, std::string_view label, double& value, std::string_view suffix) {
+  const ui::FontId font = ctx.style().text_style(ui::TextStyle::Body);
+  const ui::Vec2 size = ui::Painter::current(ctx).text_size(label, font);
+  const ui::Response caption =
+      ui::allocate_exact_size(ctx, {size.x, std::max(size.y, ctx.style().spacing.interact_size.y)}, ui::Sense::hover());
+  ui::Painter::current(ctx).text({caption.rect.min.x, caption.rect.center().y}, ui::Align2::left_center(), label, font,
+                                 ctx.style().visuals.text_color());
+  widget_info_text_label(ctx, caption, label);
+  same_line();
+  const ui::Response field = drag_field(ctx, drag_value_suffixed(value, 1.0, suffix));
+  set_labelled_by(ctx, field, caption.id);
+  return caption.changed || field.changed;
 }
 
 ui::DragValue classic_number_field(ui::Context& ctx, std::shared_ptr<ValueSpan> span, ui::DragValue field) {

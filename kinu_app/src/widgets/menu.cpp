@@ -7,6 +7,7 @@
 
 #include "ui/access.hpp"
 #include "ui/areas.hpp"
+#include "ui/painter.hpp"
 #include "ui/response.hpp"
 
 namespace kinu::app::widgets {
@@ -32,6 +33,28 @@ bool begin_submenu(ui::Context& ctx, ui::Id id, const std::string& label) {
   ui::describe(ctx.access(), row, [&] { return ui::WidgetInfo{ui::Role::Button, true, label, std::nullopt, std::nullopt}; });
   return open;
 }
+bool framed_bar_menu(ui::Context& ctx, ui::Id id, const std::string& label, const std::function<void()>& content,
+                     const std::function<void(const ui::Painter&, ui::ScreenRect)>& backdrop) {
+  // The bar's drawing splits in two so that the backdrop, known only once the button is laid
+  // out, still lies beneath its text.
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  ImDrawListSplitter layers;
+  layers.Split(list, 2);
+  layers.SetCurrentChannel(list, 1);
+  const bool open = begin_submenu(ctx, id, label);
+  if (open) {
+    if (content) content();
+    end_menu();
+  }
+  // Back in the bar, the last item is the button again.
+  const ui::ScreenRect button{{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},
+                              {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}};
+  layers.SetCurrentChannel(list, 0);
+  if (open && backdrop) backdrop(ui::Painter::current(ctx), button);
+  layers.Merge(list);
+  return open;
+}
+
 ui::Response menu_item(ui::Context& ctx, ui::Id id, const std::string& label, const std::optional<std::string>& shortcut,
                        std::optional<bool> checked, bool enabled, bool closes) {
   bool clicked = false;

@@ -1,12 +1,14 @@
 // The toolkit's menu bar and menus, for the shell's top bar and the menus built on it.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "ui/context.hpp"
 #include "ui/geometry.hpp"
 #include "ui/id.hpp"
+#include "ui/painter.hpp"
 
 namespace kinu::app::widgets {
 
@@ -18,6 +20,10 @@ ui::ScreenRect main_menu_bar_rect();
 // A menu of the bar; end_menu only after a begin that returned true.
 bool begin_menu(const std::string& label, bool enabled = true);
 void end_menu();
+// A menu of the bar whose content `content` draws; while it is shown, `backdrop` paints behind
+// the button's text with the button's rectangle. Whether the menu was shown.
+bool framed_bar_menu(ui::Context& ctx, ui::Id id, const std::string& label, const std::function<void()>& content,
+                     const std::function<void(const ui::Painter&, ui::ScreenRect)>& backdrop);
 // A menu inside an open menu, its row described to the accessibility tree as a button named by
 // `label`; end_menu only after true.
 bool begin_submenu(ui::Context& ctx, ui::Id id, const std::string& label);

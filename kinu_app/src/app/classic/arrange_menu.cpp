@@ -2,8 +2,8 @@
 #include "app/classic/arrange_menu.hpp"
 
 #include "app/classic/command_row.hpp"
+#include "app/classic/menus.hpp"
 #include "ui/id.hpp"
-#include "widgets/menu.hpp"
 
 namespace kinu::app::classic {
 
@@ -15,9 +15,9 @@ void arrange_popup_items(const FeatureContext& fc, ui::Context& ctx) {
 }
 
 void arrange_popup_menu(const FeatureContext& fc, ui::Context& ctx, const std::string& title) {
-  if (!widgets::begin_submenu(ctx, ui::make_id("arrange_popup_menu", title), title)) return;
+  if (!begin_submenu_row(ctx, ui::make_id("arrange_popup_menu", title), title)) return;
   arrange_popup_items(fc, ctx);
-  widgets::end_menu();
+  end_submenu_row();
 }
 
 }  // namespace kinu::app::classic

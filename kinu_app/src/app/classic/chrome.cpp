@@ -8,6 +8,7 @@
 #include "app/classic/look.hpp"
 #include "app/classic/menus.hpp"
 #include "icons/pictures.hpp"
+#include "notices/message_lines.hpp"
 #include "ui/rich_text.hpp"
 #include "widgets/access.hpp"
 #include "widgets/classic_kit.hpp"
@@ -320,10 +321,7 @@ void toast_message_row(ui::Context& ctx, std::string_view message, NoticeLevel l
   if (parts.paint_icon) parts.paint_icon(ui::Painter::current(ctx), icon.rect, level, icon_colour);
   widgets::same_line();
   std::string line;
-  for (char ch : message) {
-    if (ch == '\r') continue;
-    line += ch == '\n' ? ' ' : ch;
-  }
+  for (const std::string& part : message_single_line(message)) line += (line.empty() ? "" : " ") + part;
   const ui::FontId font = ctx.style().text_style(ui::TextStyle::Body);
   const float width = std::max(available_width - 16 - 14 - 18 - 2 * ctx.style().spacing.item_spacing.x, 40.0f);
   const ui::ElidedText shown = ui::elide_to_width(ctx, line, font, width);

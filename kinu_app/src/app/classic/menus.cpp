@@ -7,8 +7,10 @@
 #include "app/classic/look.hpp"
 #include "ui/painter.hpp"
 #include "ui/rich_text.hpp"
+#include "ui/submenu.hpp"
 #include "widgets/access.hpp"
 #include "widgets/classic_kit.hpp"
+#include "widgets/menu.hpp"
 #include "widgets/palette.hpp"
 #include "widgets/ui_state.hpp"
 
@@ -22,6 +24,10 @@ constexpr float menu_row_least_height = 22.0f;
 constexpr float menu_left_margin = 30.0f;  // the check-mark column
 constexpr float menu_right_margin = 18.0f;
 constexpr float shortcut_gap = 34.0f;
+// The chevron is painted 6 to 9.6 points after its marker, which stands this far before the
+// right margin.
+constexpr float trailing_room = 10.0f;
+constexpr float trailing_half_height = 4.5f;
 constexpr float title_size_classic = 13.72093f;
 constexpr float title_size_plain = 13.0f;
 constexpr float title_extra_width = 19.2f;
@@ -105,10 +111,12 @@ ui::Response menu_row(ui::Context& ctx, const MenuRow& row) {
   const float left = menu ? menu_left_margin : style.spacing.button_padding.x;
   const float right = menu ? menu_right_margin : style.spacing.button_padding.x;
   const float height = menu ? std::max(menu_row_least_height, style.spacing.interact_size.y) : style.spacing.interact_size.y;
-  const float width = std::max(widgets::available_size().x, left + label_w + gap + shortcut_w + right);
+  const float trailing_w = row.trailing ? trailing_room : 0.0f;
+  const float width = std::max(widgets::available_size().x, left + label_w + gap + shortcut_w + trailing_w + right);
   const ui::Response r = ui::allocate_exact_size(ctx, {width, height}, ui::Sense::clicks());
   const ui::WidgetsVisuals& w = style.visuals.widgets;
-  const ui::WidgetVisuals& look = r.pointer_down_on ? w.active : r.hovered ? w.hovered : w.inactive;
+  const ui::WidgetVisuals& look =
+      r.pointer_down_on ? w.active : (r.hovered || row.highlighted) ? w.hovered : w.inactive;
   const ui::Painter painter = ui::Painter::current(ctx);
   painter.rect(r.rect.expand(look.expansion), ui::Rounding::from_points(look.rounding), look.weak_bg_fill, look.bg_stroke);
   const Color text = look.fg_stroke.color;
@@ -120,8 +128,28 @@ ui::Response menu_row(ui::Context& ctx, const MenuRow& row) {
     painter.text({r.rect.max.x - right, cy}, {ui::Align::Max, ui::Align::Center}, *row.shortcut, font,
                  style.visuals.weak_text_color());
   }
+  if (row.trailing) {
+    const float x = r.rect.max.x - right - trailing_room;
+    row.trailing(painter, ui::ScreenRect{{x, cy - trailing_half_height}, {x, cy + trailing_half_height}}, text);
+  }
   return r;
 }
+
+bool begin_submenu_row(ui::Context& ctx, ui::Id id, std::string_view title) {
+  if (!widgets::is_classic_chrome_on(ctx)) return widgets::begin_submenu(ctx, id, std::string(title));
+  ui::Response r;
+  {
+    // The scope ends before the submenu begins: its window keeps an id stack of its own.
+    const widgets::IdScope scope(id);
+    // The row takes the scope's first automatic id, which names its submenu.
+    const ui::Id row_id = ui::peek_auto_id(ctx);
+    r = menu_row(ctx, MenuRow{{}, title, std::nullopt, widgets::submenu_arrow, ui::row_submenu_open(row_id)});
+    widgets::widget_info_button_text(ctx, r, title);
+  }
+  return ui::begin_row_submenu(ctx, r);
+}
+
+void end_submenu_row() { widgets::end_menu(); }
 
 ui::Response checkable_menu_item(ui::Context& ctx, bool& checked, std::string_view label) {
   if (!widgets::is_classic_chrome_on(ctx)) {

@@ -33,15 +33,24 @@ void classic_context_menu(ui::Context& ctx, const ui::Response& widget, const st
 ui::Response classic_menu_title(ui::Context& ctx, std::string_view text, bool inert, bool dimmed);
 
 // A menu entry: an optional item painted left of the label (taking no width), the label, and
-// a shortcut text at the right end at least 34 points after the label.
+// a shortcut text at the right end at least 34 points after the label. `trailing` is painted on
+// a marker of no width at the row's end (a submenu's chevron); `highlighted` shows the row as
+// hovered (while its submenu is open).
 struct MenuRow {
   widgets::ItemPainter leading;
   std::string_view label;
   std::optional<std::string_view> shortcut;
+  widgets::ItemPainter trailing = {};
+  bool highlighted = false;
 };
 // Adds the entry across the menu's width; inside a Classic menu it is at least 22 high with a
 // 30-point check-mark column on its left and an 18-point margin on its right.
 ui::Response menu_row(ui::Context& ctx, const MenuRow& row);
+// A row titled `title` that opens a submenu of the open menu: with the Classic chrome on, a menu
+// row with a chevron at its end, opened by hovering it; otherwise the toolkit's submenu. The
+// row is described as a button named by the title. End with end_submenu_row only after true.
+bool begin_submenu_row(ui::Context& ctx, ui::Id id, std::string_view title);
+void end_submenu_row();
 // A check-box entry; a click (or a press begun elsewhere released over it) flips the flag.
 // With the Classic chrome off the toolkit's check box.
 ui::Response checkable_menu_item(ui::Context& ctx, bool& checked, std::string_view label);

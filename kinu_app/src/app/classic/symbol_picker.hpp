@@ -1,20 +1,19 @@
 // The symbol picker list of the Swap Symbol popup: one row per offered symbol, the current one
-// ticked; a click on another row picks it, a click on any row closes the popup.
+// ticked; a click on another row picks it, a click on any row closes the popup. Plain and
+// Classic rows.
 #pragma once
 
 #include <optional>
 #include <span>
 #include <string>
 
+#include "doc/symbol_choices.hpp"
 #include "model.hpp"
 #include "ui/context.hpp"
 
 namespace kinu::app::classic {
 
-struct SymbolPickerEntry {
-  core::SymbolId id;
-  std::string name;
-};
+using SymbolPickerEntry = SymbolChoice;
 
 struct SymbolPicker {
   std::span<const SymbolPickerEntry> entries;  // in the order the caller offers them
@@ -32,5 +31,8 @@ float symbol_picker_width(ui::Context& ctx, std::span<const SymbolPickerEntry> e
 void symbol_picker_list(ui::Context& ctx, float max_height, const SymbolPicker& picker);
 // The rows in the plain look, 22 points high.
 void symbol_picker_rows(ui::Context& ctx, const SymbolPicker& picker);
+// The rows in the Classic look, shown instead while the Classic chrome is on: 22 points high
+// without spacing, the menu's check mark in the accent colour, the Classic menu font.
+void classic_symbol_picker_rows(ui::Context& ctx, const SymbolPicker& picker);
 
 }  // namespace kinu::app::classic

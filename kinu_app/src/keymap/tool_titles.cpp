@@ -1,0 +1,38 @@
+// The rows of a tool flyout.
+#include "keymap/tool_titles.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace kinu::app {
+namespace {
+
+// In tool order.
+constexpr std::array<std::string_view, 15> tool_title_names{
+    "Selection", "Subselection", "Free Transform", "Brush", "Pencil",     "Pen",    "Line", "Rectangle",
+    "Oval",      "PolyStar",     "Paint Bucket",   "Eyedropper", "Eraser", "Hand", "Zoom"};
+
+}  // namespace
+
+std::string_view tool_title_name(ToolKind tool) { return tool_title_names.at(static_cast<std::size_t>(tool)); }
+
+std::string tool_shortcut_text(const Keymap& keymap, ToolKind tool) {
+  std::vector<std::string> texts;
+  for (std::string& text : shortcut_texts_collect(keymap, MenuCommand::tool(tool))) {
+    if (std::ranges::find(texts, text) == texts.end()) texts.push_back(std::move(text));
+  }
+  std::string joined;
+  for (const std::string& text : texts) joined += (joined.empty() ? "" : ", ") + text;
+  return joined;
+}
+
+std::vector<ToolTitleRow> tool_title_rows(std::span<const ToolKind> tools, const Keymap& keymap) {
+  std::vector<ToolTitleRow> rows;
+  rows.reserve(tools.size());
+  for (const ToolKind tool : tools) {
+    rows.push_back(ToolTitleRow{std::string(tool_title_name(tool)) + " Tool", tool_shortcut_text(keymap, tool)});
+  }
+  return rows;
+}
+
+}  // namespace kinu::app
