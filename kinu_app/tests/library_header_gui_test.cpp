@@ -71,7 +71,9 @@ TEST_F(LibraryHeaderGui, CountOnTheLeftSearchAtTheRightEnd) {
       EXPECT_LT(field->bounds.right - field->bounds.left, 160);
       EXPECT_GE(field->bounds.left, label->bounds.right) << "the field never covers the count";
     }
-    if (row.search_width > 0) EXPECT_EQ(search, "ball") << "typing goes to the library's search text";
+    if (row.search_width > 0) {
+      EXPECT_EQ(search, "ball") << "typing goes to the library's search text";
+    }
   }
 }
 

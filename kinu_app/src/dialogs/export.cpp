@@ -322,7 +322,8 @@ std::filesystem::path with_export_extension(const std::filesystem::path& chosen,
   const bool has_extension = name != ".." && dot != std::string::npos && dot > 0;
   if (has_extension) return chosen;
   std::filesystem::path with = chosen;
-  with += "." + export_file_type(s).second;
+  with += '.';
+  with += export_file_type(s).second;
   return with;
 }
 
