@@ -106,6 +106,13 @@ class ScriptHost final : public gui_script::PlayerHost {
     in.session = app_.docs.empty() ? nullptr : &app_.active_doc();
     in.tool = std::string(tool_kind_names[static_cast<std::size_t>(app_.tool_state.tool)]);
     for (const Notice& n : app_.messages) in.notices.push_back(n.text);
+    // The custom tool cursor, as the cursor hand-over last set it.
+    const canvas::CursorUpdateState& cursor = app_.cursor_state;
+    if (cursor.current_icon && cursor.current_key) in.pointer = canvas::cursor_text(*cursor.current_key);
+    in.pointer_real = cursor.current_icon.has_value();
+    in.pointer_scale = cursor.current_icon ? cursor.current_scale100 : 100;
+    in.pointers_built = cursor.cursors_made;
+    in.pointers_cached = cursor.cache.size();
     if (const auto& gaps = app_.tool_state.gap_markers; gaps && in.session != nullptr &&
                                                         gaps->session == in.session->session_id) {
       in.fill_gaps = gaps->points;
