@@ -247,7 +247,7 @@ TEST_F(ClassicPanelsGui, TheRectangleGroupKeepsShowingTheOvalChosenFromItsFlyout
     memory = ctx.memory().get<panels::ToolGroupMemory>(ui::make_id(widgets::key::classic_tools_panel));
   };
   ASSERT_TRUE(play("flyout", {{rectangle, ui::Role::Button, Gesture::RightClick},
-                              {"Oval Tool O", ui::Role::Button, Gesture::Click},
+                              {"Oval Tool", ui::Role::Button, Gesture::Click},
                               {selection, ui::Role::Button, Gesture::Click}}));
   EXPECT_EQ(app.tool_state.tool, ToolKind::Selection) << "the Selection group's button ran the Tool action";
   EXPECT_TRUE(oval_shown) << "the rectangle group still shows the Oval chosen from its flyout";

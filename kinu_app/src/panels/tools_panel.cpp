@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/classic/menu_lists.hpp"
 #include "app/classic/menus.hpp"
 #include "app/classic/text_fields.hpp"
 #include "icons/tool_icons.hpp"
@@ -38,8 +39,6 @@ constexpr float column_icon_side = 20.0f;
 constexpr float column_spacing = 2.0f;
 constexpr ui::Vec2 column_separator{32.0f, 4.0f};
 constexpr float column_separator_thickness = 0.8f;
-constexpr float flyout_icon_side = 15.0f;
-constexpr float flyout_icon_gap = 6.0f;
 
 ui::Response tool_button(const FeatureContext& fc, ToolKind tool, bool current) {
   ui::Context& ctx = fc.ui;
@@ -83,37 +82,6 @@ void column_separator_line(ui::Context& ctx, float left) {
       ui::ScreenRect{{r.min.x, y - column_separator_thickness / 2}, {r.max.x, y + column_separator_thickness / 2}}, {}, colour);
 }
 
-// The tools of a group of several, one row each; the tool clicked, if any.
-std::optional<ToolKind> tool_flyout_rows(const FeatureContext& fc, std::size_t group, ToolKind current) {
-  ui::Context& ctx = fc.ui;
-  const Keymap none;
-  const Keymap& keymap = fc.keymap != nullptr ? *fc.keymap : none;
-  std::optional<ToolKind> chosen;
-  for (ToolKind tool : tool_group_tools(group)) {
-    const std::string name = std::string(classic_tool_name(tool)) + " Tool";
-    const std::string shortcuts = tool_shortcut_list(keymap, tool);
-    classic::MenuRow row;
-    row.label = name;
-    if (!shortcuts.empty()) row.shortcut = shortcuts;
-    const bool selected = tool == current;
-    row.leading = [tool, selected](const ui::Painter& p, ui::ScreenRect label, ui::Color text) {
-      const ui::ScreenRect icon = ui::ScreenRect::from_min_size(
-          {label.min.x - flyout_icon_gap - flyout_icon_side, label.center().y - flyout_icon_side / 2},
-          {flyout_icon_side, flyout_icon_side});
-      icons::paint_ui_icon(p, icon, tool, text);
-      // The check-mark column holds the icon, so the current tool's icon is framed instead.
-      if (selected) p.rect_stroke(icon.expand(2), ui::Rounding::same(3), ui::Stroke{1, text}, ui::StrokeKind::Outside);
-    };
-    const ui::Response r = classic::menu_row(ctx, row);
-    widgets::widget_info_with_role(ctx, r, ui::Role::Button, shortcuts.empty() ? name : name + " " + shortcuts, selected);
-    if (r.clicked) {
-      chosen = tool;
-      widgets::close_current_popup();
-    }
-  }
-  return chosen;
-}
-
 // One group's button: the tool its slot shows, highlighted while the current tool is one of
 // the group's; a secondary click on a group of several opens its flyout.
 void column_group_button(const FeatureContext& fc, ToolGroupMemory& memory, std::size_t group, float left, float width,
@@ -154,7 +122,9 @@ void column_group_button(const FeatureContext& fc, ToolGroupMemory& memory, std:
   if (!several) return;
   if (r.secondary_or_long()) widgets::open_popup(flyout);
   if (classic::begin_classic_menu(ctx, flyout)) {
-    if (const auto chosen = tool_flyout_rows(fc, group, current)) {
+    std::optional<ToolKind> chosen;
+    classic::classic_tool_flyout_menu(ctx, tools, keymap, current, chosen);
+    if (chosen) {
       memory.slots[group] = static_cast<std::uint8_t>(*chosen);
       fc.out.run_action(MenuCommand::tool(*chosen));
     }
