@@ -178,8 +178,12 @@ TEST(CursorHook, ACustomCursorIsReadBackAndHandedOverOnChangeAndReentry) {
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const auto log = std::filesystem::temp_directory_path() / ("kinu-cursor-hook-" + std::to_string(::getpid()) + ".log");
-    const std::string command = std::string(own_display_var) + "=1 xvfb-run -a -s '-screen 0 1024x768x24' '" + self +
-                                "' --gtest_filter=CursorHook.* >'" + log.string() + "' 2>&1";
+    // Libraries preloaded for this test program (the sanitizer runtime) are handed to the copy
+    // of it only: the virtual display's own programs must start without them.
+    const char* preload = std::getenv("LD_PRELOAD");
+    const std::string child_preload = preload != nullptr ? std::string("env LD_PRELOAD='") + preload + "' " : "";
+    const std::string command = std::string(own_display_var) + "=1 LD_PRELOAD= xvfb-run -a -s '-screen 0 1024x768x24' " +
+                                child_preload + "'" + self + "' --gtest_filter=CursorHook.* >'" + log.string() + "' 2>&1";
     const int rc = std::system(command.c_str());
     std::ifstream in(log);
     std::stringstream text;

@@ -30,6 +30,7 @@
 #include "env_var.hpp"
 #include "file_dialog/file_dialog.hpp"
 #include "png_file.hpp"
+#include "pointers/pen_queue.hpp"
 #include "studio_prefs.hpp"
 #include "ui_harness.hpp"
 
@@ -667,6 +668,9 @@ TEST_F(DialogsGui, RecoveryAtStartUpOfACopyLeftByAKilledRun) {
 }
 
 TEST_F(DialogsGui, DiagnosticsDialogsExportTheReportWhereAskedAndDeleteRecordings) {
+  // The pen state is process-wide: a pen test run before this one in the same process leaves
+  // its samples there.
+  pointers::pen_state_reset();
   const auto recordings = dir / "diagnostics";
   std::filesystem::create_directories(recordings);
   for (const char* name : {"session-20260101T000000Z-11.jsonl", "session-20260102T000000Z-12.jsonl"}) {
