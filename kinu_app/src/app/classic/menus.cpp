@@ -93,8 +93,9 @@ ui::Response classic_menu_title(ui::Context& ctx, std::string_view text, bool in
   const ui::Painter painter = ui::Painter::current(ctx);
   painter.text({r.rect.min.x + title_text_x, r.rect.center().y}, ui::Align2::left_center(), text, font, color);
   if (inert) {
-    // The bar's own row: the window's content region would put the line through the text.
-    const float b = r.rect.max.y;
+    // The bottom of the bar's own row as far as it is shown: the window's content region would
+    // put the line through the text.
+    const float b = std::min(r.rect.max.y, painter.clip_rect().max.y);
     painter.rect_filled(ui::ScreenRect{{r.rect.min.x, b - 2.0f}, {r.rect.max.x, b - 0.4f}}, {},
                         by_theme(ctx.style().visuals.dark_mode, 0xcdcdcd, 0x505050));
   }
