@@ -79,7 +79,9 @@ TEST(NumberText, TypedTextKeepsAnUntouchedValueExactly) {
     SCOPED_TRACE(c.name);
     const auto got = decimal_text_equals(c.current, c.typed);
     ASSERT_EQ(got.has_value(), c.stored.has_value());
-    if (got) EXPECT_TRUE(same_bits(*got, *c.stored)) << *got;
+    if (got) {
+      EXPECT_TRUE(same_bits(*got, *c.stored)) << *got;
+    }
   }
 }
 

@@ -27,7 +27,9 @@ void expect_repaired(const Layout& l, WorkspaceKind w) {
   for (const DockArea& a : l.areas) {
     EXPECT_FALSE(a.panels.empty());
     EXPECT_TRUE(std::isfinite(a.size) && a.size >= area_size_min && a.size <= area_size_max) << a.size;
-    if (a.active) EXPECT_NE(std::find(a.panels.begin(), a.panels.end(), *a.active), a.panels.end());
+    if (a.active) {
+      EXPECT_NE(std::find(a.panels.begin(), a.panels.end(), *a.active), a.panels.end());
+    }
     for (P p : a.panels) ++count[static_cast<std::size_t>(p)];
   }
   for (const FloatingPanel& f : l.floating) {
