@@ -229,6 +229,39 @@ TEST_F(DialogsGui, DocumentSettingsAppliesOneUndoStepAndEscapeChangesNothing) {
   }));
 }
 
+// In the Classic frame, typed into its own fields: the new stage and frame rate reach the file
+// that Save As writes, and undoing the one step gives the old stage back.
+TEST_F(DialogsGui, ClassicDocumentSettingsReachTheSavedFile) {
+  app->docs.clear();
+  app->add_document(plain("Scene"));
+  app->prefs.workspace = WorkspaceKind::Classic;
+  app->rebuild_keymap();
+  const auto project = dir / "settings.kinu";
+  set_file_dialog_hook([&](const FileDialogRequest&) -> FileDialogAnswer { return std::vector<std::filesystem::path>{project}; });
+  const bool played = play("docset_saved", {
+      action(ActionId::DocumentSettings),
+      type_into("Stage width", "800"),
+      type_into("Stage height", "600"),
+      type_into("Frame rate", "30000/1001"),
+      click("Apply"),
+      check([&](ui::Context& ctx) {
+        EXPECT_FALSE(app->dialog.has_value());
+        EXPECT_EQ(app->active_doc().history.undo_steps().size(), 1u);
+        app->run_action(ActionId::SaveAs, &ctx);
+      }),
+  });
+  set_file_dialog_hook(nullptr);
+  ASSERT_TRUE(played);
+  const auto saved = io::open_project(project);
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->document.stage.width, 800u);
+  EXPECT_EQ(saved->document.stage.height, 600u);
+  EXPECT_EQ(saved->document.stage.fps, (core::Fps{30000, 1001}));
+  EXPECT_EQ(app->active_doc_mut().history.undo(), std::optional<std::string>("Document Settings"));
+  EXPECT_EQ(doc().stage.width, 320u);
+  EXPECT_EQ(doc().stage.fps, (core::Fps{24, 1}));
+}
+
 TEST_F(DialogsGui, ConvertToSymbolMakesTheSelectionAnInstance) {
   app->active_doc_mut().selection = {core::ElementId{10}};
   ASSERT_TRUE(play("convert", {
@@ -474,6 +507,20 @@ TEST_F(DialogsGui, PreferencesApplyLiveAndRestoreKeepsRecentFiles) {
         EXPECT_EQ(app->prefs.recent_files, std::vector<std::string>{"/tmp/a.kinu"});
       }),
       shot("preferences_classic"),
+  }));
+}
+
+// A preference stored as a float slides and reads as the decimal it was set to, not as the
+// float's longer double value.
+TEST_F(DialogsGui, PreferencesSlidersShowStoredFloatsAsTheirShortDecimals) {
+  ASSERT_TRUE(play("preferences_floats", {
+      action(ActionId::Preferences),
+      check([&](ui::Context& ctx) {
+        const ui::AccessNode* opacity = ctx.access().find("Onion skin opacity", ui::Role::Slider);
+        ASSERT_NE(opacity, nullptr);
+        EXPECT_EQ(opacity->value, std::optional<std::string>("0.45"));
+        EXPECT_EQ(app->prefs.onion.opacity, 0.45f);
+      }),
   }));
 }
 
@@ -758,6 +805,46 @@ TEST_F(DialogsGui, ExportImageChoosesItsFileRunsTheJobAndAudioShowsOnlyItsRows) 
   }
   EXPECT_FALSE(app->job.has_value());
   EXPECT_TRUE(std::filesystem::exists(dir / "still.png"));
+}
+
+// The PNG sequence through the Classic frame, as far as a scripted run cannot go (it never opens
+// the file chooser): a range of two frames at a quarter size, started from Export, writes
+// exactly those two numbered files.
+TEST_F(DialogsGui, ClassicPngSequenceOfTwoFramesStartsItsJobAndWritesThem) {
+  app->prefs.workspace = WorkspaceKind::Classic;
+  app->rebuild_keymap();
+  set_file_dialog_hook([&](const FileDialogRequest& request) -> FileDialogAnswer {
+    EXPECT_EQ(request.suggested_name, "Scene.png");
+    return std::vector<std::filesystem::path>{dir / "run"};
+  });
+  const bool played = play("export_sequence", {
+      action(ActionId::ExportPngSequence),
+      check([&](ui::Context&) { EXPECT_TRUE(showing("Export PNG Sequence")); }),
+      type_into("From frame", "2"),
+      type_into("To frame", "3"),
+      type_into("Scale", "25"),
+      click("Choose file\u2026"),
+      check([&](ui::Context& ctx) {
+        EXPECT_NE(ctx.access().find("Output: 160 \u00d7 120 px \u00b7 2 frame(s) \u00b7 0.08 s at 24 fps"), nullptr);
+        EXPECT_NE(ctx.access().find(io::display_text(dir / "run.png")), nullptr);
+      }),
+      click("Export"),
+      check([&](ui::Context&) {
+        EXPECT_FALSE(app->dialog.has_value());
+        EXPECT_TRUE(app->job.has_value() || std::filesystem::exists(dir / "run0003.png"));
+      }),
+  });
+  set_file_dialog_hook(nullptr);
+  ASSERT_TRUE(played);
+  for (int i = 0; i < 400 && app->job; ++i) {
+    app->poll_job();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_FALSE(app->job.has_value());
+  EXPECT_TRUE(std::filesystem::exists(dir / "run0002.png"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "run0003.png"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "run0001.png"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "run0004.png"));
 }
 
 // The Classic blend mode list: Layer greyed for a bitmap, no mark for mixed modes, a click

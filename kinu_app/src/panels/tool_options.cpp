@@ -1,8 +1,6 @@
 // The current tool's options in the properties panel: the tool preferences, edited on a copy
 // that goes to the shell when a control changed it.
-#include <charconv>
 #include <string>
-#include <type_traits>
 
 #include "panels/properties.hpp"
 #include "panels/rows.hpp"
@@ -18,14 +16,6 @@ namespace {
 
 constexpr float options_combo_width = 160.0f;
 
-double float_as_decimal(float value) {
-  char text[32];
-  const auto written = std::to_chars(text, text + sizeof text, value);
-  double out = value;
-  std::from_chars(text, written.ptr, out);
-  return out;
-}
-
 struct Options {
   ui::Context& ctx;
   ToolOptions prefs;  // the copy the controls edit
@@ -35,15 +25,7 @@ struct Options {
   template <class T>
   void slider(std::string_view name, T& value, T min, T max, bool logarithmic) {
     label(ctx, name);
-    ui::Response r;
-    if constexpr (std::is_same_v<T, float>) {
-      // A stored float slides as the short decimal it reads as (0.3, not 0.30000001192…).
-      double shown = float_as_decimal(value);
-      r = widgets::slider_body(ctx, shown, static_cast<double>(min), static_cast<double>(max), logarithmic);
-      if (r.changed) value = static_cast<float>(shown);
-    } else {
-      r = widgets::slider_body(ctx, value, min, max, logarithmic);
-    }
+    const ui::Response r = widgets::slider_body(ctx, value, min, max, logarithmic);
     widgets::set_accessible_label(ctx, r, name);
     changed |= r.changed;
   }

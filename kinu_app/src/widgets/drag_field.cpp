@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -198,7 +199,11 @@ ui::Response slider_body(ui::Context& ctx, double& value, double min, double max
 }
 
 ui::Response slider_body(ui::Context& ctx, float& value, float min, float max, bool logarithmic) {
+  // A stored float slides and shows as the short decimal it reads as (0.45, not 0.44999998807…).
+  char text[32];
+  const auto written = std::to_chars(text, text + sizeof text, value);
   double v = value;
+  std::from_chars(text, written.ptr, v);
   ui::Response r = slider_over(ctx, v, min, max, logarithmic, false);
   // The slider keeps the value inside the float range, so the conversion rounds to the nearest float.
   if (r.changed) value = static_cast<float>(v);
