@@ -195,6 +195,15 @@ struct DialogsGui : testing::WindowTest {
     return !missing && next == steps.size();
   }
 
+  // Polls the background job for up to 4 s; true once it has ended.
+  bool job_ended() {
+    for (int i = 0; i < 400 && app->job; ++i) {
+      app->poll_job();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return !app->job.has_value();
+  }
+
   const core::Document& doc() const { return app->active_doc().history.document(); }
   bool showing(const char* title) const { return app->dialog && dialog_title(*app->dialog) == title; }
 };
@@ -799,11 +808,7 @@ TEST_F(DialogsGui, ExportImageChoosesItsFileRunsTheJobAndAudioShowsOnlyItsRows) 
   });
   set_file_dialog_hook(nullptr);
   EXPECT_TRUE(played);
-  for (int i = 0; i < 400 && app->job; ++i) {
-    app->poll_job();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_FALSE(app->job.has_value());
+  EXPECT_TRUE(job_ended());
   EXPECT_TRUE(std::filesystem::exists(dir / "still.png"));
 }
 
@@ -836,11 +841,7 @@ TEST_F(DialogsGui, ClassicPngSequenceOfTwoFramesStartsItsJobAndWritesThem) {
   });
   set_file_dialog_hook(nullptr);
   ASSERT_TRUE(played);
-  for (int i = 0; i < 400 && app->job; ++i) {
-    app->poll_job();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_FALSE(app->job.has_value());
+  EXPECT_TRUE(job_ended());
   EXPECT_TRUE(std::filesystem::exists(dir / "run0002.png"));
   EXPECT_TRUE(std::filesystem::exists(dir / "run0003.png"));
   EXPECT_FALSE(std::filesystem::exists(dir / "run0001.png"));
