@@ -426,6 +426,12 @@ struct LayerPropsCase : ::testing::Test {
   core::Document doc = doc_with({layer(1, "Top"), layer(2, "Below")});
   DocSession session{doc, std::nullopt};
   const core::Layer& top() const { return *session.current_timeline()[0]; }
+  // Top becomes a mask (masking nothing yet), opened afresh.
+  void top_is_a_mask() {
+    core::Document masked = doc_with({layer(1, "Top"), layer(2, "Below")});
+    core::shared_layer_mut(masked.root.layers[0]).role = LayerRole::Mask;
+    session = DocSession(masked, std::nullopt);
+  }
   LayerPropsState state() const { return layer_props_state(session, top(), 7); }
   std::string ok_shape(const LayerPropsState& s) const {
     const LayerPropsOk ok = layer_properties_ok(session.history.document(), s, top());
@@ -504,9 +510,7 @@ TEST_F(LayerPropsCase, TheWindowStateStartsFromTheLayer) {
 }
 
 TEST_F(LayerPropsCase, MaskOnALayerThatWasAMaskLeavesTheLock) {
-  core::Document masked = doc_with({layer(1, "Top"), layer(2, "Below")});
-  core::shared_layer_mut(masked.root.layers[0]).role = LayerRole::Mask;
-  session = DocSession(masked, std::nullopt);
+  top_is_a_mask();
   LayerPropsState s = state();
   classic::layer_props_choose_role(s, LayerRole::Guide);
   classic::layer_props_choose_role(s, LayerRole::Mask);
@@ -515,9 +519,7 @@ TEST_F(LayerPropsCase, MaskOnALayerThatWasAMaskLeavesTheLock) {
 }
 
 TEST_F(LayerPropsCase, AMaskBackToNormalSendsTheRoleAlone) {
-  core::Document masked = doc_with({layer(1, "Top"), layer(2, "Below")});
-  core::shared_layer_mut(masked.root.layers[0]).role = LayerRole::Mask;
-  session = DocSession(masked, std::nullopt);
+  top_is_a_mask();
   LayerPropsState s = state();
   classic::layer_props_choose_role(s, LayerRole::Normal);
   EXPECT_EQ(ok_shape(s), "batch 'Layer Properties' [set_role 1 0]");

@@ -39,7 +39,7 @@ constexpr float unit_font = 10.6f;
 constexpr float unit_font_classic = 12.325581f;
 constexpr float bottom_line = 1.6f;
 constexpr float side_inset = 4;
-constexpr float frame_number_inset = 7;
+constexpr float unit_gap = 3;
 
 ui::FontId font(float size) { return ui::FontId{size, ui::FontFamily::proportional()}; }
 
@@ -203,9 +203,11 @@ void frame_field(Row& row, const DocSession& s) {
   const bool classic_fonts = widgets::is_classic_fonts_on(ctx);
   if (!r.has_focus) {
     const ui::Painter pt = ui::Painter::current(ctx);
-    // The field shows its number from its left edge + 7; the unit letter follows the number.
+    // The unit letter stands 3 points after the number's digits. The toolkit's drag value centres
+    // its text in the field, so the digits end half their width right of the field's centre (an
+    // anchor at the field's left edge + 7 would put the letter in front of the digits).
     const ui::Vec2 size = pt.text_size(std::to_string(shown), font(classic_fonts ? value_font_classic : value_font));
-    pt.text({r.rect.min.x + frame_number_inset + size.x + 3, r.rect.center().y - 4.4f}, ui::Align2::left_center(), "F",
+    pt.text({r.rect.center().x + size.x / 2 + unit_gap, r.rect.center().y - 4.4f}, ui::Align2::left_center(), "F",
             font(classic_fonts ? unit_font_classic : unit_font), row.pal.header_frame_text);
   }
   if (!r.changed) return;
