@@ -1,6 +1,7 @@
 // Features change nothing themselves: what they post to their outbox is carried out by the shell,
 // in order, on the active session.
 #include "app/app.hpp"
+#include "timeline_classic/header.hpp"
 
 #include "../../kinu_core/tests/model_fixture.hpp"
 
@@ -85,6 +86,52 @@ TEST_F(Outbox, RefusalsBecomeErrorNotices) {
   ASSERT_EQ(app.messages.size(), 1u);
   EXPECT_EQ(app.messages.back().level, NoticeLevel::Error);
   EXPECT_TRUE(app.messages.back().text.starts_with("Delete Layer: ")) << app.messages.back().text;
+}
+
+TEST_F(Outbox, ARefusalCanCarryItsOwnWordsAndLevel) {
+  run(0, [](const FeatureContext& fc) {
+    effect::Apply posted{Command::LayerDelete{TimelineRef::root(), LayerId{999}}};
+    posted.refusal_prefix = "Not deleted: ";
+    posted.refusal_level = NoticeLevel::Warn;
+    fc.out.apply_with(std::move(posted));
+  });
+  ASSERT_EQ(app.messages.size(), 1u);
+  EXPECT_EQ(app.messages.back().level, NoticeLevel::Warn);
+  EXPECT_TRUE(app.messages.back().text.starts_with("Not deleted: ")) << app.messages.back().text;
+}
+
+// A frame rate typed in the Classic header for a document that is no longer the active one.
+TEST_F(Outbox, ARateTypedForAnotherDocumentLandsThere) {
+  app.docs.emplace_back(Document::create("Other", 100, 100, 24, 1), std::nullopt);
+  const std::string other = app.docs[1].session_id;
+  const Fps active = session().history.document().stage.fps;
+  const auto typed = [&](std::optional<std::string> session, std::string text) {
+    app.messages.clear();
+    ctx.begin_frame(frame, ui::RawInput{}, 1.0f);
+    app::Outbox out;
+    out.for_session(session.value_or("closed"), [text](const DocSession* s, app::Outbox& more) {
+      timeline_classic::typed_fps_for_other(s, text, more);
+    });
+    app.apply_effects(ctx, out.take());
+  };
+  typed(other, "12");
+  EXPECT_EQ(app.docs[1].history.document().stage.fps, (Fps{12, 1}));
+  EXPECT_EQ(app.docs[1].history.undo_steps().size(), 1u) << "its own undo step";
+  EXPECT_EQ(session().history.document().stage.fps, active) << "the active document keeps its rate";
+  ASSERT_EQ(app.messages.size(), 1u);
+  EXPECT_EQ(app.messages.back().level, NoticeLevel::Info);
+  EXPECT_EQ(app.messages.back().text,
+            "Frame rate of 'Other' set to 12.00 FPS, as typed there before switching documents (Undo in 'Other' takes it back).");
+  typed(other, "12");
+  EXPECT_TRUE(app.messages.empty()) << "the same rate does nothing";
+  typed(other, "0");
+  ASSERT_EQ(app.messages.size(), 1u);
+  EXPECT_EQ(app.messages.back().level, NoticeLevel::Warn);
+  EXPECT_EQ(app.messages.back().text,
+            "Frame rate typed for 'Other' was not applied: invalid frame rate 0/1: numerator and denominator must be positive");
+  typed(std::nullopt, "12");
+  ASSERT_EQ(app.messages.size(), 1u);
+  EXPECT_EQ(app.messages.back().text, "Frame rate '12' was not applied: the document it was typed for was closed.");
 }
 
 TEST_F(Outbox, PanelEditsUnderOneKeyMakeOneStep) {

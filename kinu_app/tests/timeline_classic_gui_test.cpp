@@ -9,6 +9,8 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <array>
+#include <utility>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "prefs/store.hpp"
 #include "sha256.hpp"
 #include "timeline_classic/layer_props.hpp"
+#include "png_file.hpp"
 #include "ui_harness.hpp"
 #include "util/png.hpp"
 #include "util/util.hpp"
@@ -61,6 +64,7 @@ struct ClassicTimelineGui : testing::WindowTest {
   App app{classic_prefs()};
   std::vector<Step> steps;
   std::vector<std::string> missing;
+  std::function<void(ui::WindowFrame&)> on_frame;  // run once, after the next frame's update
 
   void SetUp() override {
     testing::WindowTest::SetUp();
@@ -120,6 +124,7 @@ struct ClassicTimelineGui : testing::WindowTest {
     };
     script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
       app.update(ctx, wf);
+      if (on_frame) std::exchange(on_frame, nullptr)(wf);
       if (frame < 3) return true;
       if (at >= steps.size()) return false;
       if (auto events = steps[at](ctx)) {
@@ -209,6 +214,69 @@ TEST_F(ClassicTimelineGui, RenameLockHideMaskAndLayerProperties) {
   EXPECT_EQ(props_label, "Layer Properties");
   EXPECT_TRUE(window_closed);
   EXPECT_FALSE(layer(2).parent) << "a guide masks nothing";
+}
+
+TEST_F(ClassicTimelineGui, OnionSettingsAndLayerPropertiesOverTheTimeline) {
+  // The onion popup of the header: a past-frames swatch and Outlines.
+  click("Onion Skin Options");
+  click("Past frames colour #d05040");
+  std::optional<OnionColours> classic_onion;
+  core::Rgba8 modern_before{};
+  check([&] {
+    classic_onion = app.prefs.classic_onion;
+    modern_before = app.prefs.onion.before_color;
+  });
+  click("Outlines");
+  bool outlines = false;
+  check([&] { outlines = app.prefs.onion.outline; });
+  // A click on the header's empty stretch left of Center Frame closes the popup.
+  click("Center Frame", false, false, ui::Vec2{-60, 0});
+  // Layer Properties of Ink: Mask ticks Lock; the window is shot over the timeline, then OK.
+  click("Ink", false, true);
+  click("Properties\u2026");
+  click("Mask");
+  std::optional<ui::WindowImage> shot;
+  ui::Color panel_fill;
+  std::optional<ui::AccessNode> lock;
+  steps.push_back([&](ui::Context& ctx) {
+    panel_fill = ctx.style().visuals.panel_fill;
+    if (const ui::AccessNode* n = ctx.access().find("Lock")) lock = *n;
+    on_frame = [&](ui::WindowFrame& wf) { wf.request_screenshot([&](ui::WindowImage image) { shot = std::move(image); }); };
+    return std::vector<ui::Event>{};
+  });
+  wait(3);
+  click("OK");
+  core::LayerRole role{};
+  bool ink_locked = false, below_locked = false, below_masked = false;
+  std::string label;
+  check([&] {
+    role = layer(1).role;
+    ink_locked = layer(1).locked;
+    below_locked = layer(2).locked;
+    below_masked = layer(2).parent == core::LayerId{1};
+    label = app.active_doc().history.undo_steps().back().label;
+  });
+
+  play("classic timeline onion and properties");
+  EXPECT_TRUE(missing.empty()) << (missing.empty() ? "" : missing.front());
+  ASSERT_TRUE(classic_onion) << "the Classic onion colours are made by the popup";
+  EXPECT_EQ(classic_onion->before_color, (core::Rgba8{0xd0, 0x50, 0x40, 255}));
+  EXPECT_EQ(classic_onion->after_color, (core::Rgba8{0x6e, 0x96, 0xe6, 255}));
+  EXPECT_EQ(modern_before, (core::Rgba8{0x3a, 0x6c, 0xff, 255})) << "the Modern colours stay";
+  EXPECT_TRUE(outlines);
+  ASSERT_TRUE(lock);
+  EXPECT_EQ(lock->toggled, std::optional<ui::Toggled>(ui::Toggled::True)) << "Mask ticked Lock";
+  EXPECT_EQ(role, core::LayerRole::Mask);
+  EXPECT_TRUE(ink_locked);
+  EXPECT_TRUE(below_masked);
+  EXPECT_TRUE(below_locked);
+  EXPECT_EQ(label, "Layer Properties");
+  ASSERT_TRUE(shot);
+  const testing::Pixels px{*shot};
+  // The window: 340 × 280 centred on the 1600 × 960 window, in the panel fill below its rows.
+  const auto fill = px.at(800 - 160, 480 + 132);
+  EXPECT_EQ(fill, (std::array<int, 3>{panel_fill.r, panel_fill.g, panel_fill.b}));
+  testing::write_png_file(std::filesystem::temp_directory_path() / "kinu-classic-layer-properties.png", *shot);
 }
 
 TEST(ClassicTimelineScreenshot, TheClassicWorkspaceShowsItsGrid) {

@@ -390,7 +390,9 @@ TEST(ClassicLayerActions, BatchLabelsByCount) {
 }
 
 TEST(ClassicLayerActions, KindLabels) {
+  using classic::layer_kind_label;
   EXPECT_EQ(layer_kind_label(LayerKind::Audio, LayerRole::Normal, "M"), "Audio");
+  EXPECT_EQ(layer_kind_label(LayerKind::Camera, LayerRole::Normal, std::nullopt), "Camera");
   EXPECT_EQ(layer_kind_label(LayerKind::Folder, LayerRole::Mask, std::nullopt), "Folder");
   EXPECT_EQ(layer_kind_label(LayerKind::Raster, LayerRole::Normal, "M"), "Masked by 'M'");
   EXPECT_EQ(layer_kind_label(LayerKind::Raster, LayerRole::Normal, std::nullopt), "Paint layer");
@@ -424,6 +426,12 @@ struct LayerPropsCase : ::testing::Test {
   core::Document doc = doc_with({layer(1, "Top"), layer(2, "Below")});
   DocSession session{doc, std::nullopt};
   const core::Layer& top() const { return *session.current_timeline()[0]; }
+  // Top becomes a mask (masking nothing yet), opened afresh.
+  void top_is_a_mask() {
+    core::Document masked = doc_with({layer(1, "Top"), layer(2, "Below")});
+    core::shared_layer_mut(masked.root.layers[0]).role = LayerRole::Mask;
+    session = DocSession(masked, std::nullopt);
+  }
   LayerPropsState state() const { return layer_props_state(session, top(), 7); }
   std::string ok_shape(const LayerPropsState& s) const {
     const LayerPropsOk ok = layer_properties_ok(session.history.document(), s, top());
@@ -444,13 +452,13 @@ TEST_F(LayerPropsCase, TheBatchShapes) {
   EXPECT_EQ(ok_shape(s), "batch 'Layer Properties' [set_props 1 color]");
   s = state();
   s.visible = false;
-  layer_props_choose_role(s, LayerRole::Mask, top());
+  classic::layer_props_choose_role(s, LayerRole::Mask);
   EXPECT_TRUE(s.locked);
   EXPECT_TRUE(s.auto_locked);
   EXPECT_EQ(ok_shape(s),
             "batch 'Layer Properties' [set_props 1 visible=0 locked=1] [set_role 1 1] [set_props 1 locked=1] "
             "[set_props 2 locked=1]");
-  layer_props_set_lock(s, false);
+  classic::layer_props_set_lock(s, false);
   EXPECT_EQ(ok_shape(s), "batch 'Layer Properties' [set_props 1 visible=0] [set_role 1 1]");
   s.name = " \t ";
   EXPECT_EQ(ok_shape(s), "refused: Layer Properties: the layer name cannot be empty.");
@@ -458,19 +466,62 @@ TEST_F(LayerPropsCase, TheBatchShapes) {
 
 TEST_F(LayerPropsCase, ChoosingAnotherTypeGivesBackTheLock) {
   LayerPropsState s = state();
-  layer_props_choose_role(s, LayerRole::Mask, top());
-  layer_props_choose_role(s, LayerRole::Guide, top());
+  classic::layer_props_choose_role(s, LayerRole::Mask);
+  classic::layer_props_choose_role(s, LayerRole::Guide);
   EXPECT_FALSE(s.locked);
   EXPECT_FALSE(s.auto_locked);
   EXPECT_EQ(ok_shape(s), "batch 'Layer Properties' [set_role 1 2]");
+  classic::layer_props_choose_role(s, LayerRole::Mask);
+  EXPECT_TRUE(s.locked);
+  classic::layer_props_choose_role(s, LayerRole::Normal);
+  EXPECT_FALSE(s.locked) << "Normal again unticks the automatic Lock";
+}
+
+TEST_F(LayerPropsCase, ALockTakenByHandStaysWhateverTheType) {
+  LayerPropsState s = state();
+  classic::layer_props_choose_role(s, LayerRole::Mask);
+  classic::layer_props_set_lock(s, false);
+  classic::layer_props_choose_role(s, LayerRole::Guide);
+  EXPECT_FALSE(s.locked) << "unticked by hand, then Guide";
+  classic::layer_props_set_lock(s, true);
+  classic::layer_props_choose_role(s, LayerRole::Mask);
+  EXPECT_FALSE(s.auto_locked) << "already locked: nothing to tick";
+  classic::layer_props_choose_role(s, LayerRole::Normal);
+  EXPECT_TRUE(s.locked);
+}
+
+TEST_F(LayerPropsCase, TheWindowStateStartsFromTheLayer) {
+  core::Document masked = doc_with({layer(1, "Top"), layer(2, "Below")});
+  core::shared_layer_mut(masked.root.layers[0]).role = LayerRole::Mask;
+  core::shared_layer_mut(masked.root.layers[0]).locked = true;
+  core::shared_layer_mut(masked.root.layers[1]).parent = LayerId{1};
+  session = DocSession(masked, std::nullopt);
+  const LayerPropsState s = state();
+  EXPECT_EQ(s.name, "Top");
+  EXPECT_EQ(s.opened_pass, 7u);
+  EXPECT_EQ(s.session, session.session_id);
+  EXPECT_EQ(s.role_at_open, LayerRole::Mask);
+  EXPECT_TRUE(s.locked_at_open);
+  EXPECT_FALSE(s.auto_locked);
+  EXPECT_FALSE(s.apply);
+  EXPECT_FALSE(s.masked_by);
+  const LayerPropsState below = layer_props_state(session, *session.current_timeline()[1], 7);
+  EXPECT_EQ(below.masked_by, std::optional<std::string>("Top"));
+}
+
+TEST_F(LayerPropsCase, MaskOnALayerThatWasAMaskLeavesTheLock) {
+  top_is_a_mask();
+  LayerPropsState s = state();
+  classic::layer_props_choose_role(s, LayerRole::Guide);
+  classic::layer_props_choose_role(s, LayerRole::Mask);
+  EXPECT_FALSE(s.locked);
+  EXPECT_FALSE(s.auto_locked);
 }
 
 TEST_F(LayerPropsCase, AMaskBackToNormalSendsTheRoleAlone) {
-  core::Document masked = doc_with({layer(1, "Top"), layer(2, "Below")});
-  core::shared_layer_mut(masked.root.layers[0]).role = LayerRole::Mask;
-  session = DocSession(masked, std::nullopt);
+  top_is_a_mask();
   LayerPropsState s = state();
-  layer_props_choose_role(s, LayerRole::Normal, top());
+  classic::layer_props_choose_role(s, LayerRole::Normal);
   EXPECT_EQ(ok_shape(s), "batch 'Layer Properties' [set_role 1 0]");
 }
 
@@ -479,13 +530,15 @@ TEST(LayerProps, OnlyUnmaskedDrawingAndPaintLayersChooseTheirType) {
   mask->role = LayerRole::Mask;
   auto inner = layer(2, "I");
   inner->parent = LayerId{1};
-  const core::LayerList layers{mask, inner, layer(3, "P", LayerKind::Raster), layer(4, "S", LayerKind::Audio),
-                               layer(5, "F", LayerKind::Folder)};
-  EXPECT_TRUE(layer_props_role_choosable(layers, *layers[0]));
-  EXPECT_FALSE(layer_props_role_choosable(layers, *layers[1]));
-  EXPECT_TRUE(layer_props_role_choosable(layers, *layers[2]));
-  EXPECT_FALSE(layer_props_role_choosable(layers, *layers[3]));
-  EXPECT_FALSE(layer_props_role_choosable(layers, *layers[4]));
+  const DocSession session(doc_with({mask, inner, layer(3, "P", LayerKind::Raster), layer(4, "S", LayerKind::Audio),
+                                     layer(5, "F", LayerKind::Folder), layer(6, "C", LayerKind::Camera)}),
+                           std::nullopt);
+  const bool expected[] = {true, false, true, false, false, false};
+  for (std::size_t i = 0; i < 6; ++i) {
+    const core::Layer& l = *session.current_timeline()[i];
+    SCOPED_TRACE(l.name);
+    EXPECT_EQ(classic::layer_props_role_choosable(layer_props_state(session, l, 0)), expected[i]);
+  }
 }
 
 // --- header texts

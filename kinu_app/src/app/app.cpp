@@ -33,6 +33,7 @@
 #include "notices/toasts.hpp"
 #include "prefs/store.hpp"
 #include "text.hpp"
+#include "timeline_classic/layer_props.hpp"
 #include "util/util.hpp"
 
 namespace kinu::app {
@@ -144,6 +145,7 @@ FeatureContext App::feature_context(ui::Context& ctx, Outbox& out) const {
   fc.popup_open = popup_open;
   fc.playing = playback.has_value();
   fc.camera_preview = camera_preview;
+  fc.layer_properties_showing = timeline_classic::layer_properties_showing(ctx);
   fc.canvas_back_at = canvas_back_at;
   fc.keymap = &keymap;
   fc.action_refusal = [this](MenuCommand action) { return action_refusal_reason(action); };
@@ -277,7 +279,7 @@ void App::apply_posted_command(ui::Context& ctx, effect::Apply posted) {
   auto result = posted.direct ? docs[index].apply_command(std::move(posted.command))
                               : apply_ui_command_to(index, std::move(posted.command));
   if (!result) {
-    notice(NoticeLevel::Error, posted.refusal_prefix.value_or(label + ": ") + result.error().display());
+    notice(posted.refusal_level, posted.refusal_prefix.value_or(label + ": ") + result.error().display());
     if (!posted.on_refused) return;
     Outbox more;
     posted.on_refused(docs[index], more);

@@ -62,6 +62,7 @@ struct Apply {
   // feature does once the edit was refused (with the session as it stayed).
   std::optional<std::string> refusal_prefix{};
   std::function<void(const DocSession&, Outbox&)> on_refused = nullptr;
+  NoticeLevel refusal_level = NoticeLevel::Error;
 };
 // A continuous edit (a drag, typing): joins the top step while edits under the same key follow
 // within the merge window. With `outcome_notice`, a message in the outcome becomes a notice of
@@ -307,6 +308,8 @@ struct FeatureContext {
   bool popup_open = false;       // a popup menu of the toolkit is open in this frame
   bool playing = false;
   bool camera_preview = false;   // the View menu's Camera Preview switch
+  // The Classic timeline's Layer Properties window shows: the Classic library takes no keys.
+  bool layer_properties_showing = false;
   // The input time at which the canvas was shown again after a frame without it.
   std::optional<double> canvas_back_at{};
   // For the menus a feature draws itself: the keymap of the current workspace, and why an action

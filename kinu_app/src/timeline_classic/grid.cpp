@@ -13,6 +13,7 @@
 #include "doc/frame_drag.hpp"
 #include "doc/timeline_drag.hpp"
 #include "doc/timeline_rows.hpp"
+#include "feature/audio_status.hpp"
 #include "feature/grid_input.hpp"
 #include "timeline_classic/menus.hpp"
 #include "ui/access.hpp"
@@ -82,8 +83,16 @@ void span_cell(const Grid& g, const ui::Painter& pt, float x0, float x1, float t
 
 // --- rows
 
+// A clip box drawn on an audio row, whose waveform or status is painted after all rows.
+struct DrawnClip {
+  core::AssetId asset;
+  std::uint64_t src_offset = 0;
+  std::uint64_t length = 0;
+  ui::ScreenRect box;
+};
+
 void audio_row(const Grid& g, const ui::Painter& pt, const core::Layer& l, float top, float bottom,
-               const std::optional<TimelineDrag>& drag) {
+               const std::optional<TimelineDrag>& drag, std::vector<DrawnClip>& drawn) {
   const double spf = samples_per_frame(g.fc.document()->stage.fps);
   const auto* moving = drag ? std::get_if<drag::ClipMove>(&*drag) : nullptr;
   for (const core::AudioClip& clip : l.clips) {
@@ -92,8 +101,9 @@ void audio_row(const Grid& g, const ui::Painter& pt, const core::Layer& l, float
     const float x0 = g.x(static_cast<double>(start) / spf);
     const float x1 = g.x(static_cast<double>(start + clip.length) / spf);
     if (x0 > g.rect.max.x || x1 < g.rect.min.x) continue;
-    pt.rect_filled(ui::ScreenRect{{x0, top + 2}, {x1, bottom - 2}}, ui::Rounding::same(2),
-                   clip.muted ? muted_clip_colour : clip_colour);
+    const ui::ScreenRect box{{x0, top + 2}, {x1, bottom - 2}};
+    pt.rect_filled(box, ui::Rounding::same(2), clip.muted ? muted_clip_colour : clip_colour);
+    drawn.push_back(DrawnClip{clip.asset, clip.src_offset, clip.length, box});
   }
   if (l.muted) {
     pt.text({g.rect.min.x + 4, (top + bottom) / 2}, ui::Align2::left_center(), "muted", font(muted_font), g.pal.muted_text);
@@ -178,7 +188,7 @@ void drawing_row(const Grid& g, const ui::Painter& pt, const core::Layer& l, flo
 }
 
 void paint_rows(const Grid& g, const ui::Painter& pt, const core::LayerList& layers, const ClassicTimelineRows& rows,
-                const std::optional<TimelineDrag>& drag) {
+                const std::optional<TimelineDrag>& drag, std::vector<DrawnClip>& clips) {
   const DocSession& s = *g.fc.session;
   const FrameSelection* sel = s.frame_selection ? &*s.frame_selection : nullptr;
   for (std::size_t i = g.first_row; i < rows.rows.size(); ++i) {
@@ -189,7 +199,7 @@ void paint_rows(const Grid& g, const ui::Painter& pt, const core::LayerList& lay
     const core::Layer& l = *layers[rows.rows[i]];
     const bool in_selection = sel != nullptr && std::find(sel->layers.begin(), sel->layers.end(), l.id) != sel->layers.end();
     if (l.kind == core::LayerKind::Audio) {
-      audio_row(g, pt, l, top, bottom, drag);
+      audio_row(g, pt, l, top, bottom, drag, clips);
       if (in_selection) {
         const ui::ScreenRect band{{g.x(sel->start), top}, {g.x(sel->end), bottom}};
         pt.rect(band, {}, g.pal.audio_selection_fill, ui::Stroke{1, g.pal.audio_selection_outline});
@@ -386,7 +396,12 @@ void classic_timeline_grid(const FeatureContext& fc, TimelineState& state, ui::S
     pt.line_segment({xf, g.rows_top}, {xf, rows_bottom}, ui::Stroke{1, palette.grid_column_line});
   }
 
-  paint_rows(g, pt, layers, rows, drag);
+  std::vector<DrawnClip> clips;
+  paint_rows(g, pt, layers, rows, drag, clips);
+  std::vector<WaveColumn> columns;
+  for (const DrawnClip& c : clips) {
+    audio_row_status(fc.sound_cache, s.history.document(), pt, c.asset, c.src_offset, c.length, c.box, columns);
+  }
   move_preview(g, pt, layers, rows, drag);
   const float xp = g.x(s.current_frame) + g.fw / 2;
   pt.line_segment({xp, g.rows_top}, {xp, rect.max.y}, ui::Stroke{playhead_line_width, palette.playhead_line});

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <functional>
 
-#include "app/classic/choices.hpp"
 #include "app/classic/command_row.hpp"
+#include "app/classic/layer_properties.hpp"
 #include "app/classic/look.hpp"
 #include "app/classic/menus.hpp"
 #include "app/classic/number_fields.hpp"
@@ -39,6 +39,7 @@ constexpr float unit_font = 10.6f;
 constexpr float unit_font_classic = 12.325581f;
 constexpr float bottom_line = 1.6f;
 constexpr float side_inset = 4;
+constexpr float unit_gap = 3;
 
 ui::FontId font(float size) { return ui::FontId{size, ui::FontFamily::proportional()}; }
 
@@ -103,21 +104,6 @@ void choice_items(const FeatureContext& fc, ui::Context& menu, ui::Id memory, st
   }
 }
 
-bool onion_count_row(ui::Context& ctx, const char* label, std::uint32_t& count) {
-  double value = count;
-  ui::DragValue field(value);
-  field.speed = 0.1;
-  field.min = 0;
-  field.max = onion_frames_max;
-  field.min_decimals = 0;
-  field.max_decimals = 0;
-  const ui::Response r = classic::classic_labelled_number_row(ctx, label, 8, field, true);
-  const auto now = static_cast<std::uint32_t>(std::clamp(std::round(value), 0.0, static_cast<double>(onion_frames_max)));
-  if (!r.changed || now == count) return false;
-  count = now;
-  return true;
-}
-
 // --- the frame-rate field
 
 std::string two_decimals(double v) {
@@ -159,28 +145,6 @@ bool escape_in_frame(const ui::Context& ctx) {
   return false;
 }
 
-// A rate typed for another document, applied there as its own undo step.
-void typed_fps_for(const DocSession* other, const std::string& typed, Outbox& out) {
-  if (other == nullptr) {
-    out.notice(NoticeLevel::Warn, "Frame rate '" + typed + "' was not applied: the document it was typed for was closed.");
-    return;
-  }
-  const std::string name = other->display_name();
-  const auto parsed = core::parse_fps(typed);
-  if (!parsed) {
-    out.notice(NoticeLevel::Warn, "Frame rate typed for '" + name + "' was not applied: " + parsed.error());
-    return;
-  }
-  const core::Fps now = other->history.document().stage.fps;
-  if (parsed->num == now.num && parsed->den == now.den) return;
-  const std::string notice = "Frame rate of '" + name + "' set to " + fps_shown_text(*parsed) +
-                             " FPS, as typed there before switching documents (Undo in '" + name + "' takes it back).";
-  out.apply_direct_to(other->session_id, core::Command::SetFps{*parsed, false},
-                      [notice](const DocSession&, const core::ApplyOutcome&, Outbox& more) {
-                        more.notice(NoticeLevel::Info, notice);
-                      });
-}
-
 void fps_field(Row& row, const DocSession& s) {
   ui::Context& ctx = row.fc.ui;
   Outbox& out = row.fc.out;
@@ -190,7 +154,7 @@ void fps_field(Row& row, const DocSession& s) {
     // Typed for a document that is no longer the active one: it goes to that document.
     ctx.memory().remove<FpsEditRecord>(fps_edit_id());
     out.for_session(rec->session_id, [typed = std::string(core::trim_white_space(rec->text))](const DocSession* other, Outbox& more) {
-      typed_fps_for(other, typed, more);
+      typed_fps_for_other(other, typed, more);
     });
     rec.reset();
   }
@@ -239,9 +203,11 @@ void frame_field(Row& row, const DocSession& s) {
   const bool classic_fonts = widgets::is_classic_fonts_on(ctx);
   if (!r.has_focus) {
     const ui::Painter pt = ui::Painter::current(ctx);
+    // The unit letter stands 3 points after the number's digits. The toolkit's drag value centres
+    // its text in the field, so the digits end half their width right of the field's centre (an
+    // anchor at the field's left edge + 7 would put the letter in front of the digits).
     const ui::Vec2 size = pt.text_size(std::to_string(shown), font(classic_fonts ? value_font_classic : value_font));
-    // The drag field centres its number; the unit letter follows the number's right edge.
-    pt.text({r.rect.center().x + size.x / 2 + 3, r.rect.center().y - 4.4f}, ui::Align2::left_center(), "F",
+    pt.text({r.rect.center().x + size.x / 2 + unit_gap, r.rect.center().y - 4.4f}, ui::Align2::left_center(), "F",
             font(classic_fonts ? unit_font_classic : unit_font), row.pal.header_frame_text);
   }
   if (!r.changed) return;
@@ -350,6 +316,35 @@ void toolbar(Row& row) {
 
 }  // namespace
 
+std::string typed_fps_refused_prefix(const std::string& name) {
+  return "Frame rate typed for '" + name + "' was not applied: ";
+}
+
+void typed_fps_for_other(const DocSession* other, const std::string& typed, Outbox& out) {
+  if (other == nullptr) {
+    out.notice(NoticeLevel::Warn, "Frame rate '" + typed + "' was not applied: the document it was typed for was closed.");
+    return;
+  }
+  const std::string name = other->display_name();
+  const auto parsed = core::parse_fps(typed);
+  if (!parsed) {
+    out.notice(NoticeLevel::Warn, typed_fps_refused_prefix(name) + parsed.error());
+    return;
+  }
+  const core::Fps now = other->history.document().stage.fps;
+  if (parsed->num == now.num && parsed->den == now.den) return;
+  const std::string notice = "Frame rate of '" + name + "' set to " + fps_shown_text(*parsed) +
+                             " FPS, as typed there before switching documents (Undo in '" + name + "' takes it back).";
+  effect::Apply posted{core::Command::SetFps{*parsed, false},
+                       [notice](const DocSession&, const core::ApplyOutcome&, Outbox& more) {
+                         more.notice(NoticeLevel::Info, notice);
+                       },
+                       other->session_id, true};
+  posted.refusal_prefix = typed_fps_refused_prefix(name);
+  posted.refusal_level = NoticeLevel::Warn;
+  out.apply_with(std::move(posted));
+}
+
 // --- icon buttons
 
 HeaderButtonLook header_button_look(bool dark) {
@@ -445,41 +440,27 @@ void onion_popup(const FeatureContext& fc, ui::Context& menu) {
   if (fc.prefs == nullptr) return;
   OnionSettings onion = fc.prefs->onion;
   const bool classic = fc.workspace == WorkspaceKind::Classic;
-  OnionColours colours = classic ? fc.prefs->classic_onion.value_or(OnionColours{})
-                                 : OnionColours{onion.before_color, onion.after_color, onion.opacity};
-  bool changed = false;
-  widgets::begin_group();
-  changed |= onion_count_row(menu, "Frames before", onion.before);
-  changed |= onion_count_row(menu, "Frames after", onion.after);
-  const ui::Response label = ui::allocate_exact_size(menu, {96, 18}, ui::Sense::hover());
-  ui::Painter::current(menu).text({label.rect.min.x, label.rect.center().y}, ui::Align2::left_center(), "Opacity",
-                                  font(12), menu.style().visuals.text_color());
-  widgets::widget_info_text_label(menu, label, "Opacity");
-  widgets::same_line(0);
-  float opacity = colours.opacity;
-  const ui::Response slider = classic::classic_slider(menu, opacity, classic::SliderRange{0.05f, 1.0f}, 120);
-  widgets::set_accessible_label(menu, slider, "Opacity");
-  if (slider.changed) {
-    colours.opacity = opacity;
-    changed = true;
-  }
-  widgets::end_group();
+  std::optional<OnionColours> classic_onion = fc.prefs->classic_onion;
+  const bool created = classic && !classic_onion;
+  bool changed = classic::onion_grid_body(menu, ui::make_id("classic_onion_grid"), onion, classic_onion, classic);
   changed |= widgets::classic_checkbox(menu, onion.outline, "Outlines").changed;
-  changed |= onion_colour_row(menu, "Past frames", colours.before_color);
-  changed |= onion_colour_row(menu, "Future frames", colours.after_color);
-  if (!changed) return;
-  fc.out.edit_prefs([onion, colours, classic](Prefs& p) {
-    p.onion.before = onion.before;
-    p.onion.after = onion.after;
-    p.onion.outline = onion.outline;
-    if (classic) {
-      p.classic_onion = colours;
-    } else {
-      p.onion.before_color = colours.before_color;
-      p.onion.after_color = colours.after_color;
-      p.onion.opacity = colours.opacity;
-    }
-  });
+  core::Rgba8& before = classic ? classic_onion->before_color : onion.before_color;
+  core::Rgba8& after = classic ? classic_onion->after_color : onion.after_color;
+  changed |= onion_colour_row(menu, "Past frames", before);
+  changed |= onion_colour_row(menu, "Future frames", after);
+  if (!changed && !created) return;
+  // The Classic colours made on first showing are kept, but only a change is saved for it.
+  fc.out.edit_prefs(
+      [onion, classic_onion](Prefs& p) {
+        p.onion.before = onion.before;
+        p.onion.after = onion.after;
+        p.onion.outline = onion.outline;
+        p.onion.before_color = onion.before_color;
+        p.onion.after_color = onion.after_color;
+        p.onion.opacity = onion.opacity;
+        p.classic_onion = classic_onion;
+      },
+      changed);
 }
 
 // --- the header

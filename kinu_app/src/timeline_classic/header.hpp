@@ -41,6 +41,10 @@ std::string icon_button_hover(std::string_view label, const std::optional<std::s
 // 25/1, "24000/1001" otherwise.
 std::string fps_shown_text(core::Fps fps);
 std::string fps_seed_text(core::Fps fps);
+// A rate typed for the document of `other` (null: closed meanwhile) while another document
+// became the active one: applied there as its own undo step, with a notice either way.
+std::string typed_fps_refused_prefix(const std::string& name);
+void typed_fps_for_other(const DocSession* other, const std::string& typed, Outbox& out);
 // The insert and tween choice buttons: the remembered action (InsertKeyframe and
 // CreateClassicTween at first) and the insert button's icon.
 MenuCommand insert_choice(ui::Context& ctx);

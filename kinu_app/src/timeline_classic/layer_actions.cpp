@@ -43,17 +43,4 @@ core::Command mask_layer_batch(const core::Document& doc, core::TimelineRef tl, 
   return core::Command::Batch{"Mask Layer", mask_and_lock_commands(doc, tl, layer)};
 }
 
-std::string layer_kind_label(core::LayerKind kind, core::LayerRole role, const std::optional<std::string>& mask_name) {
-  switch (kind) {
-    case core::LayerKind::Audio: return "Audio";
-    case core::LayerKind::Camera: return "Camera";
-    case core::LayerKind::Folder: return "Folder";
-    default: break;
-  }
-  if (mask_name) return "Masked by '" + *mask_name + "'";
-  if (role == core::LayerRole::Mask) return "Mask";
-  if (role == core::LayerRole::Guide) return "Guide";
-  return kind == core::LayerKind::Raster ? "Paint layer" : "Normal";
-}
-
 }  // namespace kinu::app::timeline_classic

@@ -96,8 +96,4 @@ core::Command duplicate_layers_batch(const std::vector<core::LayerId>& ids, core
 // "Mask Layer": the commands that make it a mask and lock what it masks.
 core::Command mask_layer_batch(const core::Document& doc, core::TimelineRef tl, core::LayerId layer);
 
-// The short text of a layer's kind in Classic lists: "Audio", "Camera", "Folder", then
-// "Masked by '{}'", "Mask", "Guide", "Paint layer" or "Normal".
-std::string layer_kind_label(core::LayerKind kind, core::LayerRole role, const std::optional<std::string>& mask_name);
-
 }  // namespace kinu::app::timeline_classic

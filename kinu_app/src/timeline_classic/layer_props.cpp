@@ -2,20 +2,13 @@
 #include "timeline_classic/layer_props.hpp"
 
 #include "app/classic/menus.hpp"
-#include "app/classic/number_fields.hpp"
-#include "app/classic/text_fields.hpp"
 #include "doc/layer_ops.hpp"
 #include "text.hpp"
 #include "timeline_classic/layer_actions.hpp"
 #include "timeline_classic/swatch_row.hpp"
 #include "ui/id.hpp"
-#include "ui/painter.hpp"
 #include "ui/response.hpp"
-#include "widgets/access.hpp"
-#include "widgets/classic_kit.hpp"
-#include "widgets/hover.hpp"
 #include "widgets/layout.hpp"
-#include "widgets/option_rows.hpp"
 
 namespace kinu::app::timeline_classic {
 namespace {
@@ -23,6 +16,29 @@ namespace {
 ui::Id state_id() { return ui::make_id("classic_tl_layer_properties"); }
 
 bool same_colour(core::Rgba8 a, core::Rgba8 b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+
+// The name of the mask that covers the layer in that timeline, or none.
+std::optional<std::string> covering_mask_name(const core::LayerList& layers, core::LayerId layer) {
+  const auto mask = core::mask_of(layers, layer);
+  if (!mask) return std::nullopt;
+  const core::Layer* m = layer_by_id(layers, *mask);
+  return m ? std::optional<std::string>(m->name) : std::nullopt;
+}
+
+// The outline colour's swatch opens the seven swatches of the onion colours.
+bool outline_colour_popup(ui::Context& ctx, const ui::Response& swatch, core::Rgba8& colour, bool*) {
+  const ui::Id popup = swatch.id.with("outline_colours");
+  if (swatch.clicked) widgets::open_popup(popup);
+  bool changed = false;
+  if (classic::begin_classic_menu(ctx, popup)) {
+    if (onion_colour_row(ctx, "Outline color", colour)) {
+      changed = true;
+      widgets::close_current_popup();
+    }
+    classic::end_classic_menu(ctx);
+  }
+  return changed;
+}
 
 }  // namespace
 
@@ -38,6 +54,10 @@ LayerPropsState layer_props_state(const DocSession& session, const core::Layer& 
   s.locked = layer.locked;
   s.outline = layer.outline;
   s.role = layer.role;
+  s.kind = layer.kind;
+  s.masked_by = covering_mask_name(session.current_timeline(), layer.id);
+  s.role_at_open = layer.role;
+  s.locked_at_open = layer.locked;
   return s;
 }
 
@@ -51,29 +71,6 @@ bool layer_properties_showing(ui::Context& ctx) {
 }
 
 void layer_properties_close(ui::Context& ctx) { ctx.memory().remove<LayerPropsState>(state_id()); }
-
-bool layer_props_role_choosable(const core::LayerList& layers, const core::Layer& layer) {
-  if (layer.kind != core::LayerKind::Normal && layer.kind != core::LayerKind::Raster) return false;
-  return !core::mask_of(layers, layer.id);
-}
-
-void layer_props_choose_role(LayerPropsState& state, core::LayerRole role, const core::Layer& layer) {
-  state.role = role;
-  if (role == core::LayerRole::Mask && layer.role != core::LayerRole::Mask) {
-    if (!state.locked) {
-      state.locked = true;
-      state.auto_locked = true;
-    }
-  } else if (state.auto_locked) {
-    state.locked = layer.locked;
-    state.auto_locked = false;
-  }
-}
-
-void layer_props_set_lock(LayerPropsState& state, bool locked) {
-  state.locked = locked;
-  state.auto_locked = false;
-}
 
 LayerPropsOk layer_properties_ok(const core::Document& doc, const LayerPropsState& state, const core::Layer& layer) {
   LayerPropsOk ok;
@@ -117,54 +114,21 @@ void host_layer_properties(const FeatureContext& fc) {
   }
   state->opened_pass = ctx.pass();
   const core::Layer layer = *found;  // the snapshot this frame shows and compares with
-  std::optional<std::string> mask_name;
-  if (const auto mask = core::mask_of(layers, layer.id)) {
-    if (const core::Layer* m = layer_by_id(layers, *mask)) mask_name = m->name;
-  }
+  state->kind = layer.kind;
+  state->masked_by = covering_mask_name(layers, layer.id);
+  state->apply.reset();
 
   bool open = true;
-  std::optional<std::size_t> button;
-  std::optional<ui::ScreenRect> shown;
-  const ui::Vec2 size{layer_props_width, layer_props_height};
-  const widgets::FloatingWindow window{state_id().with("window"), layer_props_title, ctx.screen_rect().center() - size / 2, size};
-  if (widgets::begin_floating_window(window, open, shown)) {
-    classic::field_label_cell(ctx, "Name", 60);
-    widgets::same_line();
-    const ui::Response name = classic::text_field_frame(ctx, state->name, 220, 22, state_id().with("name"));
-    widgets::set_accessible_label(ctx, name, "Name");
-    bool visible = state->visible;
-    if (widgets::classic_checkbox(ctx, visible, "Show").changed) state->visible = visible;
-    bool locked = state->locked;
-    if (widgets::classic_checkbox(ctx, locked, "Lock").changed) layer_props_set_lock(*state, locked);
-    if (layer_props_role_choosable(layers, layer)) {
-      std::uint8_t role = static_cast<std::uint8_t>(state->role);
-      static constexpr std::pair<core::LayerRole, const char*> roles[] = {
-          {core::LayerRole::Normal, "Normal"}, {core::LayerRole::Guide, "Guide"}, {core::LayerRole::Mask, "Mask"}};
-      for (const auto& [value, label] : roles) {
-        const ui::Response r = widgets::radio_value_row(ctx, role, static_cast<std::uint8_t>(value), label);
-        widgets::hover_text(ctx, r, layer_props_type_hover);
-        if (r.changed) layer_props_choose_role(*state, value, layer);
-      }
-    } else {
-      const ui::Response r = ui::allocate_exact_size(ctx, {200, 18}, ui::Sense::hover());
-      const std::string kind = "Type: " + layer_kind_label(layer.kind, layer.role, mask_name);
-      ui::Painter::current(ctx).text({r.rect.min.x, r.rect.center().y}, ui::Align2::left_center(), kind,
-                                     ui::FontId{12, ui::FontFamily::proportional()}, ctx.style().visuals.text_color());
-      widgets::widget_info_text_label(ctx, r, kind);
-    }
-    onion_colour_row(ctx, "Outline color", state->color);
-    bool outline = state->outline;
-    if (widgets::classic_checkbox(ctx, outline, "View layer as outlines").changed) state->outline = outline;
-    const classic::DialogButton buttons[] = {{"OK", std::nullopt, std::nullopt, 0, true},
-                                             {"Cancel", std::nullopt, std::nullopt, 1, true}};
-    button = classic::dialog_button_row(ctx, buttons);
-  }
-  widgets::end_floating_window();
+  classic::classic_layer_properties_window(
+      ctx, classic::ClassicWindowSettings{state_id().with("window"), &open}, layer_props_title, layer_props_width,
+      layer_props_height,
+      [&](float item_spacing_y) { classic::layer_properties_content(ctx, *state, item_spacing_y, outline_colour_popup); });
 
-  if (button == 0) {
+  if (state->apply == classic::LayerPropsChoice::Apply) {
     const LayerPropsOk ok = layer_properties_ok(s.history.document(), *state, layer);
     if (ok.refusal) {
       fc.out.notice(NoticeLevel::Warn, *ok.refusal);
+      state->apply.reset();
       ctx.memory().insert(state_id(), *state);
       return;
     }
@@ -172,7 +136,7 @@ void host_layer_properties(const FeatureContext& fc) {
     layer_properties_close(ctx);
     return;
   }
-  if (open && !button) {
+  if (open && !state->apply) {
     ctx.memory().insert(state_id(), *state);
     return;
   }

@@ -13,6 +13,7 @@
 #include "doc/clip_waveform.hpp"
 #include "doc/frame_drag.hpp"
 #include "doc/timeline_rows.hpp"
+#include "feature/audio_status.hpp"
 #include "feature/grid_input.hpp"
 #include "timeline_ui/menus.hpp"
 #include "ui/response.hpp"
@@ -37,7 +38,6 @@ constexpr ui::Color clip_fill = rgb(46, 110, 70);
 constexpr ui::Color muted_clip_fill = rgb(90, 90, 90);
 constexpr ui::Color moved_outline = rgb(255, 160, 0);
 constexpr ui::Color playhead = rgb(230, 40, 40);
-constexpr ui::Color waveform_colour = rgb(170, 230, 180);
 
 constexpr float ruler_text_size = 10;
 constexpr float key_dot_radius_min = 2.5f;
@@ -234,26 +234,8 @@ namespace {
 // The waveform of one clip box: columns outside the painter's clip are not computed.
 void paint_waveform(const FeatureContext& fc, const ui::Painter& painter, std::vector<WaveColumn>& columns,
                     const core::AudioClip& clip, ui::ScreenRect box) {
-  if (fc.sound_cache == nullptr || fc.document() == nullptr) return;
-  const auto sound = fc.sound_cache->sound_for_asset(*fc.document(), clip.asset);
-  const float mid = box.center().y;
-  if (!sound) {
-    painter.text({box.min.x + 4, mid}, ui::Align2::left_center(), waveform_status_text(sound.error()),
-                 ui::FontId{ruler_text_size, ui::FontFamily::proportional()}, ui::Color::white);
-    return;
-  }
-  const auto n = static_cast<std::uint64_t>(std::max(1.0f, box.width()));
-  const ui::ScreenRect clip_rect = painter.clip_rect();
-  const double first = std::max(0.0, std::floor(static_cast<double>(clip_rect.min.x) - box.min.x));
-  const double last = std::max(0.0, std::ceil(static_cast<double>(clip_rect.max.x) - box.min.x) + 1);
-  const auto first_col = static_cast<std::uint64_t>(std::min(first, static_cast<double>(n)));
-  const auto last_col = static_cast<std::uint64_t>(std::min(last, static_cast<double>(n)));
-  clip_waveform_columns(*sound, clip.src_offset, clip.length, n, first_col, last_col, columns);
-  const float g = box.height() / 2 - 1;
-  for (std::size_t k = 0; k < columns.size(); ++k) {
-    const float x = box.min.x + static_cast<float>(first_col + k);
-    painter.line_segment({x, mid - columns[k].hi * g}, {x, mid - columns[k].lo * g + 0.5f}, ui::Stroke{1, waveform_colour});
-  }
+  if (fc.document() == nullptr) return;
+  audio_row_status(fc.sound_cache, *fc.document(), painter, clip.asset, clip.src_offset, clip.length, box, columns);
 }
 
 std::uint64_t rows_of_timeline(const FeatureContext& fc) { return fc.session->current_timeline().size(); }
