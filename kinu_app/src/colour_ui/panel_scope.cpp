@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "colour/picker_channels.hpp"
 #include "ui/painter.hpp"
 
 namespace kinu::app::colour_ui {
@@ -11,7 +12,6 @@ namespace {
 
 using ui::Color;
 
-constexpr std::size_t default_swatch_rows = 12;
 constexpr float grid_left = 3.2f;
 constexpr float grid_right = 1.6f;  // from the panel's right edge
 constexpr float grid_top = 26.4f;
@@ -30,8 +30,7 @@ bool mark_set(ColourTarget& t) {
 
 float swatch_grid_height(bool folder_open, std::size_t own_swatches) {
   if (!folder_open) return grid_closed_height;
-  const std::size_t own_rows = (own_swatches + swatches_per_row - 1) / swatches_per_row;
-  return static_cast<float>(default_swatch_rows + own_rows) * swatch_cell + grid_open_extra;
+  return static_cast<float>(swatch_rows(own_swatches)) * swatch_cell + grid_open_extra;
 }
 
 bool apply_swatch_colour(ColourTarget& target, core::Rgba8 colour) {
@@ -51,32 +50,7 @@ bool apply_picker_colour(ColourTarget& target, const widgets::PickerState& picke
 
 void refresh_picker_state(widgets::PickerState& p, core::Rgba8 c) {
   if (p.r == c.r && p.g == c.g && p.b == c.b) return;
-  const float r = c.r / 255.0f, g = c.g / 255.0f, b = c.b / 255.0f;
-  const float max = std::max({r, g, b});
-  if (max == 0) {
-    p.value = 0;
-  } else {
-    const float d = max - std::min({r, g, b});
-    if (d == 0) {
-      p.saturation = 0;
-    } else {
-      float h;
-      if (max == r) {
-        h = std::fmod((g - b) / d, 6.0f);
-        if (h < 0) h += 6;
-      } else if (max == g) {
-        h = (b - r) / d + 2;
-      } else {
-        h = (r - g) / d + 4;
-      }
-      p.hue = 60 * h;
-      p.saturation = d / max;
-    }
-    p.value = max;
-  }
-  p.r = c.r;
-  p.g = c.g;
-  p.b = c.b;
+  picker_from_bytes(p, c.r, c.g, c.b);
 }
 
 ui::Response colour_panel_scope(ui::Context& ctx, const ui::AreaOptions& area, ColourPanelInputs& in,
