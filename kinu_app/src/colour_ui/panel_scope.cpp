@@ -6,6 +6,7 @@
 
 #include "colour/picker_channels.hpp"
 #include "ui/painter.hpp"
+#include "widgets/layout.hpp"
 
 namespace kinu::app::colour_ui {
 namespace {
@@ -56,8 +57,7 @@ void refresh_picker_state(widgets::PickerState& p, core::Rgba8 c) {
 ui::Response colour_panel_scope(ui::Context& ctx, const ui::AreaOptions& area, ColourPanelInputs& in,
                                 const ColourPanelParts& parts) {
   ui::begin_area(ctx, area);
-  const ui::Response body = ui::allocate_exact_size(ctx, in.size, ui::Sense::clicks());
-  const ui::ScreenRect R = body.rect;
+  const ui::ScreenRect R = widgets::reserve_space(in.size);
   const ui::Painter painter = ui::Painter::current(ctx).with_clip_rect(ctx.screen_rect());
   const float corner = std::round(std::clamp(std::min(R.width(), R.height()) / 2, 0.0f, 2.0f));
   painter.shadow(R, ui::Rounding::from_points(corner), panel_shadow);
@@ -92,6 +92,9 @@ ui::Response colour_panel_scope(ui::Context& ctx, const ui::AreaOptions& area, C
       if (apply_picker_colour(in.target, in.record.picker)) in.changed = true;
     }
   }
+  // Clicks on the panel's empty parts stay with it. Claimed after the rows: the first widget
+  // submitted under the pointer takes it, so claimed first it would hide them all.
+  ui::interact(ctx, R, in.button.with("colour_panel_body"), ui::Sense::clicks());
   return ui::end_area(ctx);
 }
 
