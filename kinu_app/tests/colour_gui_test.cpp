@@ -187,6 +187,11 @@ TEST_F(ColourGui, AHexColourFromTheFillRowsPopupFillsTheShapeAndBecomesASwatch) 
   std::vector<core::Rgba8> own;
   check([&](ui::Context&) { own = app.prefs.own_swatches; });
   screenshot("swatches_panel.png");
+  // The Color panel shows the fill of the selected shape.
+  click("Color");
+  bool mixer_shown = false;
+  check([&](ui::Context& ctx) { mixer_shown = ctx.access().find("Add To Swatches") != nullptr; });
+  screenshot("color_panel.png");
 
   play("colour popup flow");
   EXPECT_TRUE(missing.empty()) << (missing.empty() ? "" : missing.front());
@@ -199,6 +204,7 @@ TEST_F(ColourGui, AHexColourFromTheFillRowsPopupFillsTheShapeAndBecomesASwatch) 
   EXPECT_TRUE(closed);
   EXPECT_EQ(selection, std::vector<core::ElementId>{core::ElementId{10}}) << "Escape went to the popup";
   EXPECT_EQ(own, (std::vector<core::Rgba8>{{0x33, 0xcc, 0x66, 255}}));
+  EXPECT_TRUE(mixer_shown);
   EXPECT_TRUE(std::filesystem::exists(shots / "colour_popup.png"));
 }
 
