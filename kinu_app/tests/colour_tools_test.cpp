@@ -76,26 +76,26 @@ std::uint32_t packed(Rgb8 c) { return std::uint32_t{c.r} | std::uint32_t{c.g} <<
 TEST(PickerChannels, ValueDownToBlackAndBackKeepsTheHue) {
   PickerColour c{0, 1, 1, 255, 0, 0};
   EXPECT_EQ(colour_channel_set(c, PickerChannel::Value, 0.0f), 0u);
-  EXPECT_EQ(c.h, 0.0f);
-  EXPECT_EQ(c.s, 1.0f);
+  EXPECT_EQ(c.hue, 0.0f);
+  EXPECT_EQ(c.saturation, 1.0f);
   EXPECT_EQ(colour_channel_set(c, PickerChannel::Value, 1.0f), packed({255, 0, 0}));
   // Through the components: black keeps hue and saturation.
   PickerColour d{200, 0.75f, 0.5f, 0, 0, 0};
   colour_channel_set(d, PickerChannel::Red, 0.0f);
-  EXPECT_EQ(d.h, 200.0f);
-  EXPECT_EQ(d.s, 0.75f);
-  EXPECT_EQ(d.v, 0.0f);
+  EXPECT_EQ(d.hue, 200.0f);
+  EXPECT_EQ(d.saturation, 0.75f);
+  EXPECT_EQ(d.value, 0.0f);
 }
 
 TEST(PickerChannels, GreyKeepsTheHueAndLosesSaturation) {
   PickerColour c{120, 1, 1, 0, 255, 0};
   colour_channel_set(c, PickerChannel::Red, 1.0f);
-  EXPECT_EQ(c.h, 60.0f) << "yellow";
+  EXPECT_EQ(c.hue, 60.0f) << "yellow";
   const std::uint32_t rgb = colour_channel_set(c, PickerChannel::Blue, 1.0f);
   EXPECT_EQ(rgb, packed({255, 255, 255}));
-  EXPECT_EQ(c.h, 60.0f);
-  EXPECT_EQ(c.s, 0.0f);
-  EXPECT_EQ(c.v, 1.0f);
+  EXPECT_EQ(c.hue, 60.0f);
+  EXPECT_EQ(c.saturation, 0.0f);
+  EXPECT_EQ(c.value, 1.0f);
 }
 
 TEST(PickerChannels, ChannelPositions) {
@@ -133,7 +133,7 @@ TEST(PickerChannels, ComponentsSurviveAHsvRoundTrip) {
       for (int b = 0; b < 256; b += 17) {
         PickerColour c{0, 0, 0, static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), 0};
         colour_channel_set(c, PickerChannel::Blue, static_cast<float>(b) / 255.0f);
-        const std::uint32_t again = colour_channel_set(c, PickerChannel::Value, c.v);
+        const std::uint32_t again = colour_channel_set(c, PickerChannel::Value, c.value);
         SCOPED_TRACE(testing::Message() << r << "," << g << "," << b);
         EXPECT_EQ(again, packed({static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)}));
       }

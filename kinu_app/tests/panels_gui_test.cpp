@@ -18,7 +18,7 @@
 #include "util/util.hpp"
 #include "panels/properties.hpp"
 #include "panels/recovery_rows.hpp"
-#include "panels/tool_groups.hpp"
+#include "panels_classic/tools_panel_groups.hpp"
 #include "widgets/ui_state.hpp"
 #include "env_var.hpp"
 #include "ui_harness.hpp"
@@ -235,16 +235,16 @@ TEST_F(ClassicPanelsGui, DraggingTheStrokeSizeSliderIsOneUndoStep) {
 }
 
 TEST_F(ClassicPanelsGui, TheRectangleGroupKeepsShowingTheOvalChosenFromItsFlyout) {
-  const std::string rectangle = panels::tool_label_with_shortcuts(app.keymap, ToolKind::Rectangle);
-  const std::string oval = panels::tool_label_with_shortcuts(app.keymap, ToolKind::Oval);
-  const std::string selection = panels::tool_label_with_shortcuts(app.keymap, ToolKind::Selection);
+  const std::string rectangle = panels_classic::tool_label_with_shortcuts(app.keymap, ToolKind::Rectangle);
+  const std::string oval = panels_classic::tool_label_with_shortcuts(app.keymap, ToolKind::Oval);
+  const std::string selection = panels_classic::tool_label_with_shortcuts(app.keymap, ToolKind::Selection);
   ASSERT_EQ(oval, "Oval Tool (O)");
   bool oval_shown = false, rectangle_shown = true;
-  std::optional<panels::ToolGroupMemory> memory;
+  std::optional<panels_classic::ToolGroupMemory> memory;
   after_steps = [&](ui::Context& ctx) {
     oval_shown = ctx.access().find(oval, ui::Role::Button) != nullptr;
     rectangle_shown = ctx.access().find(rectangle, ui::Role::Button) != nullptr;
-    memory = ctx.memory().get<panels::ToolGroupMemory>(ui::make_id(widgets::key::classic_tools_panel));
+    memory = ctx.memory().get<panels_classic::ToolGroupMemory>(ui::make_id(widgets::key::classic_tools_panel));
   };
   ASSERT_TRUE(play("flyout", {{rectangle, ui::Role::Button, Gesture::RightClick},
                               {"Oval Tool", ui::Role::Button, Gesture::Click},
@@ -255,7 +255,7 @@ TEST_F(ClassicPanelsGui, TheRectangleGroupKeepsShowingTheOvalChosenFromItsFlyout
   ASSERT_TRUE(memory.has_value());
   EXPECT_EQ(memory->slots[4], static_cast<std::uint8_t>(ToolKind::Oval));
   EXPECT_EQ(memory->slots[0], static_cast<std::uint8_t>(ToolKind::Selection));
-  EXPECT_EQ(memory->slots[2], panels::no_tool_yet) << "no brush used yet";
+  EXPECT_EQ(memory->slots[2], panels_classic::no_tool_yet) << "no brush used yet";
 }
 
 // A recovery row drawn on its own, as the recovery list draws each entry.

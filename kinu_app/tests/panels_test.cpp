@@ -5,7 +5,7 @@
 #include "panels/classic_rows.hpp"
 #include "panels/recovery_rows.hpp"
 #include "panels/rows.hpp"
-#include "panels/tool_groups.hpp"
+#include "panels_classic/tools_panel_groups.hpp"
 #include "panels/values.hpp"
 
 #include "../../kinu_core/tests/model_fixture.hpp"
@@ -215,33 +215,33 @@ TEST(ToolGroups, EveryToolHasOneGroupInTheColumnsOrder) {
       {ToolKind::Selection, ToolKind::Subselection}, {ToolKind::FreeTransform}, {ToolKind::Brush}, {ToolKind::Eraser},
       {ToolKind::Rectangle, ToolKind::Oval, ToolKind::Polygon}, {ToolKind::Line}, {ToolKind::Pencil}, {ToolKind::Pen},
       {ToolKind::PaintBucket}, {ToolKind::Eyedropper}, {ToolKind::Hand}, {ToolKind::Zoom}};
-  ASSERT_EQ(expected.size(), panels::tool_group_count);
+  ASSERT_EQ(expected.size(), panels_classic::tool_group_count);
   std::size_t tools = 0;
-  for (std::size_t g = 0; g < panels::tool_group_count; ++g) {
+  for (std::size_t g = 0; g < panels_classic::tool_group_count; ++g) {
     SCOPED_TRACE(g);
-    const auto group = panels::tool_group_tools(g);
+    const auto group = panels_classic::tool_group_tools(g);
     EXPECT_EQ(std::vector<ToolKind>(group.begin(), group.end()), expected[g]);
-    for (ToolKind t : group) EXPECT_EQ(panels::tool_group_of(t), g);
+    for (ToolKind t : group) EXPECT_EQ(panels_classic::tool_group_of(t), g);
     tools += group.size();
-    EXPECT_EQ(panels::tool_group_separator_after(g), g == 1 || g == 6 || g == 9);
+    EXPECT_EQ(panels_classic::tool_group_separator_after(g), g == 1 || g == 6 || g == 9);
   }
   EXPECT_EQ(tools, tool_kind_names.size()) << "each tool once";
 }
 
 TEST(ToolGroups, EachGroupShowsTheToolLastUsedFromIt) {
-  panels::ToolGroupMemory memory;
-  for (std::uint8_t slot : memory.slots) EXPECT_EQ(slot, panels::no_tool_yet) << "a fresh start";
-  EXPECT_EQ(panels::tool_group_shown(memory, 4), ToolKind::Rectangle) << "none yet: the group's first";
-  panels::remember_tool(memory, ToolKind::Oval);
-  panels::remember_tool(memory, ToolKind::Selection);
-  EXPECT_EQ(panels::tool_group_shown(memory, 4), ToolKind::Oval) << "kept after switching to another tool";
+  panels_classic::ToolGroupMemory memory;
+  for (std::uint8_t slot : memory.slots) EXPECT_EQ(slot, panels_classic::no_tool_yet) << "a fresh start";
+  EXPECT_EQ(panels_classic::tool_group_shown(memory, 4), ToolKind::Rectangle) << "none yet: the group's first";
+  panels_classic::remember_tool(memory, ToolKind::Oval);
+  panels_classic::remember_tool(memory, ToolKind::Selection);
+  EXPECT_EQ(panels_classic::tool_group_shown(memory, 4), ToolKind::Oval) << "kept after switching to another tool";
   EXPECT_EQ(memory.slots[0], static_cast<std::uint8_t>(ToolKind::Selection));
-  panels::remember_tool(memory, ToolKind::Subselection);
+  panels_classic::remember_tool(memory, ToolKind::Subselection);
   EXPECT_EQ(memory.slots[0], static_cast<std::uint8_t>(ToolKind::Subselection)) << "the two selection tools share slot 0";
-  EXPECT_EQ(panels::tool_group_shown(memory, 0), ToolKind::Subselection);
-  for (std::size_t g : {1u, 2u, 3u, 5u, 6u, 7u, 8u, 9u, 10u, 11u}) EXPECT_EQ(memory.slots[g], panels::no_tool_yet) << g;
+  EXPECT_EQ(panels_classic::tool_group_shown(memory, 0), ToolKind::Subselection);
+  for (std::size_t g : {1u, 2u, 3u, 5u, 6u, 7u, 8u, 9u, 10u, 11u}) EXPECT_EQ(memory.slots[g], panels_classic::no_tool_yet) << g;
   memory.slots[4] = static_cast<std::uint8_t>(ToolKind::Hand);
-  EXPECT_EQ(panels::tool_group_shown(memory, 4), ToolKind::Rectangle) << "a slot holding another group's tool";
+  EXPECT_EQ(panels_classic::tool_group_shown(memory, 4), ToolKind::Rectangle) << "a slot holding another group's tool";
 }
 
 TEST(ToolGroups, NamesWithTheirShortcuts) {
@@ -258,14 +258,14 @@ TEST(ToolGroups, NamesWithTheirShortcuts) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
-    EXPECT_EQ(panels::tool_label_with_shortcuts(keymap, row.tool), row.label);
-    EXPECT_EQ(panels::tool_hover_text(keymap, row.tool), row.hover);
+    EXPECT_EQ(panels_classic::tool_label_with_shortcuts(keymap, row.tool), row.label);
+    EXPECT_EQ(panels_classic::tool_hover_text(keymap, row.tool), row.hover);
   }
   Keymap twice = keymap;
   for (const KeyBinding& b : keymap) {
     if (b.action == MenuCommand::tool(ToolKind::Oval)) twice.push_back(b);
   }
-  EXPECT_EQ(panels::tool_shortcut_list(twice, ToolKind::Oval), "O") << "a repeat listed once";
+  EXPECT_EQ(panels_classic::tool_shortcut_list(twice, ToolKind::Oval), "O") << "a repeat listed once";
 }
 
 // --- Pictographs drawn as icons

@@ -11,6 +11,10 @@
 #include "app/menu_bars.hpp"
 #include "app/visuals.hpp"
 #include "canvas/panel.hpp"
+#include "canvas/stage_image.hpp"
+#include "colour_ui/colour_panels.hpp"
+#include "colour_ui/popup.hpp"
+#include "colour_ui/screen_pick.hpp"
 #include "diag/events/frame.hpp"
 #include "diag/panic.hpp"
 #include "diag/recorder.hpp"
@@ -18,6 +22,7 @@
 #include "panels/library.hpp"
 #include "panels/properties.hpp"
 #include "panels/tools_panel.hpp"
+#include "panels_classic/tools_panel.hpp"
 #include "pointers/pen_queue.hpp"
 #include "prefs/store.hpp"
 #include "timeline_classic/layer_props.hpp"
@@ -145,8 +150,15 @@ void App::raw_input_hook(ui::Context& ctx, ui::RawInput& input) {
 void App::update(ui::Context& ctx, ui::WindowFrame& frame) {
   frame_ = &frame;
   update_before_interface(ctx, frame);
-  // 20. Interface.
+  // 20. Interface: the colour popup's shared values first, its screen pick after the dialogs.
+  colour_ui::colour_popup_frame(ctx, prefs.colour_outside_picks, prefs.own_swatches);
   draw_workspace(ctx);
+  colour_ui::screen_colour_pick(ctx, [this, &ctx](std::uint64_t width, std::uint64_t height, float scale) {
+    Outbox out;
+    const auto sources = docs.empty() ? std::nullopt : canvas::stage_sources(feature_context(ctx, out));
+    auto picture = sources ? canvas::stage_image(*sources, render_cache, width, height, scale) : std::nullopt;
+    return picture ? std::optional<render::Pixmap>(std::move(picture->pixmap)) : std::nullopt;
+  });
   update_after_interface(ctx, frame);
   frame_ = nullptr;
 }
@@ -281,7 +293,8 @@ void App::settle_documents() {
 }
 
 void App::handle_keys(ui::Context& ctx, const std::vector<ui::Event>& events) {
-  const bool text_focus = ctx.wants_keyboard_input();
+  // An open colour popup takes the keys as a text field does.
+  const bool text_focus = ctx.wants_keyboard_input() || colour_ui::colour_popup_is_open(ctx);
   // The Layer Properties window of the Classic timeline comes with that timeline.
   const bool layer_properties = timeline_classic::layer_properties_showing(ctx);
   const bool shortcuts_blocked = (dialog && !only_unblocking_dialog()) || home_visible || text_focus || layer_properties;
@@ -580,7 +593,15 @@ void App::draw_workspace(ui::Context& ctx) {
     switch (panel) {
       case PanelKind::Properties: panels::properties_panel(fc); break;
       case PanelKind::Library: panels::library_panel(fc, library); break;
-      case PanelKind::Tools: panels::tools_panel(fc); break;
+      case PanelKind::Tools:
+        if (widgets::is_classic_chrome_on(c)) {
+          panels_classic::classic_tools_panel(fc);
+        } else {
+          panels::tools_panel(fc);
+        }
+        break;
+      case PanelKind::Color: colour_ui::classic_colour_panel(fc); break;
+      case PanelKind::Swatches: colour_ui::swatches_panel_show(fc); break;
       case PanelKind::Timeline: {
         const ui::Vec2 at = widgets::cursor_screen_pos();
         const ui::ScreenRect region = ui::ScreenRect::from_min_size(at, widgets::available_size());

@@ -22,23 +22,23 @@ void hsv_from_components(PickerColour& c) {
   const float max = std::max({r, g, b});
   const float delta = max - std::min({r, g, b});
   if (max == 0.0f) {
-    c.v = 0.0f;
+    c.value = 0.0f;
     return;
   }
-  c.v = max;
+  c.value = max;
   if (delta == 0.0f) {
-    c.s = 0.0f;
+    c.saturation = 0.0f;
     return;
   }
-  c.s = delta / max;
+  c.saturation = delta / max;
   if (r == max) {
     float sector = std::fmod((g - b) / delta, 6.0f);
     if (sector < 0.0f) sector += 6.0f;
-    c.h = 60.0f * sector;
+    c.hue = 60.0f * sector;
   } else if (g == max) {
-    c.h = 60.0f * ((b - r) / delta + 2.0f);
+    c.hue = 60.0f * ((b - r) / delta + 2.0f);
   } else {
-    c.h = 60.0f * ((r - g) / delta + 4.0f);
+    c.hue = 60.0f * ((r - g) / delta + 4.0f);
   }
 }
 
@@ -48,15 +48,15 @@ std::uint32_t colour_channel_set(PickerColour& colour, PickerChannel channel, fl
   const float at = unit_position(x);
   const auto component = static_cast<std::uint8_t>(std::round(at * 255.0f));
   switch (channel) {
-    case PickerChannel::Hue: colour.h = at * 360.0f; break;
-    case PickerChannel::Saturation: colour.s = at; break;
-    case PickerChannel::Value: colour.v = at; break;
+    case PickerChannel::Hue: colour.hue = at * 360.0f; break;
+    case PickerChannel::Saturation: colour.saturation = at; break;
+    case PickerChannel::Value: colour.value = at; break;
     case PickerChannel::Red: colour.r = component; break;
     case PickerChannel::Green: colour.g = component; break;
     case PickerChannel::Blue: colour.b = component; break;
   }
   if (channel == PickerChannel::Hue || channel == PickerChannel::Saturation || channel == PickerChannel::Value) {
-    const Rgb8 rgb = hsv_to_rgb8(colour.h, colour.s, colour.v);
+    const Rgb8 rgb = hsv_to_rgb8(colour.hue, colour.saturation, colour.value);
     colour.r = rgb.r;
     colour.g = rgb.g;
     colour.b = rgb.b;
@@ -64,6 +64,25 @@ std::uint32_t colour_channel_set(PickerColour& colour, PickerChannel channel, fl
     hsv_from_components(colour);
   }
   return std::uint32_t{colour.r} | std::uint32_t{colour.g} << 8 | std::uint32_t{colour.b} << 16;
+}
+
+void picker_from_bytes(PickerColour& colour, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  colour.r = r;
+  colour.g = g;
+  colour.b = b;
+  hsv_from_components(colour);
+}
+
+float picker_channel_position(const PickerColour& colour, PickerChannel channel) {
+  switch (channel) {
+    case PickerChannel::Hue: return colour.hue / 360.0f;
+    case PickerChannel::Saturation: return colour.saturation;
+    case PickerChannel::Value: return colour.value;
+    case PickerChannel::Red: return static_cast<float>(colour.r) / 255.0f;
+    case PickerChannel::Green: return static_cast<float>(colour.g) / 255.0f;
+    case PickerChannel::Blue: return static_cast<float>(colour.b) / 255.0f;
+  }
+  return 0.0f;
 }
 
 }  // namespace kinu::app

@@ -4,14 +4,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "colour/picker_channels.hpp"
 #include "ui/painter.hpp"
+#include "widgets/layout.hpp"
 
 namespace kinu::app::colour_ui {
 namespace {
 
 using ui::Color;
 
-constexpr std::size_t default_swatch_rows = 12;
 constexpr float grid_left = 3.2f;
 constexpr float grid_right = 1.6f;  // from the panel's right edge
 constexpr float grid_top = 26.4f;
@@ -30,8 +31,7 @@ bool mark_set(ColourTarget& t) {
 
 float swatch_grid_height(bool folder_open, std::size_t own_swatches) {
   if (!folder_open) return grid_closed_height;
-  const std::size_t own_rows = (own_swatches + swatches_per_row - 1) / swatches_per_row;
-  return static_cast<float>(default_swatch_rows + own_rows) * swatch_cell + grid_open_extra;
+  return static_cast<float>(swatch_rows(own_swatches)) * swatch_cell + grid_open_extra;
 }
 
 bool apply_swatch_colour(ColourTarget& target, core::Rgba8 colour) {
@@ -51,39 +51,13 @@ bool apply_picker_colour(ColourTarget& target, const widgets::PickerState& picke
 
 void refresh_picker_state(widgets::PickerState& p, core::Rgba8 c) {
   if (p.r == c.r && p.g == c.g && p.b == c.b) return;
-  const float r = c.r / 255.0f, g = c.g / 255.0f, b = c.b / 255.0f;
-  const float max = std::max({r, g, b});
-  if (max == 0) {
-    p.value = 0;
-  } else {
-    const float d = max - std::min({r, g, b});
-    if (d == 0) {
-      p.saturation = 0;
-    } else {
-      float h;
-      if (max == r) {
-        h = std::fmod((g - b) / d, 6.0f);
-        if (h < 0) h += 6;
-      } else if (max == g) {
-        h = (b - r) / d + 2;
-      } else {
-        h = (r - g) / d + 4;
-      }
-      p.hue = 60 * h;
-      p.saturation = d / max;
-    }
-    p.value = max;
-  }
-  p.r = c.r;
-  p.g = c.g;
-  p.b = c.b;
+  picker_from_bytes(p, c.r, c.g, c.b);
 }
 
 ui::Response colour_panel_scope(ui::Context& ctx, const ui::AreaOptions& area, ColourPanelInputs& in,
                                 const ColourPanelParts& parts) {
   ui::begin_area(ctx, area);
-  const ui::Response body = ui::allocate_exact_size(ctx, in.size, ui::Sense::clicks());
-  const ui::ScreenRect R = body.rect;
+  const ui::ScreenRect R = widgets::reserve_space(in.size);
   const ui::Painter painter = ui::Painter::current(ctx).with_clip_rect(ctx.screen_rect());
   const float corner = std::round(std::clamp(std::min(R.width(), R.height()) / 2, 0.0f, 2.0f));
   painter.shadow(R, ui::Rounding::from_points(corner), panel_shadow);
@@ -118,6 +92,9 @@ ui::Response colour_panel_scope(ui::Context& ctx, const ui::AreaOptions& area, C
       if (apply_picker_colour(in.target, in.record.picker)) in.changed = true;
     }
   }
+  // Clicks on the panel's empty parts stay with it. Claimed after the rows: the first widget
+  // submitted under the pointer takes it, so claimed first it would hide them all.
+  ui::interact(ctx, R, in.button.with("colour_panel_body"), ui::Sense::clicks());
   return ui::end_area(ctx);
 }
 

@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "color.hpp"
+#include "colour/swatches.hpp"
 #include "ui/areas.hpp"
 #include "ui/context.hpp"
 #include "ui/geometry.hpp"
@@ -27,14 +28,10 @@ struct ColourTarget {
 
 // What the swatch grid reports.
 namespace swatch {
-struct Own {
-  std::size_t index = 0;
-};
-struct Default {
-  core::Rgba8 colour;
-};
+using Own = swatch_pick::Own;
+using Default = swatch_pick::Colour;
 }  // namespace swatch
-using SwatchPick = std::variant<std::monostate, swatch::Own, swatch::Default>;
+using SwatchPick = kinu::app::SwatchPick;
 
 // The rows the panel lays out, drawn by the colour panels.
 struct ColourPanelParts {
@@ -62,7 +59,7 @@ struct ColourPanelInputs {
   ui::Id button;                  // the colour button that opened the popup
 };
 
-inline constexpr std::size_t swatches_per_row = 21;
+inline constexpr std::size_t swatches_per_row = swatch_columns;
 inline constexpr float swatch_cell = 14;
 
 // The swatch grid's height: 24 with the folder closed; 12 rows of defaults and the own rows of

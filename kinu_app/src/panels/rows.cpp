@@ -9,6 +9,7 @@
 #include "app/classic/menus.hpp"
 #include "app/classic/number_fields.hpp"
 #include "app/classic/text_fields.hpp"
+#include "colour_ui/popup.hpp"
 #include "icons/small_icons.hpp"
 #include "ui/painter.hpp"
 #include "ui/style.hpp"
@@ -18,6 +19,7 @@
 #include "widgets/drag_field.hpp"
 #include "widgets/hover.hpp"
 #include "widgets/layout.hpp"
+#include "widgets/ui_state.hpp"
 
 namespace kinu::app::panels {
 namespace {
@@ -255,6 +257,10 @@ std::optional<std::string> commit_text_field(ui::Context& ctx, ui::Id id, std::s
 void separator(ui::Context& ctx) { classic::classic_separator(ctx); }
 
 bool colour_edit_button(ui::Context& ctx, ui::Id id, core::Rgba8& colour) {
+  if (widgets::is_classic_chrome_on(ctx)) {
+    const ui::Vec2 size = ctx.style().spacing.interact_size;
+    return classic::colour_swatch_button(ctx, colour, size.x, size.y, colour_ui::classic_colour_popup(colour_ui::place::BelowButton{}));
+  }
   return widgets::toolkit_colour_button(ctx, id, colour).changed;
 }
 

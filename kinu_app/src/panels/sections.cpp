@@ -6,6 +6,7 @@
 
 #include "app/classic/choices.hpp"
 #include "app/classic/text_fields.hpp"
+#include "colour_ui/popup.hpp"
 #include "eval.hpp"
 #include "panels/classic_rows.hpp"
 #include "panels/properties.hpp"
@@ -51,14 +52,13 @@ core::RotateMode rotate_of(std::size_t index, std::uint32_t turns) {
 
 // The Classic face: the Fill and Stroke colour rows, Stroke size, the caps and joins and Miter.
 void classic_stroke_fill_rows(ui::Context& ctx, StrokeFillValues& v, bool& stroke_changed, bool& fill_changed) {
-  // The colour popup, whose "No color" switch turns a fill or stroke off, is the colour
-  // panels'; no popup is handed to the panels, so the swatches open none here.
-  const classic::ColourPopup popup;
+  // Each row's swatch opens the colour popup, whose "No color" switch turns the paint off.
   if (v.fill_applies) {
-    fill_changed |= classic::classic_color_row(ctx, "Fill", v.fill_colour, classic::NoColourSwitch{&v.has_fill, "Fill"}, popup);
+    fill_changed |= classic::classic_color_row(ctx, "Fill", v.fill_colour, classic::NoColourSwitch{&v.has_fill, "Fill"},
+                                               colour_ui::classic_colour_popup(colour_ui::place::BelowButton{}, "Fill"));
   }
-  stroke_changed |=
-      classic::classic_color_row(ctx, "Stroke", v.stroke_colour, classic::NoColourSwitch{&v.has_stroke, "Stroke"}, popup);
+  stroke_changed |= classic::classic_color_row(ctx, "Stroke", v.stroke_colour, classic::NoColourSwitch{&v.has_stroke, "Stroke"},
+                                               colour_ui::classic_colour_popup(colour_ui::place::BelowButton{}, "Stroke"));
   stroke_changed |= classic_slider_row(ctx, "Stroke size", v.stroke.width, 0, 500, "px", true).changed;
   const std::optional<std::string_view> reason = stroke_style_reason(v.has_stroke, v.stroke);
   CapsAndJoins caps{v.stroke.cap, v.stroke.join, reason};

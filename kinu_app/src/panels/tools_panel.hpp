@@ -1,6 +1,5 @@
-// The tools panel: in the Modern chrome one button per tool (a click runs the Tool action) and
-// the stroke and fill colours of the tools; in the Classic chrome the tool column, whose groups
-// of several tools show the one last used and open a flyout of the others. Both scroll.
+// The Modern tools panel: one button per tool (a click runs the Tool action) and the stroke and
+// fill colours of the tools, in a scroll area. The Classic chrome shows the Classic tools panel.
 #pragma once
 
 #include "feature/context.hpp"

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "colour_ui/popup.hpp"
+#include "colour_ui/swatch_grid.hpp"
 #include "ui/access.hpp"
 #include "ui/painter.hpp"
 #include "ui/response.hpp"
@@ -51,6 +53,19 @@ bool onion_colour_row(ui::Context& ctx, std::string_view label, core::Rgba8& col
       colour = s;
       changed = true;
     }
+  }
+  // Any other colour: a chip of the current one that opens the colour popup.
+  widgets::same_line(0);
+  const ui::Response other = ui::allocate_exact_size(ctx, {swatch_cell, swatch_cell}, ui::Sense::clicks(),
+                                                     ui::make_id("classic_swatch_other").with(label));
+  colour_ui::paint_swatch_chip(pt, other.rect.expand(-1), colour, true, 2, colour_ui::chip_checker_colour(ctx.dark_theme()));
+  pt.rect_stroke(other.rect.expand(-1), ui::Rounding::same(2), ui::Stroke{1, ctx.style().visuals.text_color()},
+                 ui::StrokeKind::Inside);
+  const std::string other_name = std::string(label) + " colour\u2026";
+  widgets::widget_info_colour_row(ctx, other, other_name, colour);
+  widgets::hover_text_owned(ctx, other, other_name);
+  if (colour_ui::colour_shield(ctx, other, colour_ui::place::BelowButton{}, colour_ui::ColourBinding{colour, nullptr, label, false})) {
+    changed = true;
   }
   return changed;
 }

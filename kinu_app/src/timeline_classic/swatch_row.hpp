@@ -1,5 +1,6 @@
 // A labelled row of seven colour swatches (the onion colours and the layer outline colour): the
-// swatch equal to the colour is ringed, a click sets it.
+// swatch equal to the colour is ringed, a click sets it; a chip of the current colour after them
+// opens the colour popup for any other.
 #pragma once
 
 #include <array>

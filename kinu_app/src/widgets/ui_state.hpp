@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "color.hpp"
+#include "colour/picker_channels.hpp"
 #include "ui/areas.hpp"
 #include "ui/context.hpp"
 #include "ui/geometry.hpp"
@@ -88,13 +89,7 @@ bool colour_outside_picks_get(ui::Context& ctx);
 void colour_outside_picks_set(ui::Context& ctx, bool colour_outside_picks);
 
 // The picker's colour model and the colour its hue, saturation and value were computed from.
-struct PickerState {
-  float hue = 0;         // degrees
-  float saturation = 0;  // 0 to 1
-  float value = 0;       // 0 to 1
-  std::uint8_t r = 0, g = 0, b = 0;
-  bool operator==(const PickerState&) const = default;
-};
+using PickerState = PickerColour;
 
 // A screen pick of the colour popup, as far as it has gone.
 namespace pick {
@@ -104,6 +99,7 @@ struct Asked {
   bool operator==(const Asked&) const = default;
 };
 struct Waiting {
+  std::uint64_t since_pass = 0;  // the frame the window picture was asked for
   bool operator==(const Waiting&) const = default;
 };
 struct Finished {
@@ -138,10 +134,12 @@ bool colour_popup_open_for(ui::Context& ctx, ui::Id button);
 // when they differ from the preference, so that unchanged lists stay shared.
 void colour_popup_frame_step(ui::Context& ctx, std::span<const core::Rgba8> own_swatches, bool colour_outside_picks);
 
-// Where a screen pick's window capture arrives; the screen-pick step looks under its lock.
+// Where a screen pick's window capture leaves the colour under the click; the screen-pick
+// step looks under its lock.
 struct ColourShotSlot {
   std::mutex mutex;
-  std::optional<ui::WindowImage> image;
+  bool got = false;
+  core::Rgba8 colour{0, 0, 0, 0};
 };
 std::shared_ptr<ColourShotSlot> colour_shot_get(ui::Context& ctx);
 void colour_shot_set(ui::Context& ctx, std::shared_ptr<ColourShotSlot> slot);

@@ -1,12 +1,12 @@
 // The Classic tool column's groups, their memory and the tool names and shortcut texts.
-#include "panels/tool_groups.hpp"
+#include "panels_classic/tools_panel_groups.hpp"
 
 #include <algorithm>
 #include <vector>
 
 #include "actions/menu_command.hpp"
 
-namespace kinu::app::panels {
+namespace kinu::app::panels_classic {
 namespace {
 
 using enum ToolKind;
@@ -15,6 +15,8 @@ constexpr ToolKind group_tools[] = {Selection, Subselection, FreeTransform, Brus
                                     Polygon,   Line,         Pencil,        Pen,   PaintBucket, Eyedropper, Hand, Zoom};
 // Where each group starts in `group_tools`, and one past the last.
 constexpr std::size_t group_starts[tool_group_count + 1] = {0, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, 14, 15};
+
+constexpr double flyout_wake_margin_secs = 0.01;
 
 constexpr std::array<std::string_view, 15> classic_names{
     "Selection", "Subselection", "Free Transform", "Brush", "Pencil",     "Pen",    "Line", "Rectangle",
@@ -58,6 +60,26 @@ ToolKind tool_group_shown(const ToolGroupMemory& memory, std::size_t group) {
   return tools.front();
 }
 
+FlyoutHold flyout_hold_step(ToolGroupMemory& memory, std::size_t group, std::optional<double> held_secs) {
+  if (!held_secs) return {};
+  if (memory.latched && memory.latched_group == group) return {};
+  const double held = std::max(0.0, *held_secs);
+  if (held >= flyout_hold_secs) {
+    memory.latched = true;
+    memory.latched_group = static_cast<std::uint8_t>(group);
+    return {true, std::nullopt};
+  }
+  return {false, flyout_hold_secs - held + flyout_wake_margin_secs};
+}
+
+bool click_chooses(const ToolGroupMemory& memory, std::size_t group) {
+  return !(memory.latched && memory.latched_group == group);
+}
+
+void flyout_release(ToolGroupMemory& memory, std::size_t group) {
+  if (memory.latched && memory.latched_group == group) memory.latched = false;
+}
+
 std::string_view classic_tool_name(ToolKind tool) { return classic_names[static_cast<std::size_t>(tool)]; }
 
 std::string tool_shortcut_list(const Keymap& keymap, ToolKind tool) {
@@ -86,4 +108,4 @@ std::string tool_hover_text(const Keymap& keymap, ToolKind tool) {
   return text + " (" + (letter != shortcuts.end() ? *letter : shortcuts.front()) + ")";
 }
 
-}  // namespace kinu::app::panels
+}  // namespace kinu::app::panels_classic

@@ -1,10 +1,12 @@
 // The Classic tool column's twelve groups (a flyout holds the tools of a group of several), the
-// record of the tool last used from each group, and the names the column gives its tools.
+// record of the tool last used from each group with the press-and-hold latch of the flyouts,
+// and the names the column gives its tools.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,19 +14,38 @@
 #include "keymap/keymap.hpp"
 #include "tools/tool_kind.hpp"
 
-namespace kinu::app::panels {
+namespace kinu::app::panels_classic {
 
 inline constexpr std::size_t tool_group_count = 12;
 // A slot no tool of its group has been used from yet.
 inline constexpr std::uint8_t no_tool_yet = 255;
 
-// One byte per group: the tool last used from it, or `no_tool_yet`. Kept in the toolkit's
-// interface memory between frames (never saved).
+// One byte per group: the tool last chosen through its button or flyout, or `no_tool_yet`; and
+// the latch a press-and-hold sets on its group until the button is released. Kept in the
+// toolkit's interface memory between frames (never saved).
 struct ToolGroupMemory {
   std::array<std::uint8_t, tool_group_count> slots;
+  bool latched = false;
+  std::uint8_t latched_group = 0;
   ToolGroupMemory() { slots.fill(no_tool_yet); }
   bool operator==(const ToolGroupMemory&) const = default;
 };
+
+// How long a press on a group of several tools is held before its flyout opens, seconds.
+inline constexpr double flyout_hold_secs = 0.45;
+
+// One frame of a group button's hold: whether the flyout opens now, and, while the hold is
+// shorter, how long until it would (a hair later, so that the repaint finds it due).
+struct FlyoutHold {
+  bool open = false;
+  std::optional<double> wake_after_secs;
+};
+// `held_secs`: how long the button has been held (none: not held). A release clears the latch of
+// this group after `chooses` was asked in the same frame.
+FlyoutHold flyout_hold_step(ToolGroupMemory& memory, std::size_t group, std::optional<double> held_secs);
+// Whether a click of the button chooses its shown tool: not the release that ends a hold.
+bool click_chooses(const ToolGroupMemory& memory, std::size_t group);
+void flyout_release(ToolGroupMemory& memory, std::size_t group);
 
 // The tools of a group, in column order.
 std::span<const ToolKind> tool_group_tools(std::size_t group);
@@ -47,4 +68,4 @@ std::string tool_label_with_shortcuts(const Keymap& keymap, ToolKind tool);
 // else the first; "{name} Tool" without one.
 std::string tool_hover_text(const Keymap& keymap, ToolKind tool);
 
-}  // namespace kinu::app::panels
+}  // namespace kinu::app::panels_classic

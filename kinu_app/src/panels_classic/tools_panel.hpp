@@ -1,0 +1,22 @@
+// The Classic tools panel: twelve tool buttons in four sections (two groups hold several tools
+// behind a flyout, opened by a secondary click or a press held for 0.45 s), the colour block
+// (Black and White, Swap Colors and the fill and stroke chips that open the colour popup), and
+// the option of the current tool (Object Drawing, or the Paint Bucket's gap size). Also the
+// eraser mode and gap size menus, which the Classic Tool tab opens too.
+#pragma once
+
+#include "feature/context.hpp"
+#include "prefs/prefs.hpp"
+#include "ui/context.hpp"
+
+namespace kinu::app::panels_classic {
+
+// The panel: the scroll area `classic_tools` with the body laid out top to bottom, centred.
+void classic_tools_panel(const FeatureContext& fc);
+
+// Bodies of popup menus their caller opened: a clicked row writes its value and closes the
+// menu; true when the value changed.
+bool eraser_mode_menu(ui::Context& ctx, EraserMode& mode);
+bool gap_size_menu(ui::Context& ctx, double& gap);
+
+}  // namespace kinu::app::panels_classic
