@@ -17,7 +17,9 @@
 #include "app/app.hpp"
 #include "doc/stage_view.hpp"
 #include "env_var.hpp"
+#include "library_fixture.hpp"
 #include "png_file.hpp"
+#include "studio_prefs.hpp"
 #include "ui_harness.hpp"
 
 namespace kinu::app {
@@ -30,20 +32,6 @@ ui::Vec2 centre_of(const ui::AccessNode& n) {
   return {static_cast<float>((n.bounds.left + n.bounds.right) / 2), static_cast<float>((n.bounds.top + n.bounds.bottom) / 2)};
 }
 
-core::SharedSymbol add_symbol(core::Document& doc, std::uint64_t id, std::string name, std::string folder,
-                              core::SymbolKind kind = core::SymbolKind::Graphic) {
-  auto s = std::make_shared<core::SymbolDef>();
-  s->id = core::SymbolId{id};
-  s->name = std::move(name);
-  s->folder = std::move(folder);
-  s->kind = kind;
-  auto layer = fx::layer(id * 10, "Layer 1");
-  layer->keys[0] = fx::key({fx::path(id * 10 + 1, 0)});
-  s->timeline.layers.push_back(layer);
-  doc.symbols.emplace(s->id, s);
-  return s;
-}
-
 const core::SymbolInstance* instance_of(const core::Document& doc, core::SymbolId symbol) {
   for (const auto& e : doc.root.layers.front()->keys.at(0)->elements) {
     if (const auto* inst = std::get_if<core::SymbolInstance>(&e->type); inst && inst->symbol == symbol) return inst;
@@ -53,23 +41,15 @@ const core::SymbolInstance* instance_of(const core::Document& doc, core::SymbolI
 
 struct ClassicLibraryGui : testing::WindowTest {
   testing::TempConfigDir config{"classic_library"};
-  App app{prefs()};
-
-  static Prefs prefs() {
-    Prefs p;
-    p.workspace = WorkspaceKind::Classic;
-    p.workspace_settled = true;
-    p.show_home = false;
-    return p;
-  }
+  App app{testing::classic_studio_prefs()};
 
   void SetUp() override {
     testing::WindowTest::SetUp();
     core::Document doc = fx::scene();  // "Ball" (S30) and the bitmap "picture" (A40)
-    add_symbol(doc, 60, "Star", "Shapes");
-    add_symbol(doc, 61, "Wheel", "Shapes/Round");
-    add_symbol(doc, 62, "Walk", "", core::SymbolKind::MovieClip);
-    doc.next_id = 1000;
+    testing::add_library_symbol(doc, 60, "Star", "Shapes", core::SymbolKind::Graphic, true);
+    testing::add_library_symbol(doc, 61, "Wheel", "Shapes/Round", core::SymbolKind::Graphic, true);
+    testing::add_library_symbol(doc, 62, "Walk", "", core::SymbolKind::MovieClip, true);
+    doc.next_id = 10000;  // above the symbols' layer ids
     app.add_document(doc);
     app.active_doc_mut().active_layer_id = core::LayerId{1};
   }

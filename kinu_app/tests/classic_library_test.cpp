@@ -12,6 +12,7 @@
 #include "../../kinu_core/tests/model_fixture.hpp"
 #include "doc/stage_view.hpp"
 #include "feature/context.hpp"
+#include "library_fixture.hpp"
 #include "panels_classic/library_keys.hpp"
 #include "panels_classic/library_list.hpp"
 #include "panels_classic/library_panel.hpp"
@@ -40,14 +41,7 @@ LibraryEntry entry(LibraryItem item, std::string name, std::string folder, std::
 
 core::SharedSymbol add_symbol(core::Document& doc, std::uint64_t id, std::string name, std::string folder = {},
                               core::SymbolKind kind = core::SymbolKind::Graphic) {
-  auto s = std::make_shared<core::SymbolDef>();
-  s->id = core::SymbolId{id};
-  s->name = std::move(name);
-  s->folder = std::move(folder);
-  s->kind = kind;
-  s->timeline.layers.push_back(fx::layer(id * 100, "Layer 1"));
-  doc.symbols.emplace(s->id, s);
-  return s;
+  return testing::add_library_symbol(doc, id, std::move(name), std::move(folder), kind);
 }
 
 void add_sound(core::Document& doc, std::uint64_t id, std::string name) {
@@ -310,6 +304,7 @@ struct Requests : ::testing::Test {
   static core::Document library_scene() {
     core::Document doc = fx::scene();
     add_symbol(doc, 60, "Symbol 1", "Props");
+    doc.next_id = 10000;  // above the symbol's layer id
     return doc;
   }
   void SetUp() override {
