@@ -90,23 +90,23 @@ TEST(PrefsLibrary, ClassicKeyTable) {
     const char* name;
     K key;
     ui::Modifiers mods;
-    std::optional<LibraryKey> code;
+    std::optional<LibraryKeyCode> code;
   };
   const Row rows[] = {
-      {"up", K::Up, none, LibraryKey::Previous},
-      {"down", K::Down, none, LibraryKey::Next},
-      {"left", K::Left, none, LibraryKey::Ignored},
-      {"shift down", K::Down, shift, LibraryKey::Ignored},
-      {"mac command up", K::Up, mac, LibraryKey::Ignored},
-      {"tab", K::Tab, none, LibraryKey::Next},
-      {"shift tab", K::Tab, shift, LibraryKey::Previous},
-      {"shift tab with ctrl alone", K::Tab, shift_ctrl_only, LibraryKey::Previous},
+      {"up", K::Up, none, LibraryKeyCode::Previous},
+      {"down", K::Down, none, LibraryKeyCode::Next},
+      {"left", K::Left, none, LibraryKeyCode::Swallow},
+      {"shift down", K::Down, shift, LibraryKeyCode::Swallow},
+      {"mac command up", K::Up, mac, LibraryKeyCode::Swallow},
+      {"tab", K::Tab, none, LibraryKeyCode::Next},
+      {"shift tab", K::Tab, shift, LibraryKeyCode::Previous},
+      {"shift tab with ctrl alone", K::Tab, shift_ctrl_only, LibraryKeyCode::Previous},
       {"shift alt tab", K::Tab, shift_alt, std::nullopt},
       {"ctrl tab", K::Tab, ctrl, std::nullopt},
-      {"backspace", K::Backspace, none, LibraryKey::Delete},
-      {"delete", K::Delete, none, LibraryKey::Delete},
+      {"backspace", K::Backspace, none, LibraryKeyCode::Delete},
+      {"delete", K::Delete, none, LibraryKeyCode::Delete},
       {"shift backspace", K::Backspace, shift, std::nullopt},
-      {"enter", K::Enter, none, LibraryKey::Enter},
+      {"enter", K::Enter, none, LibraryKeyCode::Confirm},
       {"ctrl enter", K::Enter, ctrl, std::nullopt},
       {"escape", K::Escape, none, std::nullopt},
       {"space", K::Space, none, std::nullopt},
@@ -125,10 +125,10 @@ TEST(PrefsLibrary, ClassicKeyCaptureUnderThePointer) {
   areas.record(library, {{0, 0}, {100, 100}}, 0);
   areas.record(popup, {{60, 60}, {90, 90}}, 0);
   areas.finish_pass();
-  const ClassicLibraryArea area{{{0, 0}, {100, 100}}, library};
+  const LibraryListArea area{library, 0, {{0, 0}, {100, 100}}, true};
 
   PointerTracker tracker;
-  std::vector<CapturedKey> keys;
+  std::vector<LibraryKey> keys;
   auto key = [](ui::Key k, bool pressed = true, bool repeat = false, ui::Modifiers m = {}) {
     return ui::Event(ui::KeyEvent{k, std::nullopt, pressed, repeat, m});
   };
@@ -149,7 +149,7 @@ TEST(PrefsLibrary, ClassicKeyCaptureUnderThePointer) {
   EXPECT_TRUE(run(key(ui::Key::Up)));
   EXPECT_TRUE(run(ui::Event(ui::PointerMovedEvent{{100.5f, 10}})));  // outside
   EXPECT_TRUE(run(key(ui::Key::Up)));
-  EXPECT_EQ(keys, (std::vector<CapturedKey>{{LibraryKey::Next, true}, {LibraryKey::Ignored, false}, {LibraryKey::Enter, false}}));
+  EXPECT_EQ(keys, (std::vector<LibraryKey>{{LibraryKeyCode::Next, true}, {LibraryKeyCode::Swallow, false}, {LibraryKeyCode::Confirm, false}}));
 }
 
 TEST(PrefsLibrary, FolderPathParts) {

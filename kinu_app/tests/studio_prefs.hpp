@@ -1,4 +1,4 @@
-// Preferences of a window test that opens straight into the Modern workspace.
+// Preferences of a window test that opens straight into the Modern or the Classic workspace.
 #pragma once
 
 #include "prefs/prefs.hpp"
@@ -11,6 +11,13 @@ inline Prefs modern_studio_prefs() {
   p.workspace = WorkspaceKind::Modern;
   p.workspace_settled = true;
   p.show_home = false;
+  return p;
+}
+
+// Classic, its choice settled, no start screen.
+inline Prefs classic_studio_prefs() {
+  Prefs p = modern_studio_prefs();
+  p.workspace = WorkspaceKind::Classic;
   return p;
 }
 

@@ -201,6 +201,9 @@ void App::apply_effects(ui::Context& ctx, std::vector<Effect> effects) {
           } else if constexpr (std::is_same_v<E, effect::NameLibraryItem>) {
             open_library_item_dialog(e);
               return;
+          } else if constexpr (std::is_same_v<E, effect::OpenNewSymbol>) {
+            dialog = dialog::NewSymbol{.name = std::move(e.name), .folder = std::move(e.folder)};
+            return;
           } else if constexpr (std::is_same_v<E, effect::ForSession>) {
             const auto it = std::find_if(docs.begin(), docs.end(), [&](const DocSession& s) { return s.session_id == e.session_id; });
             Outbox more;

@@ -437,7 +437,8 @@ void App::open_library_item_dialog(const effect::NameLibraryItem& item) {
     name = (*asset)->name;
     folder = (*asset)->folder;
   }
-  dialog = dialog::RenameOrMove{.symbol = item.symbol, .id = item.id, .text = item.move ? folder : name, .move = item.move};
+  std::string text = item.text ? *item.text : item.move ? folder : name;
+  dialog = dialog::RenameOrMove{.symbol = item.symbol, .id = item.id, .text = std::move(text), .move = item.move};
 }
 
 void App::select_newest_element() {

@@ -22,6 +22,7 @@
 #include "panels/library.hpp"
 #include "panels/properties.hpp"
 #include "panels/tools_panel.hpp"
+#include "panels_classic/library_panel.hpp"
 #include "panels_classic/tools_panel.hpp"
 #include "pointers/pen_queue.hpp"
 #include "prefs/store.hpp"
@@ -592,7 +593,19 @@ void App::draw_workspace(ui::Context& ctx) {
     const FeatureContext fc = feature_context(c, out);
     switch (panel) {
       case PanelKind::Properties: panels::properties_panel(fc); break;
-      case PanelKind::Library: panels::library_panel(fc, library); break;
+      case PanelKind::Library:
+        if (widgets::is_classic_chrome_on(c)) {
+          // The Classic library takes the whole area, and its keys only while no dialog but the
+          // pen diagnostics and no Layer Properties window is up.
+          const ui::ScreenRect region = ui::ScreenRect::from_min_size(widgets::cursor_screen_pos(), widgets::available_size());
+          const bool keys_allowed = (!dialog || only_unblocking_dialog()) && !fc.layer_properties_showing;
+          FeatureContext library_fc = fc;
+          library_fc.render_cache = &render_cache;
+          panels_classic::classic_library_panel_show(library_fc, library, region, keys_allowed);
+        } else {
+          panels::library_panel(fc, library);
+        }
+        break;
       case PanelKind::Tools:
         if (widgets::is_classic_chrome_on(c)) {
           panels_classic::classic_tools_panel(fc);

@@ -177,11 +177,18 @@ struct DiscardRecovery {
   std::filesystem::path archive;
   std::filesystem::path meta;
 };
-// Rename (`move` off) or Move to Folder of a library item opens on its current name or folder.
+// Rename (`move` off) or Move to Folder of a library item opens on its current name or folder,
+// or on `text` when given.
 struct NameLibraryItem {
   bool symbol = true;
   std::uint64_t id = 0;
   bool move = false;
+  std::optional<std::string> text{};
+};
+// The New Symbol dialog opens on this name and folder, for a Graphic symbol.
+struct OpenNewSymbol {
+  std::string name;
+  std::string folder;
 };
 // Work on the open session of that id (null when it was closed meanwhile); what it posts is
 // applied right after.
@@ -207,7 +214,7 @@ using Effect = std::variant<effect::Apply, effect::PanelEdit, effect::PostNotice
                             effect::SetLayerRename, effect::AddLayer, effect::EnterSymbol, effect::RelinkAsset,
                             effect::SetToolOptions, effect::AddRecovered, effect::DiscardRecovery,
                             effect::NameLibraryItem, effect::ForSession, effect::DropNotices,
-                            effect::PenPathCommit, effect::SetMotionPathPick>;
+                            effect::PenPathCommit, effect::SetMotionPathPick, effect::OpenNewSymbol>;
 
 class Outbox {
  public:
@@ -270,8 +277,11 @@ class Outbox {
   void discard_recovery(std::filesystem::path archive, std::filesystem::path meta) {
     effects_.emplace_back(effect::DiscardRecovery{std::move(archive), std::move(meta)});
   }
-  void name_library_item(bool symbol, std::uint64_t id, bool move) {
-    effects_.emplace_back(effect::NameLibraryItem{symbol, id, move});
+  void name_library_item(bool symbol, std::uint64_t id, bool move, std::optional<std::string> text = std::nullopt) {
+    effects_.emplace_back(effect::NameLibraryItem{symbol, id, move, std::move(text)});
+  }
+  void open_new_symbol(std::string name, std::string folder) {
+    effects_.emplace_back(effect::OpenNewSymbol{std::move(name), std::move(folder)});
   }
   void set_tool_options(const ToolOptions& options) { effects_.emplace_back(effect::SetToolOptions{options}); }
   void apply_with(effect::Apply posted) { effects_.emplace_back(std::move(posted)); }

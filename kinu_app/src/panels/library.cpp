@@ -1,20 +1,16 @@
-// The Modern library panel, its row menu and the library item actions.
+// The Modern library panel.
 #include "panels/library.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "app/classic/look.hpp"
-#include "app/classic/menus.hpp"
 #include "app/classic/text_fields.hpp"
-#include "doc/import_flow.hpp"
 #include "eval.hpp"
 #include "prefs/library_list.hpp"
 #include "panels/rows.hpp"
 #include "panels/values.hpp"
 #include "ui/painter.hpp"
-#include "ui/rich_text.hpp"
 #include "ui/style.hpp"
 #include "widgets/access.hpp"
 #include "widgets/layout.hpp"
@@ -24,89 +20,10 @@ namespace kinu::app::panels {
 namespace {
 
 constexpr float search_width = 150.0f;
-constexpr float classic_search_width = 160.0f;
-constexpr float header_start_space = 4.0f;
-constexpr float header_end_space = 2.40625f;
-constexpr float header_height = 20.8f;  // the search field's
 constexpr float search_hint_inset = 6.0f;
 constexpr std::size_t digest_shown_chars = 12;
 
-std::optional<LibraryMessage> apply_checked(const FeatureContext& fc, core::Command command) {
-  // Tried on a copy first, so that the caller learns whether it will apply (a delete clears the
-  // selection only then); the shell then applies the same command to the same document.
-  core::Document trial = *fc.document();
-  if (auto done = trial.apply(command); !done) {
-    return LibraryMessage{command.label() + ": " + done.error().display(), NoticeLevel::Error};
-  }
-  fc.out.apply(std::move(command));
-  return std::nullopt;
-}
-
-core::Pt stage_centre(const core::Document& doc) { return {doc.stage.width / 2.0, doc.stage.height / 2.0}; }
-
-std::optional<LibraryMessage> place_symbol(const FeatureContext& fc, core::SymbolId id) {
-  const DocSession& s = *fc.session;
-  if (!s.active_layer_id) return LibraryMessage{std::string(select_drawing_layer_text), NoticeLevel::Warn};
-  // Inside a symbol the instance goes to the symbol's registration point.
-  const core::Pt at = s.edit_context.is_root() ? stage_centre(*fc.document()) : core::Pt{0, 0};
-  fc.out.apply(core::Command::PlaceInstance{s.edit_context, *s.active_layer_id, s.current_frame, id, at});
-  return std::nullopt;
-}
-
-std::optional<LibraryMessage> place_asset(const FeatureContext& fc, core::AssetId id) {
-  const DocSession& s = *fc.session;
-  const core::Document& doc = *fc.document();
-  const auto asset = doc.asset(id);
-  if (!asset || !std::holds_alternative<core::AssetKind::Audio>((*asset)->kind.type)) {
-    if (!s.active_layer_id) return LibraryMessage{std::string(select_drawing_layer_text), NoticeLevel::Warn};
-    fc.out.apply(core::Command::PlaceBitmap{s.edit_context, *s.active_layer_id, s.current_frame, id, stage_centre(doc)});
-    return std::nullopt;
-  }
-  // Clips always go to the main timeline's first audio layer, made when there is none.
-  std::optional<core::LayerId> layer = first_audio_layer(doc.root.layers);
-  if (!layer) {
-    const core::LayerId made{doc.next_id};
-    if (auto refused = apply_checked(fc, core::Command::LayerCreate{core::TimelineRef::root(), "Audio", core::LayerKind::Audio,
-                                                                   std::nullopt})) {
-      return refused;
-    }
-    layer = made;
-  }
-  const std::uint64_t start = s.edit_context.is_root() ? sound_start_sample(s.current_frame, doc.stage.fps) : 0;
-  fc.out.apply(core::Command::AudioPlaceClip{*layer, id, start});
-  return std::nullopt;
-}
-
 std::string frames_text(const core::SymbolDef& symbol) { return std::to_string(core::symbol_length(symbol)) + " frame(s)"; }
-
-void library_item_menu(ui::Context& ctx, const LibraryRow& row, std::optional<std::pair<LibraryItem, std::string>>& pending) {
-  const bool symbol = row.item.kind == LibraryItemKind::Symbol;
-  struct Entry {
-    std::string_view label;
-    std::string_view word;
-    bool shown;
-  };
-  const Entry entries[] = {
-      {"Place on stage / audio layer", "place", !symbol},
-      {"Place on stage", "place", symbol},
-      {"Relink\u2026", "relink", !symbol},
-      {"Edit", "edit", symbol},
-      {"Duplicate", "duplicate", symbol},
-      {"Toggle Graphic / Movie clip", "kind", symbol},
-      {"Rename\u2026", "rename", true},
-      {"Move to Folder\u2026", "folder", true},
-      {"Delete", "delete", true},
-  };
-  for (const Entry& e : entries) {
-    if (!e.shown) continue;
-    const ui::Response r = classic::menu_row(ctx, classic::MenuRow{{}, e.label, std::nullopt});
-    widgets::widget_info_button_text(ctx, r, e.label);
-    if (r.clicked || classic::primary_released_over(ctx, r)) {
-      pending = std::pair{row.item, std::string(e.word)};
-      widgets::close_current_popup();
-    }
-  }
-}
 
 void report(const FeatureContext& fc, std::optional<LibraryMessage> message) {
   if (message) fc.out.notice(message->second, std::move(message->first));
@@ -197,31 +114,6 @@ std::string library_row_text(const LibraryRow& row) {
   return (row.folder.empty() ? "" : "    ") + row.name + "   " + row.info;
 }
 
-std::string library_count_text(std::size_t count) {
-  if (count == 0) return "Empty library";
-  if (count == 1) return "1 item";
-  return std::to_string(count) + " items";
-}
-
-void classic_library_header(ui::Context& ctx, std::size_t count, std::string& search) {
-  const ui::Vec2 at = widgets::cursor_screen_pos();
-  const float row_right = at.x + widgets::available_size().x;
-  const std::string text = library_count_text(count);
-  const ui::FontId font = ctx.style().text_style(ui::TextStyle::Body);
-  widgets::set_cursor_screen_pos({at.x + header_start_space, at.y});
-  const ui::Response shown =
-      ui::allocate_exact_size(ctx, {ui::text_width(ctx, text, font), header_height}, ui::Sense::hover());
-  ui::Painter::current(ctx).text({shown.rect.min.x, shown.rect.center().y}, ui::Align2::left_center(), text, font,
-                                 ctx.style().visuals.text_color());
-  widgets::widget_info_text_label(ctx, shown, text);
-  // The rest of the row is laid out from its right end.
-  const float right = row_right - header_end_space;
-  const float width = std::min(classic_search_width, std::max(0.0f, right - shown.rect.max.x));
-  widgets::same_line();
-  widgets::set_cursor_screen_pos({right - width, at.y});
-  classic::search_field(ctx, search, width, ui::make_id("classic_library_search"));
-}
-
 std::vector<std::string> library_detail_lines(const core::Document& doc, const LibraryItem& item) {
   std::vector<std::string> lines;
   if (item.kind == LibraryItemKind::Asset) {
@@ -244,49 +136,6 @@ std::vector<std::string> library_detail_lines(const core::Document& doc, const L
   return lines;
 }
 
-std::optional<LibraryMessage> library_item_actions(const FeatureContext& fc, LibraryState& state, LibraryItem item,
-                                                   std::string_view word) {
-  if (fc.session == nullptr) return std::nullopt;
-  const core::Document& doc = *fc.document();
-  if (word == "rename" || word == "folder") {
-    fc.out.name_library_item(item.kind == LibraryItemKind::Symbol, item.id, word == "folder");
-    return std::nullopt;
-  }
-  if (item.kind == LibraryItemKind::Symbol) {
-    const core::SymbolId id{item.id};
-    if (word == "edit" || word == "edit_or_place") {
-      fc.out.enter_symbol(id);
-      return std::nullopt;
-    }
-    if (word == "kind") {
-      const auto symbol = doc.symbol(id);
-      if (!symbol) return std::nullopt;
-      const auto other = (*symbol)->kind == core::SymbolKind::Graphic ? core::SymbolKind::MovieClip : core::SymbolKind::Graphic;
-      return apply_checked(fc, core::Command::SymbolSetKind{id, other});
-    }
-    if (word == "place") return place_symbol(fc, id);
-    if (word == "duplicate") return apply_checked(fc, core::Command::SymbolDuplicate{id, std::nullopt});
-    if (word == "delete") {
-      auto refused = apply_checked(fc, core::Command::SymbolDelete{id});
-      if (!refused) state.selection.reset();
-      return refused;
-    }
-    return std::nullopt;
-  }
-  const core::AssetId id{item.id};
-  if (word == "place" || word == "edit_or_place") return place_asset(fc, id);
-  if (word == "relink") {
-    fc.out.relink_asset(id);
-    return std::nullopt;
-  }
-  if (word == "delete") {
-    auto refused = apply_checked(fc, core::Command::AssetDelete{id});
-    if (!refused) state.selection.reset();
-    return refused;
-  }
-  return std::nullopt;
-}
-
 void library_panel(const FeatureContext& fc, LibraryState& state) {
   if (fc.session == nullptr) return;
   ui::Context& ctx = fc.ui;
@@ -306,7 +155,7 @@ void library_panel(const FeatureContext& fc, LibraryState& state) {
     if (r.clicked) state.selection = row.item;
     if (r.double_clicked) pending = std::pair{row.item, std::string("edit_or_place")};
     if (widgets::begin_context_menu(r)) {
-      library_item_menu(ctx, row, pending);
+      if (auto word = library::library_asset_menu(ctx, row.item)) pending = std::pair{row.item, std::move(*word)};
       widgets::end_popup();
     }
   }

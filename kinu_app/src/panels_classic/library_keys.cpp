@@ -1,6 +1,7 @@
-// The Classic library's key capture.
+// The Classic library's key capture and its input plugin.
 #include "panels_classic/library_keys.hpp"
 
+#include <string>
 
 namespace kinu::app {
 
@@ -10,33 +11,31 @@ bool is_arrow(ui::Key key) {
   return key == ui::Key::Up || key == ui::Key::Down || key == ui::Key::Left || key == ui::Key::Right;
 }
 
-bool inside(const ui::ScreenRect& r, ui::Vec2 p) { return p.x >= r.min.x && p.x <= r.max.x && p.y >= r.min.y && p.y <= r.max.y; }
-
 }  // namespace
 
-std::optional<LibraryKey> library_key_of(ui::Key key, const ui::Modifiers& m) {
+std::optional<LibraryKeyCode> library_key_of(ui::Key key, const ui::Modifiers& m) {
   const bool none = !m.any();
   if (is_arrow(key)) {
-    if (!none) return LibraryKey::Ignored;  // a modified arrow still must not move anything else
-    if (key == ui::Key::Up) return LibraryKey::Previous;
-    if (key == ui::Key::Down) return LibraryKey::Next;
-    return LibraryKey::Ignored;
+    if (!none) return LibraryKeyCode::Swallow;  // a modified arrow still must not move anything else
+    if (key == ui::Key::Up) return LibraryKeyCode::Previous;
+    if (key == ui::Key::Down) return LibraryKeyCode::Next;
+    return LibraryKeyCode::Swallow;
   }
   switch (key) {
     case ui::Key::Tab:
-      if (none) return LibraryKey::Next;
+      if (none) return LibraryKeyCode::Next;
       // Ctrl and the Mac command key are not looked at with Shift+Tab.
-      if (m.shift && !m.alt && !m.command) return LibraryKey::Previous;
+      if (m.shift && !m.alt && !m.command) return LibraryKeyCode::Previous;
       return std::nullopt;
     case ui::Key::Backspace:
-    case ui::Key::Delete: return none ? std::optional(LibraryKey::Delete) : std::nullopt;
-    case ui::Key::Enter: return none ? std::optional(LibraryKey::Enter) : std::nullopt;
+    case ui::Key::Delete: return none ? std::optional(LibraryKeyCode::Delete) : std::nullopt;
+    case ui::Key::Enter: return none ? std::optional(LibraryKeyCode::Confirm) : std::nullopt;
     default: return std::nullopt;
   }
 }
 
-bool classic_library_key_filter(PointerTracker& tracker, const ClassicLibraryArea& area, const ui::AreaRegistry& areas,
-                                std::vector<CapturedKey>& keys, const ui::Event& event) {
+bool classic_library_key_filter(PointerTracker& tracker, const LibraryListArea& area, const ui::AreaRegistry& areas,
+                                std::vector<LibraryKey>& keys, const ui::Event& event) {
   if (const auto* moved = std::get_if<ui::PointerMovedEvent>(&event)) {
     tracker.pos = moved->pos;
     return true;
@@ -52,12 +51,31 @@ bool classic_library_key_filter(PointerTracker& tracker, const ClassicLibraryAre
   const auto* press = std::get_if<ui::KeyEvent>(&event);
   if (!press || !press->pressed) return true;
   const auto code = library_key_of(press->key, press->modifiers);
-  if (!code || !tracker.pos || !inside(area.rect, *tracker.pos)) return true;
+  if (!code || !tracker.pos || !area.rect.contains(*tracker.pos)) return true;
   // A popup or another window over the library under the pointer keeps the key for itself.
   const ui::AreaLayer under = areas.layer_at(*tracker.pos).value_or(ui::AreaLayer{});
   if (!(under == area.layer)) return true;
-  keys.emplace_back(*code, press->repeat);
+  keys.push_back({*code, press->repeat});
   return false;
+}
+
+void classic_library_keys_hook(ui::Context& ctx, ui::RawInput& input) {
+  const auto area = widgets::classic_library_area_get(ctx);
+  // The hook runs before the frame begins: the pass that is about to run is the next one.
+  const std::uint64_t pass = ctx.pass() + 1;
+  if (!area || area->pass + 1 != pass || !area->accepts_keys) return;
+  // A text field being edited keeps its keys.
+  if (ctx.wants_keyboard_input()) return;
+  PointerTracker tracker{ctx.pointer_pos()};
+  std::vector<LibraryKey> keys;
+  std::erase_if(input.events,
+                [&](const ui::Event& e) { return !classic_library_key_filter(tracker, *area, ctx.areas(), keys, e); });
+  widgets::classic_library_keys_set(ctx, std::move(keys), pass);
+}
+
+void register_classic_library_keys(ui::Context& ctx) {
+  if (ctx.plugins().contains(classic_library_keys_plugin)) return;
+  ctx.plugins().add(std::string(classic_library_keys_plugin), classic_library_keys_hook);
 }
 
 }  // namespace kinu::app

@@ -156,4 +156,25 @@ ElidedText elide_to_width(Context& ctx, std::string_view text, const FontId& fon
 
 float text_width(Context& ctx, std::string_view text, const FontId& font) { return measure(ctx, text, font).x; }
 
+std::vector<std::string> wrap_words(Context& ctx, std::string_view text, const FontId& font, float max_width) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view word = text.substr(at, end - at);
+    std::string longer = line.empty() ? std::string(word) : line + " " + std::string(word);
+    if (!line.empty() && text_width(ctx, longer, font) > max_width) {
+      lines.push_back(std::move(line));
+      line = std::string(word);
+    } else {
+      line = std::move(longer);
+    }
+    at = end + 1;
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
 }  // namespace kinu::ui

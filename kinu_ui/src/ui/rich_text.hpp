@@ -1,5 +1,6 @@
 // Styled text: sections with their own colour and font laid out one after another on
-// a line (a line feed starts the next line), and texts cut to a width with "…".
+// a line (a line feed starts the next line), texts cut to a width with "…", and words wrapped
+// to a width.
 #pragma once
 
 #include <optional>
@@ -58,5 +59,8 @@ ElidedText elide_to_width(Context& ctx, std::string_view text, const FontId& fon
 
 // Width of a text on one line in `font`.
 float text_width(Context& ctx, std::string_view text, const FontId& font);
+// The words of a text (split at spaces) in lines no wider than `max_width`; a word wider than
+// that stands on a line of its own.
+std::vector<std::string> wrap_words(Context& ctx, std::string_view text, const FontId& font, float max_width);
 
 }  // namespace kinu::ui

@@ -1,0 +1,64 @@
+// What both library panels share: the library's selection and search, the one routine every
+// library action goes through (placing, editing, duplicating, switching the symbol kind,
+// relinking, deleting), the item and folder menus, and the Classic header row.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "feature/context.hpp"
+#include "model.hpp"
+#include "notices/notices.hpp"
+#include "ui/context.hpp"
+
+namespace kinu::app::library {
+
+enum class LibraryItemKind : std::uint8_t { Symbol, Asset };
+
+struct LibraryItem {
+  LibraryItemKind kind = LibraryItemKind::Symbol;
+  std::uint64_t id = 0;
+  bool operator==(const LibraryItem&) const = default;
+};
+
+// What the library keeps for the whole run: the search text and the selected item, which is
+// not checked against the document (an item that is gone shows no details).
+struct LibraryState {
+  std::string search;
+  std::optional<LibraryItem> selection;
+};
+
+using LibraryMessage = std::pair<std::string, NoticeLevel>;
+
+inline constexpr std::string_view select_drawing_layer_text = "Select a drawing layer first.";
+
+// Whether the document holds the item.
+bool library_item_exists(const core::Document& doc, const LibraryItem& item);
+
+// Applies the command when it applies to the active document as it is now; otherwise the
+// message "{label}: {error}". `on_applied` sees the outcome once the shell applied it.
+std::optional<LibraryMessage> library_command(const FeatureContext& fc, core::Command command,
+                                              effect::AppliedFollowUp on_applied = nullptr);
+
+// Carries out an action word ("place", "edit", "edit_or_place", "kind", "duplicate", "relink",
+// "rename", "folder", "delete") on the item in the active session: commands and requests go to
+// the outbox, and a message to show comes back. A word a kind does not have does nothing.
+std::optional<LibraryMessage> library_item_actions(const FeatureContext& fc, LibraryState& state, LibraryItem item,
+                                                   std::string_view word);
+
+// The item's context menu rows; the word of the row clicked, which closes the menu.
+std::optional<std::string> library_asset_menu(ui::Context& ctx, const LibraryItem& item);
+// A folder's context menu: "Collapse Folder" on an open folder, "Expand Folder" on a closed one;
+// whether it was clicked.
+bool library_folder_menu(ui::Context& ctx, bool open);
+
+// The Classic header's count: "Empty library", "1 item", "{n} items".
+std::string library_count_text(std::size_t count);
+// The Classic library's header row: the item count on the left, the search field bound to
+// `search` at the right end.
+void classic_library_header(ui::Context& ctx, std::size_t count, std::string& search);
+
+}  // namespace kinu::app::library
