@@ -43,22 +43,34 @@ struct ScanEdge {
   double x_at_ymin = 0.0;
   double dx_dy = 0.0;
   int direction = 1;  // +1 when y increases from the edge's first point to its second
-  std::int64_t first_row = 0;
+  std::int64_t first_row = 0;  // the first row whose centre line the edge crosses
+  std::int64_t end_row = 0;    // one past the last
 };
 
+// Where an edge crosses a row's centre line: the column of the first cell whose centre lies at
+// or right of the crossing, within [0, width].
 struct Crossing {
-  double x = 0.0;
+  std::int64_t column = 0;
   int direction = 0;
 };
 
 }  // namespace
 
+// The edges are taken one at a time, each into the rows it crosses, and every row then walks its
+// crossings by column. A cell is inside when the crossings at or left of its column add up to a
+// winding the rule counts as inside, which is what a walk of the crossings in order of their
+// positions gives for every cell, ties in any order.
 void rasterize_polygons(const std::vector<Polyline>& polylines, FillRule rule, std::size_t width, std::size_t height,
                         const SpanVisitor& visit) {
   constexpr std::size_t least_points = 3;
   const auto rows = static_cast<std::int64_t>(std::min<std::size_t>(height, std::numeric_limits<std::int64_t>::max()));
   const auto cols = static_cast<std::int64_t>(std::min<std::size_t>(width, std::numeric_limits<std::int64_t>::max()));
+  std::size_t points = 0;
+  for (const Polyline& line : polylines) points += line.size();
   std::vector<ScanEdge> edges;
+  edges.reserve(points);
+  std::int64_t row_lo = rows;
+  std::int64_t row_hi = 0;
   for (const Polyline& line : polylines) {
     if (line.size() < least_points) continue;
     for (std::size_t i = 0; i < line.size(); ++i) {
@@ -69,44 +81,69 @@ void rasterize_polygons(const std::vector<Polyline>& polylines, FillRule rule, s
       }
       const Pt lo = a.y < b.y ? a : b;
       const Pt hi = a.y < b.y ? b : a;
-      ScanEdge e{lo.y, hi.y, lo.x, (hi.x - lo.x) / (hi.y - lo.y), b.y > a.y ? 1 : -1, 0};
+      ScanEdge e{lo.y, hi.y, lo.x, (hi.x - lo.x) / (hi.y - lo.y), b.y > a.y ? 1 : -1, 0, 0};
       const std::int64_t r0 = saturate_index(std::ceil(e.ymin - 0.5));
       const std::int64_t r1 = saturate_index(std::ceil(e.ymax - 0.5));
       if (!(r0 < r1 && r0 < rows && r1 > 0)) continue;
-      e.first_row = std::max<std::int64_t>(r0, 0);
+      // The rows whose centre y satisfies ymin <= y < ymax, tested as the centres themselves.
+      // No centre below row r1 − 1 reaches ymax (else ymax − 0.5 would round to r1 − 1 or
+      // less), so the search for the end starts there.
+      std::int64_t r = std::max<std::int64_t>(r0, 0);
+      while (r < rows && !(e.ymax <= static_cast<double>(r) + 0.5) && !(e.ymin <= static_cast<double>(r) + 0.5)) ++r;
+      e.first_row = r;
+      r = std::max(r, std::min(r1 - 1, rows));
+      while (r < rows && !(e.ymax <= static_cast<double>(r) + 0.5)) ++r;
+      e.end_row = r;
+      if (e.first_row >= e.end_row) continue;
+      row_lo = std::min(row_lo, e.first_row);
+      row_hi = std::max(row_hi, e.end_row);
       edges.push_back(e);
     }
   }
-  std::sort(edges.begin(), edges.end(), [](const ScanEdge& a, const ScanEdge& b) { return a.first_row < b.first_row; });
+  if (edges.empty()) return;
 
-  std::vector<const ScanEdge*> active;
-  std::vector<Crossing> crossings;
-  std::size_t next = 0;
-  for (std::int64_t r = 0; r < rows; ++r) {
-    if (active.empty()) {
-      if (next == edges.size()) break;
-      r = std::max(r, edges[next].first_row);  // skip rows no edge reaches
+  // The crossings row by row: those of row r at [first[r − row_lo], first[r − row_lo + 1]).
+  const auto row_count = static_cast<std::size_t>(row_hi - row_lo);
+  std::vector<std::size_t> first(row_count + 1, 0);
+  for (const ScanEdge& e : edges) {
+    for (std::int64_t r = e.first_row; r < e.end_row; ++r) ++first[static_cast<std::size_t>(r - row_lo) + 1];
+  }
+  for (std::size_t k = 0; k < row_count; ++k) first[k + 1] += first[k];
+  std::vector<Crossing> crossings(first[row_count]);
+  std::vector<std::size_t> filled(first.begin(), first.end() - 1);
+  for (const ScanEdge& e : edges) {
+    for (std::int64_t r = e.first_row; r < e.end_row; ++r) {
+      const double y = static_cast<double>(r) + 0.5;
+      const double x = (y - e.ymin) * e.dx_dy + e.x_at_ymin;
+      const std::int64_t column = std::clamp<std::int64_t>(saturate_index(std::ceil(x - 0.5)), 0, cols);
+      crossings[filled[static_cast<std::size_t>(r - row_lo)]++] = {column, e.direction};
     }
-    const double y = static_cast<double>(r) + 0.5;
-    while (next < edges.size() && edges[next].first_row == r) active.push_back(&edges[next++]);
-    std::erase_if(active, [y](const ScanEdge* e) { return e->ymax <= y; });
-    crossings.clear();
-    for (const ScanEdge* e : active) {
-      if (e->ymin <= y) crossings.push_back({(y - e->ymin) * e->dx_dy + e->x_at_ymin, e->direction});
+  }
+
+  for (std::size_t k = 0; k < row_count; ++k) {
+    const auto begin = crossings.begin() + static_cast<std::ptrdiff_t>(first[k]);
+    const auto end = crossings.begin() + static_cast<std::ptrdiff_t>(first[k + 1]);
+    constexpr std::ptrdiff_t few_crossings = 24;  // sorted by insertion
+    if (end - begin <= few_crossings) {
+      for (auto it = begin + (begin != end ? 1 : 0); it < end; ++it) {
+        const Crossing c = *it;
+        auto hole = it;
+        for (; hole != begin && (hole - 1)->column > c.column; --hole) *hole = *(hole - 1);
+        *hole = c;
+      }
+    } else {
+      std::sort(begin, end, [](const Crossing& a, const Crossing& b) { return a.column < b.column; });
     }
-    std::sort(crossings.begin(), crossings.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+    const auto row = static_cast<std::size_t>(row_lo) + k;
     int winding = 0;
     bool inside = false;
-    double start = 0.0;
-    for (const Crossing& c : crossings) {
-      winding += c.direction;
+    std::int64_t start = 0;
+    for (auto it = begin; it != end;) {
+      const std::int64_t column = it->column;
+      for (; it != end && it->column == column; ++it) winding += it->direction;
       const bool now = rule == FillRule::EvenOdd ? (winding % 2) != 0 : winding != 0;
-      if (now && !inside) start = c.x;
-      if (!now && inside) {
-        const std::int64_t c0 = std::max<std::int64_t>(saturate_index(std::ceil(start - 0.5)), 0);
-        const std::int64_t c1 = std::min(saturate_index(std::ceil(c.x - 0.5)), cols);
-        if (c0 < c1) visit(static_cast<std::size_t>(r), static_cast<std::size_t>(c0), static_cast<std::size_t>(c1));
-      }
+      if (now && !inside) start = column;
+      if (!now && inside) visit(row, static_cast<std::size_t>(start), static_cast<std::size_t>(column));
       inside = now;
     }
   }

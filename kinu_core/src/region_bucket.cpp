@@ -1048,9 +1048,9 @@ std::optional<std::size_t> click_cell(const RegionGrid& grid, Pt click) {
 std::vector<std::size_t> touching_boundaries(const BucketGrid& grid, const RowRuns& region, const RowRuns& walls,
                                              std::size_t boundary_count) {
   const std::size_t width = grid.width;
-  std::vector<bool> seen(boundary_count, false);
+  std::vector<std::uint8_t> seen(boundary_count, 0);
   auto see = [&](std::size_t i) {
-    if (grid.labels[i] != 0) seen[grid.labels[i] - 1] = true;
+    if (grid.labels[i] != 0) seen[grid.labels[i] - 1] = 1;
   };
   for (std::size_t r = 0; r < region.rows(); ++r) {
     for (const ColumnSpan& s : region.row(r)) {
@@ -1063,7 +1063,13 @@ std::vector<std::size_t> touching_boundaries(const BucketGrid& grid, const RowRu
         auto it = std::upper_bound(next.begin(), next.end(), s.left,
                                    [](std::size_t c, const ColumnSpan& n) { return c < n.right; });
         for (; it != next.end() && it->left < s.right; ++it) {
-          for (std::size_t c = std::max(it->left, s.left); c < std::min(it->right, s.right); ++c) see(nr * width + c);
+          // A wall run is mostly one line: a label is looked up again only where it changes.
+          const std::uint32_t* row = grid.labels.data() + nr * width;
+          std::uint32_t last = 0;
+          for (std::size_t c = std::max(it->left, s.left); c < std::min(it->right, s.right); ++c) {
+            if (row[c] != last) see(nr * width + c);
+            last = row[c];
+          }
         }
       }
     }
