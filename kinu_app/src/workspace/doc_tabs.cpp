@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "app/classic/chrome.hpp"
+#include "app/classic/look.hpp"
 #include "ui/context.hpp"
 #include "archive/fs.hpp"
 #include "ui/painter.hpp"
@@ -32,6 +33,33 @@ bool pressed_over(ui::Context& ctx, const ui::Response& r, ui::PointerButton but
     if (b != nullptr && b->pressed && b->button == button && r.rect.contains(b->pos)) return true;
   }
   return false;
+}
+
+// "⬅ Back" with the arrow painted: the interface fonts have no glyph for it.
+ui::Response back_button(ui::Context& ctx) {
+  constexpr float arrow_width = 10.0f;
+  constexpr float arrow_gap = 4.0f;
+  constexpr float padding = 4.0f;
+  const ui::Style& style = ctx.style();
+  const ui::FontId& font = style.text_style(ui::TextStyle::Button);
+  constexpr std::string_view word = "Back";
+  const ui::Vec2 size = ui::Painter::current(ctx).text_size(word, font);
+  const ui::Response r = ui::allocate_exact_size(
+      ctx, {size.x + arrow_width + arrow_gap + 2 * padding, style.spacing.interact_size.y}, ui::Sense::clicks(),
+      ui::make_id("doc_tab_back"));
+  const ui::WidgetsVisuals& w = style.visuals.widgets;
+  const ui::WidgetVisuals& look = r.pointer_down_on ? w.active : r.hovered ? w.hovered : w.inactive;
+  const ui::Painter painter = ui::Painter::current(ctx);
+  painter.rect(r.rect, ui::Rounding::from_points(look.rounding), look.weak_bg_fill, look.bg_stroke);
+  const ui::Stroke stroke{1.5f, look.fg_stroke.color};
+  const float y = r.rect.center().y;
+  const float left = r.rect.min.x + padding;
+  painter.line_segment({left, y}, {left + arrow_width, y}, stroke);
+  painter.line_segment({left, y}, {left + 4, y - 4}, stroke);
+  painter.line_segment({left, y}, {left + 4, y + 4}, stroke);
+  painter.text({left + arrow_width + arrow_gap, y}, ui::Align2::left_center(), word, font, look.fg_stroke.color);
+  widgets::widget_info_button_text(ctx, r, back_button_text);
+  return r;
 }
 
 std::uint64_t tab_key(const DocSession& session) { return std::hash<std::string>{}(session.session_id); }
@@ -93,7 +121,7 @@ TabRequests document_tabs(ui::Context& ctx, std::span<const DocSession> sessions
     row.next();
     bar_label(ctx, *crumb, ctx.style().visuals.text_color());
     row.next();
-    const ui::Response back = bar_small_button(ctx, ui::make_id("doc_tab_back"), back_button_text);
+    const ui::Response back = back_button(ctx);
     widgets::hover_text(ctx, back, back_button_hover);
     if (back.clicked) requests.leave_symbol = true;
   }
@@ -116,13 +144,19 @@ TabRequests classic_document_tabs(ui::Context& ctx, std::span<const DocSession> 
     const std::string hover = s.file_path ? io::display_text(*s.file_path) : title;
     const classic::DocumentTabResponse tab = classic::classic_document_tab(ctx, strip, x, tab_key(s), title, hover, i == active);
     if (tab.tab.clicked || pressed_over(ctx, tab.tab, ui::PointerButton::Primary)) requests.switch_to = i;
-    if (tab.close.clicked || pressed_over(ctx, tab.tab, ui::PointerButton::Middle)) requests.close = i;
+    // The strip's background lies under the tabs as a widget of its own: a release over the
+    // cross counts as its click, as in the kit's other strips.
+    if (tab.close.clicked || classic::primary_released_over(ctx, tab.close) ||
+        pressed_over(ctx, tab.tab, ui::PointerButton::Middle)) {
+      requests.close = i;
+    }
     if (i == active) {
       painter.line_segment({left, strip.min.y}, {left, strip.max.y}, ui::Stroke{pixel, edge});
       painter.line_segment({x, strip.min.y}, {x, strip.max.y}, ui::Stroke{pixel, edge});
     }
   }
-  if (classic::classic_new_document_tab_button(ctx, strip, x).clicked) requests.new_document = true;
+  const ui::Response plus = classic::classic_new_document_tab_button(ctx, strip, x);
+  if (plus.clicked || classic::primary_released_over(ctx, plus)) requests.new_document = true;
   return requests;
 }
 
