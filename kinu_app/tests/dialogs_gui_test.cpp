@@ -468,6 +468,8 @@ TEST_F(DialogsGui, UnsavedChangesOnQuitExitWithoutSavingLeavesTheFile) {
 }
 
 TEST_F(DialogsGui, MessagesFiltersNewestFirstAndClears) {
+  // The status bar repeats the latest notice; only the window's list is looked at here.
+  app->current_layout().status_bar = false;
   app->notice(NoticeLevel::Info, "First thing");
   app->notice(NoticeLevel::Done, "Second THING went wrong");
   app->notice(NoticeLevel::Done, "Unrelated");

@@ -39,6 +39,7 @@
 #include "jobs/job.hpp"
 #include "keymap/keymap.hpp"
 #include "notices/notices.hpp"
+#include "panels/info.hpp"
 #include "panels/library.hpp"
 #include "prefs/prefs.hpp"
 #include "render.hpp"
@@ -46,7 +47,9 @@
 #include "timeline_ui/state.hpp"
 #include "tools/tool_state.hpp"
 #include "ui/shell.hpp"
+#include "workspace/doc_tabs.hpp"
 #include "workspace/frame.hpp"
+#include "workspace/status_bar.hpp"
 
 namespace kinu::app {
 
@@ -173,6 +176,8 @@ class App final : public ui::AppInterface {
   std::unordered_map<std::string, timeline_ui::TimelineState> timeline_states;
   // The library's search text and selected item: one for the whole run, across documents.
   panels::LibraryState library;
+  // The Info panel's last colour sample and pointer position.
+  panels::InfoState info;
 
   // --- sessions
   std::size_t active_index() const;
@@ -192,6 +197,11 @@ class App final : public ui::AppInterface {
   // Removes the session (and its recovery copy when asked); the last one is replaced by a fresh
   // untitled document.
   void close_document(std::size_t index, bool delete_recovery);
+  // What a document tab strip asked for in this frame: switching (the old session's rename
+  // committed and playback stopped first), closing, New Document, leaving the symbol.
+  void carry_out_tab_requests(const TabRequests& requests);
+  // What the status bar shows in this frame; the list must not be empty.
+  StatusInputs status_inputs() const;
   // Applies the session's half-typed layer name, if any.
   void commit_layer_rename(std::size_t index);
   // One undo step of "element.add" on the active layer; the added elements become the selection.
@@ -354,7 +364,8 @@ class App final : public ui::AppInterface {
 
  private:
   void demo_step_once(ui::Context& ctx, ui::WindowFrame& frame);
-  void screenshot_step(ui::WindowFrame& frame);
+  // Hands the image to the screenshot writer; `waker` repaints once it is written.
+  void screenshot_step(ui::WindowFrame& frame, const ui::Waker& waker);
   void draw_workspace(ui::Context& ctx);
   void nudge_selection(double dx, double dy);
   bool only_unblocking_dialog() const;

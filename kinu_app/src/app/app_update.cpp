@@ -2,13 +2,13 @@
 // job slot, the window title, the screenshot and the preference saves.
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <variant>
 
 #include "app/app.hpp"
 #include "app/classic/look.hpp"
 #include "app/edit_bar.hpp"
 #include "app/menu_bars.hpp"
+#include "app/screenshot.hpp"
 #include "app/visuals.hpp"
 #include "canvas/panel.hpp"
 #include "canvas/stage_image.hpp"
@@ -19,9 +19,12 @@
 #include "diag/panic.hpp"
 #include "diag/recorder.hpp"
 #include "gui_script/state_report.hpp"
+#include "panels/align.hpp"
+#include "panels/info.hpp"
 #include "panels/library.hpp"
 #include "panels/properties.hpp"
 #include "panels/tools_panel.hpp"
+#include "panels/transform.hpp"
 #include "panels_classic/library_panel.hpp"
 #include "panels_classic/tools_panel.hpp"
 #include "pointers/pen_queue.hpp"
@@ -30,14 +33,13 @@
 #include "timeline_classic/menus.hpp"
 #include "timeline_classic/panel.hpp"
 #include "timeline_ui/panel.hpp"
-#include "archive/fs.hpp"
 #include "archive/recovery.hpp"
-#include "util/png.hpp"
-#include "util/util.hpp"
 #include "widgets/layout.hpp"
 #include "widgets/menu.hpp"
 #include "widgets/ui_state.hpp"
+#include "workspace/doc_tabs.hpp"
 #include "workspace/frame.hpp"
+#include "workspace/status_bar.hpp"
 #include "workspace/toasts.hpp"
 
 namespace kinu::app {
@@ -51,23 +53,6 @@ constexpr auto idle_repaint = std::chrono::milliseconds(5000);
 constexpr auto sound_repaint = std::chrono::milliseconds(500);
 constexpr double nudge_step = 1.0;
 constexpr double nudge_step_shift = 10.0;
-
-std::expected<void, std::string> write_png_file(const std::filesystem::path& path, const ui::WindowImage& image) {
-  auto png = io::encode_png(image.width, image.height, image.rgba, true);
-  if (!png) return std::unexpected(io::io_error_text(png.error()));
-  auto tmp = path;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return std::unexpected("cannot write '" + tmp.string() + "'");
-    out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
-    if (!out.flush()) return std::unexpected("cannot write '" + tmp.string() + "'");
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) return std::unexpected(ec.message());
-  return {};
-}
 
 // The letter a clipboard event of the toolkit stands for.
 std::optional<ui::Key> clipboard_letter(const ui::Event& e) {
@@ -263,7 +248,7 @@ void App::update_after_interface(ui::Context& ctx, ui::WindowFrame& frame) {
   // The frame's cursor requests, after everything that may ask for one was drawn.
   canvas::tool_cursor_update(ctx, cursor_state, prefs.workspace == WorkspaceKind::Classic, window);
   // 21-22. Screenshot.
-  screenshot_step(frame);
+  screenshot_step(frame, ctx.waker());
   if (screenshot_done->exchange(false)) {
     screenshot_path.reset();
     if (launch.exit_after_screenshot) {
@@ -531,7 +516,7 @@ std::chrono::milliseconds App::idle_repaint_delay() const {
   return job || !pending_autosaves.empty() ? busy_repaint : idle_repaint;
 }
 
-void App::screenshot_step(ui::WindowFrame& frame) {
+void App::screenshot_step(ui::WindowFrame& frame, const ui::Waker& waker) {
   if (!screenshot_path) return;
   if (screenshot_frames_left > 0) {
     --screenshot_frames_left;
@@ -540,14 +525,8 @@ void App::screenshot_step(ui::WindowFrame& frame) {
   }
   if (screenshot_requested) return;
   screenshot_requested = true;
-  frame.request_screenshot([path = *screenshot_path, done = screenshot_done](ui::WindowImage image) {
-    auto written = write_png_file(path, image);
-    if (written) {
-      std::fprintf(stderr, "screenshot saved to %s\n", path.string().c_str());
-    } else {
-      std::fprintf(stderr, "screenshot failed: %s\n", written.error().c_str());
-    }
-    done->store(true);
+  frame.request_screenshot([path = *screenshot_path, done = screenshot_done, waker](ui::WindowImage image) {
+    screenshot_writer(path, *done, waker, image);
   });
   frame.request_repaint();
 }
@@ -615,6 +594,9 @@ void App::draw_workspace(ui::Context& ctx) {
         break;
       case PanelKind::Color: colour_ui::classic_colour_panel(fc); break;
       case PanelKind::Swatches: colour_ui::swatches_panel_show(fc); break;
+      case PanelKind::Align: panels::align_panel(fc); break;
+      case PanelKind::Info: panels::info_panel(fc, info, last_canvas_rect(), render_cache); break;
+      case PanelKind::Transform: panels::transform_panel(fc); break;
       case PanelKind::Timeline: {
         const ui::Vec2 at = widgets::cursor_screen_pos();
         const ui::ScreenRect region = ui::ScreenRect::from_min_size(at, widgets::available_size());
@@ -644,6 +626,16 @@ void App::draw_workspace(ui::Context& ctx) {
     apply_effects(c, out.take());
   };
   host.edit_bar = [this](ui::Context& c) { edit_bar(*this, c); };
+  host.document_tabs = [this](ui::Context& c) {
+    if (docs.empty()) return;
+    carry_out_tab_requests(prefs.workspace == WorkspaceKind::Classic
+                               ? classic_document_tabs(c, docs, active_index())
+                               : document_tabs(c, docs, active_index(), prefs.workspace));
+  };
+  host.status_bar = [this](ui::Context& c) {
+    if (docs.empty()) return;
+    if (status_bar_contents(c, status_inputs())) dialog = dialog::Messages{};
+  };
   workspace_geometry = workspace_frame(ctx, host);
   show_dialogs(ctx);
   // Pen samples made where no canvas shows (over the start screen, or while the workspace shows

@@ -1,0 +1,39 @@
+// The shell's side of the document tab strips and the status bar: carrying out what a strip
+// asked for, and capturing what the bar shows.
+#include "app/app.hpp"
+#include "dialogs/slot.hpp"
+#include "pointers/pen_queue.hpp"
+
+namespace kinu::app {
+
+void App::carry_out_tab_requests(const TabRequests& requests) {
+  if (requests.switch_to && *requests.switch_to < docs.size() && *requests.switch_to != active_index()) {
+    commit_layer_rename(active_index());
+    stop_playback();
+    active = *requests.switch_to;
+  }
+  if (requests.close) request_close_document(*requests.close);
+  if (requests.new_document) {
+    // The Classic strip proposes a numbered name, as New does; the Modern one plain "Untitled".
+    dialog = default_new_document_settings(prefs.workspace == WorkspaceKind::Classic ? suggested_document_name("Untitled")
+                                                                                     : std::string("Untitled"));
+  }
+  if (requests.leave_symbol) leave_symbol();
+}
+
+StatusInputs App::status_inputs() const {
+  const DocSession& s = active_doc();
+  StatusInputs in;
+  in.frame = s.current_frame;
+  in.fps = s.history.document().stage.fps;
+  in.zoom = s.view.zoom;
+  in.tool = tool_state.tool;
+  in.playback = {playback.has_value(), use_audio_clock, skipped_frames};
+  const pointers::PenStats pen = pointers::pen_stats_snapshot();
+  if (pen.last_sample) in.pen = {true, pen.last_sample->pressure, pen.last_sample->eraser};
+  in.render_ms = last_stage_render_ms;
+  in.messages = messages;
+  return in;
+}
+
+}  // namespace kinu::app

@@ -1,0 +1,153 @@
+// The Align panel's grid of operation buttons, its checkbox and the shared icon button.
+#include "panels/align.hpp"
+
+#include <expected>
+
+#include "actions/menu_command.hpp"
+#include "actions/refusals.hpp"
+#include "feature/context.hpp"
+#include "icons/pictures.hpp"
+#include "keymap/keymap.hpp"
+#include "ui/context.hpp"
+#include "widgets/access.hpp"
+#include "widgets/classic_kit.hpp"
+#include "widgets/hover.hpp"
+#include "widgets/layout.hpp"
+#include "widgets/palette.hpp"
+
+namespace kinu::app::panels {
+namespace {
+
+using Op = core::AlignOp;
+
+constexpr float hover_rounding = 3.0f;
+constexpr std::uint8_t refused_alpha = 77;  // 30 % of the picture's opacity
+constexpr float separator_left = 14.6f;
+constexpr float separator_right_inset = 16.0f;
+constexpr float separator_top = 154.0f;
+constexpr float separator_bottom = 155.6f;
+constexpr float checkbox_left = 17.6f;
+constexpr float checkbox_top = 158.0f;
+constexpr float checkbox_right_inset = 12.0f;
+constexpr float checkbox_bottom = 182.0f;
+
+// What the panel needs before any button is drawn: no layer stops every operation alike.
+std::expected<core::AlignPlan, std::string> frame_plan(const FeatureContext& fc) {
+  if (fc.session == nullptr) return std::unexpected(std::string("Select a layer first."));
+  const bool to_stage = fc.prefs != nullptr && fc.prefs->align_to_stage;
+  const bool auto_keyframe = fc.prefs != nullptr && fc.prefs->auto_keyframe;
+  return align_selection_check(*fc.session, to_stage, auto_keyframe);
+}
+
+std::optional<std::string> shortcut_of(const FeatureContext& fc, MenuCommand action) {
+  if (fc.keymap == nullptr) return std::nullopt;
+  return command_shortcut_text(*fc.keymap, action);
+}
+
+}  // namespace
+
+const std::array<AlignGroup, 6>& align_groups() {
+  // The Distribute row lists the vertical operations first, the reverse of the Align row.
+  static const std::array<AlignGroup, 6> groups{{
+      {"Align:", {17.6f, 19}, {28, 41}, {Op::Left, Op::HorizontalCenter, Op::Right}},
+      {"", {}, {128, 41}, {Op::Top, Op::VerticalCenter, Op::Bottom}},
+      {"Distribute:", {17.6f, 65}, {28, 87}, {Op::DistributeTop, Op::DistributeVerticalCenter, Op::DistributeBottom}},
+      {"", {}, {128, 87}, {Op::DistributeLeft, Op::DistributeHorizontalCenter, Op::DistributeRight}},
+      {"Match size:", {17.6f, 112}, {28, 133}, {Op::MatchWidth, Op::MatchHeight, Op::MatchSize}},
+      {"Space:", {117, 112}, {128, 133}, {Op::SpaceHorizontally, Op::SpaceVertically, std::nullopt}},
+  }};
+  return groups;
+}
+
+std::string align_button_label(core::AlignOp op, const std::optional<std::string>& shortcut) {
+  std::string label(align_op_label(op));
+  if (shortcut) label += " (" + *shortcut + ")";
+  return label;
+}
+
+std::string align_to_stage_hover(const std::optional<std::string>& shortcut) {
+  std::string text = "Align, distribute, match and space against the stage instead of the selection";
+  if (shortcut) text += " (" + *shortcut + ")";
+  return text;
+}
+
+ui::Response panel_icon_button(ui::Context& ctx, const IconButton& button) {
+  const bool refused = button.refusal.has_value();
+  const ui::Response r = ui::interact(ctx, button.rect, button.id, refused ? ui::Sense::hover() : ui::Sense::clicks());
+  const bool dark = ctx.dark_theme();
+  const ui::Painter painter = ui::Painter::current(ctx);
+  if (!refused && r.hovered) {
+    painter.rect_filled(button.rect, ui::Rounding::same(hover_rounding), widgets::by_theme(dark, 0x3e3e3e, 0xe2e2e2));
+  }
+  ui::Color colour = widgets::by_theme(dark, 0xebebeb, 0x191919);
+  if (refused) colour = ui::Color::from_rgba_unmultiplied(colour.r, colour.g, colour.b, refused_alpha);
+  const ui::Vec2 half{button.icon_size / 2, button.icon_size / 2};
+  const ui::Vec2 c = button.rect.center();
+  if (button.picture) button.picture(painter, ui::ScreenRect{c - half, c + half}, colour);
+  widgets::widget_info_enabled_button(ctx, r, button.label, button.refusal);
+  if (refused) {
+    widgets::hover_text_owned(ctx, r, std::string(button.label) + ": " + std::string(*button.refusal));
+  } else {
+    widgets::hover_text(ctx, r, button.hover.value_or(button.label));
+  }
+  return r;
+}
+
+void align_panel(const FeatureContext& fc) {
+  ui::Context& ctx = fc.ui;
+  // Space only: a widget over the whole panel would take the pointer from the buttons.
+  const ui::ScreenRect whole = widgets::reserve_space({widgets::available_size().x, align_panel_height});
+  const float L = whole.min.x;
+  const float T = whole.min.y;
+  const float R = whole.max.x;
+  const bool dark = ctx.dark_theme();
+  const ui::Painter painter = ui::Painter::current(ctx);
+  const ui::FontId& font = ctx.style().text_style(ui::TextStyle::Body);
+
+  const std::expected<core::AlignPlan, std::string> plan = frame_plan(fc);
+  std::optional<core::AlignOp> clicked;
+  for (const AlignGroup& group : align_groups()) {
+    if (!group.label.empty()) {
+      painter.text({L + group.label_at.x, T + group.label_at.y}, ui::Align2::left_center(), group.label, font,
+                   ctx.style().visuals.text_color());
+    }
+    for (std::size_t i = 0; i < group.ops.size(); ++i) {
+      if (!group.ops[i]) continue;
+      const core::AlignOp op = *group.ops[i];
+      const ui::Vec2 centre{L + group.first_button.x + align_button_pitch * static_cast<float>(i), T + group.first_button.y};
+      const ui::Vec2 half{align_button_side / 2, align_button_side / 2};
+      const std::optional<std::string> refusal = align_op_refusal(plan, op);
+      const std::string label = align_button_label(op, shortcut_of(fc, MenuCommand::align(op)));
+      IconButton button{ui::ScreenRect{centre - half, centre + half},
+                        ui::make_id("classic_align_button", static_cast<std::uint64_t>(op)),
+                        label,
+                        std::nullopt,
+                        refusal ? std::optional<std::string_view>(*refusal) : std::nullopt,
+                        align_icon_size,
+                        [op](const ui::Painter& p, ui::ScreenRect r, ui::Color c) { icons::paint_align_picture(p, r, op, c); }};
+      if (panel_icon_button(ctx, button).clicked && !refusal) clicked = op;
+    }
+  }
+
+  painter.rect_filled(ui::ScreenRect{{L + separator_left, T + separator_top}, {R - separator_right_inset, T + separator_bottom}},
+                      {}, widgets::by_theme(dark, 0x464646, 0xc8c8c8));
+
+  bool to_stage = fc.prefs != nullptr && fc.prefs->align_to_stage;
+  bool toggled = false;
+  const ui::Vec2 after = widgets::cursor_screen_pos();
+  widgets::set_cursor_screen_pos({L + checkbox_left, T + checkbox_top});
+  const ui::Vec2 box_size{std::max(1.0f, R - checkbox_right_inset - (L + checkbox_left)), checkbox_bottom - checkbox_top};
+  if (widgets::begin_child(ui::make_id("classic_align_to_stage"), box_size)) {
+    // The box shows a copy: only the action changes the preference.
+    const ui::Response box = widgets::classic_checkbox(ctx, to_stage, align_to_stage_label);
+    widgets::hover_text_owned(ctx, box, align_to_stage_hover(shortcut_of(fc, ActionId::ToggleAlignToStage)));
+    toggled = box.changed;
+  }
+  widgets::end_child();
+  widgets::set_cursor_screen_pos(after);
+
+  if (toggled) fc.out.run_action(ActionId::ToggleAlignToStage);
+  if (clicked) fc.out.run_action(MenuCommand::align(*clicked));
+}
+
+}  // namespace kinu::app::panels

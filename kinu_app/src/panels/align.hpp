@@ -1,0 +1,69 @@
+// The Align panel: the seventeen align, distribute, match-size and spacing operations as icon
+// buttons in four groups, and "Align to stage". Each button runs the Align action with its
+// operation; one that cannot run now is dimmed and says why on hover, in the words the menus and
+// keys use (the align plan and the operation's refusal of actions/refusals.hpp).
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "command.hpp"  // the align operations
+#include "ui/geometry.hpp"
+#include "ui/id.hpp"
+#include "ui/painter.hpp"
+#include "ui/response.hpp"
+
+namespace kinu::ui {
+class Context;
+}
+
+namespace kinu::app {
+struct FeatureContext;
+}
+
+namespace kinu::app::panels {
+
+inline constexpr float align_panel_height = 186.0f;
+inline constexpr float align_button_side = 24.0f;
+inline constexpr float align_button_pitch = 28.0f;
+inline constexpr float align_icon_size = 16.8f;
+inline constexpr std::string_view align_to_stage_label = "Align to stage";
+
+// One group of the grid: its label (empty: none) with where it sits, the centre of its first
+// button, and its operations from left to right. Offsets from the panel's top-left corner.
+struct AlignGroup {
+  std::string_view label;
+  ui::Vec2 label_at;
+  ui::Vec2 first_button;
+  std::array<std::optional<core::AlignOp>, 3> ops;
+};
+const std::array<AlignGroup, 6>& align_groups();
+
+// "{label} ({shortcut})", or the label alone without a shortcut.
+std::string align_button_label(core::AlignOp op, const std::optional<std::string>& shortcut);
+// The checkbox's hover text, with the shortcut of Align to Stage in parentheses when it has one.
+std::string align_to_stage_hover(const std::optional<std::string>& shortcut);
+
+// An icon button of the side panels: clickable only without a refusal; hover text the label (or
+// `hover` when given), or "{label}: {refusal}" while refused, when its picture is dimmed to 30 %;
+// a rounded background while hovered.
+struct IconButton {
+  ui::ScreenRect rect;
+  ui::Id id;
+  std::string_view label;
+  std::optional<std::string_view> hover;
+  std::optional<std::string_view> refusal;
+  float icon_size = align_icon_size;
+  // Paints the picture into the icon's square in the given colour.
+  std::function<void(const ui::Painter&, ui::ScreenRect, ui::Color)> picture;
+};
+ui::Response panel_icon_button(ui::Context& ctx, const IconButton& button);
+
+// Draws the panel and posts at most two actions: Align to Stage when the checkbox was clicked,
+// then Align with the clicked operation.
+void align_panel(const FeatureContext& fc);
+
+}  // namespace kinu::app::panels
