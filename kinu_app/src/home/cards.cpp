@@ -132,10 +132,12 @@ void classic_grid(const FeatureContext& fc, float W) {
   ui::Context& ctx = fc.ui;
   const std::size_t c = quick_grid_columns(W);
   const float H = quick_grid_height(c);
-  const ui::Response block = ui::allocate_exact_size(ctx, {W, H}, ui::Sense::hover());
+  // The block takes its space after the cards, so that nothing sits over them.
+  const ui::Vec2 kept = widgets::cursor_screen_pos();
+  const ui::ScreenRect block = ui::ScreenRect::from_min_size(kept, {W, H});
   const ui::Painter painter = ui::Painter::current(ctx);
-  painter.rect_filled(block.rect, ui::Rounding::same(3), widgets::by_theme(ctx.dark_theme(), 0x262626, 0xfafafa));
-  const float x0 = block.rect.min.x, y0 = block.rect.min.y, cx = block.rect.center().x;
+  painter.rect_filled(block, ui::Rounding::same(3), widgets::by_theme(ctx.dark_theme(), 0x262626, 0xfafafa));
+  const float x0 = block.min.x, y0 = block.min.y, cx = block.center().x;
   const float size = font_size(ctx, heading_size, heading_size_classic);
   painter.text({cx, (y0 + classic_heading_top + y0 + classic_heading_bottom) / 2}, ui::Align2::center_center(), heading,
                ui::FontId{size, ui::FontFamily::proportional()}, ctx.style().visuals.text_color());
@@ -144,7 +146,6 @@ void classic_grid(const FeatureContext& fc, float W) {
       ui::Sense::hover());
   widgets::widget_info_text_label(ctx, heading_area, heading);
   const std::vector<DocPreset> presets = quick_presets();
-  const ui::Vec2 kept = widgets::cursor_screen_pos();
   CardPick pick;
   for (std::size_t i = 0; i <= presets.size() && i < card_slots; ++i) {
     const std::size_t row = i / c, column = i % c;
@@ -159,6 +160,7 @@ void classic_grid(const FeatureContext& fc, float W) {
     }
   }
   widgets::set_cursor_screen_pos(kept);
+  widgets::reserve_space({W, H});
   post(fc, pick);
 }
 

@@ -115,6 +115,19 @@ void main_column(const FeatureContext& fc, ui::ScreenRect area, float reserve, C
   fc.ui.memory().insert(id, HomeColumnMemory{reserve, std::max(after.offset, 0.0f), reserve - kept.reserve, after.max_offset});
 }
 
+// Under the greeting: the cards, the recent files and the return button, from `left`, `width` wide.
+void column_sections(const FeatureContext& fc, HomeState& state, const HomeView& view, float left, float width,
+                     float after_cards) {
+  at_left(left);
+  quick_create_cards(fc, width);
+  widgets::add_vertical_space(after_cards);
+  at_left(left);
+  recent_files_table(fc, state, width);
+  widgets::add_vertical_space(16);
+  at_left(left);
+  continue_button(fc, view);
+}
+
 void classic_main_column(const FeatureContext& fc, HomeState& state, const HomeView& view, ui::ScreenRect area) {
   main_column(fc, area, view.toast_reserve, [&] {
     const float A = widgets::available_size().x;
@@ -123,14 +136,7 @@ void classic_main_column(const FeatureContext& fc, HomeState& state, const HomeV
     widgets::add_vertical_space(classic_column_top);
     greeting(fc.ui, left, w, false);
     widgets::add_vertical_space(5);
-    at_left(left);
-    quick_create_cards(fc, w);
-    widgets::add_vertical_space(24);
-    at_left(left);
-    recent_files_table(fc, state, w);
-    widgets::add_vertical_space(16);
-    at_left(left);
-    continue_button(fc, view);
+    column_sections(fc, state, view, left, w, 24);
     widgets::add_vertical_space(24);
   });
 }
@@ -142,14 +148,7 @@ void modern_main_column(const FeatureContext& fc, HomeState& state, const HomeVi
     const float w = std::max(std::min(A - modern_column_margin, modern_column_max), 1.0f);
     const float left = widgets::cursor_screen_pos().x + (A - w) / 2;
     greeting(fc.ui, left, w, true);
-    at_left(left);
-    quick_create_cards(fc, w);
-    widgets::add_vertical_space(20);
-    at_left(left);
-    recent_files_table(fc, state, w);
-    widgets::add_vertical_space(16);
-    at_left(left);
-    continue_button(fc, view);
+    column_sections(fc, state, view, left, w, 20);
   });
 }
 
