@@ -3,6 +3,7 @@
 // the start screen's loader slot and the forms the settings dialogs open with.
 #include "actions/refusals.hpp"
 #include "dialogs/slot.hpp"
+#include "doc/presets.hpp"
 #include "doc/ui_command.hpp"
 #include "prefs/collections.hpp"
 
@@ -151,7 +152,7 @@ TEST(AppQueries, NewDocumentOpensOnTheDefaultForm) {
   ASSERT_NE(created, nullptr);
   EXPECT_EQ(created->form.name, "Untitled");
   EXPECT_EQ(created->form.fps_text, "24");
-  EXPECT_STREQ(new_document_categories[created->form.category], "Character Animation");
+  EXPECT_EQ(preset_categories[clamped_category(created->form.category)], "Character Animation");
   EXPECT_EQ(created->form.width, 1920u);
   EXPECT_EQ(created->form.height, 1080u);
   EXPECT_EQ(created->form.background, (core::Rgba8{255, 255, 255, 255}));

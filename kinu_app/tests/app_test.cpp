@@ -218,9 +218,10 @@ TEST_F(Shell, TheStartScreenRunsOnlyNewOpenAndQuit) {
   keys({key(ui::Key::E)});
   EXPECT_EQ(app.tool_state.tool, ToolKind::Selection);
   EXPECT_TRUE(app.messages.empty());
-  keys({key(ui::Key::N, false, true)});  // New runs: not available yet, which it says
-  ASSERT_EQ(app.messages.size(), 1u);
-  EXPECT_EQ(app.messages.back().text, "New\u2026: this is not available in this version yet.");
+  keys({key(ui::Key::N, false, true)});  // New runs: its dialog opens over the start screen
+  EXPECT_TRUE(app.messages.empty());
+  ASSERT_TRUE(app.dialog.has_value());
+  EXPECT_TRUE(std::holds_alternative<dialog::NewDocument>(*app.dialog));
   EXPECT_TRUE(app.home_visible);  // New keeps the start screen
 }
 

@@ -325,15 +325,17 @@ TEST_F(MenusGui, ModernCheckBoxesStayOpenAndWriteTheirPreferences) {
   EXPECT_TRUE(app->prefs_dirty);
 }
 
-TEST_F(MenusGui, HomeIsNotOfferedAsIfItWorked) {
+TEST_F(MenusGui, HomeIsOfferedAndShowsTheStartScreen) {
   start(WorkspaceKind::Modern);
   std::optional<ui::AccessNode> home;
   drive("modern home", {{"File", true}}, [&](ui::Context& ctx, ui::WindowFrame&) {
     if (const ui::AccessNode* n = ctx.access().find("Home")) home = *n;
   });
   ASSERT_TRUE(home.has_value());
-  EXPECT_TRUE(home->disabled) << "the start screen comes later: the row says so instead of doing nothing";
-  EXPECT_EQ(home->description, app->action_refusal_reason(ActionId::ShowHome));
+  EXPECT_FALSE(home->disabled);
+  EXPECT_EQ(app->action_refusal_reason(ActionId::ShowHome), std::nullopt);
+  app->run_action(ActionId::ShowHome);
+  EXPECT_TRUE(app->home_visible);
 }
 
 TEST_F(MenusGui, EditBarButtonsRunTheirActionsAndTheCrumbsLeaveSymbols) {

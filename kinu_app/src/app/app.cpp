@@ -178,6 +178,15 @@ void App::apply_effects(ui::Context& ctx, std::vector<Effect> effects) {
           } else if constexpr (std::is_same_v<E, effect::RunAction>) {
             run_action(e.action, &ctx);
             return;
+          } else if constexpr (std::is_same_v<E, effect::CreateDocument>) {
+            create_document(std::move(e.name), e.width, e.height, e.fps_text, e.background);
+            return;
+          } else if constexpr (std::is_same_v<E, effect::OpenPath>) {
+            open_path(e.path);
+            return;
+          } else if constexpr (std::is_same_v<E, effect::LeaveHome>) {
+            home_visible = false;
+            return;
           } else if constexpr (std::is_same_v<E, effect::ShiftViews>) {
             for (DocSession& s : docs) s.view.pan += e.by;
             return;
@@ -358,6 +367,29 @@ std::size_t App::add_document(core::Document document) {
   active = docs.size() - 1;
   home_visible = false;
   return docs.size();
+}
+
+bool App::only_untouched_document() const {
+  if (docs.size() != 1 || !is_untouched(docs.front())) return false;
+  const auto& path = tool_state.pen_path;
+  return !(path && path->session == docs.front().session_id && path->nodes.size() >= 2);
+}
+
+void App::create_document(std::optional<std::string> name, std::uint32_t width, std::uint32_t height,
+                          std::string_view fps_text, core::Rgba8 background) {
+  const auto fps = core::parse_fps(fps_text);
+  if (!fps) return;
+  std::string title = name ? std::string(core::trim_white_space(*name)) : suggested_document_name("Untitled 1");
+  core::Document document = new_document(core::Document::create(std::move(title), width, height, fps->num, fps->den));
+  document.stage.background = background;
+  if (home_visible && only_untouched_document()) {
+    // The untouched start document gives its place to the new one.
+    canvas_states.erase(docs.front().session_id);
+    timeline_states.erase(docs.front().session_id);
+    docs.clear();
+    active = 0;
+  }
+  add_document(std::move(document));
 }
 
 void App::request_close_document(std::size_t index) {

@@ -35,6 +35,7 @@
 #include "gestures/pen_tool.hpp"
 #include "file_dialog/file_dialog.hpp"
 #include "gui_script/player.hpp"
+#include "home/start_screen.hpp"
 #include "jobs/autosave.hpp"
 #include "jobs/job.hpp"
 #include "keymap/keymap.hpp"
@@ -90,6 +91,8 @@ class App final : public ui::AppInterface {
   ToolState tool_state;
   std::optional<Dialog> dialog;
   bool home_visible = false;
+  // The start screen's filter and its recent-file details, kept for the whole run.
+  home::HomeState home;
   // The start screen showed in the previous frame.
   bool home_was_visible = false;
   // The toolkit clock of the first workspace frame after the start screen.
@@ -192,6 +195,14 @@ class App final : public ui::AppInterface {
   core::Document new_document(core::Document document) const;
   // Adds a session and makes it active; the new number of sessions.
   std::size_t add_document(core::Document document);
+  // The one open document is the untouched start document: no file, no undo or redo step, no
+  // Pen path of two or more points being drawn on it.
+  bool only_untouched_document() const;
+  // A new document from a name, a size, a frame-rate text (nothing when it does not parse) and a
+  // background, in a new tab; while the start screen shows it takes the place of the untouched
+  // start document. No name: the next untitled name.
+  void create_document(std::optional<std::string> name, std::uint32_t width, std::uint32_t height,
+                       std::string_view fps_text, core::Rgba8 background);
   // A saved document closes at once; an unsaved one opens the Unsaved Changes dialog for it.
   void request_close_document(std::size_t index);
   // Removes the session (and its recovery copy when asked); the last one is replaced by a fresh

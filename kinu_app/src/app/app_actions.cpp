@@ -29,6 +29,11 @@ void quit(App& app, MenuCommand, ui::Context* ctx) {
 }
 
 void open_document(App& app, MenuCommand, ui::Context*) { app.open_document_dialog(); }
+// A fresh form every time: nothing typed at an earlier opening comes back.
+void new_document(App& app, MenuCommand, ui::Context*) {
+  app.dialog = default_new_document_settings(app.suggested_document_name("Untitled"));
+}
+void show_home(App& app, MenuCommand, ui::Context*) { app.home_visible = true; }
 void save(App& app, MenuCommand action, ui::Context*) { app.save_document(action.id == ActionId::SaveAs); }
 void close_tab(App& app, MenuCommand, ui::Context*) { app.request_close_document(app.active_index()); }
 void import_files(App& app, MenuCommand action, ui::Context*) {
@@ -143,6 +148,8 @@ std::array<ActionRow, action_count> build_table() {
   std::array<ActionRow, action_count> rows{};
   for (std::size_t i = 0; i < action_count; ++i) rows[i].id = static_cast<ActionId>(i);
   auto set = [&](ActionId id, Handler h) { rows[static_cast<std::size_t>(id)].handler = h; };
+  set(ActionId::NewDocument, new_document);
+  set(ActionId::ShowHome, show_home);
   set(ActionId::Open, open_document);
   set(ActionId::Save, on_document<save>);
   set(ActionId::SaveAs, on_document<save>);

@@ -22,6 +22,7 @@
 #include "export/tools.hpp"
 #include "jobs/export_job.hpp"
 #include "dialogs/messages.hpp"
+#include "dialogs/new_document.hpp"
 #include "dialogs/preferences.hpp"
 #include "dialogs/repair_camera.hpp"
 #include "dialogs/rows.hpp"
@@ -149,6 +150,13 @@ void App::show_dialogs(ui::Context& ctx) {
           bool apply = false;
           dialog_window(ctx, title, open, FrameKind::Titled, [&] { apply = dialogs::document_settings_body(ctx, d.form); });
           if (apply) apply_document_settings(d.form, done);
+        } else if constexpr (std::is_same_v<D, dialog::NewDocument>) {
+          std::optional<dialogs::NewDocumentChoice> choice;
+          dialog_window(ctx, title, open, FrameKind::Titled, [&] { choice = dialogs::new_document_body(ctx, d.form); });
+          if (choice == dialogs::NewDocumentChoice::Create) {
+            create_document(d.form.name, d.form.width, d.form.height, d.form.fps_text, d.form.background);
+          }
+          if (choice) done = true;
         } else if constexpr (std::is_same_v<D, dialog::ConvertToSymbol>) {
           bool confirmed = false;
           dialog_window(ctx, title, open, FrameKind::Titled, [&] { confirmed = dialogs::convert_to_symbol_body(ctx, d, done); });

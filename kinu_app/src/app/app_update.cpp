@@ -636,6 +636,17 @@ void App::draw_workspace(ui::Context& ctx) {
     if (docs.empty()) return;
     if (status_bar_contents(c, status_inputs())) dialog = dialog::Messages{};
   };
+  host.start_screen = [this](ui::Context& c) {
+    home::HomeView view{.toast_reserve = toast_reserved_height(c)};
+    for (const DocSession& s : docs) {
+      if (!s.file_path && s.history.undo_steps().empty()) continue;
+      ++view.documents.count;
+      view.documents.only_name = s.history.document().name;
+    }
+    Outbox out;
+    home::start_screen(feature_context(c, out), home, view);
+    apply_effects(c, out.take());
+  };
   workspace_geometry = workspace_frame(ctx, host);
   show_dialogs(ctx);
   // Pen samples made where no canvas shows (over the start screen, or while the workspace shows

@@ -12,6 +12,7 @@
 #include "app/menu_rows.hpp"
 #include "app/visuals.hpp"
 #include "diag/recorder.hpp"
+#include "home/start_screen.hpp"
 #include "ui/id.hpp"
 #include "widgets/classic_kit.hpp"
 #include "widgets/classic_styles.hpp"
@@ -258,6 +259,7 @@ constexpr ModernMenu modern_menus[] = {
 
 void modern_menu_bar(App& app, ui::Context& ctx) {
   MenuRefusals refusals(app);
+  if (home::home_button(ctx, app.home_visible)) app.run_action(MenuCommand(ActionId::ShowHome), &ctx);
   for (const ModernMenu& menu : modern_menus) {
     if (!widgets::begin_submenu(ctx, ui::make_id("modern_menu", menu.title), std::string(menu.title))) continue;
     menu.body(app, refusals, ctx);

@@ -85,18 +85,21 @@ std::vector<std::string> recording_names_collect(const std::vector<fs::path>& pa
   return names;
 }
 
-bool recording_of_session(std::string_view file_name, std::string_view session) {
-  if (session.empty() || !file_name.starts_with(session)) return false;
+bool is_recording_file_of(const fs::path& path, std::string_view session) {
+  const std::string name = path.filename().native();
+  if (name.empty() || name == "." || name == ".." || !core::valid_utf8(name)) return false;
+  const std::string_view file_name = name;
+  if (!file_name.starts_with(session)) return false;
   const std::string_view rest = file_name.substr(session.size());
   return rest == recording_suffix || rest.starts_with("-part");
 }
 
 std::vector<fs::path> recording_entries_collect(const std::vector<fs::path>& paths, std::string_view session) {
+  // Without a running recording nothing is held back.
+  if (session.empty()) return paths;
   std::vector<fs::path> kept;
   for (const auto& p : paths) {
-    const std::string name = p.filename().string();
-    if (core::valid_utf8(name) && recording_of_session(name, session)) continue;
-    kept.push_back(p);
+    if (!is_recording_file_of(p, session)) kept.push_back(p);
   }
   return kept;
 }

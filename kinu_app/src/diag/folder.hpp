@@ -27,8 +27,9 @@ std::vector<std::filesystem::path> list_recordings(const std::filesystem::path& 
 // "session-X" for session-X.jsonl and session-X-part3.jsonl; "session-X-partial" stays whole.
 std::string recording_session_of(const std::filesystem::path& path);
 std::vector<std::string> recording_names_collect(const std::vector<std::filesystem::path>& paths);
-// Whether the file name is `session` + ".jsonl" or begins with `session` + "-part".
-bool recording_of_session(std::string_view file_name, std::string_view session);
+// Whether the path's file name is `session` + ".jsonl" or begins with `session` + "-part"; byte
+// for byte. A path without a file name, or one that is not valid UTF-8, never is.
+bool is_recording_file_of(const std::filesystem::path& path, std::string_view session);
 // The paths that do not belong to `session`, in order; all of them for an empty session.
 std::vector<std::filesystem::path> recording_entries_collect(const std::vector<std::filesystem::path>& paths,
                                                              std::string_view session);

@@ -14,19 +14,7 @@ namespace kinu::app::dialogs {
 namespace {
 
 constexpr float label_column = 110.0f;
-constexpr float label_gap_min = 6.0f;
 constexpr std::uint32_t max_stage_side = 16384;
-
-// One row of the "docset" grid: the label in the first column, the control after it.
-void grid_label(ui::Context& ctx, std::string_view text) {
-  if (text.empty()) {
-    widgets::reserve_space({label_column, 1});
-    widgets::same_line(0);
-    return;
-  }
-  const ui::Response r = text_line(ctx, text);
-  widgets::same_line(std::max(label_gap_min, label_column - r.rect.width()));
-}
 
 }  // namespace
 
@@ -46,15 +34,15 @@ std::vector<core::Command> document_settings_commands(const core::Stage& stage, 
 bool document_settings_body(ui::Context& ctx, DocumentSettingsForm& form) {
   {
     widgets::IdScope grid(ui::make_id("docset"));
-    grid_label(ctx, "Stage width");
+    grid_label(ctx, "Stage width", label_column);
     dialog_whole_number(ctx, "Stage width", form.width, 1, max_stage_side, " px");
-    grid_label(ctx, "Stage height");
+    grid_label(ctx, "Stage height", label_column);
     dialog_whole_number(ctx, "Stage height", form.height, 1, max_stage_side, " px");
-    grid_label(ctx, "Frame rate");
+    grid_label(ctx, "Frame rate", label_column);
     dialog_text_field(ctx, "Frame rate", form.fps_text, ui::make_id("docset_fps"));
-    grid_label(ctx, "");
+    grid_label(ctx, "", label_column);
     widgets::classic_checkbox(ctx, form.scale_spans, "Scale spans (keep animation timing in seconds)");
-    grid_label(ctx, "Background");
+    grid_label(ctx, "Background", label_column);
     widgets::toolkit_colour_button(ctx, ui::make_id("docset_background"), form.background);
   }
   text_line(ctx, "Audio clips always keep their position in time.");

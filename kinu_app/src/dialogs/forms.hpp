@@ -17,15 +17,10 @@ struct DocumentSettingsForm {
   bool scale_spans = false;  // Apply also rescales the spans when the frame rate changes
 };
 
-// The preset categories of the New Document dialog, in their order; a larger index counts as
-// the last.
-inline constexpr const char* new_document_categories[] = {"Character Animation", "Social", "Game", "Web",
-                                                          "Advanced"};
-
 struct NewDocumentForm {
   std::string name;
   std::string fps_text;
-  std::uint32_t category = 0;  // index into new_document_categories
+  std::uint32_t category = 0;  // into preset_categories (doc/presets.hpp); past the end: the last
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   core::Rgba8 background{255, 255, 255, 255};

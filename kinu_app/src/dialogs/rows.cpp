@@ -26,6 +26,7 @@ constexpr float line_min_height = 18.0f;
 constexpr double whole_number_speed = 0.25;
 constexpr float modern_text_width = 160.0f;
 constexpr float button_min_width = 54.0f;
+constexpr float label_gap_min = 6.0f;
 constexpr float button_room = 10.0f;  // the row's spacing and end, per button
 
 const ui::FontId& body(ui::Context& ctx) { return ctx.style().text_style(ui::TextStyle::Body); }
@@ -135,6 +136,16 @@ std::optional<std::size_t> dialog_buttons(ui::Context& ctx, std::span<const clas
     widgets::strip_button(clicked, ctx, i, buttons[i]);
   }
   return clicked;
+}
+
+void grid_label(ui::Context& ctx, std::string_view text, float column) {
+  if (text.empty()) {
+    widgets::reserve_space({column, 1});
+    widgets::same_line(0);
+    return;
+  }
+  const ui::Response r = text_line(ctx, text);
+  widgets::same_line(std::max(label_gap_min, column - r.rect.width()));
 }
 
 ui::Response push_button(ui::Context& ctx, std::string_view text, bool enabled) {

@@ -26,6 +26,9 @@ ui::Response text_line(ui::Context& ctx, std::string_view text, std::optional<ui
 ui::Response weak_text_line(ui::Context& ctx, std::string_view text);
 // The text in lines no wider than `width` (cut at blanks and at line feeds); one label in the tree.
 void text_block(ui::Context& ctx, std::string_view text, float width, std::optional<ui::Color> colour = std::nullopt);
+// The label of one row of a two-column grid, the control following it on the same line from
+// `column` on; an empty label leaves the first column blank.
+void grid_label(ui::Context& ctx, std::string_view text, float column);
 // The toolkit's plain button (the outlined Classic button while the Classic chrome is on).
 ui::Response push_button(ui::Context& ctx, std::string_view text, bool enabled = true);
 

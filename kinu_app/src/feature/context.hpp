@@ -204,6 +204,21 @@ struct SetToolOptions {
 struct SetMotionPathPick {
   std::optional<MotionPathPick> pick;
 };
+// A new document of that size and frame-rate text (nothing when the text does not parse) in a
+// new tab, taking the place of an untouched start document; no name: the next untitled name.
+struct CreateDocument {
+  std::optional<std::string> name;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::string fps_text;
+  core::Rgba8 background{255, 255, 255, 255};
+};
+// A project file opened (or its tab shown), as Open Recent does.
+struct OpenPath {
+  std::filesystem::path path;
+};
+// The start screen closes onto the open documents.
+struct LeaveHome {};
 
 }  // namespace effect
 
@@ -214,7 +229,8 @@ using Effect = std::variant<effect::Apply, effect::PanelEdit, effect::PostNotice
                             effect::SetLayerRename, effect::AddLayer, effect::EnterSymbol, effect::RelinkAsset,
                             effect::SetToolOptions, effect::AddRecovered, effect::DiscardRecovery,
                             effect::NameLibraryItem, effect::ForSession, effect::DropNotices,
-                            effect::PenPathCommit, effect::SetMotionPathPick, effect::OpenNewSymbol>;
+                            effect::PenPathCommit, effect::SetMotionPathPick, effect::OpenNewSymbol,
+                            effect::CreateDocument, effect::OpenPath, effect::LeaveHome>;
 
 class Outbox {
  public:
@@ -293,6 +309,9 @@ class Outbox {
   }
   void pen_path_commit(PenCommitMode mode) { effects_.emplace_back(effect::PenPathCommit{mode}); }
   void set_motion_path_pick(std::optional<MotionPathPick> pick) { effects_.emplace_back(effect::SetMotionPathPick{pick}); }
+  void create_document(effect::CreateDocument created) { effects_.emplace_back(std::move(created)); }
+  void open_path(std::filesystem::path path) { effects_.emplace_back(effect::OpenPath{std::move(path)}); }
+  void leave_home() { effects_.emplace_back(effect::LeaveHome{}); }
 
   bool empty() const { return effects_.empty(); }
   // The effects in posting order; the outbox is empty afterwards.

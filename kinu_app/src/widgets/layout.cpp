@@ -140,6 +140,9 @@ void end_scroll_area() {
   pop_scroll_look();
 }
 
+ScrollOffsets scroll_offsets() { return {ImGui::GetScrollY(), std::max(0.0f, ImGui::GetScrollMaxY())}; }
+void scroll_to(float offset) { ImGui::SetScrollY(offset); }
+
 ComboResponse begin_combo(ui::Context& ctx, ui::Id id, const std::string& preview, float width, const ComboLook& look) {
   const ui::Style& style = ctx.style();
   const float height = std::max(style.spacing.interact_size.y, ImGui::GetFontSize() + 2 * style.spacing.button_padding.y);

@@ -109,6 +109,14 @@ struct ScrollLook {
 // A vertically scrolling area of `size` (a zero side: what is left); end it whatever begin returned.
 bool begin_scroll_area(ui::Id id, ui::Vec2 size, const ScrollLook& look);
 void end_scroll_area();
+// Inside a scroll area: its vertical offset and the largest useful one (content height minus
+// visible height, at least 0); and a scroll to `offset` in this frame.
+struct ScrollOffsets {
+  float offset = 0;
+  float max_offset = 0;
+};
+ScrollOffsets scroll_offsets();
+void scroll_to(float offset);
 
 // --- Combo boxes: a button showing the current choice that opens a list.
 struct ComboLook {

@@ -7,6 +7,7 @@ usage: run_gui_script.py PROGRAM SCRIPT EXPECTATION
 
 The expectation is a JSON object:
   "prefs":   preferences written to prefs.json before the run (optional)
+  "args":    command-line arguments given before the script's (optional)
   "log":     the exact lines of "{script}.log"
   "exit":    the exit status; null when the program stays open after the run, and is ended
              once the log holds its last line
@@ -58,7 +59,7 @@ def main():
         name = os.path.basename(script)
         shutil.copy(script, os.path.join(work, name))
         env = dict(os.environ, KINU_CONFIG_DIR=config, KINU_DATA_DIR=data, KINU_NO_AUDIO="1")
-        command = [program, "--gui-script", name]
+        command = [program] + expect.get("args", []) + ["--gui-script", name]
         # What the program alone must run with (under the sanitizers: their runtime and the
         # library that keeps modules loaded for the leak report), never this interpreter or Xvfb.
         program_env = os.environ.get("KINU_PROGRAM_ENVIRONMENT")

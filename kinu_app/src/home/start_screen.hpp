@@ -1,0 +1,34 @@
+// The start screen, drawn instead of the working area while it is open: the start actions and
+// the workspace choice, quick creation from presets, the recent projects and the way back to
+// the open documents; and the Modern top bar's Home button.
+#pragma once
+
+#include <string>
+
+#include "feature/context.hpp"
+#include "home/loader.hpp"
+#include "home/texts.hpp"
+#include "ui/context.hpp"
+
+namespace kinu::app::home {
+
+// What the start screen keeps for the whole run.
+struct HomeState {
+  std::string filter;  // of the recent files table, never saved
+  HomeLoads loads;
+};
+
+// What the screen reads of the application in this frame besides the feature context.
+struct HomeView {
+  HomeDocuments documents;
+  float toast_reserve = 0;  // the height kept free at the bottom for the message toasts
+};
+
+// One frame of the whole screen into the central area. Everything it changes goes to the
+// outbox: a new document, a project opened, an action run, the workspace, `show_home`, leaving.
+void start_screen(const FeatureContext& fc, HomeState& state, const HomeView& view);
+
+// The Home button of the Modern top bar, with its bar while `active`; true when activated.
+bool home_button(ui::Context& ctx, bool active);
+
+}  // namespace kinu::app::home
