@@ -18,6 +18,8 @@
 #include "panels/library.hpp"
 #include "panels/properties.hpp"
 #include "panels/tools_panel.hpp"
+#include "app/properties_host.hpp"
+#include "panels_classic/props_panel.hpp"
 #include "pointers/pen_queue.hpp"
 #include "prefs/store.hpp"
 #include "timeline_classic/layer_props.hpp"
@@ -578,7 +580,13 @@ void App::draw_workspace(ui::Context& ctx) {
     Outbox out;
     const FeatureContext fc = feature_context(c, out);
     switch (panel) {
-      case PanelKind::Properties: panels::properties_panel(fc); break;
+      case PanelKind::Properties:
+        if (prefs.workspace == WorkspaceKind::Classic) {
+          panels_classic::classic_properties_panel_show(fc, classic_shared_sections());
+        } else {
+          panels::properties_panel(fc);
+        }
+        break;
       case PanelKind::Library: panels::library_panel(fc, library); break;
       case PanelKind::Tools: panels::tools_panel(fc); break;
       case PanelKind::Timeline: {

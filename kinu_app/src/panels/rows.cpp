@@ -90,29 +90,6 @@ ui::Response text_row(ui::Context& ctx, std::string_view text, ui::Color colour)
   return r;
 }
 
-// The words of `text` in lines no wider than `width`.
-std::vector<std::string> wrap_words(ui::Context& ctx, std::string_view text, float width) {
-  std::vector<std::string> lines;
-  std::string line;
-  const ui::Painter p = ui::Painter::current(ctx);
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find(' ', at);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view word = text.substr(at, end - at);
-    std::string longer = line.empty() ? std::string(word) : line + " " + std::string(word);
-    if (!line.empty() && p.text_size(longer, body_font(ctx)).x > width) {
-      lines.push_back(std::move(line));
-      line = std::string(word);
-    } else {
-      line = std::move(longer);
-    }
-    at = end + 1;
-  }
-  if (!line.empty()) lines.push_back(std::move(line));
-  return lines;
-}
-
 }  // namespace
 
 std::vector<TextPiece> text_pieces(std::string_view text) {
@@ -142,18 +119,7 @@ ui::Response label(ui::Context& ctx, std::string_view text, LabelTone tone) { re
 ui::Response coloured_label(ui::Context& ctx, std::string_view text, ui::Color colour) { return text_row(ctx, text, colour); }
 
 void wrapped_label(ui::Context& ctx, std::string_view text) {
-  const float width = std::max(40.0f, widgets::available_size().x);
-  widgets::begin_group();
-  const ui::Color colour = tone_colour(ctx, LabelTone::Plain);
-  for (const std::string& line : wrap_words(ctx, text, width)) {
-    const ui::Vec2 size = ui::Painter::current(ctx).text_size(line, body_font(ctx));
-    const ui::Response r = ui::allocate_exact_size(ctx, {size.x, std::max(size.y, text_row_height)}, ui::Sense::hover());
-    ui::Painter::current(ctx).text({r.rect.min.x, r.rect.center().y}, ui::Align2::left_center(), line, body_font(ctx), colour);
-  }
-  const ui::ScreenRect all = widgets::end_group();
-  // The whole text is one label in the tree, whatever the lines it was cut into.
-  ui::Response whole = ui::interact(ctx, all, ui::make_id("wrapped_label", text), ui::Sense::hover());
-  widgets::widget_info_text_label(ctx, whole, text);
+  classic::classic_wrapped_label(ctx, text, tone_colour(ctx, LabelTone::Plain));
 }
 
 ui::Response button(ui::Context& ctx, std::string_view text, bool enabled) {
