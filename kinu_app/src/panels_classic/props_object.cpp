@@ -259,23 +259,18 @@ void instance_card_body(ui::Context& ctx, InstanceCard& card) {
   const ui::ScreenRect swap_square = ui::ScreenRect::from_center_size({row.max.x - 12, cy}, {24, 24});
   const ui::ScreenRect edit_square = ui::ScreenRect::from_center_size({row.max.x - 33.6f - 12, cy}, {24, 24});
   const float label_room = std::max(1.0f, edit_square.min.x - 8 - row.min.x);
-  float label_end = row.min.x;
-  ui::ScreenRect label_rect = ui::ScreenRect::from_min_size(row.min, {label_room, 24});
-  const ui::Response label_r = ui::interact(ctx, label_rect, ui::make_id("instance_of").with(inst.id.value), ui::Sense::hover());
-  if (card.symbol != nullptr) {
-    const std::string text = "Instance of: " + card.symbol->name;
-    widgets::paint_text_in_rect(painter, row.min.x, cy, text, font, ctx.style().visuals.text_color(), label_room);
-    label_end = row.min.x + std::min(label_room, widgets::text_width(ctx, text));
-    widgets::widget_info_text_label(ctx, label_r, text);
-    widgets::hover_text_owned(ctx, label_r, symbol_length_text(core::symbol_length(*card.symbol)));
-  } else {
-    constexpr std::string_view missing = "Instance of a missing symbol.";
-    widgets::paint_text_in_rect(painter, row.min.x, cy, missing, font, ui::Color::from_rgb(230, 80, 80), label_room);
-    label_end = row.min.x + std::min(label_room, widgets::text_width(ctx, missing));
-    widgets::widget_info_text_label(ctx, label_r, missing);
-  }
+  const std::string text =
+      card.symbol != nullptr ? "Instance of: " + card.symbol->name : std::string("Instance of a missing symbol.");
+  const float label_end = row.min.x + std::min(label_room, widgets::text_width(ctx, text));
   const float edit_hit_left = std::clamp(label_end + 6, edit_square.center().x - 63.2f, edit_square.center().x - 16.8f);
   const ui::ScreenRect edit_hit{{edit_hit_left, cy - 16}, {edit_square.center().x + 16.8f, cy + 16}};
+  // The label's hover area ends where Edit Symbol's begins.
+  const ui::ScreenRect label_rect{row.min, {std::max(row.min.x + 1, std::min(row.min.x + label_room, edit_hit_left)), row.max.y}};
+  const ui::Response label_r = ui::interact(ctx, label_rect, ui::make_id("instance_of").with(inst.id.value), ui::Sense::hover());
+  const ui::Color label_colour = card.symbol != nullptr ? ctx.style().visuals.text_color() : ui::Color::from_rgb(230, 80, 80);
+  widgets::paint_text_in_rect(painter, row.min.x, cy, text, font, label_colour, label_room);
+  widgets::widget_info_text_label(ctx, label_r, text);
+  if (card.symbol != nullptr) widgets::hover_text_owned(ctx, label_r, symbol_length_text(core::symbol_length(*card.symbol)));
   const ui::ScreenRect swap_hit{{swap_square.center().x - 16.8f, cy - 16}, {row.max.x + 21, cy + 16}};
   const SquareButton edit_button{.kind = SquareKind::Plain,
                                  .label = "Edit Symbol",

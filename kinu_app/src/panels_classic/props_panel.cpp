@@ -298,15 +298,16 @@ void doc_tab(const FeatureContext& fc, const SharedSections& shared) {
 void classic_segment_switch(ui::Context& ctx, std::span<const std::pair<std::uint8_t, std::string_view>> items,
                             std::uint8_t& selected, std::span<const std::pair<std::uint8_t, bool>> dimmed) {
   const float width = std::max(0.0f, widgets::available_size().x);
-  const ui::Response strip = ui::allocate_exact_size(ctx, {width, strip_height}, ui::Sense::hover());
+  // The strip senses nothing itself, so that its segments get the pointer.
+  const ui::ScreenRect strip = widgets::reserve_space({width, strip_height});
   if (items.empty()) return;
-  const float l = strip.rect.min.x;
-  const float r = strip.rect.max.x;
+  const float l = strip.min.x;
+  const float r = strip.max.x;
   const auto n = static_cast<float>(items.size());
   const float w = std::max((r - l - strip_margin) / n, least_segment);
   const float first = (l + r) / 2 - n * w / 2;
-  const float top = strip.rect.min.y + segment_top;
-  const float cy = strip.rect.min.y + segment_centre;
+  const float top = strip.min.y + segment_top;
+  const float cy = strip.min.y + segment_centre;
   const bool dark = ctx.dark_theme();
   const ui::Painter painter = ui::Painter::current(ctx);
   const ui::FontId font = ctx.style().text_style(ui::TextStyle::Body);
