@@ -5,6 +5,8 @@
 // tool chosen from a flyout.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -21,6 +23,7 @@
 #include "panels_classic/tools_panel_groups.hpp"
 #include "widgets/ui_state.hpp"
 #include "env_var.hpp"
+#include "png_file.hpp"
 #include "ui_harness.hpp"
 
 namespace kinu::app {
@@ -33,13 +36,14 @@ ui::Vec2 centre_of(const ui::AccessNode& n) {
   return {static_cast<float>((n.bounds.left + n.bounds.right) / 2), static_cast<float>((n.bounds.top + n.bounds.bottom) / 2)};
 }
 
-enum class Gesture : std::uint8_t { Click, RightClick, DragRight };
+enum class Gesture : std::uint8_t { Click, RightClick, DragRight, ClickType };
 
 // One pointer gesture on the widget of that name, once it shows.
 struct Step {
   std::string name;
   std::optional<ui::Role> role;
   Gesture gesture = Gesture::Click;
+  std::string text{};  // typed after the click, then Enter (ClickType)
 };
 
 constexpr int drag_frames = 10;
@@ -58,6 +62,9 @@ struct StudioPanelsGui : testing::WindowTest {
   // Looks at each of the quiet frames after the last step (the window's context lives only as
   // long as one `play`).
   std::function<void(ui::Context&)> after_steps;
+  // The window's picture after the last step, kept under this name in KINU_PROPS_SHOT_DIR when set.
+  std::string shot;
+  std::optional<ui::WindowImage> shot_image;
 
   // "Ink" (L1) holds the shapes E10 and E11 on its key at 0, which has a classic tween to the key
   // at 5; the library adds "Unused", a symbol no instance shows.
@@ -97,6 +104,9 @@ struct StudioPanelsGui : testing::WindowTest {
       if (frame < quiet_from) return true;
       if (next == steps.size()) {
         if (after_steps) after_steps(ctx);
+        if (!shot.empty() && frame == quiet_from + 2) {
+          wf.request_screenshot([this](ui::WindowImage image) { shot_image = std::move(image); });
+        }
         return frame < quiet_from + 3;
       }
       const Step& step = steps[next];
@@ -118,6 +128,14 @@ struct StudioPanelsGui : testing::WindowTest {
           planned[f + 1] = {secondary(at, false)};
           quiet_from = f + 3;
           break;
+        case Gesture::ClickType:
+          planned[f] = {testing::move_to(at), testing::primary(at, true)};
+          planned[f + 1] = {testing::primary(at, false)};
+          planned[f + 3] = {testing::typed(step.text)};
+          planned[f + 4] = {testing::key(ui::Key::Enter, true)};
+          planned[f + 5] = {testing::key(ui::Key::Enter, false)};
+          quiet_from = f + 7;
+          break;
         case Gesture::DragRight: {
           planned[f] = {testing::move_to(at), testing::primary(at, true)};
           ui::Vec2 p = at;
@@ -135,6 +153,11 @@ struct StudioPanelsGui : testing::WindowTest {
     };
     run(name, script);
     EXPECT_FALSE(missing) << "step " << next << " found no widget";
+    if (!shot.empty()) {
+      EXPECT_TRUE(shot_image.has_value()) << "no picture of " << shot;
+      const char* dir = std::getenv("KINU_PROPS_SHOT_DIR");
+      if (dir != nullptr && shot_image) EXPECT_TRUE(testing::write_png_file(std::filesystem::path(dir) / shot, *shot_image));
+    }
     return !missing && next == steps.size();
   }
 
@@ -256,6 +279,113 @@ TEST_F(ClassicPanelsGui, TheRectangleGroupKeepsShowingTheOvalChosenFromItsFlyout
   EXPECT_EQ(memory->slots[4], static_cast<std::uint8_t>(ToolKind::Oval));
   EXPECT_EQ(memory->slots[0], static_cast<std::uint8_t>(ToolKind::Selection));
   EXPECT_EQ(memory->slots[2], panels_classic::no_tool_yet) << "no brush used yet";
+}
+
+// The Classic properties panel in the Classic workspace: "Ink" also holds the instance E13 of the
+// graphic symbol "Ball" (10 frames) on its key at 0, which has a classic tween to the key at 5.
+core::Document classic_panel_document() {
+  core::Document doc = ClassicPanelsGui::document();
+  core::Keyframe& first = core::shared_keyframe_mut(core::shared_layer_mut(doc.root.layers[0]).keys.mut().at(0));
+  first.elements.push_back(core::fixture::instance(13, 30));
+  return doc;
+}
+
+struct ClassicPropertiesGui : ClassicPanelsGui {
+  void SetUp() override {
+    ClassicPanelsGui::SetUp();
+    app.docs.clear();
+    app.add_document(classic_panel_document());
+    app.active_doc_mut().active_layer_id = core::LayerId{1};
+    app.tool_state.tool = ToolKind::Selection;
+  }
+  const core::SymbolInstance& instance() const {
+    static const core::SymbolInstance none;
+    for (const auto& e : doc().root.layers[0]->keys.at(0)->elements) {
+      if (e->id() == core::ElementId{13}) return std::get<core::SymbolInstance>(e->type);
+    }
+    ADD_FAILURE() << "no instance 13";
+    return none;
+  }
+};
+
+TEST_F(ClassicPropertiesGui, TheObjectTabSetsAnInstancesLoopingFromItsSegments) {
+  app.active_doc_mut().selection = {core::ElementId{13}};
+  ASSERT_EQ(instance().loop_mode, core::LoopMode::Loop);
+  bool card = false, looping = false;
+  after_steps = [&](ui::Context& ctx) {
+    card = ctx.access().find("Instance of: Ball") != nullptr;
+    looping = ctx.access().find("Looping") != nullptr;
+  };
+  shot = "classic-properties-object.png";
+  ASSERT_TRUE(play("play once", {{"Play Once", ui::Role::Button, Gesture::Click}}));
+  EXPECT_EQ(instance().loop_mode, core::LoopMode::PlayOnce);
+  EXPECT_EQ(instance().xform.x, 5.0) << "the rest of the instance as it was";
+  EXPECT_EQ(instance().first_frame, 0u);
+  EXPECT_EQ(app.active_doc().history.undo_steps().size(), 1u);
+  EXPECT_TRUE(card) << "the instance card names its symbol";
+  EXPECT_TRUE(looping) << "a graphic symbol's instance loops";
+  ASSERT_TRUE(play("single frame", {{"Single Frame", ui::Role::Button, Gesture::Click}}));
+  EXPECT_EQ(instance().loop_mode, core::LoopMode::SingleFrame);
+}
+
+TEST_F(ClassicPropertiesGui, TheFrameTabChoosesATweensEase) {
+  bool tween_header = false;
+  after_steps = [&](ui::Context& ctx) { tween_header = ctx.access().find("Classic Tween") != nullptr; };
+  shot = "classic-properties-frame.png";
+  ASSERT_TRUE(play("ease", {{"Frame", ui::Role::Button, Gesture::Click},
+                            {"Ease", ui::Role::ComboBox, Gesture::Click},
+                            {"Quad In", ui::Role::Button, Gesture::Click}}));
+  const auto& tween = doc().root.layers[0]->keys.at(0)->tween;
+  ASSERT_TRUE(tween.has_value());
+  EXPECT_TRUE(std::holds_alternative<core::Ease::QuadIn>(tween->ease.type));
+  EXPECT_EQ(tween->kind, core::TweenKind::Classic);
+  EXPECT_EQ(app.active_doc().history.undo_steps().size(), 1u);
+  EXPECT_TRUE(tween_header) << "the Frame tab names the span's tween";
+}
+
+TEST_F(ClassicPropertiesGui, TheToolAndDocTabsShowTheirHeaders) {
+  const struct {
+    const char* tab;
+    const char* shot;
+    std::vector<std::string> names;
+  } rows[] = {
+      {"Tool", "classic-properties-tool.png", {"Selection Tool"}},
+      {"Doc", "classic-properties-doc.png", {"Scene", "Document Settings", "Document Settings\u2026"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.tab);
+    std::vector<bool> found(row.names.size(), false);
+    after_steps = [&](ui::Context& ctx) {
+      for (std::size_t i = 0; i < row.names.size(); ++i) found[i] = found[i] || ctx.access().find(row.names[i]) != nullptr;
+    };
+    shot = row.shot;
+    shot_image.reset();
+    ASSERT_TRUE(play(row.tab, {{row.tab, ui::Role::Button, Gesture::Click}}));
+    for (std::size_t i = 0; i < row.names.size(); ++i) EXPECT_TRUE(found[i]) << row.names[i];
+  }
+  EXPECT_TRUE(app.active_doc().history.undo_steps().empty()) << "looking changes nothing";
+}
+
+TEST_F(ClassicPropertiesGui, AFrameRateThatDoesNotReadShowsItsRedLineAndAValidOneIsSet) {
+  bool error_shown = false;
+  after_steps = [&](ui::Context& ctx) { error_shown = ctx.access().find("invalid frame rate 'abc'") != nullptr; };
+  ASSERT_TRUE(play("bad rate", {{"Doc", ui::Role::Button, Gesture::Click}, {"FPS", ui::Role::TextInput, Gesture::ClickType, "abc"}}));
+  EXPECT_TRUE(error_shown);
+  EXPECT_EQ(doc().stage.fps, (core::Fps{24, 1}));
+  EXPECT_TRUE(app.active_doc().history.undo_steps().empty());
+  ASSERT_TRUE(play("good rate", {{"FPS", ui::Role::TextInput, Gesture::ClickType, "30"}}));
+  EXPECT_FALSE(error_shown) << "a valid rate removes the red line";
+  EXPECT_EQ(doc().stage.fps, (core::Fps{30, 1}));
+  EXPECT_EQ(app.active_doc().history.undo_steps().size(), 1u);
+}
+
+TEST_F(ClassicPropertiesGui, AClickOnEmptyStageShowsDocWhateverTabWasPicked) {
+  bool doc_section = true;
+  after_steps = [&](ui::Context& ctx) { doc_section = ctx.access().find("Document Settings") != nullptr; };
+  ASSERT_TRUE(play("frame picked", {{"Frame", ui::Role::Button, Gesture::Click}}));
+  ASSERT_FALSE(doc_section) << "the Frame tab shows";
+  ASSERT_TRUE(play("stage click", {{"Stage canvas", ui::Role::Canvas, Gesture::Click}}));
+  EXPECT_TRUE(doc_section) << "the click on the stage with the Selection tool shows the Doc tab";
 }
 
 // A recovery row drawn on its own, as the recovery list draws each entry.

@@ -2,6 +2,7 @@
 // commands their edits make, and the library item actions carried out by the shell.
 #include "app/app.hpp"
 #include "panels/library.hpp"
+#include "app/classic/property_rows.hpp"
 #include "panels/classic_rows.hpp"
 #include "panels/recovery_rows.hpp"
 #include "panels/rows.hpp"
@@ -186,26 +187,26 @@ TEST(StrokeFillClassic, MiterIsStoredBetweenOneAndAHundred) {
 
 TEST(StrokeFillClassic, SliderRowKnobOnALogarithmicScale) {
   // From 0 the scale starts at log10 = −1: value 1 lies a third of the way to 100.
-  EXPECT_NEAR(panels::slider_row_fraction(1, 0, 100, true), 1.0 / 3.0, 1e-12);
-  EXPECT_EQ(panels::slider_row_fraction(0, 0, 100, true), 0.0);
-  EXPECT_EQ(panels::slider_row_fraction(900, 0, 500, true), 1.0);
-  EXPECT_EQ(panels::slider_row_fraction(-3, 0, 500, true), 0.0);
-  EXPECT_NEAR(panels::slider_row_fraction(25, 0, 100, false), 0.25, 1e-12);
+  EXPECT_NEAR(classic::slider_row_fraction(1, 0, 100, true), 1.0 / 3.0, 1e-12);
+  EXPECT_EQ(classic::slider_row_fraction(0, 0, 100, true), 0.0);
+  EXPECT_EQ(classic::slider_row_fraction(900, 0, 500, true), 1.0);
+  EXPECT_EQ(classic::slider_row_fraction(-3, 0, 500, true), 0.0);
+  EXPECT_NEAR(classic::slider_row_fraction(25, 0, 100, false), 0.25, 1e-12);
   const struct {
     double value, min, max;
     bool logarithmic;
   } rows[] = {{2.0, 0, 500, true}, {0.25, 0.1, 100, true}, {37.5, 0, 100, false}, {499.0, 0, 500, true}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.value);
-    const double t = panels::slider_row_fraction(row.value, row.min, row.max, row.logarithmic);
-    EXPECT_NEAR(panels::slider_row_value(t, row.min, row.max, row.logarithmic), row.value, 1e-9) << "a round trip";
+    const double t = classic::slider_row_fraction(row.value, row.min, row.max, row.logarithmic);
+    EXPECT_NEAR(classic::slider_row_value(t, row.min, row.max, row.logarithmic), row.value, 1e-9) << "a round trip";
   }
-  EXPECT_EQ(panels::slider_row_value(0, 0, 500, true), 0.0) << "the left end is the minimum";
-  EXPECT_EQ(panels::slider_row_value(1, 0, 500, true), 500.0);
+  EXPECT_EQ(classic::slider_row_value(0, 0, 500, true), 0.0) << "the left end is the minimum";
+  EXPECT_EQ(classic::slider_row_value(1, 0, 500, true), 500.0);
   // A drag across the slider covers the range: ln(500 / 0.1) × the value over the length.
-  EXPECT_NEAR(panels::slider_row_speed(2, 0, 500, true, 100), std::log(5000.0) * 2 / 100, 1e-12);
-  EXPECT_NEAR(panels::slider_row_speed(0, 0, 500, true, 100), std::log(5000.0) * 0.1 / 100, 1e-12);
-  EXPECT_NEAR(panels::slider_row_speed(5, 0, 100, false, 50), 2.0, 1e-12);
+  EXPECT_NEAR(classic::slider_row_speed(2, 0, 500, true, 100), std::log(5000.0) * 2 / 100, 1e-12);
+  EXPECT_NEAR(classic::slider_row_speed(0, 0, 500, true, 100), std::log(5000.0) * 0.1 / 100, 1e-12);
+  EXPECT_NEAR(classic::slider_row_speed(5, 0, 100, false, 50), 2.0, 1e-12);
 }
 
 // --- The Classic tool column

@@ -8,6 +8,7 @@
 #include "app/classic/look.hpp"
 #include "app/edit_bar.hpp"
 #include "app/menu_bars.hpp"
+#include "app/properties_host.hpp"
 #include "app/screenshot.hpp"
 #include "app/visuals.hpp"
 #include "canvas/panel.hpp"
@@ -26,6 +27,7 @@
 #include "panels/tools_panel.hpp"
 #include "panels/transform.hpp"
 #include "panels_classic/library_panel.hpp"
+#include "panels_classic/props_panel.hpp"
 #include "panels_classic/tools_panel.hpp"
 #include "pointers/pen_queue.hpp"
 #include "prefs/store.hpp"
@@ -571,7 +573,13 @@ void App::draw_workspace(ui::Context& ctx) {
     Outbox out;
     const FeatureContext fc = feature_context(c, out);
     switch (panel) {
-      case PanelKind::Properties: panels::properties_panel(fc); break;
+      case PanelKind::Properties:
+        if (prefs.workspace == WorkspaceKind::Classic) {
+          panels_classic::classic_properties_panel_show(fc, classic_shared_sections());
+        } else {
+          panels::properties_panel(fc);
+        }
+        break;
       case PanelKind::Library:
         if (widgets::is_classic_chrome_on(c)) {
           // The Classic library takes the whole area, and its keys only while no dialog but the

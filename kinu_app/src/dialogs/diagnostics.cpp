@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/classic/instance_lists.hpp"
 #include "app/classic/menus.hpp"
 #include "dialogs/rows.hpp"
 #include "widgets/classic_kit.hpp"
@@ -80,11 +81,7 @@ std::vector<std::pair<std::string, std::string>> pen_diagnostics_rows(const PenD
 
 void pen_diagnostics_body(ui::Context& ctx, const PenDisplayReport& report) {
   widgets::IdScope grid(ui::make_id("pen"));
-  for (const auto& [label, value] : pen_diagnostics_rows(report)) {
-    const ui::Response l = text_line(ctx, label);
-    widgets::same_line(std::max(6.0f, label_column - l.rect.width()));
-    text_line(ctx, value);
-  }
+  for (const auto& [label, value] : pen_diagnostics_rows(report)) classic::pen_diagnostics_row(ctx, label, value, label_column);
   text_line(ctx, "Latency is not claimed: input-to-photon latency has not been measured on this machine.");
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/classic/number_fields.hpp"
+#include "app/classic/property_rows.hpp"
 #include "dialogs/rows.hpp"
 #include "ui/drag_value.hpp"
 #include "archive/fs.hpp"
@@ -22,69 +23,10 @@ namespace kinu::app::dialogs {
 namespace {
 
 constexpr float classic_body_width = 505.0f;
-constexpr float slider_row_space = 1.59375f;
-constexpr float slider_pull_up = -3.59375f;
-constexpr float slider_width_inset = 8.8f;
-constexpr float slider_min_width = 40.0f;
-constexpr float number_field_width = 60.0f;
-constexpr double log_zero_stand_in = 0.1;
 constexpr float empty_line_height = 18.0f;
-constexpr int typed_decimals = 2;
 
 constexpr std::string_view colour_outside_label =
     "A click outside a color popup picks the color there (as another well-known animation program does)";
-
-// The Classic two-line row over a value held as a double; `whole` rounds what is typed.
-ui::Response classic_slider_row(ui::Context& ctx, std::string_view label, double& v, double min, double max, bool logarithmic,
-                                bool whole) {
-  widgets::add_vertical_space(slider_row_space);
-  const float w = std::max(widgets::available_size().x - slider_width_inset, slider_min_width);
-  widgets::IdScope scope(ui::make_id("slider_row", label));
-  text_line(ctx, label);
-  widgets::same_line();
-  const double m = min == 0 ? log_zero_stand_in : min;
-  const double speed = logarithmic ? std::log(max / m) * std::max(v, m) / w : (max - min) / w;
-  double typed = v;
-  ui::DragValue field(typed);
-  field.speed = speed;
-  field.range(min, max);
-  field.max_decimals = whole ? 0 : typed_decimals;
-  ui::Response r = classic::classic_drag_value(ctx, std::move(field), true, number_field_width);
-  widgets::set_accessible_label(ctx, r, label);
-  if (r.changed) {
-    typed = std::clamp(typed, min, max);
-    v = whole ? std::round(typed) : typed;
-  }
-  widgets::add_vertical_space(slider_pull_up);
-  float fraction = 0;
-  if (v >= max) {
-    fraction = 1;
-  } else if (v > min) {
-    fraction = logarithmic ? static_cast<float>(std::clamp((std::log10(v) - (min == 0 ? -1.0 : std::log10(min))) /
-                                                               (std::log10(max) - (min == 0 ? -1.0 : std::log10(min))),
-                                                           0.0, 1.0))
-                           : static_cast<float>((v - min) / (max - min));
-  }
-  float knob = fraction;
-  const ui::Response slider = classic::classic_slider(ctx, knob, {0, 1}, w);
-  widgets::set_accessible_label(ctx, slider, label);
-  if (slider.changed) {
-    const double moved = logarithmic ? m * std::pow(max / m, static_cast<double>(knob)) : min + (max - min) * knob;
-    v = whole ? std::round(moved) : std::clamp(moved, min, max);
-    r.changed = true;
-  }
-  return r;
-}
-
-template <class T>
-ui::Response modern_slider_row(ui::Context& ctx, std::string_view label, T& value, T min, T max, bool logarithmic) {
-  widgets::IdScope scope(ui::make_id("slider_row", label));
-  text_line(ctx, label);
-  widgets::same_line();
-  ui::Response r = widgets::slider_body(ctx, value, min, max, logarithmic);
-  widgets::set_accessible_label(ctx, r, label);
-  return r;
-}
 
 bool checkbox_row(ui::Context& ctx, bool& value, std::string_view label, std::string_view hover = {}) {
   const ui::Response r = widgets::classic_checkbox(ctx, value, label);
@@ -95,23 +37,26 @@ bool checkbox_row(ui::Context& ctx, bool& value, std::string_view label, std::st
 }  // namespace
 
 ui::Response slider_log_row(ui::Context& ctx, std::string_view label, double& value, double min, double max, bool logarithmic) {
-  if (!widgets::is_classic_chrome_on(ctx)) return modern_slider_row(ctx, label, value, min, max, logarithmic);
-  return classic_slider_row(ctx, label, value, min, max, logarithmic, false);
+  return classic::slider_log_row(ctx, label, value, min, max, "", logarithmic);
 }
 
 ui::Response slider_log_row(ui::Context& ctx, std::string_view label, float& value, float min, float max, bool logarithmic) {
-  if (!widgets::is_classic_chrome_on(ctx)) return modern_slider_row(ctx, label, value, min, max, logarithmic);
-  double v = value;
-  ui::Response r = classic_slider_row(ctx, label, v, min, max, logarithmic, false);
-  if (r.changed) value = static_cast<float>(v);
-  return r;
+  return classic::slider_log_row_b(ctx, label, value, min, max, logarithmic);
 }
 
 ui::Response slider_log_row(ui::Context& ctx, std::string_view label, std::uint64_t& value, std::uint64_t min,
                             std::uint64_t max, bool logarithmic) {
-  if (!widgets::is_classic_chrome_on(ctx)) return modern_slider_row(ctx, label, value, min, max, logarithmic);
+  if (!widgets::is_classic_chrome_on(ctx)) {
+    widgets::IdScope scope(ui::make_id("slider_row", label));
+    ui::Response r = widgets::slider_body(ctx, value, min, max, logarithmic);
+    widgets::set_accessible_label(ctx, r, label);
+    widgets::same_line();
+    text_line(ctx, label);
+    return r;
+  }
   double v = static_cast<double>(value);
-  ui::Response r = classic_slider_row(ctx, label, v, static_cast<double>(min), static_cast<double>(max), logarithmic, true);
+  ui::Response r =
+      classic::classic_slider_row(ctx, label, v, static_cast<double>(min), static_cast<double>(max), "", logarithmic, true);
   if (r.changed) value = static_cast<std::uint64_t>(std::clamp(v, static_cast<double>(min), static_cast<double>(max)));
   return r;
 }

@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "app/classic/choices.hpp"
+#include "app/classic/instance_lists.hpp"
 #include "doc/symbol_choices.hpp"
 #include "panels/rows.hpp"
+#include "widgets/access.hpp"
 #include "widgets/hover.hpp"
 #include "widgets/layout.hpp"
 #include "widgets/ui_state.hpp"
@@ -91,11 +94,13 @@ void instance_rows(const FeatureContext& fc, const EditPlace& at, const core::Sy
     label(ctx, "Movie clips play their own timeline independently.");
   } else {
     row_caption(ctx, "Looping");
-    const auto mode = choice_box(ctx, ui::make_id("loop"), "Looping", loop_mode_names,
-                                 static_cast<std::size_t>(v.loop_mode), combo_width);
-    if (mode) {
-      v.loop_mode = static_cast<core::LoopMode>(*mode);
-      v.changed = true;
+    const widgets::ComboResponse loop =
+        widgets::begin_combo(ctx, ui::make_id("loop"), std::string(loop_mode_names[static_cast<std::size_t>(v.loop_mode)]),
+                             combo_width, classic::classic_combo_box(ctx, {}));
+    widgets::set_accessible_label(ctx, loop.button, "Looping");
+    if (loop.open) {
+      classic::loop_mode_list(ctx, v.changed, v.loop_mode);
+      widgets::end_combo(ctx);
     }
     row_caption(ctx, "First frame");
     v.changed |= number_field(ctx, "First frame", v.first_frame, 1.0, 1, std::min<double>(frames, max_first_frame), "",
@@ -127,14 +132,12 @@ void instance_rows(const FeatureContext& fc, const EditPlace& at, const core::Sy
 
   row_caption(ctx, "Swap");
   const std::vector<SymbolChoice> choices = symbol_choices(doc);
-  std::vector<std::string_view> names;
-  std::size_t current = choices.size();
-  for (const SymbolChoice& c : choices) {
-    if (c.id == inst.symbol) current = names.size();
-    names.push_back(c.name);
-  }
-  if (const auto chosen = choice_box(ctx, ui::make_id("swap"), "Swap", names, current, combo_width)) {
-    v.swap = choices[*chosen].id;
+  const widgets::ComboResponse swap = widgets::begin_combo(ctx, ui::make_id("swap"), symbol ? symbol->name : std::string(),
+                                                           combo_width, classic::classic_combo_box(ctx, {}));
+  widgets::set_accessible_label(ctx, swap.button, "Swap");
+  if (swap.open) {
+    classic::swap_symbol_list(ctx, choices, inst, v.swap);
+    widgets::end_combo(ctx);
   }
 
   if (button(ctx, "Edit Symbol").clicked) {
@@ -188,11 +191,7 @@ void layer_part(const FeatureContext& fc, const core::Layer& layer) {
     return;
   }
   label(ctx, keyframe_line(key->frame, layer.name), LabelTone::Strong);
-  row_caption(ctx, "Label");
-  const ui::Id label_id = ui::make_id("key_label").with(layer.id.value).with(key->frame);
-  if (auto typed = commit_text_field(ctx, label_id, "Label", key->key->label, name_field_width)) {
-    fc.out.apply(core::Command::SetLabel{s.edit_context, layer.id, key->frame, std::move(*typed)});
-  }
+  key_label_row(fc, s.edit_context, layer.id, key->frame, *key->key);
   const bool camera = layer.kind == core::LayerKind::Camera;
   if (camera) camera_section(fc, layer.id, key->frame);
   tween_section(fc, s.edit_context, layer.id, key->frame, *key->key, layer.has_key_after(key->frame), camera);
@@ -205,6 +204,15 @@ void document_part(const FeatureContext& fc) {
 }
 
 }  // namespace
+
+void key_label_row(const FeatureContext& fc, core::TimelineRef tl, core::LayerId layer, std::uint32_t key_frame,
+                   const core::Keyframe& key) {
+  row_caption(fc.ui, "Label");
+  const ui::Id label_id = ui::make_id("key_label").with(layer.value).with(key_frame);
+  if (auto typed = commit_text_field(fc.ui, label_id, "Label", key.label, name_field_width)) {
+    fc.out.apply(core::Command::SetLabel{tl, layer, key_frame, std::move(*typed)});
+  }
+}
 
 void properties_panel(const FeatureContext& fc) {
   // With the Classic chrome on, the sections draw their Classic faces in the same order.

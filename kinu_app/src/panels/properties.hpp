@@ -24,5 +24,8 @@ void tween_section(const FeatureContext& fc, core::TimelineRef tl, core::LayerId
                    const core::Keyframe& key, bool has_end, bool camera_layer);
 void audio_layer_section(const FeatureContext& fc, const core::Layer& layer);
 void tool_options_section(const FeatureContext& fc);
+// The keyframe's label field.
+void key_label_row(const FeatureContext& fc, core::TimelineRef tl, core::LayerId layer, std::uint32_t key_frame,
+                   const core::Keyframe& key);
 
 }  // namespace kinu::app::panels

@@ -122,18 +122,7 @@ ui::Response label(ui::Context& ctx, std::string_view text, LabelTone tone) { re
 ui::Response coloured_label(ui::Context& ctx, std::string_view text, ui::Color colour) { return text_row(ctx, text, colour); }
 
 void wrapped_label(ui::Context& ctx, std::string_view text) {
-  const float width = std::max(40.0f, widgets::available_size().x);
-  widgets::begin_group();
-  const ui::Color colour = tone_colour(ctx, LabelTone::Plain);
-  for (const std::string& line : ui::wrap_words(ctx, text, body_font(ctx), width)) {
-    const ui::Vec2 size = ui::Painter::current(ctx).text_size(line, body_font(ctx));
-    const ui::Response r = ui::allocate_exact_size(ctx, {size.x, std::max(size.y, text_row_height)}, ui::Sense::hover());
-    ui::Painter::current(ctx).text({r.rect.min.x, r.rect.center().y}, ui::Align2::left_center(), line, body_font(ctx), colour);
-  }
-  const ui::ScreenRect all = widgets::end_group();
-  // The whole text is one label in the tree, whatever the lines it was cut into.
-  ui::Response whole = ui::interact(ctx, all, ui::make_id("wrapped_label", text), ui::Sense::hover());
-  widgets::widget_info_text_label(ctx, whole, text);
+  classic::classic_wrapped_label(ctx, text, tone_colour(ctx, LabelTone::Plain));
 }
 
 ui::Response button(ui::Context& ctx, std::string_view text, bool enabled) {

@@ -8,6 +8,7 @@
 #include "app/classic/text_fields.hpp"
 #include "colour_ui/popup.hpp"
 #include "eval.hpp"
+#include "app/classic/property_rows.hpp"
 #include "panels/classic_rows.hpp"
 #include "panels/properties.hpp"
 #include "panels/rows.hpp"
@@ -59,10 +60,10 @@ void classic_stroke_fill_rows(ui::Context& ctx, StrokeFillValues& v, bool& strok
   }
   stroke_changed |= classic::classic_color_row(ctx, "Stroke", v.stroke_colour, classic::NoColourSwitch{&v.has_stroke, "Stroke"},
                                                colour_ui::classic_colour_popup(colour_ui::place::BelowButton{}, "Stroke"));
-  stroke_changed |= classic_slider_row(ctx, "Stroke size", v.stroke.width, 0, 500, "px", true).changed;
+  stroke_changed |= classic::classic_slider_row(ctx, "Stroke size", v.stroke.width, 0, 500, "px", true).changed;
   const std::optional<std::string_view> reason = stroke_style_reason(v.has_stroke, v.stroke);
-  CapsAndJoins caps{v.stroke.cap, v.stroke.join, reason};
-  classic_segmented_control(ctx, caps);
+  classic::CapsAndJoins caps{v.stroke.cap, v.stroke.join, reason};
+  classic::classic_segmented_control(ctx, caps);
   stroke_changed |= caps.changed;
   // The Miter field follows the join just chosen in this frame.
   stroke_changed |= classic_miter_field(ctx, v.stroke.miter_limit, miter_reason(v.has_stroke, v.stroke)).changed;

@@ -7,6 +7,7 @@
 
 #include "actions/action_lists.hpp"
 #include "doc/ui_command.hpp"
+#include "tools/tool_texts.hpp"
 #include "tween.hpp"
 
 namespace kinu::app::panels {
@@ -306,20 +307,12 @@ core::Command set_clip_command(core::LayerId layer, core::ClipId clip, const Cli
 std::string_view tool_description(ToolKind tool) {
   switch (tool) {
     case ToolKind::Selection:
-      return "Click to select, Shift+click to add, drag to move, drag on empty space for a marquee. Double-click a symbol "
-             "to edit it.";
     case ToolKind::Subselection:
-      return "Click a shape to show its points. Drag points or handles; double-click a curve to add a point; Delete "
-             "removes the selected point.";
     case ToolKind::FreeTransform:
-      return "Drag inside to move, corners to scale (Shift keeps proportions), just outside corners to rotate.";
     case ToolKind::Pen:
-      return "Click to add corner points; press and drag to pull out curve handles (Shift snaps to 45\u00b0). Click the "
-             "first point to close the shape. Enter or double-click finishes an open path, Backspace removes the last "
-             "point, Esc cancels.";
-    case ToolKind::Eyedropper: return "Click a shape to pick its stroke and fill colors.";
-    case ToolKind::Hand: return "Drag to pan the view (or hold Space with any tool).";
-    case ToolKind::Zoom: return "Click to zoom in, Alt+click to zoom out. Ctrl+wheel zooms under the cursor anywhere.";
+    case ToolKind::Eyedropper:
+    case ToolKind::Hand:
+    case ToolKind::Zoom: return tool_description_text(tool);
     default: return {};
   }
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/color.hpp"
 #include "ui/context.hpp"
@@ -92,6 +93,14 @@ TitleGalley title_galley(ui::Context& ctx, std::string_view text, float size, ui
 // Paints a title with its top-left corner at `pos`; with the plain fonts a second time 0.4
 // points to the right, standing in for the semibold weight.
 void paint_galley(const ui::Painter& painter, ui::Vec2 pos, const TitleGalley& galley, ui::Color color);
+
+// The words of `text` in lines no wider than `width`, in the body font.
+std::vector<std::string> wrap_words(ui::Context& ctx, std::string_view text, float width);
+// A label wrapped to the room left in the row (40 points at least), one text label in the tree.
+void classic_wrapped_label(ui::Context& ctx, std::string_view text, ui::Color colour);
+inline void classic_wrapped_label(ui::Context& ctx, std::string_view text) {
+  classic_wrapped_label(ctx, text, ctx.style().visuals.text_color());
+}
 
 // A heading label in the strong text colour (Title 12.5 with the Classic fonts).
 ui::Response section_heading(ui::Context& ctx, std::string_view text);

@@ -4,15 +4,18 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/classic/menus.hpp"
 #include "icons/tools_panel_icons.hpp"
 #include "keymap/tool_titles.hpp"
 #include "ui/id.hpp"
 #include "ui/painter.hpp"
 #include "ui/response.hpp"
 #include "widgets/access.hpp"
+#include "widgets/classic_kit.hpp"
 #include "widgets/classic_styles.hpp"
 #include "widgets/layout.hpp"
 #include "widgets/palette.hpp"
+#include "widgets/ui_state.hpp"
 
 namespace kinu::app::classic {
 namespace {
@@ -22,6 +25,9 @@ constexpr float label_after = 10.0f;
 constexpr float shortcut_extra = 28.0f;
 constexpr float tool_row_height = 24.0f;
 constexpr float tool_icon_side = 16.0f;
+
+// The rows of a dropdown take the style's control height.
+float row_height_of(ui::Context& ctx) { return ctx.style().spacing.interact_size.y; }
 
 }  // namespace
 
@@ -72,6 +78,35 @@ void classic_tool_flyout_menu(ui::Context& ctx, std::span<const ToolKind> tools,
     choice = tool;
     widgets::close_current_popup();
   }
+}
+
+void classic_menu_text_row(ui::Context& ctx, float row_height, const MenuTextRows& rows, DropdownState& state) {
+  const widgets::SpacingScope spacing({ctx.style().spacing.item_spacing.x, 0});
+  widgets::reserve_space({rows.width, 0});
+  const bool classic = widgets::is_classic_chrome_on(ctx);
+  for (std::size_t i = 0; i < rows.texts.size(); ++i) {
+    const bool chosen = state.selected == i;
+    const widgets::IdScope scope(ui::make_id("classic_menu_text_row", i));
+    ui::Response r;
+    if (classic) {
+      r = menu_row(ctx, MenuRow{.leading = widgets::menu_check_mark(chosen), .label = rows.texts[i]});
+      if (r.rect.height() < row_height) widgets::add_vertical_space(row_height - r.rect.height());
+    } else {
+      r = widgets::labelled_row(ctx, true, chosen, rows.texts[i]);
+    }
+    widgets::widget_info_with_role(ctx, r, ui::Role::Button, rows.texts[i], chosen);
+    if (!r.clicked) continue;
+    state.clicked = i;
+    widgets::close_current_popup();
+  }
+}
+
+void classic_dropdown_menu(ui::Context& ctx, std::span<const std::string_view> texts, DropdownState& state) {
+  float width = 0;
+  for (const std::string_view text : texts) {
+    width = std::max(width, classic_menu_row_width(widgets::text_width(ctx, text), std::nullopt));
+  }
+  classic_menu_text_row(ctx, row_height_of(ctx), MenuTextRows{texts, width}, state);
 }
 
 }  // namespace kinu::app::classic

@@ -1,9 +1,11 @@
-// Classic menu lists: the width rule of the tool flyout and the dropdown list, and the tool
-// flyout's list of tools with their keys.
+// Classic menu lists: the width rule of the tool flyout and the dropdown list, the tool flyout's
+// list of tools with their keys, and the dropdown list of texts with the rows it is drawn with.
 #pragma once
 
 #include <optional>
+#include <cstddef>
 #include <span>
+#include <string_view>
 
 #include "keymap/keymap.hpp"
 #include "tools/tool_kind.hpp"
@@ -20,5 +22,23 @@ float classic_menu_row_width(float label_width, std::optional<float> shortcut_wi
 // flyout.
 void classic_tool_flyout_menu(ui::Context& ctx, std::span<const ToolKind> tools, const Keymap& keymap,
                               ToolKind current, std::optional<ToolKind>& choice);
+
+// What a dropdown's container hands its rows: the row shown as chosen, and the row clicked in
+// this frame (written by the rows; a click also closes the list).
+struct DropdownState {
+  std::optional<std::size_t> selected;
+  std::optional<std::size_t> clicked;
+};
+// The rows of a dropdown with the width they share.
+struct MenuTextRows {
+  std::span<const std::string_view> texts;
+  float width = 0;
+};
+// One row per text, each at least `row_height` high, the chosen one checked: Classic menu rows
+// while the Classic chrome is on, else the toolkit's selectable rows. The list is `width` wide.
+void classic_menu_text_row(ui::Context& ctx, float row_height, const MenuTextRows& rows, DropdownState& state);
+// The picker list of the Classic properties panel: the texts as rows without shortcuts, as wide
+// as the widest (its text + 56), without spacing, at the style's control height.
+void classic_dropdown_menu(ui::Context& ctx, std::span<const std::string_view> texts, DropdownState& state);
 
 }  // namespace kinu::app::classic

@@ -1,0 +1,29 @@
+// The section bodies the Classic properties panel shares with the Modern one.
+#include "app/properties_host.hpp"
+
+#include "panels/properties.hpp"
+#include "panels/values.hpp"
+
+namespace kinu::app {
+
+const panels_classic::SharedSections& classic_shared_sections() {
+  using Place = panels_classic::ObjectPlace;
+  static const panels_classic::SharedSections shared{
+      .stroke_fill =
+          [](const FeatureContext& fc, const Place& at, const core::ElementList& targets, const core::VectorPath& shape) {
+            panels::stroke_fill_section(fc, panels::EditPlace{at.tl, at.layer, at.frame}, targets, shape);
+          },
+      .blend = [](const FeatureContext& fc, const Place& at,
+                  const core::ElementList& targets) { panels::blend_section(fc, {at.tl, at.layer, at.frame}, targets); },
+      .shape_note = panels::shape_info_lines,
+      .tool_options = panels::tool_options_section,
+      .frame_label = panels::key_label_row,
+      .tweening = panels::tween_section,
+      .camera = panels::camera_section,
+      .sound = panels::audio_layer_section,
+      .colour_popup = {},
+  };
+  return shared;
+}
+
+}  // namespace kinu::app

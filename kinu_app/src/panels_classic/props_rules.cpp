@@ -1,0 +1,129 @@
+// The Classic properties panel's change rule, pending switch, dim flags and Tool tab texts.
+#include "panels_classic/props_rules.hpp"
+
+#include <variant>
+
+#include "tools/tool_texts.hpp"
+
+namespace kinu::app::panels_classic {
+
+std::uint8_t gesture_byte(const Gesture& gesture) {
+  if (std::holds_alternative<gesture::ObjectPress>(gesture) || std::holds_alternative<gesture::Transform>(gesture) ||
+      std::holds_alternative<gesture::NodeEdit>(gesture)) {
+    return 1;
+  }
+  if (const auto* marquee = std::get_if<gesture::Marquee>(&gesture); marquee != nullptr && !marquee->additive) return 2;
+  return 0;
+}
+
+PanelContextSnapshot panel_context_snapshot(const DocSession& session, std::size_t document_index, const ToolState& tools) {
+  PanelContextSnapshot s;
+  s.context = session.edit_context;
+  s.session_id = session.session_id;
+  s.selected = session.selection;
+  s.frames = session.frame_selection;
+  s.document_index = document_index;
+  s.revision = session.history.revision();
+  s.gesture = gesture_byte(tools.gesture);
+  s.tool = tools.tool;
+  return s;
+}
+
+PropertiesTab default_tab(const PanelContextSnapshot& now) {
+  return now.selected.empty() ? PropertiesTab::Doc : PropertiesTab::Object;
+}
+
+PropertiesTab tab_by_change_rule(std::optional<PropertiesTab> remembered, const std::optional<PanelContextSnapshot>& last,
+                                 const PanelContextSnapshot& now) {
+  const PropertiesTab d = default_tab(now);
+  const PropertiesTab t = remembered.value_or(d);
+  if (!last) return t;
+  // Another document, or a symbol entered or left: only the selection and the tab count.
+  if (now.document_index != last->document_index || now.session_id != last->session_id || now.context != last->context) {
+    if (!now.selected.empty()) return PropertiesTab::Object;
+    if (t == PropertiesTab::Object || t == PropertiesTab::Frame) return PropertiesTab::Doc;
+    return t;
+  }
+  if (!now.selected.empty() && now.gesture == 1 && last->gesture != 1) return PropertiesTab::Object;
+  // A selection changed by an edit (the shape a drawing command selects) is not a selection by the user.
+  if (now.selected != last->selected && !now.selected.empty() && now.revision == last->revision) {
+    return PropertiesTab::Object;
+  }
+  if (now.tool != last->tool) {
+    if (tool_has_options(now.tool)) return PropertiesTab::Tool;
+    if (t == PropertiesTab::Tool) return d;
+  }
+  if (now.selected.empty() && now.gesture == 2 && last->gesture != 2) return PropertiesTab::Doc;
+  if (now.selected.size() != last->selected.size() && now.selected.empty() && t == PropertiesTab::Object) {
+    return PropertiesTab::Doc;
+  }
+  if (!now.frames && now.selected.empty() && last->frames && t == PropertiesTab::Frame) return PropertiesTab::Doc;
+  return t;
+}
+
+TabSwitch pending_switch(PropertiesTab tab, PendingSwitch pending, PropertiesTab default_tab, bool stage_press,
+                         bool primary_down) {
+  TabSwitch out{tab, pending};
+  if (out.pending == PendingSwitch::Now) {
+    out.tab = default_tab;
+    out.pending = PendingSwitch::Idle;
+  }
+  if (stage_press) {
+    out.pending = primary_down ? PendingSwitch::AfterRelease : PendingSwitch::Now;
+  } else if (out.pending == PendingSwitch::AfterRelease && !primary_down) {
+    out.pending = PendingSwitch::Now;
+  }
+  return out;
+}
+
+bool selects_on_stage(ToolKind tool) {
+  return tool == ToolKind::Selection || tool == ToolKind::Subselection || tool == ToolKind::FreeTransform;
+}
+
+bool tool_has_options(ToolKind tool) {
+  switch (tool) {
+    case ToolKind::Brush:
+    case ToolKind::Pencil:
+    case ToolKind::Pen:
+    case ToolKind::Line:
+    case ToolKind::Rectangle:
+    case ToolKind::Oval:
+    case ToolKind::Polygon:
+    case ToolKind::PaintBucket:
+    case ToolKind::Eraser: return true;
+    default: return false;
+  }
+}
+
+std::array<bool, 4> dimmed_tabs(const PanelContextSnapshot& now) {
+  return {!tool_has_options(now.tool), now.selected.empty(), !now.frames.has_value(), false};
+}
+
+std::string_view tool_description(ToolKind tool) { return tool_description_text(tool); }
+
+std::string_view tool_hint(ToolKind tool, bool paint_layer, bool brush_as_fill, EraserMode eraser_mode) {
+  switch (tool) {
+    case ToolKind::Brush:
+      if (paint_layer) return {};
+      return brush_as_fill ? "Color: the Fill color in the tool palette." : "Color: the Stroke color in the tool palette.";
+    case ToolKind::Pen:
+      return "Shared with the shape tools. Open paths are never filled and always keep a stroke, so they stay visible.";
+    case ToolKind::PaintBucket:
+      if (paint_layer) return "Fills the connected area of similar colour on this paint layer with the Fill colour.";
+      return "Click inside an area enclosed by lines; separate strokes are fine. The fill becomes its own shape under the "
+             "lines (select it on its own, recolour it by clicking again). An open outline is refused and its gaps are "
+             "circled in red.";
+    case ToolKind::Eraser:
+      if (paint_layer) return "Erases pixels on this paint layer.";
+      switch (eraser_mode) {
+        case EraserMode::Normal: return "Removes the part of the lines and fills it passes over; the rest stays editable.";
+        case EraserMode::Fills: return "Removes only fills under it; lines stay.";
+        case EraserMode::Lines: return "Removes only lines under it; fills stay.";
+        case EraserMode::WholeObjects: return "Deletes every stroke or shape it touches, whole (an object eraser).";
+      }
+      return {};
+    default: return {};
+  }
+}
+
+}  // namespace kinu::app::panels_classic
