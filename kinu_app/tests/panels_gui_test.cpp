@@ -28,18 +28,16 @@ namespace {
 
 using testing::FrameScript;
 
-ui::Event secondary(ui::Vec2 at, bool down) { return ui::PointerButtonEvent{at, ui::PointerButton::Secondary, down, {}}; }
-ui::Vec2 centre_of(const ui::AccessNode& n) {
-  return {static_cast<float>((n.bounds.left + n.bounds.right) / 2), static_cast<float>((n.bounds.top + n.bounds.bottom) / 2)};
-}
+using testing::secondary;
+using testing::centre_of;
 
-enum class Gesture : std::uint8_t { Click, RightClick, DragRight };
+enum class PointerGesture : std::uint8_t { Click, RightClick, DragRight };
 
 // One pointer gesture on the widget of that name, once it shows.
-struct Step {
+struct PanelStep {
   std::string name;
   std::optional<ui::Role> role;
-  Gesture gesture = Gesture::Click;
+  PointerGesture gesture = PointerGesture::Click;
 };
 
 constexpr int drag_frames = 10;
@@ -82,7 +80,7 @@ struct StudioPanelsGui : testing::WindowTest {
 
   // Carries out the steps in order, each once its widget is in the tree, and a few quiet frames
   // after the last; false when a widget never showed.
-  bool play(const char* name, const std::vector<Step>& steps) {
+  bool play(const char* name, const std::vector<PanelStep>& steps) {
     std::map<int, std::vector<ui::Event>> planned;
     std::size_t next = 0;
     int quiet_from = 4;  // the layout settles in the first frames
@@ -99,7 +97,7 @@ struct StudioPanelsGui : testing::WindowTest {
         if (after_steps) after_steps(ctx);
         return frame < quiet_from + 3;
       }
-      const Step& step = steps[next];
+      const PanelStep& step = steps[next];
       const ui::AccessNode* node = ctx.access().find(step.name, step.role);
       if (node == nullptr) {
         missing = frame > 200;
@@ -108,17 +106,17 @@ struct StudioPanelsGui : testing::WindowTest {
       const ui::Vec2 at = centre_of(*node);
       const int f = frame + 1;
       switch (step.gesture) {
-        case Gesture::Click:
+        case PointerGesture::Click:
           planned[f] = {testing::move_to(at), testing::primary(at, true)};
           planned[f + 1] = {testing::primary(at, false)};
           quiet_from = f + 3;
           break;
-        case Gesture::RightClick:
+        case PointerGesture::RightClick:
           planned[f] = {testing::move_to(at), secondary(at, true)};
           planned[f + 1] = {secondary(at, false)};
           quiet_from = f + 3;
           break;
-        case Gesture::DragRight: {
+        case PointerGesture::DragRight: {
           planned[f] = {testing::move_to(at), testing::primary(at, true)};
           ui::Vec2 p = at;
           for (int i = 1; i <= drag_frames; ++i) {
@@ -154,7 +152,7 @@ using PanelsGui = StudioPanelsGui<WorkspaceKind::Modern>;
 TEST_F(PanelsGui, DraggingTheStrokeWidthOfTwoShapesIsOneUndoStep) {
   app.active_doc_mut().selection = {core::ElementId{10}, core::ElementId{11}};
   ASSERT_EQ(shape(10).stroke->width, 1.0);
-  ASSERT_TRUE(play("stroke width", {{"Stroke width", std::nullopt, Gesture::DragRight}}));
+  ASSERT_TRUE(play("stroke width", {{"Stroke width", std::nullopt, PointerGesture::DragRight}}));
   const double width = shape(10).stroke->width;
   EXPECT_GT(width, 1.5) << "the drag widened the stroke";
   EXPECT_LE(width, 1.0 + drag_frames * drag_step_points * 0.1 + 1e-9);
@@ -166,7 +164,7 @@ TEST_F(PanelsGui, DraggingTheStrokeWidthOfTwoShapesIsOneUndoStep) {
 }
 
 TEST_F(PanelsGui, TheTweensEaseIsChosenFromItsBox) {
-  ASSERT_TRUE(play("ease", {{"Ease", ui::Role::ComboBox, Gesture::Click}, {"Quad In", ui::Role::Button, Gesture::Click}}));
+  ASSERT_TRUE(play("ease", {{"Ease", ui::Role::ComboBox, PointerGesture::Click}, {"Quad In", ui::Role::Button, PointerGesture::Click}}));
   const auto& tween = doc().root.layers[0]->keys.at(0)->tween;
   ASSERT_TRUE(tween.has_value());
   EXPECT_TRUE(std::holds_alternative<core::Ease::QuadIn>(tween->ease.type));
@@ -175,25 +173,25 @@ TEST_F(PanelsGui, TheTweensEaseIsChosenFromItsBox) {
 }
 
 TEST_F(PanelsGui, TheMotionPathRowPicksOrientsAndRemovesThePath) {
-  ASSERT_TRUE(play("pick", {{"Pick a path on stage\u2026", ui::Role::Button, Gesture::Click}}));
+  ASSERT_TRUE(play("pick", {{"Pick a path on stage\u2026", ui::Role::Button, PointerGesture::Click}}));
   ASSERT_TRUE(app.tool_state.motion_path_pick.has_value()) << "the canvas waits for a line or shape";
   EXPECT_EQ(app.tool_state.motion_path_pick->layer, core::LayerId{1});
   EXPECT_EQ(app.tool_state.motion_path_pick->frame, 0u);
   EXPECT_TRUE(app.tool_state.motion_path_pick->tl.is_root());
   ASSERT_FALSE(app.messages.empty());
   EXPECT_EQ(app.messages.back().text, "Click the line or shape the tween should follow (Esc cancels).");
-  ASSERT_TRUE(play("pick again", {{"Pick a path on stage\u2026", ui::Role::Button, Gesture::Click}}));
+  ASSERT_TRUE(play("pick again", {{"Pick a path on stage\u2026", ui::Role::Button, PointerGesture::Click}}));
   EXPECT_FALSE(app.tool_state.motion_path_pick.has_value()) << "the same button cancels its pick";
 
   const core::Contour contour = shape(11).contours.front();
   ASSERT_TRUE(app.apply_ui_command(core::Command::TweenSetMotionPath{core::TimelineRef::root(), core::LayerId{1}, 0,
                                                                      core::MotionPath{contour, false}}));
   const auto motion = [&] { return doc().root.layers[0]->keys.at(0)->motion; };
-  ASSERT_TRUE(play("orient", {{"Orient to path", std::nullopt, Gesture::Click}}));
+  ASSERT_TRUE(play("orient", {{"Orient to path", std::nullopt, PointerGesture::Click}}));
   ASSERT_NE(motion(), nullptr);
   EXPECT_TRUE(motion()->orient);
   EXPECT_EQ(motion()->contour, contour) << "the path's nodes kept exactly";
-  ASSERT_TRUE(play("remove", {{"Remove", ui::Role::Button, Gesture::Click}}));
+  ASSERT_TRUE(play("remove", {{"Remove", ui::Role::Button, PointerGesture::Click}}));
   EXPECT_EQ(motion(), nullptr);
   EXPECT_TRUE(doc().root.layers[0]->keys.at(0)->tween.has_value()) << "the tween stays";
   EXPECT_EQ(app.active_doc().history.undo_steps().size(), 3u) << "the path, its orientation, its removal";
@@ -202,8 +200,8 @@ TEST_F(PanelsGui, TheMotionPathRowPicksOrientsAndRemovesThePath) {
 TEST_F(PanelsGui, AnUnusedSymbolIsDeletedFromItsRowsMenu) {
   // The library alone in the right-hand stack, so that its rows lie at the top.
   app.prefs.modern_layout.hidden.push_back(PanelKind::Properties);
-  ASSERT_TRUE(play("delete symbol", {{"Unused   Graphic symbol", ui::Role::Button, Gesture::RightClick},
-                                     {"Delete", ui::Role::Button, Gesture::Click}}));
+  ASSERT_TRUE(play("delete symbol", {{"Unused   Graphic symbol", ui::Role::Button, PointerGesture::RightClick},
+                                     {"Delete", ui::Role::Button, PointerGesture::Click}}));
   EXPECT_FALSE(doc().symbols.contains(core::SymbolId{50}));
   EXPECT_TRUE(doc().symbols.contains(core::SymbolId{30})) << "only the chosen row";
   EXPECT_EQ(app.active_doc().history.undo_steps().size(), 1u);
@@ -215,7 +213,7 @@ using ClassicPanelsGui = StudioPanelsGui<WorkspaceKind::Classic>;
 TEST_F(ClassicPanelsGui, ASquareCapFromTheClassicRowsGoesToBothShapes) {
   app.active_doc_mut().selection = {core::ElementId{10}, core::ElementId{11}};
   ASSERT_EQ(shape(10).stroke->cap, core::LineCap::Round);
-  ASSERT_TRUE(play("square cap", {{"Square cap", ui::Role::Button, Gesture::Click}}));
+  ASSERT_TRUE(play("square cap", {{"Square cap", ui::Role::Button, PointerGesture::Click}}));
   EXPECT_EQ(shape(10).stroke->cap, core::LineCap::Square);
   EXPECT_EQ(shape(11).stroke->cap, core::LineCap::Square) << "the first shape's stroke on both";
   EXPECT_EQ(shape(11).stroke->width, 1.0) << "the rest of the stroke as it was";
@@ -224,7 +222,7 @@ TEST_F(ClassicPanelsGui, ASquareCapFromTheClassicRowsGoesToBothShapes) {
 
 TEST_F(ClassicPanelsGui, DraggingTheStrokeSizeSliderIsOneUndoStep) {
   app.active_doc_mut().selection = {core::ElementId{10}, core::ElementId{11}};
-  ASSERT_TRUE(play("stroke size", {{"Stroke size slider", ui::Role::Slider, Gesture::DragRight}}));
+  ASSERT_TRUE(play("stroke size", {{"Stroke size slider", ui::Role::Slider, PointerGesture::DragRight}}));
   const double width = shape(10).stroke->width;
   EXPECT_GT(width, 1.0) << "the knob moved right on the logarithmic scale";
   EXPECT_LE(width, 500.0);
@@ -246,9 +244,9 @@ TEST_F(ClassicPanelsGui, TheRectangleGroupKeepsShowingTheOvalChosenFromItsFlyout
     rectangle_shown = ctx.access().find(rectangle, ui::Role::Button) != nullptr;
     memory = ctx.memory().get<panels::ToolGroupMemory>(ui::make_id(widgets::key::classic_tools_panel));
   };
-  ASSERT_TRUE(play("flyout", {{rectangle, ui::Role::Button, Gesture::RightClick},
-                              {"Oval Tool", ui::Role::Button, Gesture::Click},
-                              {selection, ui::Role::Button, Gesture::Click}}));
+  ASSERT_TRUE(play("flyout", {{rectangle, ui::Role::Button, PointerGesture::RightClick},
+                              {"Oval Tool", ui::Role::Button, PointerGesture::Click},
+                              {selection, ui::Role::Button, PointerGesture::Click}}));
   EXPECT_EQ(app.tool_state.tool, ToolKind::Selection) << "the Selection group's button ran the Tool action";
   EXPECT_TRUE(oval_shown) << "the rectangle group still shows the Oval chosen from its flyout";
   EXPECT_FALSE(rectangle_shown);
