@@ -4,6 +4,10 @@
 # sanitizers.
 set(KINU_TEST_SHARDS 0 CACHE STRING "Shards per test program (0: one CTest test per case)")
 set(KINU_TESTS all CACHE STRING "The libraries whose test programs are built: all, or a list such as kinu_io")
+# Test sources compiled a few to a unit: each one parses the same test framework and library
+# headers, which is most of its cost. Clean builds (CI) turn this on; day-to-day builds leave it
+# off, so that a change to one test recompiles that test alone.
+set(KINU_UNITY_TESTS 0 CACHE STRING "Test sources per compiled unit (0: each on its own)")
 
 # The standard headers most sources include: parsing them is about half of a clean build's
 # time, so under KINU_PCH each target parses them once. Day-to-day builds leave this off, where
@@ -37,6 +41,9 @@ function(kinu_library name)
     add_executable(${name}_tests ${tests})
     target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_PRIVATE_DEPS} ${ARG_TEST_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
     target_include_directories(${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    if(KINU_UNITY_TESTS GREATER 0)
+      set_target_properties(${name}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KINU_UNITY_TESTS})
+    endif()
     if(KINU_PCH)
       target_precompile_headers(${name}_tests PRIVATE <gtest/gtest.h> ${KINU_PCH_HEADERS})
     endif()

@@ -30,10 +30,8 @@ constexpr std::string_view convert_label = "Convert to Symbol\u2026";
 constexpr core::Pt on_first_path{5, 0};   // on the stroke of E10 in the fixture's Ink layer
 constexpr core::Pt empty_point{320, 300};  // nothing is drawn there
 
-ui::Event secondary(ui::Vec2 at, bool down) { return ui::PointerButtonEvent{at, ui::PointerButton::Secondary, down, {}}; }
-ui::Vec2 centre_of(const ui::AccessNode& n) {
-  return {static_cast<float>((n.bounds.left + n.bounds.right) / 2), static_cast<float>((n.bounds.top + n.bounds.bottom) / 2)};
-}
+using testing::secondary;
+using testing::centre_of;
 
 std::vector<core::ElementId> ink_order(const App& app) {
   std::vector<core::ElementId> ids;

@@ -36,13 +36,13 @@ struct Seen {
 };
 
 // One step of the script: runs each frame until it returns true.
-using Step = std::function<bool(ui::Context&, void* window)>;
+using HookStep = std::function<bool(ui::Context&, void* window)>;
 
 struct Driver : ui::AppInterface {
   void* window = nullptr;
   CursorUpdateState state;
   std::optional<ToolCursor> asked;
-  std::vector<Step> steps;
+  std::vector<HookStep> steps;
   std::size_t step = 0;
   int frames = 0;
   int step_frames = 0;

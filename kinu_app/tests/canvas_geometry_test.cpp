@@ -3,6 +3,7 @@
 #include "tools/canvas_geometry.hpp"
 
 #include "../../kinu_core/tests/model_fixture.hpp"
+#include "../../kinu_core/tests/non_finite.hpp"
 
 #include <cmath>
 #include <limits>
@@ -17,7 +18,7 @@ namespace {
 using core::Pt;
 using core::Rect;
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+using kinu::core::test_values::nan;
 
 TEST(CanvasGeometry, UnionOfTransformedBoxes) {
   const Rect start{0, 0, 1, 1};

@@ -37,10 +37,8 @@ struct CanvasGui : testing::WindowTest {
   static void open(App& app) { app.add_document(app.first_untitled_document()); }
 };
 
-const ui::AccessNode* node(ui::Context& ctx, std::string_view name) { return ctx.access().find(name); }
-ui::Vec2 centre_of(const ui::AccessNode& n) {
-  return {static_cast<float>((n.bounds.left + n.bounds.right) / 2), static_cast<float>((n.bounds.top + n.bounds.bottom) / 2)};
-}
+const ui::AccessNode* find_node(ui::Context& ctx, std::string_view name) { return ctx.access().find(name); }
+using testing::centre_of;
 
 TEST_F(CanvasGui, TheClassicCanvasShowsItsRulersRailsAndZoomControl) {
   App app(prefs_for(WorkspaceKind::Classic, true));
@@ -50,7 +48,7 @@ TEST_F(CanvasGui, TheClassicCanvasShowsItsRulersRailsAndZoomControl) {
   script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
     app.update(ctx, wf);
     const auto keep = [&](std::optional<ui::AccessNode>& slot, std::string_view name) {
-      if (const ui::AccessNode* n = node(ctx, name)) slot = *n;
+      if (const ui::AccessNode* n = find_node(ctx, name)) slot = *n;
     };
     keep(canvas, "Stage canvas");
     keep(top, "Horizontal ruler");
@@ -86,8 +84,8 @@ TEST_F(CanvasGui, ModernHasNoRailsAndTooSmallRulersSayWhy) {
   FrameScript script;
   script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
     app.update(ctx, wf);
-    rails = rails || node(ctx, "Scroll the Stage Across") != nullptr;
-    if (const ui::AccessNode* n = node(ctx, "Stage canvas")) canvas = *n;
+    rails = rails || find_node(ctx, "Scroll the Stage Across") != nullptr;
+    if (const ui::AccessNode* n = find_node(ctx, "Stage canvas")) canvas = *n;
     return frame < 3;
   };
   run("modern canvas", script);
@@ -107,8 +105,8 @@ TEST_F(CanvasGui, ModernHasNoRailsAndTooSmallRulersSayWhy) {
     canvas::canvas_show(fc, app.canvas_states["small"], app.tool_state, {{10, 10}, {82, 300}});
     testing::end_test_panel(ctx);
     app.apply_effects(ctx, out.take());
-    if (const ui::AccessNode* n = node(ctx, "Rulers hidden: the stage area is too small for them")) notice = *n;
-    ruler = ruler || node(ctx, "Horizontal ruler") != nullptr;
+    if (const ui::AccessNode* n = find_node(ctx, "Rulers hidden: the stage area is too small for them")) notice = *n;
+    ruler = ruler || find_node(ctx, "Horizontal ruler") != nullptr;
     return frame < 3;
   };
   run("small canvas", small);
@@ -199,8 +197,8 @@ TEST_F(CanvasGui, AZoomPresetChosenFromTheControlSetsTheZoom) {
   };
   script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
     app.update(ctx, wf);
-    if (const ui::AccessNode* n = node(ctx, "Zoom presets"); n && !control) control = centre_of(*n);
-    if (const ui::AccessNode* n = node(ctx, "200%"); n && !preset) preset = centre_of(*n);
+    if (const ui::AccessNode* n = find_node(ctx, "Zoom presets"); n && !control) control = centre_of(*n);
+    if (const ui::AccessNode* n = find_node(ctx, "200%"); n && !preset) preset = centre_of(*n);
     return frame < 11;
   };
   run("zoom presets", script);
@@ -246,7 +244,7 @@ TEST_F(CanvasGui, TheHeldFrameHintNamesTheKeyframe) {
   FrameScript script;
   script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
     app.update(ctx, wf);
-    if (const ui::AccessNode* n = node(ctx, "Frame 3 holds keyframe 1: a change here changes frames 1\u20135. F6 makes a "
+    if (const ui::AccessNode* n = find_node(ctx, "Frame 3 holds keyframe 1: a change here changes frames 1\u20135. F6 makes a "
                                             "keyframe here (or turn on Auto-Key).")) {
       hint = *n;
     }

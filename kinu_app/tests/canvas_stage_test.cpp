@@ -20,7 +20,7 @@ namespace {
 
 using core::Pt;
 
-constexpr core::Rgba8 red{200, 30, 30, 255};
+constexpr core::Rgba8 ink_red{200, 30, 30, 255};
 constexpr core::Rgba8 white{255, 255, 255, 255};
 
 using fixture::key_of;
@@ -34,7 +34,7 @@ core::Document frames_document() {
   auto& layer = core::shared_layer_mut(doc.root.layers[0]);
   layer.length = 4;
   layer.keys.clear();
-  for (std::uint32_t f = 0; f < 4; ++f) layer.keys[f] = key_of({square(10 + f, 2.0 + 8.0 * f, 3, 4, red)});
+  for (std::uint32_t f = 0; f < 4; ++f) layer.keys[f] = key_of({square(10 + f, 2.0 + 8.0 * f, 3, 4, ink_red)});
   doc.next_id = 100;
   return doc;
 }
@@ -45,7 +45,7 @@ void set_view(DocSession& s, double zoom, float pan_x, float pan_y, double rotat
   s.view.rotation = rotation;
 }
 
-Prefs modern_prefs() {
+Prefs modern_stage_prefs() {
   Prefs p;
   p.workspace = WorkspaceKind::Modern;
   return p;
@@ -120,7 +120,7 @@ TEST(StageRender, TweenWithOnionSkinEqualsDirectRenders) {
     DocSession session(tween_document(), std::nullopt);
     session.current_frame = 2;
     set_view(session, 1.5, 12.0f, 7.0f, 0.0);
-    Prefs prefs = modern_prefs();
+    Prefs prefs = modern_stage_prefs();
     prefs.workspace = workspace;
     prefs.onion.enabled = true;
     prefs.onion.before = 1;
@@ -156,7 +156,7 @@ TEST(StageRender, TweenWithOnionSkinEqualsDirectRenders) {
     // onion frame lies over it.
     if (workspace == WorkspaceKind::Classic) continue;
     const Pt centre = view.apply({20.0, 15.0});
-    EXPECT_EQ(picture->pixmap.pixel(static_cast<std::uint32_t>(centre.x), static_cast<std::uint32_t>(centre.y)), red);
+    EXPECT_EQ(picture->pixmap.pixel(static_cast<std::uint32_t>(centre.x), static_cast<std::uint32_t>(centre.y)), ink_red);
   }
 }
 
@@ -165,7 +165,7 @@ TEST(StageRender, OnionFramesOffTheStartMoveTowardTheCurrentFrame) {
   DocSession session(frames_document(), std::nullopt);
   session.current_frame = 1;
   set_view(session, 1.0, 0.0f, 0.0f, 0.0);
-  Prefs prefs = modern_prefs();
+  Prefs prefs = modern_stage_prefs();
   prefs.onion.enabled = true;
   prefs.onion.before = 3;
   prefs.onion.after = 0;
@@ -213,7 +213,7 @@ TEST(StageRender, ClassicFrameRingsOnAnUprightView) {
   for (const Probe p : {Probe{4, 4, ink}, Probe{15, 15, ink}, Probe{4, 10, ink}, Probe{10, 15, ink},
                         Probe{3, 3, shade}, Probe{16, 16, shade}, Probe{16, 8, shade}, Probe{2, 2, pasteboard},
                         Probe{5, 5, white}, Probe{14, 14, white}, Probe{17, 10, pasteboard}}) {
-    SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+    SCOPED_TRACE(::testing::Message() << p.x << "," << p.y);
     EXPECT_EQ(pixmap.pixel(p.x, p.y), p.colour);
   }
 
@@ -236,17 +236,17 @@ TEST(StageRender, MaskOutsideStageCoversOnlyThePasteboard) {
   core::Document doc = core::Document::create("Clip", 10, 10, 24, 1);
   render::RenderCache cache = render::new_render_cache();
   auto pixmap = render::Pixmap::create(20, 20);
-  pixmap->fill(red);
+  pixmap->fill(ink_red);
   const core::Rgba8 pasteboard{0xc8, 0xc8, 0xcc, 255};
   mask_outside_stage(cache, doc, {1, 0, 0, 1, 5, 5}, *pixmap, pasteboard);
   for (const auto& [x, y] : {std::pair{0u, 0u}, {19u, 19u}, {2u, 10u}, {10u, 17u}}) EXPECT_EQ(pixmap->pixel(x, y), pasteboard);
-  for (const auto& [x, y] : {std::pair{5u, 5u}, {14u, 14u}, {10u, 10u}}) EXPECT_EQ(pixmap->pixel(x, y), red);
+  for (const auto& [x, y] : {std::pair{5u, 5u}, {14u, 14u}, {10u, 10u}}) EXPECT_EQ(pixmap->pixel(x, y), ink_red);
 }
 
 TEST(StageRender, ClipToStageAndPasteboardColours) {
   DocSession session(frames_document(), std::nullopt);
   set_view(session, 1.0, 5.0f, 5.0f, 0.0);
-  Prefs prefs = modern_prefs();
+  Prefs prefs = modern_stage_prefs();
   prefs.dark_theme = true;
   render::RenderCache cache = render::new_render_cache();
   // The square of frame 0 pushed out past the stage's left edge by the preview of a move.
@@ -257,9 +257,9 @@ TEST(StageRender, ClipToStageAndPasteboardColours) {
   const auto clipped = render_stage({session, prefs, false}, cache, move, 50, 20, 1.0f);
   ASSERT_TRUE(unclipped && clipped);
   const core::Rgba8 modern_dark{0x3a, 0x3a, 0x3e, 255};
-  EXPECT_EQ(unclipped->pixmap.pixel(4, 10), red);   // stage x −1
+  EXPECT_EQ(unclipped->pixmap.pixel(4, 10), ink_red);   // stage x −1
   EXPECT_EQ(clipped->pixmap.pixel(4, 10), modern_dark);
-  EXPECT_EQ(clipped->pixmap.pixel(6, 10), red);     // stage x 1, inside
+  EXPECT_EQ(clipped->pixmap.pixel(6, 10), ink_red);     // stage x 1, inside
   EXPECT_EQ(pasteboard_colour(prefs), modern_dark);
   prefs.workspace = WorkspaceKind::Classic;
   EXPECT_EQ(pasteboard_colour(prefs), (core::Rgba8{0x25, 0x25, 0x25, 255}));
@@ -270,7 +270,7 @@ TEST(StageRender, ClipToStageAndPasteboardColours) {
 TEST(StageRender, PreviewIsDrawnFromAScratchCopy) {
   DocSession session(frames_document(), std::nullopt);
   set_view(session, 1.0, 0.0f, 0.0f, 0.0);
-  const Prefs prefs = modern_prefs();
+  const Prefs prefs = modern_stage_prefs();
   const core::Document before = session.history.document();
   const std::uint64_t revision = session.history.revision();
   render::RenderCache cache = render::new_render_cache();
@@ -305,7 +305,7 @@ namespace {
 
 struct RefreshRig {
   DocSession session{tween_document(), std::nullopt};
-  Prefs prefs = modern_prefs();
+  Prefs prefs = modern_stage_prefs();
   ToolState tools;
   bool playing = false;
   CanvasState state;
@@ -520,7 +520,7 @@ TEST(StageRender, SymbolEditsDimTheEnclosingLevelOrClearToTheBackground) {
   set_view(session, 1.0, 4.0f, 0.0f, 0.0);
   session.edit_context = core::TimelineRef::of(core::SymbolId{50});
   session.active_layer_id = core::LayerId{51};
-  const Prefs prefs = modern_prefs();
+  const Prefs prefs = modern_stage_prefs();
   render::RenderCache cache = render::new_render_cache();
 
   // Opened from the library: the whole picture in the stage colour, no pasteboard.
@@ -528,7 +528,7 @@ TEST(StageRender, SymbolEditsDimTheEnclosingLevelOrClearToTheBackground) {
   ASSERT_TRUE(alone);
   EXPECT_EQ(alone->pixmap.pixel(1, 1), white);
   EXPECT_EQ(alone->pixmap.pixel(31, 21), white);  // the main timeline is not shown
-  EXPECT_EQ(alone->pixmap.pixel(8, 4), red);      // the symbol's square at its origin, moved by the pan
+  EXPECT_EQ(alone->pixmap.pixel(8, 4), ink_red);      // the symbol's square at its origin, moved by the pan
 
   // In place through instance 10 at (5, 5): the main timeline dimmed to 0.35 behind the symbol,
   // without the instance being edited, and the pasteboard around the stage.
@@ -541,7 +541,7 @@ TEST(StageRender, SymbolEditsDimTheEnclosingLevelOrClearToTheBackground) {
   const core::Rgba8 dimmed = in_place->pixmap.pixel(4 + 31, 21);
   EXPECT_NEAR(dimmed.r, 255 * 0.65 + 20 * 0.35, 1.5);
   EXPECT_NEAR(dimmed.b, 255 * 0.65 + 220 * 0.35, 1.5);
-  EXPECT_EQ(in_place->pixmap.pixel(4 + 10, 10), red);  // the edited content, undimmed
+  EXPECT_EQ(in_place->pixmap.pixel(4 + 10, 10), ink_red);  // the edited content, undimmed
 }
 
 TEST(StageRender, UnlockedMaskLayersAreTinted) {
@@ -552,12 +552,12 @@ TEST(StageRender, UnlockedMaskLayersAreTinted) {
   mask->keys[0] = key_of({square(20, 5, 5, 10, {0, 0, 0, 255})});
   auto& masked = core::shared_layer_mut(doc.root.layers[0]);
   masked.parent = core::LayerId{2};
-  masked.keys[0] = key_of({square(10, 0, 0, 20, red)});
+  masked.keys[0] = key_of({square(10, 0, 0, 20, ink_red)});
   doc.root.layers.insert(doc.root.layers.begin(), mask);
   doc.next_id = 100;
   DocSession session(doc, std::nullopt);
   set_view(session, 1.0, 0.0f, 0.0f, 0.0);
-  const Prefs prefs = modern_prefs();
+  const Prefs prefs = modern_stage_prefs();
   render::RenderCache cache = render::new_render_cache();
 
   const auto tinted = render_stage({session, prefs, false}, cache, std::nullopt, 20, 20, 1.0f);
@@ -575,7 +575,7 @@ TEST(StageRender, UnlockedMaskLayersAreTinted) {
   ASSERT_TRUE(session.apply_command(lock));
   const auto plain = render_stage({session, prefs, false}, cache, std::nullopt, 20, 20, 1.0f);
   ASSERT_TRUE(plain);
-  EXPECT_EQ(plain->pixmap.pixel(10, 10), red);
+  EXPECT_EQ(plain->pixmap.pixel(10, 10), ink_red);
 }
 
 }  // namespace

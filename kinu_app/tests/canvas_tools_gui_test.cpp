@@ -28,7 +28,7 @@ struct CanvasToolsGui : testing::WindowTest {
   testing::TempConfigDir config{"canvas-tools"};
 };
 
-Prefs modern_prefs() {
+Prefs tools_gui_prefs() {
   Prefs prefs = testing::modern_studio_prefs();
   prefs.eraser_size = 60;
   return prefs;
@@ -41,7 +41,7 @@ void keep(const char* name, const ui::WindowImage& image) {
 }
 
 TEST_F(CanvasToolsGui, EachPreviewShowsWhileItsGestureIsHeld) {
-  App app(modern_prefs());
+  App app(tools_gui_prefs());
   core::Document doc = app.first_untitled_document();
   core::shared_layer_mut(doc.root.layers[0]).keys[0] =
       fixture::key_of({fixture::square(5, 1000, 500, 500, {200, 30, 30, 255})});
@@ -141,7 +141,7 @@ TEST_F(CanvasToolsGui, EachPreviewShowsWhileItsGestureIsHeld) {
 }
 
 TEST_F(CanvasToolsGui, ThePenPathButtonsOfTheToolOptionsCloseThePath) {
-  App app(modern_prefs());
+  App app(tools_gui_prefs());
   app.add_document(app.first_untitled_document());
   app.tool_state.tool = ToolKind::Pen;
   const DocSession& s = app.active_doc();

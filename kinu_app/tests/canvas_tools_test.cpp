@@ -27,7 +27,7 @@ namespace {
 
 using core::Pt;
 
-constexpr core::Rgba8 red{200, 30, 30, 255};
+constexpr core::Rgba8 tool_red{200, 30, 30, 255};
 constexpr core::Rgba8 blue{20, 40, 220, 255};
 constexpr ui::Modifiers shift_held{false, false, true};
 
@@ -55,7 +55,7 @@ core::Document document_with(core::ElementList elements) {
   return doc;
 }
 
-Prefs test_prefs() {
+Prefs tools_prefs() {
   Prefs p;
   p.workspace = WorkspaceKind::Modern;
   p.object_drawing = true;
@@ -63,8 +63,8 @@ Prefs test_prefs() {
 }
 
 // A document and the test preferences under the canvas's pointer handler.
-struct Rig : testing::CanvasRig {
-  explicit Rig(core::Document doc = document_with({}), Prefs prefs = test_prefs())
+struct ToolsRig : testing::CanvasRig {
+  explicit ToolsRig(core::Document doc = document_with({}), Prefs prefs = tools_prefs())
       : CanvasRig(std::move(doc), std::move(prefs)) {}
   const core::ElementList& elements() { return document().root.layers[0]->keyframe_at(0)->key->elements; }
   // Press, moves, and the command the gesture stands for just before the release.
@@ -84,7 +84,7 @@ struct Rig : testing::CanvasRig {
   }
 };
 
-void expect_rect(const core::Rect& r, const core::Rect& want) {
+void expect_same_rect(const core::Rect& r, const core::Rect& want) {
   EXPECT_NEAR(r.x0, want.x0, 1e-9);
   EXPECT_NEAR(r.y0, want.y0, 1e-9);
   EXPECT_NEAR(r.x1, want.x1, 1e-9);
@@ -99,9 +99,9 @@ void expect_pt(Pt p, Pt want, double eps = 1e-9) {
 void expect_shape(const core::ShapeKind& got, const core::ShapeKind& want) {
   ASSERT_EQ(got.shape.index(), want.shape.index());
   if (const auto* w = std::get_if<core::ShapeKind::Rectangle>(&want.shape)) {
-    expect_rect(std::get<core::ShapeKind::Rectangle>(got.shape).rect, w->rect);
+    expect_same_rect(std::get<core::ShapeKind::Rectangle>(got.shape).rect, w->rect);
   } else if (const auto* w = std::get_if<core::ShapeKind::Ellipse>(&want.shape)) {
-    expect_rect(std::get<core::ShapeKind::Ellipse>(got.shape).rect, w->rect);
+    expect_same_rect(std::get<core::ShapeKind::Ellipse>(got.shape).rect, w->rect);
   } else if (const auto* w = std::get_if<core::ShapeKind::Line>(&want.shape)) {
     const auto& g = std::get<core::ShapeKind::Line>(got.shape);
     expect_pt(g.from, w->from);
@@ -150,7 +150,7 @@ TEST(CanvasTools, EachShapeToolsDragWithAndWithoutShift) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    Rig r;
+    ToolsRig r;
     r.app.tool_state.tool = row.tool;
     r.app.prefs.polygon_star = row.star;
     const auto command = r.drag_to_release(row.from, row.to, row.keys);
@@ -165,7 +165,7 @@ TEST(CanvasTools, EachShapeToolsDragWithAndWithoutShift) {
 }
 
 TEST(CanvasTools, ATinyShapeDragCommitsNothing) {
-  Rig r;
+  ToolsRig r;
   r.app.tool_state.tool = ToolKind::Rectangle;
   EXPECT_FALSE(r.drag_to_release({10, 10}, {10.25, 100}, {}));
   EXPECT_TRUE(r.steps().empty());
@@ -177,7 +177,7 @@ TEST(CanvasTools, ATinyShapeDragCommitsNothing) {
 }
 
 TEST(CanvasTools, AShapeStartsAndEndsOnGuidesWithinReach) {
-  Rig r;
+  ToolsRig r;
   auto doc = r.document();
   doc.stage.guides = {{core::GuideAxis::Vertical, 20}, {core::GuideAxis::Horizontal, 50}};
   r.app.docs[0] = DocSession(doc, std::nullopt);
@@ -186,7 +186,7 @@ TEST(CanvasTools, AShapeStartsAndEndsOnGuidesWithinReach) {
   r.app.tool_state.tool = ToolKind::Rectangle;
   const auto command = r.drag_to_release({16, 10}, {80, 54}, {});
   ASSERT_TRUE(command);
-  expect_rect(std::get<core::ShapeKind::Rectangle>(std::get<core::Command::DrawShape>(command->kind).shape.shape).rect,
+  expect_same_rect(std::get<core::ShapeKind::Rectangle>(std::get<core::Command::DrawShape>(command->kind).shape.shape).rect,
               {20, 10, 80, 50});
 }
 
@@ -194,10 +194,10 @@ TEST(CanvasTools, AShapeStartsAndEndsOnGuidesWithinReach) {
 // The Pen
 
 TEST(CanvasTools, APenPathClosedOnItsFirstNodeAddsFillAndOutlineAsOneStep) {
-  Prefs prefs = test_prefs();
+  Prefs prefs = tools_prefs();
   prefs.object_drawing = false;
   prefs.fill_color = blue;
-  Rig r(document_with({}), prefs);
+  ToolsRig r(document_with({}), prefs);
   r.app.tool_state.tool = ToolKind::Pen;
   r.click({20, 20});
   r.click({80, 20});
@@ -235,7 +235,7 @@ TEST(CanvasTools, APenPathClosedOnItsFirstNodeAddsFillAndOutlineAsOneStep) {
 }
 
 TEST(CanvasTools, APenDoubleClickFinishesAnOpenPathWithTheClickedPointOnce) {
-  Rig r;
+  ToolsRig r;
   r.app.tool_state.tool = ToolKind::Pen;
   r.click({20, 20});
   r.click({80, 20});
@@ -251,7 +251,7 @@ TEST(CanvasTools, APenDoubleClickFinishesAnOpenPathWithTheClickedPointOnce) {
 }
 
 TEST(CanvasTools, APenDragShapesTheNewNodesHandlesAndShiftPlacesAt45Degrees) {
-  Rig r;
+  ToolsRig r;
   r.app.tool_state.tool = ToolKind::Pen;
   r.click({20, 20});
   // At 40° from the last node with Shift: the node lands on the 45° line at the same distance.
@@ -271,7 +271,7 @@ TEST(CanvasTools, APenDragShapesTheNewNodesHandlesAndShiftPlacesAt45Degrees) {
 }
 
 TEST(CanvasTools, ThePensKeysAndItsAutomaticFinish) {
-  Rig r;
+  ToolsRig r;
   r.app.tool_state.tool = ToolKind::Pen;
   r.click({20, 20});
   // Ctrl+Backspace is not the path's; Backspace with one node left cancels.
@@ -311,7 +311,7 @@ TEST(CanvasTools, ThePensKeysAndItsAutomaticFinish) {
 }
 
 TEST(CanvasTools, APenClickNearTheLastNodeAddsNothing) {
-  Rig r;
+  ToolsRig r;
   r.view.zoom = 2.0;
   r.app.tool_state.tool = ToolKind::Pen;
   r.click({20, 20});  // stage (10, 10)
@@ -339,10 +339,10 @@ core::Document open_frame() {
 }
 
 TEST(CanvasTools, TheBucketFillsAShapeWithASmallGap) {
-  Prefs prefs = test_prefs();
+  Prefs prefs = tools_prefs();
   prefs.bucket_gap = gap_small_px;
   prefs.fill_color = blue;
-  Rig r(open_frame(), prefs);
+  ToolsRig r(open_frame(), prefs);
   r.app.tool_state.tool = ToolKind::PaintBucket;
   r.click({60, 50});
   ASSERT_EQ(r.steps().size(), 1u);
@@ -357,9 +357,9 @@ TEST(CanvasTools, TheBucketFillsAShapeWithASmallGap) {
 }
 
 TEST(CanvasTools, ALeakingFillIsRefusedWithItsGapsMarkedUntilTheNextFill) {
-  Prefs prefs = test_prefs();
+  Prefs prefs = tools_prefs();
   prefs.bucket_gap = gap_none_px;
-  Rig r(open_frame(), prefs);
+  ToolsRig r(open_frame(), prefs);
   r.app.tool_state.tool = ToolKind::PaintBucket;
   r.app.notice(NoticeLevel::Error, "Move: something else went wrong");
   r.click({60, 50});
@@ -387,9 +387,9 @@ TEST(CanvasTools, ALeakingFillIsRefusedWithItsGapsMarkedUntilTheNextFill) {
 }
 
 TEST(CanvasTools, AFailedFillThatIsNoLeakLeavesNoMarkers) {
-  Prefs prefs = test_prefs();
+  Prefs prefs = tools_prefs();
   prefs.bucket_gap = gap_none_px;
-  Rig r(open_frame(), prefs);
+  ToolsRig r(open_frame(), prefs);
   r.app.tool_state.tool = ToolKind::PaintBucket;
   r.click({150, 150});
   EXPECT_TRUE(r.steps().empty());
@@ -400,12 +400,12 @@ TEST(CanvasTools, AFailedFillThatIsNoLeakLeavesNoMarkers) {
 
 TEST(CanvasTools, TheEyedropperPicksAPathsStrokeAndFill) {
   core::VectorPath square = stroked({{20, 20}, {80, 20}, {80, 80}, {20, 80}}, true);
-  square.stroke = shape_stroke_style(red, 3.0);
-  square.fill = core::Paint{core::Paint::Linear{{0, 0}, {10, 0}, {core::GradientStop{0.0f, blue}, core::GradientStop{1.0f, red}}}};
-  Rig r(document_with({element_of(square, 5)}));
+  square.stroke = shape_stroke_style(tool_red, 3.0);
+  square.fill = core::Paint{core::Paint::Linear{{0, 0}, {10, 0}, {core::GradientStop{0.0f, blue}, core::GradientStop{1.0f, tool_red}}}};
+  ToolsRig r(document_with({element_of(square, 5)}));
   r.app.tool_state.tool = ToolKind::Eyedropper;
   r.click({50, 50});
-  EXPECT_EQ(r.app.prefs.stroke_color, red);
+  EXPECT_EQ(r.app.prefs.stroke_color, tool_red);
   EXPECT_EQ(r.app.prefs.fill_color, blue);
   EXPECT_TRUE(r.app.prefs_dirty);
   EXPECT_TRUE(r.steps().empty());
@@ -415,9 +415,9 @@ TEST(CanvasTools, TheEyedropperPicksAPathsStrokeAndFill) {
 
 TEST(CanvasTools, TheEyedropperReadsAPaintPixelOpaqueAndFallsThroughTransparentOnes) {
   core::VectorPath under = stroked({{20, 20}, {80, 20}, {80, 80}, {20, 80}}, true);
-  under.fill = core::Paint{core::Paint::Solid{red}};
+  under.fill = core::Paint{core::Paint::Solid{tool_red}};
   core::Document doc = document_with({element_of(under, 5)});
-  auto paint = std::make_shared<core::Layer>(core::Layer::create(core::LayerId{60}, "Paint", core::LayerKind::Raster, red, 1));
+  auto paint = std::make_shared<core::Layer>(core::Layer::create(core::LayerId{60}, "Paint", core::LayerKind::Raster, tool_red, 1));
   core::Raw raw{core::ElementId{61}, {}};
   auto tile = std::make_shared<core::Tile>();
   tile->fill(0);
@@ -429,7 +429,7 @@ TEST(CanvasTools, TheEyedropperReadsAPaintPixelOpaqueAndFallsThroughTransparentO
   raw.tiles[core::TileKey{0, 0}] = tile;
   paint->keys[0] = fixture::key_of({std::make_shared<core::Element>(core::Element{raw})});
   doc.root.layers.insert(doc.root.layers.begin(), paint);
-  Rig r(doc);
+  ToolsRig r(doc);
   r.doc().active_layer_id = core::LayerId{60};
   r.app.tool_state.tool = ToolKind::Eyedropper;
   r.click({40.5, 30.5});
@@ -439,7 +439,7 @@ TEST(CanvasTools, TheEyedropperReadsAPaintPixelOpaqueAndFallsThroughTransparentO
   // A transparent pixel above the shape of the layer below: the shape's colours.
   r.click({60.5, 60.5});
   EXPECT_EQ(r.app.prefs.stroke_color, (core::Rgba8{0, 0, 0, 255}));
-  EXPECT_EQ(r.app.prefs.fill_color, red);
+  EXPECT_EQ(r.app.prefs.fill_color, tool_red);
 }
 
 TEST(CanvasTools, TheEyedropperOnABitmapGivesItsNotice) {
@@ -454,7 +454,7 @@ TEST(CanvasTools, TheEyedropperOnABitmapGivesItsNotice) {
   asset.name = "photo";
   asset.kind.type = core::AssetKind::Bitmap{40, 30};
   doc.assets.emplace(asset.id, std::make_shared<core::Asset>(asset));
-  Rig r(doc);
+  ToolsRig r(doc);
   const Prefs before = r.app.prefs;
   r.app.tool_state.tool = ToolKind::Eyedropper;
   r.click({10, 10});
@@ -491,7 +491,7 @@ TEST(CanvasTools, PointsSnapToTheNearestGuideWithinReach) {
 }
 
 TEST(CanvasTools, AGuidePulledFromARulerShowsHiddenGuidesAndLandsOnAWholeUnit) {
-  Rig r;
+  ToolsRig r;
   r.app.prefs.stage_view.modern.show_guides = false;
   r.with_scope([](canvas::CanvasScope& c) { canvas::new_guide_press(c, core::GuideAxis::Vertical, ui::Vec2{30.6f, 8}); });
   EXPECT_TRUE(r.app.prefs.stage_view.modern.show_guides);

@@ -15,7 +15,7 @@ namespace {
 using namespace kinu::core;
 
 VectorPath shape(std::uint64_t id, bool closed, bool filled, bool stroked) {
-  VectorPath p = fixture::as_path(*fixture::path(id, 0));
+  VectorPath p = core::fixture::as_path(*core::fixture::path(id, 0));
   p.contours.front().closed = closed;
   if (filled) p.fill = Paint{Paint::Solid{{1, 1, 1, 255}}};
   if (!stroked) p.stroke.reset();

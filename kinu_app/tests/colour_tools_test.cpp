@@ -64,7 +64,7 @@ TEST(ColourText, HsvToRgb) {
       {-1e-6f, 1, 1, {255, 0, 0}},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(testing::Message() << row.h << " " << row.s << " " << row.v);
+    SCOPED_TRACE(::testing::Message() << row.h << " " << row.s << " " << row.v);
     EXPECT_EQ(hsv_to_rgb8(row.h, row.s, row.v), row.rgb);
   }
   EXPECT_EQ(hsv_to_rgb8(-120, 1, 1), hsv_to_rgb8(240, 1, 1));
@@ -134,7 +134,7 @@ TEST(PickerChannels, ComponentsSurviveAHsvRoundTrip) {
         PickerColour c{0, 0, 0, static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), 0};
         colour_channel_set(c, PickerChannel::Blue, static_cast<float>(b) / 255.0f);
         const std::uint32_t again = colour_channel_set(c, PickerChannel::Value, c.value);
-        SCOPED_TRACE(testing::Message() << r << "," << g << "," << b);
+        SCOPED_TRACE(::testing::Message() << r << "," << g << "," << b);
         EXPECT_EQ(again, packed({static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)}));
       }
     }

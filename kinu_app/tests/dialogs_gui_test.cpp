@@ -39,9 +39,7 @@ namespace {
 
 using testing::FrameScript;
 
-ui::Vec2 centre_of(const ui::AccessNode& n) {
-  return {static_cast<float>((n.bounds.left + n.bounds.right) / 2), static_cast<float>((n.bounds.top + n.bounds.bottom) / 2)};
-}
+using testing::centre_of;
 
 // The last widget of that name in drawing order that takes clicks or the focus (a field, not its
 // label; the dialog's, drawn after the workspace's).
@@ -68,7 +66,7 @@ ui::Modifiers ctrl() {
 
 // One step of a dialog run: an action run, a click on a named widget (once it shows), text
 // typed into what has the focus (its old text selected first), keys, or a check.
-struct Step {
+struct DialogStep {
   std::optional<MenuCommand> action;
   std::string click;
   std::optional<ui::Role> role;
@@ -79,15 +77,15 @@ struct Step {
   bool last = false;  // the last widget of that name (the dialog's own, drawn after the workspace)
 };
 
-Step action(MenuCommand a) { return Step{.action = a}; }
-Step click(std::string name, std::optional<ui::Role> role = ui::Role::Button) { return Step{.click = std::move(name), .role = role}; }
+DialogStep action(MenuCommand a) { return DialogStep{.action = a}; }
+DialogStep click(std::string name, std::optional<ui::Role> role = ui::Role::Button) { return DialogStep{.click = std::move(name), .role = role}; }
 // A click into the field, its text replaced by `text`, then Enter.
-Step type_into(std::string name, std::string text) {
-  return Step{.click = std::move(name), .role = std::nullopt, .type = std::move(text), .keys = {{ui::Key::Enter, {}}}};
+DialogStep type_into(std::string name, std::string text) {
+  return DialogStep{.click = std::move(name), .role = std::nullopt, .type = std::move(text), .keys = {{ui::Key::Enter, {}}}};
 }
-Step press(ui::Key k, ui::Modifiers m = {}) { return Step{.keys = {{k, m}}}; }
-Step check(std::function<void(ui::Context&)> f) { return Step{.check = std::move(f)}; }
-Step shot(std::string name) { return Step{.shot = std::move(name)}; }
+DialogStep press(ui::Key k, ui::Modifiers m = {}) { return DialogStep{.keys = {{k, m}}}; }
+DialogStep check(std::function<void(ui::Context&)> f) { return DialogStep{.check = std::move(f)}; }
+DialogStep shot(std::string name) { return DialogStep{.shot = std::move(name)}; }
 
 struct DialogsGui : testing::WindowTest {
   testing::TempConfigDir config{"dialogs_gui"};
@@ -116,7 +114,7 @@ struct DialogsGui : testing::WindowTest {
   }
 
   // Plays the steps, each once the one before has had its frames; false when a widget never showed.
-  bool play(const char* name, std::vector<Step> steps) {
+  bool play(const char* name, std::vector<DialogStep> steps) {
     std::map<int, std::vector<ui::Event>> planned;
     std::size_t next = 0;
     int ready_at = 4;  // the layout settles in the first frames
@@ -135,7 +133,7 @@ struct DialogsGui : testing::WindowTest {
       if (closed) return false;
       if (frame < ready_at) return true;
       if (next == steps.size()) return frame < ready_at + 2;
-      Step& step = steps[next];
+      DialogStep& step = steps[next];
       int f = frame + 1;
       if (step.action) {
         app->run_action(*step.action, &ctx);
@@ -614,7 +612,7 @@ TEST_F(DialogsGui, ClassicFramesCloseWithTheirButtonAndApplyNothing) {
   app->prefs.workspace = WorkspaceKind::Classic;
   app->rebuild_keymap();
   app->active_doc_mut().selection = {core::ElementId{10}};
-  std::vector<Step> steps;
+  std::vector<DialogStep> steps;
   const std::pair<MenuCommand, const char*> dialogs[] = {
       {ActionId::DocumentSettings, "document_settings_classic"}, {ActionId::ConvertToSymbol, "convert_to_symbol_classic"},
       {ActionId::NewSymbol, "new_symbol_classic"},               {ActionId::ShowMessages, "messages_classic"},
@@ -625,7 +623,7 @@ TEST_F(DialogsGui, ClassicFramesCloseWithTheirButtonAndApplyNothing) {
     const char* name = entry.second;
     steps.push_back(action(entry.first));
     steps.push_back(shot(name));
-    steps.push_back(Step{.click = "Close window", .role = ui::Role::Button, .last = true});
+    steps.push_back(DialogStep{.click = "Close window", .role = ui::Role::Button, .last = true});
     steps.push_back(check([&, name](ui::Context&) { EXPECT_FALSE(app->dialog.has_value()) << name; }));
   }
   steps.insert(steps.begin() + 12, check([&](ui::Context& ctx) {
@@ -637,7 +635,7 @@ TEST_F(DialogsGui, ClassicFramesCloseWithTheirButtonAndApplyNothing) {
     (void)ctx;
   }));
   steps.push_back(shot("unsaved_changes_classic"));
-  steps.push_back(Step{.click = "Close window", .role = ui::Role::Button, .last = true});
+  steps.push_back(DialogStep{.click = "Close window", .role = ui::Role::Button, .last = true});
   steps.push_back(check([&](ui::Context&) {
     EXPECT_FALSE(app->dialog.has_value());
     EXPECT_EQ(app->docs.size(), 1u);

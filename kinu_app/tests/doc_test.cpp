@@ -16,7 +16,7 @@ namespace kinu::app {
 namespace {
 
 using namespace kinu::core;
-using fixture::scene;
+using core::fixture::scene;
 
 Command rename(std::string name) { return Command::DocumentRename{std::move(name)}; }
 Command numbered(int i) {
@@ -82,12 +82,12 @@ TEST(DocSession, EditTransformComposesTheTrailingInPlaceRun) {
   // Symbol 30 is placed on the main timeline at x 5; inside it, a second symbol is placed at x 7
   // and scaled by 2.
   Document doc = scene();
-  doc.root.layers[0]->keys[0]->elements.push_back(fixture::instance(50, 30));
+  doc.root.layers[0]->keys[0]->elements.push_back(core::fixture::instance(50, 30));
   auto inner = std::make_shared<SymbolDef>();
   inner->id = SymbolId{60};
-  inner->timeline.layers.push_back(fixture::layer(61, "Layer 1"));
+  inner->timeline.layers.push_back(core::fixture::layer(61, "Layer 1"));
   doc.symbols.emplace(inner->id, inner);
-  auto nested = fixture::instance(51, 60);
+  auto nested = core::fixture::instance(51, 60);
   std::get<SymbolInstance>(nested->type).xform = Xform{7, 0, 2, 2, 0, 0, 0};
   doc.symbols.at(SymbolId{30})->timeline.layers[0]->keys[0]->elements.push_back(nested);
   DocSession s(doc, std::nullopt);
@@ -133,7 +133,7 @@ TEST(DocSession, EditTransformComposesTheTrailingInPlaceRun) {
 
 TEST(DocSession, ActiveLayerOfAllAudioOrFolderLayersComesWithTheFirstRepair) {
   Document doc = scene();
-  doc.root.layers = {fixture::layer(5, "Sound", LayerKind::Audio), fixture::layer(6, "Folder", LayerKind::Folder)};
+  doc.root.layers = {core::fixture::layer(5, "Sound", LayerKind::Audio), core::fixture::layer(6, "Folder", LayerKind::Folder)};
   DocSession s(doc, std::nullopt);
   EXPECT_FALSE(s.active_layer_id);
   s.fix_context();

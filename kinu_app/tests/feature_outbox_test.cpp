@@ -30,12 +30,12 @@ void rename_and_pick(const FeatureContext& fc) {
   fc.out.notice(NoticeLevel::Info, "picked");
 }
 
-struct Outbox : ::testing::Test {
+struct OutboxEffects : ::testing::Test {
   App app;
   ui::Context ctx;
   ui::WindowFrame frame;
 
-  void SetUp() override { app.docs.emplace_back(fixture::scene(), std::nullopt); }
+  void SetUp() override { app.docs.emplace_back(core::fixture::scene(), std::nullopt); }
 
   void run(double t, void (*feature)(const FeatureContext&)) {
     ui::RawInput input;
@@ -49,7 +49,7 @@ struct Outbox : ::testing::Test {
   const DocSession& session() const { return app.active_doc(); }
 };
 
-TEST_F(Outbox, EffectsApplyInPostingOrderOnTheActiveSession) {
+TEST_F(OutboxEffects, EffectsApplyInPostingOrderOnTheActiveSession) {
   run(0, rename_and_pick);
   EXPECT_EQ(session().history.document().name, "Scene 2");
   EXPECT_EQ(session().selection, std::vector<ElementId>{ElementId{12}});
@@ -61,7 +61,7 @@ TEST_F(Outbox, EffectsApplyInPostingOrderOnTheActiveSession) {
 // The context click's pick: another layer's element alone, the frame selection dropped.
 void pick_on_paint(const FeatureContext& fc) { fc.out.select_on_layer(LayerId{2}, {ElementId{20}}); }
 
-TEST_F(Outbox, APickOnALayerMakesItActiveAndClearsTheFrameSelection) {
+TEST_F(OutboxEffects, APickOnALayerMakesItActiveAndClearsTheFrameSelection) {
   DocSession& s = app.active_doc_mut();
   s.active_layer_id = LayerId{1};
   s.selection = {ElementId{10}, ElementId{11}};
@@ -79,16 +79,16 @@ void ask_refusals(const FeatureContext& fc) {
   EXPECT_EQ(fc.action_refusal(ActionId::StageCopy), std::optional<std::string>("Select something on the stage first."));
 }
 
-TEST_F(Outbox, FeaturesAskTheShellWhyAnActionCannotRun) { run(0, ask_refusals); }
+TEST_F(OutboxEffects, FeaturesAskTheShellWhyAnActionCannotRun) { run(0, ask_refusals); }
 
-TEST_F(Outbox, RefusalsBecomeErrorNotices) {
+TEST_F(OutboxEffects, RefusalsBecomeErrorNotices) {
   run(0, [](const FeatureContext& fc) { fc.out.apply(Command::LayerDelete{TimelineRef::root(), LayerId{999}}); });
   ASSERT_EQ(app.messages.size(), 1u);
   EXPECT_EQ(app.messages.back().level, NoticeLevel::Error);
   EXPECT_TRUE(app.messages.back().text.starts_with("Delete Layer: ")) << app.messages.back().text;
 }
 
-TEST_F(Outbox, ARefusalCanCarryItsOwnWordsAndLevel) {
+TEST_F(OutboxEffects, ARefusalCanCarryItsOwnWordsAndLevel) {
   run(0, [](const FeatureContext& fc) {
     effect::Apply posted{Command::LayerDelete{TimelineRef::root(), LayerId{999}}};
     posted.refusal_prefix = "Not deleted: ";
@@ -101,7 +101,7 @@ TEST_F(Outbox, ARefusalCanCarryItsOwnWordsAndLevel) {
 }
 
 // A frame rate typed in the Classic header for a document that is no longer the active one.
-TEST_F(Outbox, ARateTypedForAnotherDocumentLandsThere) {
+TEST_F(OutboxEffects, ARateTypedForAnotherDocumentLandsThere) {
   app.docs.emplace_back(Document::create("Other", 100, 100, 24, 1), std::nullopt);
   const std::string other = app.docs[1].session_id;
   const Fps active = session().history.document().stage.fps;
@@ -134,7 +134,7 @@ TEST_F(Outbox, ARateTypedForAnotherDocumentLandsThere) {
   EXPECT_EQ(app.messages.back().text, "Frame rate '12' was not applied: the document it was typed for was closed.");
 }
 
-TEST_F(Outbox, PanelEditsUnderOneKeyMakeOneStep) {
+TEST_F(OutboxEffects, PanelEditsUnderOneKeyMakeOneStep) {
   const std::size_t steps = session().history.undo_steps().size();
   for (int i = 0; i < 5; ++i) {
     run(i * 0.016, [](const FeatureContext& fc) {
@@ -146,7 +146,7 @@ TEST_F(Outbox, PanelEditsUnderOneKeyMakeOneStep) {
   EXPECT_EQ(session().history.undo_steps().size(), steps + 1);
 }
 
-TEST_F(Outbox, OutcomeMessagesShowWhereTheFeatureAsks) {
+TEST_F(OutboxEffects, OutcomeMessagesShowWhereTheFeatureAsks) {
   struct Row {
     const char* name;
     void (*feature)(const FeatureContext&);
@@ -171,7 +171,7 @@ TEST_F(Outbox, OutcomeMessagesShowWhereTheFeatureAsks) {
   }
 }
 
-TEST_F(Outbox, WithoutADocumentOnlyNoticesArrive) {
+TEST_F(OutboxEffects, WithoutADocumentOnlyNoticesArrive) {
   app.docs.clear();
   run(0, [](const FeatureContext& fc) {
     EXPECT_EQ(fc.document(), nullptr);

@@ -21,7 +21,7 @@ constexpr double degrees = 180.0 / std::numbers::pi;
 
 // Fixture scene: layer 1 "Ink" holds paths 10 and 11 at frame 0; path 10's node 1 sits at
 // (10, 0) with the out-handle (3, 4) and no in-handle.
-struct Rig {
+struct CommandRig {
   DocSession session{core::fixture::scene(), std::nullopt};
   Prefs prefs;
   ToolState tools;
@@ -54,65 +54,65 @@ const char* wire(const std::optional<core::Command>& c) { return c ? c->wire_nam
 TEST(GestureToCommand, EachGestureKind) {
   struct Case {
     const char* name;
-    std::function<void(Rig&)> set;
+    std::function<void(CommandRig&)> set;
     const char* expected;  // wire name, or "none"
   };
   const std::vector<Case> cases = {
-      {"idle", [](Rig&) {}, "none"},
-      {"marquee", [](Rig& r) { r.tools.gesture = gesture::Marquee{{0, 0}, {5, 5}, false}; }, "none"},
-      {"pivot drag", [](Rig& r) { r.tools.gesture = gesture::PivotDrag{{0, 0}, {5, 5}}; }, "none"},
-      {"pan", [](Rig& r) { r.tools.gesture = gesture::Pan{{1, 1}}; }, "none"},
-      {"erase stroke", [](Rig& r) { r.tools.gesture = gesture::EraseStroke{{}, {{1, 1}, {4, 4}}, 0, core::LayerId{1}, 0, false}; }, "none"},
-      {"erase objects", [](Rig& r) { r.tools.gesture = gesture::EraseObjects{{core::ElementId{10}}, {1, 1}, false}; }, "none"},
-      {"pen path", [](Rig& r) { r.tools.gesture = gesture::PenPath{0, true}; }, "none"},
-      {"guide drag", [](Rig& r) { r.tools.gesture = gesture::GuideDrag{std::nullopt, "s", std::nullopt, {}}; }, "none"},
-      {"vector stroke", [](Rig& r) { r.tools.gesture = stroke_with(stroke_brush::Vector{}, 3); }, "draw.brush_stroke"},
-      {"raster stroke", [](Rig& r) { r.tools.gesture = stroke_with(stroke_brush::Raster{}, 3); }, "raster.stroke"},
-      {"stroke without a brush", [](Rig& r) { r.tools.gesture = stroke_with(stroke_brush::NoBrush{}, 3); }, "none"},
-      {"stroke without samples", [](Rig& r) { r.tools.gesture = stroke_with(stroke_brush::Vector{}, 0); }, "none"},
-      {"stroke of another tab", [](Rig& r) {
+      {"idle", [](CommandRig&) {}, "none"},
+      {"marquee", [](CommandRig& r) { r.tools.gesture = gesture::Marquee{{0, 0}, {5, 5}, false}; }, "none"},
+      {"pivot drag", [](CommandRig& r) { r.tools.gesture = gesture::PivotDrag{{0, 0}, {5, 5}}; }, "none"},
+      {"pan", [](CommandRig& r) { r.tools.gesture = gesture::Pan{{1, 1}}; }, "none"},
+      {"erase stroke", [](CommandRig& r) { r.tools.gesture = gesture::EraseStroke{{}, {{1, 1}, {4, 4}}, 0, core::LayerId{1}, 0, false}; }, "none"},
+      {"erase objects", [](CommandRig& r) { r.tools.gesture = gesture::EraseObjects{{core::ElementId{10}}, {1, 1}, false}; }, "none"},
+      {"pen path", [](CommandRig& r) { r.tools.gesture = gesture::PenPath{0, true}; }, "none"},
+      {"guide drag", [](CommandRig& r) { r.tools.gesture = gesture::GuideDrag{std::nullopt, "s", std::nullopt, {}}; }, "none"},
+      {"vector stroke", [](CommandRig& r) { r.tools.gesture = stroke_with(stroke_brush::Vector{}, 3); }, "draw.brush_stroke"},
+      {"raster stroke", [](CommandRig& r) { r.tools.gesture = stroke_with(stroke_brush::Raster{}, 3); }, "raster.stroke"},
+      {"stroke without a brush", [](CommandRig& r) { r.tools.gesture = stroke_with(stroke_brush::NoBrush{}, 3); }, "none"},
+      {"stroke without samples", [](CommandRig& r) { r.tools.gesture = stroke_with(stroke_brush::Vector{}, 0); }, "none"},
+      {"stroke of another tab", [](CommandRig& r) {
          auto s = stroke_with(stroke_brush::Vector{}, 3);
          s.doc = 1;
          r.tools.gesture = s;
        }, "none"},
-      {"rectangle drag", [](Rig& r) {
+      {"rectangle drag", [](CommandRig& r) {
          r.tools.tool = ToolKind::Rectangle;
          r.prefs.object_drawing = true;
          r.tools.gesture = gesture::ShapeDrag{{0, 0}, {10, 10}, false};
        }, "draw.shape"},
-      {"filled and stroked without object drawing", [](Rig& r) {
+      {"filled and stroked without object drawing", [](CommandRig& r) {
          r.tools.tool = ToolKind::Oval;
          r.tools.gesture = gesture::ShapeDrag{{0, 0}, {10, 10}, false};
        }, "batch"},
-      {"too thin a drag", [](Rig& r) {
+      {"too thin a drag", [](CommandRig& r) {
          r.tools.tool = ToolKind::Rectangle;
          r.tools.gesture = gesture::ShapeDrag{{0, 0}, {0.4, 100}, false};
        }, "none"},
-      {"move", [](Rig& r) { r.tools.gesture = gesture::ObjectPress{false, core::ElementId{10}, {1, 1}, {4, 5}}; }, "element.transform"},
-      {"move by nothing", [](Rig& r) { r.tools.gesture = gesture::ObjectPress{false, core::ElementId{10}, {1, 1}, {1, 1}}; }, "none"},
-      {"move without a selection", [](Rig& r) {
+      {"move", [](CommandRig& r) { r.tools.gesture = gesture::ObjectPress{false, core::ElementId{10}, {1, 1}, {4, 5}}; }, "element.transform"},
+      {"move by nothing", [](CommandRig& r) { r.tools.gesture = gesture::ObjectPress{false, core::ElementId{10}, {1, 1}, {1, 1}}; }, "none"},
+      {"move without a selection", [](CommandRig& r) {
          r.session.selection.clear();
          r.tools.gesture = gesture::ObjectPress{false, core::ElementId{10}, {1, 1}, {4, 5}};
        }, "none"},
-      {"transform", [](Rig& r) { r.tools.gesture = transform_of({TransformHandle::Scale{1, 1}}, {10, 10}, {15, 15}); }, "element.transform"},
-      {"transform back at its start", [](Rig& r) { r.tools.gesture = transform_of({TransformHandle::Rotate{}}, {10, 10}, {10, 10}); }, "none"},
-      {"degenerate scale", [](Rig& r) {
+      {"transform", [](CommandRig& r) { r.tools.gesture = transform_of({TransformHandle::Scale{1, 1}}, {10, 10}, {15, 15}); }, "element.transform"},
+      {"transform back at its start", [](CommandRig& r) { r.tools.gesture = transform_of({TransformHandle::Rotate{}}, {10, 10}, {10, 10}); }, "none"},
+      {"degenerate scale", [](CommandRig& r) {
          auto t = transform_of({TransformHandle::Scale{1, 0}}, {10, 5}, {0, 5});
          t.alt = true;
          r.tools.gesture = t;
        }, "none"},
-      {"node point", [](Rig& r) { r.tools.gesture = gesture::NodeEdit{core::ElementId{10}, {0, 0}, {1, 2}, 1, NodePart::Point}; }, "path.edit_node"},
-      {"node of no path", [](Rig& r) { r.tools.gesture = gesture::NodeEdit{core::ElementId{99}, {0, 0}, {1, 2}, 1, NodePart::Point}; }, "none"},
-      {"missing node", [](Rig& r) { r.tools.gesture = gesture::NodeEdit{core::ElementId{10}, {0, 0}, {1, 2}, 7, NodePart::Point}; }, "none"},
-      {"node not moved", [](Rig& r) { r.tools.gesture = gesture::NodeEdit{core::ElementId{10}, {3, 3}, {3, 3}, 1, NodePart::Point}; }, "none"},
-      {"no active layer", [](Rig& r) {
+      {"node point", [](CommandRig& r) { r.tools.gesture = gesture::NodeEdit{core::ElementId{10}, {0, 0}, {1, 2}, 1, NodePart::Point}; }, "path.edit_node"},
+      {"node of no path", [](CommandRig& r) { r.tools.gesture = gesture::NodeEdit{core::ElementId{99}, {0, 0}, {1, 2}, 1, NodePart::Point}; }, "none"},
+      {"missing node", [](CommandRig& r) { r.tools.gesture = gesture::NodeEdit{core::ElementId{10}, {0, 0}, {1, 2}, 7, NodePart::Point}; }, "none"},
+      {"node not moved", [](CommandRig& r) { r.tools.gesture = gesture::NodeEdit{core::ElementId{10}, {3, 3}, {3, 3}, 1, NodePart::Point}; }, "none"},
+      {"no active layer", [](CommandRig& r) {
          r.session.active_layer_id = core::LayerId{77};
          r.tools.gesture = stroke_with(stroke_brush::Vector{}, 3);
        }, "none"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Rig rig;
+    CommandRig rig;
     rig.session.selection = {core::ElementId{10}};
     c.set(rig);
     EXPECT_STREQ(wire(rig.command()), c.expected);
@@ -120,7 +120,7 @@ TEST(GestureToCommand, EachGestureKind) {
 }
 
 TEST(GestureToCommand, FieldsOfTheCommands) {
-  Rig rig;
+  CommandRig rig;
   rig.session.selection = {core::ElementId{10}, core::ElementId{11}};
   rig.session.current_frame = 2;
   rig.tools.gesture = gesture::ObjectPress{false, core::ElementId{10}, {1, 1}, {4, 5}};

@@ -16,9 +16,7 @@ namespace {
 using testing::FrameScript;
 using LibraryHeaderGui = testing::WindowTest;
 
-ui::Vec2 centre_of(const ui::AccessNode& n) {
-  return {static_cast<float>((n.bounds.left + n.bounds.right) / 2), static_cast<float>((n.bounds.top + n.bounds.bottom) / 2)};
-}
+using testing::centre_of;
 
 TEST_F(LibraryHeaderGui, CountOnTheLeftSearchAtTheRightEnd) {
   const struct {

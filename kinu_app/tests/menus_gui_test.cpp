@@ -25,9 +25,7 @@ namespace {
 
 using testing::FrameScript;
 
-ui::Vec2 centre_of(const ui::AccessNode& n) {
-  return {static_cast<float>((n.bounds.left + n.bounds.right) / 2), static_cast<float>((n.bounds.top + n.bounds.bottom) / 2)};
-}
+using testing::centre_of;
 
 // One line per described node of the layer that holds `first`, from `first` on (a submenu's rows
 // follow those of the menus it opens from): the name (a label's value after "label: "),

@@ -23,8 +23,8 @@ Command stage_size(std::uint32_t width) { return Command::StageSetSize{width, 48
 
 // "Ink" (L1, length 10) holds instances E12 and E15 of Ball on its key at 0, its next key at 5.
 Document instances() {
-  Document doc = fixture::scene();
-  doc.root.layers[0]->keys[0] = fixture::key({fixture::instance(12, 30), fixture::instance(15, 30)});
+  Document doc = core::fixture::scene();
+  doc.root.layers[0]->keys[0] = core::fixture::key({core::fixture::instance(12, 30), core::fixture::instance(15, 30)});
   return doc;
 }
 

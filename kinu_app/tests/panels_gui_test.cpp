@@ -31,18 +31,16 @@ namespace {
 
 using testing::FrameScript;
 
-ui::Event secondary(ui::Vec2 at, bool down) { return ui::PointerButtonEvent{at, ui::PointerButton::Secondary, down, {}}; }
-ui::Vec2 centre_of(const ui::AccessNode& n) {
-  return {static_cast<float>((n.bounds.left + n.bounds.right) / 2), static_cast<float>((n.bounds.top + n.bounds.bottom) / 2)};
-}
+using testing::secondary;
+using testing::centre_of;
 
-enum class Gesture : std::uint8_t { Click, RightClick, DragRight, ClickType };
+enum class PointerGesture : std::uint8_t { Click, RightClick, DragRight, ClickType };
 
 // One pointer gesture on the widget of that name, once it shows.
-struct Step {
+struct PanelStep {
   std::string name;
   std::optional<ui::Role> role;
-  Gesture gesture = Gesture::Click;
+  PointerGesture gesture = PointerGesture::Click;
   std::string text{};  // typed after the click, then Enter (ClickType)
 };
 
@@ -89,7 +87,7 @@ struct StudioPanelsGui : testing::WindowTest {
 
   // Carries out the steps in order, each once its widget is in the tree, and a few quiet frames
   // after the last; false when a widget never showed.
-  bool play(const char* name, const std::vector<Step>& steps) {
+  bool play(const char* name, const std::vector<PanelStep>& steps) {
     std::map<int, std::vector<ui::Event>> planned;
     std::size_t next = 0;
     int quiet_from = 4;  // the layout settles in the first frames
@@ -109,7 +107,7 @@ struct StudioPanelsGui : testing::WindowTest {
         }
         return frame < quiet_from + 3;
       }
-      const Step& step = steps[next];
+      const PanelStep& step = steps[next];
       const ui::AccessNode* node = ctx.access().find(step.name, step.role);
       if (node == nullptr) {
         missing = frame > 200;
@@ -118,17 +116,17 @@ struct StudioPanelsGui : testing::WindowTest {
       const ui::Vec2 at = centre_of(*node);
       const int f = frame + 1;
       switch (step.gesture) {
-        case Gesture::Click:
+        case PointerGesture::Click:
           planned[f] = {testing::move_to(at), testing::primary(at, true)};
           planned[f + 1] = {testing::primary(at, false)};
           quiet_from = f + 3;
           break;
-        case Gesture::RightClick:
+        case PointerGesture::RightClick:
           planned[f] = {testing::move_to(at), secondary(at, true)};
           planned[f + 1] = {secondary(at, false)};
           quiet_from = f + 3;
           break;
-        case Gesture::ClickType:
+        case PointerGesture::ClickType:
           planned[f] = {testing::move_to(at), testing::primary(at, true)};
           planned[f + 1] = {testing::primary(at, false)};
           planned[f + 3] = {testing::typed(step.text)};
@@ -136,7 +134,7 @@ struct StudioPanelsGui : testing::WindowTest {
           planned[f + 5] = {testing::key(ui::Key::Enter, false)};
           quiet_from = f + 7;
           break;
-        case Gesture::DragRight: {
+        case PointerGesture::DragRight: {
           planned[f] = {testing::move_to(at), testing::primary(at, true)};
           ui::Vec2 p = at;
           for (int i = 1; i <= drag_frames; ++i) {
@@ -177,7 +175,7 @@ using PanelsGui = StudioPanelsGui<WorkspaceKind::Modern>;
 TEST_F(PanelsGui, DraggingTheStrokeWidthOfTwoShapesIsOneUndoStep) {
   app.active_doc_mut().selection = {core::ElementId{10}, core::ElementId{11}};
   ASSERT_EQ(shape(10).stroke->width, 1.0);
-  ASSERT_TRUE(play("stroke width", {{"Stroke width", std::nullopt, Gesture::DragRight}}));
+  ASSERT_TRUE(play("stroke width", {{"Stroke width", std::nullopt, PointerGesture::DragRight}}));
   const double width = shape(10).stroke->width;
   EXPECT_GT(width, 1.5) << "the drag widened the stroke";
   EXPECT_LE(width, 1.0 + drag_frames * drag_step_points * 0.1 + 1e-9);
@@ -189,7 +187,7 @@ TEST_F(PanelsGui, DraggingTheStrokeWidthOfTwoShapesIsOneUndoStep) {
 }
 
 TEST_F(PanelsGui, TheTweensEaseIsChosenFromItsBox) {
-  ASSERT_TRUE(play("ease", {{"Ease", ui::Role::ComboBox, Gesture::Click}, {"Quad In", ui::Role::Button, Gesture::Click}}));
+  ASSERT_TRUE(play("ease", {{"Ease", ui::Role::ComboBox, PointerGesture::Click}, {"Quad In", ui::Role::Button, PointerGesture::Click}}));
   const auto& tween = doc().root.layers[0]->keys.at(0)->tween;
   ASSERT_TRUE(tween.has_value());
   EXPECT_TRUE(std::holds_alternative<core::Ease::QuadIn>(tween->ease.type));
@@ -198,25 +196,25 @@ TEST_F(PanelsGui, TheTweensEaseIsChosenFromItsBox) {
 }
 
 TEST_F(PanelsGui, TheMotionPathRowPicksOrientsAndRemovesThePath) {
-  ASSERT_TRUE(play("pick", {{"Pick a path on stage\u2026", ui::Role::Button, Gesture::Click}}));
+  ASSERT_TRUE(play("pick", {{"Pick a path on stage\u2026", ui::Role::Button, PointerGesture::Click}}));
   ASSERT_TRUE(app.tool_state.motion_path_pick.has_value()) << "the canvas waits for a line or shape";
   EXPECT_EQ(app.tool_state.motion_path_pick->layer, core::LayerId{1});
   EXPECT_EQ(app.tool_state.motion_path_pick->frame, 0u);
   EXPECT_TRUE(app.tool_state.motion_path_pick->tl.is_root());
   ASSERT_FALSE(app.messages.empty());
   EXPECT_EQ(app.messages.back().text, "Click the line or shape the tween should follow (Esc cancels).");
-  ASSERT_TRUE(play("pick again", {{"Pick a path on stage\u2026", ui::Role::Button, Gesture::Click}}));
+  ASSERT_TRUE(play("pick again", {{"Pick a path on stage\u2026", ui::Role::Button, PointerGesture::Click}}));
   EXPECT_FALSE(app.tool_state.motion_path_pick.has_value()) << "the same button cancels its pick";
 
   const core::Contour contour = shape(11).contours.front();
   ASSERT_TRUE(app.apply_ui_command(core::Command::TweenSetMotionPath{core::TimelineRef::root(), core::LayerId{1}, 0,
                                                                      core::MotionPath{contour, false}}));
   const auto motion = [&] { return doc().root.layers[0]->keys.at(0)->motion; };
-  ASSERT_TRUE(play("orient", {{"Orient to path", std::nullopt, Gesture::Click}}));
+  ASSERT_TRUE(play("orient", {{"Orient to path", std::nullopt, PointerGesture::Click}}));
   ASSERT_NE(motion(), nullptr);
   EXPECT_TRUE(motion()->orient);
   EXPECT_EQ(motion()->contour, contour) << "the path's nodes kept exactly";
-  ASSERT_TRUE(play("remove", {{"Remove", ui::Role::Button, Gesture::Click}}));
+  ASSERT_TRUE(play("remove", {{"Remove", ui::Role::Button, PointerGesture::Click}}));
   EXPECT_EQ(motion(), nullptr);
   EXPECT_TRUE(doc().root.layers[0]->keys.at(0)->tween.has_value()) << "the tween stays";
   EXPECT_EQ(app.active_doc().history.undo_steps().size(), 3u) << "the path, its orientation, its removal";
@@ -225,8 +223,8 @@ TEST_F(PanelsGui, TheMotionPathRowPicksOrientsAndRemovesThePath) {
 TEST_F(PanelsGui, AnUnusedSymbolIsDeletedFromItsRowsMenu) {
   // The library alone in the right-hand stack, so that its rows lie at the top.
   app.prefs.modern_layout.hidden.push_back(PanelKind::Properties);
-  ASSERT_TRUE(play("delete symbol", {{"Unused   Graphic symbol", ui::Role::Button, Gesture::RightClick},
-                                     {"Delete", ui::Role::Button, Gesture::Click}}));
+  ASSERT_TRUE(play("delete symbol", {{"Unused   Graphic symbol", ui::Role::Button, PointerGesture::RightClick},
+                                     {"Delete", ui::Role::Button, PointerGesture::Click}}));
   EXPECT_FALSE(doc().symbols.contains(core::SymbolId{50}));
   EXPECT_TRUE(doc().symbols.contains(core::SymbolId{30})) << "only the chosen row";
   EXPECT_EQ(app.active_doc().history.undo_steps().size(), 1u);
@@ -238,7 +236,7 @@ using ClassicPanelsGui = StudioPanelsGui<WorkspaceKind::Classic>;
 TEST_F(ClassicPanelsGui, ASquareCapFromTheClassicRowsGoesToBothShapes) {
   app.active_doc_mut().selection = {core::ElementId{10}, core::ElementId{11}};
   ASSERT_EQ(shape(10).stroke->cap, core::LineCap::Round);
-  ASSERT_TRUE(play("square cap", {{"Square cap", ui::Role::Button, Gesture::Click}}));
+  ASSERT_TRUE(play("square cap", {{"Square cap", ui::Role::Button, PointerGesture::Click}}));
   EXPECT_EQ(shape(10).stroke->cap, core::LineCap::Square);
   EXPECT_EQ(shape(11).stroke->cap, core::LineCap::Square) << "the first shape's stroke on both";
   EXPECT_EQ(shape(11).stroke->width, 1.0) << "the rest of the stroke as it was";
@@ -247,7 +245,7 @@ TEST_F(ClassicPanelsGui, ASquareCapFromTheClassicRowsGoesToBothShapes) {
 
 TEST_F(ClassicPanelsGui, DraggingTheStrokeSizeSliderIsOneUndoStep) {
   app.active_doc_mut().selection = {core::ElementId{10}, core::ElementId{11}};
-  ASSERT_TRUE(play("stroke size", {{"Stroke size slider", ui::Role::Slider, Gesture::DragRight}}));
+  ASSERT_TRUE(play("stroke size", {{"Stroke size slider", ui::Role::Slider, PointerGesture::DragRight}}));
   const double width = shape(10).stroke->width;
   EXPECT_GT(width, 1.0) << "the knob moved right on the logarithmic scale";
   EXPECT_LE(width, 500.0);
@@ -269,9 +267,9 @@ TEST_F(ClassicPanelsGui, TheRectangleGroupKeepsShowingTheOvalChosenFromItsFlyout
     rectangle_shown = ctx.access().find(rectangle, ui::Role::Button) != nullptr;
     memory = ctx.memory().get<panels_classic::ToolGroupMemory>(ui::make_id(widgets::key::classic_tools_panel));
   };
-  ASSERT_TRUE(play("flyout", {{rectangle, ui::Role::Button, Gesture::RightClick},
-                              {"Oval Tool", ui::Role::Button, Gesture::Click},
-                              {selection, ui::Role::Button, Gesture::Click}}));
+  ASSERT_TRUE(play("flyout", {{rectangle, ui::Role::Button, PointerGesture::RightClick},
+                              {"Oval Tool", ui::Role::Button, PointerGesture::Click},
+                              {selection, ui::Role::Button, PointerGesture::Click}}));
   EXPECT_EQ(app.tool_state.tool, ToolKind::Selection) << "the Selection group's button ran the Tool action";
   EXPECT_TRUE(oval_shown) << "the rectangle group still shows the Oval chosen from its flyout";
   EXPECT_FALSE(rectangle_shown);
@@ -317,14 +315,14 @@ TEST_F(ClassicPropertiesGui, TheObjectTabSetsAnInstancesLoopingFromItsSegments) 
     looping = ctx.access().find("Looping") != nullptr;
   };
   shot = "classic-properties-object.png";
-  ASSERT_TRUE(play("play once", {{"Play Once", ui::Role::Button, Gesture::Click}}));
+  ASSERT_TRUE(play("play once", {{"Play Once", ui::Role::Button, PointerGesture::Click}}));
   EXPECT_EQ(instance().loop_mode, core::LoopMode::PlayOnce);
   EXPECT_EQ(instance().xform.x, 5.0) << "the rest of the instance as it was";
   EXPECT_EQ(instance().first_frame, 0u);
   EXPECT_EQ(app.active_doc().history.undo_steps().size(), 1u);
   EXPECT_TRUE(card) << "the instance card names its symbol";
   EXPECT_TRUE(looping) << "a graphic symbol's instance loops";
-  ASSERT_TRUE(play("single frame", {{"Single Frame", ui::Role::Button, Gesture::Click}}));
+  ASSERT_TRUE(play("single frame", {{"Single Frame", ui::Role::Button, PointerGesture::Click}}));
   EXPECT_EQ(instance().loop_mode, core::LoopMode::SingleFrame);
 }
 
@@ -332,9 +330,9 @@ TEST_F(ClassicPropertiesGui, TheFrameTabChoosesATweensEase) {
   bool tween_header = false;
   after_steps = [&](ui::Context& ctx) { tween_header = ctx.access().find("Classic Tween") != nullptr; };
   shot = "classic-properties-frame.png";
-  ASSERT_TRUE(play("ease", {{"Frame", ui::Role::Button, Gesture::Click},
-                            {"Ease", ui::Role::ComboBox, Gesture::Click},
-                            {"Quad In", ui::Role::Button, Gesture::Click}}));
+  ASSERT_TRUE(play("ease", {{"Frame", ui::Role::Button, PointerGesture::Click},
+                            {"Ease", ui::Role::ComboBox, PointerGesture::Click},
+                            {"Quad In", ui::Role::Button, PointerGesture::Click}}));
   const auto& tween = doc().root.layers[0]->keys.at(0)->tween;
   ASSERT_TRUE(tween.has_value());
   EXPECT_TRUE(std::holds_alternative<core::Ease::QuadIn>(tween->ease.type));
@@ -360,7 +358,7 @@ TEST_F(ClassicPropertiesGui, TheToolAndDocTabsShowTheirHeaders) {
     };
     shot = row.shot;
     shot_image.reset();
-    ASSERT_TRUE(play(row.tab, {{row.tab, ui::Role::Button, Gesture::Click}}));
+    ASSERT_TRUE(play(row.tab, {{row.tab, ui::Role::Button, PointerGesture::Click}}));
     for (std::size_t i = 0; i < row.names.size(); ++i) EXPECT_TRUE(found[i]) << row.names[i];
   }
   EXPECT_TRUE(app.active_doc().history.undo_steps().empty()) << "looking changes nothing";
@@ -369,11 +367,11 @@ TEST_F(ClassicPropertiesGui, TheToolAndDocTabsShowTheirHeaders) {
 TEST_F(ClassicPropertiesGui, AFrameRateThatDoesNotReadShowsItsRedLineAndAValidOneIsSet) {
   bool error_shown = false;
   after_steps = [&](ui::Context& ctx) { error_shown = ctx.access().find("invalid frame rate 'abc'") != nullptr; };
-  ASSERT_TRUE(play("bad rate", {{"Doc", ui::Role::Button, Gesture::Click}, {"FPS", ui::Role::TextInput, Gesture::ClickType, "abc"}}));
+  ASSERT_TRUE(play("bad rate", {{"Doc", ui::Role::Button, PointerGesture::Click}, {"FPS", ui::Role::TextInput, PointerGesture::ClickType, "abc"}}));
   EXPECT_TRUE(error_shown);
   EXPECT_EQ(doc().stage.fps, (core::Fps{24, 1}));
   EXPECT_TRUE(app.active_doc().history.undo_steps().empty());
-  ASSERT_TRUE(play("good rate", {{"FPS", ui::Role::TextInput, Gesture::ClickType, "30"}}));
+  ASSERT_TRUE(play("good rate", {{"FPS", ui::Role::TextInput, PointerGesture::ClickType, "30"}}));
   EXPECT_FALSE(error_shown) << "a valid rate removes the red line";
   EXPECT_EQ(doc().stage.fps, (core::Fps{30, 1}));
   EXPECT_EQ(app.active_doc().history.undo_steps().size(), 1u);
@@ -382,9 +380,9 @@ TEST_F(ClassicPropertiesGui, AFrameRateThatDoesNotReadShowsItsRedLineAndAValidOn
 TEST_F(ClassicPropertiesGui, AClickOnEmptyStageShowsDocWhateverTabWasPicked) {
   bool doc_section = true;
   after_steps = [&](ui::Context& ctx) { doc_section = ctx.access().find("Document Settings") != nullptr; };
-  ASSERT_TRUE(play("frame picked", {{"Frame", ui::Role::Button, Gesture::Click}}));
+  ASSERT_TRUE(play("frame picked", {{"Frame", ui::Role::Button, PointerGesture::Click}}));
   ASSERT_FALSE(doc_section) << "the Frame tab shows";
-  ASSERT_TRUE(play("stage click", {{"Stage canvas", ui::Role::Canvas, Gesture::Click}}));
+  ASSERT_TRUE(play("stage click", {{"Stage canvas", ui::Role::Canvas, PointerGesture::Click}}));
   EXPECT_TRUE(doc_section) << "the click on the stage with the Selection tool shows the Doc tab";
 }
 

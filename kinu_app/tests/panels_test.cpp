@@ -30,15 +30,15 @@ using panels::LibraryItemKind;
 const EditPlace ink_place{TimelineRef::root(), LayerId{1}, 0};
 
 SharedElement closed_path(std::uint64_t id, std::optional<Rgba8> fill) {
-  SharedElement e = fixture::path(id, 0);
-  VectorPath& p = fixture::as_path(shared_element_mut(e));
+  SharedElement e = core::fixture::path(id, 0);
+  VectorPath& p = core::fixture::as_path(shared_element_mut(e));
   p.contours.front().closed = true;
   if (fill) p.fill = Paint{Paint::Solid{*fill}};
   return e;
 }
 
 SharedElement blended_instance(std::uint64_t id, BlendMode blend) {
-  SharedElement e = fixture::instance(id, 30);
+  SharedElement e = core::fixture::instance(id, 30);
   std::get<SymbolInstance>(shared_element_mut(e).type).blend = blend;
   return e;
 }
@@ -51,11 +51,11 @@ TEST(PropertiesRows, HeaderNamesTheKindOrTheCount) {
     ElementList targets;
     std::string header;
   } rows[] = {
-      {"a shape", {fixture::path(10, 0)}, "path selected on 'Ink'"},
-      {"an instance", {fixture::instance(12, 30)}, "symbol instance selected on 'Ink'"},
-      {"a bitmap", {fixture::bitmap(13, 40)}, "bitmap selected on 'Ink'"},
-      {"a raster", {fixture::raster(14)}, "raster selected on 'Ink'"},
-      {"two shapes", {fixture::path(10, 0), fixture::path(11, 50)}, "2 objects selected on 'Ink'"},
+      {"a shape", {core::fixture::path(10, 0)}, "path selected on 'Ink'"},
+      {"an instance", {core::fixture::instance(12, 30)}, "symbol instance selected on 'Ink'"},
+      {"a bitmap", {core::fixture::bitmap(13, 40)}, "bitmap selected on 'Ink'"},
+      {"a raster", {core::fixture::raster(14)}, "raster selected on 'Ink'"},
+      {"two shapes", {core::fixture::path(10, 0), core::fixture::path(11, 50)}, "2 objects selected on 'Ink'"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -64,7 +64,7 @@ TEST(PropertiesRows, HeaderNamesTheKindOrTheCount) {
 }
 
 TEST(PropertiesRows, TargetsAreTheSelectedElementsOfTheActiveKeyInDrawingOrder) {
-  DocSession s(fixture::scene(), std::nullopt);
+  DocSession s(core::fixture::scene(), std::nullopt);
   s.active_layer_id = LayerId{1};
   EXPECT_TRUE(panels::panel_targets(s, false).empty()) << "nothing selected";
   s.selection = {ElementId{11}, ElementId{10}, ElementId{99}};
@@ -91,8 +91,8 @@ TEST(PropertiesRows, DocumentKeyframeAndToolLines) {
 // --- Fill and stroke
 
 TEST(StrokeFill, InfoLinesCountPointsAndSamples) {
-  SharedElement e = fixture::path(10, 0);
-  VectorPath& p = fixture::as_path(shared_element_mut(e));
+  SharedElement e = core::fixture::path(10, 0);
+  VectorPath& p = core::fixture::as_path(shared_element_mut(e));
   EXPECT_EQ(panels::shape_info_lines(p), (std::vector<std::string>{"2 point(s)", "Recorded pen samples: 2"}));
   p.stroke->variable = true;
   p.samples = nullptr;
@@ -101,7 +101,7 @@ TEST(StrokeFill, InfoLinesCountPointsAndSamples) {
 
 TEST(StrokeFill, TwoShapesShowTheFirstOnesValuesAndEditBoth) {
   const ElementList targets{closed_path(15, Rgba8{200, 0, 0, 255}), closed_path(12, Rgba8{0, 200, 0, 255}),
-                            fixture::instance(20, 30)};
+                            core::fixture::instance(20, 30)};
   const auto& first = std::get<VectorPath>(targets.front()->type);
   panels::StrokeFillValues v = panels::stroke_fill_values(targets, first, {1, 2, 3, 255}, {4, 5, 6, 255});
   EXPECT_EQ(v.shape_ids, (std::vector<ElementId>{ElementId{15}, ElementId{12}})) << "shapes only, in target order";
@@ -128,8 +128,8 @@ TEST(StrokeFill, TwoShapesShowTheFirstOnesValuesAndEditBoth) {
 }
 
 TEST(StrokeFill, TickingStrokeOnAShapeWithoutOneSendsTheDefaultStroke) {
-  SharedElement e = fixture::path(10, 0);
-  VectorPath& p = fixture::as_path(shared_element_mut(e));
+  SharedElement e = core::fixture::path(10, 0);
+  VectorPath& p = core::fixture::as_path(shared_element_mut(e));
   p.stroke.reset();
   const ElementList targets{e};
   panels::StrokeFillValues v = panels::stroke_fill_values(targets, p, {1, 2, 3, 255}, {4, 5, 6, 255});
@@ -297,7 +297,7 @@ TEST(TextPieces, PictographsBeyondTheFontsBecomeIcons) {
 // --- Instances and bitmaps
 
 TEST(InstanceRows, TintResetKeepsAlphaAndTheCommandCarriesEveryField) {
-  SymbolInstance inst = std::get<SymbolInstance>(fixture::instance(12, 30)->type);
+  SymbolInstance inst = std::get<SymbolInstance>(core::fixture::instance(12, 30)->type);
   inst.color.mul = {0.5f, 0.5f, 0.5f, 0.5f};
   inst.color.add = {0.5f, 0, 0, 0};
   panels::InstanceValues v = panels::instance_values(inst);
@@ -322,7 +322,7 @@ TEST(InstanceRows, TintResetKeepsAlphaAndTheCommandCarriesEveryField) {
 }
 
 TEST(InstanceRows, BitmapAlphaIsClampedAndTheRestKept) {
-  BitmapElement bmp = std::get<BitmapElement>(fixture::bitmap(13, 40)->type);
+  BitmapElement bmp = std::get<BitmapElement>(core::fixture::bitmap(13, 40)->type);
   bmp.smooth = true;
   Xform moved;
   moved.x = 8;
@@ -344,13 +344,13 @@ TEST(InstanceRows, BitmapAlphaIsClampedAndTheRestKept) {
 // --- Blend
 
 TEST(Blend, EntriesMixedAndMask) {
-  const Document doc = fixture::scene();
-  const ElementList shapes{fixture::path(10, 0)};
+  const Document doc = core::fixture::scene();
+  const ElementList shapes{core::fixture::path(10, 0)};
   const auto none = panels::blend_values(doc, ink_place, shapes);
   EXPECT_TRUE(none.ids.empty());
   EXPECT_FALSE(panels::blend_command(ink_place, none, BlendMode::Multiply).has_value());
 
-  const ElementList mixed{fixture::path(10, 0), blended_instance(12, BlendMode::Multiply), blended_instance(15, BlendMode::Screen)};
+  const ElementList mixed{core::fixture::path(10, 0), blended_instance(12, BlendMode::Multiply), blended_instance(15, BlendMode::Screen)};
   const auto v = panels::blend_values(doc, ink_place, mixed);
   EXPECT_EQ(v.ids, (std::vector<ElementId>{ElementId{12}, ElementId{15}}));
   EXPECT_TRUE(v.mixed);
@@ -361,7 +361,7 @@ TEST(Blend, EntriesMixedAndMask) {
   const ElementList same{blended_instance(12, BlendMode::Multiply)};
   EXPECT_FALSE(panels::blend_command(ink_place, panels::blend_values(doc, ink_place, same), BlendMode::Multiply));
 
-  Document masked = fixture::scene();
+  Document masked = core::fixture::scene();
   shared_layer_mut(masked.root.layers[0]).role = LayerRole::Mask;
   const auto m = panels::blend_values(masked, ink_place, same);
   ASSERT_TRUE(m.mask_reason.has_value());
@@ -404,7 +404,7 @@ TEST(Tween, CommandsOfTheKindsAndTheEaseAmount) {
 // --- Audio layers
 
 TEST(AudioSection, ClipLinesAndTheClipCommand) {
-  Document doc = fixture::scene();
+  Document doc = core::fixture::scene();
   const struct {
     const char* name;
     Fps fps;
@@ -440,7 +440,7 @@ TEST(AudioSection, ClipLinesAndTheClipCommand) {
 // --- The library list
 
 Document library_document() {
-  Document doc = fixture::scene();
+  Document doc = core::fixture::scene();
   const auto add_symbol = [&](std::uint64_t id, std::string name, std::string folder) {
     auto s = std::make_shared<SymbolDef>();
     s->id = SymbolId{id};

@@ -22,7 +22,7 @@ namespace {
 
 using testing::FrameScript;
 
-Prefs modern_prefs() {
+Prefs selftest_prefs() {
   Prefs prefs = testing::modern_studio_prefs();
   prefs.object_drawing = true;
   prefs.brush.smoothing = 0.0f;
@@ -50,7 +50,7 @@ ui::PixelPoint screen_pixel(const App& app, ui::NativeWindow window, float ppp, 
 }
 
 TEST_F(PenGui, ASyntheticPenStrokeKeepsItsPressuresAndWidensWithThem) {
-  App app(modern_prefs());
+  App app(selftest_prefs());
   app.add_document(app.first_untitled_document());
   app.tool_state.tool = ToolKind::Brush;
   ui::NativeWindow window = nullptr;
@@ -127,7 +127,7 @@ TEST_F(PenGui, ASyntheticPenStrokeKeepsItsPressuresAndWidensWithThem) {
   }
 }
 
-std::string read_file(const std::filesystem::path& p) {
+std::string read_report_file(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
@@ -135,7 +135,7 @@ std::string read_file(const std::filesystem::path& p) {
 }
 
 TEST_F(PenGui, ThePenSelfTestDrawsItsStrokeAndPasses) {
-  App app(modern_prefs());
+  App app(selftest_prefs());
   app.add_document(app.first_untitled_document());
   const auto report = std::filesystem::path(config.path()) / "report.txt";
   app.pen_test = selftest::PenSelfTest{.report_path = report};
@@ -151,7 +151,7 @@ TEST_F(PenGui, ThePenSelfTestDrawsItsStrokeAndPasses) {
   };
   run("pen self test", script);
   EXPECT_FALSE(app.pen_test);
-  const std::string json = read_file(report);
+  const std::string json = read_report_file(report);
   ASSERT_FALSE(json.empty());
   // Windows of a parallel test run on the same display may cover this one or take its focus.
   if (json.find("not the foreground window") != std::string::npos || json.find("is not covered") != std::string::npos) {

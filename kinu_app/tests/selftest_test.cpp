@@ -15,7 +15,7 @@
 namespace kinu::app::selftest {
 namespace {
 
-std::string read_file(const std::filesystem::path& p) {
+std::string read_text(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
@@ -254,7 +254,7 @@ TEST(PenSelfTestReportText, AReportThatCannotBeWrittenSaysWhy) {
                 ": No such file or directory (os error 2)");
   const auto file = dir.path / "report.txt";
   ASSERT_TRUE(write_pen_selftest_report(file, blocked_report("x")));
-  EXPECT_EQ(read_file(file), report_json(blocked_report("x")));
+  EXPECT_EQ(read_text(file), report_json(blocked_report("x")));
 }
 
 // Runs steps until the run finishes or `limit` steps have passed; the number of the finishing step.
@@ -284,7 +284,7 @@ TEST(PenSelfTestRun, WithoutAWindowHandleTheReportIsBlockedAtTheSixtySecondStep)
   EXPECT_TRUE(steps.prepared());
   EXPECT_EQ(steps.taken.back().error_notice, "Pen self-test: no native window handle");
   EXPECT_EQ(steps.taken.back().exit_status, 0);
-  EXPECT_EQ(read_file(steps.run.report_path), report_json(blocked_report(no_window_text)));
+  EXPECT_EQ(read_text(steps.run.report_path), report_json(blocked_report(no_window_text)));
 }
 
 TEST(PenSelfTestRun, ABlockedReportThatCannotBeWrittenAsksForAFailingExit) {
@@ -306,7 +306,7 @@ struct LaunchedSteps : Steps {
     scene.canvas_rect = ui::ScreenRect{{0, 0}, {800, 600}};
     scene.session = &session;
   }
-  std::string reason() const { return *blocked_report_reason(read_file(run.report_path)); }
+  std::string reason() const { return *blocked_report_reason(read_text(run.report_path)); }
   static std::optional<std::string> blocked_report_reason(const std::string& json) {
     const std::string key = "\"reason\": \"";
     const auto at = json.find(key);
@@ -334,7 +334,7 @@ TEST(PenSelfTestRun, AWorkerThatNeverFinishesIsGivenUpAfterTheTimeLimit) {
   const int finished = steps.until_finished(400);
   EXPECT_GT(finished, 62);
   EXPECT_EQ(steps.reason(), "the pen self-test thread did not finish within 0 seconds; no result was measured");
-  EXPECT_NE(read_file(steps.run.report_path).find("\"status\": \"BLOCKED\""), std::string::npos);
+  EXPECT_NE(read_text(steps.run.report_path).find("\"status\": \"BLOCKED\""), std::string::npos);
 }
 
 TEST(PenSelfTestRun, AnUnusableOutcomeLockIsReportedAsLock) {

@@ -90,7 +90,7 @@ TEST(StageView, ScreenToStageToScreenComesBackWithinRounding) {
   const ui::Vec2 points[] = {{0, 0}, {13.5f, 900.25f}, {1599, 959}, {-250, 40}};
   for (const DocView& view : views) {
     for (const ui::Vec2 q : points) {
-      SCOPED_TRACE(testing::Message() << "zoom " << view.zoom << " rotation " << view.rotation << " at " << q.x << ", "
+      SCOPED_TRACE(::testing::Message() << "zoom " << view.zoom << " rotation " << view.rotation << " at " << q.x << ", "
                                       << q.y);
       const Pt p = screen_to_stage(view, {64, 48}, q);
       expect_near(stage_to_screen(view, {64, 48}, p), q, 1e-9);

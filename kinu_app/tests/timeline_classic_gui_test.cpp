@@ -32,9 +32,7 @@
 namespace kinu::app {
 namespace {
 
-ui::Vec2 centre_of(const ui::AccessNode& n) {
-  return {static_cast<float>((n.bounds.left + n.bounds.right) / 2), static_cast<float>((n.bounds.top + n.bounds.bottom) / 2)};
-}
+using testing::centre_of;
 
 Prefs classic_prefs() {
   Prefs p;
@@ -55,14 +53,14 @@ core::Document classic_scene() {
 
 // One step of a scenario: the events of one frame, found from the accessibility tree; a step
 // that finds nothing to do yet returns none and is tried again in the next frame.
-using Step = std::function<std::optional<std::vector<ui::Event>>(ui::Context&)>;
+using GridStep = std::function<std::optional<std::vector<ui::Event>>(ui::Context&)>;
 
-ui::Event secondary(ui::Vec2 at, bool down) { return ui::PointerButtonEvent{at, ui::PointerButton::Secondary, down, {}}; }
+using testing::secondary;
 
 struct ClassicTimelineGui : testing::WindowTest {
   testing::TempConfigDir config{"classic_timeline_gui"};
   App app{classic_prefs()};
-  std::vector<Step> steps;
+  std::vector<GridStep> steps;
   std::vector<std::string> missing;
   std::function<void(ui::WindowFrame&)> on_frame;  // run once, after the next frame's update
 

@@ -66,7 +66,7 @@ std::vector<std::string> shapes(const std::vector<core::Command>& list) {
   return out;
 }
 
-core::SharedLayer layer(std::uint64_t id, const char* name, LayerKind kind = LayerKind::Normal) {
+core::SharedLayer classic_layer(std::uint64_t id, const char* name, LayerKind kind = LayerKind::Normal) {
   return core::fixture::layer(id, name, kind);
 }
 
@@ -137,7 +137,7 @@ TEST(ClassicTimelinePalette, FortyFiveColoursPerTheme) {
 // --- rows
 
 TEST(ClassicTimelineRows, SingleLayerViewShowsTheCurrentLayerAndPrunesTheSelection) {
-  DocSession s(doc_with({layer(1, "A"), layer(2, "B"), layer(3, "C")}), std::nullopt);
+  DocSession s(doc_with({classic_layer(1, "A"), classic_layer(2, "B"), classic_layer(3, "C")}), std::nullopt);
   s.active_layer_id = LayerId{2};
   const ClassicTimelineRows single = classic_timeline_rows(s, {}, true);
   EXPECT_TRUE(single.single_layer);
@@ -160,9 +160,9 @@ TEST(ClassicTimelineRows, SingleLayerViewShowsTheCurrentLayerAndPrunesTheSelecti
 // --- column heads
 
 TEST(ClassicColumnHeads, BatchesSetOnePropertyOnEveryNonAudioLayer) {
-  auto hidden = layer(2, "B");
+  auto hidden = classic_layer(2, "B");
   hidden->visible = false;
-  const core::LayerList layers{layer(1, "A"), hidden, layer(3, "Sound", LayerKind::Audio)};
+  const core::LayerList layers{classic_layer(1, "A"), hidden, classic_layer(3, "Sound", LayerKind::Audio)};
   const struct {
     ColumnHead head;
     const char* want;
@@ -178,7 +178,7 @@ TEST(ClassicColumnHeads, BatchesSetOnePropertyOnEveryNonAudioLayer) {
 }
 
 TEST(ClassicColumnHeads, OnlyAudioLayersCountAsAllOutlinedVisibleAndLocked) {
-  const core::LayerList layers{layer(3, "Sound", LayerKind::Audio)};
+  const core::LayerList layers{classic_layer(3, "Sound", LayerKind::Audio)};
   const AllLayersState s = all_layers_state(layers);
   EXPECT_EQ(column_head_action_text(ColumnHead::Outlines, s), "Show All Layers Normally");
   EXPECT_EQ(column_head_action_text(ColumnHead::ShowHide, s), "Hide All Layers");
@@ -187,7 +187,7 @@ TEST(ClassicColumnHeads, OnlyAudioLayersCountAsAllOutlinedVisibleAndLocked) {
 }
 
 TEST(ClassicTimelineRails, TheFrameRailSpansAtLeastFiveHundredFrames) {
-  auto forty = layer(1, "A");
+  auto forty = classic_layer(1, "A");
   forty->length = 40;
   EXPECT_EQ(frame_rail_total({forty}, 0, 20), 500);
   forty->length = 600;
@@ -254,11 +254,11 @@ TEST(ClassicCenterFrame, TheCurrentFrameGoesToTheMiddleNeverBelowZero) {
 // --- menus
 
 TEST(ClassicLayerMenu, EntriesTheirStatesAndRefusals) {
-  auto mask = layer(1, "Mask");
+  auto mask = classic_layer(1, "Mask");
   mask->role = LayerRole::Mask;
-  auto inner = layer(2, "Inner");
+  auto inner = classic_layer(2, "Inner");
   inner->parent = LayerId{1};
-  const core::LayerList layers{mask, inner, layer(3, "Cam", LayerKind::Camera), layer(4, "Art")};
+  const core::LayerList layers{mask, inner, classic_layer(3, "Cam", LayerKind::Camera), classic_layer(4, "Art")};
   const struct {
     const char* name;
     core::LayerId row;
@@ -298,7 +298,7 @@ TEST(ClassicLayerMenu, EntriesTheirStatesAndRefusals) {
 }
 
 TEST(ClassicLayerMenu, TheOrderOfItsEntries) {
-  const core::LayerList layers{layer(1, "A"), layer(2, "B")};
+  const core::LayerList layers{classic_layer(1, "A"), classic_layer(2, "B")};
   std::vector<std::string> labels;
   for (const LayerMenuItem& i :
        layer_menu_items(layer_menu_row(layers, *layers[0]), layer_menu_context(layers, core::TimelineRef::root(), LayerId{1}, {}))) {
@@ -312,19 +312,19 @@ TEST(ClassicLayerMenu, TheOrderOfItsEntries) {
 }
 
 TEST(ClassicLayerMenu, TargetsAreTheSelectionOnlyWhenTheRowIsInIt) {
-  const core::LayerList layers{layer(1, "A"), layer(2, "B"), layer(3, "C")};
+  const core::LayerList layers{classic_layer(1, "A"), classic_layer(2, "B"), classic_layer(3, "C")};
   const std::vector<LayerId> three{LayerId{1}, LayerId{2}, LayerId{3}};
   EXPECT_EQ(layer_menu_context(layers, {}, LayerId{2}, three).targets, three);
   EXPECT_EQ(layer_menu_context(layers, {}, LayerId{2}, {LayerId{1}, LayerId{3}}).targets, (std::vector<LayerId>{LayerId{2}}));
   EXPECT_EQ(layer_menu_context(layers, {}, LayerId{2}, {LayerId{2}}).targets, (std::vector<LayerId>{LayerId{2}}));
-  EXPECT_EQ(layer_menu_context({layer(1, "A")}, {}, LayerId{1}, {}).delete_refusal,
+  EXPECT_EQ(layer_menu_context({classic_layer(1, "A")}, {}, LayerId{1}, {}).delete_refusal,
             std::optional<std::string>("A timeline must keep at least one layer."));
 }
 
 TEST(ClassicFramesMenu, TweenEntriesFollowTheTweenAtTheCurrentFrame) {
-  auto l = layer(1, "A");
+  auto l = classic_layer(1, "A");
   core::shared_mut(l->keys.mut().at(0)).tween = core::Tween{};
-  DocSession s(doc_with({l, layer(2, "B")}), std::nullopt);
+  DocSession s(doc_with({l, classic_layer(2, "B")}), std::nullopt);
   const auto labels = [&] {
     std::vector<std::string> out;
     for (const auto& [action, label] : frames_menu_tween_items(s)) out.push_back(label ? *label : command_label(action));
@@ -333,9 +333,9 @@ TEST(ClassicFramesMenu, TweenEntriesFollowTheTweenAtTheCurrentFrame) {
   EXPECT_EQ(labels(), (std::vector<std::string>{"Create Classic Tween", "Create Shape Tween"})) << "no selection";
   s.frame_selection = FrameSelection{{LayerId{1}}, 0, 1};
   EXPECT_EQ(labels(), (std::vector<std::string>{"Remove Classic Tween", "Create Shape Tween"}));
-  auto shaped = layer(1, "A");
+  auto shaped = classic_layer(1, "A");
   core::shared_mut(shaped->keys.mut().at(0)).tween = core::Tween{core::TweenKind::Shape, {}, {}};
-  DocSession t(doc_with({shaped, layer(2, "B")}), std::nullopt);
+  DocSession t(doc_with({shaped, classic_layer(2, "B")}), std::nullopt);
   t.frame_selection = s.frame_selection;
   std::swap(s, t);
   EXPECT_EQ(labels(), (std::vector<std::string>{"Create Classic Tween", "Remove Shape Tween"}));
@@ -351,15 +351,15 @@ TEST(ClassicLayerHeight, ScrollKeepsTheSameRows) {
 // --- layer actions
 
 TEST(ClassicLayerActions, HideLockAndShowOthers) {
-  auto folder = layer(1, "Folder", LayerKind::Folder);
+  auto folder = classic_layer(1, "Folder", LayerKind::Folder);
   folder->visible = false;
-  auto art = layer(2, "Art");
+  auto art = classic_layer(2, "Art");
   art->parent = LayerId{1};
-  auto inside = layer(5, "Inside");
+  auto inside = classic_layer(5, "Inside");
   inside->parent = LayerId{2};
-  auto locked = layer(3, "Locked");
+  auto locked = classic_layer(3, "Locked");
   locked->locked = true;
-  const core::LayerList layers{folder, art, inside, locked, layer(4, "Sound", LayerKind::Audio), layer(6, "Other")};
+  const core::LayerList layers{folder, art, inside, locked, classic_layer(4, "Sound", LayerKind::Audio), classic_layer(6, "Other")};
   const auto text = [&](LayerId l, OthersMode mode) {
     const auto c = set_others_batch(layers, {}, l, mode);
     return c ? shape(*c) : std::string("none");
@@ -370,7 +370,7 @@ TEST(ClassicLayerActions, HideLockAndShowOthers) {
   EXPECT_EQ(text(LayerId{2}, OthersMode::ShowAndUnlockAll),
             "batch 'Show And Unlock All' [set_props 1 visible=1] [set_props 3 locked=0]");
   EXPECT_EQ(text(LayerId{6}, OthersMode::ShowAndUnlockAll), text(LayerId{2}, OthersMode::ShowAndUnlockAll));
-  const core::LayerList plain{layer(1, "A"), layer(2, "B")};
+  const core::LayerList plain{classic_layer(1, "A"), classic_layer(2, "B")};
   EXPECT_EQ(set_others_batch(plain, {}, LayerId{1}, OthersMode::ShowAndUnlockAll), std::nullopt);
 }
 
@@ -378,13 +378,13 @@ TEST(ClassicLayerActions, BatchLabelsByCount) {
   EXPECT_EQ(shape(delete_layers_batch({LayerId{1}}, {})), "batch 'Delete Layer' [delete 1]");
   EXPECT_EQ(shape(delete_layers_batch({LayerId{1}, LayerId{2}}, {})), "batch 'Delete Layers' [delete 1] [delete 2]");
   EXPECT_EQ(shape(duplicate_layers_batch({LayerId{1}}, {})), "batch 'Duplicate Layer' [duplicate 1]");
-  auto mask = layer(1, "M");
+  auto mask = classic_layer(1, "M");
   mask->role = LayerRole::Mask;
   mask->locked = true;
-  auto inner = layer(2, "I");
+  auto inner = classic_layer(2, "I");
   inner->parent = LayerId{1};
   inner->locked = true;
-  EXPECT_EQ(shape(mask_locked_batch({mask, inner, layer(3, "O")}, {}, LayerId{1}, true)),
+  EXPECT_EQ(shape(mask_locked_batch({mask, inner, classic_layer(3, "O")}, {}, LayerId{1}, true)),
             "batch 'Show Masking' [set_props 1 locked=1] [set_props 2 locked=1]");
   EXPECT_EQ(shape(mask_locked_batch({mask, inner}, {}, LayerId{1}, false)).substr(0, 19), "batch 'Unlock Mask'");
 }
@@ -402,7 +402,7 @@ TEST(ClassicLayerActions, KindLabels) {
 // --- mask conversion
 
 TEST(MaskAndLock, TheRoleChangeThenTheLocksOfTheMaskAndWhatItMasks) {
-  const core::Document doc = doc_with({layer(1, "Top"), layer(2, "Below")});
+  const core::Document doc = doc_with({classic_layer(1, "Top"), classic_layer(2, "Below")});
   const auto list = mask_and_lock_commands(doc, {}, LayerId{1});
   EXPECT_EQ(shapes(list), (std::vector<std::string>{"set_role 1 1", "set_props 1 locked=1", "set_props 2 locked=1"}));
   core::Document copy = doc;
@@ -411,11 +411,11 @@ TEST(MaskAndLock, TheRoleChangeThenTheLocksOfTheMaskAndWhatItMasks) {
 }
 
 TEST(MaskAndLock, LockedLayersGetNoLockAndARefusedChangeLocksOnlyTheLayer) {
-  core::Document doc = doc_with({layer(1, "Top"), layer(2, "Below")});
+  core::Document doc = doc_with({classic_layer(1, "Top"), classic_layer(2, "Below")});
   core::shared_layer_mut(doc.root.layers[0]).locked = true;
   core::shared_layer_mut(doc.root.layers[1]).locked = true;
   EXPECT_EQ(shapes(mask_and_lock_commands(doc, {}, LayerId{1})), (std::vector<std::string>{"set_role 1 1"}));
-  const core::Document folder = doc_with({layer(1, "F", LayerKind::Folder), layer(2, "Below")});
+  const core::Document folder = doc_with({classic_layer(1, "F", LayerKind::Folder), classic_layer(2, "Below")});
   EXPECT_EQ(shapes(mask_and_lock_commands(folder, {}, LayerId{1})),
             (std::vector<std::string>{"set_role 1 1", "set_props 1 locked=1"}));
 }
@@ -423,12 +423,12 @@ TEST(MaskAndLock, LockedLayersGetNoLockAndARefusedChangeLocksOnlyTheLayer) {
 // --- Layer Properties
 
 struct LayerPropsCase : ::testing::Test {
-  core::Document doc = doc_with({layer(1, "Top"), layer(2, "Below")});
+  core::Document doc = doc_with({classic_layer(1, "Top"), classic_layer(2, "Below")});
   DocSession session{doc, std::nullopt};
   const core::Layer& top() const { return *session.current_timeline()[0]; }
   // Top becomes a mask (masking nothing yet), opened afresh.
   void top_is_a_mask() {
-    core::Document masked = doc_with({layer(1, "Top"), layer(2, "Below")});
+    core::Document masked = doc_with({classic_layer(1, "Top"), classic_layer(2, "Below")});
     core::shared_layer_mut(masked.root.layers[0]).role = LayerRole::Mask;
     session = DocSession(masked, std::nullopt);
   }
@@ -491,7 +491,7 @@ TEST_F(LayerPropsCase, ALockTakenByHandStaysWhateverTheType) {
 }
 
 TEST_F(LayerPropsCase, TheWindowStateStartsFromTheLayer) {
-  core::Document masked = doc_with({layer(1, "Top"), layer(2, "Below")});
+  core::Document masked = doc_with({classic_layer(1, "Top"), classic_layer(2, "Below")});
   core::shared_layer_mut(masked.root.layers[0]).role = LayerRole::Mask;
   core::shared_layer_mut(masked.root.layers[0]).locked = true;
   core::shared_layer_mut(masked.root.layers[1]).parent = LayerId{1};
@@ -526,12 +526,12 @@ TEST_F(LayerPropsCase, AMaskBackToNormalSendsTheRoleAlone) {
 }
 
 TEST(LayerProps, OnlyUnmaskedDrawingAndPaintLayersChooseTheirType) {
-  auto mask = layer(1, "M");
+  auto mask = classic_layer(1, "M");
   mask->role = LayerRole::Mask;
-  auto inner = layer(2, "I");
+  auto inner = classic_layer(2, "I");
   inner->parent = LayerId{1};
-  const DocSession session(doc_with({mask, inner, layer(3, "P", LayerKind::Raster), layer(4, "S", LayerKind::Audio),
-                                     layer(5, "F", LayerKind::Folder), layer(6, "C", LayerKind::Camera)}),
+  const DocSession session(doc_with({mask, inner, classic_layer(3, "P", LayerKind::Raster), classic_layer(4, "S", LayerKind::Audio),
+                                     classic_layer(5, "F", LayerKind::Folder), classic_layer(6, "C", LayerKind::Camera)}),
                            std::nullopt);
   const bool expected[] = {true, false, true, false, false, false};
   for (std::size_t i = 0; i < 6; ++i) {

@@ -35,9 +35,7 @@ namespace {
 
 using testing::FrameScript;
 
-ui::Vec2 centre_of(const ui::AccessNode& n) {
-  return {static_cast<float>((n.bounds.left + n.bounds.right) / 2), static_cast<float>((n.bounds.top + n.bounds.bottom) / 2)};
-}
+using testing::centre_of;
 
 // A second of a fading 440 Hz tone, 16-bit mono at 48 kHz.
 std::vector<std::uint8_t> tone_wav() {

@@ -20,10 +20,10 @@ using namespace kinu::core;
 // "Ink" (L1, length 10): key 0 with paths E10, E11 and instance E13, key 5 with paths E12, E14
 // and instance E15; key 0 tweened as asked.
 Document tweened(std::optional<TweenKind> kind) {
-  Document doc = fixture::scene();
+  Document doc = core::fixture::scene();
   auto& keys = doc.root.layers[0]->keys;
-  keys[0] = fixture::key({fixture::path(10, 0), fixture::path(11, 50), fixture::instance(13, 30)});
-  keys[5] = fixture::key({fixture::path(12, 100), fixture::path(14, 150), fixture::instance(15, 30)});
+  keys[0] = core::fixture::key({core::fixture::path(10, 0), core::fixture::path(11, 50), core::fixture::instance(13, 30)});
+  keys[5] = core::fixture::key({core::fixture::path(12, 100), core::fixture::path(14, 150), core::fixture::instance(15, 30)});
   if (kind) keys[0]->tween = Tween{*kind, {}, {}};
   return doc;
 }

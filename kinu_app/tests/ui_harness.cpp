@@ -117,12 +117,17 @@ void end_test_panel(ui::Context& ctx) { ui::end_panel(ctx); }
 
 ui::Event move_to(ui::Vec2 at) { return ui::PointerMovedEvent{at}; }
 ui::Event primary(ui::Vec2 at, bool down) { return ui::PointerButtonEvent{at, ui::PointerButton::Primary, down, {}}; }
+ui::Event secondary(ui::Vec2 at, bool down) { return ui::PointerButtonEvent{at, ui::PointerButton::Secondary, down, {}}; }
 ui::Event key(ui::Key k, bool down, ui::Modifiers m) { return ui::KeyEvent{k, k, down, false, m}; }
 ui::Event typed(std::string text) { return ui::TextEvent{std::move(text)}; }
 
 void click_in_frames(int frame, ui::RawInput& in, ui::Vec2 at, int first) {
   if (frame == first) in.events.insert(in.events.end(), {move_to(at), primary(at, true)});
   if (frame == first + 1) in.events.push_back(primary(at, false));
+}
+
+ui::Vec2 centre_of(const ui::AccessNode& n) {
+  return {static_cast<float>((n.bounds.left + n.bounds.right) / 2), static_cast<float>((n.bounds.top + n.bounds.bottom) / 2)};
 }
 
 }  // namespace kinu::app::testing

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "ui/access.hpp"
 #include "ui/context.hpp"
 #include "ui/input.hpp"
 #include "ui/shell.hpp"
@@ -66,9 +67,12 @@ void end_test_panel(ui::Context& ctx);
 // Input helpers: events at a point of the window, in points.
 ui::Event move_to(ui::Vec2 at);
 ui::Event primary(ui::Vec2 at, bool down);
+ui::Event secondary(ui::Vec2 at, bool down);
 ui::Event key(ui::Key k, bool down, ui::Modifiers m = {});
 ui::Event typed(std::string text);
 // A primary click at `at`: the pointer moves there and presses in frame `first`, releases in the next.
 void click_in_frames(int frame, ui::RawInput& in, ui::Vec2 at, int first);
+// The centre of a widget's bounds in the accessibility tree, where a click lands on it.
+ui::Vec2 centre_of(const ui::AccessNode& n);
 
 }  // namespace kinu::app::testing

@@ -17,17 +17,17 @@ namespace {
 using namespace kinu::core;
 
 // A stage area of 1000 × 600 points whose top-left corner is at (100, 50).
-const ui::ScreenRect area{{100, 50}, {1100, 650}};
+const ui::ScreenRect view_area{{100, 50}, {1100, 650}};
 
 struct ViewActions : testing::ActionFixture {
   void SetUp() override {
     testing::ActionFixture::SetUp();
-    store_last_canvas_rect(area);
+    store_last_canvas_rect(view_area);
   }
   void TearDown() override { reset_last_canvas_rect(); }
   DocView& view() { return doc().view; }
   // The stage point under the area's centre now.
-  Pt under_centre() { return screen_to_stage(view(), area.min, area.center()); }
+  Pt under_centre() { return screen_to_stage(view(), view_area.min, view_area.center()); }
   void expect_still_under_centre(Pt before) {
     const Pt after = under_centre();
     EXPECT_NEAR(after.x, before.x, 1e-3);
@@ -108,11 +108,11 @@ TEST_F(ViewActions, FitInWindowResetsTheRotationAndCentresTheStage) {
   // The 640 × 480 stage in 1000 − 64 by 600 − 64 points: the height decides.
   EXPECT_DOUBLE_EQ(view().rotation, 0);
   EXPECT_DOUBLE_EQ(view().zoom, 536.0 / 480.0);
-  const ui::Vec2 top_left = stage_to_screen(view(), area.min, {0, 0});
-  const ui::Vec2 bottom_right = stage_to_screen(view(), area.min, {640, 480});
-  EXPECT_NEAR(top_left.y - area.min.y, 32, 1e-3);
-  EXPECT_NEAR(area.max.y - bottom_right.y, 32, 1e-3);
-  EXPECT_NEAR(top_left.x - area.min.x, area.max.x - bottom_right.x, 1e-3);
+  const ui::Vec2 top_left = stage_to_screen(view(), view_area.min, {0, 0});
+  const ui::Vec2 bottom_right = stage_to_screen(view(), view_area.min, {640, 480});
+  EXPECT_NEAR(top_left.y - view_area.min.y, 32, 1e-3);
+  EXPECT_NEAR(view_area.max.y - bottom_right.y, 32, 1e-3);
+  EXPECT_NEAR(top_left.x - view_area.min.x, view_area.max.x - bottom_right.x, 1e-3);
 }
 
 TEST_F(ViewActions, FitInWindowOfAZeroSizedStageDividesByOne) {
@@ -128,36 +128,36 @@ TEST_F(ViewActions, ShowFrameFitsTheStageAndKeepsTheRotation) {
   EXPECT_DOUBLE_EQ(view().rotation, 90);
   // Turned a quarter, the stage is 480 wide and 640 tall on screen: 536 / 640.
   EXPECT_NEAR(view().zoom, 536.0 / 640.0, 1e-12);
-  const ui::Vec2 centre = stage_to_screen(view(), area.min, {320, 240});
-  EXPECT_NEAR(centre.x, area.center().x, 1e-3);
-  EXPECT_NEAR(centre.y, area.center().y, 1e-3);
+  const ui::Vec2 centre = stage_to_screen(view(), view_area.min, {320, 240});
+  EXPECT_NEAR(centre.x, view_area.center().x, 1e-3);
+  EXPECT_NEAR(centre.y, view_area.center().y, 1e-3);
 }
 
 TEST_F(ViewActions, ShowAllFitsWhatTheFrameShows) {
   const std::optional<Rect> content = frame_content_bounds(doc());
   ASSERT_TRUE(content);
   app.run_action(ActionId::ShowAll, &ctx);
-  const ui::Vec2 a = stage_to_screen(view(), area.min, {content->x0, content->y0});
-  const ui::Vec2 b = stage_to_screen(view(), area.min, {content->x1, content->y1});
+  const ui::Vec2 a = stage_to_screen(view(), view_area.min, {content->x0, content->y0});
+  const ui::Vec2 b = stage_to_screen(view(), view_area.min, {content->x1, content->y1});
   // Centred, inside the 32-point margins, and touching them on the axis that decides.
-  EXPECT_NEAR((a.x + b.x) / 2, area.center().x, 1e-2);
-  EXPECT_NEAR((a.y + b.y) / 2, area.center().y, 1e-2);
-  EXPECT_GE(a.x, area.min.x + 32 - 1e-2);
-  EXPECT_GE(a.y, area.min.y + 32 - 1e-2);
-  const bool touches = std::abs(a.x - (area.min.x + 32)) < 1e-2 || std::abs(a.y - (area.min.y + 32)) < 1e-2;
+  EXPECT_NEAR((a.x + b.x) / 2, view_area.center().x, 1e-2);
+  EXPECT_NEAR((a.y + b.y) / 2, view_area.center().y, 1e-2);
+  EXPECT_GE(a.x, view_area.min.x + 32 - 1e-2);
+  EXPECT_GE(a.y, view_area.min.y + 32 - 1e-2);
+  const bool touches = std::abs(a.x - (view_area.min.x + 32)) < 1e-2 || std::abs(a.y - (view_area.min.y + 32)) < 1e-2;
   EXPECT_TRUE(touches);
 }
 
 TEST_F(ViewActions, ShowAllOnAnEmptyFrameIsShowFrameOnTheMainTimelineAndOnlyPansInASymbol) {
-  Document empty = fixture::scene();
+  Document empty = core::fixture::scene();
   empty.root.layers.resize(1);
   empty.root.layers[0]->keys.clear();
-  empty.root.layers[0]->keys[0] = fixture::key({});
-  empty.symbols.at(SymbolId{30})->timeline.layers[0]->keys[0] = fixture::key({});
+  empty.root.layers[0]->keys[0] = core::fixture::key({});
+  empty.symbols.at(SymbolId{30})->timeline.layers[0]->keys[0] = core::fixture::key({});
   use(empty);
   view().rotation = 30;
   DocView shown = view();
-  fit_rect_in_view(shown, area, Rect{0, 0, 640, 480}, 32);
+  fit_rect_in_view(shown, view_area, Rect{0, 0, 640, 480}, 32);
   app.run_action(ActionId::ShowAll, &ctx);
   EXPECT_EQ(view(), shown);
 
@@ -166,9 +166,9 @@ TEST_F(ViewActions, ShowAllOnAnEmptyFrameIsShowFrameOnTheMainTimelineAndOnlyPans
   app.run_action(ActionId::ShowAll, &ctx);
   EXPECT_DOUBLE_EQ(view().zoom, 2.5);
   EXPECT_DOUBLE_EQ(view().rotation, 30);
-  const ui::Vec2 origin = stage_to_screen(view(), area.min, {0, 0});
-  EXPECT_NEAR(origin.x, area.center().x, 1e-3);
-  EXPECT_NEAR(origin.y, area.center().y, 1e-3);
+  const ui::Vec2 origin = stage_to_screen(view(), view_area.min, {0, 0});
+  EXPECT_NEAR(origin.x, view_area.center().x, 1e-3);
+  EXPECT_NEAR(origin.y, view_area.center().y, 1e-3);
 }
 
 TEST_F(ViewActions, CenterStageKeepsZoomAndRotation) {
@@ -178,9 +178,9 @@ TEST_F(ViewActions, CenterStageKeepsZoomAndRotation) {
   app.run_action(ActionId::CenterStage, &ctx);
   EXPECT_DOUBLE_EQ(view().zoom, 0.5);
   EXPECT_DOUBLE_EQ(view().rotation, -30);
-  const ui::Vec2 centre = stage_to_screen(view(), area.min, {320, 240});
-  EXPECT_NEAR(centre.x, area.center().x, 1e-3);
-  EXPECT_NEAR(centre.y, area.center().y, 1e-3);
+  const ui::Vec2 centre = stage_to_screen(view(), view_area.min, {320, 240});
+  EXPECT_NEAR(centre.x, view_area.center().x, 1e-3);
+  EXPECT_NEAR(centre.y, view_area.center().y, 1e-3);
   app.run_action(ActionId::CenterStage, &ctx);
   EXPECT_EQ(last().text, "The stage is already centered.");
 }

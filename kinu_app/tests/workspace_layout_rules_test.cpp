@@ -14,10 +14,10 @@ using P = PanelKind;
 using S = DockSide;
 using St = DockStyle;
 
-constexpr float inf = std::numeric_limits<float>::infinity();
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float inf_f = std::numeric_limits<float>::infinity();
+constexpr float nan_f = std::numeric_limits<float>::quiet_NaN();
 
-DockArea area(S side, float size, std::vector<P> panels, std::optional<P> active, St style) {
+DockArea dock_area(S side, float size, std::vector<P> panels, std::optional<P> active, St style) {
   return {side, size, std::move(panels), active, style, false};
 }
 
@@ -45,16 +45,16 @@ void expect_repaired(const Layout& l, WorkspaceKind w) {
 
 TEST(WorkspaceLayoutDefaults, BothWorkspaces) {
   const Layout modern = default_layout(WorkspaceKind::Modern);
-  EXPECT_EQ(modern.areas, (std::vector<DockArea>{area(S::Bottom, 230, {P::Timeline}, P::Timeline, St::Stack),
-                                                 area(S::Left, 60, {P::Tools}, P::Tools, St::Stack),
-                                                 area(S::Right, 290, {P::Properties, P::Library}, P::Properties, St::Stack)}));
+  EXPECT_EQ(modern.areas, (std::vector<DockArea>{dock_area(S::Bottom, 230, {P::Timeline}, P::Timeline, St::Stack),
+                                                 dock_area(S::Left, 60, {P::Tools}, P::Tools, St::Stack),
+                                                 dock_area(S::Right, 290, {P::Properties, P::Library}, P::Properties, St::Stack)}));
   EXPECT_TRUE(modern.status_bar);
   const Layout classic = default_layout(WorkspaceKind::Classic);
   EXPECT_EQ(classic.areas,
-            (std::vector<DockArea>{area(S::Left, 48, {P::Tools}, P::Tools, St::Tabs),
-                                   area(S::Right, 105.6f, {P::Align, P::Info, P::Transform}, P::Align, St::Strip),
-                                   area(S::Right, 306, {P::Properties, P::Library, P::Color, P::Swatches}, P::Properties, St::Tabs),
-                                   area(S::Bottom, 270, {P::Timeline}, P::Timeline, St::Tabs)}));
+            (std::vector<DockArea>{dock_area(S::Left, 48, {P::Tools}, P::Tools, St::Tabs),
+                                   dock_area(S::Right, 105.6f, {P::Align, P::Info, P::Transform}, P::Align, St::Strip),
+                                   dock_area(S::Right, 306, {P::Properties, P::Library, P::Color, P::Swatches}, P::Properties, St::Tabs),
+                                   dock_area(S::Bottom, 270, {P::Timeline}, P::Timeline, St::Tabs)}));
   EXPECT_FALSE(classic.status_bar);
   for (const Layout* l : {&modern, &classic}) {
     EXPECT_TRUE(l->floating.empty() && l->hidden.empty());
@@ -73,10 +73,10 @@ TEST(WorkspaceLayoutRepair, EmptyClassicLayoutIsRebuiltPanelByPanel) {
   l.status_bar = false;
   repair(l, WorkspaceKind::Classic);
   EXPECT_EQ(l.areas,
-            (std::vector<DockArea>{area(S::Left, 290, {P::Tools}, P::Tools, St::Stack),
-                                   area(S::Bottom, 230, {P::Timeline}, P::Timeline, St::Stack),
-                                   area(S::Right, 105.6f, {P::Align, P::Info, P::Transform}, P::Align, St::Strip),
-                                   area(S::Right, 290, {P::Properties, P::Library, P::Color, P::Swatches}, P::Properties, St::Stack)}));
+            (std::vector<DockArea>{dock_area(S::Left, 290, {P::Tools}, P::Tools, St::Stack),
+                                   dock_area(S::Bottom, 230, {P::Timeline}, P::Timeline, St::Stack),
+                                   dock_area(S::Right, 105.6f, {P::Align, P::Info, P::Transform}, P::Align, St::Strip),
+                                   dock_area(S::Right, 290, {P::Properties, P::Library, P::Color, P::Swatches}, P::Properties, St::Stack)}));
   EXPECT_NE(l, default_layout(WorkspaceKind::Classic));
   expect_repaired(l, WorkspaceKind::Classic);
 }
@@ -98,7 +98,7 @@ TEST(WorkspaceLayoutRepair, Table) {
        with(modern,
             [](Layout& l) {
               l.areas[0].size = 10;
-              l.areas[1].size = inf;
+              l.areas[1].size = inf_f;
               l.areas[2].size = 9000;
             }),
        with(modern,
@@ -108,9 +108,9 @@ TEST(WorkspaceLayoutRepair, Table) {
               l.areas[2].size = 4000;
             })},
       {"a size that is not a number, at the top", WorkspaceKind::Modern,
-       with(modern, [](Layout& l) { l.areas.insert(l.areas.begin(), area(S::Top, nan, {P::Library}, std::nullopt, St::Stack)); }),
+       with(modern, [](Layout& l) { l.areas.insert(l.areas.begin(), dock_area(S::Top, nan_f, {P::Library}, std::nullopt, St::Stack)); }),
        with(modern, [](Layout& l) {
-         l.areas.insert(l.areas.begin(), area(S::Top, 230, {P::Library}, std::nullopt, St::Stack));
+         l.areas.insert(l.areas.begin(), dock_area(S::Top, 230, {P::Library}, std::nullopt, St::Stack));
          l.areas[3].panels = {P::Properties};
        })},
       {"a docked panel also floating loses its window", WorkspaceKind::Modern,
@@ -120,7 +120,7 @@ TEST(WorkspaceLayoutRepair, Table) {
             [](Layout& l) {
               std::erase(l.areas[2].panels, P::Color);
               std::erase(l.areas[2].panels, P::Swatches);
-              l.floating = {{P::Color, {5, 6}, {100, 60}}, {P::Swatches, {inf, 3}, {400, 500}}};
+              l.floating = {{P::Color, {5, 6}, {100, 60}}, {P::Swatches, {inf_f, 3}, {400, 500}}};
             }),
        with(default_layout(WorkspaceKind::Classic),
             [](Layout& l) {
@@ -153,13 +153,13 @@ TEST(WorkspaceLayoutRepair, Table) {
        with(modern,
             [](Layout& l) {
               l.areas.erase(l.areas.begin());
-              l.areas.push_back(area(S::Bottom, 230, {P::Timeline}, P::Timeline, St::Stack));
+              l.areas.push_back(dock_area(S::Bottom, 230, {P::Timeline}, P::Timeline, St::Stack));
               l.hidden = {P::Tools, P::Properties};
             })},
       {"an empty area goes; a dangling active panel becomes the first", WorkspaceKind::Classic,
        with(default_layout(WorkspaceKind::Classic),
             [](Layout& l) {
-              l.areas.push_back(area(S::Top, 100, {}, P::Tools, St::Tabs));
+              l.areas.push_back(dock_area(S::Top, 100, {}, P::Tools, St::Tabs));
               l.areas[1].active = P::Timeline;
             }),
        with(default_layout(WorkspaceKind::Classic), [](Layout&) {})},
@@ -223,7 +223,7 @@ TEST(WorkspaceLayoutRules, DockingAndFloating) {
   // A side without an area gets a new one: tabs, since the layout already uses tabs.
   l.hidden = {P::Info};
   dock_panel(l, P::Info, S::Top);
-  EXPECT_EQ(l.areas.back(), area(S::Top, 230, {P::Info}, P::Info, St::Tabs));
+  EXPECT_EQ(l.areas.back(), dock_area(S::Top, 230, {P::Info}, P::Info, St::Tabs));
   EXPECT_TRUE(l.hidden.empty());
   EXPECT_EQ(l.areas[1].panels, (std::vector<P>{P::Align, P::Transform}));
   // A layout of stacks gets a stack; the area losing its active panel activates its first.
@@ -232,7 +232,7 @@ TEST(WorkspaceLayoutRules, DockingAndFloating) {
   EXPECT_EQ(m.areas[2].active, P::Library);
   EXPECT_EQ(m.areas[1].panels, (std::vector<P>{P::Tools, P::Properties}));
   dock_panel(m, P::Library, S::Top);
-  EXPECT_EQ(m.areas.back(), area(S::Top, 230, {P::Library}, P::Library, St::Stack));
+  EXPECT_EQ(m.areas.back(), dock_area(S::Top, 230, {P::Library}, P::Library, St::Stack));
 
   // Floating windows cascade by the count before each; the third opens at (280, 200).
   Layout f = default_layout(WorkspaceKind::Classic);
@@ -309,8 +309,8 @@ TEST(WorkspaceLayoutRules, ReducedCopies) {
 
   const Layout base = layout_base_panels(classic);
   EXPECT_EQ(base.areas, (std::vector<DockArea>{{S::Right, 105.6f, {P::Tools}, P::Tools, St::Strip, true},
-                                               area(S::Right, 306, {P::Properties, P::Library}, P::Properties, St::Tabs),
-                                               area(S::Bottom, 270, {P::Timeline}, P::Timeline, St::Tabs)}));
+                                               dock_area(S::Right, 306, {P::Properties, P::Library}, P::Properties, St::Tabs),
+                                               dock_area(S::Bottom, 270, {P::Timeline}, P::Timeline, St::Tabs)}));
   EXPECT_EQ(base.hidden, std::vector<P>{P::Library});
   EXPECT_TRUE(base.floating.empty());
   EXPECT_EQ(base.generation, 3u);

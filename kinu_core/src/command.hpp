@@ -568,10 +568,9 @@ namespace command_traits_detail {
 using F = CommandFamily;
 inline constexpr bool target = true;
 inline constexpr bool ids = true;
-}  // namespace command_traits_detail
 
-inline constexpr std::array<CommandTraits, command_kind_count> command_traits = [] {
-  using namespace command_traits_detail;
+// Inside the namespace, so that these short names win over any the including file declares.
+constexpr std::array<CommandTraits, command_kind_count> table() {
   return std::array<CommandTraits, command_kind_count>{{
     {"document.rename", 1, "Rename Document", F::Document},
     {"stage.set_size", 2, "Stage Size", F::Document},
@@ -645,7 +644,10 @@ inline constexpr std::array<CommandTraits, command_kind_count> command_traits = 
     {"audio.remove_clip", 2, "Remove Audio", F::Audio},
     {"batch", 2, "", F::Batch},
   }};
-}();
+}
+}  // namespace command_traits_detail
+
+inline constexpr std::array<CommandTraits, command_kind_count> command_traits = command_traits_detail::table();
 
 // The position of kind K in the declaration order.
 template <class K>

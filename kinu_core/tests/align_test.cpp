@@ -1,5 +1,6 @@
 // Align, distribute, match size and space evenly: refusals, affines and the selection checks.
 #include "align.hpp"
+#include "model_fixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -163,7 +164,7 @@ Document align_doc() {
   return doc;
 }
 
-Layer& root_layer(Document& doc, std::uint64_t id) { return **find_layer_mut(doc.root.layers, LayerId{id}); }
+using fixture::root_layer;
 
 void expect_near_rect(const Rect& got, const Rect& want) {
   EXPECT_NEAR(got.x0, want.x0, 1e-9);

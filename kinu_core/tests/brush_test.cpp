@@ -2,6 +2,7 @@
 
 #include "geometry_fixtures.hpp"
 #include "path.hpp"
+#include "non_finite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ using fixtures::straight;
 using fixtures::stroke_of;
 using fixtures::stroked;
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+using kinu::core::test_values::nan;
 
 BrushSettings brush(double size = 10.0) {
   BrushSettings b;

@@ -1,6 +1,7 @@
 // The asset and bitmap commands through Document::apply.
 #include "command_fixture.hpp"
 #include "sha256.hpp"
+#include "non_finite.hpp"
 
 #include <cmath>
 #include <limits>
@@ -16,8 +17,8 @@ using fixture::expect_refusal;
 using fixture::layer_of;
 using fixture::with_message;
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double inf = std::numeric_limits<double>::infinity();
+using kinu::core::test_values::nan;
+using kinu::core::test_values::inf;
 
 ApplyOutcome created(AnyId id) {
   ApplyOutcome outcome;

@@ -42,7 +42,7 @@ Document sounds() {
   return doc;
 }
 
-const Build build = [] { return sounds(); };
+const Build with_sounds = [] { return sounds(); };
 
 ApplyOutcome created_clip(std::uint64_t id) {
   ApplyOutcome outcome;
@@ -72,7 +72,7 @@ TEST(AudioCommands, PlaceAddsTheWholeSound) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Document doc = apply_ok(build, Command::AudioPlaceClip{LayerId{3}, AssetId{c.asset}, 5'000'000'000},
+    const Document doc = apply_ok(with_sounds, Command::AudioPlaceClip{LayerId{3}, AssetId{c.asset}, 5'000'000'000},
                                   created_clip(100));
     EXPECT_EQ(doc.next_id, 101u);
     ASSERT_EQ(layer_of(doc, 3).clips.size(), 5u);
@@ -108,7 +108,7 @@ TEST(AudioCommands, PlaceRefusals) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    expect_refusal(build, c.command, c.refusal);
+    expect_refusal(with_sounds, c.command, c.refusal);
   }
 }
 
@@ -154,7 +154,7 @@ TEST(AudioCommands, SetChangesOnlyWhatIsGiven) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Document doc = apply_ok(build, c.command);
+    const Document doc = apply_ok(with_sounds, c.command);
     EXPECT_EQ(clip_of(doc, c.index), c.expected);
     EXPECT_EQ(layer_of(doc, 3).clips.size(), 4u);
   }
@@ -190,18 +190,18 @@ TEST(AudioCommands, SetRefusals) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    expect_refusal(build, c.command, c.refusal);
+    expect_refusal(with_sounds, c.command, c.refusal);
   }
 }
 
 TEST(AudioCommands, Remove) {
-  const Document doc = apply_ok(build, Command::AudioRemoveClip{LayerId{3}, ClipId{5}});
+  const Document doc = apply_ok(with_sounds, Command::AudioRemoveClip{LayerId{3}, ClipId{5}});
   std::vector<ClipId> left;
   for (const auto& clip : layer_of(doc, 3).clips) left.push_back(clip.id);
   EXPECT_EQ(left, (std::vector<ClipId>{ClipId{4}, ClipId{6}, ClipId{7}}));
 
-  expect_refusal(build, Command::AudioRemoveClip{LayerId{77}, ClipId{5}}, CoreError::not_found("layer L77"));
-  expect_refusal(build, Command::AudioRemoveClip{LayerId{3}, ClipId{77}}, CoreError::not_found("audio clip C77"));
+  expect_refusal(with_sounds, Command::AudioRemoveClip{LayerId{77}, ClipId{5}}, CoreError::not_found("layer L77"));
+  expect_refusal(with_sounds, Command::AudioRemoveClip{LayerId{3}, ClipId{77}}, CoreError::not_found("audio clip C77"));
 }
 
 }  // namespace

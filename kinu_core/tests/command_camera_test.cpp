@@ -1,5 +1,6 @@
 // The camera commands through Document::apply, and the repair plan on its own.
 #include "command_fixture.hpp"
+#include "non_finite.hpp"
 
 #include <cmath>
 #include <limits>
@@ -15,8 +16,8 @@ using fixture::expect_refusal;
 using fixture::layer_of;
 using fixture::with_message;
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double inf = std::numeric_limits<double>::infinity();
+using kinu::core::test_values::nan;
+using kinu::core::test_values::inf;
 
 const CameraState whole_stage{960, 540, 1, 0};
 const CameraState close_up{300, 200, 2.5, 15};
@@ -46,7 +47,7 @@ Document cameras() {
   return doc;
 }
 
-const Build build = [] { return cameras(); };
+const Build with_cameras = [] { return cameras(); };
 
 std::optional<CameraState> view_at(const Document& doc, std::uint64_t layer, std::uint32_t key) {
   return layer_of(doc, layer).keys.at(key)->camera;
@@ -54,7 +55,7 @@ std::optional<CameraState> view_at(const Document& doc, std::uint64_t layer, std
 
 TEST(CameraCommands, SetGivesTheHoldingKeyframeItsView) {
   // Frame 12 lies between the keys at 10 and 20: the key at 10 changes and no key is added.
-  const Document doc = apply_ok(build, Command::CameraSet{LayerId{50}, 12, CameraState{1, 2, 3, 4}});
+  const Document doc = apply_ok(with_cameras, Command::CameraSet{LayerId{50}, 12, CameraState{1, 2, 3, 4}});
   EXPECT_EQ(view_at(doc, 50, 10), (CameraState{1, 2, 3, 4}));
   EXPECT_EQ(fixture::key_frames(layer_of(doc, 50)), (std::vector<std::uint32_t>{0, 10, 20, 30}));
   EXPECT_FALSE(view_at(doc, 50, 20).has_value());
@@ -74,7 +75,7 @@ TEST(CameraCommands, SetGivesTheHoldingKeyframeItsView) {
   };
   for (const Case c : {Case{"zoom at 1 %", 0.01}, Case{"zoom at 10000 %", 100.0}}) {
     SCOPED_TRACE(c.name);
-    const Document zoomed = apply_ok(build, Command::CameraSet{LayerId{50}, 0, CameraState{0, 0, c.zoom, -720}});
+    const Document zoomed = apply_ok(with_cameras, Command::CameraSet{LayerId{50}, 0, CameraState{0, 0, c.zoom, -720}});
     EXPECT_EQ(view_at(zoomed, 50, 0), (CameraState{0, 0, c.zoom, -720}));
   }
 }
@@ -93,17 +94,17 @@ TEST(CameraCommands, SetRefusals) {
     CoreError refusal;
   };
   const Case cases[] = {
-      {"zoom below 1 %", build, {LayerId{50}, 0, {0, 0, 0.0099, 0}}, values},
-      {"zoom above 10000 %", build, {LayerId{50}, 0, {0, 0, 100.01, 0}}, values},
-      {"infinite x, before the layer is looked up", build, {LayerId{77}, 0, {inf, 0, 1, 0}}, values},
-      {"rotation not a number", build, {LayerId{50}, 0, {0, 0, 1, nan}}, values},
-      {"missing layer", build, {LayerId{77}, 0, whole_stage}, CoreError::not_found("layer L77")},
-      {"a layer of a symbol's timeline", build, {LayerId{31}, 0, whole_stage}, CoreError::not_found("layer L31")},
+      {"zoom below 1 %", with_cameras, {LayerId{50}, 0, {0, 0, 0.0099, 0}}, values},
+      {"zoom above 10000 %", with_cameras, {LayerId{50}, 0, {0, 0, 100.01, 0}}, values},
+      {"infinite x, before the layer is looked up", with_cameras, {LayerId{77}, 0, {inf, 0, 1, 0}}, values},
+      {"rotation not a number", with_cameras, {LayerId{50}, 0, {0, 0, 1, nan}}, values},
+      {"missing layer", with_cameras, {LayerId{77}, 0, whole_stage}, CoreError::not_found("layer L77")},
+      {"a layer of a symbol's timeline", with_cameras, {LayerId{31}, 0, whole_stage}, CoreError::not_found("layer L31")},
       {"locked camera", locked_camera, {LayerId{52}, 0, whole_stage},
        CoreError::locked("Layer 'Cam 2' is locked. Unlock it to change it.")},
-      {"not a camera", build, {LayerId{1}, 0, whole_stage},
+      {"not a camera", with_cameras, {LayerId{1}, 0, whole_stage},
        CoreError::invalid("Layer 'Ink' is not the camera layer.")},
-      {"past the layer's end", build, {LayerId{50}, 48, whole_stage},
+      {"past the layer's end", with_cameras, {LayerId{50}, 48, whole_stage},
        CoreError::invalid("Layer 'Cam' has no frame 49 (it has 48 frame(s)). Insert a frame or keyframe there first.")},
   };
   for (const auto& c : cases) {
@@ -136,7 +137,7 @@ TEST(CameraCommands, RepairGivesEveryPlannedKeyframeItsView) {
       with_message("4 camera keyframe(s) now have a view of their own. Undo takes the repair back.");
   for (const CameraRepairHow how : {CameraRepairHow::HoldBefore, CameraRepairHow::WholeStage}) {
     SCOPED_TRACE(how == CameraRepairHow::HoldBefore ? "hold before" : "whole stage");
-    const Document doc = apply_ok(build, Command::CameraRepairViews{how}, four);
+    const Document doc = apply_ok(with_cameras, Command::CameraRepairViews{how}, four);
     for (const auto& entry : plan_camera_repair(cameras(), how)) {
       EXPECT_EQ(view_at(doc, entry.layer.value, entry.frame), entry.state) << "key " << entry.frame;
     }

@@ -2,6 +2,7 @@
 // merging down, lines to fills and basic shapes.
 #include "command_fixture.hpp"
 #include "geometry_fixtures.hpp"
+#include "non_finite.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -16,8 +17,8 @@ using fixture::created_elements;
 using fixture::expect_refusal;
 using fixtures::path_of;
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double inf = std::numeric_limits<double>::infinity();
+using kinu::core::test_values::nan;
+using kinu::core::test_values::inf;
 
 SharedElement shape(VectorPath path, std::uint64_t id) {
   path.id = ElementId{id};
@@ -37,8 +38,8 @@ Document drawing() {
 }
 const Build draw = drawing;
 
-const ElementList& ink_elements(const Document& doc) { return fixture::key_elements(doc, 1); }
-std::vector<std::uint64_t> ink_ids(const Document& doc) { return fixture::key_element_ids(doc, 1); }
+using fixture::ink_elements;
+using fixture::ink_ids;
 
 // The command applied to a copy of `original`, for checking what stays shared with it.
 Document applied(const Document& original, const Command& command) {
@@ -57,7 +58,7 @@ PenSamples samples_along(Pt from, Pt to, int count) {
   return samples;
 }
 
-BrushSettings brush(double size = 4) {
+BrushSettings stroke_brush(double size = 4) {
   BrushSettings b;
   b.size = size;
   b.color = {0, 0, 200, 255};
@@ -98,13 +99,13 @@ TEST(BrushStrokeCommand, Refusals) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    expect_refusal(draw, Command::BrushStroke{{}, LayerId{c.layer}, c.frame, *c.samples, brush(c.size)}, c.error);
+    expect_refusal(draw, Command::BrushStroke{{}, LayerId{c.layer}, c.frame, *c.samples, stroke_brush(c.size)}, c.error);
   }
 }
 
 TEST(BrushStrokeCommand, AddsOnTopOrMerges) {
   const PenSamples across = samples_along({50, 0}, {50, 100}, 20);
-  const Document added = apply_ok(draw, Command::BrushStroke{{}, LayerId{1}, 0, across, brush()}, created_elements({100}));
+  const Document added = apply_ok(draw, Command::BrushStroke{{}, LayerId{1}, 0, across, stroke_brush()}, created_elements({100}));
   EXPECT_EQ(ink_ids(added), (std::vector<std::uint64_t>{10, 11, 13, 100}));
   EXPECT_EQ(added.next_id, 101u);
   const VectorPath& stroke = path_of(ink_elements(added).back());
@@ -112,17 +113,17 @@ TEST(BrushStrokeCommand, AddsOnTopOrMerges) {
   EXPECT_EQ(*stroke.samples, across) << "the stroke keeps every sample";
   EXPECT_TRUE(stroke.stroke && !stroke.fill);
   const Document original = drawing();
-  const Document shared = applied(original, Command::BrushStroke{{}, LayerId{1}, 0, across, brush()});
+  const Document shared = applied(original, Command::BrushStroke{{}, LayerId{1}, 0, across, stroke_brush()});
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(ink_elements(shared)[i], ink_elements(original)[i]) << "the shapes beneath stay shared";
   }
 
   // The held frame 3 draws into the key at 0.
-  const Document held = apply_ok(draw, Command::BrushStroke{{}, LayerId{1}, 3, across, brush()}, created_elements({100}));
+  const Document held = apply_ok(draw, Command::BrushStroke{{}, LayerId{1}, 3, across, stroke_brush()}, created_elements({100}));
   EXPECT_EQ(ink_ids(held).back(), 100u);
 
   // Merged across the line E10, the stroke is cut at the crossing; it still reports its own id.
-  BrushSettings merging = brush();
+  BrushSettings merging = stroke_brush();
   merging.merge = true;
   const Document merged = apply_ok(draw, Command::BrushStroke{{}, LayerId{1}, 0, across, merging}, created_elements({100}));
   EXPECT_GT(ink_elements(merged).size(), 4u);
@@ -143,7 +144,7 @@ TEST(BrushStrokeCommand, AddsOnTopOrMerges) {
 TEST(BrushStrokeCommand, TheSampleLimitItselfIsAccepted) {
   // All samples on one spot, so the fit stays small.
   const PenSamples many(1'000'000, PenSample{5, 5, 1.0f, 0, 0, 0});
-  const Document done = apply_ok(draw, Command::BrushStroke{{}, LayerId{1}, 0, many, brush()}, created_elements({100}));
+  const Document done = apply_ok(draw, Command::BrushStroke{{}, LayerId{1}, 0, many, stroke_brush()}, created_elements({100}));
   EXPECT_EQ(path_of(ink_elements(done).back()).samples->size(), many.size());
 }
 

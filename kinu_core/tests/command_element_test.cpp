@@ -2,6 +2,7 @@
 // arrange and replace.
 #include "command_fixture.hpp"
 #include "geometry_fixtures.hpp"
+#include "non_finite.hpp"
 
 #include <cmath>
 #include <limits>
@@ -17,8 +18,8 @@ using fixture::expect_refusal;
 using fixture::layer_of;
 using fixtures::path_of;
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double inf = std::numeric_limits<double>::infinity();
+using kinu::core::test_values::nan;
+using kinu::core::test_values::inf;
 
 SharedElement square_shape(std::uint64_t id) {
   VectorPath square = fixtures::filled({fixtures::square(0, 0, 10, 10)});
@@ -35,10 +36,10 @@ Document placed() {
                               fixture::bitmap(16, 40), square_shape(17)});
   return doc;
 }
-const Build place = placed;
+const Build with_placed = placed;
 
-const ElementList& ink_elements(const Document& doc) { return fixture::key_elements(doc, 1); }
-std::vector<std::uint64_t> ink_ids(const Document& doc) { return fixture::key_element_ids(doc, 1); }
+using fixture::ink_elements;
+using fixture::ink_ids;
 
 const Element& ink_element(const Document& doc, std::uint64_t id) {
   for (const auto& e : ink_elements(doc)) {
@@ -59,14 +60,14 @@ const CoreError nothing = CoreError::invalid("Nothing is selected.");
 
 TEST(ElementAddCommand, TakesANewIdAndLinksInstances) {
   const ApplyOutcome made = created_elements({100});
-  const Document linked = apply_ok(place, Command::ElementAdd{{}, LayerId{1}, 0, *fixture::instance(5, 30)}, made);
+  const Document linked = apply_ok(with_placed, Command::ElementAdd{{}, LayerId{1}, 0, *fixture::instance(5, 30)}, made);
   EXPECT_EQ(ink_ids(linked).back(), 100u);
   EXPECT_EQ(instance_of(linked, 100).link, 100u) << "link 0 takes the new id";
   EXPECT_EQ(linked.next_id, 101u);
 
   Element kept = *fixture::bitmap(5, 40);
   std::get<BitmapElement>(kept.type).link = 42;
-  const Document with_link = apply_ok(place, Command::ElementAdd{{}, LayerId{1}, 0, kept}, made);
+  const Document with_link = apply_ok(with_placed, Command::ElementAdd{{}, LayerId{1}, 0, kept}, made);
   EXPECT_EQ(std::get<BitmapElement>(ink_element(with_link, 100).type).link, 42u);
 
   const Build bare_paint = [] {
@@ -104,32 +105,32 @@ TEST(ElementAddCommand, Refusals) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    expect_refusal(place, Command::ElementAdd{c.tl, LayerId{c.layer}, 0, *c.element}, c.error);
+    expect_refusal(with_placed, Command::ElementAdd{c.tl, LayerId{c.layer}, 0, *c.element}, c.error);
   }
 }
 
 TEST(ElementDeleteCommand, RemovesEveryListedElementOrNone) {
-  EXPECT_EQ(ink_ids(apply_ok(place, Command::ElementDelete{{}, LayerId{1}, 0, element_ids({16, 10})})),
+  EXPECT_EQ(ink_ids(apply_ok(with_placed, Command::ElementDelete{{}, LayerId{1}, 0, element_ids({16, 10})})),
             (std::vector<std::uint64_t>{11, 15, 17}));
-  expect_refusal(place, Command::ElementDelete{{}, LayerId{1}, 0, element_ids({10, 10})},
+  expect_refusal(with_placed, Command::ElementDelete{{}, LayerId{1}, 0, element_ids({10, 10})},
                  CoreError::not_found("element E10 on this frame"), fixture::Copy::MayChange);
-  expect_refusal(place, Command::ElementDelete{{}, LayerId{1}, 0, {}}, nothing);
-  expect_refusal(place, Command::ElementDelete{{}, LayerId{3}, 0, {}},
+  expect_refusal(with_placed, Command::ElementDelete{{}, LayerId{1}, 0, {}}, nothing);
+  expect_refusal(with_placed, Command::ElementDelete{{}, LayerId{3}, 0, {}},
                  CoreError::invalid("Layer 'Sound' has no drawings (it is an audio or folder layer)."));
 }
 
 TEST(ElementReplaceCommand, SameKindAtTheSamePlace) {
   Element thicker = *fixture::path(11, 50);
   std::get<VectorPath>(thicker.type).stroke->width = 7;
-  const Document done = apply_ok(place, Command::ElementReplace{{}, LayerId{1}, 0, thicker});
+  const Document done = apply_ok(with_placed, Command::ElementReplace{{}, LayerId{1}, 0, thicker});
   EXPECT_EQ(ink_ids(done), ink_ids(placed()));
   EXPECT_EQ(std::get<VectorPath>(ink_element(done, 11).type).stroke->width, 7);
 
-  expect_refusal(place, Command::ElementReplace{{}, LayerId{1}, 0, *fixture::instance(10, 30)},
+  expect_refusal(with_placed, Command::ElementReplace{{}, LayerId{1}, 0, *fixture::instance(10, 30)},
                  CoreError::invalid("Replacement must be the same kind of element."));
-  expect_refusal(place, Command::ElementReplace{{}, LayerId{1}, 0, *fixture::path(77, 0)},
+  expect_refusal(with_placed, Command::ElementReplace{{}, LayerId{1}, 0, *fixture::path(77, 0)},
                  CoreError::not_found("element E77 on this frame"));
-  expect_refusal(place, Command::ElementReplace{{}, LayerId{1}, 0, *fixture::instance(15, 77)},
+  expect_refusal(with_placed, Command::ElementReplace{{}, LayerId{1}, 0, *fixture::instance(15, 77)},
                  CoreError::not_found("symbol S77"));
 }
 
@@ -138,7 +139,7 @@ TEST(ElementReplaceCommand, SameKindAtTheSamePlace) {
 
 TEST(ElementTransformCommand, MovesTurnsAndRefuses) {
   const auto transformed = [](Command::Ids ids, Affine m) {
-    return apply_ok(place, Command::ElementTransform{{}, LayerId{1}, 0, std::move(ids), m});
+    return apply_ok(with_placed, Command::ElementTransform{{}, LayerId{1}, 0, std::move(ids), m});
   };
 
   Xform moved = instance_of(placed(), 15).xform;
@@ -165,23 +166,23 @@ TEST(ElementTransformCommand, MovesTurnsAndRefuses) {
 
   const Affine stretch{1e308, 0, 0, 1e-308, 0, 0};
   const CoreError singular = CoreError::invalid("The transform is not invertible (zero scale) or not finite.");
-  expect_refusal(place, Command::ElementTransform{{}, LayerId{77}, 0, element_ids({15}), Affine{0, 0, 0, 0, 0, 0}},
+  expect_refusal(with_placed, Command::ElementTransform{{}, LayerId{77}, 0, element_ids({15}), Affine{0, 0, 0, 0, 0, 0}},
                  singular);
-  expect_refusal(place, Command::ElementTransform{{}, LayerId{1}, 0, element_ids({15}), Affine{1, 0, 0, 1, nan, 0}},
+  expect_refusal(with_placed, Command::ElementTransform{{}, LayerId{1}, 0, element_ids({15}), Affine{1, 0, 0, 1, nan, 0}},
                  singular);
-  expect_refusal(place, Command::ElementTransform{{}, LayerId{1}, 0, {}, Affine{}}, nothing);
-  expect_refusal(place, Command::ElementTransform{{}, LayerId{1}, 0, element_ids({10, 77}), Affine{}},
+  expect_refusal(with_placed, Command::ElementTransform{{}, LayerId{1}, 0, {}, Affine{}}, nothing);
+  expect_refusal(with_placed, Command::ElementTransform{{}, LayerId{1}, 0, element_ids({10, 77}), Affine{}},
                  CoreError::not_found("element E77 on this frame"), fixture::Copy::MayChange);
   // Stretched so far along x that the shape's far end overflows.
-  expect_refusal(place, Command::ElementTransform{{}, LayerId{1}, 0, element_ids({10}), stretch},
+  expect_refusal(with_placed, Command::ElementTransform{{}, LayerId{1}, 0, element_ids({10}), stretch},
                  CoreError::invalid("The shape cannot be transformed that far: its point coordinates would no longer be "
                                     "finite."));
 
   // Raster paint is unsupported, and a batch passes that kind on without its step.
   const CoreError raster = CoreError::unsupported("Raster paint cannot be transformed yet.");
   const Command paint = Command::ElementTransform{{}, LayerId{2}, 0, element_ids({20}), Affine{1, 0, 0, 1, 1, 0}};
-  expect_refusal(place, paint, raster);
-  expect_refusal(place, Command::Batch{"Nudge", {Command::DocumentRename{"Moved"}, paint}}, raster, fixture::Copy::MayChange);
+  expect_refusal(with_placed, paint, raster);
+  expect_refusal(with_placed, Command::Batch{"Nudge", {Command::DocumentRename{"Moved"}, paint}}, raster, fixture::Copy::MayChange);
 }
 
 TEST(ElementTransformCommand, InstancesFarOutMayStayButNotGrow) {
@@ -200,7 +201,7 @@ TEST(ElementTransformCommand, InstancesFarOutMayStayButNotGrow) {
   expect_refusal(far, nudge(1),
                  CoreError::invalid("The instance cannot be transformed that far: its position (2000001, 0) is more than "
                                     "1000000 px from the origin."));
-  expect_refusal(place, Command::ElementTransform{{}, LayerId{1}, 0, element_ids({15}), Affine{1e308, 0, 0, 1e-308, 0, 0}},
+  expect_refusal(with_placed, Command::ElementTransform{{}, LayerId{1}, 0, element_ids({15}), Affine{1e308, 0, 0, 1e-308, 0, 0}},
                  CoreError::invalid("The instance cannot be transformed that far: its transform would no longer be finite."));
   // A bitmap has no distance limit, only finiteness.
   EXPECT_EQ(std::get<BitmapElement>(ink_element(apply_ok(far, Command::ElementTransform{{}, LayerId{1}, 0,
@@ -228,7 +229,7 @@ TEST(ElementAlignCommand, MovesWhatIsOutOfLine) {
 
   // Centred on the 640-wide stage.
   const Document centred =
-      apply_ok(place, Command::ElementAlign{{}, LayerId{1}, 0, element_ids({17}), AlignOp::HorizontalCenter, true});
+      apply_ok(with_placed, Command::ElementAlign{{}, LayerId{1}, 0, element_ids({17}), AlignOp::HorizontalCenter, true});
   const auto& corner = path_of(ink_elements(centred)[4]).contours[0].nodes[0].p;
   EXPECT_NEAR(corner.x, 315, 1e-9);
   EXPECT_NEAR(corner.y, 0, 1e-9);
@@ -240,16 +241,16 @@ TEST(ElementAlignCommand, Refusals) {
     shared_layer_mut(doc.root.layers[0]).locked = true;
     return doc;
   };
-  expect_refusal(place, Command::ElementAlign{{}, LayerId{1}, 0, {}, AlignOp::Left, false},
+  expect_refusal(with_placed, Command::ElementAlign{{}, LayerId{1}, 0, {}, AlignOp::Left, false},
                  CoreError::invalid("Select objects on the stage first."));
-  expect_refusal(place, Command::ElementAlign{{}, LayerId{1}, 0, element_ids({10}), AlignOp::Left, false},
+  expect_refusal(with_placed, Command::ElementAlign{{}, LayerId{1}, 0, element_ids({10}), AlignOp::Left, false},
                  CoreError::invalid("Align needs two objects or more. To align one object with the stage, turn on "
                                     "Align to Stage."));
-  expect_refusal(place, Command::ElementAlign{{}, LayerId{2}, 0, element_ids({20}), AlignOp::Top, true},
+  expect_refusal(with_placed, Command::ElementAlign{{}, LayerId{2}, 0, element_ids({20}), AlignOp::Top, true},
                  CoreError::unsupported("Painted pixels cannot be aligned: they cannot be moved as an object yet."));
   expect_refusal(locked, Command::ElementAlign{{}, LayerId{1}, 0, element_ids({10, 11}), AlignOp::Left, false},
                  CoreError::locked("Layer 'Ink' is locked. Unlock it to align its objects."));
-  expect_refusal(place, Command::ElementAlign{{}, LayerId{1}, 0, element_ids({10, 77}), AlignOp::Left, false},
+  expect_refusal(with_placed, Command::ElementAlign{{}, LayerId{1}, 0, element_ids({10, 77}), AlignOp::Left, false},
                  CoreError::not_found("element E77 on this frame"));
 }
 
@@ -262,12 +263,12 @@ Paint gradient(float offset, double start_x = 0) {
 
 TEST(ElementSetFillCommand, ClosedShapesOnly) {
   const Paint red{Paint::Solid{{255, 0, 0, 255}}};
-  EXPECT_EQ(path_of(ink_elements(apply_ok(place, Command::ElementSetFill{{}, LayerId{1}, 0, element_ids({17}), red}))[4])
+  EXPECT_EQ(path_of(ink_elements(apply_ok(with_placed, Command::ElementSetFill{{}, LayerId{1}, 0, element_ids({17}), red}))[4])
                 .fill,
             red);
-  const Document bare = apply_ok(place, Command::ElementSetFill{{}, LayerId{1}, 0, element_ids({17}), std::nullopt});
+  const Document bare = apply_ok(with_placed, Command::ElementSetFill{{}, LayerId{1}, 0, element_ids({17}), std::nullopt});
   EXPECT_FALSE(path_of(ink_elements(bare)[4]).fill) << "removed even from a shape without a stroke";
-  const Document open = apply_ok(place, Command::ElementSetFill{{}, LayerId{1}, 0, element_ids({10}), std::nullopt});
+  const Document open = apply_ok(with_placed, Command::ElementSetFill{{}, LayerId{1}, 0, element_ids({10}), std::nullopt});
   EXPECT_FALSE(path_of(ink_elements(open)[0]).fill);
 
   struct Case {
@@ -288,20 +289,20 @@ TEST(ElementSetFillCommand, ClosedShapesOnly) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    expect_refusal(place, Command::ElementSetFill{{}, LayerId{c.layer}, 0, c.ids, c.fill}, c.error);
+    expect_refusal(with_placed, Command::ElementSetFill{{}, LayerId{c.layer}, 0, c.ids, c.fill}, c.error);
   }
 }
 
 TEST(ElementSetStrokeCommand, WidthNibAndVisibility) {
   StrokeStyle widest = fixtures::stroke_of(10000);
-  EXPECT_EQ(path_of(ink_elements(apply_ok(place, Command::ElementSetStroke{{}, LayerId{1}, 0, element_ids({17}),
+  EXPECT_EQ(path_of(ink_elements(apply_ok(with_placed, Command::ElementSetStroke{{}, LayerId{1}, 0, element_ids({17}),
                                                                            widest}))[4])
                 .stroke,
             widest);
-  EXPECT_FALSE(path_of(ink_elements(apply_ok(place, Command::ElementSetStroke{{}, LayerId{1}, 0, element_ids({17}),
+  EXPECT_FALSE(path_of(ink_elements(apply_ok(with_placed, Command::ElementSetStroke{{}, LayerId{1}, 0, element_ids({17}),
                                                                               std::nullopt}))[4])
                    .stroke);
-  apply_ok(place, Command::ElementSetStroke{{}, LayerId{1}, 0, element_ids({10}), fixtures::stroke_of(-0.0)});
+  apply_ok(with_placed, Command::ElementSetStroke{{}, LayerId{1}, 0, element_ids({10}), fixtures::stroke_of(-0.0)});
 
   StrokeStyle bad_nib = fixtures::stroke_of(2);
   bad_nib.nib = Nib{2, 0, 2};
@@ -330,16 +331,16 @@ TEST(ElementSetStrokeCommand, WidthNibAndVisibility) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    expect_refusal(place, Command::ElementSetStroke{{}, LayerId{c.layer}, 0, c.ids, c.stroke}, c.error);
+    expect_refusal(with_placed, Command::ElementSetStroke{{}, LayerId{c.layer}, 0, c.ids, c.stroke}, c.error);
   }
 }
 
 TEST(ElementSetBlendCommand, InstancesAndBitmapsOnly) {
   const Document layered =
-      apply_ok(place, Command::ElementSetBlend{{}, LayerId{1}, 0, element_ids({15}), BlendMode::Layer});
+      apply_ok(with_placed, Command::ElementSetBlend{{}, LayerId{1}, 0, element_ids({15}), BlendMode::Layer});
   EXPECT_EQ(instance_of(layered, 15).blend, BlendMode::Layer);
   const Document multiplied =
-      apply_ok(place, Command::ElementSetBlend{{}, LayerId{1}, 0, element_ids({16, 15}), BlendMode::Multiply});
+      apply_ok(with_placed, Command::ElementSetBlend{{}, LayerId{1}, 0, element_ids({16, 15}), BlendMode::Multiply});
   EXPECT_EQ(std::get<BitmapElement>(ink_element(multiplied, 16).type).blend, BlendMode::Multiply);
   EXPECT_EQ(instance_of(multiplied, 15).blend, BlendMode::Multiply);
 
@@ -356,16 +357,16 @@ TEST(ElementSetBlendCommand, InstancesAndBitmapsOnly) {
     shared_layer_mut(doc.root.layers[0]).role = LayerRole::Mask;
     return doc;
   };
-  expect_refusal(place, Command::ElementSetBlend{{}, LayerId{1}, 0, element_ids({16}), BlendMode::Layer},
+  expect_refusal(with_placed, Command::ElementSetBlend{{}, LayerId{1}, 0, element_ids({16}), BlendMode::Layer},
                  CoreError::invalid("Layer blending applies to symbol instances only: it draws an instance's contents "
                                     "together before compositing them. A bitmap is a single image, so for a bitmap it "
                                     "is the same as Normal."));
-  expect_refusal(place, Command::ElementSetBlend{{}, LayerId{1}, 0, element_ids({15, 10}), BlendMode::Screen},
+  expect_refusal(with_placed, Command::ElementSetBlend{{}, LayerId{1}, 0, element_ids({15, 10}), BlendMode::Screen},
                  CoreError::invalid("A path" + no_blending), fixture::Copy::MayChange);
-  expect_refusal(place, Command::ElementSetBlend{{}, LayerId{2}, 0, element_ids({20}), BlendMode::Screen},
+  expect_refusal(with_placed, Command::ElementSetBlend{{}, LayerId{2}, 0, element_ids({20}), BlendMode::Screen},
                  CoreError::invalid("A raster" + no_blending));
-  expect_refusal(place, Command::ElementSetBlend{{}, LayerId{1}, 0, {}, BlendMode::Screen}, nothing);
-  expect_refusal(place, Command::ElementSetBlend{{}, LayerId{77}, 0, {}, BlendMode::Screen},
+  expect_refusal(with_placed, Command::ElementSetBlend{{}, LayerId{1}, 0, {}, BlendMode::Screen}, nothing);
+  expect_refusal(with_placed, Command::ElementSetBlend{{}, LayerId{77}, 0, {}, BlendMode::Screen},
                  CoreError::not_found("layer L77"));
   expect_refusal(masking, Command::ElementSetBlend{{}, LayerId{1}, 0, element_ids({15}), BlendMode::Screen},
                  CoreError::invalid("Layer 'Ink' is a mask layer: its content only decides where the layers it masks "

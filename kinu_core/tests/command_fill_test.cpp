@@ -3,6 +3,7 @@
 #include "command_fixture.hpp"
 #include "geometry_fixtures.hpp"
 #include "path.hpp"
+#include "non_finite.hpp"
 
 #include <cmath>
 #include <limits>
@@ -14,10 +15,10 @@ using fixture::as_path;
 using fixtures::square;
 using fixtures::straight;
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double inf = std::numeric_limits<double>::infinity();
+using kinu::core::test_values::nan;
+using kinu::core::test_values::inf;
 
-const Paint red{Paint::Solid{{255, 0, 0, 255}}};
+const Paint red_paint{Paint::Solid{{255, 0, 0, 255}}};
 const Paint bad_gradient{Paint::Linear{{0, 0}, {10, 0}, {GradientStop{0.0f, {}}, GradientStop{std::numeric_limits<float>::quiet_NaN(), {}}}}};
 
 SharedElement element(VectorPath p) { return std::make_shared<Element>(Element{std::move(p)}); }
@@ -53,15 +54,15 @@ Document doc_with(ElementList ink) {
 
 Document framed() { return doc_with({line(5, frame())}); }
 
-Command region(Pt at, double gap = 0.0, std::uint64_t layer = 1, Paint paint = red) {
+Command region(Pt at, double gap = 0.0, std::uint64_t layer = 1, Paint paint = red_paint) {
   return Command::FillRegion{{}, LayerId{layer}, 0, at, std::move(paint), gap, SampleScope::Layer};
 }
 
-Command bucket(Pt at, std::uint64_t layer = 1, Paint paint = red) {
+Command bucket(Pt at, std::uint64_t layer = 1, Paint paint = red_paint) {
   return Command::PaintBucket{{}, LayerId{layer}, 0, at, std::move(paint)};
 }
 
-const ElementList& ink_elements(const Document& doc) { return fixture::layer_of(doc, 1).keys.at(0)->elements; }
+using fixture::ink_elements;
 
 ApplyOutcome created_element(std::uint64_t id) {
   ApplyOutcome outcome;
@@ -138,7 +139,7 @@ TEST(FillCommands, RegionAddsANewFill) {
     // Position 0: the bottom of the key, beneath the frame.
     const VectorPath& added = as_path(*elements[0]);
     EXPECT_EQ(added.id, ElementId{100});
-    EXPECT_EQ(added.fill, red);
+    EXPECT_EQ(added.fill, red_paint);
     EXPECT_FALSE(added.stroke);
     EXPECT_EQ(added.fill_rule, FillRule::EvenOdd);
     EXPECT_TRUE(contains_by_rule(added, {60, 50}));
@@ -176,7 +177,7 @@ TEST(FillCommands, RegionRecolours) {
   const Document doc = fixture::apply_ok(build, region({60, 50}));
   const ElementList& elements = ink_elements(doc);
   ASSERT_EQ(elements.size(), 2u);
-  EXPECT_EQ(as_path(*elements[0]).fill, red);
+  EXPECT_EQ(as_path(*elements[0]).fill, red_paint);
   EXPECT_EQ(doc.next_id, 100u);
   // The untouched frame stays shared with the document before the edit.
   const Document before = build();

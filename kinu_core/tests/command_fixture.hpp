@@ -103,6 +103,10 @@ inline std::vector<std::uint64_t> key_element_ids(const Document& doc, std::uint
   return out;
 }
 
+// The elements and ids of the key at frame 0 of the scene's "Ink" layer (L1).
+inline const ElementList& ink_elements(const Document& doc) { return key_elements(doc, 1); }
+inline std::vector<std::uint64_t> ink_ids(const Document& doc) { return key_element_ids(doc, 1); }
+
 inline ApplyOutcome created_elements(std::initializer_list<std::uint64_t> values) {
   ApplyOutcome outcome;
   for (auto v : values) outcome.created.push_back(AnyId::of(ElementId{v}));

@@ -20,7 +20,7 @@ using fixture::with_message;
 
 using Frames = std::vector<std::uint32_t>;
 
-const Build scene = [] { return fixture::scene(); };
+const Build with_scene = [] { return fixture::scene(); };
 
 const CoreError nothing_selected = CoreError::invalid("Nothing is selected.");
 
@@ -42,12 +42,12 @@ Document with_camera() {
 
 TEST(FrameCommands, InsertFrames) {
   const CoreError count = CoreError::invalid("Frame count must be between 1 and 100000.");
-  expect_refusal(scene, Command::InsertFrames{{}, ids({1}), 2, 0}, count);
-  expect_refusal(scene, Command::InsertFrames{{}, ids({1}), 2, 100'001}, count);
-  expect_refusal(scene, Command::InsertFrames{{}, ids({3}), 2, 1},
+  expect_refusal(with_scene, Command::InsertFrames{{}, ids({1}), 2, 0}, count);
+  expect_refusal(with_scene, Command::InsertFrames{{}, ids({1}), 2, 100'001}, count);
+  expect_refusal(with_scene, Command::InsertFrames{{}, ids({3}), 2, 1},
                  CoreError::invalid("Audio layers have no frames; select a drawing layer to insert frames."));
-  expect_refusal(scene, Command::InsertFrames{{}, {}, 2, 1}, nothing_selected);
-  expect_refusal(scene, Command::InsertFrames{{}, ids({1, 77}), 2, 1}, CoreError::not_found("layer L77"));
+  expect_refusal(with_scene, Command::InsertFrames{{}, {}, 2, 1}, nothing_selected);
+  expect_refusal(with_scene, Command::InsertFrames{{}, ids({1, 77}), 2, 1}, CoreError::not_found("layer L77"));
 
   const Document original = fixture::scene();
   Document done = original.clone();
@@ -66,27 +66,27 @@ TEST(FrameCommands, InsertFrames) {
 }
 
 TEST(FrameCommands, RemoveFrames) {
-  Document done = apply_ok(scene, Command::RemoveFrames{{}, ids({1, 3}), 1, 2});
+  Document done = apply_ok(with_scene, Command::RemoveFrames{{}, ids({1, 3}), 1, 2});
   EXPECT_EQ(layer_of(done, 1).length, 8u);
   EXPECT_EQ(key_frames(layer_of(done, 1)), (Frames{0, 3}));
-  done = apply_ok(scene, Command::RemoveFrames{{}, ids({1, 2}), 40, 3});
-  EXPECT_TRUE(Document::eq(done, scene())) << "beyond every layer's end nothing changes";
-  expect_refusal(scene, Command::RemoveFrames{{}, ids({1}), 0, 0},
+  done = apply_ok(with_scene, Command::RemoveFrames{{}, ids({1, 2}), 40, 3});
+  EXPECT_TRUE(Document::eq(done, with_scene())) << "beyond every layer's end nothing changes";
+  expect_refusal(with_scene, Command::RemoveFrames{{}, ids({1}), 0, 0},
                  CoreError::invalid("Frame count must be between 1 and 100000."));
 }
 
 TEST(FrameCommands, InsertKeyframe) {
-  expect_refusal(scene, Command::InsertKeyframe{{}, ids({1, 2, 3}), 0, false},
+  expect_refusal(with_scene, Command::InsertKeyframe{{}, ids({1, 2, 3}), 0, false},
                  CoreError::invalid("Frame 1 is already a keyframe on Ink, Paint."));
-  expect_refusal(scene, Command::InsertKeyframe{{}, ids({3}), 4, false},
+  expect_refusal(with_scene, Command::InsertKeyframe{{}, ids({3}), 4, false},
                  CoreError::invalid("No drawing layer was selected."));
-  expect_refusal(scene, Command::InsertKeyframe{{}, {}, 4, false}, nothing_selected);
+  expect_refusal(with_scene, Command::InsertKeyframe{{}, {}, 4, false}, nothing_selected);
   // The timeline is resolved before the empty selection is refused.
-  expect_refusal(scene, Command::InsertKeyframe{TimelineRef::of(SymbolId{5}), {}, 4, false},
+  expect_refusal(with_scene, Command::InsertKeyframe{TimelineRef::of(SymbolId{5}), {}, 4, false},
                  CoreError::not_found("symbol S5"));
 
   // Ink already has a key at 5; Paint gets a copy of what it shows there.
-  Document done = apply_ok(scene, Command::InsertKeyframe{{}, ids({1, 2}), 5, false},
+  Document done = apply_ok(with_scene, Command::InsertKeyframe{{}, ids({1, 2}), 5, false},
                            with_message("Already a keyframe on: Ink"));
   const Layer& paint = layer_of(done, 2);
   EXPECT_EQ(key_frames(paint), (Frames{0, 5}));
@@ -94,12 +94,12 @@ TEST(FrameCommands, InsertKeyframe) {
   EXPECT_EQ(paint.keys.at(5)->elements[0]->id(), ElementId{100}) << "the copied element takes a fresh id";
   EXPECT_EQ(done.next_id, 101u);
 
-  done = apply_ok(scene, Command::InsertKeyframe{{}, ids({1}), 2, true});
+  done = apply_ok(with_scene, Command::InsertKeyframe{{}, ids({1}), 2, true});
   EXPECT_TRUE(layer_of(done, 1).keys.at(2)->elements.empty());
   EXPECT_EQ(done.next_id, 100u);
 
   // Past the end the layer grows to cover the frame.
-  done = apply_ok(scene, Command::InsertKeyframe{{}, ids({1}), 14, false});
+  done = apply_ok(with_scene, Command::InsertKeyframe{{}, ids({1}), 14, false});
   EXPECT_EQ(layer_of(done, 1).length, 15u);
 
   // A blank keyframe on the camera layer keeps the view.
@@ -109,35 +109,35 @@ TEST(FrameCommands, InsertKeyframe) {
 
 TEST(FrameCommands, ClearKeyframe) {
   // The first keyframe stays; the one at 5 is cleared.
-  Document done = apply_ok(scene, Command::ClearKeyframe{{}, ids({1}), 0, 10},
+  Document done = apply_ok(with_scene, Command::ClearKeyframe{{}, ids({1}), 0, 10},
                            with_message("The first keyframe stays on Ink (a layer always starts with a keyframe)."));
   EXPECT_EQ(key_frames(layer_of(done, 1)), (Frames{0}));
-  done = apply_ok(scene, Command::ClearKeyframe{{}, ids({1}), 5, std::nullopt});
+  done = apply_ok(with_scene, Command::ClearKeyframe{{}, ids({1}), 5, std::nullopt});
   EXPECT_EQ(key_frames(layer_of(done, 1)), (Frames{0}));
 
-  expect_refusal(scene, Command::ClearKeyframe{{}, ids({1}), 3, std::nullopt},
+  expect_refusal(with_scene, Command::ClearKeyframe{{}, ids({1}), 3, std::nullopt},
                  CoreError::invalid("Frame 4 is a held frame of the keyframe at frame 1. Select frame 1 to clear it."));
-  expect_refusal(scene, Command::ClearKeyframe{{}, ids({1}), 0, std::nullopt},
+  expect_refusal(with_scene, Command::ClearKeyframe{{}, ids({1}), 0, std::nullopt},
                  CoreError::invalid("Frame 1 is the first keyframe; every layer starts with one (Clear Frames "
                                     "empties it)."));
-  expect_refusal(scene, Command::ClearKeyframe{{}, ids({1}), 6, 2}, CoreError::invalid("The frame range is empty."));
+  expect_refusal(with_scene, Command::ClearKeyframe{{}, ids({1}), 6, 2}, CoreError::invalid("The frame range is empty."));
 }
 
 TEST(FrameCommands, ConvertAndClearFrames) {
-  expect_refusal(scene, Command::ConvertToKeyframes{{}, ids({1}), 5, 6, false},
+  expect_refusal(with_scene, Command::ConvertToKeyframes{{}, ids({1}), 5, 6, false},
                  CoreError::invalid("Frame 6 is already a keyframe on Ink."));
-  expect_refusal(scene, Command::ConvertToKeyframes{{}, ids({1}), 5, 5, false},
+  expect_refusal(with_scene, Command::ConvertToKeyframes{{}, ids({1}), 5, 5, false},
                  CoreError::invalid("The frame range is empty."));
-  expect_refusal(scene, Command::ConvertToKeyframes{{}, {}, 5, 6, false}, nothing_selected);
+  expect_refusal(with_scene, Command::ConvertToKeyframes{{}, {}, 5, 6, false}, nothing_selected);
 
-  Document done = apply_ok(scene, Command::ConvertToKeyframes{{}, ids({1, 3}), 3, 7, false});
+  Document done = apply_ok(with_scene, Command::ConvertToKeyframes{{}, ids({1, 3}), 3, 7, false});
   EXPECT_EQ(key_frames(layer_of(done, 1)), (Frames{0, 3, 4, 5, 6}));
   EXPECT_EQ(done.next_id, 105u) << "two copied elements at each of frames 3 and 4, one at frame 6";
 
   const CoreError empty = CoreError::invalid("The frame range is empty.");
-  expect_refusal(scene, Command::ClearFrames{{}, ids({1}), 4, 4}, empty);
-  expect_refusal(scene, Command::ClearFrames{{}, ids({1}), 5, 4}, empty);
-  done = apply_ok(scene, Command::ClearFrames{{}, ids({1, 3}), 2, 7});
+  expect_refusal(with_scene, Command::ClearFrames{{}, ids({1}), 4, 4}, empty);
+  expect_refusal(with_scene, Command::ClearFrames{{}, ids({1}), 5, 4}, empty);
+  done = apply_ok(with_scene, Command::ClearFrames{{}, ids({1, 3}), 2, 7});
   const Layer& ink = layer_of(done, 1);
   EXPECT_EQ(key_frames(ink), (Frames{0, 2, 7}));
   EXPECT_TRUE(ink.keys.at(2)->elements.empty());
@@ -149,37 +149,37 @@ TEST(FrameCommands, ConvertAndClearFrames) {
 }
 
 TEST(FrameCommands, ReverseAndSpans) {
-  expect_refusal(scene, Command::ReverseFrames{{}, ids({1}), 3, 4},
+  expect_refusal(with_scene, Command::ReverseFrames{{}, ids({1}), 3, 4},
                  CoreError::invalid("Select two or more frames to reverse them."));
-  expect_refusal(scene, Command::ReverseFrames{{}, ids({1}), 0, 5},
+  expect_refusal(with_scene, Command::ReverseFrames{{}, ids({1}), 0, 5},
                  CoreError::invalid("Frames 1\u20135 hold one keyframe and its held frames on Ink: reversed, they stay "
                                     "the same."));
-  Document done = apply_ok(scene, Command::ReverseFrames{{}, ids({1}), 0, 10});
+  Document done = apply_ok(with_scene, Command::ReverseFrames{{}, ids({1}), 0, 10});
   EXPECT_EQ(key_frames(layer_of(done, 1)), (Frames{0, 5}));
   EXPECT_EQ(layer_of(done, 1).keys.at(0)->label, "middle");
 
-  done = apply_ok(scene, Command::SetSpanEnd{{}, LayerId{1}, 0, 8});
+  done = apply_ok(with_scene, Command::SetSpanEnd{{}, LayerId{1}, 0, 8});
   EXPECT_EQ(key_frames(layer_of(done, 1)), (Frames{0, 8}));
   EXPECT_EQ(layer_of(done, 1).length, 13u);
-  expect_refusal(scene, Command::SetSpanEnd{{}, LayerId{1}, 2, 8}, CoreError::invalid("Frame 3 is not a keyframe."));
-  expect_refusal(scene, Command::SetSpanEnd{{}, LayerId{1}, 5, 5},
+  expect_refusal(with_scene, Command::SetSpanEnd{{}, LayerId{1}, 2, 8}, CoreError::invalid("Frame 3 is not a keyframe."));
+  expect_refusal(with_scene, Command::SetSpanEnd{{}, LayerId{1}, 5, 5},
                  CoreError::invalid("An exposure must last at least one frame."));
 }
 
 TEST(FrameCommands, Labels) {
   const std::string two_hundred(200, 'x');
-  EXPECT_EQ(layer_of(apply_ok(scene, Command::SetLabel{{}, LayerId{1}, 0, two_hundred}), 1).keys.at(0)->label,
+  EXPECT_EQ(layer_of(apply_ok(with_scene, Command::SetLabel{{}, LayerId{1}, 0, two_hundred}), 1).keys.at(0)->label,
             two_hundred);
-  EXPECT_EQ(layer_of(apply_ok(scene, Command::SetLabel{{}, LayerId{1}, 5, "  walk "}), 1).keys.at(5)->label, "walk");
-  EXPECT_EQ(layer_of(apply_ok(scene, Command::SetLabel{{}, LayerId{1}, 5, "   "}), 1).keys.at(5)->label, "");
+  EXPECT_EQ(layer_of(apply_ok(with_scene, Command::SetLabel{{}, LayerId{1}, 5, "  walk "}), 1).keys.at(5)->label, "walk");
+  EXPECT_EQ(layer_of(apply_ok(with_scene, Command::SetLabel{{}, LayerId{1}, 5, "   "}), 1).keys.at(5)->label, "");
 
   const CoreError line = CoreError::invalid("Frame labels must be a single line of at most 200 characters.");
-  expect_refusal(scene, Command::SetLabel{{}, LayerId{1}, 0, two_hundred + "x"}, line);
-  expect_refusal(scene, Command::SetLabel{{}, LayerId{1}, 0, "a\nb"}, line);
-  expect_refusal(scene, Command::SetLabel{{}, LayerId{1}, 0, "a\rb"}, line);
-  expect_refusal(scene, Command::SetLabel{{}, LayerId{1}, 2, "x"},
+  expect_refusal(with_scene, Command::SetLabel{{}, LayerId{1}, 0, two_hundred + "x"}, line);
+  expect_refusal(with_scene, Command::SetLabel{{}, LayerId{1}, 0, "a\nb"}, line);
+  expect_refusal(with_scene, Command::SetLabel{{}, LayerId{1}, 0, "a\rb"}, line);
+  expect_refusal(with_scene, Command::SetLabel{{}, LayerId{1}, 2, "x"},
                  CoreError::invalid("Frame labels belong to keyframes; frame 3 is not a keyframe."));
-  expect_refusal(scene, Command::SetLabel{{}, LayerId{1}, 10, "x"},
+  expect_refusal(with_scene, Command::SetLabel{{}, LayerId{1}, 10, "x"},
                  CoreError::invalid("Frame labels belong to keyframes; frame 11 is not a keyframe."));
 }
 
@@ -398,7 +398,7 @@ TEST(FrameCommands, InBetweenLinksCameraViewsAndPastes) {
 // ---------------------------------------------------------------------------------------------
 // Paste and move
 
-ClipLayer clip_of(std::vector<Keyframe> keys, std::uint32_t len) {
+ClipLayer clip_of_keys(std::vector<Keyframe> keys, std::uint32_t len) {
   ClipLayer clip;
   clip.len = len;
   for (std::uint32_t i = 0; i < keys.size(); ++i) clip.keys.emplace_back(i, std::move(keys[i]));
@@ -445,33 +445,33 @@ TEST(PasteFrames, Refusals) {
     CoreError error;
   };
   const Case cases[] = {
-      {"nothing copied", scene, paste({1}, 0, {}), CoreError::invalid("There are no copied frames to paste.")},
-      {"two clip layers, one target", scene, paste({1}, 0, {clip_of({drawing}, 1), clip_of({drawing}, 1)}),
+      {"nothing copied", with_scene, paste({1}, 0, {}), CoreError::invalid("There are no copied frames to paste.")},
+      {"two clip layers, one target", with_scene, paste({1}, 0, {clip_of_keys({drawing}, 1), clip_of_keys({drawing}, 1)}),
        CoreError::invalid("The clipboard holds frames from 2 layer(s) but 1 target layer(s) were given.")},
-      {"ease not finite", scene, paste({1}, 0, {clip_of({eased}, 1)}),
+      {"ease not finite", with_scene, paste({1}, 0, {clip_of_keys({eased}, 1)}),
        CoreError::invalid("Ease values must be finite numbers.")},
-      {"zoom too small", with_camera, paste({9}, 0, {clip_of({camera_key(CameraState{0, 0, 0.005, 0})}, 1)}),
+      {"zoom too small", with_camera, paste({9}, 0, {clip_of_keys({camera_key(CameraState{0, 0, 0.005, 0})}, 1)}),
        CoreError::invalid("Camera values must be finite and the zoom between 1% and 10000%.")},
-      {"motion path not finite", scene, paste({1}, 0, {clip_of({far}, 1)}),
+      {"motion path not finite", with_scene, paste({1}, 0, {clip_of_keys({far}, 1)}),
        CoreError::invalid("A motion path needs at least two distinct, finite points.")},
-      {"shape not finite", scene, paste({1}, 0, {clip_of({bad_shape}, 1)}),
+      {"shape not finite", with_scene, paste({1}, 0, {clip_of_keys({bad_shape}, 1)}),
        CoreError::invalid("Shape values must be finite numbers (its point coordinates is not).")},
-      {"symbol inside itself", scene, paste({31}, 0, {clip_of({self}, 1)}, TimelineRef::of(SymbolId{30})),
+      {"symbol inside itself", with_scene, paste({31}, 0, {clip_of_keys({self}, 1)}, TimelineRef::of(SymbolId{30})),
        CoreError::cycle("Cannot place 'Ball' inside 'Ball': the symbol would contain itself.")},
-      {"paint onto drawing", scene, paste({1}, 0, {clip_of({painting}, 1)}),
+      {"paint onto drawing", with_scene, paste({1}, 0, {clip_of_keys({painting}, 1)}),
        CoreError::invalid("Layer 'Ink' is a drawing layer; paint frames can only go to paint layers.")},
-      {"vector onto paint", scene, paste({2}, 0, {clip_of({drawing}, 1)}),
+      {"vector onto paint", with_scene, paste({2}, 0, {clip_of_keys({drawing}, 1)}),
        CoreError::invalid("Layer 'Paint' is a paint layer; vector frames can only go to drawing layers.")},
-      {"camera onto paint", scene, paste({2}, 0, {clip_of({camera_key(CameraState{})}, 1)}),
+      {"camera onto paint", with_scene, paste({2}, 0, {clip_of_keys({camera_key(CameraState{})}, 1)}),
        CoreError::invalid("Layer 'Paint' is not the camera layer; camera frames can only go to the camera layer.")},
-      {"drawing onto camera", with_camera, paste({9}, 0, {clip_of({drawing}, 1)}),
+      {"drawing onto camera", with_camera, paste({9}, 0, {clip_of_keys({drawing}, 1)}),
        CoreError::invalid("Layer 'Cam' is the camera layer; frames with drawings or paint cannot go there.")},
-      {"camera onto drawing", scene, paste({1}, 0, {clip_of({camera_key(CameraState{})}, 1)}),
+      {"camera onto drawing", with_scene, paste({1}, 0, {clip_of_keys({camera_key(CameraState{})}, 1)}),
        CoreError::invalid("Layer 'Ink' is not the camera layer; camera frames can only go to the camera layer.")},
-      {"anything onto audio", scene, paste({3}, 0, {clip_of({Keyframe{}}, 1)}),
+      {"anything onto audio", with_scene, paste({3}, 0, {clip_of_keys({Keyframe{}}, 1)}),
        CoreError::invalid("Cannot paste frames into audio layer 'Sound'.")},
-      {"missing target", scene, paste({77}, 0, {clip_of({drawing}, 1)}), CoreError::not_found("layer L77")},
-      {"malformed clip", scene, paste({1}, 0, {clip_of({drawing, drawing}, 1)}),
+      {"missing target", with_scene, paste({77}, 0, {clip_of_keys({drawing}, 1)}), CoreError::not_found("layer L77")},
+      {"malformed clip", with_scene, paste({1}, 0, {clip_of_keys({drawing, drawing}, 1)}),
        CoreError::invalid("Frame clipboard data is malformed (keyframe outside its range).")},
   };
   for (const auto& c : cases) {
@@ -484,13 +484,13 @@ TEST(PasteFrames, Refusals) {
     doc.root.layers.push_back(fixture::layer(8, "Group", LayerKind::Folder));
     return doc;
   };
-  expect_refusal(with_folder, paste({8}, 0, {clip_of({drawing}, 1)}),
+  expect_refusal(with_folder, paste({8}, 0, {clip_of_keys({drawing}, 1)}),
                  CoreError::invalid("Layer 'Group' is a folder; frames can only go to drawing, paint or camera layers."));
 }
 
 TEST(PasteFrames, FramesAndCameraViews) {
-  Command insert = paste({1}, 2, {clip_of({key_with({fixture::path(60, 0)}), Keyframe{}}, 3)});
-  Document done = apply_ok(scene, insert);
+  Command insert = paste({1}, 2, {clip_of_keys({key_with({fixture::path(60, 0)}), Keyframe{}}, 3)});
+  Document done = apply_ok(with_scene, insert);
   const Layer& ink = layer_of(done, 1);
   EXPECT_EQ(ink.length, 13u);
   EXPECT_EQ(key_frames(ink), (Frames{0, 2, 3, 5, 8}));
@@ -500,12 +500,12 @@ TEST(PasteFrames, FramesAndCameraViews) {
 
   std::get<Command::PasteFrames>(insert.kind).overwrite = true;
   std::get<Command::PasteFrames>(insert.kind).hold = true;
-  done = apply_ok(scene, insert);
+  done = apply_ok(with_scene, insert);
   EXPECT_EQ(layer_of(done, 1).length, 10u);
   EXPECT_EQ(key_frames(layer_of(done, 1)), (Frames{0, 2, 3, 5}));
 
   // Zoom 100 is the largest allowed.
-  done = apply_ok(with_camera, paste({9}, 0, {clip_of({camera_key(CameraState{0, 0, 100, 0})}, 1)}));
+  done = apply_ok(with_camera, paste({9}, 0, {clip_of_keys({camera_key(CameraState{0, 0, 100, 0})}, 1)}));
   EXPECT_EQ(layer_of(done, 9).keys.at(0)->camera, (CameraState{0, 0, 100, 0}));
 
   // Keyframes without views take the view held where they land.
@@ -513,19 +513,19 @@ TEST(PasteFrames, FramesAndCameraViews) {
       " keyframe(s) reached the camera layer without a camera view; each now holds the view the camera layer had at "
       "frame 5, where the frames landed, or that of a camera keyframe before it among those frames.";
   done = apply_ok(with_camera,
-                  paste({9}, 4, {clip_of({camera_key(std::nullopt), camera_key(std::nullopt), camera_key(std::nullopt)}, 3)}),
+                  paste({9}, 4, {clip_of_keys({camera_key(std::nullopt), camera_key(std::nullopt), camera_key(std::nullopt)}, 3)}),
                   with_message("3" + filled_at_5));
   for (std::uint32_t f : {4u, 5u, 6u}) EXPECT_EQ(layer_of(done, 9).keys.at(f)->camera, (CameraState{1, 2, 2, 0}));
 
   const CameraState second{7, 8, 1.5, 10};
   done = apply_ok(with_camera,
-                  paste({9}, 4, {clip_of({camera_key(std::nullopt), camera_key(second), camera_key(std::nullopt)}, 3)}),
+                  paste({9}, 4, {clip_of_keys({camera_key(std::nullopt), camera_key(second), camera_key(std::nullopt)}, 3)}),
                   with_message("2" + filled_at_5));
   EXPECT_EQ(layer_of(done, 9).keys.at(4)->camera, (CameraState{1, 2, 2, 0}));
   EXPECT_EQ(layer_of(done, 9).keys.at(6)->camera, second);
 
   // An empty camera layer is given the stage view.
-  done = apply_ok(with_empty_camera, paste({9}, 0, {clip_of({camera_key(std::nullopt)}, 2)}),
+  done = apply_ok(with_empty_camera, paste({9}, 0, {clip_of_keys({camera_key(std::nullopt)}, 2)}),
                   with_message("1 keyframe(s) reached the camera layer without a camera view; each now holds the view "
                                "the camera layer had at frame 1, where the frames landed, or that of a camera keyframe "
                                "before it among those frames."));
@@ -534,11 +534,11 @@ TEST(PasteFrames, FramesAndCameraViews) {
 
 TEST(MoveFrames, RefusalsAndMoves) {
   const CoreError counts = CoreError::invalid("Moving frames needs the same number of source and destination layers.");
-  expect_refusal(scene, Command::MoveFrames{{}, ids({1}), 0, 2, ids({1, 2}), 4}, counts);
-  expect_refusal(scene, Command::MoveFrames{{}, {}, 0, 2, {}, 4}, counts);
-  expect_refusal(scene, Command::MoveFrames{{}, ids({1}), 3, 3, ids({1}), 4},
+  expect_refusal(with_scene, Command::MoveFrames{{}, ids({1}), 0, 2, ids({1, 2}), 4}, counts);
+  expect_refusal(with_scene, Command::MoveFrames{{}, {}, 0, 2, {}, 4}, counts);
+  expect_refusal(with_scene, Command::MoveFrames{{}, ids({1}), 3, 3, ids({1}), 4},
                  CoreError::invalid("The frame range is empty."));
-  expect_refusal(scene, Command::MoveFrames{{}, ids({1}), 0, 2, ids({2}), 4},
+  expect_refusal(with_scene, Command::MoveFrames{{}, ids({1}), 0, 2, ids({2}), 4},
                  CoreError::invalid("Layer 'Paint' is a paint layer; vector frames can only go to drawing layers."),
                  Copy::MayChange);
 

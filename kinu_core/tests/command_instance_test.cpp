@@ -1,5 +1,6 @@
 // The instance and lip-sync commands through Document::apply.
 #include "command_fixture.hpp"
+#include "non_finite.hpp"
 
 #include <cmath>
 #include <limits>
@@ -12,8 +13,8 @@ using fixture::Build;
 using fixture::expect_refusal;
 using fixture::layer_of;
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double inf = std::numeric_limits<double>::infinity();
+using kinu::core::test_values::nan;
+using kinu::core::test_values::inf;
 
 // The scene (Ink L1, Paint L2, Sound L3, symbol Ball S30 without labels, asset A40) and:
 // "Mouth" (S50): "Poses" (L51) labelled E at 0 and 9 and A at 4; "Teeth" (L56) placing Ball (E57).
@@ -51,9 +52,9 @@ Document mouths() {
   return doc;
 }
 
-const Build build = [] { return mouths(); };
+const Build with_mouths = [] { return mouths(); };
 
-Command::InstanceSet edit(std::uint64_t layer, std::uint64_t id, TimelineRef tl = TimelineRef::root()) {
+Command::InstanceSet instance_edit(std::uint64_t layer, std::uint64_t id, TimelineRef tl = TimelineRef::root()) {
   Command::InstanceSet command;
   command.tl = tl;
   command.layer = LayerId{layer};
@@ -72,36 +73,36 @@ const SymbolInstance& instance_at(const Document& doc, std::uint64_t layer, std:
 TEST(InstanceCommands, PartialUpdates) {
   const SymbolInstance before = instance_at(mouths(), 64, 0, 0);
 
-  auto named = edit(64, 65);
+  auto named = instance_edit(64, 65);
   named.name = "  Lefty ";
   SymbolInstance expected = before;
   expected.name = "Lefty";
-  EXPECT_EQ(instance_at(apply_ok(build, named), 64, 0, 0), expected) << "only the name changes";
+  EXPECT_EQ(instance_at(apply_ok(with_mouths, named), 64, 0, 0), expected) << "only the name changes";
   named.name = "   ";
-  EXPECT_EQ(instance_at(apply_ok(build, named), 64, 0, 0).name, "");
+  EXPECT_EQ(instance_at(apply_ok(with_mouths, named), 64, 0, 0).name, "");
 
   // Scale 2, no rotation, pivot (0, 0) to (10, 0): the drawing stays, so the position moves 20.
-  auto pivoted = edit(64, 65);
+  auto pivoted = instance_edit(64, 65);
   pivoted.pivot = Pt{10, 0};
-  const SymbolInstance moved = instance_at(apply_ok(build, pivoted), 64, 0, 0);
+  const SymbolInstance moved = instance_at(apply_ok(with_mouths, pivoted), 64, 0, 0);
   EXPECT_EQ(moved.pivot, (Pt{10, 0}));
   EXPECT_EQ(moved.xform.x, 25);
   EXPECT_EQ(moved.xform.y, 0);
 
   // The new transform first, then the pivot kept in place under it.
-  auto both = edit(64, 65);
+  auto both = instance_edit(64, 65);
   both.xform = Xform{0, 0, 1, 3, 0, 0, 0};
   both.pivot = Pt{0, 10};
-  EXPECT_EQ(instance_at(apply_ok(build, both), 64, 0, 0).xform, (Xform{0, 30, 1, 3, 0, 0, 0}));
+  EXPECT_EQ(instance_at(apply_ok(with_mouths, both), 64, 0, 0).xform, (Xform{0, 30, 1, 3, 0, 0, 0}));
 
-  auto rest = edit(64, 65);
+  auto rest = instance_edit(64, 65);
   ColorFx tint;
   tint.add[0] = 0.5f;
   rest.color = tint;
   rest.loop_mode = LoopMode::PlayOnceReverse;
   rest.first_frame = 4'000'000;  // not range-checked here
   rest.symbol = SymbolId{50};
-  const SymbolInstance changed = instance_at(apply_ok(build, rest), 64, 0, 0);
+  const SymbolInstance changed = instance_at(apply_ok(with_mouths, rest), 64, 0, 0);
   EXPECT_EQ(changed.color, tint);
   EXPECT_EQ(changed.loop_mode, LoopMode::PlayOnceReverse);
   EXPECT_EQ(changed.first_frame, 4'000'000u);
@@ -109,9 +110,9 @@ TEST(InstanceCommands, PartialUpdates) {
   EXPECT_EQ(changed.xform, before.xform);
 
   // Inside a symbol, swapped to one that does not contain it.
-  auto swapped = edit(56, 57, TimelineRef::of(SymbolId{50}));
+  auto swapped = instance_edit(56, 57, TimelineRef::of(SymbolId{50}));
   swapped.symbol = SymbolId{30};
-  apply_ok(build, swapped);
+  apply_ok(with_mouths, swapped);
 }
 
 TEST(InstanceCommands, Refusals) {
@@ -126,43 +127,43 @@ TEST(InstanceCommands, Refusals) {
     CoreError error;
   };
   const Case cases[] = {
-      {"swap to a missing symbol", with(edit(64, 65), [](auto& c) { c.symbol = SymbolId{77}; }),
+      {"swap to a missing symbol", with(instance_edit(64, 65), [](auto& c) { c.symbol = SymbolId{77}; }),
        CoreError::not_found("symbol S77")},
-      {"swap to a symbol that holds this timeline", with(edit(56, 57, in_mouth), [](auto& c) { c.symbol = SymbolId{53}; }),
+      {"swap to a symbol that holds this timeline", with(instance_edit(56, 57, in_mouth), [](auto& c) { c.symbol = SymbolId{53}; }),
        CoreError::cycle("Cannot place 'Face' inside 'Mouth': the symbol would contain itself.")},
-      {"swap checked before the element", with(edit(56, 77, in_mouth), [](auto& c) { c.symbol = SymbolId{50}; }),
+      {"swap checked before the element", with(instance_edit(56, 77, in_mouth), [](auto& c) { c.symbol = SymbolId{50}; }),
        CoreError::cycle("Cannot place 'Mouth' inside 'Mouth': the symbol would contain itself.")},
-      {"transform not a number", with(edit(64, 65), [](auto& c) { c.xform = Xform{0, 0, nan, 1, 0, 0, 0}; }),
+      {"transform not a number", with(instance_edit(64, 65), [](auto& c) { c.xform = Xform{0, 0, nan, 1, 0, 0, 0}; }),
        CoreError::invalid("Transform values must be finite.")},
-      {"pivot infinite", with(edit(64, 65), [](auto& c) { c.pivot = Pt{0, inf}; }),
+      {"pivot infinite", with(instance_edit(64, 65), [](auto& c) { c.pivot = Pt{0, inf}; }),
        CoreError::invalid("The transformation point must be finite numbers.")},
-      {"colour not a number", with(edit(64, 65), [](auto& c) {
+      {"colour not a number", with(instance_edit(64, 65), [](auto& c) {
          ColorFx fx;
          fx.mul[3] = std::numeric_limits<float>::quiet_NaN();
          c.color = fx;
        }),
        CoreError::invalid("Colour effect values must be finite numbers.")},
-      {"locked layer", with(edit(70, 71), [](auto& c) { c.name = "x"; }),
+      {"locked layer", with(instance_edit(70, 71), [](auto& c) { c.name = "x"; }),
        CoreError::locked("Layer 'Locked' is locked. Unlock it to change it.")},
-      {"audio layer", edit(3, 4), CoreError::invalid("Layer 'Sound' has no drawings (it is an audio or folder layer).")},
-      {"not on this key", edit(64, 61), CoreError::not_found("element E61 on this frame")},
-      {"a bitmap", edit(64, 66), CoreError::invalid("The selected element is not a symbol instance.")},
-      {"a path", edit(64, 67), CoreError::invalid("The selected element is not a symbol instance.")},
-      {"pivot moves the position to infinity", with(edit(64, 65), [](auto& c) {
+      {"audio layer", instance_edit(3, 4), CoreError::invalid("Layer 'Sound' has no drawings (it is an audio or folder layer).")},
+      {"not on this key", instance_edit(64, 61), CoreError::not_found("element E61 on this frame")},
+      {"a bitmap", instance_edit(64, 66), CoreError::invalid("The selected element is not a symbol instance.")},
+      {"a path", instance_edit(64, 67), CoreError::invalid("The selected element is not a symbol instance.")},
+      {"pivot moves the position to infinity", with(instance_edit(64, 65), [](auto& c) {
          c.xform = Xform{0, 0, 1e308, 1, 0, 0, 0};
          c.pivot = Pt{1e10, 0};
        }),
        CoreError::invalid("The instance cannot be transformed that far: its transform would no longer be finite.")},
-      {"too far", with(edit(64, 65), [](auto& c) { c.xform = Xform{2000000, 0, 1, 1, 0, 0, 0}; }),
+      {"too far", with(instance_edit(64, 65), [](auto& c) { c.xform = Xform{2000000, 0, 1, 1, 0, 0, 0}; }),
        CoreError::invalid("The instance cannot be transformed that far: its position (2000000, 0) is more than 1000000 "
                           "px from the origin.")},
-      {"scaled too far", with(edit(64, 65), [](auto& c) { c.xform = Xform{0, 0, 20000, 1, 0, 0, 0}; }),
+      {"scaled too far", with(instance_edit(64, 65), [](auto& c) { c.xform = Xform{0, 0, 20000, 1, 0, 0, 0}; }),
        CoreError::invalid("The instance cannot be transformed that far: its scale (2000000% by 100%) is beyond "
                           "1000000%.")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    expect_refusal(build, c.command, c.error);
+    expect_refusal(with_mouths, c.command, c.error);
   }
 }
 
@@ -172,13 +173,13 @@ TEST(InstanceCommands, ValuesAlreadyPastALimitMayStayButNotGrow) {
     std::get<SymbolInstance>(doc.root.layers[1]->keys[0]->elements[0]->type).xform.x = 2000000;
     return doc;
   };
-  auto stay = edit(64, 65);
+  auto stay = instance_edit(64, 65);
   stay.name = "far";
   apply_ok(far_out, stay);
-  auto nudged = edit(64, 65);
+  auto nudged = instance_edit(64, 65);
   nudged.xform = Xform{2000000 * (1 + 1e-10), 0, 2, 1, 0, 0, 0};
   apply_ok(far_out, nudged);
-  auto pushed = edit(64, 65);
+  auto pushed = instance_edit(64, 65);
   pushed.xform = Xform{2020000, 0, 2, 1, 0, 0, 0};
   expect_refusal(far_out, pushed,
                  CoreError::invalid("The instance cannot be transformed that far: its position (2020000, 0) is more "
@@ -207,7 +208,7 @@ TEST(LipSync, PoseOnAKeyframe) {
 }
 
 TEST(LipSync, PoseInsideAHeldSpanKeysTheFrame) {
-  const Document doc = apply_ok(build, pose(60, 3, "E"));
+  const Document doc = apply_ok(with_mouths, pose(60, 3, "E"));
   const Layer& lips = layer_of(doc, 60);
   EXPECT_EQ(fixture::key_frames(lips), (std::vector<std::uint32_t>{0, 3, 6}));
   EXPECT_EQ(instance_at(doc, 60, 0, 0), instance_at(mouths(), 60, 0, 0)) << "the frames before keep their pose";
@@ -237,18 +238,18 @@ TEST(LipSync, Refusals) {
     CoreError error;
   };
   const Case cases[] = {
-      {"missing symbol", &build, pose(51, 0, "A", TimelineRef::of(SymbolId{77})), CoreError::not_found("symbol S77")},
-      {"missing layer", &build, pose(77, 0, "A"), CoreError::not_found("layer L77")},
-      {"past the end", &build, pose(60, 10, "A"), CoreError::invalid("Layer 'Lips' has no frame 11.")},
-      {"no instance", &build, pose(68, 2, "A"),
+      {"missing symbol", &with_mouths, pose(51, 0, "A", TimelineRef::of(SymbolId{77})), CoreError::not_found("symbol S77")},
+      {"missing layer", &with_mouths, pose(77, 0, "A"), CoreError::not_found("layer L77")},
+      {"past the end", &with_mouths, pose(60, 10, "A"), CoreError::invalid("Layer 'Lips' has no frame 11.")},
+      {"no instance", &with_mouths, pose(68, 2, "A"),
        CoreError::invalid("Layer 'Bare' has no mouth symbol instance at frame 3.")},
       {"mouth symbol missing", &unknown_mouth, pose(60, 0, "A"), CoreError::not_found("symbol S77")},
-      {"labels are case-sensitive", &build, pose(60, 0, "a"),
+      {"labels are case-sensitive", &with_mouths, pose(60, 0, "a"),
        CoreError::invalid("Symbol 'Mouth' has no frame labelled 'a'. Available poses: E, A.")},
-      {"an empty label is no pose", &build, pose(60, 0, "  "),
+      {"an empty label is no pose", &with_mouths, pose(60, 0, "  "),
        CoreError::invalid("Symbol 'Mouth' has no frame labelled ''. Available poses: E, A.")},
       // Things holds a Ball instance first, so Ball is its mouth.
-      {"a mouth without labels", &build, pose(64, 0, "A"),
+      {"a mouth without labels", &with_mouths, pose(64, 0, "A"),
        CoreError::invalid("Symbol 'Ball' has no frame labelled 'A'. Available poses: (none — add frame labels inside "
                           "the mouth symbol).")},
   };

@@ -16,34 +16,34 @@ using fixture::layer_names;
 using fixture::layer_of;
 using fixture::with_message;
 
-const Build scene = [] { return fixture::scene(); };
+const Build layer_scene = [] { return fixture::scene(); };
 
 // ---------------------------------------------------------------------------------------------
 // Document, stage and frame rate
 
 TEST(DocumentCommands, RenameAndStage) {
-  EXPECT_EQ(apply_ok(scene, Command::DocumentRename{"  Walk cycle \n"}).name, "Walk cycle");
-  expect_refusal(scene, Command::DocumentRename{"   "}, CoreError::invalid("Document name cannot be empty."));
+  EXPECT_EQ(apply_ok(layer_scene, Command::DocumentRename{"  Walk cycle \n"}).name, "Walk cycle");
+  expect_refusal(layer_scene, Command::DocumentRename{"   "}, CoreError::invalid("Document name cannot be empty."));
 
-  const Document wide = apply_ok(scene, Command::StageSetSize{16384, 1});
+  const Document wide = apply_ok(layer_scene, Command::StageSetSize{16384, 1});
   EXPECT_EQ(wide.stage.width, 16384u);
   EXPECT_EQ(wide.stage.height, 1u);
   const CoreError size = CoreError::invalid("Stage size must be between 1 and 16384 pixels.");
-  expect_refusal(scene, Command::StageSetSize{16385, 100}, size);
-  expect_refusal(scene, Command::StageSetSize{0, 100}, size);
-  expect_refusal(scene, Command::StageSetSize{100, 0}, size);
+  expect_refusal(layer_scene, Command::StageSetSize{16385, 100}, size);
+  expect_refusal(layer_scene, Command::StageSetSize{0, 100}, size);
+  expect_refusal(layer_scene, Command::StageSetSize{100, 0}, size);
 
-  EXPECT_EQ(apply_ok(scene, Command::StageSetBackground{{1, 2, 3, 4}}).stage.background, (Rgba8{1, 2, 3, 4}));
+  EXPECT_EQ(apply_ok(layer_scene, Command::StageSetBackground{{1, 2, 3, 4}}).stage.background, (Rgba8{1, 2, 3, 4}));
 }
 
 TEST(DocumentCommands, Guides) {
   std::vector<Guide> many(1000, Guide{GuideAxis::Vertical, 5.0});
   many.front().pos = -1'000'000.0;
   many.back().pos = 1'000'000.0;
-  EXPECT_EQ(apply_ok(scene, Command::StageSetGuides{many}).stage.guides, many);
+  EXPECT_EQ(apply_ok(layer_scene, Command::StageSetGuides{many}).stage.guides, many);
 
   many.push_back(Guide{});
-  expect_refusal(scene, Command::StageSetGuides{many},
+  expect_refusal(layer_scene, Command::StageSetGuides{many},
                  CoreError::invalid("A document holds at most 1000 guides; 1001 were given."));
 
   struct Case {
@@ -71,30 +71,30 @@ TEST(DocumentCommands, Guides) {
 
 TEST(DocumentCommands, FrameRate) {
   // 48/2 is 24/1 again: no change of rate, nothing re-timed, no message.
-  const Document same = apply_ok(scene, Command::SetFps{Fps{48, 2}, true});
+  const Document same = apply_ok(layer_scene, Command::SetFps{Fps{48, 2}, true});
   EXPECT_EQ(same.stage.fps, (Fps{24, 1}));
   EXPECT_EQ(layer_of(same, 1).keys.size(), 2u);
-  EXPECT_TRUE(Document::eq(same, scene()));
+  EXPECT_TRUE(Document::eq(same, layer_scene()));
 
   const Document ntsc =
-      apply_ok(scene, Command::SetFps{Fps{30000, 1001}, true},
+      apply_ok(layer_scene, Command::SetFps{Fps{30000, 1001}, true},
                with_message("Re-timed keyframes from 24 to 30000/1001 (29.970) fps; audio keeps its time positions."));
   EXPECT_EQ(ntsc.stage.fps, (Fps{30000, 1001}));
   // 5 × 30000 / (24 × 1001) = 6.24 and 10 frames become 12.49.
   EXPECT_EQ(fixture::key_frames(layer_of(ntsc, 1)), (std::vector<std::uint32_t>{0, 6}));
   EXPECT_EQ(layer_of(ntsc, 1).length, 12u);
   EXPECT_EQ(layer_of(ntsc, 31, TimelineRef::of(SymbolId{30})).length, 12u) << "symbols are re-timed too";
-  EXPECT_EQ(layer_of(ntsc, 3).clips, layer_of(scene(), 3).clips) << "audio keeps its time positions";
+  EXPECT_EQ(layer_of(ntsc, 3).clips, layer_of(layer_scene(), 3).clips) << "audio keeps its time positions";
 
-  const Document unscaled = apply_ok(scene, Command::SetFps{Fps{12, 1}, false});
+  const Document unscaled = apply_ok(layer_scene, Command::SetFps{Fps{12, 1}, false});
   EXPECT_EQ(unscaled.stage.fps, (Fps{12, 1}));
   EXPECT_EQ(fixture::key_frames(layer_of(unscaled, 1)), (std::vector<std::uint32_t>{0, 5}));
 
-  expect_refusal(scene, Command::SetFps{Fps{1, 101}, true},
+  expect_refusal(layer_scene, Command::SetFps{Fps{1, 101}, true},
                  CoreError::invalid("frame rate 1/101 is below the supported minimum of 0.01 fps"));
-  expect_refusal(scene, Command::SetFps{Fps{1001, 1}, false},
+  expect_refusal(layer_scene, Command::SetFps{Fps{1001, 1}, false},
                  CoreError::invalid("frame rate 1001/1 exceeds the supported maximum of 1000 fps"));
-  expect_refusal(scene, Command::SetFps{Fps{0, 1}, false},
+  expect_refusal(layer_scene, Command::SetFps{Fps{0, 1}, false},
                  CoreError::invalid("invalid frame rate 0/1: numerator and denominator must be positive"));
 
   const Build close_keys = [] {
@@ -137,13 +137,13 @@ TEST(LayerCommands, CreateNamesColoursAndPlaces) {
   EXPECT_EQ(layer_of(done, 100, TimelineRef::of(SymbolId{30})).name, "Layer 1");
   EXPECT_EQ(layer_of(done, 100, TimelineRef::of(SymbolId{30})).length, 1u);
 
-  done = apply_ok(scene, Command::LayerCreate{{}, {}, LayerKind::Folder, 99}, created_layer(100));
+  done = apply_ok(layer_scene, Command::LayerCreate{{}, {}, LayerKind::Folder, 99}, created_layer(100));
   const Layer& folder = *done.root.layers.back();
   EXPECT_EQ(folder.name, "Folder 1");
   EXPECT_EQ(folder.length, 0u);
   EXPECT_TRUE(folder.keys.empty());
 
-  done = apply_ok(scene, Command::LayerCreate{{}, "  Mine ", LayerKind::Audio, 1}, created_layer(100));
+  done = apply_ok(layer_scene, Command::LayerCreate{{}, "  Mine ", LayerKind::Audio, 1}, created_layer(100));
   EXPECT_EQ(layer_names(done.root.layers), (std::vector<std::string>{"Ink", "Mine", "Paint", "Sound"}));
 
   // The ninth layer of a timeline takes the first palette colour again.
@@ -157,7 +157,7 @@ TEST(LayerCommands, CreateNamesColoursAndPlaces) {
 }
 
 TEST(LayerCommands, CameraLayer) {
-  const Document done = apply_ok(scene, Command::LayerCreate{{}, {}, LayerKind::Camera, {}}, created_layer(100));
+  const Document done = apply_ok(layer_scene, Command::LayerCreate{{}, {}, LayerKind::Camera, {}}, created_layer(100));
   const Layer& camera = *done.root.layers[0];
   EXPECT_EQ(camera.name, "Camera");
   EXPECT_EQ(camera.color, (Rgba8{0x88, 0x88, 0x88, 255}));
@@ -173,11 +173,11 @@ TEST(LayerCommands, CameraLayer) {
                  CoreError::invalid("This document already has a camera layer."));
   expect_refusal(with_camera, Command::LayerDuplicate{{}, LayerId{9}},
                  CoreError::invalid("This document already has a camera layer."));
-  expect_refusal(scene, Command::LayerCreate{TimelineRef::of(SymbolId{30}), {}, LayerKind::Camera, {}},
+  expect_refusal(layer_scene, Command::LayerCreate{TimelineRef::of(SymbolId{30}), {}, LayerKind::Camera, {}},
                  CoreError::unsupported("The camera belongs to the main timeline, not to symbols."));
-  expect_refusal(scene, Command::LayerCreate{TimelineRef::of(SymbolId{30}), {}, LayerKind::Audio, {}},
+  expect_refusal(layer_scene, Command::LayerCreate{TimelineRef::of(SymbolId{30}), {}, LayerKind::Audio, {}},
                  CoreError::unsupported("Audio layers can only be added to the main timeline, not inside symbols."));
-  expect_refusal(scene, Command::LayerCreate{{}, std::string(201, 'x'), LayerKind::Normal, {}},
+  expect_refusal(layer_scene, Command::LayerCreate{{}, std::string(201, 'x'), LayerKind::Normal, {}},
                  CoreError::invalid("Layer name must be at most 200 characters without control characters."));
 }
 
@@ -214,7 +214,7 @@ TEST(LayerCommands, Delete) {
   };
   expect_refusal(folders, Command::LayerDelete{{}, LayerId{1}},
                  CoreError::invalid("A timeline must keep at least one layer that is not a folder."));
-  expect_refusal(scene, Command::LayerDelete{{}, LayerId{77}}, CoreError::not_found("layer L77"));
+  expect_refusal(layer_scene, Command::LayerDelete{{}, LayerId{77}}, CoreError::not_found("layer L77"));
 
   // The folder's children move to its parent; grandchildren keep theirs.
   Document done = apply_ok(nested, Command::LayerDelete{{}, LayerId{7}},
@@ -250,11 +250,11 @@ TEST(LayerCommands, TwoFoldersOfChildren) {
 }
 
 TEST(LayerCommands, RenameReorderProps) {
-  EXPECT_EQ(layer_of(apply_ok(scene, Command::LayerRename{{}, LayerId{2}, " Wash "}), 2).name, "Wash");
+  EXPECT_EQ(layer_of(apply_ok(layer_scene, Command::LayerRename{{}, LayerId{2}, " Wash "}), 2).name, "Wash");
   // The name is checked before the layer is looked up.
-  expect_refusal(scene, Command::LayerRename{{}, LayerId{77}, std::string(201, 'x')},
+  expect_refusal(layer_scene, Command::LayerRename{{}, LayerId{77}, std::string(201, 'x')},
                  CoreError::invalid("Layer name must be at most 200 characters without control characters."));
-  expect_refusal(scene, Command::LayerRename{{}, LayerId{77}, "ok"}, CoreError::not_found("layer L77"));
+  expect_refusal(layer_scene, Command::LayerRename{{}, LayerId{77}, "ok"}, CoreError::not_found("layer L77"));
 
   // A folder moves with its block; the position is clamped to the list.
   Document done = apply_ok(nested, Command::LayerReorder{{}, LayerId{6}, 99});
@@ -265,7 +265,7 @@ TEST(LayerCommands, RenameReorderProps) {
             (std::vector<std::string>{"Inner", "A", "Outer", "Mask", "B", "Ink", "Paint", "Sound"}));
   EXPECT_EQ(layer_of(done, 7).parent, LayerId{6}) << "parents are not changed by a reorder";
 
-  done = apply_ok(scene, Command::LayerSetProps{{}, LayerId{1}, false, true, std::nullopt, Rgba8{9, 9, 9, 255},
+  done = apply_ok(layer_scene, Command::LayerSetProps{{}, LayerId{1}, false, true, std::nullopt, Rgba8{9, 9, 9, 255},
                                                 std::nullopt, true});
   const Layer& ink = layer_of(done, 1);
   EXPECT_FALSE(ink.visible);
@@ -276,7 +276,7 @@ TEST(LayerCommands, RenameReorderProps) {
   EXPECT_TRUE(ink.solo);
   Command::LayerSetProps nothing;
   nothing.layer = LayerId{1};
-  EXPECT_TRUE(Document::eq(apply_ok(scene, nothing), scene()));
+  EXPECT_TRUE(Document::eq(apply_ok(layer_scene, nothing), layer_scene()));
 }
 
 // A rename or a lock copies the layer record, not its keys: the new record holds the very same
@@ -288,7 +288,7 @@ TEST(LayerCommands, RecordEditsShareTheKeys) {
   const Command edits[] = {Command::LayerRename{{}, LayerId{1}, "Outline"}, lock};
   for (const auto& command : edits) {
     SCOPED_TRACE(command.label());
-    const Document original = scene();
+    const Document original = layer_scene();
     Document work = original.clone();
     ASSERT_TRUE(work.apply(command));
     const Layer& before = *original.root.layers[0];
@@ -391,12 +391,12 @@ TEST(LayerCommands, SetParentPlacesTheBlock) {
 
 TEST(LayerCommands, SetRole) {
   // Ink lies directly above Paint with the same (no) parent: Paint becomes masked.
-  Document done = apply_ok(scene, Command::LayerSetRole{{}, LayerId{1}, LayerRole::Mask},
+  Document done = apply_ok(layer_scene, Command::LayerSetRole{{}, LayerId{1}, LayerRole::Mask},
                            with_message("Layer 'Paint' is now masked by 'Ink'."));
   EXPECT_EQ(layer_of(done, 1).role, LayerRole::Mask);
   EXPECT_EQ(layer_of(done, 2).parent, LayerId{1});
   // Above an audio layer nothing is masked.
-  done = apply_ok(scene, Command::LayerSetRole{{}, LayerId{2}, LayerRole::Mask});
+  done = apply_ok(layer_scene, Command::LayerSetRole{{}, LayerId{2}, LayerRole::Mask});
   EXPECT_EQ(layer_of(done, 3).parent, std::nullopt);
   // A mask made normal lets its layers go.
   done = apply_ok(nested, Command::LayerSetRole{{}, LayerId{9}, LayerRole::Guide},
@@ -430,7 +430,7 @@ TEST(LayerCommands, Duplicate) {
   EXPECT_EQ(done.root.layers[1], original.root.layers[0]) << "the source layer is not copied";
 
   // Clips take fresh ids after the elements.
-  done = apply_ok(scene, Command::LayerDuplicate{{}, LayerId{3}}, created_layer(100));
+  done = apply_ok(layer_scene, Command::LayerDuplicate{{}, LayerId{3}}, created_layer(100));
   EXPECT_EQ(done.root.layers[2]->clips[0].id, ClipId{101});
 
   const Build long_name = [] {
@@ -441,7 +441,7 @@ TEST(LayerCommands, Duplicate) {
   done = apply_ok(long_name, Command::LayerDuplicate{{}, LayerId{1}}, created_layer(100));
   EXPECT_EQ(done.root.layers[0]->name, std::string(195, 'n') + " copy");
 
-  done = apply_ok(scene, Command::LayerDuplicate{TimelineRef::of(SymbolId{30}), LayerId{31}}, created_layer(100));
+  done = apply_ok(layer_scene, Command::LayerDuplicate{TimelineRef::of(SymbolId{30}), LayerId{31}}, created_layer(100));
   EXPECT_EQ(layer_names(done.symbols.at(SymbolId{30})->timeline.layers),
             (std::vector<std::string>{"Layer 1 copy", "Layer 1"}));
 }

@@ -1,6 +1,7 @@
 // The path node commands through Document::apply: editing, inserting and deleting points.
 #include "command_fixture.hpp"
 #include "geometry_fixtures.hpp"
+#include "non_finite.hpp"
 
 #include <cmath>
 #include <limits>
@@ -14,8 +15,8 @@ using fixture::expect_refusal;
 using fixture::with_message;
 using fixtures::path_of;
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double inf = std::numeric_limits<double>::infinity();
+using kinu::core::test_values::nan;
+using kinu::core::test_values::inf;
 
 SharedElement shape(Contour contour, std::uint64_t id) {
   VectorPath path = fixtures::stroked(std::move(contour), fixtures::stroke_of(1));
@@ -47,7 +48,7 @@ const VectorPath& shape_in(const Document& doc, std::uint64_t id) {
   return path_of(fixture::key_elements(doc, 1).front());
 }
 
-Command::PathEditNode edit(std::uint64_t element, std::uint32_t node) {
+Command::PathEditNode node_edit(std::uint64_t element, std::uint32_t node) {
   Command::PathEditNode k;
   k.layer = LayerId{1};
   k.element = ElementId{element};
@@ -56,7 +57,7 @@ Command::PathEditNode edit(std::uint64_t element, std::uint32_t node) {
 }
 
 TEST(PathEditNodeCommand, WritesWhatIsGivenAndKeepsTheSamples) {
-  Command::PathEditNode moved = edit(10, 2);
+  Command::PathEditNode moved = node_edit(10, 2);
   moved.p = Pt{12, 13};
   moved.ho = Pt{1, 0};
   const Document done = apply_ok(pts, moved);
@@ -69,7 +70,7 @@ TEST(PathEditNodeCommand, WritesWhatIsGivenAndKeepsTheSamples) {
   ASSERT_TRUE(square.samples);
   EXPECT_EQ(square.samples->size(), 2u) << "editing keeps the pen samples";
 
-  Command::PathEditNode widest = edit(10, 0);
+  Command::PathEditNode widest = node_edit(10, 0);
   widest.w = 20.0f;
   EXPECT_EQ(shape_in(apply_ok(pts, widest), 10).contours[0].nodes[0].w, 20.0f);
 }
@@ -84,22 +85,22 @@ TEST(PathEditNodeCommand, Refusals) {
   };
   std::vector<Case> cases;
   for (const float w : {20.5f, -0.1f, std::nanf("")}) {
-    Command::PathEditNode k = edit(10, 0);
+    Command::PathEditNode k = node_edit(10, 0);
     k.p = Pt{1, 1};
     k.w = w;
     cases.push_back({"width factor out of range", k, width});
   }
-  Command::PathEditNode far = edit(10, 0);
+  Command::PathEditNode far = node_edit(10, 0);
   far.layer = LayerId{77};
   far.p = Pt{1, inf};
   cases.push_back({"infinite point, before the layer", far, coordinates});
-  Command::PathEditNode handle = edit(10, 0);
+  Command::PathEditNode handle = node_edit(10, 0);
   handle.hi = Pt{nan, 0};
   cases.push_back({"handle not a number", handle, coordinates});
-  cases.push_back({"an instance", edit(15, 0), CoreError::invalid("Point editing needs a shape; this is a symbol instance.")});
-  cases.push_back({"missing point", edit(10, 9), CoreError::not_found("point 9 on shape E10")});
-  cases.push_back({"missing shape", edit(77, 0), CoreError::not_found("element E77 on this frame")});
-  Command::PathEditNode paint = edit(20, 0);
+  cases.push_back({"an instance", node_edit(15, 0), CoreError::invalid("Point editing needs a shape; this is a symbol instance.")});
+  cases.push_back({"missing point", node_edit(10, 9), CoreError::not_found("point 9 on shape E10")});
+  cases.push_back({"missing shape", node_edit(77, 0), CoreError::not_found("element E77 on this frame")});
+  Command::PathEditNode paint = node_edit(20, 0);
   paint.layer = LayerId{2};
   cases.push_back({"paint layer, raster element", paint, CoreError::invalid("Point editing needs a shape; this is a raster.")});
   for (const auto& c : cases) {

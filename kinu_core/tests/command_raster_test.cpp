@@ -1,6 +1,7 @@
 // The raster commands through Document::apply: painting, erasing and filling paint keyframes.
 #include "command_fixture.hpp"
 #include "raster.hpp"
+#include "non_finite.hpp"
 
 #include <cmath>
 #include <limits>
@@ -14,8 +15,8 @@ using fixture::expect_refusal;
 using fixture::layer_of;
 using fixture::with_message;
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double inf = std::numeric_limits<double>::infinity();
+using kinu::core::test_values::nan;
+using kinu::core::test_values::inf;
 constexpr Rgba8 red{255, 0, 0, 255};
 const TimelineRef ball = TimelineRef::of(SymbolId{30});
 
@@ -49,7 +50,7 @@ const Build washed = [] {
   return doc;
 };
 
-RasterBrush brush(double size, bool erase = false) {
+RasterBrush paint_brush(double size, bool erase = false) {
   RasterBrush b;
   b.size = size;
   b.color = red;
@@ -93,29 +94,29 @@ TEST(RasterCommands, StrokeRefusals) {
     CoreError error;
   };
   const Case cases[] = {
-      {"a missing symbol", paint, stroke(33, 0, brush(4), line(2, 2, 20, 2), TimelineRef::of(SymbolId{99})),
+      {"a missing symbol", paint, stroke(33, 0, paint_brush(4), line(2, 2, 20, 2), TimelineRef::of(SymbolId{99})),
        CoreError::not_found("symbol S99")},
-      {"a missing layer", paint, stroke(77, 0, brush(4)), CoreError::not_found("layer L77")},
-      {"a layer of another timeline", paint, stroke(33, 0, brush(4)), CoreError::not_found("layer L33")},
-      {"a drawing layer", paint, stroke(1, 0, brush(4)),
+      {"a missing layer", paint, stroke(77, 0, paint_brush(4)), CoreError::not_found("layer L77")},
+      {"a layer of another timeline", paint, stroke(33, 0, paint_brush(4)), CoreError::not_found("layer L33")},
+      {"a drawing layer", paint, stroke(1, 0, paint_brush(4)),
        CoreError::invalid("Layer 'Ink' is a drawing layer; the paint brush needs a paint layer.")},
-      {"an audio layer", paint, stroke(3, 0, brush(4)),
+      {"an audio layer", paint, stroke(3, 0, paint_brush(4)),
        CoreError::invalid("Layer 'Sound' is an audio layer and cannot hold drawings.")},
-      {"a locked layer", locked_paint, stroke(2, 0, brush(4)),
+      {"a locked layer", locked_paint, stroke(2, 0, paint_brush(4)),
        CoreError::locked("Layer 'Paint' is locked. Unlock it to change it.")},
-      {"past the layer's frames", paint, stroke(2, 10, brush(4)),
+      {"past the layer's frames", paint, stroke(2, 10, paint_brush(4)),
        CoreError::invalid("Layer 'Paint' has no frame 11 (it has 10 frame(s)). Insert a frame or keyframe there first.")},
-      {"past the frame limit", paint, stroke(2, 1'000'000, brush(4)),
+      {"past the frame limit", paint, stroke(2, 1'000'000, paint_brush(4)),
        CoreError::invalid("Frame numbers are limited to 1000000 (about 11 hours at 24 fps).")},
-      {"brush size", paint, stroke(2, 0, brush(2000.5)),
+      {"brush size", paint, stroke(2, 0, paint_brush(2000.5)),
        CoreError::invalid("Brush size must be between 0 and 2000 pixels.")},
-      {"brush size on a new element", paint, stroke(2, 3, brush(0)),
+      {"brush size on a new element", paint, stroke(2, 3, paint_brush(0)),
        CoreError::invalid("Brush size must be between 0 and 2000 pixels.")},
-      {"no usable samples", paint, stroke(2, 0, brush(4), line(nan, 2, 4, inf)),
+      {"no usable samples", paint, stroke(2, 0, paint_brush(4), line(nan, 2, 4, inf)),
        CoreError::invalid("The stroke had no usable samples.")},
-      {"erasing where nothing is painted", paint, stroke(2, 3, brush(4, true)),
+      {"erasing where nothing is painted", paint, stroke(2, 3, paint_brush(4, true)),
        CoreError::invalid("Nothing to erase on this frame.")},
-      {"nothing to erase comes before the size", paint, stroke(2, 3, brush(0, true)),
+      {"nothing to erase comes before the size", paint, stroke(2, 3, paint_brush(0, true)),
        CoreError::invalid("Nothing to erase on this frame.")},
   };
   for (const Case& c : cases) {
@@ -125,7 +126,7 @@ TEST(RasterCommands, StrokeRefusals) {
 }
 
 TEST(RasterCommands, StrokeOnAKeyWithoutPixelsCreatesTheElement) {
-  const Document done = apply_ok(paint, stroke(2, 4, brush(4)), with_message("1 tile(s) changed"));
+  const Document done = apply_ok(paint, stroke(2, 4, paint_brush(4)), with_message("1 tile(s) changed"));
   const Keyframe& key = key_of(done, 2, 3);  // frame 4 is held by the key at 3
   ASSERT_EQ(key.elements.size(), 1u);
   EXPECT_EQ(key.elements[0]->id(), ElementId{100});
@@ -133,7 +134,7 @@ TEST(RasterCommands, StrokeOnAKeyWithoutPixelsCreatesTheElement) {
   EXPECT_EQ(done.next_id, 101u);
 
   // The same inside a symbol.
-  const Document inside = apply_ok(paint, stroke(33, 0, brush(4), line(-250, 2, -200, 2), ball),
+  const Document inside = apply_ok(paint, stroke(33, 0, paint_brush(4), line(-250, 2, -200, 2), ball),
                                    with_message("1 tile(s) changed"));
   EXPECT_EQ(raster_pixel_at(raster_in(key_of(inside, 33, 0, ball)).tiles, -225, 2), red);
   EXPECT_EQ(inside.next_id, 101u);
@@ -143,7 +144,7 @@ TEST(RasterCommands, StrokeOnPaintedPixels) {
   const Document original = painting();
   Document done = original.clone();
   // Two tiles: the painted one at (0, 0) and a new one to its right.
-  const auto outcome = done.apply(stroke(2, 0, brush(4), line(100, 100, 300, 100)));
+  const auto outcome = done.apply(stroke(2, 0, paint_brush(4), line(100, 100, 300, 100)));
   ASSERT_TRUE(outcome) << outcome.error().display();
   EXPECT_EQ(*outcome, with_message("2 tile(s) changed"));
   EXPECT_EQ(done.next_id, 100u);  // no id consumed
@@ -163,12 +164,12 @@ TEST(RasterCommands, StrokeOnPaintedPixels) {
 }
 
 TEST(RasterCommands, Erase) {
-  const Document partly = apply_ok(paint, stroke(2, 0, brush(4, true), line(600, 400, 620, 400)),
+  const Document partly = apply_ok(paint, stroke(2, 0, paint_brush(4, true), line(600, 400, 620, 400)),
                                    with_message("0 tile(s) changed"));
   EXPECT_EQ(raster_pixel_at(raster_in(key_of(partly, 2, 0)).tiles, 0, 0), (Rgba8{200, 0, 0, 255}));
 
   // Erasing the only painted pixel empties the tiles; the element itself stays.
-  const Document cleared = apply_ok(paint, stroke(2, 0, brush(4, true), line(0.5, 0.5, 0.5, 0.5)),
+  const Document cleared = apply_ok(paint, stroke(2, 0, paint_brush(4, true), line(0.5, 0.5, 0.5, 0.5)),
                                     with_message("1 tile(s) changed"));
   const Keyframe& key = key_of(cleared, 2, 0);
   ASSERT_EQ(key.elements.size(), 1u);

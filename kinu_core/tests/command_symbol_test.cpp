@@ -70,7 +70,7 @@ Document library() {
   return doc;
 }
 
-const Build build = [] { return library(); };
+const Build with_library = [] { return library(); };
 
 ApplyOutcome created(std::vector<AnyId> ids) {
   ApplyOutcome outcome;
@@ -131,7 +131,7 @@ TEST(SymbolCommands, ConvertRegistersAtTheCentreOrTheCorner) {
     SCOPED_TRACE(c.name);
     auto command = convert({11}, "  Box ", c.registration);
     command.kind = SymbolKind::MovieClip;
-    const Document doc = apply_ok(build, command, created({sym(100), elem(102)}));
+    const Document doc = apply_ok(with_library, command, created({sym(100), elem(102)}));
     EXPECT_EQ(doc.next_id, 104u);
 
     const ElementList& stage = layer_of(doc, 1).keys.at(0)->elements;
@@ -164,7 +164,7 @@ TEST(SymbolCommands, ConvertRegistersAtTheCentreOrTheCorner) {
 
 TEST(SymbolCommands, ConvertSeveralElements) {
   // Listed twice and out of order: selected once each, copied in drawing order.
-  const Document doc = apply_ok(build, convert({12, 10, 12}), created({sym(100), elem(102)}));
+  const Document doc = apply_ok(with_library, convert({12, 10, 12}), created({sym(100), elem(102)}));
   const ElementList& stage = layer_of(doc, 1).keys.at(0)->elements;
   EXPECT_EQ(element_ids(stage), (std::vector<std::uint64_t>{102, 11}));
   EXPECT_EQ(instance_in(stage, 0).xform.x, 30);
@@ -182,7 +182,7 @@ TEST(SymbolCommands, ConvertSeveralElements) {
   EXPECT_EQ(sorted(stage_picture(doc, 0)), sorted(stage_picture(library(), 0)));
 
   // Instances convert too, nested inside the new symbol.
-  const Document nested = apply_ok(build, convert({16}, "Outer", Registration::Center, 6), created({sym(100), elem(102)}));
+  const Document nested = apply_ok(with_library, convert({16}, "Outer", Registration::Center, 6), created({sym(100), elem(102)}));
   EXPECT_TRUE(symbol_reaches(nested, SymbolId{100}, SymbolId{30}));
   EXPECT_EQ(stage_picture(nested, 0), stage_picture(library(), 0));
 }
@@ -230,22 +230,22 @@ TEST(SymbolCommands, ConvertRefusals) {
     CoreError error;
   };
   const Case cases[] = {
-      {"empty name", &build, convert({10}, " \t"), CoreError::invalid("Symbol name cannot be empty.")},
-      {"name too long", &build, convert({10}, std::string(201, 'n')),
+      {"empty name", &with_library, convert({10}, " \t"), CoreError::invalid("Symbol name cannot be empty.")},
+      {"name too long", &with_library, convert({10}, std::string(201, 'n')),
        CoreError::invalid("Symbol name must be at most 200 characters without control characters.")},
-      {"name taken", &build, convert({10}, "Ball"), CoreError::invalid("A symbol named 'Ball' already exists.")},
-      {"name taken, checked before the selection", &build, convert({}, "Ball"),
+      {"name taken", &with_library, convert({10}, "Ball"), CoreError::invalid("A symbol named 'Ball' already exists.")},
+      {"name taken, checked before the selection", &with_library, convert({}, "Ball"),
        CoreError::invalid("A symbol named 'Ball' already exists.")},
-      {"nothing selected", &build, convert({}), CoreError::invalid("Nothing is selected.")},
-      {"missing symbol", &build, in_missing_symbol, CoreError::not_found("symbol S77")},
-      {"missing layer", &build, convert({10}, "Box", Registration::Center, 77), CoreError::not_found("layer L77")},
-      {"locked layer", &build, convert({77}, "Box", Registration::Center, 3),
+      {"nothing selected", &with_library, convert({}), CoreError::invalid("Nothing is selected.")},
+      {"missing symbol", &with_library, in_missing_symbol, CoreError::not_found("symbol S77")},
+      {"missing layer", &with_library, convert({10}, "Box", Registration::Center, 77), CoreError::not_found("layer L77")},
+      {"locked layer", &with_library, convert({77}, "Box", Registration::Center, 3),
        CoreError::locked("Layer 'Locked' is locked. Unlock it to change it.")},
-      {"past the end", &build, past_end, CoreError::invalid("Layer 'Ink' has no frame 11.")},
-      {"one id missing", &build, convert({10, 99}), CoreError::not_found("element E99 on this frame")},
-      {"raster", &build, convert({20}, "Box", Registration::Center, 2),
+      {"past the end", &with_library, past_end, CoreError::invalid("Layer 'Ink' has no frame 11.")},
+      {"one id missing", &with_library, convert({10, 99}), CoreError::not_found("element E99 on this frame")},
+      {"raster", &with_library, convert({20}, "Box", Registration::Center, 2),
        CoreError::unsupported("Paint (raster) content cannot be converted to a symbol yet.")},
-      {"inside a locked folder", &build, convert({15}, "Box", Registration::Center, 5),
+      {"inside a locked folder", &with_library, convert({15}, "Box", Registration::Center, 5),
        CoreError::locked("Layer 'Inside' is inside locked folder 'Folder'. Unlock the folder to change it.")},
       {"too far out", &far, convert({17}),
        CoreError::invalid("The selection cannot be converted to a symbol here: the new instance would be transformed "
@@ -264,7 +264,7 @@ TEST(SymbolCommands, ConvertRefusals) {
   }
 
   // A batch passes the raster refusal on without its step.
-  expect_refusal(build, Command::Batch{"Convert", {convert({10}, "A"), convert({20}, "B", Registration::Center, 2)}},
+  expect_refusal(with_library, Command::Batch{"Convert", {convert({10}, "A"), convert({20}, "B", Registration::Center, 2)}},
                  CoreError::unsupported("Paint (raster) content cannot be converted to a symbol yet."), Copy::MayChange);
 }
 
@@ -273,7 +273,7 @@ TEST(SymbolCommands, ConvertRefusals) {
 
 TEST(SymbolCommands, CreateEmpty) {
   const Document doc =
-      apply_ok(build, Command::SymbolCreateEmpty{" Walk ", SymbolKind::MovieClip, " chars / /walks/ "}, created({sym(100)}));
+      apply_ok(with_library, Command::SymbolCreateEmpty{" Walk ", SymbolKind::MovieClip, " chars / /walks/ "}, created({sym(100)}));
   const SymbolDef& made = symbol_of(doc, 100);
   EXPECT_EQ(made.name, "Walk");
   EXPECT_EQ(made.kind, SymbolKind::MovieClip);
@@ -282,9 +282,9 @@ TEST(SymbolCommands, CreateEmpty) {
   EXPECT_EQ(made.timeline.layers[0]->id, LayerId{101});
   EXPECT_EQ(doc.next_id, 102u);
 
-  expect_refusal(build, Command::SymbolCreateEmpty{"Empty", SymbolKind::Graphic, ""},
+  expect_refusal(with_library, Command::SymbolCreateEmpty{"Empty", SymbolKind::Graphic, ""},
                  CoreError::invalid("A symbol named 'Empty' already exists."));
-  expect_refusal(build, Command::SymbolCreateEmpty{"New", SymbolKind::Graphic, "a/b\x01"},
+  expect_refusal(with_library, Command::SymbolCreateEmpty{"New", SymbolKind::Graphic, "a/b\x01"},
                  CoreError::invalid("Folder names must be at most 100 characters without control characters."));
 }
 
@@ -295,7 +295,7 @@ Command::PlaceInstance place(std::uint64_t symbol, Pt at, std::uint64_t layer = 
 
 TEST(SymbolCommands, PlaceInstance) {
   // The pivot is the middle of the symbol's first frame; the instance goes on top.
-  const Document doc = apply_ok(build, place(30, {5, 6}), created({elem(100)}));
+  const Document doc = apply_ok(with_library, place(30, {5, 6}), created({elem(100)}));
   const ElementList& key = layer_of(doc, 1).keys.at(5)->elements;
   EXPECT_EQ(element_ids(key), (std::vector<std::uint64_t>{13, 100}));
   const SymbolInstance& placed = instance_in(key, 1);
@@ -304,11 +304,11 @@ TEST(SymbolCommands, PlaceInstance) {
   EXPECT_EQ(placed.link, 100u);
   EXPECT_EQ(doc.next_id, 101u);
 
-  const Document empty = apply_ok(build, place(33, {5, 6}), created({elem(100)}));
+  const Document empty = apply_ok(with_library, place(33, {5, 6}), created({elem(100)}));
   EXPECT_EQ(instance_in(layer_of(empty, 1).keys.at(5)->elements, 1).pivot, (Pt{0, 0}));
 
   // Inside a symbol that does not contain it.
-  apply_ok(build, place(33, {0, 0}, 31, 0, TimelineRef::of(SymbolId{30})), created({elem(100)}));
+  apply_ok(with_library, place(33, {0, 0}, 31, 0, TimelineRef::of(SymbolId{30})), created({elem(100)}));
 }
 
 TEST(SymbolCommands, PlaceInstanceRefusals) {
@@ -335,7 +335,7 @@ TEST(SymbolCommands, PlaceInstanceRefusals) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    expect_refusal(build, c.command, c.error);
+    expect_refusal(with_library, c.command, c.error);
   }
 }
 
@@ -343,12 +343,12 @@ TEST(SymbolCommands, PlaceInstanceRefusals) {
 // symbol.rename, symbol.set_kind, symbol.set_folder
 
 TEST(SymbolCommands, RenameKindAndFolder) {
-  EXPECT_EQ(symbol_of(apply_ok(build, Command::SymbolRename{SymbolId{30}, " Ball "}), 30).name, "Ball");
-  EXPECT_EQ(symbol_of(apply_ok(build, Command::SymbolRename{SymbolId{30}, "ball"}), 30).name, "ball");
-  EXPECT_EQ(symbol_of(apply_ok(build, Command::SymbolSetKind{SymbolId{30}, SymbolKind::MovieClip}), 30).kind,
+  EXPECT_EQ(symbol_of(apply_ok(with_library, Command::SymbolRename{SymbolId{30}, " Ball "}), 30).name, "Ball");
+  EXPECT_EQ(symbol_of(apply_ok(with_library, Command::SymbolRename{SymbolId{30}, "ball"}), 30).name, "ball");
+  EXPECT_EQ(symbol_of(apply_ok(with_library, Command::SymbolSetKind{SymbolId{30}, SymbolKind::MovieClip}), 30).kind,
             SymbolKind::MovieClip);
-  EXPECT_TRUE(Document::eq(apply_ok(build, Command::SymbolSetKind{SymbolId{30}, SymbolKind::Graphic}), library()));
-  EXPECT_EQ(symbol_of(apply_ok(build, Command::SymbolSetFolder{SymbolId{30}, "/props/ round /"}), 30).folder,
+  EXPECT_TRUE(Document::eq(apply_ok(with_library, Command::SymbolSetKind{SymbolId{30}, SymbolKind::Graphic}), library()));
+  EXPECT_EQ(symbol_of(apply_ok(with_library, Command::SymbolSetFolder{SymbolId{30}, "/props/ round /"}), 30).folder,
             "props/round");
 
   const std::string bad_folder = "Folder names must be at most 100 characters without control characters.";
@@ -372,7 +372,7 @@ TEST(SymbolCommands, RenameKindAndFolder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    expect_refusal(build, c.command, c.error);
+    expect_refusal(with_library, c.command, c.error);
   }
 }
 
@@ -391,7 +391,7 @@ std::set<std::uint64_t> ids_in(const SymbolDef& symbol) {
 }
 
 TEST(SymbolCommands, DuplicateCopiesUnderNewIds) {
-  const Document doc = apply_ok(build, Command::SymbolDuplicate{SymbolId{35}, std::nullopt}, created({sym(100)}));
+  const Document doc = apply_ok(with_library, Command::SymbolDuplicate{SymbolId{35}, std::nullopt}, created({sym(100)}));
   const SymbolDef& copy = symbol_of(doc, 100);
   const SymbolDef& source = symbol_of(doc, 35);
   EXPECT_EQ(copy.name, "Holder copy");
@@ -435,12 +435,12 @@ TEST(SymbolCommands, DuplicateNames) {
                                  .name;
   EXPECT_EQ(fitted, std::string(195, 'x') + " copy");
 
-  EXPECT_EQ(symbol_of(apply_ok(build, Command::SymbolDuplicate{SymbolId{30}, "  Ball B "}, created({sym(100)})), 100).name,
+  EXPECT_EQ(symbol_of(apply_ok(with_library, Command::SymbolDuplicate{SymbolId{30}, "  Ball B "}, created({sym(100)})), 100).name,
             "Ball B");
-  expect_refusal(build, Command::SymbolDuplicate{SymbolId{30}, "Holder"},
+  expect_refusal(with_library, Command::SymbolDuplicate{SymbolId{30}, "Holder"},
                  CoreError::invalid("A symbol named 'Holder' already exists."));
-  expect_refusal(build, Command::SymbolDuplicate{SymbolId{30}, " "}, CoreError::invalid("Symbol name cannot be empty."));
-  expect_refusal(build, Command::SymbolDuplicate{SymbolId{77}, "Free"}, CoreError::not_found("symbol S77"));
+  expect_refusal(with_library, Command::SymbolDuplicate{SymbolId{30}, " "}, CoreError::invalid("Symbol name cannot be empty."));
+  expect_refusal(with_library, Command::SymbolDuplicate{SymbolId{77}, "Free"}, CoreError::not_found("symbol S77"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -463,7 +463,7 @@ TEST(SymbolCommands, Delete) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    expect_refusal(build, Command::SymbolDelete{SymbolId{c.symbol}}, c.error);
+    expect_refusal(with_library, Command::SymbolDelete{SymbolId{c.symbol}}, c.error);
   }
 
   const Document original = library();

@@ -6,6 +6,7 @@
 #include "command_targets.hpp"
 #include "json.hpp"
 #include "validate.hpp"
+#include "non_finite.hpp"
 
 #include <cmath>
 #include <limits>
@@ -13,8 +14,8 @@
 namespace kinu::core {
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double inf = std::numeric_limits<double>::infinity();
+using kinu::core::test_values::nan;
+using kinu::core::test_values::inf;
 
 // Root: folder "Outer" (L6, locked) holding folder "Inner" (L7) holding "Deep" (L8, locked too);
 // mask "Mask" (L9, locked) masking "Under" (L10); the scene's Ink, Paint and Sound; "Cam" (L11).
@@ -116,7 +117,7 @@ TEST(EditTargets, ElementLookups) {
             CoreError::invalid("Point editing needs a shape; this is a raster."));
 }
 
-SharedElement instance_at(std::uint64_t id, std::uint64_t symbol, double x) {
+SharedElement placed_instance(std::uint64_t id, std::uint64_t symbol, double x) {
   auto element = fixture::instance(id, symbol);
   std::get<SymbolInstance>(element->type).xform.x = x;
   return element;
@@ -142,9 +143,9 @@ TEST(ElementChecks, NewElements) {
   std::get<BitmapElement>(bitmap_far->type).xform.x = inf;
   auto faded = fixture::bitmap(61, 40);
   std::get<BitmapElement>(faded->type).color.mul[0] = static_cast<float>(nan);
-  auto bent = instance_at(62, 30, 0);
+  auto bent = placed_instance(62, 30, 0);
   std::get<SymbolInstance>(bent->type).xform.rot = nan;
-  auto big = instance_at(63, 30, 0);
+  auto big = placed_instance(63, 30, 0);
   std::get<SymbolInstance>(big->type).xform.sx = 20000;
   auto wide = fixture::path(64, 0);
   std::get<VectorPath>(wide->type).stroke->width = inf;
@@ -158,14 +159,14 @@ TEST(ElementChecks, NewElements) {
     std::optional<CoreError> error;
   };
   const Case cases[] = {
-      {"placing a symbol that holds the edited one", ball, {instance_at(70, 50, 0)},
+      {"placing a symbol that holds the edited one", ball, {placed_instance(70, 50, 0)},
        CoreError::cycle("Cannot place 'Wheel' inside 'Ball': the symbol would contain itself.")},
-      {"placing it on the main timeline", root, {instance_at(70, 50, 0)}, std::nullopt},
-      {"missing symbol", root, {instance_at(70, 99, 0)}, CoreError::not_found("symbol S99")},
-      {"instance far out", root, {instance_at(70, 30, 2'000'000)},
+      {"placing it on the main timeline", root, {placed_instance(70, 50, 0)}, std::nullopt},
+      {"missing symbol", root, {placed_instance(70, 99, 0)}, CoreError::not_found("symbol S99")},
+      {"instance far out", root, {placed_instance(70, 30, 2'000'000)},
        CoreError::invalid("The instance of 'Ball' is transformed too far: its position (2000000, 0) is more than "
                           "1000000 px from the origin.")},
-      {"instance at the limit", root, {instance_at(70, 30, -1'000'000)}, std::nullopt},
+      {"instance at the limit", root, {placed_instance(70, 30, -1'000'000)}, std::nullopt},
       {"instance not finite", root, {bent}, CoreError::invalid("Instance transform must be finite.")},
       {"scaled too far", root, {big},
        CoreError::invalid("The instance of 'Ball' is transformed too far: its scale (2000000% by 100%) is beyond "

@@ -1,6 +1,7 @@
 // The tween commands through Document::apply: tweens on keys, motion paths, and shapes turned
 // into motion paths.
 #include "command_fixture.hpp"
+#include "non_finite.hpp"
 
 #include <cmath>
 #include <limits>
@@ -14,7 +15,7 @@ using fixture::expect_refusal;
 using fixture::layer_of;
 using fixture::with_message;
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+using kinu::core::test_values::nan;
 
 PathNode node(std::uint32_t id, Pt p, Pt hi = {}, Pt ho = {}) { return PathNode{id, p, hi, ho, 1.0f}; }
 
@@ -55,9 +56,9 @@ Document tweened() {
   return doc;
 }
 
-const Build build = [] { return tweened(); };
+const Build with_tweens = [] { return tweened(); };
 
-const Keyframe& key_of(const Document& doc, std::uint64_t layer, std::uint32_t frame) {
+const Keyframe& tween_key(const Document& doc, std::uint64_t layer, std::uint32_t frame) {
   return *layer_of(doc, layer).keys.at(frame);
 }
 
@@ -105,23 +106,23 @@ TEST(TweenCommands, MotionPathRefusals) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    expect_refusal(build, c.command, c.error);
+    expect_refusal(with_tweens, c.command, c.error);
   }
 }
 
 TEST(TweenCommands, MotionPathWarnings) {
   // A classic tween with an end keyframe needs nothing more.
   const MotionPath path = straight({0, 0}, {100, 20});
-  const Document set = apply_ok(build, Command::TweenSetMotionPath{{}, LayerId{50}, 7, path});
-  ASSERT_TRUE(key_of(set, 50, 0).motion);
-  EXPECT_EQ(*key_of(set, 50, 0).motion, path);
-  EXPECT_EQ(key_of(set, 50, 12).motion, nullptr);
+  const Document set = apply_ok(with_tweens, Command::TweenSetMotionPath{{}, LayerId{50}, 7, path});
+  ASSERT_TRUE(tween_key(set, 50, 0).motion);
+  EXPECT_EQ(*tween_key(set, 50, 0).motion, path);
+  EXPECT_EQ(tween_key(set, 50, 12).motion, nullptr);
 
   // The last key of Ink has no tween and nothing after it: both warnings, the tween's first.
-  const Document warned = apply_ok(build, Command::TweenSetMotionPath{{}, LayerId{1}, 7, path},
+  const Document warned = apply_ok(with_tweens, Command::TweenSetMotionPath{{}, LayerId{1}, 7, path},
                                    with_message(classic_warning("Ink") +
                                                 "\nLayer 'Ink': add an end keyframe so the tween has somewhere to go."));
-  EXPECT_TRUE(key_of(warned, 1, 5).motion);
+  EXPECT_TRUE(tween_key(warned, 1, 5).motion);
 
   // A shape tween does not follow a path either; removing a path warns of nothing.
   const Build shape_tweened = [] {
@@ -130,17 +131,17 @@ TEST(TweenCommands, MotionPathWarnings) {
     return doc;
   };
   apply_ok(shape_tweened, Command::TweenSetMotionPath{{}, LayerId{1}, 2, path}, with_message(classic_warning("Ink")));
-  const Document none = apply_ok(build, Command::TweenSetMotionPath{{}, LayerId{1}, 7, std::nullopt});
+  const Document none = apply_ok(with_tweens, Command::TweenSetMotionPath{{}, LayerId{1}, 7, std::nullopt});
   EXPECT_TRUE(Document::eq(none, tweened())) << "removing a path that is not there changes nothing";
 
   Document removed = set.clone();
   ASSERT_TRUE(removed.apply(Command::TweenSetMotionPath{{}, LayerId{50}, 3, std::nullopt}));
-  EXPECT_EQ(key_of(removed, 50, 0).motion, nullptr);
+  EXPECT_EQ(tween_key(removed, 50, 0).motion, nullptr);
 }
 
 TEST(TweenCommands, MotionPathInsideASymbol) {
   const Document set =
-      apply_ok(build, Command::TweenSetMotionPath{TimelineRef::of(SymbolId{30}), LayerId{31}, 0, straight({0, 0}, {1, 0})},
+      apply_ok(with_tweens, Command::TweenSetMotionPath{TimelineRef::of(SymbolId{30}), LayerId{31}, 0, straight({0, 0}, {1, 0})},
                with_message("Layer 'Layer 1': the motion path is used by a classic tween; create one on this keyframe "
                             "(Insert › Create Classic Tween).\nLayer 'Layer 1': add an end keyframe so the tween has "
                             "somewhere to go."));
@@ -182,14 +183,14 @@ TEST(TweenCommands, ShapeToMotionPathRefusals) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    expect_refusal(build, c.command, c.error);
+    expect_refusal(with_tweens, c.command, c.error);
   }
 }
 
 TEST(TweenCommands, ShapeBecomesMotionPath) {
   // Drawn right to left for a tween that goes left to right: reversed, handles swapped.
-  const Document moved = apply_ok(build, from_shape(54), with_message("The shape became the motion path."));
-  const auto& motion = key_of(moved, 50, 0).motion;
+  const Document moved = apply_ok(with_tweens, from_shape(54), with_message("The shape became the motion path."));
+  const auto& motion = tween_key(moved, 50, 0).motion;
   ASSERT_TRUE(motion);
   EXPECT_EQ(motion->contour, (Contour{{node(1, {0, 0}, {}, {10, 5}), node(0, {100, 0}, {-10, 5}, {})}, false}));
   EXPECT_FALSE(motion->orient);
@@ -197,33 +198,33 @@ TEST(TweenCommands, ShapeBecomesMotionPath) {
   const Document original = tweened();
   Document work = original.clone();
   ASSERT_TRUE(work.apply(from_shape(54)));
-  const ElementList& left = key_of(work, 53, 0).elements;
+  const ElementList& left = tween_key(work, 53, 0).elements;
   ASSERT_EQ(left.size(), 4u);
-  EXPECT_EQ(left[0], key_of(original, 53, 0).elements[1]) << "the rest of the key stays shared";
+  EXPECT_EQ(left[0], tween_key(original, 53, 0).elements[1]) << "the rest of the key stays shared";
   EXPECT_EQ(layer_of(work, 1).keys.at(0), layer_of(original, 1).keys.at(0)) << "other layers stay shared";
 
   // The removal's message replaces the path's own warnings.
   auto onto_ink = from_shape(54, 1);
   onto_ink.frame = 7;
-  const Document warned = apply_ok(build, onto_ink, with_message("The shape became the motion path."));
-  EXPECT_TRUE(key_of(warned, 1, 5).motion);
+  const Document warned = apply_ok(with_tweens, onto_ink, with_message("The shape became the motion path."));
+  EXPECT_TRUE(tween_key(warned, 1, 5).motion);
 
   // Kept, the shape stays; a closed shape keeps its order; orient is stored.
   auto keep = from_shape(55, 50, true);
   keep.orient = true;
-  const Document kept = apply_ok(build, keep);
-  EXPECT_EQ(key_of(kept, 53, 0).elements.size(), 5u);
-  const auto& closed = key_of(kept, 50, 0).motion;
+  const Document kept = apply_ok(with_tweens, keep);
+  EXPECT_EQ(tween_key(kept, 53, 0).elements.size(), 5u);
+  const auto& closed = tween_key(kept, 50, 0).motion;
   ASSERT_TRUE(closed);
-  EXPECT_EQ(closed->contour, std::get<VectorPath>(key_of(tweened(), 53, 0).elements[1]->type).contours[0]);
+  EXPECT_EQ(closed->contour, std::get<VectorPath>(tween_key(tweened(), 53, 0).elements[1]->type).contours[0]);
   EXPECT_TRUE(closed->orient);
 
   // A lock is looked at only when the shape is taken away.
-  apply_ok(build, from_shape(58, 50, true, 57));
+  apply_ok(with_tweens, from_shape(58, 50, true, 57));
 }
 
 TEST(TweenCommands, ShapeKeepsItsDirectionWithoutATweenToFollow) {
-  const Contour drawn = std::get<VectorPath>(key_of(tweened(), 53, 0).elements[0]->type).contours[0];
+  const Contour drawn = std::get<VectorPath>(tween_key(tweened(), 53, 0).elements[0]->type).contours[0];
   struct Case {
     const char* name;
     std::uint64_t layer;
@@ -243,7 +244,7 @@ TEST(TweenCommands, ShapeKeepsItsDirectionWithoutATweenToFollow) {
     command.frame = c.frame;
     ApplyOutcome outcome;
     outcome.message = c.message;
-    const Document doc = apply_ok(build, command, outcome);
+    const Document doc = apply_ok(with_tweens, command, outcome);
     const auto& motion = layer_of(doc, c.layer).keyframe_at(c.frame)->key->motion;
     ASSERT_TRUE(motion);
     EXPECT_EQ(motion->contour, drawn);
@@ -278,19 +279,19 @@ TEST(TweenCommands, SetTweenRefusals) {
     CoreError error;
   };
   const Case cases[] = {
-      {"nothing selected", &build, set_tween({}, 0, classic()), CoreError::invalid("Nothing is selected.")},
-      {"missing symbol", &build, in_symbol(77, set_tween({50}, 0, classic())), CoreError::not_found("symbol S77")},
-      {"the same classic tween", &build, set_tween({50}, 5, classic()),
+      {"nothing selected", &with_tweens, set_tween({}, 0, classic()), CoreError::invalid("Nothing is selected.")},
+      {"missing symbol", &with_tweens, in_symbol(77, set_tween({50}, 0, classic())), CoreError::not_found("symbol S77")},
+      {"the same classic tween", &with_tweens, set_tween({50}, 5, classic()),
        CoreError::invalid("Frame 6 already has this classic tween on Ball.")},
       {"the same shape tween", &shaped, set_tween({53}, 0, Tween{TweenKind::Shape, {}, {}}),
        CoreError::invalid("Frame 1 already has this shape tween on Guide.")},
-      {"nothing to remove", &build, set_tween({1, 53}, 0, std::nullopt),
+      {"nothing to remove", &with_tweens, set_tween({1, 53}, 0, std::nullopt),
        CoreError::invalid("Frame 1 has no tween to remove on Ink, Guide.")},
-      {"ease not a number", &build, set_tween({50}, 0, not_a_number),
+      {"ease not a number", &with_tweens, set_tween({50}, 0, not_a_number),
        CoreError::invalid("Ease values must be finite numbers.")},
-      {"second layer too short", &build, set_tween({50, 1}, 15, std::nullopt),
+      {"second layer too short", &with_tweens, set_tween({50, 1}, 15, std::nullopt),
        CoreError::invalid("Layer 'Ink' has no frame 16.")},
-      {"second layer missing", &build, set_tween({53, 77}, 0, classic()), CoreError::not_found("layer L77")},
+      {"second layer missing", &with_tweens, set_tween({53, 77}, 0, classic()), CoreError::not_found("layer L77")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -300,15 +301,15 @@ TEST(TweenCommands, SetTweenRefusals) {
 
 TEST(TweenCommands, SetTween) {
   // Only the ease amount differs: a change, with nothing to warn of.
-  const Document eased = apply_ok(build, set_tween({50}, 3, classic(50)));
-  EXPECT_EQ(key_of(eased, 50, 0).tween, classic(50));
+  const Document eased = apply_ok(with_tweens, set_tween({50}, 3, classic(50)));
+  EXPECT_EQ(tween_key(eased, 50, 0).tween, classic(50));
 
   // One layer has the tween already, the other has none: both get it.
   const Document both = apply_ok(
-      build, set_tween({50, 1}, 2, classic()),
+      with_tweens, set_tween({50, 1}, 2, classic()),
       with_message("Layer 'Ink': classic tweens move symbol instances and bitmaps; this keyframe has none (convert the "
                    "drawing to a symbol with F8)."));
-  EXPECT_EQ(key_of(both, 1, 0).tween, classic());
+  EXPECT_EQ(tween_key(both, 1, 0).tween, classic());
   const Document original = tweened();
   Document work = original.clone();
   ASSERT_TRUE(work.apply(set_tween({50, 1}, 2, classic())));
@@ -320,15 +321,15 @@ TEST(TweenCommands, SetTween) {
   const std::string warnings =
       "Layer 'Ball': shape tweens morph shapes; this keyframe has no shapes.\nLayer 'Ball': the tween needs an end "
       "keyframe later on this layer.";
-  const Document shaped = apply_ok(build, set_tween({50, 50}, 20, morph), with_message(warnings + "\n" + warnings));
-  EXPECT_EQ(key_of(shaped, 50, 12).tween, morph);
+  const Document shaped = apply_ok(with_tweens, set_tween({50, 50}, 20, morph), with_message(warnings + "\n" + warnings));
+  EXPECT_EQ(tween_key(shaped, 50, 12).tween, morph);
 
   // Locks are not looked at; removing warns of nothing.
   const Document locked = apply_ok(
-      build, set_tween({57}, 0, morph),
+      with_tweens, set_tween({57}, 0, morph),
       with_message("Layer 'Locked': the tween needs an end keyframe later on this layer."));
-  EXPECT_EQ(key_of(locked, 57, 0).tween, morph);
-  EXPECT_EQ(key_of(apply_ok(build, set_tween({50}, 11, std::nullopt)), 50, 0).tween, std::nullopt);
+  EXPECT_EQ(tween_key(locked, 57, 0).tween, morph);
+  EXPECT_EQ(tween_key(apply_ok(with_tweens, set_tween({50}, 11, std::nullopt)), 50, 0).tween, std::nullopt);
 }
 
 }  // namespace

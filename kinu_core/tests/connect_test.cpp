@@ -24,7 +24,7 @@ SharedElement fill_element(std::uint64_t id, Contour c) {
   return std::make_shared<Element>(Element{std::move(p)});
 }
 
-std::vector<ElementId> ids(std::initializer_list<std::uint64_t> values) {
+std::vector<ElementId> id_list(std::initializer_list<std::uint64_t> values) {
   std::vector<ElementId> out;
   for (auto v : values) out.push_back(ElementId{v});
   return out;
@@ -39,7 +39,7 @@ TEST(ConnectedElements, JoinThresholdIsBothHalfWidthsAndHalfAPixel) {
     SCOPED_TRACE(c.gap);
     const ElementList elements{line_element(1, straight({{0, 0}, {100, 0}}), 4.0),
                                line_element(2, straight({{0, c.gap}, {100, c.gap}}), 4.0)};
-    EXPECT_EQ(connected_elements(elements, ElementId{1}), c.joined ? ids({1, 2}) : ids({1}));
+    EXPECT_EQ(connected_elements(elements, ElementId{1}), c.joined ? id_list({1, 2}) : id_list({1}));
   }
 }
 
@@ -54,8 +54,8 @@ TEST(ConnectedElements, ChainsInTheOrderFound) {
       fill_element(5, straight({{0, 0}, {30, 0}, {30, 30}}, true)),
       std::make_shared<Element>(Element{instance}),
   };
-  EXPECT_EQ(connected_elements(elements, ElementId{1}), ids({1, 2, 3}));
-  EXPECT_EQ(connected_elements(elements, ElementId{3}), ids({3, 2, 1}));
+  EXPECT_EQ(connected_elements(elements, ElementId{1}), id_list({1, 2, 3}));
+  EXPECT_EQ(connected_elements(elements, ElementId{3}), id_list({3, 2, 1}));
   EXPECT_TRUE(connected_elements(elements, ElementId{5}).empty());  // a fill shape
   EXPECT_TRUE(connected_elements(elements, ElementId{6}).empty());  // not a path
   EXPECT_TRUE(connected_elements(elements, ElementId{99}).empty());
@@ -70,8 +70,8 @@ TEST(PickConnected, LinesTouchingTheFillsEdge) {
       line_element(3, straight({{-4.3, 10}, {-4.3, 40}}), 2.0),
       line_element(4, straight({{-20, 60}, {-40, 60}}), 2.0),
   };
-  EXPECT_EQ(connected_elements(elements, ElementId{2}), ids({2, 3}));
-  EXPECT_EQ(pick_connected(elements, ElementId{1}), ids({1, 2}));
+  EXPECT_EQ(connected_elements(elements, ElementId{2}), id_list({2, 3}));
+  EXPECT_EQ(pick_connected(elements, ElementId{1}), id_list({1, 2}));
   EXPECT_TRUE(pick_connected(elements, ElementId{2}).empty());  // a line, not a fill shape
 }
 

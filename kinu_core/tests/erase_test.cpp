@@ -2,6 +2,7 @@
 #include "erase.hpp"
 
 #include "geometry_fixtures.hpp"
+#include "non_finite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ using fixtures::straight;
 using fixtures::stroke_of;
 using fixtures::stroked;
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+using kinu::core::test_values::nan;
 
 
 

@@ -372,7 +372,7 @@ TEST(FrameEdits, CopyLayerFrames) {
   EXPECT_EQ(describe_clip(frames::copy_layer_frames(layer, 10, 12)), "/0");
 }
 
-ClipLayer clip_of(std::vector<std::uint32_t> offsets, std::uint32_t len) {
+ClipLayer clip_at_offsets(std::vector<std::uint32_t> offsets, std::uint32_t len) {
   ClipLayer clip;
   clip.len = len;
   for (auto offset : offsets) {
@@ -393,19 +393,19 @@ TEST(FrameEdits, PasteFrames) {
     std::string result;
   };
   const Case cases[] = {
-      {"insert", 4, clip_of({0, 2}, 3), false, false, "0=k0 4=c0 6=c2 7=held0 8=k5 /13"},
-      {"insert and hold", 4, clip_of({0, 2}, 3), false, true, "0=k0 4=c0 6=c2 8=k5 /13"},
-      {"insert at a key", 5, clip_of({0}, 2), false, false, "0=k0 5=c0 7=k5 /12"},
-      {"overwrite", 4, clip_of({0}, 2), true, false, "0=k0 4=c0 6=held5 /10"},
-      {"overwrite and hold", 4, clip_of({0}, 2), true, true, "0=k0 4=c0 /10"},
-      {"overwrite past the end", 9, clip_of({0, 1}, 3), true, false, "0=k0 5=k5 9=c0 10=c1 /12"},
-      {"insert past the end", 12, clip_of({0}, 2), false, false, "0=k0 5=k5 12=c0 /14"},
-      {"empty clip", 4, clip_of({}, 0), false, false, "0=k0 5=k5 /10"},
-      {"no key at the first frame", 4, clip_of({1}, 3), false, false,
+      {"insert", 4, clip_at_offsets({0, 2}, 3), false, false, "0=k0 4=c0 6=c2 7=held0 8=k5 /13"},
+      {"insert and hold", 4, clip_at_offsets({0, 2}, 3), false, true, "0=k0 4=c0 6=c2 8=k5 /13"},
+      {"insert at a key", 5, clip_at_offsets({0}, 2), false, false, "0=k0 5=c0 7=k5 /12"},
+      {"overwrite", 4, clip_at_offsets({0}, 2), true, false, "0=k0 4=c0 6=held5 /10"},
+      {"overwrite and hold", 4, clip_at_offsets({0}, 2), true, true, "0=k0 4=c0 /10"},
+      {"overwrite past the end", 9, clip_at_offsets({0, 1}, 3), true, false, "0=k0 5=k5 9=c0 10=c1 /12"},
+      {"insert past the end", 12, clip_at_offsets({0}, 2), false, false, "0=k0 5=k5 12=c0 /14"},
+      {"empty clip", 4, clip_at_offsets({}, 0), false, false, "0=k0 5=k5 /10"},
+      {"no key at the first frame", 4, clip_at_offsets({1}, 3), false, false,
        "Frame clipboard data is malformed (no keyframe at its first frame)."},
-      {"no keys", 4, clip_of({}, 3), false, false,
+      {"no keys", 4, clip_at_offsets({}, 3), false, false,
        "Frame clipboard data is malformed (no keyframe at its first frame)."},
-      {"a key outside the range", 4, clip_of({0, 3}, 3), false, false,
+      {"a key outside the range", 4, clip_at_offsets({0, 3}, 3), false, false,
        "Frame clipboard data is malformed (keyframe outside its range)."},
   };
   for (const auto& c : cases) {
@@ -422,12 +422,12 @@ TEST(FrameEdits, PasteFrames) {
 
   Layer empty = make_layer({}, 0);
   std::uint64_t ids = fresh_ids;
-  ASSERT_TRUE(frames::paste_frames(empty, 2, clip_of({0}, 2), false, false, ids));
+  ASSERT_TRUE(frames::paste_frames(empty, 2, clip_at_offsets({0}, 2), false, false, ids));
   EXPECT_EQ(describe(empty), "0=empty 2=c0 /4");
   EXPECT_EQ(std::get<VectorPath>(empty.keys.at(2)->elements[0]->type).id, ElementId{fresh_ids}) << "fresh ids";
 
   Layer audio = make_layer({}, 0, LayerKind::Audio, "Voice");
-  EXPECT_EQ(frames::paste_frames(audio, 0, clip_of({0}, 1), false, false, ids).error(),
+  EXPECT_EQ(frames::paste_frames(audio, 0, clip_at_offsets({0}, 1), false, false, ids).error(),
             "Cannot paste frames into audio layer 'Voice'.");
 }
 

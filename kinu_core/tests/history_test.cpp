@@ -12,7 +12,7 @@ namespace {
 
 Document base() { return Document::create("Doc", 640, 480, 24, 1); }
 Command rename(std::string name) { return Command::DocumentRename{std::move(name)}; }
-Command add_layer() { return Command::LayerCreate{TimelineRef::root(), std::string("L"), LayerKind::Normal, {}}; }
+Command layer_create() { return Command::LayerCreate{TimelineRef::root(), std::string("L"), LayerKind::Normal, {}}; }
 Command bad() { return Command::LayerDelete{TimelineRef::root(), LayerId{999}}; }
 
 TEST(History, PlainStepsUndoRedoAndSavedMark) {
@@ -85,11 +85,11 @@ TEST(History, StepLimitKeepsTheNewest500AndTheSavedMarkByRevision) {
 
 TEST(History, IdsHandedOutOnceStayUsed) {
   History h(base());
-  ASSERT_TRUE(h.apply(add_layer()));
+  ASSERT_TRUE(h.apply(layer_create()));
   const auto first = h.document().next_id;
   h.undo();
   EXPECT_EQ(h.document().next_id, first) << "undo keeps the counter";
-  auto again = h.apply(add_layer());
+  auto again = h.apply(layer_create());
   ASSERT_TRUE(again);
   ASSERT_EQ(again->created.size(), 1u);
   EXPECT_EQ(again->created[0].id, first) << "a new id, not the undone one";
@@ -104,8 +104,8 @@ TEST(History, IdBudget) {
   };
   const Row rows[] = {
       {"at the limit, no new id", id_limit, rename("X"), true},
-      {"at the limit, a new id", id_limit, add_layer(), false},
-      {"one below, the last id", id_limit - 1, add_layer(), true},
+      {"at the limit, a new id", id_limit, layer_create(), false},
+      {"one below, the last id", id_limit - 1, layer_create(), true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -262,7 +262,7 @@ TEST(History, TentativeThatChangesNothingOrFailsKeepsTheRedoList) {
 
 TEST(History, SnapshotsShareUntouchedLayers) {
   History h(base());
-  ASSERT_TRUE(h.apply(add_layer()));
+  ASSERT_TRUE(h.apply(layer_create()));
   const auto& now = h.document().root.layers;
   const auto& then = h.undo_steps().back().document.root.layers;
   ASSERT_EQ(now.size(), 2u);

@@ -1,6 +1,7 @@
 // Document, keyframe, element, paint and asset equalities, record copies, and the schema level.
 #include "model.hpp"
 #include "model_fixture.hpp"
+#include "non_finite.hpp"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -11,9 +12,9 @@ namespace {
 
 using fixture::as_path;
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+using kinu::core::test_values::nan;
 
-Layer& root_layer(Document& doc, std::uint64_t id) { return **find_layer_mut(doc.root.layers, LayerId{id}); }
+using fixture::root_layer;
 Keyframe& root_key(Document& doc, std::uint64_t layer, std::uint32_t frame) {
   return shared_keyframe_mut(root_layer(doc, layer).keys.mut().at(frame));
 }

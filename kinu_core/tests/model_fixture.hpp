@@ -102,6 +102,9 @@ inline Document scene() {
   return doc;
 }
 
+// A layer of the main timeline, to edit in place.
+inline Layer& root_layer(Document& doc, std::uint64_t id) { return **find_layer_mut(doc.root.layers, LayerId{id}); }
+
 inline VectorPath& as_path(Element& e) { return std::get<VectorPath>(e.type); }
 inline const VectorPath& as_path(const Element& e) { return std::get<VectorPath>(e.type); }
 

@@ -1,6 +1,7 @@
 // Records, sharing, queries, derived names, raster pixels and collection helpers.
 #include "model.hpp"
 #include "model_fixture.hpp"
+#include "non_finite.hpp"
 
 #include <cmath>
 #include <functional>
@@ -15,9 +16,9 @@ namespace {
 
 using fixture::as_path;
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+using kinu::core::test_values::nan;
 
-Layer& root_layer(Document& doc, std::uint64_t id) { return **find_layer_mut(doc.root.layers, LayerId{id}); }
+using fixture::root_layer;
 
 TEST(DocumentRecords, NewDocumentHasOneEmptyDefaultLayer) {
   const Document doc = Document::create("Untitled 1", 1920, 1080, 24, 1);

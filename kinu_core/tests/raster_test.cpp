@@ -1,6 +1,7 @@
 // Raster strokes and fills on tiny pixel grids, the far-coordinate cases and the dropping of
 // empty tiles.
 #include "raster.hpp"
+#include "non_finite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,8 @@
 namespace kinu::core {
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double inf = std::numeric_limits<double>::infinity();
+using kinu::core::test_values::nan;
+using kinu::core::test_values::inf;
 constexpr std::int64_t i64_max = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t i64_min = std::numeric_limits<std::int64_t>::min();
 constexpr std::int32_t i32_max = std::numeric_limits<std::int32_t>::max();
@@ -23,10 +24,10 @@ constexpr std::int32_t i32_min = std::numeric_limits<std::int32_t>::min();
 // 2^39: the first column whose tile key passes the 32-bit range.
 constexpr std::int64_t far_edge = std::int64_t{1} << 39;
 
-PenSample at(double x, double y, float pressure = 1.0f) { return {x, y, pressure, 0.0f, 0.0f, 0.0}; }
+PenSample sample_at(double x, double y, float pressure = 1.0f) { return {x, y, pressure, 0.0f, 0.0f, 0.0}; }
 
 // A brush without pressure effects, so that sizes and strengths read directly.
-RasterBrush brush(double size, float hardness = 1.0f) {
+RasterBrush raster_brush(double size, float hardness = 1.0f) {
   RasterBrush b;
   b.size = size;
   b.hardness = hardness;
@@ -36,7 +37,7 @@ RasterBrush brush(double size, float hardness = 1.0f) {
 }
 
 RasterBrush eraser(double size) {
-  RasterBrush b = brush(size);
+  RasterBrush b = raster_brush(size);
   b.erase = true;
   return b;
 }
@@ -45,11 +46,11 @@ void put(TileMap& tiles, std::int64_t x, std::int64_t y, Rgba8 color) {
   const TileKey key = *tile_key_at(x, y);
   SharedTile& slot = tiles[key];
   if (!slot) slot = std::make_shared<Tile>();
-  const std::size_t at = (static_cast<std::size_t>(y & 255) * 256 + static_cast<std::size_t>(x & 255)) * 4;
-  (*slot)[at] = color.r;
-  (*slot)[at + 1] = color.g;
-  (*slot)[at + 2] = color.b;
-  (*slot)[at + 3] = color.a;
+  const std::size_t sample_at = (static_cast<std::size_t>(y & 255) * 256 + static_cast<std::size_t>(x & 255)) * 4;
+  (*slot)[sample_at] = color.r;
+  (*slot)[sample_at + 1] = color.g;
+  (*slot)[sample_at + 2] = color.b;
+  (*slot)[sample_at + 3] = color.a;
 }
 
 using Grid = std::vector<std::vector<int>>;
@@ -123,21 +124,21 @@ TEST(RasterDabs, Placement) {
     std::vector<double> xs;  // dab centres along the x axis
     double radius;
   };
-  RasterBrush tenth = brush(10);
+  RasterBrush tenth = raster_brush(10);
   tenth.spacing = 0.1f;
-  RasterBrush dense = brush(100);
+  RasterBrush dense = raster_brush(100);
   dense.spacing = 0.001f;  // acts as 0.02: steps of 2
-  RasterBrush tiny = brush(0.1);  // radius 0.25 at least, steps of 0.5 at least
+  RasterBrush tiny = raster_brush(0.1);  // radius 0.25 at least, steps of 0.5 at least
   PenSamples every_third;
-  for (int i = 0; i < 10; ++i) every_third.push_back(at(0.3 * i, 0));
+  for (int i = 0; i < 10; ++i) every_third.push_back(sample_at(0.3 * i, 0));
   const Case cases[] = {
-      {"one sample, one dab", {at(3, 0)}, brush(10), {3}, 5},
-      {"samples not finite are dropped", {at(nan, 0), at(3, 0), at(inf, 1), at(1, -inf)}, brush(10), {3}, 5},
-      {"repeated samples add no dabs", {at(1, 0), at(1, 0), at(1, 0)}, brush(10), {1}, 5},
+      {"one sample, one dab", {sample_at(3, 0)}, raster_brush(10), {3}, 5},
+      {"samples not finite are dropped", {sample_at(nan, 0), sample_at(3, 0), sample_at(inf, 1), sample_at(1, -inf)}, raster_brush(10), {3}, 5},
+      {"repeated samples add no dabs", {sample_at(1, 0), sample_at(1, 0), sample_at(1, 0)}, raster_brush(10), {1}, 5},
       {"spacing carries across samples", every_third, tenth, {0, 1, 2}, 5},
-      {"spacing below 0.02", {at(0, 0), at(10, 0)}, dense, {0, 2, 4, 6, 8, 10}, 50},
-      {"half a pixel at least", {at(0, 0), at(2, 0)}, tiny, {0, 0.5, 1, 1.5, 2}, 0.25},
-      {"a size not a number walks with the smallest dabs", {at(0, 0), at(1, 0)}, brush(nan), {0, 0.5, 1}, 0.25},
+      {"spacing below 0.02", {sample_at(0, 0), sample_at(10, 0)}, dense, {0, 2, 4, 6, 8, 10}, 50},
+      {"half a pixel at least", {sample_at(0, 0), sample_at(2, 0)}, tiny, {0, 0.5, 1, 1.5, 2}, 0.25},
+      {"a size not a number walks with the smallest dabs", {sample_at(0, 0), sample_at(1, 0)}, raster_brush(nan), {0, 0.5, 1}, 0.25},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -171,21 +172,21 @@ TEST(RasterDabs, Pressure) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RasterBrush b = brush(10);
+    RasterBrush b = raster_brush(10);
     b.flow = 0.8f;
     b.pressure_size = c.pressure_size;
     b.pressure_flow = c.pressure_flow;
-    const std::vector<Dab> dabs = place_dabs({at(0, 0, c.pressure)}, b);
+    const std::vector<Dab> dabs = place_dabs({sample_at(0, 0, c.pressure)}, b);
     ASSERT_EQ(dabs.size(), 1u);
     EXPECT_DOUBLE_EQ(dabs[0].radius, c.radius);
     EXPECT_FLOAT_EQ(dabs[0].alpha, c.alpha);
   }
 
   // Between samples the pressure, and with it the radius and the step, is interpolated.
-  RasterBrush b = brush(10);
+  RasterBrush b = raster_brush(10);
   b.pressure_size = true;
   b.spacing = 1.0f;
-  const std::vector<Dab> dabs = place_dabs({at(0, 0, 0.0f), at(100, 0, 1.0f)}, b);
+  const std::vector<Dab> dabs = place_dabs({sample_at(0, 0, 0.0f), sample_at(100, 0, 1.0f)}, b);
   ASSERT_GE(dabs.size(), 2u);
   EXPECT_DOUBLE_EQ(dabs[0].radius, 0.5);
   EXPECT_DOUBLE_EQ(dabs[1].x, 1.0);  // the step of the first dab: its diameter
@@ -233,28 +234,28 @@ TEST(RasterStroke, Refusals) {
     CoreError error;
   };
   const Case cases[] = {
-      {"size 0", 0, {at(1, 1)}, size},
-      {"negative size", -3, {at(1, 1)}, size},
-      {"just past the largest size", 2000.5, {at(1, 1)}, size},
-      {"size not a number", nan, {at(1, 1)}, size},
-      {"infinite size", inf, {at(1, 1)}, size},
+      {"size 0", 0, {sample_at(1, 1)}, size},
+      {"negative size", -3, {sample_at(1, 1)}, size},
+      {"just past the largest size", 2000.5, {sample_at(1, 1)}, size},
+      {"size not a number", nan, {sample_at(1, 1)}, size},
+      {"infinite size", inf, {sample_at(1, 1)}, size},
       {"the size before the samples", 0, {}, size},
       {"no samples", 10, {}, samples},
-      {"no usable sample", 10, {at(nan, 1), at(2, inf)}, samples},
+      {"no usable sample", 10, {sample_at(nan, 1), sample_at(2, inf)}, samples},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TileMap tiles;
     put(tiles, 0, 0, {1, 2, 3, 4});
     const TileMap before = tiles;
-    const auto result = raster_stroke(tiles, c.samples, brush(c.size));
+    const auto result = raster_stroke(tiles, c.samples, raster_brush(c.size));
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), c.error);
     EXPECT_EQ(tiles, before);  // the same shared tiles
   }
 
   TileMap tiles;
-  ASSERT_TRUE(raster_stroke(tiles, {at(1000, 1000)}, brush(2000)));
+  ASSERT_TRUE(raster_stroke(tiles, {sample_at(1000, 1000)}, raster_brush(2000)));
   EXPECT_EQ(raster_pixel_at(tiles, 1999, 1000).a, 255);
 }
 
@@ -280,7 +281,7 @@ TEST(RasterStroke, HardAndSoftDabGrids) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TileMap tiles;
-    EXPECT_EQ(raster_stroke(tiles, {at(2.5, 2.5)}, brush(c.size, c.hardness)), 1u);
+    EXPECT_EQ(raster_stroke(tiles, {sample_at(2.5, 2.5)}, raster_brush(c.size, c.hardness)), 1u);
     EXPECT_EQ(alpha_grid(tiles, 0, 0, 5, 5), c.alpha);
     // Over transparent pixels the colour is the brush's own wherever any paint landed.
     EXPECT_EQ(raster_pixel_at(tiles, 1, 2), (Rgba8{200, 100, 50, static_cast<std::uint8_t>(c.alpha[2][1])}));
@@ -290,27 +291,27 @@ TEST(RasterStroke, HardAndSoftDabGrids) {
 TEST(RasterStroke, FlowAndOpacity) {
   {
     SCOPED_TRACE("flow is the strength of one dab");
-    RasterBrush b = brush(8);
+    RasterBrush b = raster_brush(8);
     b.flow = 0.5f;
     TileMap tiles;
-    ASSERT_TRUE(raster_stroke(tiles, {at(10.5, 10.5)}, b));
+    ASSERT_TRUE(raster_stroke(tiles, {sample_at(10.5, 10.5)}, b));
     EXPECT_EQ(raster_pixel_at(tiles, 10, 10).a, 128);
   }
   {
     SCOPED_TRACE("overlapping dabs build up towards full coverage");
-    RasterBrush b = brush(8);
+    RasterBrush b = raster_brush(8);
     b.flow = 0.5f;
     b.spacing = 0.125f;  // a step of 1 pixel: two dabs over the same middle pixel
     TileMap tiles;
-    ASSERT_TRUE(raster_stroke(tiles, {at(10, 10.5), at(11, 10.5)}, b));
+    ASSERT_TRUE(raster_stroke(tiles, {sample_at(10, 10.5), sample_at(11, 10.5)}, b));
     EXPECT_EQ(raster_pixel_at(tiles, 10, 10).a, 191);  // 0.5 + 0.5 × 0.5
   }
   {
     SCOPED_TRACE("opacity caps the whole stroke");
-    RasterBrush b = brush(8);
+    RasterBrush b = raster_brush(8);
     b.opacity = 0.5f;
     TileMap tiles;
-    ASSERT_TRUE(raster_stroke(tiles, {at(0, 20.5), at(100, 20.5)}, b));
+    ASSERT_TRUE(raster_stroke(tiles, {sample_at(0, 20.5), sample_at(100, 20.5)}, b));
     const Grid middle = alpha_grid(tiles, 10, 17, 80, 7);
     int most = 0;
     for (const auto& row : middle) {
@@ -336,10 +337,10 @@ TEST(RasterStroke, BlendsOverExistingPaint) {
     SCOPED_TRACE(c.name);
     TileMap tiles;
     put(tiles, 3, 3, c.below);
-    RasterBrush b = brush(6);
+    RasterBrush b = raster_brush(6);
     b.color = {255, 0, 0, 255};
     b.opacity = 0.4f;
-    ASSERT_TRUE(raster_stroke(tiles, {at(3.5, 3.5)}, b));
+    ASSERT_TRUE(raster_stroke(tiles, {sample_at(3.5, 3.5)}, b));
     EXPECT_EQ(raster_pixel_at(tiles, 3, 3), c.want);
   }
 }
@@ -352,7 +353,7 @@ TEST(RasterStroke, Erase) {
     put(tiles, 40, 40, {10, 20, 30, 200});
     RasterBrush b = eraser(4);
     b.opacity = 0.5f;
-    EXPECT_EQ(raster_stroke(tiles, {at(2.5, 2.5)}, b), 1u);
+    EXPECT_EQ(raster_stroke(tiles, {sample_at(2.5, 2.5)}, b), 1u);
     EXPECT_EQ(raster_pixel_at(tiles, 2, 2), (Rgba8{10, 20, 30, 100}));
     EXPECT_EQ(raster_pixel_at(tiles, 40, 40), (Rgba8{10, 20, 30, 200}));
   }
@@ -361,7 +362,7 @@ TEST(RasterStroke, Erase) {
     TileMap tiles;
     put(tiles, 2, 2, {10, 20, 30, 200});
     const TileMap before = tiles;
-    EXPECT_EQ(raster_stroke(tiles, {at(600, 600), at(900, 600)}, eraser(10)), 0u);
+    EXPECT_EQ(raster_stroke(tiles, {sample_at(600, 600), sample_at(900, 600)}, eraser(10)), 0u);
     EXPECT_EQ(tiles, before);
   }
   {
@@ -369,7 +370,7 @@ TEST(RasterStroke, Erase) {
     TileMap tiles;
     put(tiles, 2, 2, {10, 20, 30, 200});
     put(tiles, 300, 2, {10, 20, 30, 200});
-    EXPECT_EQ(raster_stroke(tiles, {at(2.5, 2.5)}, eraser(4)), 1u);
+    EXPECT_EQ(raster_stroke(tiles, {sample_at(2.5, 2.5)}, eraser(4)), 1u);
     EXPECT_EQ(tiles.size(), 1u);
     EXPECT_EQ(tiles.count(TileKey{1, 0}), 1u);
   }
@@ -379,16 +380,16 @@ TEST(RasterStroke, EmptyTilesDropped) {
   {
     SCOPED_TRACE("a transparent colour composites a tile and leaves none");
     TileMap tiles;
-    RasterBrush b = brush(10);
+    RasterBrush b = raster_brush(10);
     b.color = {255, 255, 255, 0};
-    EXPECT_EQ(raster_stroke(tiles, {at(5, 5)}, b), 1u);
+    EXPECT_EQ(raster_stroke(tiles, {sample_at(5, 5)}, b), 1u);
     EXPECT_TRUE(tiles.empty());
   }
   {
     SCOPED_TRACE("tiles left empty anywhere in the map go");
     TileMap tiles;
     tiles[TileKey{-7, 3}] = std::make_shared<Tile>();
-    EXPECT_EQ(raster_stroke(tiles, {at(5, 5)}, brush(2)), 1u);
+    EXPECT_EQ(raster_stroke(tiles, {sample_at(5, 5)}, raster_brush(2)), 1u);
     EXPECT_EQ(tiles.size(), 1u);
     EXPECT_EQ(tiles.count(TileKey{0, 0}), 1u);
   }
@@ -421,7 +422,7 @@ TEST(RasterStroke, SharedTilesAreCopiedBeforeTheyChange) {
   put(tiles, 2, 2, {1, 2, 3, 255});
   put(tiles, 600, 2, {1, 2, 3, 255});
   const TileMap snapshot = tiles;  // another document copy holding the same tiles
-  ASSERT_TRUE(raster_stroke(tiles, {at(10, 10)}, brush(4)));
+  ASSERT_TRUE(raster_stroke(tiles, {sample_at(10, 10)}, raster_brush(4)));
   EXPECT_NE(tiles.at(TileKey{0, 0}), snapshot.at(TileKey{0, 0}));
   EXPECT_EQ(tiles.at(TileKey{2, 0}), snapshot.at(TileKey{2, 0}));  // untouched: still shared
   EXPECT_EQ(raster_pixel_at(snapshot, 10, 10).a, 0);
@@ -434,7 +435,7 @@ TEST(RasterStroke, TileLimit) {
   put(tiles, 5, 128, {1, 2, 3, 255});
   const TileMap before = tiles;
   // A thin line along one row of tiles, 4100 tiles long.
-  const auto result = raster_stroke(tiles, {at(0, 128), at(4100.0 * 256, 128)}, brush(1));
+  const auto result = raster_stroke(tiles, {sample_at(0, 128), sample_at(4100.0 * 256, 128)}, raster_brush(1));
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(),
             CoreError::invalid("The stroke covers more than 4096 tiles; split it into smaller strokes."));
@@ -450,21 +451,21 @@ TEST(RasterStroke, FarCoordinates) {
     std::size_t tiles;
   };
   const Case cases[] = {
-      {"a dab far out paints nothing", {at(1e300, 0)}, 0},
-      {"a stroke wholly out of reach ends at once", {at(1e15, 5), at(2e15, 5), at(-1e16, 1e16)}, 0},
-      {"differences past the double range", {at(1e308, 0), at(-1e308, 1e308), at(-1.7e308, -1.7e308)}, 0},
-      {"coming back from far out", {at(edge + 1e6, 128), at(edge - 10, 128)}, 1},
-      {"the lowest tile", {at(-edge + 0.5, -edge + 0.5)}, 1},
+      {"a dab far out paints nothing", {sample_at(1e300, 0)}, 0},
+      {"a stroke wholly out of reach ends at once", {sample_at(1e15, 5), sample_at(2e15, 5), sample_at(-1e16, 1e16)}, 0},
+      {"differences past the double range", {sample_at(1e308, 0), sample_at(-1e308, 1e308), sample_at(-1.7e308, -1.7e308)}, 0},
+      {"coming back from far out", {sample_at(edge + 1e6, 128), sample_at(edge - 10, 128)}, 1},
+      {"the lowest tile", {sample_at(-edge + 0.5, -edge + 0.5)}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TileMap tiles;
-    EXPECT_EQ(raster_stroke(tiles, c.samples, brush(4)), c.tiles);
+    EXPECT_EQ(raster_stroke(tiles, c.samples, raster_brush(4)), c.tiles);
     EXPECT_EQ(tiles.size(), c.tiles);
   }
 
   TileMap tiles;
-  ASSERT_TRUE(raster_stroke(tiles, {at(edge + 1e6, 128), at(edge - 10, 128)}, brush(4)));
+  ASSERT_TRUE(raster_stroke(tiles, {sample_at(edge + 1e6, 128), sample_at(edge - 10, 128)}, raster_brush(4)));
   EXPECT_EQ(tiles.begin()->first, (TileKey{i32_max, 0}));
   EXPECT_EQ(raster_pixel_at(tiles, far_edge - 1, 128).a, 255);
   EXPECT_EQ(raster_pixel_at(tiles, far_edge - 12, 128).a, 255);
@@ -475,7 +476,7 @@ TEST(RasterStroke, FarCoordinates) {
 // ---------------------------------------------------------------------------------------------
 // Fills
 
-constexpr Rgba8 red{255, 0, 0, 255};
+constexpr Rgba8 opaque_red{255, 0, 0, 255};
 
 TEST(RasterFill, Refusals) {
   const CoreError empty = CoreError::invalid("The fill area is empty.");
@@ -504,7 +505,7 @@ TEST(RasterFill, Refusals) {
     TileMap tiles;
     put(tiles, 0, 0, {1, 2, 3, 4});
     const TileMap before = tiles;
-    const auto result = raster_fill(tiles, c.x, c.y, red, 0, c.area);
+    const auto result = raster_fill(tiles, c.x, c.y, opaque_red, 0, c.area);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), c.error);
     EXPECT_EQ(tiles, before);
@@ -512,9 +513,9 @@ TEST(RasterFill, Refusals) {
 
   // The largest area passes its checks: a seed of the fill colour then fills nothing.
   TileMap tiles;
-  put(tiles, 0, 0, red);
+  put(tiles, 0, 0, opaque_red);
   const TileMap before = tiles;
-  EXPECT_EQ(raster_fill(tiles, 0, 0, red, 0, {0, 0, 16384, 16384}), 0u);
+  EXPECT_EQ(raster_fill(tiles, 0, 0, opaque_red, 0, {0, 0, 16384, 16384}), 0u);
   EXPECT_EQ(tiles, before);
 }
 
@@ -541,8 +542,8 @@ TEST(RasterFill, Regions) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TileMap tiles = tiles_of(walled);
-    EXPECT_EQ(raster_fill(tiles, c.x, c.y, red, 0, {0, 0, 5, 5}), c.count);
-    EXPECT_EQ(marked(tiles, 5, 5, red), c.want);
+    EXPECT_EQ(raster_fill(tiles, c.x, c.y, opaque_red, 0, {0, 0, 5, 5}), c.count);
+    EXPECT_EQ(marked(tiles, 5, 5, opaque_red), c.want);
   }
 }
 
@@ -554,8 +555,8 @@ TEST(RasterFill, Matching) {
     put(tiles, 1, 0, {110, 90, 100, 255});
     put(tiles, 2, 0, {100, 100, 111, 255});
     put(tiles, 3, 0, {100, 100, 100, 255});
-    EXPECT_EQ(raster_fill(tiles, 0, 0, red, 10, {0, 0, 4, 1}), 2u);
-    EXPECT_EQ(marked(tiles, 4, 1, red), std::vector<std::string>{"xx##"});
+    EXPECT_EQ(raster_fill(tiles, 0, 0, opaque_red, 10, {0, 0, 4, 1}), 2u);
+    EXPECT_EQ(marked(tiles, 4, 1, opaque_red), std::vector<std::string>{"xx##"});
   }
   {
     SCOPED_TRACE("transparent pixels match whatever their colour bytes");
@@ -563,7 +564,7 @@ TEST(RasterFill, Matching) {
     put(tiles, 1, 0, {5, 6, 7, 0});
     put(tiles, 2, 0, {250, 0, 0, 0});
     put(tiles, 3, 0, {0, 0, 0, 1});
-    EXPECT_EQ(raster_fill(tiles, 0, 0, red, 0, {0, 0, 4, 1}), 3u);
+    EXPECT_EQ(raster_fill(tiles, 0, 0, opaque_red, 0, {0, 0, 4, 1}), 3u);
     EXPECT_EQ(raster_pixel_at(tiles, 3, 0), (Rgba8{0, 0, 0, 1}));
   }
   {
@@ -587,27 +588,27 @@ TEST(RasterFill, WritesTilesAndDropsEmptyOnes) {
   {
     SCOPED_TRACE("across tile corners below zero, new tiles created");
     TileMap tiles;
-    EXPECT_EQ(raster_fill(tiles, -1, -1, red, 0, {-3, -2, 2, 2}), 20u);
+    EXPECT_EQ(raster_fill(tiles, -1, -1, opaque_red, 0, {-3, -2, 2, 2}), 20u);
     EXPECT_EQ(tiles.size(), 4u);
-    EXPECT_EQ(raster_pixel_at(tiles, -3, -2), red);
-    EXPECT_EQ(raster_pixel_at(tiles, 1, 1), red);
+    EXPECT_EQ(raster_pixel_at(tiles, -3, -2), opaque_red);
+    EXPECT_EQ(raster_pixel_at(tiles, 1, 1), opaque_red);
     EXPECT_EQ(raster_pixel_at(tiles, 2, 1).a, 0);
   }
   {
     SCOPED_TRACE("a shared tile is copied before it is written");
     TileMap tiles = tiles_of({"#."});
     const TileMap snapshot = tiles;
-    EXPECT_EQ(raster_fill(tiles, 1, 0, red, 0, {0, 0, 2, 1}), 1u);
+    EXPECT_EQ(raster_fill(tiles, 1, 0, opaque_red, 0, {0, 0, 2, 1}), 1u);
     EXPECT_EQ(raster_pixel_at(snapshot, 1, 0).a, 0);
-    EXPECT_EQ(raster_pixel_at(tiles, 1, 0), red);
+    EXPECT_EQ(raster_pixel_at(tiles, 1, 0), opaque_red);
   }
   {
     SCOPED_TRACE("pixels without a tile key take no paint");
     TileMap tiles;
-    EXPECT_EQ(raster_fill(tiles, far_edge - 5, 0, red, 0, {far_edge - 10, 0, far_edge + 10, 1}), 10u);
+    EXPECT_EQ(raster_fill(tiles, far_edge - 5, 0, opaque_red, 0, {far_edge - 10, 0, far_edge + 10, 1}), 10u);
     ASSERT_EQ(tiles.size(), 1u);
     EXPECT_EQ(tiles.begin()->first, (TileKey{i32_max, 0}));
-    EXPECT_EQ(raster_pixel_at(tiles, far_edge - 1, 0), red);
+    EXPECT_EQ(raster_pixel_at(tiles, far_edge - 1, 0), opaque_red);
     EXPECT_EQ(raster_pixel_at(tiles, far_edge, 0).a, 0);
   }
 }

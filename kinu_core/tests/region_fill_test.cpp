@@ -23,9 +23,9 @@ using fixtures::square;
 using fixtures::straight;
 using fixtures::stroke_of;
 
-const Paint red{Paint::Solid{{255, 0, 0, 255}}};
+const Paint red_fill{Paint::Solid{{255, 0, 0, 255}}};
 
-SharedElement element(VectorPath p) { return std::make_shared<Element>(Element{std::move(p)}); }
+SharedElement as_element(VectorPath p) { return std::make_shared<Element>(Element{std::move(p)}); }
 
 VectorPath line_path(std::uint64_t id, Contour contour, double width = 2.0) {
   VectorPath p = fixtures::stroked(std::move(contour), stroke_of(width));
@@ -51,12 +51,12 @@ Contour circle(Pt c, double r) {
 }
 
 // The frame (10, 10)–(110, 90).
-Contour frame() { return square(10, 10, 110, 90); }
+Contour closed_frame() { return square(10, 10, 110, 90); }
 // The same frame open on its top side between x = 50 and x = 56.
 Contour open_frame() { return straight({{50, 10}, {10, 10}, {10, 90}, {110, 90}, {110, 10}, {56, 10}}); }
 
 // Layer L1 "Ink" of length 1 holding the elements; optional layer L2 "Above" on top of it.
-Document doc_with(ElementList ink, std::optional<ElementList> above = std::nullopt) {
+Document doc_of_ink(ElementList ink, std::optional<ElementList> above = std::nullopt) {
   Document doc = Document::create("Bucket", 640, 480, 24, 1);
   doc.root.layers.clear();
   auto layer = fixture::layer(1, "Ink", LayerKind::Normal, 1);
@@ -73,7 +73,7 @@ Document doc_with(ElementList ink, std::optional<ElementList> above = std::nullo
 
 std::expected<BucketOutcome, BucketError> bucket(const Document& doc, Pt at, double gap = 0.0,
                                                  SampleScope scope = SampleScope::Layer, std::uint64_t layer = 1) {
-  return fill_bucket(doc, TimelineRef::root(), LayerId{layer}, 0, at, gap, scope, red);
+  return fill_bucket(doc, TimelineRef::root(), LayerId{layer}, 0, at, gap, scope, red_fill);
 }
 
 bool fills(const VectorPath& p, Pt at) {
@@ -85,10 +85,10 @@ const std::string nothing_encloses =
     "layers if chosen in its options).";
 
 TEST(FillBucket, Refusals) {
-  const Document rect = doc_with({element(line_path(5, frame()))});
+  const Document rect = doc_of_ink({as_element(line_path(5, closed_frame()))});
   // Two separate halves leave two openings, one at the top and one at the bottom.
-  const Document halves = doc_with({element(line_path(5, straight({{50, 10}, {10, 10}, {10, 90}, {50, 90}}))),
-                                    element(line_path(6, straight({{56, 90}, {110, 90}, {110, 10}, {56, 10}})))});
+  const Document halves = doc_of_ink({as_element(line_path(5, straight({{50, 10}, {10, 10}, {10, 90}, {50, 90}}))),
+                                    as_element(line_path(6, straight({{56, 90}, {110, 90}, {110, 10}, {56, 10}})))});
   Document hidden = rect;
   find_layer_mut(hidden.root.layers, LayerId{1}).value()->visible = false;
   struct Case {
@@ -103,11 +103,11 @@ TEST(FillBucket, Refusals) {
   const Case cases[] = {
       {"missing layer", rect, {60, 50}, SampleScope::Layer, 77, 0, "Not found: layer L77"},
       {"past the layer's frames", rect, {60, 50}, SampleScope::Layer, 1, 2, "Layer 'Ink' has no frame 3 to fill."},
-      {"an empty layer", doc_with({}), {60, 50}, SampleScope::Layer, 1, 0, nothing_encloses},
+      {"an empty layer", doc_of_ink({}), {60, 50}, SampleScope::Layer, 1, 0, nothing_encloses},
       {"outside every area", rect, {200, 50}, SampleScope::Layer, 1, 0, nothing_encloses},
       {"on the line", rect, {10, 50}, SampleScope::Layer, 1, 0,
        "That is a line. Click inside the area you want to fill (lines take the stroke colour)."},
-      {"one opening", doc_with({element(line_path(5, open_frame()))}), {60, 50}, SampleScope::Layer, 1, 0,
+      {"one opening", doc_of_ink({as_element(line_path(5, open_frame()))}), {60, 50}, SampleScope::Layer, 1, 0,
        "The lines around this spot are not closed: the fill would leak out through the gap; marked in red. Close "
        "the gap, or set Gap size to at least 3 px."},
       {"two openings", halves, {30, 50}, SampleScope::Layer, 1, 0,
@@ -118,7 +118,7 @@ TEST(FillBucket, Refusals) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto r = fill_bucket(c.doc, TimelineRef::root(), LayerId{c.layer}, c.frame, c.at, 0.0, c.scope, red);
+    const auto r = fill_bucket(c.doc, TimelineRef::root(), LayerId{c.layer}, c.frame, c.at, 0.0, c.scope, red_fill);
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().text, c.text);
   }
@@ -127,9 +127,9 @@ TEST(FillBucket, Refusals) {
   EXPECT_EQ(leak.error().suggested_gap, 3.0);
   ASSERT_EQ(leak.error().marks.size(), 2u);
   for (Pt m : leak.error().marks) EXPECT_NEAR(m.x, 53, 1.0);
-  EXPECT_EQ(bucket(doc_with({}), {1, 1}).error().kind, BucketError::Kind::Message);
+  EXPECT_EQ(bucket(doc_of_ink({}), {1, 1}).error().kind, BucketError::Kind::Message);
   const auto missing_symbol = fill_bucket(rect, TimelineRef::of(SymbolId{9}), LayerId{1}, 0, {60, 50}, 0.0,
-                                          SampleScope::Layer, red);
+                                          SampleScope::Layer, red_fill);
   EXPECT_EQ(missing_symbol.error().text, "Not found: symbol S9");
 }
 
@@ -146,27 +146,27 @@ TEST(FillBucket, NewFillInsideLines) {
     std::vector<Pt> inside;
     std::vector<Pt> outside;
   };
-  Document hidden = doc_with({element(line_path(5, frame()))});
+  Document hidden = doc_of_ink({as_element(line_path(5, closed_frame()))});
   find_layer_mut(hidden.root.layers, LayerId{1}).value()->visible = false;
   const Case cases[] = {
-      {"a closed frame: beneath it, up under its line", doc_with({element(line_path(5, frame()))}), {60, 50}, 0,
+      {"a closed frame: beneath it, up under its line", doc_of_ink({as_element(line_path(5, closed_frame()))}), {60, 50}, 0,
        SampleScope::Layer, 1, 0, 0.0, {{60, 50}, {12, 12}, {10.5, 50}}, {{8.5, 50}, {5, 5}}},
-      {"a gap closes the opening", doc_with({element(line_path(5, open_frame()))}), {60, 50}, 3, SampleScope::Layer,
+      {"a gap closes the opening", doc_of_ink({as_element(line_path(5, open_frame()))}), {60, 50}, 3, SampleScope::Layer,
        1, 0, 3.0, {{60, 50}, {12, 12}, {53, 12}}, {{53, 5}, {120, 50}}},
-      {"a hairline walls the flood too", doc_with({element(line_path(5, frame(), 0.2))}), {60, 50}, 0,
+      {"a hairline walls the flood too", doc_of_ink({as_element(line_path(5, closed_frame(), 0.2))}), {60, 50}, 0,
        SampleScope::Layer, 1, 0, 0.0, {{60, 50}, {11, 11}}, {{8, 50}}},
       {"a large ring inside stays a hole",
-       doc_with({element(line_path(5, frame())), element(line_path(6, circle({70, 50}, 20)))}), {20, 50}, 0,
+       doc_of_ink({as_element(line_path(5, closed_frame())), as_element(line_path(6, circle({70, 50}, 20)))}), {20, 50}, 0,
        SampleScope::Layer, 2, 0, 0.0, {{20, 50}, {100, 50}}, {{70, 50}, {75, 55}}},
       {"a small ring inside is covered",
-       doc_with({element(line_path(5, frame())), element(line_path(6, circle({70, 50}, 1.5)))}), {20, 50}, 0,
+       doc_of_ink({as_element(line_path(5, closed_frame())), as_element(line_path(6, circle({70, 50}, 1.5)))}), {20, 50}, 0,
        SampleScope::Layer, 1, 0, 0.0, {{20, 50}, {70, 50}}, {}},
       {"a hidden layer still walls its own fill", hidden, {60, 50}, 0, SampleScope::Layer, 1, 0, 0.0, {{60, 50}},
        {{5, 5}}},
       // The frame on the layer above walls the fill and lets it run under its line; the fill of
       // that layer is neither a wall nor recoloured.
-      {"lines of the layer above", doc_with({}, ElementList{element(fill_path(7, {square(40, 30, 80, 70)})),
-                                                            element(line_path(5, frame()))}),
+      {"lines of the layer above", doc_of_ink({}, ElementList{as_element(fill_path(7, {square(40, 30, 80, 70)})),
+                                                            as_element(line_path(5, closed_frame()))}),
        {60, 50}, 0, SampleScope::VisibleLayers, 1, 0, 0.0, {{60, 50}, {10.5, 50}, {45, 50}}, {{8.5, 50}}},
   };
   for (const Case& c : cases) {
@@ -181,7 +181,7 @@ TEST(FillBucket, NewFillInsideLines) {
     const VectorPath& p = f.path;
     EXPECT_EQ(p.id, ElementId{0});
     EXPECT_FALSE(p.stroke);
-    EXPECT_EQ(p.fill, red);
+    EXPECT_EQ(p.fill, red_fill);
     EXPECT_EQ(p.fill_rule, FillRule::EvenOdd);
     EXPECT_FALSE(p.samples);
     ASSERT_EQ(p.contours.size(), c.contours);
@@ -196,22 +196,22 @@ TEST(FillBucket, NewFillInsideLines) {
 }
 
 TEST(FillBucket, RecolourAndPlacementAmongFills) {
-  const VectorPath line = line_path(5, frame());
+  const VectorPath line = line_path(5, closed_frame());
   // A fill covering the inside: recoloured, as at least 90 % of its cells lie in the area.
-  auto r = bucket(doc_with({element(fill_path(4, {square(11, 11, 109, 89)})), element(line)}), {60, 50});
+  auto r = bucket(doc_of_ink({as_element(fill_path(4, {square(11, 11, 109, 89)})), as_element(line)}), {60, 50});
   ASSERT_TRUE(r.has_value()) << r.error().text;
   ASSERT_TRUE(std::holds_alternative<BucketRecolour>(*r));
   EXPECT_EQ(std::get<BucketRecolour>(*r).element, ElementId{4});
   EXPECT_EQ(std::get<BucketRecolour>(*r).gap, 0.0);
 
   // A click on the line over a fill that holds it recolours the fill.
-  r = bucket(doc_with({element(fill_path(4, {square(5, 5, 115, 95)})), element(line)}), {10, 50});
+  r = bucket(doc_of_ink({as_element(fill_path(4, {square(5, 5, 115, 95)})), as_element(line)}), {10, 50});
   ASSERT_TRUE(r.has_value()) << r.error().text;
   EXPECT_EQ(std::get<BucketRecolour>(*r).element, ElementId{4});
 
   // A fill reaching far beyond the frame holds the click with most of its cells outside the area:
   // a new fill goes above it (and above the frame, which lies beneath that fill).
-  r = bucket(doc_with({element(line), element(fill_path(4, {square(0, 0, 400, 400)}))}), {60, 50});
+  r = bucket(doc_of_ink({as_element(line), as_element(fill_path(4, {square(0, 0, 400, 400)}))}), {60, 50});
   ASSERT_TRUE(r.has_value()) << r.error().text;
   ASSERT_TRUE(std::holds_alternative<BucketFill>(*r));
   EXPECT_EQ(std::get<BucketFill>(*r).index, 2u);
@@ -221,7 +221,7 @@ TEST(FillBucket, RecolourAndPlacementAmongFills) {
 TEST(FillBucket, OverlappingFillIsCutOut) {
   // An unstroked fill inside the frame, away from the click: the new fill loses its area and the
   // fill takes its exact outline, so the two share their edges.
-  const Document doc = doc_with({element(line_path(5, frame())), element(fill_path(6, {square(70, 30, 90, 70)}))});
+  const Document doc = doc_of_ink({as_element(line_path(5, closed_frame())), as_element(fill_path(6, {square(70, 30, 90, 70)}))});
   const auto r = bucket(doc, {30, 50});
   ASSERT_TRUE(r.has_value()) << r.error().text;
   const BucketFill& f = std::get<BucketFill>(*r);
@@ -251,7 +251,7 @@ TEST(FillBucket, OverlappingFillIsCutOut) {
 }
 
 TEST(SampleChord, FirstToLastSample) {
-  VectorPath p = line_path(5, frame());
+  VectorPath p = line_path(5, closed_frame());
   EXPECT_FALSE(sample_chord(p, Affine{}));
   p.samples = std::make_shared<PenSamples>(PenSamples{{1, 2, 1, 0, 0, 0}, {5, 5, 1, 0, 0, 1}, {3, 4, 1, 0, 0, 2}});
   EXPECT_EQ(sample_chord(p, Affine{2, 0, 0, 2, 10, 0}), (Polyline{{12, 4}, {16, 8}}));
@@ -329,7 +329,7 @@ SharedElement brush_loop(std::uint64_t id, Pt c, double r, double size) {
     s.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a), static_cast<float>(0.5 + 0.4 * std::sin(a * 3)), 0, 0,
                  i * 8.0});
   }
-  return element(*brush_stroke_path(ElementId{id}, s, b));
+  return as_element(*brush_stroke_path(ElementId{id}, s, b));
 }
 
 enum class StageWalls { Frame, OpenFrame, Grid };
@@ -355,7 +355,7 @@ Document stage_of_strokes(StageWalls walls) {
                    static_cast<float>(0.6 + 0.4 * std::sin(t * 3.0)), 0.0f, 0.0f, t * 500.0});
     }
     b.size = size;
-    elements.push_back(element(*brush_stroke_path(ElementId{id++}, s, b)));
+    elements.push_back(as_element(*brush_stroke_path(ElementId{id++}, s, b)));
   };
   if (walls == StageWalls::Grid) {
     for (int i = 0; i < 24; ++i) stroke({(i + 0.5) * w / 24, -20}, {(i + 0.5) * w / 24, h + 20}, 4.0, 200);
@@ -376,25 +376,25 @@ Document stage_of_strokes(StageWalls walls) {
     const double y = std::fmod(i * 211.0, h - 80) + 40;
     stroke({x, y}, {x + 25 + i % 20, y + 10 - i % 15}, 2.0 + i % 5, 40);
   }
-  Document doc = doc_with(std::move(elements));
+  Document doc = doc_of_ink(std::move(elements));
   doc.next_id = id;
   return doc;
 }
 
 TEST(FillBucket, OutcomesHeldFixed) {
-  const VectorPath wide = line_path(5, frame(), 12.0);
-  const Document nested = doc_with({element(line_path(5, square(10, 10, 210, 170))),
-                                    element(line_path(6, circle({110, 90}, 60))),
-                                    element(line_path(7, circle({110, 90}, 35), 3.0)),
-                                    element(line_path(8, circle({110, 90}, 15))),
-                                    element(line_path(9, circle({110, 90}, 1.5)))});
-  const Document crossing = doc_with({element(line_path(5, frame())), element(line_path(6, straight({{10, 10}, {110, 90}}))),
-                                      element(line_path(7, straight({{10, 90}, {110, 10}})))});
-  const Document triangle = doc_with({element(line_path(5, straight({{0, 90}, {120, 90}}))),
-                                      element(line_path(6, straight({{10, 100}, {70, 0}}), 3.0)),
-                                      element(line_path(7, straight({{110, 100}, {50, 0}}), 1.0))});
-  const Document halves = doc_with({element(line_path(5, straight({{50, 10}, {10, 10}, {10, 90}, {50, 90}}))),
-                                    element(line_path(6, straight({{56, 90}, {110, 90}, {110, 10}, {56, 10}})))});
+  const VectorPath wide = line_path(5, closed_frame(), 12.0);
+  const Document nested = doc_of_ink({as_element(line_path(5, square(10, 10, 210, 170))),
+                                    as_element(line_path(6, circle({110, 90}, 60))),
+                                    as_element(line_path(7, circle({110, 90}, 35), 3.0)),
+                                    as_element(line_path(8, circle({110, 90}, 15))),
+                                    as_element(line_path(9, circle({110, 90}, 1.5)))});
+  const Document crossing = doc_of_ink({as_element(line_path(5, closed_frame())), as_element(line_path(6, straight({{10, 10}, {110, 90}}))),
+                                      as_element(line_path(7, straight({{10, 90}, {110, 10}})))});
+  const Document triangle = doc_of_ink({as_element(line_path(5, straight({{0, 90}, {120, 90}}))),
+                                      as_element(line_path(6, straight({{10, 100}, {70, 0}}), 3.0)),
+                                      as_element(line_path(7, straight({{110, 100}, {50, 0}}), 1.0))});
+  const Document halves = doc_of_ink({as_element(line_path(5, straight({{50, 10}, {10, 10}, {10, 90}, {50, 90}}))),
+                                    as_element(line_path(6, straight({{56, 90}, {110, 90}, {110, 10}, {56, 10}})))});
   const Document stage = stage_of_strokes(StageWalls::Frame);
   const Document open_stage = stage_of_strokes(StageWalls::OpenFrame);
   const Document stage_grid = stage_of_strokes(StageWalls::Grid);
@@ -407,20 +407,20 @@ TEST(FillBucket, OutcomesHeldFixed) {
     const char* outcome;
   };
   const Document docs[] = {
-      doc_with({element(line_path(5, frame()))}),
-      doc_with({element(line_path(5, frame_opening(3)))}),
-      doc_with({element(line_path(5, frame_opening(5)))}),
-      doc_with({element(line_path(5, frame_opening(8)))}),
-      doc_with({element(line_path(5, frame_opening(12)))}),
-      doc_with({element(line_path(5, frame_opening(18)))}),
-      doc_with({element(line_path(5, frame_opening(27)))}),
-      doc_with({element(wide), element(line_path(6, circle({60, 50}, 6)))}),
-      doc_with({element(line_path(5, frame(), 0.2)), element(line_path(6, circle({40, 50}, 10), 0.2))}),
-      doc_with({brush_loop(5, {60, 50}, 30, 5.0), brush_loop(6, {60, 50}, 8, 2.0)}),
-      doc_with({}, ElementList{element(fill_path(7, {square(40, 30, 80, 70)})), element(line_path(5, frame(), 4.0))}),
-      doc_with({element(line_path(5, frame())), element(fill_path(6, {square(70, 30, 90, 70)})),
-                element(fill_path(4, {circle({30, 30}, 8)}))}),
-      doc_with({element(line_path(5, frame())), element(fill_path(4, {square(0, 0, 400, 400)}))}),
+      doc_of_ink({as_element(line_path(5, closed_frame()))}),
+      doc_of_ink({as_element(line_path(5, frame_opening(3)))}),
+      doc_of_ink({as_element(line_path(5, frame_opening(5)))}),
+      doc_of_ink({as_element(line_path(5, frame_opening(8)))}),
+      doc_of_ink({as_element(line_path(5, frame_opening(12)))}),
+      doc_of_ink({as_element(line_path(5, frame_opening(18)))}),
+      doc_of_ink({as_element(line_path(5, frame_opening(27)))}),
+      doc_of_ink({as_element(wide), as_element(line_path(6, circle({60, 50}, 6)))}),
+      doc_of_ink({as_element(line_path(5, closed_frame(), 0.2)), as_element(line_path(6, circle({40, 50}, 10), 0.2))}),
+      doc_of_ink({brush_loop(5, {60, 50}, 30, 5.0), brush_loop(6, {60, 50}, 8, 2.0)}),
+      doc_of_ink({}, ElementList{as_element(fill_path(7, {square(40, 30, 80, 70)})), as_element(line_path(5, closed_frame(), 4.0))}),
+      doc_of_ink({as_element(line_path(5, closed_frame())), as_element(fill_path(6, {square(70, 30, 90, 70)})),
+                as_element(fill_path(4, {circle({30, 30}, 8)}))}),
+      doc_of_ink({as_element(line_path(5, closed_frame())), as_element(fill_path(4, {square(0, 0, 400, 400)}))}),
   };
   const Case cases[] = {
       {"a closed frame", docs[0], {60, 50}, 0, SampleScope::Layer,

@@ -19,7 +19,7 @@ SharedLayer layer_with_keys(std::vector<std::uint32_t> frames, std::uint32_t len
   return layer;
 }
 
-std::vector<std::uint32_t> key_frames(const Layer& layer) {
+std::vector<std::uint32_t> frames_with_keys(const Layer& layer) {
   std::vector<std::uint32_t> frames;
   for (const auto& [frame, key] : layer.keys) frames.push_back(frame);
   return frames;
@@ -84,7 +84,7 @@ TEST(Rescale, MovesKeysInstancesAndLengths) {
     SCOPED_TRACE(c.name);
     LayerList layers{layer_with_keys(c.keys, c.length)};
     ASSERT_TRUE(rescale_spans(c.to, c.from, layers, "main timeline"));
-    EXPECT_EQ(key_frames(*layers[0]), c.moved);
+    EXPECT_EQ(frames_with_keys(*layers[0]), c.moved);
     EXPECT_EQ(layers[0]->length, c.new_length);
   }
 
@@ -133,7 +133,7 @@ TEST(Rescale, Refusals) {
     ASSERT_FALSE(done);
     EXPECT_EQ(done.error(), c.refusal);
     EXPECT_EQ(layers[0], c.layer);
-    EXPECT_EQ(key_frames(*layers[0]), key_frames(before));
+    EXPECT_EQ(frames_with_keys(*layers[0]), frames_with_keys(before));
     EXPECT_EQ(layers[0]->length, before.length);
   }
 }
@@ -144,7 +144,7 @@ TEST(Rescale, ARefusalChangesNoLayer) {
   const auto done = rescale_spans({12, 1}, {24, 1}, layers, "symbol 'Ball'");
   ASSERT_FALSE(done);
   EXPECT_NE(done.error().find("on layer 'Bottom' (symbol 'Ball')"), std::string::npos) << done.error();
-  EXPECT_EQ(key_frames(*top), (std::vector<std::uint32_t>{0, 5})) << "the layer above was checked, not moved";
+  EXPECT_EQ(frames_with_keys(*top), (std::vector<std::uint32_t>{0, 5})) << "the layer above was checked, not moved";
   EXPECT_EQ(top->length, 10u);
 }
 
@@ -166,7 +166,7 @@ TEST(Rescale, CopiesOnlyWhatItChanges) {
   ASSERT_TRUE(rescale_spans({48, 1}, {24, 1}, layers, "main timeline"));
 
   EXPECT_NE(layers[0], shared) << "a layer another holder shares is copied";
-  EXPECT_EQ(key_frames(*shared), (std::vector<std::uint32_t>{0, 4}));
+  EXPECT_EQ(frames_with_keys(*shared), (std::vector<std::uint32_t>{0, 4}));
   EXPECT_EQ(first_frame_of(*old_key), 6u);
   EXPECT_EQ(std::get<SymbolInstance>(old_instance->type).first_frame, 6u);
   EXPECT_EQ(layers[0]->keys.at(0), plain_key) << "a key that only moves keeps its record";

@@ -2,6 +2,7 @@
 #include "tween.hpp"
 
 #include "geometry_fixtures.hpp"
+#include "non_finite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,8 @@ namespace {
 using fixtures::filled;
 using fixtures::straight;
 
-constexpr double inf = std::numeric_limits<double>::infinity();
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+using kinu::core::test_values::inf;
+using kinu::core::test_values::nan;
 
 Ease ease_of(decltype(Ease::type) type) { return Ease{type}; }
 
@@ -138,7 +139,7 @@ SharedElement bitmap_el(std::uint64_t id, std::uint64_t link, Xform xf) {
 
 SharedElement path_el(VectorPath p) { return std::make_shared<Element>(Element{std::move(p)}); }
 
-Keyframe key_of(ElementList elements) {
+Keyframe key_holding(ElementList elements) {
   Keyframe k;
   k.elements = std::move(elements);
   return k;
@@ -151,8 +152,8 @@ const Xform& xform_of(const SharedElement& e) {
 
 TEST(ClassicTween, EndsMidpointAndSharing) {
   const auto path = path_el(filled({straight({{0, 0}, {1, 0}, {1, 1}}, true)}));
-  const Keyframe a = key_of({instance_el(1, 5, {0, 0, 1, 1, 0, 0, 0}, 0.0f), path});
-  const Keyframe b = key_of({instance_el(2, 5, {100, 40, 3, 1, 90, 0, 0}, 1.0f)});
+  const Keyframe a = key_holding({instance_el(1, 5, {0, 0, 1, 1, 0, 0, 0}, 0.0f), path});
+  const Keyframe b = key_holding({instance_el(2, 5, {100, 40, 3, 1, 90, 0, 0}, 1.0f)});
   const Tween tween{};
   struct Row {
     double fraction;
@@ -178,18 +179,18 @@ TEST(ClassicTween, EndsMidpointAndSharing) {
 TEST(ClassicTween, Pairing) {
   const Xform at0{};
   // Different links with two instances in each key: no partner.
-  const Keyframe two_a = key_of({instance_el(1, 1, at0), instance_el(2, 2, at0)});
-  const Keyframe two_b = key_of({instance_el(3, 3, at0), instance_el(4, 4, at0)});
+  const Keyframe two_a = key_holding({instance_el(1, 1, at0), instance_el(2, 2, at0)});
+  const Keyframe two_b = key_holding({instance_el(3, 3, at0), instance_el(4, 4, at0)});
   EXPECT_EQ(find_tween_partner(*two_a.elements[0], two_a, two_b), nullptr);
   // One each: paired whatever the link.
-  const Keyframe one_a = key_of({instance_el(1, 1, at0)});
-  const Keyframe one_b = key_of({instance_el(3, 3, at0)});
+  const Keyframe one_a = key_holding({instance_el(1, 1, at0)});
+  const Keyframe one_b = key_holding({instance_el(3, 3, at0)});
   EXPECT_EQ(find_tween_partner(*one_a.elements[0], one_a, one_b), one_b.elements[0].get());
   // Linked across keys even among several.
-  const Keyframe linked_b = key_of({instance_el(3, 9, at0), instance_el(4, 2, at0)});
+  const Keyframe linked_b = key_holding({instance_el(3, 9, at0), instance_el(4, 2, at0)});
   EXPECT_EQ(find_tween_partner(*two_a.elements[1], two_a, linked_b), linked_b.elements[1].get());
   // A bitmap never pairs with an instance.
-  const Keyframe bmp_a = key_of({bitmap_el(5, 1, at0)});
+  const Keyframe bmp_a = key_holding({bitmap_el(5, 1, at0)});
   EXPECT_EQ(find_tween_partner(*bmp_a.elements[0], bmp_a, one_b), nullptr);
 }
 
@@ -257,8 +258,8 @@ TEST(ShapeMorph, RefusalsAndFills) {
 }
 
 TEST(ShapeTween, CountMismatchWarnsExceptAtTheKey) {
-  const Keyframe a = key_of({path_el(square(10, true)), path_el(square(5, true))});
-  const Keyframe b = key_of({path_el(square(20, true))});
+  const Keyframe a = key_holding({path_el(square(10, true)), path_el(square(5, true))});
+  const Keyframe b = key_holding({path_el(square(20, true))});
   const Tween shape{TweenKind::Shape, {}, {}};
   EXPECT_TRUE(tween_span(a, b, shape, 0.0).warnings.empty());
   const KeyContent c = tween_span(a, b, shape, 0.5);
@@ -267,7 +268,7 @@ TEST(ShapeTween, CountMismatchWarnsExceptAtTheKey) {
             "Shape tween skipped: start keyframe has 2 shape(s), end keyframe has 1. Shape tweens need the same number "
             "of shapes.");
   EXPECT_EQ(c.elements, a.elements);
-  const Keyframe one = key_of({path_el(square(10, true))});
+  const Keyframe one = key_holding({path_el(square(10, true))});
   const KeyContent half = tween_span(one, b, shape, 0.5);
   EXPECT_TRUE(half.warnings.empty());
   EXPECT_EQ(std::get<VectorPath>(half.elements[0]->type).contours[0].nodes[2].p, (Pt{15, 15}));
@@ -341,9 +342,9 @@ TEST(MotionPath, PlacementOffsetsAndOrient) {
     EXPECT_NEAR(placed.rot, row.expect, 1e-6);
   }
   // The tween through a motion path, and a degenerate one that warns.
-  Keyframe a = key_of({instance_el(1, 1, {})});
+  Keyframe a = key_holding({instance_el(1, 1, {})});
   a.motion = std::make_shared<MotionPath>(MotionPath{straight({{0, 0}, {0, 100}}), false});
-  const Keyframe b = key_of({instance_el(2, 1, {50, 0})});
+  const Keyframe b = key_holding({instance_el(2, 1, {50, 0})});
   const KeyContent on_path = tween_span(a, b, Tween{}, 0.5);
   EXPECT_NEAR(xform_of(on_path.elements[0]).x, 25, 1e-9);  // offset (0,0) → (50,-100), halfway
   EXPECT_NEAR(xform_of(on_path.elements[0]).y, 0, 1e-9);

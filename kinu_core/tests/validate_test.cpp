@@ -1,5 +1,6 @@
 // Load checks and the guide repair: every finding with its sentence and whether it blocks.
 #include "validate.hpp"
+#include "non_finite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,8 @@
 namespace kinu::core {
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double inf = std::numeric_limits<double>::infinity();
+using kinu::core::test_values::nan;
+using kinu::core::test_values::inf;
 
 SharedElement path_element(std::uint64_t id) {
   VectorPath path;
@@ -86,13 +87,13 @@ SymbolInstance& add_instance(Document& doc) {
 LoadProblem blocks(std::string text) { return {std::move(text), true}; }
 LoadProblem warns(std::string text) { return {std::move(text), false}; }
 
-struct Case {
+struct ChangeCase {
   const char* name;
   std::function<void(Document&)> change;
   std::vector<LoadProblem> problems;
 };
 
-void run_cases(const std::vector<Case>& cases) {
+void run_cases(const std::vector<ChangeCase>& cases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Document doc = valid_document();

@@ -50,7 +50,7 @@ struct ArchiveEntryInfo {
   std::uint16_t method = 0;
 };
 
-std::vector<ArchiveEntryInfo> entries_of(const fs::path& path) {
+std::vector<ArchiveEntryInfo> saved_entries(const fs::path& path) {
   std::vector<ArchiveEntryInfo> out;
   int err = 0;
   zip_t* za = zip_open(path.c_str(), ZIP_RDONLY, &err);
@@ -111,7 +111,7 @@ TEST(SaveProject, WritesTheEntriesInOrderWithTheirCompression) {
       {"previews/thumbnail.png", ZIP_CM_STORE},
       {"manifest.json", ZIP_CM_DEFLATE},
   };
-  const auto entries = entries_of(dir / "all.kinu");
+  const auto entries = saved_entries(dir / "all.kinu");
   ASSERT_EQ(entries.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE(expected[i].first);

@@ -46,7 +46,7 @@ std::filesystem::path write(const TempDir& dir, const std::string& name, const c
   return p;
 }
 
-core::Bytes bytes_of(std::string_view s) { return {s.begin(), s.end()}; }
+core::Bytes content_bytes(std::string_view s) { return {s.begin(), s.end()}; }
 
 std::string refusal(const std::filesystem::path& path) {
   auto asset = import_by_extension(path);
@@ -68,13 +68,13 @@ TEST(AssetImport, RoutesByExtensionAndChecksSignatures) {
       {"picture.jpg", png_bytes(3, 2), "imported", "png"},
       {"anim.gif", gif_bytes(), "imported", "gif"},
       {"Tone.WAV", wav_bytes(22050, 2, 100), "imported", "wav"},
-      {"notes.txt", bytes_of("text"), "'notes.txt': unsupported file type. Images: PNG, JPEG, WebP, GIF. Audio: WAV, MP3, FLAC, OGG.", ""},
-      {"README", bytes_of("text"), "'README': unsupported file type. Images: PNG, JPEG, WebP, GIF. Audio: WAV, MP3, FLAC, OGG.", ""},
+      {"notes.txt", content_bytes("text"), "'notes.txt': unsupported file type. Images: PNG, JPEG, WebP, GIF. Audio: WAV, MP3, FLAC, OGG.", ""},
+      {"README", content_bytes("text"), "'README': unsupported file type. Images: PNG, JPEG, WebP, GIF. Audio: WAV, MP3, FLAC, OGG.", ""},
       {".png", png_bytes(1, 1), "'.png': unsupported file type. Images: PNG, JPEG, WebP, GIF. Audio: WAV, MP3, FLAC, OGG.", ""},
-      {"x.png", bytes_of("BM\x36\x00\x00\x00"), "'x.png': image format Bmp is not supported", ""},
-      {"x.gif", bytes_of("just some text"), "'x.gif' is not a supported image (PNG, JPEG, WebP or GIF)", ""},
-      {"short.webp", bytes_of("RIFF1234WEB"), "'short.webp' is not a supported image (PNG, JPEG, WebP or GIF)", ""},
-      {"tiny.png", bytes_of("\x89PN"), "'tiny.png' is not a supported image (PNG, JPEG, WebP or GIF)", ""},
+      {"x.png", content_bytes("BM\x36\x00\x00\x00"), "'x.png': image format Bmp is not supported", ""},
+      {"x.gif", content_bytes("just some text"), "'x.gif' is not a supported image (PNG, JPEG, WebP or GIF)", ""},
+      {"short.webp", content_bytes("RIFF1234WEB"), "'short.webp' is not a supported image (PNG, JPEG, WebP or GIF)", ""},
+      {"tiny.png", content_bytes("\x89PN"), "'tiny.png' is not a supported image (PNG, JPEG, WebP or GIF)", ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -124,19 +124,19 @@ TEST(AssetImport, EveryRefusedImageFormatByName) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    auto asset = import_image_asset(bytes_of(row.head), "n", "f.png");
+    auto asset = import_image_asset(content_bytes(row.head), "n", "f.png");
     ASSERT_FALSE(asset);
     EXPECT_EQ(asset.error().message, std::string("'f.png': image format ") + row.name + " is not supported");
   }
   // The right signature over a broken picture is the decoder's to refuse.
-  auto broken = import_image_asset(bytes_of("\xFF\xD8\xFF\xE0 not really a jpeg"), "n", "f.jpg");
+  auto broken = import_image_asset(content_bytes("\xFF\xD8\xFF\xE0 not really a jpeg"), "n", "f.jpg");
   ASSERT_FALSE(broken);
   EXPECT_TRUE(broken.error().message.starts_with("'f.jpg' could not be decoded: ")) << broken.error().message;
 }
 
 TEST(AssetImport, SoundRefusals) {
   const TempDir dir;
-  const auto song = write(dir, "Song.FLAC", bytes_of("fLaC but nothing a decoder can read"));
+  const auto song = write(dir, "Song.FLAC", content_bytes("fLaC but nothing a decoder can read"));
   auto asset = import_by_extension(song);
   ASSERT_FALSE(asset);
   EXPECT_TRUE(asset.error().message.starts_with("'Song.FLAC' could not be decoded: ")) << asset.error().message;

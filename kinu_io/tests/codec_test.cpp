@@ -1,4 +1,5 @@
 #include "codec/document.hpp"
+#include "../../kinu_core/tests/non_finite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,8 @@ namespace {
 
 using namespace core;
 
-constexpr double inf = std::numeric_limits<double>::infinity();
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+using kinu::core::test_values::inf;
+using kinu::core::test_values::nan;
 
 std::string write_text(const Document& doc) {
   std::string out;

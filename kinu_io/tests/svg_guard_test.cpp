@@ -9,10 +9,10 @@
 namespace kinu::io {
 namespace {
 
-std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> svg_bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
-std::string refusal(std::string_view text, std::uint64_t limit = 33'554'432) {
-  const std::vector<std::uint8_t> bytes = bytes_of(text);
+std::string guard_refusal(std::string_view text, std::uint64_t limit = 33'554'432) {
+  const std::vector<std::uint8_t> bytes = svg_bytes(text);
   auto checked = check_svg_text(bytes, limit);
   if (checked) return "passed";
   EXPECT_EQ(checked.error().kind, IoError::Kind::Format);
@@ -67,12 +67,12 @@ TEST(SvgGuard, RefusalsInTheirOrder) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(refusal(row.bytes, row.limit), row.result);
+    EXPECT_EQ(guard_refusal(row.bytes, row.limit), row.result);
   }
 }
 
 TEST(SvgGuard, ReturnsTheTextWithoutItsByteOrderMark) {
-  const std::vector<std::uint8_t> bytes = bytes_of("\xEF\xBB\xBF  <svg/>\n");
+  const std::vector<std::uint8_t> bytes = svg_bytes("\xEF\xBB\xBF  <svg/>\n");
   auto text = check_svg_text(bytes, 100);
   ASSERT_TRUE(text);
   EXPECT_EQ(*text, "  <svg/>\n");
@@ -117,7 +117,7 @@ TEST(SvgGuard, EntityLoopsAndChains) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(refusal(row.text), row.result);
+    EXPECT_EQ(guard_refusal(row.text), row.result);
   }
 }
 

@@ -35,7 +35,7 @@ std::string error_of(const std::string& file) {
   return result.error().message;
 }
 
-std::vector<std::string> note_texts(SvgNotes notes) {
+std::vector<std::string> import_notes(SvgNotes notes) {
   append_repeat_counts(notes);
   std::vector<std::string> out;
   for (const SvgNote& n : notes.notes) out.push_back(svg_note_text(n));
@@ -152,7 +152,7 @@ TEST(SvgImport, IconWithUseClassesArcsAndNestedViewport) {
   // The triangle of the nested viewport.
   expect_corners(s[7], {{48, 16}, {56, 0}, {64, 16}});
 
-  EXPECT_EQ(note_texts(result->notes),
+  EXPECT_EQ(import_notes(result->notes),
             (std::vector<std::string>{"Skipped: <text> element (text is not supported yet; convert text to outlines "
                                       "in the drawing program before exporting)"}));
 }
@@ -199,7 +199,7 @@ TEST(SvgImport, GradientsPatternsAndTheirNotes) {
   EXPECT_FALSE(s[3].fill);  // a line encloses nothing to fill
   EXPECT_TRUE(s[3].stroke);
 
-  EXPECT_EQ(note_texts(result->notes),
+  EXPECT_EQ(import_notes(result->notes),
             (std::vector<std::string>{
                 "Skipped: <image> element (pictures inside SVG files are not imported; import the picture file "
                 "itself)",

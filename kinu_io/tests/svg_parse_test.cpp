@@ -139,7 +139,7 @@ TEST(SvgValues, ViewBoxMapping) {
   expect_affine(view_box_transform(SvgViewBox{-5, 10, 10, 10}, {}, 20, 20), {2, 0, 0, 2, 10, -20});
 }
 
-std::vector<SvgPathCommand> path_of(std::string_view d) {
+std::vector<SvgPathCommand> commands_of(std::string_view d) {
   SvgPathBuilder b;
   parse_path_data(d, b);
   return b.commands();
@@ -150,7 +150,7 @@ using K = SvgPathCommand::Kind;
 TEST(SvgValues, PathDataCommands) {
   // Relative forms, repeated coordinates after a move, horizontal and vertical lines, and the
   // reflected control points of the smooth curves.
-  const auto cmds = path_of("m10 10 5 0 v5 h-5z l1 1 C 0 0 2 0 2 2 s 2 4 4 4 Q 5 0 6 0 t 2 0");
+  const auto cmds = commands_of("m10 10 5 0 v5 h-5z l1 1 C 0 0 2 0 2 2 s 2 4 4 4 Q 5 0 6 0 t 2 0");
   const std::vector<SvgPathCommand> want = {
       {K::Move, 0, 0, 0, 0, 10, 10},  {K::Line, 0, 0, 0, 0, 15, 10}, {K::Line, 0, 0, 0, 0, 15, 15},
       {K::Line, 0, 0, 0, 0, 10, 15},  {K::Close},                    {K::Line, 0, 0, 0, 0, 11, 11},
@@ -159,9 +159,9 @@ TEST(SvgValues, PathDataCommands) {
   };
   EXPECT_EQ(cmds, want);
   // Data up to the first error is kept; data not starting with a move is none.
-  EXPECT_EQ(path_of("M0 0 L 1 1 L 2 x 3 3").size(), 2u);
-  EXPECT_TRUE(path_of("L 1 1").empty());
-  EXPECT_EQ(path_of("M1.5.5-1e1-2").front(), (SvgPathCommand{K::Move, 0, 0, 0, 0, 1.5f, 0.5f}));
+  EXPECT_EQ(commands_of("M0 0 L 1 1 L 2 x 3 3").size(), 2u);
+  EXPECT_TRUE(commands_of("L 1 1").empty());
+  EXPECT_EQ(commands_of("M1.5.5-1e1-2").front(), (SvgPathCommand{K::Move, 0, 0, 0, 0, 1.5f, 0.5f}));
 }
 
 TEST(SvgValues, ArcsBecomeQuarterCurvesOnTheEllipse) {
@@ -190,8 +190,8 @@ TEST(SvgValues, ArcsBecomeQuarterCurvesOnTheEllipse) {
     py = c.y;
   }
   // Zero radii draw a line; an arc to its own start is left out.
-  EXPECT_EQ(path_of("M0 0 A0 5 0 0 1 10 0").back().kind, K::Line);
-  EXPECT_EQ(path_of("M0 0 A5 5 0 0 1 0 0").size(), 1u);
+  EXPECT_EQ(commands_of("M0 0 A0 5 0 0 1 10 0").back().kind, K::Line);
+  EXPECT_EQ(commands_of("M0 0 A5 5 0 0 1 0 0").size(), 1u);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "svg/svg.hpp"
 
 #include "util/png.hpp"
+#include "../../kinu_core/tests/non_finite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,8 @@ using core::Contour;
 using core::PathNode;
 using core::Pt;
 
-constexpr double inf = std::numeric_limits<double>::infinity();
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+using kinu::core::test_values::inf;
+using kinu::core::test_values::nan;
 
 TEST(SvgNotes, RepeatsAreCounted) {
   SvgNotes notes;

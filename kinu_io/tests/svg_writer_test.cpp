@@ -11,6 +11,7 @@
 #include "svg/export/export.hpp"
 #include "svg_export_fixture.hpp"
 #include "util/png.hpp"
+#include "../../kinu_core/tests/non_finite.hpp"
 
 namespace kinu::io {
 namespace {
@@ -18,9 +19,9 @@ namespace {
 using namespace testing;
 using core::Affine;
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+using kinu::core::test_values::nan;
 
-std::vector<std::string> note_texts(const SvgNotes& notes) {
+std::vector<std::string> writer_notes(const SvgNotes& notes) {
   std::vector<std::string> out;
   for (const SvgNote& n : notes.notes) out.push_back(svg_note_text(n));
   return out;
@@ -136,7 +137,7 @@ TEST(SvgVectorElement, InvisibleShapesAreNotedOrLeftOut) {
     SvgWriter w = writer_for(doc);
     svg_export_vector(w, item_of(element(c.path), c.xform), c.path);
     EXPECT_EQ(w.body, "");
-    EXPECT_EQ(note_texts(w.notes), c.notes);
+    EXPECT_EQ(writer_notes(w.notes), c.notes);
     EXPECT_TRUE(w.shapes.empty());
   }
 }
@@ -178,7 +179,7 @@ TEST(SvgVectorElement, VariableStrokesBecomeFilledOutlines) {
   // The outline reaches the stroke's half width beyond the centre line.
   EXPECT_NEAR(w.shapes[0].bounds.x0, -1, 0.05);
   EXPECT_NEAR(w.shapes[0].bounds.y1, 1, 0.05);
-  EXPECT_EQ(note_texts(w.notes),
+  EXPECT_EQ(writer_notes(w.notes),
             (std::vector<std::string>{"Converted (E5): pressure-sensitive or tapered stroke (exported as a filled "
                                       "outline; its width and pressure are not editable after re-import)"}));
 }
@@ -211,7 +212,7 @@ TEST(SvgVectorElement, OutlineModeDrawsOnePixelOutlinesExceptInMasks) {
             "stroke-opacity=\"0.5019607843137255\" stroke-width=\"1\" stroke-linecap=\"butt\" "
             "stroke-linejoin=\"miter\" stroke-miterlimit=\"4\"/>\n");
   append_repeat_counts(w.notes);
-  EXPECT_EQ(note_texts(w.notes),
+  EXPECT_EQ(writer_notes(w.notes),
             (std::vector<std::string>{
                 "Converted (L3): layer in outline mode (exported as 1 px outlines, as in the PNG export) (2 times)"}));
 
@@ -236,7 +237,7 @@ TEST(SvgPaint, ColoursAndGradients) {
   core::Paint::Linear empty;
   empty.end = {10, 0};
   EXPECT_EQ(svg_paint(w, core::Paint{empty}, none, std::nullopt, "E1"), std::nullopt);
-  EXPECT_EQ(note_texts(w.notes), (std::vector<std::string>{"Skipped (E1): gradient without color stops (draws nothing)"}));
+  EXPECT_EQ(writer_notes(w.notes), (std::vector<std::string>{"Skipped (E1): gradient without color stops (draws nothing)"}));
   EXPECT_TRUE(w.defs.empty());
 
   core::Paint::Radial radial;
@@ -364,7 +365,7 @@ TEST(SvgRasterElement, PaintContentCoversItsTiles) {
   SvgWriter big = writer_for(doc);
   const core::SharedElement huge = raster_element(31, {{0, 0}, {31, 32}}, 1);
   svg_export_raster(big, item_of(huge), std::get<core::Raw>(huge->type));
-  EXPECT_EQ(note_texts(big.notes),
+  EXPECT_EQ(writer_notes(big.notes),
             (std::vector<std::string>{"Skipped (E31): paint layer content of 8192x8448 pixels (too large to embed)"}));
   EXPECT_EQ(big.image_count, 0u);
 }
@@ -427,7 +428,7 @@ TEST(SvgDocument, GroupsOpenOnlyForBlendsAndOpacity) {
     EXPECT_EQ(body_of(out), c.open + first +
                                 "</g>\n" + over);
     EXPECT_EQ(out.paths, 3u);
-    EXPECT_EQ(note_texts(out.notes),
+    EXPECT_EQ(writer_notes(out.notes),
               (std::vector<std::string>{"Converted (E60): symbol instance (exported as plain shapes and images; the "
                                         "link to the library symbol is not kept)"}));
   }
@@ -459,7 +460,7 @@ TEST(SvgDocument, AMaskLayerIsDefinedOnceAndItsPicturesNoted) {
   EXPECT_EQ(out.paths, 2u);
   EXPECT_EQ(out.images, 0u);
   EXPECT_EQ(out.mask_images, 1u);
-  EXPECT_EQ(note_texts(out.notes),
+  EXPECT_EQ(writer_notes(out.notes),
             (std::vector<std::string>{"Noted (E3): image or paint pixels in a mask (written with SVG 2 mask-type: alpha; "
                                       "older viewers may use their brightness instead)",
                                       "Noted: 1 mask layer(s) written as SVG masks (KINU's own SVG import brings masked "

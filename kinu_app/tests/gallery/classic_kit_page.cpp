@@ -24,15 +24,15 @@ namespace {
 
 using namespace classic;
 
-constexpr float column_width = 400;
+constexpr float page_column_width = 400;
 constexpr float inset = 16;
 
 // Column `i` of the page as a panel named `id` under its heading, its widgets in one group;
 // close it with end_column.
 void begin_column(ui::Context& ctx, int i, const char* id, const char* heading) {
   const ui::ScreenRect s = ctx.screen_rect();
-  const ui::ScreenRect col{{s.min.x + column_width * static_cast<float>(i), s.min.y},
-                           {s.min.x + column_width * static_cast<float>(i + 1), s.max.y}};
+  const ui::ScreenRect col{{s.min.x + page_column_width * static_cast<float>(i), s.min.y},
+                           {s.min.x + page_column_width * static_cast<float>(i + 1), s.max.y}};
   ui::begin_panel(ctx, id, col);
   widgets::set_cursor_screen_pos(col.min + ui::Vec2{inset, inset});
   widgets::begin_group();
