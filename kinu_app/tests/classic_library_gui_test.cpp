@@ -28,9 +28,7 @@ namespace {
 namespace fx = core::fixture;
 using testing::FrameScript;
 
-ui::Vec2 centre_of(const ui::AccessNode& n) {
-  return {static_cast<float>((n.bounds.left + n.bounds.right) / 2), static_cast<float>((n.bounds.top + n.bounds.bottom) / 2)};
-}
+using testing::centre_of;
 
 const core::SymbolInstance* instance_of(const core::Document& doc, core::SymbolId symbol) {
   for (const auto& e : doc.root.layers.front()->keys.at(0)->elements) {

@@ -29,9 +29,7 @@
 namespace kinu::app {
 namespace {
 
-ui::Vec2 centre_of(const ui::AccessNode& n) {
-  return {static_cast<float>((n.bounds.left + n.bounds.right) / 2), static_cast<float>((n.bounds.top + n.bounds.bottom) / 2)};
-}
+using testing::centre_of;
 
 Prefs classic_prefs() {
   Prefs p;

@@ -23,7 +23,8 @@
 #include "png_file.hpp"
 #include "ui_harness.hpp"
 
-namespace kinu::app {
+// Its own namespace: its step helpers share names with other window tests'.
+namespace kinu::app::home_gui {
 namespace {
 
 using testing::FrameScript;
@@ -267,4 +268,4 @@ TEST_F(HomeGui, AMissingRecentFileIsGreyedAndNotOfferedToContinue) {
 }
 
 }  // namespace
-}  // namespace kinu::app
+}  // namespace kinu::app::home_gui

@@ -143,17 +143,17 @@ TEST(NewDocumentForm, CreateNeedsARateThatParsesAndANameThatIsNotBlank) {
   EXPECT_EQ(*dialogs::check_new_document(ntsc).fps, (core::Fps{30000, 1001}));
 }
 
-struct TempDir {
+struct RecentFolder {
   fs::path path = fs::temp_directory_path() / ("kinu-home-" + std::to_string(::getpid()));
-  TempDir() {
+  RecentFolder() {
     fs::remove_all(path);
     fs::create_directories(path);
   }
-  ~TempDir() { fs::remove_all(path); }
+  ~RecentFolder() { fs::remove_all(path); }
 };
 
 TEST(HomeRecentFiles, TheLoaderFindsAPresentFileAndAMissingOne) {
-  TempDir dir;
+  RecentFolder dir;
   const std::string present = (dir.path / "walk.kinu").string();
   const std::string missing = (dir.path / "gone.kinu").string();
   std::ofstream(present, std::ios::binary) << std::string(1500, 'x');
@@ -204,7 +204,7 @@ TEST(HomeRecentFiles, TheFirstOfTwoEqualPathsAnswersAndABrokenSlotNothing) {
 }
 
 TEST(HomeRecentFiles, AStaleLoaderNeverOverwritesANewerList) {
-  TempDir dir;
+  RecentFolder dir;
   const std::string newer = (dir.path / "newer.kinu").string();
   const std::string older = (dir.path / "older.kinu").string();
   auto slot = std::make_shared<home::HomeLoaderSlot>();

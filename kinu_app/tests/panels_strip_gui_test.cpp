@@ -25,14 +25,13 @@
 #include "env_var.hpp"
 #include "ui_harness.hpp"
 
-namespace kinu::app {
+// Its own namespace: its step helpers share names with other window tests'.
+namespace kinu::app::strip_gui {
 namespace {
 
 using testing::FrameScript;
 
-ui::Vec2 centre_of(const ui::AccessNode& n) {
-  return {static_cast<float>((n.bounds.left + n.bounds.right) / 2), static_cast<float>((n.bounds.top + n.bounds.bottom) / 2)};
-}
+using testing::centre_of;
 
 // One step: click a widget once it shows, type, press a key, move the pointer over a stage
 // point, take a screenshot, or look at the application.
@@ -230,4 +229,4 @@ TEST_F(ModernBarsGui, EveryAlignButtonOfThePanel) {
 }
 
 }  // namespace
-}  // namespace kinu::app
+}  // namespace kinu::app::strip_gui

@@ -190,16 +190,16 @@ TEST(ClassicObjectTab, SizeMatricesAndMergeKeys) {
   const Affine locked = panels_classic::size_edit_matrix(bounds, {10, 20, 50, 50}, 'w', true);
   EXPECT_EQ(locked.apply({110, 70}), (Pt{60, 45})) << "the bounds become (10, 20)-(60, 45)";
 
-  const ElementList shapes{fixture::path(12, 0), fixture::path(3, 0), fixture::path(9, 0), fixture::path(3, 0)};
+  const ElementList shapes{core::fixture::path(12, 0), core::fixture::path(3, 0), core::fixture::path(9, 0), core::fixture::path(3, 0)};
   EXPECT_EQ(panels_classic::size_key_suffix(shapes), "_3_9_12");
-  EXPECT_EQ(panels_classic::size_key_suffix({fixture::bitmap(42, 40), fixture::path(1, 0)}), "_bitmap_42");
-  EXPECT_EQ(panels_classic::size_key_suffix({fixture::instance(7, 30)}), "_instance_7");
+  EXPECT_EQ(panels_classic::size_key_suffix({core::fixture::bitmap(42, 40), core::fixture::path(1, 0)}), "_bitmap_42");
+  EXPECT_EQ(panels_classic::size_key_suffix({core::fixture::instance(7, 30)}), "_instance_7");
   EXPECT_EQ(panels_classic::position_merge_key('w', "_bitmap_42"), "classic_position_w_bitmap_42");
-  EXPECT_EQ(panels_classic::size_edit_ids({fixture::raster(20), fixture::path(4, 0)}), std::vector<ElementId>{ElementId{4}});
+  EXPECT_EQ(panels_classic::size_edit_ids({core::fixture::raster(20), core::fixture::path(4, 0)}), std::vector<ElementId>{ElementId{4}});
 }
 
 TEST(ClassicObjectTab, InTweenOnlyAfterTheKeyframeOfATweenWithALaterKey) {
-  Document doc = fixture::scene();
+  Document doc = core::fixture::scene();
   Layer& ink = shared_layer_mut(doc.root.layers[0]);
   Tween tween;
   tween.kind = TweenKind::Classic;
@@ -321,10 +321,10 @@ TEST(ClassicDocTab, FrameRateTextsAndCommits) {
 
 // "Ink" (L1) holds the instance E13 of Ball (S30), the bitmap E14 of A40 and the shapes E10, E11.
 Document object_scene() {
-  Document doc = fixture::scene();
+  Document doc = core::fixture::scene();
   Keyframe& first = shared_keyframe_mut(shared_layer_mut(doc.root.layers[0]).keys.mut().at(0));
-  first.elements.push_back(fixture::instance(13, 30));
-  first.elements.push_back(fixture::bitmap(14, 40));
+  first.elements.push_back(core::fixture::instance(13, 30));
+  first.elements.push_back(core::fixture::bitmap(14, 40));
   return doc;
 }
 

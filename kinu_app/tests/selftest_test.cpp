@@ -22,12 +22,12 @@ std::string read_text(const std::filesystem::path& p) {
   return text.str();
 }
 
-struct TempDir {
+struct ReportFolder {
   std::filesystem::path path = std::filesystem::temp_directory_path() /
                                ("kinu-selftest-" + std::to_string(::getpid()) + "-" +
                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  TempDir() { std::filesystem::create_directories(path); }
-  ~TempDir() { std::filesystem::remove_all(path); }
+  ReportFolder() { std::filesystem::create_directories(path); }
+  ~ReportFolder() { std::filesystem::remove_all(path); }
 };
 
 TEST(PenSelfTestPlan, PressuresTiltsAndStagePointsOfTheStroke) {
@@ -244,7 +244,7 @@ TEST(PenSelfTestReportText, APassingReportWritesNullReasonAndItsFigures) {
 }
 
 TEST(PenSelfTestReportText, AReportThatCannotBeWrittenSaysWhy) {
-  TempDir dir;
+  ReportFolder dir;
   const auto missing = dir.path / "no-folder" / "report.txt";
   const auto written = write_pen_selftest_report(missing, blocked_report("x"));
   ASSERT_FALSE(written);
@@ -277,7 +277,7 @@ struct Steps {
 };
 
 TEST(PenSelfTestRun, WithoutAWindowHandleTheReportIsBlockedAtTheSixtySecondStep) {
-  TempDir dir;
+  ReportFolder dir;
   Steps steps;
   steps.run.report_path = dir.path / "r.json";
   EXPECT_EQ(steps.until_finished(100), 62);
@@ -288,7 +288,7 @@ TEST(PenSelfTestRun, WithoutAWindowHandleTheReportIsBlockedAtTheSixtySecondStep)
 }
 
 TEST(PenSelfTestRun, ABlockedReportThatCannotBeWrittenAsksForAFailingExit) {
-  TempDir dir;
+  ReportFolder dir;
   Steps steps;
   steps.run.report_path = dir.path / "missing" / "r.json";
   EXPECT_EQ(steps.until_finished(100), 62);
@@ -297,7 +297,7 @@ TEST(PenSelfTestRun, ABlockedReportThatCannotBeWrittenAsksForAFailingExit) {
 
 // A window handle the run only passes on; the canvas and the session are enough to plan.
 struct LaunchedSteps : Steps {
-  TempDir dir;
+  ReportFolder dir;
   int dummy_window = 0;
   DocSession session{core::Document::create("T", 1920, 1080, 24, 1), std::nullopt};
   LaunchedSteps() {

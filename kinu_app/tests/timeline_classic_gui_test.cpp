@@ -34,7 +34,7 @@ namespace {
 
 using testing::centre_of;
 
-Prefs classic_prefs() {
+Prefs classic_grid_prefs() {
   Prefs p;
   p.workspace = WorkspaceKind::Classic;
   p.workspace_settled = true;
@@ -59,7 +59,7 @@ using testing::secondary;
 
 struct ClassicTimelineGui : testing::WindowTest {
   testing::TempConfigDir config{"classic_timeline_gui"};
-  App app{classic_prefs()};
+  App app{classic_grid_prefs()};
   std::vector<GridStep> steps;
   std::vector<std::string> missing;
   std::function<void(ui::WindowFrame&)> on_frame;  // run once, after the next frame's update
@@ -280,7 +280,7 @@ TEST_F(ClassicTimelineGui, OnionSettingsAndLayerPropertiesOverTheTimeline) {
 TEST(ClassicTimelineScreenshot, TheClassicWorkspaceShowsItsGrid) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   const auto dir = testing::program_shot_folder("classic-shot");
-  Prefs prefs = classic_prefs();
+  Prefs prefs = classic_grid_prefs();
   prefs.onion.enabled = true;
   core::Document doc = classic_scene();
   core::Asset& picture = core::shared_mut(doc.assets.at(core::AssetId{40}));
