@@ -154,7 +154,9 @@ struct StudioPanelsGui : testing::WindowTest {
     if (!shot.empty()) {
       EXPECT_TRUE(shot_image.has_value()) << "no picture of " << shot;
       const char* dir = std::getenv("KINU_PROPS_SHOT_DIR");
-      if (dir != nullptr && shot_image) EXPECT_TRUE(testing::write_png_file(std::filesystem::path(dir) / shot, *shot_image));
+      if (dir != nullptr && shot_image) {
+        EXPECT_TRUE(testing::write_png_file(std::filesystem::path(dir) / shot, *shot_image));
+      }
     }
     return !missing && next == steps.size();
   }

@@ -60,7 +60,7 @@ void toggle_popup(ui::Context& ctx, const ui::Response& r, bool enabled) {
 
 ui::Id square_button_id(std::string_view label) { return ui::make_id("classic_square", label); }
 
-ui::ScreenRect square_row(ui::Context& ctx) {
+ui::ScreenRect square_row(ui::Context& /*ctx*/) {
   return widgets::reserve_space({std::max(0.0f, widgets::available_size().x), square_row_height});
 }
 

@@ -198,7 +198,6 @@ void colour_chip(const FeatureContext& fc, ui::ScreenRect chip, bool stroke, col
 }
 
 void colour_block(const FeatureContext& fc, float left, float width, float panel_right) {
-  ui::Context& ctx = fc.ui;
   widgets::set_cursor_screen_pos({left, widgets::cursor_screen_pos().y});
   const ui::ScreenRect row = widgets::reserve_space({width, colour_row_height});
   const float mid = row.center().x;
