@@ -1,14 +1,11 @@
 // The Layer Properties window: its state, the checks that close it, the window and OK.
 #include "timeline_classic/layer_props.hpp"
 
-#include "app/classic/menus.hpp"
+#include "colour_ui/popup.hpp"
 #include "doc/layer_ops.hpp"
 #include "text.hpp"
 #include "timeline_classic/layer_actions.hpp"
-#include "timeline_classic/swatch_row.hpp"
 #include "ui/id.hpp"
-#include "ui/response.hpp"
-#include "widgets/layout.hpp"
 
 namespace kinu::app::timeline_classic {
 namespace {
@@ -23,21 +20,6 @@ std::optional<std::string> covering_mask_name(const core::LayerList& layers, cor
   if (!mask) return std::nullopt;
   const core::Layer* m = layer_by_id(layers, *mask);
   return m ? std::optional<std::string>(m->name) : std::nullopt;
-}
-
-// The outline colour's swatch opens the seven swatches of the onion colours.
-bool outline_colour_popup(ui::Context& ctx, const ui::Response& swatch, core::Rgba8& colour, bool*) {
-  const ui::Id popup = swatch.id.with("outline_colours");
-  if (swatch.clicked) widgets::open_popup(popup);
-  bool changed = false;
-  if (classic::begin_classic_menu(ctx, popup)) {
-    if (onion_colour_row(ctx, "Outline color", colour)) {
-      changed = true;
-      widgets::close_current_popup();
-    }
-    classic::end_classic_menu(ctx);
-  }
-  return changed;
 }
 
 }  // namespace
@@ -122,7 +104,11 @@ void host_layer_properties(const FeatureContext& fc) {
   classic::classic_layer_properties_window(
       ctx, classic::ClassicWindowSettings{state_id().with("window"), &open}, layer_props_title, layer_props_width,
       layer_props_height,
-      [&](float item_spacing_y) { classic::layer_properties_content(ctx, *state, item_spacing_y, outline_colour_popup); });
+      [&](float item_spacing_y) {
+        // The outline colour is stored opaque, so its popup offers no alpha.
+        classic::layer_properties_content(ctx, *state, item_spacing_y,
+                                          colour_ui::classic_colour_popup(colour_ui::place::BelowButton{}, {}, false));
+      });
 
   if (state->apply == classic::LayerPropsChoice::Apply) {
     const LayerPropsOk ok = layer_properties_ok(s.history.document(), *state, layer);
