@@ -161,6 +161,49 @@ TEST_F(MenusGui, ClassicEditMenuRowsWithTheirShortcutsAndReasons) {
   EXPECT_EQ(edit_selected_reason, "Select a symbol instance on the stage first.");
 }
 
+TEST_F(MenusGui, EscapeClosesAnOpenMenuAndKeepsTheSelection) {
+  start(WorkspaceKind::Classic);
+  app->active_doc_mut().selection = {core::ElementId{10}};
+  std::optional<ui::Vec2> title;
+  int press_frame = 0;
+  bool menu_seen = false;
+  bool menu_after_escape = true;
+  int escape_frame = 0;
+  FrameScript script;
+  script.input = [&](int frame, ui::RawInput& in) {
+    if (title && frame == press_frame) {
+      in.events.push_back(testing::move_to(*title));
+      in.events.push_back(testing::primary(*title, true));
+    }
+    if (title && frame == press_frame + 1) in.events.push_back(testing::primary(*title, false));
+    if (escape_frame != 0 && frame == escape_frame) in.events.push_back(testing::key(ui::Key::Escape, true));
+    if (escape_frame != 0 && frame == escape_frame + 1) in.events.push_back(testing::key(ui::Key::Escape, false));
+  };
+  script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
+    app->update(ctx, wf);
+    if (!title && frame >= 3) {
+      if (const ui::AccessNode* n = ctx.access().find("Edit")) {
+        title = centre_of(*n);
+        press_frame = frame + 1;
+      }
+    }
+    const bool menu_shows = ctx.access().find("Undo Ctrl+Z") != nullptr;
+    if (!menu_seen && menu_shows) {
+      menu_seen = true;
+      escape_frame = frame + 1;
+    }
+    if (escape_frame != 0 && frame == escape_frame + 4) {
+      menu_after_escape = menu_shows;
+      return false;
+    }
+    return frame < 150;
+  };
+  run("escape closes menu", script);
+  EXPECT_TRUE(menu_seen);
+  EXPECT_FALSE(menu_after_escape) << "Escape closes the menu";
+  EXPECT_EQ(app->active_doc().selection, (std::vector<core::ElementId>{core::ElementId{10}})) << "and only the menu";
+}
+
 TEST_F(MenusGui, ClassicInsertTimelineAddsALayerAfterTheBar) {
   start(WorkspaceKind::Classic);
   std::vector<std::string> rows;

@@ -36,6 +36,7 @@
 #include "timeline_classic/panel.hpp"
 #include "timeline_ui/panel.hpp"
 #include "archive/recovery.hpp"
+#include "ui/areas.hpp"
 #include "widgets/layout.hpp"
 #include "widgets/menu.hpp"
 #include "widgets/ui_state.hpp"
@@ -333,7 +334,12 @@ void App::handle_keys(ui::Context& ctx, const std::vector<ui::Event>& events) {
       if (const auto* ks = std::get_if<dialog::KeyboardShortcuts>(&*dialog); ks != nullptr && ks->capturing) continue;
     }
     if (dialog && !only_unblocking_dialog()) {
-      if (k->key == ui::Key::Escape && !popup_open) dialog.reset();
+      // Escape closes an open popup over the dialog first, then the dialog.
+      if (k->key == ui::Key::Escape && popup_open) {
+        ui::close_top_popup();
+      } else if (k->key == ui::Key::Escape) {
+        dialog.reset();
+      }
       continue;
     }
     if (home_visible) {
@@ -359,7 +365,11 @@ void App::handle_keys(ui::Context& ctx, const std::vector<ui::Event>& events) {
       continue;
     }
     if (k->key == ui::Key::Escape) {
-      if (popup_open) continue;
+      // An open menu or popup takes the Escape and closes; the selection and gesture stay.
+      if (popup_open) {
+        ui::close_top_popup();
+        continue;
+      }
       pending_canvas_press = 0;
       if (!gesture_idle(tool_state.gesture)) {
         tool_state.gesture = gesture::Idle{};

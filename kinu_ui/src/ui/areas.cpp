@@ -176,6 +176,10 @@ void close_all_popups() {
   if (GImGui->OpenPopupStack.Size > 0) ImGui::ClosePopupToLevel(0, true);
 }
 
+void close_top_popup() {
+  if (GImGui->OpenPopupStack.Size > 0) ImGui::ClosePopupToLevel(GImGui->OpenPopupStack.Size - 1, true);
+}
+
 void record_frame_areas(Context& ctx) {
   ImGuiContext& g = *GImGui;
   for (int i = 0; i < g.Windows.Size; ++i) {

@@ -117,6 +117,8 @@ AreaLayer current_layer(Context& ctx);
 // Popup menus of the library.
 bool any_popup_open();
 void close_all_popups();
+// Closes the innermost open popup (a submenu before its menu), as Escape does.
+void close_top_popup();
 
 // Called by the shell after the library finished its frame: records every shown
 // window as a layer and finishes the areas' pass.
