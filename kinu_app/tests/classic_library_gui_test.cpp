@@ -18,6 +18,7 @@
 #include "doc/stage_view.hpp"
 #include "env_var.hpp"
 #include "library_fixture.hpp"
+#include "panels_classic/props_rules.hpp"
 #include "png_file.hpp"
 #include "studio_prefs.hpp"
 #include "ui_harness.hpp"
@@ -116,6 +117,9 @@ TEST_F(ClassicLibraryGui, DraggingASymbolOntoTheStagePlacesAnInstanceAtTheDropPo
           EXPECT_EQ(app.library.selection, (library::LibraryItem{library::LibraryItemKind::Symbol, 60}))
               << "the dragged item became the library selection";
           EXPECT_EQ(app.active_doc().history.undo_steps().size(), 1u) << "one undo step";
+          const auto props = ctx.memory().get<widgets::ClassicPropertiesMemory<panels_classic::PanelContextSnapshot>>(
+              ui::make_id(widgets::key::classic_properties_panel));
+          EXPECT_TRUE(props && props->tab == widgets::properties_tab_object) << "the properties show Object next";
           if (const char* shots = std::getenv("KINU_LIBRARY_SHOTS")) {
             wf.request_screenshot([path = std::filesystem::path(shots) / "classic_library.png"](ui::WindowImage image) {
               testing::write_png_file(path, image);

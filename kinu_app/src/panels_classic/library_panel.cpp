@@ -21,6 +21,7 @@
 #include "panels_classic/library_keys.hpp"
 #include "panels_classic/library_preview.hpp"
 #include "panels_classic/library_rows.hpp"
+#include "panels_classic/props_rules.hpp"
 #include "text.hpp"
 #include "ui/painter.hpp"
 #include "ui/rich_text.hpp"
@@ -216,13 +217,21 @@ std::optional<std::string> drop_on_stage(const FeatureContext& fc, library::Libr
                                                        core::SymbolId{drop.item.id}, at})
           : core::Command(core::Command::PlaceBitmap{s.edit_context, *s.active_layer_id, s.current_frame,
                                                      core::AssetId{drop.item.id}, at});
-  // The placed element becomes the stage's selection.
-  auto select_created = [](const DocSession&, const core::ApplyOutcome& outcome, Outbox& out) {
+  // The placed element becomes the stage's selection, and the properties panel shows its
+  // Object tab next, remembering this context so that its change rule sees no change.
+  auto select_created = [ctx = &fc.ui, tools = fc.tools, index = fc.active_index](
+                            const DocSession& session, const core::ApplyOutcome& outcome, Outbox& out) {
     std::vector<core::ElementId> ids;
     for (const core::AnyId& id : outcome.created) {
       if (id.kind == core::AnyId::Kind::Element) ids.push_back(core::ElementId{id.id});
     }
-    if (!ids.empty()) out.select(std::move(ids));
+    if (ids.empty()) return;
+    if (tools != nullptr) {
+      PanelContextSnapshot snapshot = panel_context_snapshot(session, index, *tools);
+      snapshot.selected = ids;
+      widgets::classic_properties_panel_state(*ctx, std::move(snapshot));
+    }
+    out.select(std::move(ids));
   };
   return message_of(library::library_command(fc, std::move(command), select_created));
 }
