@@ -164,37 +164,14 @@ void paint_galley(const ui::Painter& painter, ui::Vec2 pos, const TitleGalley& g
   }
 }
 
-// The words of `text` in lines no wider than `width`.
-std::vector<std::string> wrap_words(ui::Context& ctx, std::string_view text, float width) {
-  std::vector<std::string> lines;
-  std::string line;
-  const ui::Painter p = ui::Painter::current(ctx);
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find(' ', at);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view word = text.substr(at, end - at);
-    std::string longer = line.empty() ? std::string(word) : line + " " + std::string(word);
-    if (!line.empty() && p.text_size(longer, ctx.style().text_style(ui::TextStyle::Body)).x > width) {
-      lines.push_back(std::move(line));
-      line = std::string(word);
-    } else {
-      line = std::move(longer);
-    }
-    at = end + 1;
-  }
-  if (!line.empty()) lines.push_back(std::move(line));
-  return lines;
-}
-
-
 void classic_wrapped_label(ui::Context& ctx, std::string_view text, ui::Color colour) {
   const float width = std::max(40.0f, widgets::available_size().x);
   widgets::begin_group();
-  for (const std::string& line : wrap_words(ctx, text, width)) {
-    const ui::Vec2 size = ui::Painter::current(ctx).text_size(line, ctx.style().text_style(ui::TextStyle::Body));
+  const ui::FontId font = ctx.style().text_style(ui::TextStyle::Body);
+  for (const std::string& line : ui::wrap_words(ctx, text, font, width)) {
+    const ui::Vec2 size = ui::Painter::current(ctx).text_size(line, font);
     const ui::Response r = ui::allocate_exact_size(ctx, {size.x, std::max(size.y, wrapped_row_height)}, ui::Sense::hover());
-    ui::Painter::current(ctx).text({r.rect.min.x, r.rect.center().y}, ui::Align2::left_center(), line, ctx.style().text_style(ui::TextStyle::Body), colour);
+    ui::Painter::current(ctx).text({r.rect.min.x, r.rect.center().y}, ui::Align2::left_center(), line, font, colour);
   }
   const ui::ScreenRect all = widgets::end_group();
   // The whole text is one label in the tree, whatever the lines it was cut into.
