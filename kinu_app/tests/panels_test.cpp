@@ -12,6 +12,7 @@
 #include "../../kinu_core/tests/model_fixture.hpp"
 
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <variant>
@@ -583,14 +584,21 @@ TEST_F(LibraryActions, ASoundGoesToTheMainTimelinesAudioLayerAtTheFramesSample) 
   EXPECT_EQ(doc().root.layers.front()->clips.size(), 2u) << "the same layer again";
 }
 
+// The scripted-run flag is set once for the process, so this runs in a child of its own: set
+// here, it would keep every later test of the process from reaching its file dialog hook.
 TEST_F(LibraryActions, RelinkUnderAScriptOnlySaysWhy) {
-  set_scripted_run();
-  EXPECT_FALSE(act({LibraryItemKind::Asset, 40}, "relink").has_value());
-  ASSERT_FALSE(app.messages.empty());
-  EXPECT_EQ(app.messages.back().text,
-            "Relink: a scripted check never opens a file dialog (it could appear on another monitor and take the "
-            "keyboard focus).");
-  EXPECT_EQ(session().history.undo_steps().size(), 0u);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto relink_under_script = [&] {
+    set_scripted_run();
+    const bool refused = !act({LibraryItemKind::Asset, 40}, "relink").has_value();
+    const bool said = !app.messages.empty() &&
+                      app.messages.back().text ==
+                          "Relink: a scripted check never opens a file dialog (it could appear on another monitor and "
+                          "take the keyboard focus).";
+    const bool unchanged = session().history.undo_steps().empty();
+    std::_Exit(refused && said && unchanged ? 0 : 1);
+  };
+  EXPECT_EXIT(relink_under_script(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(RecoveryRows, AgeInWholeMinutes) {
