@@ -17,8 +17,6 @@ const panels_classic::SharedSections& classic_shared_sections() {
                   const core::ElementList& targets) { panels::blend_section(fc, {at.tl, at.layer, at.frame}, targets); },
       .shape_note = panels::shape_info_lines,
       .tool_options = panels::tool_options_section,
-      .frame_label = panels::key_label_row,
-      .tweening = panels::tween_section,
       .camera = panels::camera_section,
       .sound = panels::audio_layer_section,
       .colour_popup = {},

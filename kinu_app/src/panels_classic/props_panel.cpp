@@ -17,6 +17,7 @@
 #include "keymap/keymap.hpp"
 #include "keymap/tool_titles.hpp"
 #include "panels_classic/props_doc.hpp"
+#include "panels_classic/props_frame.hpp"
 #include "panels_classic/props_object.hpp"
 #include "panels_classic/props_rules.hpp"
 #include "panels_classic/props_sections.hpp"
@@ -258,31 +259,21 @@ void frame_tab(const FeatureContext& fc, const SharedSections& shared) {
     });
     return;
   }
-  const auto key = layer->keyframe_at(s.current_frame);
-  if (!key) {
+  const std::optional<KeyframeSpan> span = frame_span(s.edit_context, *layer, s.current_frame);
+  if (!span) {
     header(ctx, "Frame", frame_mark);
     classic_text_card(ctx, empty_frame_text(layer->name, s.current_frame));
     return;
   }
-  const std::string_view title = !key->key->tween                                 ? "Frame"
-                                 : key->key->tween->kind == core::TweenKind::Shape ? "Shape Tween"
-                                                                                   : "Classic Tween";
-  header(ctx, title, frame_mark, frame_hover(s.current_frame, layer->name, key->frame));
-  classic_section_show(ctx, "Label", [&](ui::Context&) {
-    if (shared.frame_label) shared.frame_label(fc, s.edit_context, layer->id, key->frame, *key->key);
-  });
-  const bool camera = layer->kind == core::LayerKind::Camera;
-  if (camera && shared.camera) {
+  header(ctx, frame_tab_title(*span->key), frame_mark, frame_hover(s.current_frame, layer->name, span->frame));
+  classic_section_show(ctx, "Label", [&](ui::Context&) { frame_label_section_body(fc, *span); });
+  if (span->camera_layer && shared.camera) {
     classic_card(ctx, [&](ui::Context& c) {
       SectionBodyStyle style(c);
-      shared.camera(fc, layer->id, key->frame);
+      shared.camera(fc, layer->id, span->frame);
     });
   }
-  classic_section_show(ctx, "Tweening", [&](ui::Context&) {
-    if (shared.tweening) {
-      shared.tweening(fc, s.edit_context, layer->id, key->frame, *key->key, layer->has_key_after(key->frame), camera);
-    }
-  });
+  classic_section_show(ctx, "Tweening", [&](ui::Context&) { tweening_section_body(fc, *span); });
 }
 
 void doc_tab(const FeatureContext& fc, const SharedSections& shared) {

@@ -28,12 +28,6 @@ struct SharedSections {
   // The lines that describe a shape's points and pen samples.
   std::function<std::vector<std::string>(const core::VectorPath&)> shape_note;
   std::function<void(const FeatureContext&)> tool_options;
-  std::function<void(const FeatureContext&, core::TimelineRef, core::LayerId, std::uint32_t, const core::Keyframe&)>
-      frame_label;
-  // The keyframe's tween: the layer, the keyframe's frame, whether a keyframe follows, a camera layer.
-  std::function<void(const FeatureContext&, core::TimelineRef, core::LayerId, std::uint32_t, const core::Keyframe&, bool,
-                     bool)>
-      tweening;
   std::function<void(const FeatureContext&, core::LayerId, std::uint32_t)> camera;
   std::function<void(const FeatureContext&, const core::Layer&)> sound;
   // The colour popup of swatches (the colour panels'); empty: swatches open none.
