@@ -1,6 +1,7 @@
 // The properties and library panels without a window: the rows each selection shows, the
 // commands their edits make, and the library item actions carried out by the shell.
 #include "app/app.hpp"
+#include "panels/blend_row.hpp"
 #include "panels/library.hpp"
 #include "app/classic/property_rows.hpp"
 #include "panels/classic_rows.hpp"
@@ -346,27 +347,33 @@ TEST(InstanceRows, BitmapAlphaIsClampedAndTheRestKept) {
 
 TEST(Blend, EntriesMixedAndMask) {
   const Document doc = core::fixture::scene();
+  const auto chosen = [](panels::BlendRowState state, BlendMode mode) {
+    state.chosen = mode;
+    return state;
+  };
   const ElementList shapes{core::fixture::path(10, 0)};
-  const auto none = panels::blend_values(doc, ink_place, shapes);
-  EXPECT_TRUE(none.ids.empty());
-  EXPECT_FALSE(panels::blend_command(ink_place, none, BlendMode::Multiply).has_value());
+  const auto none = panels::blend_row_state(doc, ink_place, shapes);
+  EXPECT_TRUE(none.targets.empty());
+  EXPECT_FALSE(panels::blend_row_command(ink_place, chosen(none, BlendMode::Multiply)).has_value());
 
   const ElementList mixed{core::fixture::path(10, 0), blended_instance(12, BlendMode::Multiply), blended_instance(15, BlendMode::Screen)};
-  const auto v = panels::blend_values(doc, ink_place, mixed);
-  EXPECT_EQ(v.ids, (std::vector<ElementId>{ElementId{12}, ElementId{15}}));
+  const auto v = panels::blend_row_state(doc, ink_place, mixed);
+  std::vector<ElementId> ids;
+  for (const auto& t : v.targets) ids.push_back(t.id);
+  EXPECT_EQ(ids, (std::vector<ElementId>{ElementId{12}, ElementId{15}}));
   EXPECT_TRUE(v.mixed);
-  const auto again = panels::blend_command(ink_place, v, BlendMode::Multiply);
+  const auto again = panels::blend_row_command(ink_place, chosen(v, BlendMode::Multiply));
   ASSERT_TRUE(again.has_value()) << "a mixed selection forces the command";
-  EXPECT_EQ(std::get<Command::ElementSetBlend>(again->kind).ids, v.ids);
+  EXPECT_EQ(std::get<Command::ElementSetBlend>(again->kind).ids, ids);
 
   const ElementList same{blended_instance(12, BlendMode::Multiply)};
-  EXPECT_FALSE(panels::blend_command(ink_place, panels::blend_values(doc, ink_place, same), BlendMode::Multiply));
+  EXPECT_FALSE(panels::blend_row_command(ink_place, chosen(panels::blend_row_state(doc, ink_place, same), BlendMode::Multiply)));
 
   Document masked = core::fixture::scene();
   shared_layer_mut(masked.root.layers[0]).role = LayerRole::Mask;
-  const auto m = panels::blend_values(masked, ink_place, same);
-  ASSERT_TRUE(m.mask_reason.has_value());
-  EXPECT_EQ(*m.mask_reason,
+  const auto m = panels::blend_row_state(masked, ink_place, same);
+  ASSERT_TRUE(m.reason.has_value());
+  EXPECT_EQ(*m.reason,
             "Layer 'Ink' is a mask layer: its content only decides where the layers it masks show, so it never blends. "
             "Blend the masked layers' content instead.");
 }

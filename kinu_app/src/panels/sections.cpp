@@ -146,22 +146,6 @@ void stroke_fill_section(const FeatureContext& fc, const EditPlace& at, const co
   if (fill_changed) fc.out.panel_edit(set_fill_command(at, v), fill_merge_key(targets));
 }
 
-void blend_section(const FeatureContext& fc, const EditPlace& at, const core::ElementList& targets) {
-  ui::Context& ctx = fc.ui;
-  widgets::IdScope scope(ui::make_id("blend"));
-  const BlendValues v = blend_values(*fc.document(), at, targets);
-  const std::optional<std::string_view> reason =
-      v.mask_reason ? std::optional<std::string_view>(*v.mask_reason)
-                    : v.ids.empty() ? std::optional<std::string_view>(blend_none_reason) : std::nullopt;
-  label(ctx, widgets::is_classic_chrome_on(ctx) ? "Blend" : "Blending");
-  widgets::same_line();
-  const std::size_t shown = v.mixed ? blend_mode_names.size() : static_cast<std::size_t>(v.first);
-  const std::optional<std::size_t> chosen = choice_box(ctx, ui::make_id("blend_mode"), "Blending", blend_mode_names, shown,
-                                                       combo_width, ChoiceHover{blend_hover, reason});
-  if (!chosen || reason) return;
-  if (auto command = blend_command(at, v, static_cast<core::BlendMode>(*chosen))) fc.out.apply(std::move(*command));
-}
-
 void camera_section(const FeatureContext& fc, core::LayerId layer, std::uint32_t key_frame) {
   ui::Context& ctx = fc.ui;
   widgets::IdScope scope(ui::make_id("camera").with(layer.value));

@@ -2,6 +2,7 @@
 // that goes to the shell when a control changed it.
 #include <string>
 
+#include "panels/blend_row.hpp"
 #include "panels/properties.hpp"
 #include "panels/rows.hpp"
 #include "tools/tool_texts.hpp"
@@ -75,8 +76,8 @@ std::optional<PenCommitMode> pen_path_row(ui::Context& ctx, std::size_t points) 
     chosen = PenCommitMode::Open;
   }
   widgets::same_line();
-  const bool closable = points >= 2;
-  const ui::Response close = button(ctx, "Close path", closable);
+  const bool closable = close_path_enabled(points);
+  const ui::Response close = close_path_button(ctx, closable);
   if (closable) {
     widgets::hover_text(ctx, close, "Join the last point to the first and add the shape");
   } else {

@@ -207,35 +207,6 @@ core::Command bitmap_replace_command(const EditPlace& at, const core::BitmapElem
   return core::Command::ElementReplace{at.tl, at.layer, at.frame, core::Element{edited}};
 }
 
-BlendValues blend_values(const core::Document& doc, const EditPlace& at, const core::ElementList& targets) {
-  BlendValues v;
-  bool first = true;
-  for (const auto& e : targets) {
-    std::optional<core::BlendMode> blend;
-    if (const auto* inst = std::get_if<core::SymbolInstance>(&e->type)) blend = inst->blend;
-    if (const auto* bmp = std::get_if<core::BitmapElement>(&e->type)) blend = bmp->blend;
-    if (!blend) continue;
-    v.ids.push_back(e->id());
-    if (first) v.first = *blend;
-    if (!first && *blend != v.first) v.mixed = true;
-    first = false;
-  }
-  if (const auto layers = doc.timeline(at.tl)) {
-    const core::Layer* layer = layer_by_id(**layers, at.layer);
-    if (layer != nullptr && layer->role == core::LayerRole::Mask) {
-      v.mask_reason = "Layer '" + layer->name +
-                      "' is a mask layer: its content only decides where the layers it masks show, so it never blends. "
-                      "Blend the masked layers' content instead.";
-    }
-  }
-  return v;
-}
-
-std::optional<core::Command> blend_command(const EditPlace& at, const BlendValues& v, core::BlendMode chosen) {
-  if (v.ids.empty() || (chosen == v.first && !v.mixed)) return std::nullopt;
-  return core::Command::ElementSetBlend{at.tl, at.layer, at.frame, v.ids, chosen};
-}
-
 std::vector<core::Ease> ease_choices() {
   using E = core::Ease;
   return {E{E::Linear{}},    E{E::Classic{}},    E{E::QuadIn{}},     E{E::QuadOut{}}, E{E::QuadInOut{}},

@@ -100,28 +100,6 @@ core::Command bitmap_replace_command(const EditPlace& at, const core::BitmapElem
 inline constexpr std::array<std::string_view, 5> loop_mode_names{"Loop", "PlayOnce", "SingleFrame", "LoopReverse",
                                                                  "PlayOnceReverse"};
 
-// --- Blend.
-
-inline constexpr std::array<std::string_view, 18> blend_mode_names{
-    "Normal",    "Layer",      "Multiply",   "Screen", "Overlay",    "Darken",     "Lighten",    "Color Dodge", "Color Burn",
-    "Hard Light", "Soft Light", "Difference", "Exclusion", "Hue", "Saturation", "Color", "Luminosity", "Add"};
-
-struct BlendValues {
-  std::vector<core::ElementId> ids;  // instances and bitmaps, in target order
-  core::BlendMode first = core::BlendMode::Normal;
-  bool mixed = false;
-  std::optional<std::string> mask_reason;
-};
-BlendValues blend_values(const core::Document& doc, const EditPlace& at, const core::ElementList& targets);
-// The command a chosen mode sends: none when nothing would change.
-std::optional<core::Command> blend_command(const EditPlace& at, const BlendValues& v, core::BlendMode chosen);
-inline constexpr std::string_view blend_none_reason =
-    "Blending applies to symbol instances and bitmaps; this selection has neither. Convert shapes to a symbol (F8) to "
-    "blend them.";
-inline constexpr std::string_view blend_hover =
-    "How the selected instances and bitmaps combine with what is below them. A blended symbol instance is drawn as one "
-    "group, with its alpha.";
-
 // --- Tween.
 
 enum class TweenChoice : std::uint8_t { None, Classic, Shape };

@@ -299,8 +299,14 @@ bool instance_colour_body(ui::Context& ctx, core::ColorFx& colour, const classic
   ShownColourFx shown = shown_colour_fx(colour);
   const bool alpha_changed = alpha_row(ctx, shown.alpha_percent);
   bool tint_changed = false;
+  // The swatch reaches the popup with its response, which is where it gets its own name.
+  const classic::ColourPopup tint_popup = [&popup](ui::Context& c, const ui::Response& swatch, core::Rgba8& tint,
+                                                   bool* use_colour) {
+    widgets::set_accessible_label(c, swatch, "Tint color");
+    return popup && popup(c, swatch, tint, use_colour);
+  };
   classic::labelled_row(ctx, "Tint", tint_label, tint_row_height, [&](ui::Context& c) {
-    tint_changed |= classic::colour_swatch_button(c, shown.tint, tint_swatch.x, tint_swatch.y, popup);
+    tint_changed |= classic::colour_swatch_button(c, shown.tint, tint_swatch.x, tint_swatch.y, tint_popup);
     widgets::same_line();
     const ui::Response amount = percent_field(c, "Tint amount", shown.tint_percent);
     tint_changed |= amount.changed;

@@ -9,6 +9,7 @@
 #include "actions/action_lists.hpp"
 #include "app/classic/look.hpp"
 #include "app/classic/menus.hpp"
+#include "colour_ui/popup.hpp"
 #include "doc/stage_view.hpp"
 #include "doc/symbol_choices.hpp"
 #include "icons/option_icons.hpp"
@@ -183,7 +184,9 @@ void instance_object(const FeatureContext& fc, const SharedSections& shared, con
   convert_to_symbol_button(fc);
   position_section(fc, at, targets);
   classic_section_show(fc.ui, "Color Effects", [&](ui::Context& c) {
-    edit.changed |= instance_colour_body(c, edit.colour, shared.colour_popup);
+    // The tint swatch opens the colour popup without alpha: the tint's colour is always opaque.
+    const classic::ColourPopup tint_popup = colour_ui::classic_colour_popup(colour_ui::place::BelowButton{}, {}, false);
+    edit.changed |= instance_colour_body(c, edit.colour, tint_popup);
   });
   blending_section(fc, shared, at, targets);
   if (symbol != nullptr && symbol->kind == core::SymbolKind::Graphic) {

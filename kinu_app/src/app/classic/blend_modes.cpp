@@ -10,22 +10,28 @@
 namespace kinu::app::classic {
 namespace {
 
-constexpr std::uint8_t layer_index = 1;
 constexpr float classic_row_height = 20.0f;
 
 constexpr std::string_view layer_hover =
     "Draws the instance's contents together on their own, then shows the result as Normal: its parts blend only with "
     "each other, and its alpha applies to the instance as a whole (the Layer mode of the classic animation tools).";
 
+// The list's order: darkening, lightening, contrast, difference and colour modes after Normal
+// and Layer.
+constexpr std::array<std::uint8_t, blend_mode_count> list_indices{0, 1, 5, 2, 8, 6, 3, 7, 17, 4, 10, 9, 11, 12, 13, 14, 15, 16};
+
+constexpr std::array<BlendModeEntry, blend_mode_count> list_entries() {
+  std::array<BlendModeEntry, blend_mode_count> out{};
+  for (std::size_t i = 0; i < blend_mode_count; ++i) {
+    const std::uint8_t index = list_indices[i];
+    out[i] = BlendModeEntry{index, blend_mode_display_names[index], blend_mode_groups[index]};
+  }
+  return out;
+}
+
 }  // namespace
 
-const std::array<BlendModeEntry, 18> blend_mode_list_order{{
-    {0, "Normal", 0},      {1, "Layer", 0},       {5, "Darken", 1},       {2, "Multiply", 1},
-    {8, "Color Burn", 1},  {6, "Lighten", 2},     {3, "Screen", 2},       {7, "Color Dodge", 2},
-    {17, "Add (Linear Dodge)", 2}, {4, "Overlay", 3}, {10, "Soft Light", 3}, {9, "Hard Light", 3},
-    {11, "Difference", 4}, {12, "Exclusion", 4},  {13, "Hue", 5},         {14, "Saturation", 5},
-    {15, "Color", 5},      {16, "Luminosity", 5},
-}};
+const std::array<BlendModeEntry, blend_mode_count> blend_mode_list_order = list_entries();
 
 void classic_blend_mode_list(ui::Context& ctx, bool layer_allowed, bool mixed, std::uint8_t current,
                              std::optional<std::uint8_t>& chosen) {
@@ -37,10 +43,10 @@ void classic_blend_mode_list(ui::Context& ctx, bool layer_allowed, bool mixed, s
   for (const BlendModeEntry& e : blend_mode_list_order) {
     if (e.group != group) classic_separator(ctx);
     group = e.group;
-    const bool enabled = e.index != layer_index || layer_allowed;
+    const bool enabled = e.index != layer_blend_index || layer_allowed;
     const bool selected = !mixed && e.index == current;
     const ui::Response r = widgets::labelled_row(ctx, enabled, selected, e.label);
-    if (e.index == layer_index) {
+    if (e.index == layer_blend_index) {
       if (enabled) {
         widgets::hover_text(ctx, r, layer_hover);
       } else {
