@@ -2,6 +2,7 @@
 // that goes to the shell when a control changed it.
 #include <string>
 
+#include "app/classic/choice_lists.hpp"
 #include "panels/blend_row.hpp"
 #include "panels/properties.hpp"
 #include "panels/rows.hpp"
@@ -14,8 +15,6 @@
 
 namespace kinu::app::panels {
 namespace {
-
-constexpr float options_combo_width = 160.0f;
 
 struct Options {
   ui::Context& ctx;
@@ -34,17 +33,6 @@ struct Options {
     const ui::Response r = checkbox(ctx, value, name);
     changed |= r.changed;
     return r;
-  }
-  template <std::size_t N>
-  void choice(std::string_view name, const std::array<std::string_view, N>& options, std::size_t& current) {
-    label(ctx, name);
-    widgets::same_line();
-    if (const auto chosen = choice_box(ctx, ui::make_id("tool_choice", name), name, options, current, options_combo_width)) {
-      if (*chosen != current) {
-        current = *chosen;
-        changed = true;
-      }
-    }
   }
   void text(std::string_view words) {
     if (!classic) wrapped_label(ctx, words);
@@ -116,10 +104,8 @@ void brush_tool(Options& o, bool paint_layer) {
     o.check(b.pressure_flow, "Pressure controls flow");
     return;
   }
-  static constexpr std::array<std::string_view, 2> draw_as{"Lines (Paint Brush)", "Fills (Classic Brush)"};
-  std::size_t as = o.prefs.brush_as_fill ? 1 : 0;
-  o.choice("Draw as", draw_as, as);
-  o.prefs.brush_as_fill = as == 1;
+  classic::tool_option_choice_row(o.ctx, "Draw as", std::string(classic::brush_mode_text(o.prefs.brush_as_fill)),
+                                  [&](ui::Context& c) { classic::brush_mode_choice_list(c, o.changed, o.prefs.brush_as_fill); });
   if (!o.classic && o.prefs.brush_as_fill) {
     widgets::hover_text(o.ctx, o.check(o.prefs.object_drawing, "Object drawing"),
                         "Off: a mark covers the lines and fills under it and joins the fills of its colour that it "
@@ -143,15 +129,9 @@ void eraser_tool(Options& o, bool paint_layer) {
     o.text("Erases pixels on this paint layer.");
     return;
   }
-  static constexpr std::array<std::string_view, 4> modes{"Erase normal", "Erase fills", "Erase lines", "Whole objects"};
-  static constexpr std::array<std::string_view, 4> explained{
-      "Removes the part of the lines and fills it passes over; the rest stays editable.",
-      "Removes only fills under it; lines stay.", "Removes only lines under it; fills stay.",
-      "Deletes every stroke or shape it touches, whole."};
-  std::size_t mode = static_cast<std::size_t>(o.prefs.eraser_mode);
-  o.choice("Eraser mode", modes, mode);
-  o.prefs.eraser_mode = static_cast<EraserMode>(mode);
-  o.text(explained[mode]);
+  classic::tool_option_choice_row(o.ctx, "Eraser mode", std::string(classic::eraser_mode_text(o.prefs.eraser_mode).name),
+                                  [&](ui::Context& c) { classic::eraser_mode_choice_list(c, o.changed, o.prefs.eraser_mode); });
+  o.text(classic::eraser_mode_text(o.prefs.eraser_mode).hover);
 }
 
 void bucket_tool(Options& o, bool paint_layer) {
@@ -165,25 +145,10 @@ void bucket_tool(Options& o, bool paint_layer) {
     return;
   }
   if (!o.classic) {
-    static constexpr std::array<double, 4> gaps{gap_none_px, gap_small_px, gap_medium_px, gap_large_px};
-    std::array<std::string, 4> names;
-    for (std::size_t i = 0; i < gaps.size(); ++i) names[i] = gap_size_label(gaps[i]);
-    const std::array<std::string_view, 4> views{names[0], names[1], names[2], names[3]};
-    std::size_t current = gaps.size();
-    for (std::size_t i = 0; i < gaps.size(); ++i) {
-      if (gaps[i] == o.prefs.bucket_gap) current = i;
-    }
-    label(o.ctx, "Gap size");
-    widgets::same_line();
-    if (const auto chosen = choice_box(o.ctx, ui::make_id("gap_size"), "Gap size", views, current, options_combo_width)) {
-      o.prefs.bucket_gap = gaps[*chosen];
-      o.changed = true;
-    }
+    classic::tool_option_choice_row(o.ctx, "Gap size", gap_size_label(o.prefs.bucket_gap),
+                                    [&](ui::Context& c) { classic::gap_choice_list(c, o.changed, o.prefs.bucket_gap); });
   }
-  static constexpr std::array<std::string_view, 2> scopes{"This layer", "All visible layers"};
-  std::size_t scope = o.prefs.bucket_sample == core::SampleScope::Layer ? 0 : 1;
-  o.choice("Fill from", scopes, scope);
-  o.prefs.bucket_sample = scope == 0 ? core::SampleScope::Layer : core::SampleScope::VisibleLayers;
+  o.changed |= classic::fill_from_row(o.ctx, o.prefs.bucket_sample);
   o.text("Click inside an area enclosed by lines; separate strokes are fine. The fill becomes its own shape under the "
          "lines (select it on its own, recolour it by clicking again). An open outline is refused and its gaps are "
          "circled in red.");

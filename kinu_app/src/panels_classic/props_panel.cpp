@@ -23,6 +23,8 @@
 #include "panels_classic/props_rules.hpp"
 #include "panels_classic/props_sections.hpp"
 #include "panels_classic/props_square.hpp"
+#include "panels_classic/props_tool.hpp"
+#include "panels_classic/props_view.hpp"
 #include "ui/areas.hpp"
 #include "ui/input.hpp"
 #include "ui/painter.hpp"
@@ -122,10 +124,7 @@ void tool_tab(const FeatureContext& fc, const SharedSections& shared) {
   }
   const std::string label = std::string(tool_title_name(tool)) + " Tool";
   header(ctx, tool_title_name(tool), tool_icon(tool), hover, label);
-  if (shared.tool_options) classic_card(ctx, [&](ui::Context& c) {
-    SectionBodyStyle style(c);
-    shared.tool_options(fc);
-  });
+  tool_tab_body(fc, shared.tool_options);
 }
 
 void blending_section(const FeatureContext& fc, const SharedSections& shared, const ObjectPlace& at,
@@ -283,6 +282,7 @@ void doc_tab(const FeatureContext& fc, const SharedSections& shared) {
   const std::string title = fc.session->title_star();
   header(fc.ui, title, option_icon(icons::OptionIcon::DocumentPage), std::nullopt, std::nullopt,
          std::string_view("Document"));
+  if (fc.prefs != nullptr) view_toggle_buttons(fc, doc_view_toggles(fc.prefs->stage_view.of(fc.workspace)));
   classic_section_show(fc.ui, "Document Settings",
                        [&](ui::Context&) { document_settings_section_body(fc, shared.colour_popup); });
 }

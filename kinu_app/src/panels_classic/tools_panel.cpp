@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "app/classic/choice_lists.hpp"
 #include "app/classic/menu_lists.hpp"
 #include "app/classic/menus.hpp"
 #include "app/classic/text_fields.hpp"
@@ -213,13 +214,6 @@ void colour_block(const FeatureContext& fc, float left, float width, float panel
   colour_chip(fc, ui::ScreenRect::from_min_size(area.min, {chip_side, chip_side}), false, anchor);
 }
 
-std::uint8_t gap_icon_index(double gap) {
-  for (std::size_t i = 0; i < gap_values.size(); ++i) {
-    if (std::abs(gap - gap_values[i]) <= gap_match) return static_cast<std::uint8_t>(i);
-  }
-  return 0;
-}
-
 void drawing_option(const FeatureContext& fc, float left, float width) {
   if (fc.session == nullptr) return;
   ui::Context& ctx = fc.ui;
@@ -255,7 +249,7 @@ void drawing_option(const FeatureContext& fc, float left, float width) {
   const Color ink = button_background_paint(ctx, r.rect.center(), false, r.hovered || widgets::popup_is_open(menu));
   icons::paint_option_icon(ui::Painter::current(ctx),
                            ui::ScreenRect::from_center_size(r.rect.center(), {option_icon_side, option_icon_side}),
-                           icons::OptionIcon::GapSize, gap_icon_index(prefs.bucket_gap), ink);
+                           icons::OptionIcon::GapSize, classic::gap_icon_sub_index(prefs.bucket_gap), ink);
   flyout_mark(ctx, r.rect.center());
   widgets::hover_text(ctx, r, "Gap size");
   if (r.clicked) widgets::open_popup(menu);
@@ -294,23 +288,20 @@ float menu_width(ui::Context& ctx, std::span<const std::string> names) {
 }  // namespace
 
 bool eraser_mode_menu(ui::Context& ctx, EraserMode& mode) {
-  static constexpr std::array<EraserMode, 4> modes{EraserMode::Normal, EraserMode::Fills, EraserMode::Lines,
-                                                   EraserMode::WholeObjects};
-  static constexpr std::array<std::string_view, 4> hovers{
-      "Removes the part of the lines and fills it passes over; the rest stays editable.",
-      "Removes only fills under it; lines stay.", "Removes only lines under it; fills stay.",
-      "Deletes every stroke or shape it touches, whole."};
-  const std::array<std::string, 4> names{"Erase normal", "Erase fills", "Erase lines", "Whole objects"};
+  const auto& modes = classic::eraser_mode_texts;
+  std::array<std::string, classic::eraser_mode_texts.size()> names;
+  for (std::size_t i = 0; i < modes.size(); ++i) names[i] = std::string(modes[i].name);
   const float width = menu_width(ctx, names);
   const widgets::SpacingScope rows({ctx.style().spacing.item_spacing.x, 0});
   bool changed = false;
   for (std::size_t i = 0; i < modes.size(); ++i) {
     const auto glyph = static_cast<icons::OptionIcon>(static_cast<std::size_t>(icons::OptionIcon::EraseNormal) + i);
-    const ui::Response r = menu_row(ctx, width, names[i], mode == modes[i], glyph, 0, ui::make_id("classic_eraser_mode", i));
-    widgets::hover_text(ctx, r, hovers[i]);
+    const ui::Response r =
+        menu_row(ctx, width, names[i], mode == modes[i].mode, glyph, 0, ui::make_id("classic_eraser_mode", i));
+    widgets::hover_text(ctx, r, modes[i].hover);
     if (!r.clicked) continue;
-    changed = mode != modes[i];
-    mode = modes[i];
+    changed = mode != modes[i].mode;
+    mode = modes[i].mode;
     widgets::close_current_popup();
   }
   return changed;
@@ -319,7 +310,7 @@ bool eraser_mode_menu(ui::Context& ctx, EraserMode& mode) {
 bool gap_size_menu(ui::Context& ctx, double& gap) {
   std::array<std::string, 4> names;
   for (std::size_t i = 0; i < gap_values.size(); ++i) {
-    names[i] = gap_size_label(gap_values[i]) + " (" + std::to_string(static_cast<int>(gap_values[i])) + " px)";
+    names[i] = classic::gap_choice_text(classic::gap_choices[i]);
   }
   const float width = menu_width(ctx, names);
   const widgets::SpacingScope rows({ctx.style().spacing.item_spacing.x, 0});

@@ -13,6 +13,7 @@
 #include "widgets/access.hpp"
 #include "widgets/classic_kit.hpp"
 #include "widgets/classic_styles.hpp"
+#include "widgets/hover.hpp"
 #include "widgets/layout.hpp"
 #include "widgets/palette.hpp"
 #include "widgets/ui_state.hpp"
@@ -95,18 +96,20 @@ void classic_menu_text_row(ui::Context& ctx, float row_height, const MenuTextRow
       r = widgets::labelled_row(ctx, true, chosen, rows.texts[i]);
     }
     widgets::widget_info_with_role(ctx, r, ui::Role::Button, rows.texts[i], chosen);
+    if (i < rows.hovers.size() && !rows.hovers[i].empty()) widgets::hover_text(ctx, r, rows.hovers[i]);
     if (!r.clicked) continue;
     state.clicked = i;
     widgets::close_current_popup();
   }
 }
 
-void classic_dropdown_menu(ui::Context& ctx, std::span<const std::string_view> texts, DropdownState& state) {
+void classic_dropdown_menu(ui::Context& ctx, std::span<const std::string_view> texts, DropdownState& state,
+                           std::span<const std::string_view> hovers) {
   float width = 0;
   for (const std::string_view text : texts) {
     width = std::max(width, classic_menu_row_width(widgets::text_width(ctx, text), std::nullopt));
   }
-  classic_menu_text_row(ctx, row_height_of(ctx), MenuTextRows{texts, width}, state);
+  classic_menu_text_row(ctx, row_height_of(ctx), MenuTextRows{texts, width, hovers}, state);
 }
 
 }  // namespace kinu::app::classic

@@ -29,16 +29,19 @@ struct DropdownState {
   std::optional<std::size_t> selected;
   std::optional<std::size_t> clicked;
 };
-// The rows of a dropdown with the width they share.
+// The rows of a dropdown with the width they share, and each row's hover text (none past the end).
 struct MenuTextRows {
   std::span<const std::string_view> texts;
   float width = 0;
+  std::span<const std::string_view> hovers{};
 };
 // One row per text, each at least `row_height` high, the chosen one checked: Classic menu rows
 // while the Classic chrome is on, else the toolkit's selectable rows. The list is `width` wide.
 void classic_menu_text_row(ui::Context& ctx, float row_height, const MenuTextRows& rows, DropdownState& state);
 // The picker list of the Classic properties panel: the texts as rows without shortcuts, as wide
 // as the widest (its text + 56), without spacing, at the style's control height.
-void classic_dropdown_menu(ui::Context& ctx, std::span<const std::string_view> texts, DropdownState& state);
+// Each row shows its hover text, when one is given.
+void classic_dropdown_menu(ui::Context& ctx, std::span<const std::string_view> texts, DropdownState& state,
+                           std::span<const std::string_view> hovers = {});
 
 }  // namespace kinu::app::classic

@@ -1,0 +1,288 @@
+// The Classic properties panel's tool options in the studio's own window, driven by clicks
+// through the raw-input hook: object drawing toggled from the Tool tab, a gap size and an eraser
+// mode chosen from their buttons' menus, "Fill from" set, the brush switched to lines, a view
+// toggle of the Doc tab; the Modern panel's gap and eraser lists; and the Classic dropdown list
+// on its own. The preferences (and the document, which none of them touches) are checked after each.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../../kinu_core/tests/model_fixture.hpp"
+#include "app/app.hpp"
+#include "app/classic/menu_lists.hpp"
+#include "env_var.hpp"
+#include "png_file.hpp"
+#include "studio_prefs.hpp"
+#include "ui_harness.hpp"
+#include "widgets/ui_state.hpp"
+
+namespace kinu::app {
+namespace {
+
+// A click on the widget of that name and role, once it shows.
+struct ToolTabClick {
+  std::string name;
+  ui::Role role = ui::Role::Button;
+};
+
+template <WorkspaceKind Workspace>
+struct ToolTabStudio : testing::WindowTest {
+  testing::TempConfigDir config{"props_tool_gui"};
+  App app{prefs()};
+  // Runs on each quiet frame after the last click.
+  std::function<void(ui::Context&)> after_clicks;
+  // The window after the last click is written under this name into KINU_PROPS_SHOT_DIR when set.
+  std::string shot;
+  bool shot_taken = false;
+
+  static Prefs prefs() {
+    Prefs p = testing::classic_studio_prefs();
+    p.workspace = Workspace;
+    return p;
+  }
+
+  void SetUp() override {
+    testing::WindowTest::SetUp();
+    app.add_document(core::fixture::scene());
+    app.active_doc_mut().active_layer_id = core::LayerId{1};
+  }
+
+  // The clicks in order, each once its widget is in the tree, then a few quiet frames; false
+  // when a widget never showed. Each call opens a new window, whose panel shows its first tab.
+  bool click(const char* name, const std::vector<ToolTabClick>& clicks) {
+    // A new window's context holds no look yet: the theme and the Classic chrome apply again.
+    app.applied_visuals.reset();
+    std::map<int, std::vector<ui::Event>> planned;
+    std::size_t next = 0;
+    int quiet_from = 4;
+    bool missing = false;
+    std::optional<ui::WindowImage> image;
+    testing::FrameScript script;
+    script.input = [&](int frame, ui::RawInput& in) {
+      if (const auto it = planned.find(frame); it != planned.end()) {
+        in.events.insert(in.events.end(), it->second.begin(), it->second.end());
+      }
+    };
+    script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
+      app.update(ctx, wf);
+      if (frame < quiet_from) return true;
+      if (next == clicks.size()) {
+        if (after_clicks) after_clicks(ctx);
+        if (!shot.empty() && frame == quiet_from + 2) {
+          wf.request_screenshot([&image](ui::WindowImage taken) { image = std::move(taken); });
+        }
+        return frame < quiet_from + 3;
+      }
+      const ui::AccessNode* node = ctx.access().find(clicks[next].name, clicks[next].role);
+      if (node == nullptr) {
+        missing = frame > 200;
+        return !missing;
+      }
+      const ui::Vec2 at = testing::centre_of(*node);
+      planned[frame + 1] = {testing::move_to(at), testing::primary(at, true)};
+      planned[frame + 2] = {testing::primary(at, false)};
+      quiet_from = frame + 4;
+      ++next;
+      return true;
+    };
+    run(name, script);
+    EXPECT_FALSE(missing) << "click " << next << " (" << (next < clicks.size() ? clicks[next].name : "") << ") found no widget";
+    if (!shot.empty()) {
+      shot_taken = image.has_value();
+      EXPECT_TRUE(shot_taken) << "no picture of " << shot;
+      if (const char* dir = std::getenv("KINU_PROPS_SHOT_DIR"); dir != nullptr && image) {
+        EXPECT_TRUE(testing::write_png_file(std::filesystem::path(dir) / shot, *image));
+      }
+    }
+    return !missing && next == clicks.size();
+  }
+
+  std::optional<ui::Toggled> toggled(ui::Context& ctx, std::string_view name, ui::Role role) const {
+    const ui::AccessNode* n = ctx.access().find(name, role);
+    return n != nullptr ? n->toggled : std::nullopt;
+  }
+  std::size_t undo_steps() const { return app.active_doc().history.undo_steps().size(); }
+};
+
+using ClassicToolTab = ToolTabStudio<WorkspaceKind::Classic>;
+using ModernToolOptions = ToolTabStudio<WorkspaceKind::Modern>;
+
+const ToolTabClick tool_tab_click{"Tool", ui::Role::Button};
+
+TEST_F(ClassicToolTab, ObjectDrawingIsToggledFromTheToolTabTwiceBackToItsFirstValue) {
+  app.tool_state.tool = ToolKind::Rectangle;
+  ASSERT_FALSE(app.prefs.object_drawing);
+  std::optional<ui::Toggled> shown;
+  after_clicks = [&](ui::Context& ctx) { shown = toggled(ctx, "Object drawing", ui::Role::CheckBox); };
+  ASSERT_TRUE(click("object drawing on", {tool_tab_click, {"Object drawing", ui::Role::CheckBox}}));
+  EXPECT_TRUE(app.prefs.object_drawing);
+  EXPECT_TRUE(app.prefs_dirty) << "saved by the periodic save";
+  EXPECT_EQ(shown, ui::Toggled::True) << "the toggle shows the option on";
+  app.prefs_dirty = false;
+  ASSERT_TRUE(click("object drawing off", {tool_tab_click, {"Object drawing", ui::Role::CheckBox}}));
+  EXPECT_FALSE(app.prefs.object_drawing);
+  EXPECT_TRUE(app.prefs_dirty);
+  EXPECT_EQ(shown, ui::Toggled::False);
+  EXPECT_EQ(undo_steps(), 0u) << "a preference, not a document edit";
+}
+
+TEST_F(ClassicToolTab, TheBucketsGapSizeComesFromItsButtonsMenu) {
+  app.tool_state.tool = ToolKind::PaintBucket;
+  app.prefs.bucket_gap = 12;
+  std::optional<std::string> gap_value, gap_hover;
+  bool fill_row = false, options_shown = false;
+  after_clicks = [&](ui::Context& ctx) {
+    const ui::AccessNode* gap = ctx.access().find("Gap size", ui::Role::ComboBox);
+    gap_value = gap != nullptr ? gap->value : std::nullopt;
+    gap_hover = gap != nullptr ? gap->description : std::nullopt;
+    fill_row = ctx.access().find("Fill alpha") != nullptr;
+    options_shown = ctx.access().find("Color and Style", ui::Role::DisclosureTriangle) != nullptr;
+  };
+  ASSERT_TRUE(click("gap", {tool_tab_click, {"Gap size", ui::Role::ComboBox}, {"Close large gaps (40 px)"}}));
+  EXPECT_EQ(app.prefs.bucket_gap, 40.0);
+  EXPECT_TRUE(app.prefs_dirty);
+  EXPECT_EQ(gap_value, "Close large gaps") << "the button reports the new choice";
+  EXPECT_EQ(gap_hover, "Gap size: Close large gaps");
+  EXPECT_TRUE(fill_row) << "the bucket's Fill colour row";
+  EXPECT_TRUE(options_shown);
+  EXPECT_EQ(undo_steps(), 0u);
+}
+
+TEST_F(ClassicToolTab, FillFromIsSetFromItsRadios) {
+  app.tool_state.tool = ToolKind::PaintBucket;
+  ASSERT_EQ(app.prefs.bucket_sample, core::SampleScope::Layer);
+  std::optional<ui::Toggled> all_layers, this_layer;
+  after_clicks = [&](ui::Context& ctx) {
+    all_layers = toggled(ctx, "All visible layers", ui::Role::RadioButton);
+    this_layer = toggled(ctx, "This layer", ui::Role::RadioButton);
+  };
+  shot = "classic-tool-bucket.png";
+  ASSERT_TRUE(click("fill from", {tool_tab_click, {"All visible layers", ui::Role::RadioButton}}));
+  EXPECT_EQ(app.prefs.bucket_sample, core::SampleScope::VisibleLayers);
+  EXPECT_TRUE(app.prefs_dirty);
+  EXPECT_EQ(all_layers, ui::Toggled::True);
+  EXPECT_EQ(this_layer, ui::Toggled::False);
+  EXPECT_EQ(undo_steps(), 0u);
+}
+
+TEST_F(ClassicToolTab, TheEraserModeComesFromItsButtonsMenu) {
+  app.tool_state.tool = ToolKind::Eraser;
+  std::optional<std::string> mode_value;
+  bool eraser_section = false;
+  after_clicks = [&](ui::Context& ctx) {
+    const ui::AccessNode* mode = ctx.access().find("Eraser mode", ui::Role::ComboBox);
+    mode_value = mode != nullptr ? mode->value : std::nullopt;
+    eraser_section = ctx.access().find("Eraser Options", ui::Role::DisclosureTriangle) != nullptr;
+  };
+  shot = "classic-tool-eraser.png";
+  ASSERT_TRUE(click("eraser mode", {tool_tab_click, {"Eraser mode", ui::Role::ComboBox}, {"Erase fills"}}));
+  EXPECT_EQ(app.prefs.eraser_mode, EraserMode::Fills);
+  EXPECT_TRUE(app.prefs_dirty);
+  EXPECT_EQ(mode_value, "Erase fills");
+  EXPECT_TRUE(eraser_section);
+  EXPECT_EQ(undo_steps(), 0u);
+}
+
+TEST_F(ClassicToolTab, TheBrushDrawingLinesLosesItsObjectDrawingButton) {
+  app.tool_state.tool = ToolKind::Brush;
+  bool object_drawing = true, stroke_row = false;
+  after_clicks = [&](ui::Context& ctx) {
+    object_drawing = ctx.access().find("Object drawing", ui::Role::CheckBox) != nullptr;
+    stroke_row = ctx.access().find("Stroke alpha") != nullptr;
+  };
+  shot = "classic-tool-brush.png";
+  ASSERT_TRUE(click("brush fills", {tool_tab_click}));
+  EXPECT_TRUE(object_drawing) << "fills: the option row shows object drawing";
+  EXPECT_FALSE(stroke_row) << "fills paint in the fill colour";
+  shot.clear();
+  ASSERT_TRUE(click("brush lines", {tool_tab_click, {"Draw as", ui::Role::ComboBox}, {"Lines (Paint Brush)"}}));
+  EXPECT_FALSE(app.prefs.brush_as_fill);
+  EXPECT_TRUE(app.prefs_dirty);
+  EXPECT_FALSE(object_drawing) << "lines: no option row";
+  EXPECT_TRUE(stroke_row) << "lines paint in the stroke colour";
+}
+
+TEST_F(ClassicToolTab, TheDocTabsSnapToggleFlipsTheClassicWorkspacesSwitch) {
+  ASSERT_TRUE(app.prefs.stage_view.classic.snap_to_guides);
+  std::optional<ui::Toggled> snap, rulers;
+  after_clicks = [&](ui::Context& ctx) {
+    snap = toggled(ctx, "Snap to Guides (Ctrl+Shift+Semicolon)", ui::Role::CheckBox);
+    rulers = toggled(ctx, "Rulers (Ctrl+Alt+Shift+R)", ui::Role::CheckBox);
+  };
+  shot = "classic-doc-view-row.png";
+  ASSERT_TRUE(click("snap", {{"Doc", ui::Role::Button}, {"Snap to Guides (Ctrl+Shift+Semicolon)", ui::Role::CheckBox}}));
+  EXPECT_FALSE(app.prefs.stage_view.classic.snap_to_guides);
+  EXPECT_TRUE(app.prefs.stage_view.modern.snap_to_guides) << "only the current workspace's switch";
+  EXPECT_TRUE(app.prefs_dirty);
+  EXPECT_EQ(snap, ui::Toggled::False) << "the next frame shows the switch off";
+  EXPECT_EQ(rulers, app.prefs.stage_view.classic.rulers ? ui::Toggled::True : ui::Toggled::False);
+  EXPECT_EQ(undo_steps(), 0u);
+}
+
+TEST_F(ModernToolOptions, TheGapAndEraserListsWriteTheirPreferences) {
+  app.tool_state.tool = ToolKind::PaintBucket;
+  ASSERT_TRUE(click("gap list", {{"Gap size", ui::Role::ComboBox}, {"Don't close gaps (0 px)"}}));
+  EXPECT_EQ(app.prefs.bucket_gap, 0.0);
+  EXPECT_TRUE(app.prefs_dirty);
+  app.prefs_dirty = false;
+  app.tool_state.tool = ToolKind::Eraser;
+  std::optional<std::string> shown;
+  after_clicks = [&](ui::Context& ctx) {
+    const ui::AccessNode* n = ctx.access().find("Eraser mode", ui::Role::ComboBox);
+    shown = n != nullptr ? n->value : std::nullopt;
+  };
+  ASSERT_TRUE(click("eraser list", {{"Eraser mode", ui::Role::ComboBox}, {"Whole objects"}}));
+  EXPECT_EQ(app.prefs.eraser_mode, EraserMode::WholeObjects);
+  EXPECT_TRUE(app.prefs_dirty);
+  EXPECT_EQ(shown, "Whole objects") << "the closed drop-down shows the mode";
+  EXPECT_EQ(undo_steps(), 0u);
+}
+
+// The Classic dropdown list drawn on its own in a panel.
+struct ClassicDropdownList : testing::WindowTest {};
+
+TEST_F(ClassicDropdownList, RowsAsWideAsTheWidestTheChosenOneMarkedAndAClickReported) {
+  static constexpr std::array<std::string_view, 3> texts{"Short", "A much longer row", "Mid row"};
+  static constexpr std::array<std::string_view, 3> hovers{"first", "second", "third"};
+  for (const bool classic : {true, false}) {
+    SCOPED_TRACE(classic ? "Classic" : "plain");
+    classic::DropdownState state{1, std::nullopt};
+    std::array<std::optional<ui::AccessNode>, 3> rows;
+    std::optional<ui::Vec2> at;
+    testing::FrameScript script;
+    script.input = [&](int frame, ui::RawInput& in) {
+      if (at) testing::click_in_frames(frame, in, *at, 6);
+    };
+    script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
+      widgets::set_classic_chrome_on(ctx, classic);
+      testing::begin_test_panel(ctx, "dropdown", ui::ScreenRect{{10, 10}, {600, 400}});
+      classic::classic_dropdown_menu(ctx, texts, state, hovers);
+      testing::end_test_panel(ctx);
+      for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (const ui::AccessNode* n = ctx.access().find(texts[i], ui::Role::Button)) rows[i] = *n;
+      }
+      if (frame == 4 && rows[2]) at = testing::centre_of(*rows[2]);
+      return frame < 10;
+    };
+    run("classic_dropdown", script);
+    for (const auto& row : rows) ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(state.clicked, std::optional<std::size_t>(2)) << "the click on the third row";
+    EXPECT_EQ(rows[1]->toggled, ui::Toggled::True) << "the chosen row is marked";
+    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i]->description, std::string(hovers[i]));
+    EXPECT_NE(rows[0]->toggled, ui::Toggled::True);
+    const double width = rows[1]->bounds.right - rows[1]->bounds.left;
+    EXPECT_EQ(rows[0]->bounds.right - rows[0]->bounds.left, width) << "the rows share the widest row's width";
+    EXPECT_LT(rows[0]->bounds.bottom, rows[2]->bounds.top + 0.5) << "one row under the other";
+  }
+}
+
+}  // namespace
+}  // namespace kinu::app
