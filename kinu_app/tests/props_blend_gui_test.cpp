@@ -237,6 +237,32 @@ TEST_F(ClassicBlendGui, ATintColourPickedInThePopupBecomesTheColourEffect) {
   EXPECT_EQ(app.active_doc().selection, (std::vector<core::ElementId>{core::ElementId{13}}));
 }
 
+// The Doc tab's Stage swatch opens the same colour popup, and a colour typed there becomes the
+// stage's background as one step.
+TEST_F(ClassicBlendGui, TheDocTabsStageSwatchSetsTheBackgroundThroughThePopup) {
+  app.active_doc_mut().selection.clear();
+  click("Doc", ui::Role::Button);
+  click("Stage color", ui::Role::ColorWell);
+  bool open = false;
+  check([&](ui::Context& ctx) { open = colour_ui::colour_popup_is_open(ctx); });
+  click("Hex", std::nullopt);
+  std::vector<ui::Event> typing{testing::key(ui::Key::End, true), testing::key(ui::Key::End, false)};
+  for (int i = 0; i < 8; ++i) {
+    typing.push_back(testing::key(ui::Key::Backspace, true));
+    typing.push_back(testing::key(ui::Key::Backspace, false));
+  }
+  typing.insert(typing.end(), {testing::typed("#336699"), testing::key(ui::Key::Enter, true), testing::key(ui::Key::Enter, false)});
+  send(std::move(typing));
+  std::size_t steps_after = 0;
+  check([&](ui::Context&) { steps_after = undo_steps(); });
+  send({testing::key(ui::Key::Escape, true), testing::key(ui::Key::Escape, false)});
+  play("stage popup");
+
+  EXPECT_TRUE(open) << "the Stage swatch opened the colour popup";
+  EXPECT_EQ(doc().stage.background, (core::Rgba8{0x33, 0x66, 0x99, 0xFF}));
+  EXPECT_EQ(steps_after, 1u) << "one undo step";
+}
+
 TEST_F(ClassicBlendGui, ThePenPathsClosePathButtonAddsTheClosedShape) {
   app.tool_state.tool = ToolKind::Pen;
   const std::size_t before = doc().root.layers[0]->keys.at(0)->elements.size();

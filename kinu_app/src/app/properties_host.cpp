@@ -19,7 +19,6 @@ const panels_classic::SharedSections& classic_shared_sections() {
       .tool_options = panels::tool_options_section,
       .camera = panels::camera_section,
       .sound = panels::audio_layer_section,
-      .colour_popup = {},
   };
   return shared;
 }

@@ -61,7 +61,13 @@ bool stage_colour_row(ui::Context& ctx, core::Rgba8& colour, const classic::Colo
   classic::labelled_row(ctx, "Stage", stage_label, row_height(ctx), [&](ui::Context& c) {
     // Without the colour panels' popup the toolkit's picker edits the colour.
     if (popup && widgets::is_classic_chrome_on(c)) {
-      changed = classic::colour_swatch_button(c, colour, stage_swatch.x, stage_swatch.y, popup);
+      // The swatch reaches the popup with its response, which is where it gets its own name.
+      const classic::ColourPopup named = [&popup](ui::Context& cc, const ui::Response& swatch, core::Rgba8& value,
+                                                  bool* use_colour) {
+        widgets::set_accessible_label(cc, swatch, "Stage color");
+        return popup(cc, swatch, value, use_colour);
+      };
+      changed = classic::colour_swatch_button(c, colour, stage_swatch.x, stage_swatch.y, named);
       return ui::Response{};
     }
     const ui::Response r = widgets::toolkit_colour_button(c, ui::make_id("classic_stage_color"), colour);

@@ -278,13 +278,13 @@ void frame_tab(const FeatureContext& fc, const SharedSections& shared) {
   classic_section_show(ctx, "Tweening", [&](ui::Context&) { tweening_section_body(fc, *span); });
 }
 
-void doc_tab(const FeatureContext& fc, const SharedSections& shared) {
+void doc_tab(const FeatureContext& fc) {
   const std::string title = fc.session->title_star();
   header(fc.ui, title, option_icon(icons::OptionIcon::DocumentPage), std::nullopt, std::nullopt,
          std::string_view("Document"));
   if (fc.prefs != nullptr) view_toggle_buttons(fc, doc_view_toggles(fc.prefs->stage_view.of(fc.workspace)));
   classic_section_show(fc.ui, "Document Settings",
-                       [&](ui::Context&) { document_settings_section_body(fc, shared.colour_popup); });
+                       [&](ui::Context&) { document_settings_section_body(fc, colour_ui::classic_colour_popup(colour_ui::place::BelowButton{})); });
 }
 
 }  // namespace
@@ -366,7 +366,7 @@ void classic_properties_panel_show(const FeatureContext& fc, const SharedSection
     case PropertiesTab::Tool: tool_tab(fc, shared); break;
     case PropertiesTab::Object: object_tab(fc, shared); break;
     case PropertiesTab::Frame: frame_tab(fc, shared); break;
-    case PropertiesTab::Doc: doc_tab(fc, shared); break;
+    case PropertiesTab::Doc: doc_tab(fc); break;
   }
 }
 

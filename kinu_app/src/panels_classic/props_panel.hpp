@@ -30,8 +30,6 @@ struct SharedSections {
   std::function<void(const FeatureContext&)> tool_options;
   std::function<void(const FeatureContext&, core::LayerId, std::uint32_t)> camera;
   std::function<void(const FeatureContext&, const core::Layer&)> sound;
-  // The colour popup of swatches (the colour panels'); empty: swatches open none.
-  classic::ColourPopup colour_popup;
 };
 
 // Draws the whole panel for the active document into the area it is given.
