@@ -7,14 +7,10 @@
 namespace kinu::app {
 
 const panels_classic::SharedSections& classic_shared_sections() {
-  using Place = panels_classic::ObjectPlace;
+  // Both panels edit at the same place record, so the Modern sections serve as they are.
   static const panels_classic::SharedSections shared{
-      .stroke_fill =
-          [](const FeatureContext& fc, const Place& at, const core::ElementList& targets, const core::VectorPath& shape) {
-            panels::stroke_fill_section(fc, panels::EditPlace{at.tl, at.layer, at.frame}, targets, shape);
-          },
-      .blend = [](const FeatureContext& fc, const Place& at,
-                  const core::ElementList& targets) { panels::blend_section(fc, {at.tl, at.layer, at.frame}, targets); },
+      .stroke_fill = panels::stroke_fill_section,
+      .blend = panels::blend_section,
       .shape_note = panels::shape_info_lines,
       .tool_options = panels::tool_options_section,
       .camera = panels::camera_section,

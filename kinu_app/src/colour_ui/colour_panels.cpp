@@ -6,9 +6,9 @@
 #include <variant>
 #include <vector>
 
-#include "app/classic/choices.hpp"
 #include "app/classic/menus.hpp"
 #include "colour/swatches.hpp"
+#include "colour_ui/colour_fields.hpp"
 #include "colour_ui/picker.hpp"
 #include "colour_ui/popup.hpp"
 #include "colour_ui/swatch_grid.hpp"
@@ -309,15 +309,14 @@ void swatches_panel_show(const FeatureContext& fc) {
   const float y = bottom + button_row;
   const std::string add_hover = "Add the " + std::string(target_label(state.target)) + " color to Swatches";
   widgets::set_cursor_screen_pos({x1 - button_x[0] - 12, y - 10});
-  if (classic::classic_option_icon_button(ctx, icons::OptionIcon::NewItem, 0, "Add Swatch", add_hover, std::nullopt).clicked) {
+  if (swatch_icon_button(ctx, {icons::OptionIcon::NewItem, 0, "Add Swatch", add_hover, std::nullopt}).clicked) {
     add_swatch(fc, state, target_colour_of(fc, state.target).colour);
   }
   const bool own_selected = selected.has_value();
   widgets::set_cursor_screen_pos({x1 - button_x[1] - 12, y - 10});
   const auto reason = own_selected ? std::nullopt
                                    : std::optional<std::string_view>("Press one of the colours you added first; the default swatches stay");
-  if (classic::classic_option_icon_button(ctx, icons::OptionIcon::Bin, 0, "Delete Swatch", "Delete the swatch you pressed", reason)
-          .clicked &&
+  if (swatch_icon_button(ctx, {icons::OptionIcon::Bin, 0, "Delete Swatch", "Delete the swatch you pressed", reason}).clicked &&
       own_selected) {
     const std::size_t index = *selected;
     state.own_picked = false;

@@ -28,53 +28,38 @@ constexpr ui::ScreenRect square_rect{{14.4f, 0}, {170.4f, 156}};
 constexpr ui::ScreenRect bar_rect{{178.4f, 0}, {190.4f, 156}};
 constexpr float bar_sense_widening = 6;
 constexpr float inner_inset = 1;
-constexpr float radio_left = 200, radio_right = 241.6f;
+constexpr float radio_left = 200;
+constexpr float radio_least_height = 18;  // a radio row's least height, as the rows lay it out
 constexpr float field_left = 234.6f;
-constexpr float field_width = 53;
 constexpr float row_half = 10;
 constexpr std::array<float, 6> row_centres{11.2f, 35.2f, 59.2f, 95.2f, 119.2f, 143.2f};
-constexpr ui::ScreenRect alpha_label{{221.5f, 160.4f}, {241.6f, 180.4f}};
+constexpr ui::ScreenRect alpha_label_rect{{221.5f, 160.4f}, {241.6f, 180.4f}};
 constexpr ui::Vec2 alpha_field_at{234.6f, 160.4f};
 constexpr ui::Vec2 hash_at{54.4f, 172.4f};
-constexpr ui::Vec2 hex_at{62.4f, 160};
-constexpr HexLook picker_hex_look{75.2f, 24.8f};
+constexpr ui::ScreenRect hex_rect{{62.4f, 160}, {137.6f, 184.8f}};
 constexpr ui::ScreenRect preview_rect{{13.6f, 190.4f}, {212, 230.4f}};
 constexpr float preview_inset = 1.6f;
 constexpr std::uint32_t square_steps = 24;
 constexpr std::uint32_t bar_steps = 48;
-constexpr float radio_radius = 6, radio_dot = 2.6f;
 
-struct ChannelRow {
-  PickerChannel channel;
-  std::string_view label, radio;
-  double max, scale;
-  std::string_view suffix;
-  PickerChannel x_axis, y_axis;  // what the square shows while this channel is on the bar
+// What the square shows while a channel is on the bar, in channel order.
+struct SquareAxes {
+  PickerChannel x, y;
 };
-constexpr std::array<ChannelRow, 6> rows{{
-    {PickerChannel::Hue, "Hue", "H:", 360, 360, "\u00b0", PickerChannel::Saturation, PickerChannel::Value},
-    {PickerChannel::Saturation, "Saturation", "S:", 100, 100, " %", PickerChannel::Hue, PickerChannel::Value},
-    {PickerChannel::Value, "Brightness", "B:", 100, 100, " %", PickerChannel::Hue, PickerChannel::Saturation},
-    {PickerChannel::Red, "Red", "R:", 255, 255, "", PickerChannel::Blue, PickerChannel::Green},
-    {PickerChannel::Green, "Green", "G:", 255, 255, "", PickerChannel::Blue, PickerChannel::Red},
-    {PickerChannel::Blue, "Blue", "B:", 255, 255, "", PickerChannel::Red, PickerChannel::Green},
+constexpr std::array<SquareAxes, 6> square_axes{{
+    {PickerChannel::Saturation, PickerChannel::Value},
+    {PickerChannel::Hue, PickerChannel::Value},
+    {PickerChannel::Hue, PickerChannel::Saturation},
+    {PickerChannel::Blue, PickerChannel::Green},
+    {PickerChannel::Blue, PickerChannel::Red},
+    {PickerChannel::Red, PickerChannel::Green},
 }};
 
-const ChannelRow& row_of(PickerChannel c) { return rows[std::min<std::size_t>(static_cast<std::size_t>(c), rows.size() - 1)]; }
+const SquareAxes& axes_of(PickerChannel c) {
+  return square_axes[std::min<std::size_t>(static_cast<std::size_t>(c), square_axes.size() - 1)];
+}
 
 Color opaque(const PickerColour& c) { return Color::from_rgb(c.r, c.g, c.b); }
-
-double shown_value(const PickerColour& c, PickerChannel channel) {
-  switch (channel) {
-    case PickerChannel::Hue: return std::round(c.hue);
-    case PickerChannel::Saturation: return std::round(c.saturation * 100.0);
-    case PickerChannel::Value: return std::round(c.value * 100.0);
-    case PickerChannel::Red: return c.r;
-    case PickerChannel::Green: return c.g;
-    case PickerChannel::Blue: return c.b;
-  }
-  return 0;
-}
 
 // The pointer's place in the inner rectangle, both axes clamped to 0 … 1; none unless the area
 // is held or clicked and the pointer is known.
@@ -86,17 +71,6 @@ std::optional<ui::Vec2> pressed_at(const ui::Response& r, ui::ScreenRect inner) 
 }
 
 ui::ScreenRect at(ui::ScreenRect r, ui::Vec2 origin) { return r.translate(origin); }
-
-// A number field of `width` at `pos` over `value`, whole numbers within 0 … max.
-ui::Response number_field(ui::Context& ctx, ui::Vec2 pos, double& value, double max, std::string_view suffix, ui::Id id) {
-  widgets::set_cursor_screen_pos(pos);
-  ui::DragValue field = widgets::drag_value_styled_suffix(value, 1.0, widgets::field_text_format(ctx, suffix));
-  field.range(0, max);
-  field.min_decimals = 0;
-  field.max_decimals = 0;
-  field.id = id;
-  return classic::classic_drag_value(ctx, std::move(field), true, field_width);
-}
 
 }  // namespace
 
@@ -114,17 +88,13 @@ std::optional<std::string> hex_colour_field(ui::Context& ctx, ui::Id id, std::st
   return classic::hex_field_text_buffer(ctx, r, id, text, current);
 }
 
-std::uint8_t alpha_of_percent(double percent) { return classic::alpha_from_percent(percent); }
-
-int percent_of_alpha(std::uint8_t alpha) { return static_cast<int>(std::lround(alpha / 255.0 * 100.0)); }
-
 bool colour_picker(ui::Context& ctx, ui::Id id, float left, float top, PickerColour& colour, PickerChannel& channel,
                    std::uint8_t* alpha, ui::Id hex_id) {
   const ui::Vec2 origin{left, top};
   const bool dark = ctx.style().visuals.dark_mode;
   const Color frame = by_theme(dark, 0x161616, 0x969696);
   const ui::Painter painter = ui::Painter::current(ctx);
-  const ChannelRow& bar_row = row_of(channel);
+  const SquareAxes& bar_axes = axes_of(channel);
   bool changed = false;
 
   // The square: input first, so that this frame shows the new colour.
@@ -134,8 +104,8 @@ bool colour_picker(ui::Context& ctx, ui::Id id, float left, float top, PickerCol
   widgets::widget_info_color_field(ctx, sq);
   if (const auto uv = pressed_at(sq, square_inner)) {
     PickerColour next = colour;
-    colour_channel_set(next, bar_row.x_axis, uv->x);
-    colour_channel_set(next, bar_row.y_axis, 1.0f - uv->y);
+    colour_channel_set(next, bar_axes.x, uv->x);
+    colour_channel_set(next, bar_axes.y, 1.0f - uv->y);
     if (next != colour) changed = true;
     colour = next;
   }
@@ -145,8 +115,8 @@ bool colour_picker(ui::Context& ctx, ui::Id id, float left, float top, PickerCol
   for (std::uint32_t i = 0; i <= square_steps; ++i) {
     for (std::uint32_t j = 0; j <= square_steps; ++j) {
       PickerColour v = colour;
-      colour_channel_set(v, bar_row.x_axis, static_cast<float>(j) / static_cast<float>(square_steps));
-      colour_channel_set(v, bar_row.y_axis, 1.0f - static_cast<float>(i) / static_cast<float>(square_steps));
+      colour_channel_set(v, bar_axes.x, static_cast<float>(j) / static_cast<float>(square_steps));
+      colour_channel_set(v, bar_axes.y, 1.0f - static_cast<float>(i) / static_cast<float>(square_steps));
       mesh.vertices.push_back({{square_inner.min.x + square_inner.width() * static_cast<float>(j) / static_cast<float>(square_steps),
                                 square_inner.min.y + square_inner.height() * static_cast<float>(i) / static_cast<float>(square_steps)},
                                {},
@@ -160,8 +130,8 @@ bool colour_picker(ui::Context& ctx, ui::Id id, float left, float top, PickerCol
     }
   }
   painter.mesh(mesh);
-  const ui::Vec2 marker{square_inner.min.x + square_inner.width() * picker_channel_position(colour, bar_row.x_axis),
-                        square_inner.max.y - square_inner.height() * picker_channel_position(colour, bar_row.y_axis)};
+  const ui::Vec2 marker{square_inner.min.x + square_inner.width() * picker_channel_position(colour, bar_axes.x),
+                        square_inner.max.y - square_inner.height() * picker_channel_position(colour, bar_axes.y)};
   painter.circle_stroke(marker, 5.6f, ui::Stroke{1.2f, Color::gray(20)});
   painter.circle_stroke(marker, 4.4f, ui::Stroke{1.4f, Color::white});
   painter.circle_stroke(marker, 3.2f, ui::Stroke{1.0f, Color::gray(20)});
@@ -206,48 +176,40 @@ bool colour_picker(ui::Context& ctx, ui::Id id, float left, float top, PickerCol
 
   // The channel rows.
   const ui::Vec2 restore = widgets::cursor_screen_pos();
-  const Color ink = ctx.style().visuals.text_color();
-  const ui::FontId font = ctx.style().text_style(ui::TextStyle::Body);
-  for (std::size_t k = 0; k < rows.size(); ++k) {
-    const ChannelRow& row = rows[k];
+  const float radio_height = std::max(ctx.style().spacing.interact_size.y, radio_least_height);
+  for (std::size_t k = 0; k < channel_fields.size(); ++k) {
+    const ChannelField& row = channel_fields[k];
     const float c = top + row_centres[k];
-    const ui::ScreenRect radio{{left + radio_left, c - row_half}, {left + radio_right, c + row_half}};
-    const ui::Response rr = ui::interact(ctx, radio, id.with("radio").with(std::uint64_t{k}), ui::Sense::clicks());
-    const bool selected = channel == row.channel;
-    widgets::widget_info_classic_radio(ctx, rr, row.radio, selected);
-    const ui::Vec2 dot{radio.min.x + radio_radius, c};
-    if (selected) {
-      painter.circle_filled(dot, radio_radius, ink);
-      painter.circle_filled(dot, radio_dot, ctx.style().visuals.panel_fill);
-    } else {
-      painter.circle_stroke(dot, radio_radius, ui::Stroke{1, ink});
+    {
+      // Two rows read "B:"; the scope keeps their ids apart.
+      widgets::IdScope scope(id.with("radio").with(std::uint64_t{k}));
+      widgets::set_cursor_screen_pos({left + radio_left, c - radio_height / 2});
+      channel_radio(ctx, channel, row.channel);
     }
-    painter.text({dot.x + radio_radius + 3, c}, ui::Align2::left_center(), row.radio, font, ink);
-    if (rr.clicked) channel = row.channel;
-    double value = shown_value(colour, row.channel);
+    double value = channel_shown_value(colour, row.channel);
     const double before = value;
-    const ui::Response f = number_field(ctx, {left + field_left, c - row_half}, value, row.max, row.suffix,
-                                        id.with("field").with(std::uint64_t{k}));
-    widgets::set_accessible_label(ctx, f, row.label);
+    widgets::set_cursor_screen_pos({left + field_left, c - row_half});
+    const ui::Response f = channel_value_field(ctx, id.with("field").with(std::uint64_t{k}), row.channel, value);
     if (f.changed && value != before) {
-      colour_channel_set(colour, row.channel, static_cast<float>(value / row.scale));
+      channel_value_store(colour, row.channel, value);
       changed = true;
     }
   }
 
   if (alpha != nullptr) {
-    painter.text({left + alpha_label.min.x, top + alpha_label.center().y}, ui::Align2::left_center(), "A:", font, ink);
+    alpha_label(ctx, at(alpha_label_rect, origin));
     double percent = percent_of_alpha(*alpha);
     const double before = percent;
-    const ui::Response a = number_field(ctx, origin + alpha_field_at, percent, 100, " %", id.with("alpha"));
-    widgets::set_accessible_label(ctx, a, "Alpha");
+    widgets::set_cursor_screen_pos(origin + alpha_field_at);
+    const ui::Response a = alpha_percent_field(ctx, id.with("alpha"), percent);
     if (a.changed && percent != before) {
       *alpha = alpha_of_percent(percent);
       changed = true;
     }
+    const Color ink = ctx.style().visuals.text_color();
+    const ui::FontId font = ctx.style().text_style(ui::TextStyle::Body);
     painter.text(origin + hash_at, ui::Align2::left_center(), "#", font, ink);
-    widgets::set_cursor_screen_pos(origin + hex_at);
-    if (const auto typed = hex_colour_field(ctx, hex_id, hex_digits(colour.r, colour.g, colour.b), picker_hex_look)) {
+    if (const auto typed = picker_hex_field(ctx, hex_id, hex_digits(colour.r, colour.g, colour.b), at(hex_rect, origin))) {
       if (const auto rgb = parse_colour_text(*typed)) {
         if (rgb->r != colour.r || rgb->g != colour.g || rgb->b != colour.b) picker_from_bytes(colour, rgb->r, rgb->g, rgb->b);
         changed = true;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "colour/picker_channels.hpp"
+#include "colour_ui/colour_fields.hpp"
 #include "ui/context.hpp"
 #include "ui/id.hpp"
 
@@ -33,9 +34,5 @@ std::string hex_digits(std::uint8_t r, std::uint8_t g, std::uint8_t b);
 // colour or the alpha in this frame (a change of the bar's channel alone is none).
 bool colour_picker(ui::Context& ctx, ui::Id id, float left, float top, PickerColour& colour, PickerChannel& channel,
                    std::uint8_t* alpha, ui::Id hex_id);
-
-// The picker's alpha field shows round(alpha / 255 × 100); a typed percent stores this.
-std::uint8_t alpha_of_percent(double percent);
-int percent_of_alpha(std::uint8_t alpha);
 
 }  // namespace kinu::app::colour_ui

@@ -26,11 +26,9 @@ using widgets::by_theme;
 
 constexpr ui::ScreenRect chip_rect{{3.2f, 3.2f}, {43.2f, 21.6f}};
 constexpr ui::Vec2 hex_at{43.4f, 2.4f};
-constexpr float hex_width = 80;
 constexpr ui::Vec2 dropper_at{152, 12.4f};
 constexpr ui::Vec2 alpha_label_at{270.4f, 12.4f};
 constexpr ui::Vec2 alpha_field_at{269, 2.4f};
-constexpr float alpha_field_width = 53;
 constexpr ui::Vec2 none_at{322.4f, 12.4f};
 constexpr ui::Vec2 wheel_at{345.6f, 12.4f};
 constexpr float toggle_side = 22;
@@ -82,7 +80,7 @@ bool colour_tools_row(ui::Context& ctx, ui::Vec2 origin, ColourBinding& binding,
   const ui::Vec2 restore = widgets::cursor_screen_pos();
   widgets::set_cursor_screen_pos(origin + hex_at);
   const std::string text = "#" + hex_digits(binding.colour.r, binding.colour.g, binding.colour.b);
-  if (const auto typed = hex_colour_field(ctx, popup.button.with("hex"), text, HexLook{hex_width, std::nullopt})) {
+  if (const auto typed = popup_hex_field(ctx, popup.button, text)) {
     if (apply_hex_text(binding, *typed)) changed = true;
   }
 
@@ -92,13 +90,7 @@ bool colour_tools_row(ui::Context& ctx, ui::Vec2 origin, ColourBinding& binding,
     double percent = percent_of_alpha(binding.colour.a);
     const double before = percent;
     widgets::set_cursor_screen_pos(origin + alpha_field_at);
-    ui::DragValue field = widgets::drag_value_styled_suffix(percent, 1.0, widgets::field_text_format(ctx, ""));
-    field.range(0, 100);
-    field.min_decimals = 0;
-    field.max_decimals = 0;
-    field.id = popup.button.with("alpha");
-    const ui::Response a = classic::classic_drag_value(ctx, std::move(field), true, alpha_field_width);
-    widgets::set_accessible_label(ctx, a, "Alpha");
+    const ui::Response a = popup_alpha_field(ctx, popup.button.with("alpha"), percent);
     if (a.changed && percent != before) {
       binding.colour.a = alpha_of_percent(percent);
       changed = true;

@@ -9,6 +9,7 @@
 #include "app/classic/instance_lists.hpp"
 #include "doc/symbol_choices.hpp"
 #include "panels/rows.hpp"
+#include "panels/transform_fields.hpp"
 #include "widgets/access.hpp"
 #include "widgets/hover.hpp"
 #include "widgets/layout.hpp"
@@ -30,29 +31,10 @@ void row_caption(ui::Context& ctx, std::string_view text) {
   widgets::set_cursor_screen_pos({at.x + row_label_width, at.y});
 }
 
-// The X/Y, W %/H % and Rot/Skew rows over a transform; `sky` passes through.
+// The transform fields over an element's transform; `sky` passes through.
 bool transform_grid(ui::Context& ctx, core::Xform& xform) {
-  widgets::IdScope scope(ui::make_id("xform"));
-  double sx = xform.sx * 100.0;
-  double sy = xform.sy * 100.0;
-  const auto field = [&](std::string_view name, double& value, std::string_view suffix) {
-    label(ctx, name);
-    widgets::same_line();
-    return number_field(ctx, name, value, 1.0, -1e9, 1e9, suffix, field_width).changed;
-  };
-  bool changed = field("X", xform.x, "");
-  widgets::same_line();
-  changed |= field("Y", xform.y, "");
-  // The scales go back only when edited, so that the percent round trip never moves them.
-  const bool sx_changed = field("W %", sx, "");
-  widgets::same_line();
-  const bool sy_changed = field("H %", sy, "");
-  if (sx_changed) xform.sx = sx / 100.0;
-  if (sy_changed) xform.sy = sy / 100.0;
-  changed |= sx_changed || sy_changed;
-  changed |= field("Rot", xform.rot, "\u00b0");
-  widgets::same_line();
-  changed |= field("Skew", xform.skx, "\u00b0");
+  bool changed = false;
+  transform_fields_grid(ctx, changed, xform.x, xform.y, xform.sx, xform.sy, xform.rot, xform.skx);
   return changed;
 }
 

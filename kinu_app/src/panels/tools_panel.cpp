@@ -1,83 +1,94 @@
-// The Modern tools panel: one button per tool and the colour wells of the tools.
+// The Modern tools panel: the tool buttons, the tool palette's colour chips and the swap button.
 #include "panels/tools_panel.hpp"
 
 #include <algorithm>
-#include <cmath>
-#include <string>
+#include <utility>
 
 #include "app/classic/menus.hpp"
-#include "app/classic/text_fields.hpp"
 #include "icons/tools_panel_icons.hpp"
-#include "panels/values.hpp"
+#include "panels/rows.hpp"
+#include "tools/tool_texts.hpp"
 #include "ui/painter.hpp"
 #include "widgets/access.hpp"
 #include "widgets/hover.hpp"
 #include "widgets/layout.hpp"
-#include "widgets/palette.hpp"
 
 namespace kinu::app::panels {
 namespace {
 
-constexpr float button_side = 26.0f;
-constexpr float button_gap = 4.0f;
-constexpr float icon_inset = 4.0f;
+constexpr ui::Vec2 button_size{40, 32};
+constexpr float button_rounding = 4;
+constexpr float icon_inset = 5;
+constexpr float top_space = 4;
 constexpr ui::Vec2 scroll_min{64, 64};
-constexpr float well_side = 22.0f;
 
 ui::Response tool_button(const FeatureContext& fc, ToolKind tool, bool current) {
   ui::Context& ctx = fc.ui;
-  const ui::Response r = ui::allocate_exact_size(ctx, {button_side, button_side}, ui::Sense::clicks(),
-                                                 ui::make_id("tools_panel_tool", static_cast<std::uint64_t>(tool)));
-  const ui::Style& style = ctx.style();
-  const ui::WidgetsVisuals& w = style.visuals.widgets;
-  const ui::WidgetVisuals& look = r.pointer_down_on ? w.active : r.hovered ? w.hovered : w.inactive;
+  const ui::Response r =
+      ui::allocate_exact_size(ctx, button_size, ui::Sense::clicks(), ui::make_id("tools_panel_tool", static_cast<std::uint64_t>(tool)));
+  const ui::Visuals& visuals = ctx.style().visuals;
   const ui::Painter painter = ui::Painter::current(ctx);
-  const ui::Color fill = current ? style.visuals.selection.bg_fill : look.weak_bg_fill;
-  painter.rect(r.rect, ui::Rounding::same(4), fill, look.bg_stroke);
-  const ui::Color ink = current ? style.visuals.selection.stroke.color : look.fg_stroke.color;
+  if (current) {
+    painter.rect_filled(r.rect, ui::Rounding::same(button_rounding), visuals.selection.bg_fill);
+  } else if (r.hovered) {
+    painter.rect_filled(r.rect, ui::Rounding::same(button_rounding), visuals.widgets.hovered.weak_bg_fill);
+  }
+  const ui::Color ink = current ? visuals.selection.stroke.color : visuals.text_color();
   icons::paint_tools_panel_icon(painter, r.rect.expand(-icon_inset), tool, ink);
-  const std::string_view name = tool_display_name(tool);
-  widgets::widget_info_toggle_button(ctx, r, name, current);
-  widgets::hover_text(ctx, r, name);
+  std::string hover = tool_button_hover(fc.keymap, tool);
+  widgets::widget_info_toggle_button(ctx, r, hover, current);
+  widgets::hover_text_rich(ctx, r, ui::RichText(std::move(hover)));
   return r;
 }
 
-void colour_well(ui::Context& ctx, bool stroke, core::Rgba8 colour) {
-  const ui::Response r = ui::allocate_exact_size(ctx, {well_side, well_side}, ui::Sense::hover(),
-                                                 ui::make_id("tools_panel_well", stroke ? 0 : 1));
-  const ui::Painter painter = ui::Painter::current(ctx);
-  const ui::Color edge = ctx.style().visuals.widgets.inactive.fg_stroke.color;
-  if (stroke) {
-    // A ring shows the stroke colour, a filled square the fill colour.
-    painter.rect(r.rect.expand(-2), ui::Rounding::same(3), ui::Color::transparent, ui::Stroke{4, classic::premultiplied(colour)});
-    painter.rect_stroke(r.rect, ui::Rounding::same(4), ui::Stroke{1, edge}, ui::StrokeKind::Inside);
-  } else {
-    painter.rect(r.rect.expand(-2), ui::Rounding::same(3), classic::premultiplied(colour), ui::Stroke{1, edge});
+// A colour of the tool palette under its label; a change goes to the preferences.
+void colour_chip(const FeatureContext& fc, std::string_view name, core::Rgba8 colour, core::Rgba8 Prefs::*field) {
+  label(fc.ui, name);
+  if (colour_edit_button(fc.ui, ui::make_id("tools_panel_chip", name), colour)) {
+    fc.out.edit_prefs([colour, field](Prefs& p) { p.*field = colour; });
   }
-  widgets::widget_info_stroke_fill_well(ctx, r, stroke, colour);
 }
 
 }  // namespace
 
-void tools_panel(const FeatureContext& fc) {
+std::string tool_button_hover(const Keymap* keymap, ToolKind tool) {
+  std::string text(tool_display_name(tool));
+  if (keymap != nullptr) {
+    if (const auto keys = command_shortcut_text(*keymap, MenuCommand::tool(tool))) text += " (" + *keys + ")";
+  }
+  text += '\n';
+  text += tool_description_text(tool);
+  return text;
+}
+
+void swap_tool_colours(Prefs& prefs) { std::swap(prefs.stroke_color, prefs.fill_color); }
+
+void tools_panel_body(const FeatureContext& fc) {
   ui::Context& ctx = fc.ui;
   const ToolKind current = fc.tools != nullptr ? fc.tools->tool : ToolKind::Selection;
+  widgets::add_vertical_space(top_space);
+  for (std::size_t i = 0; i < tool_kind_names.size(); ++i) {
+    const auto tool = static_cast<ToolKind>(i);
+    // The current tool's button runs its action again, which changes nothing.
+    if (tool_button(fc, tool, tool == current).clicked) fc.out.run_action(MenuCommand::tool(tool));
+  }
+  separator(ctx);
+  const Prefs defaults;
+  const Prefs& prefs = fc.prefs != nullptr ? *fc.prefs : defaults;
+  colour_chip(fc, "Stroke", prefs.stroke_color, &Prefs::stroke_color);
+  colour_chip(fc, "Fill", prefs.fill_color, &Prefs::fill_color);
+  // The same exchange as the Swap Colors action, done directly: no action runs, no document changes.
+  const ui::Response swap = button(ctx, swap_label);
+  widgets::hover_text(ctx, swap, swap_hover);
+  if (swap.clicked) fc.out.edit_prefs(swap_tool_colours);
+}
+
+void tools_panel(const FeatureContext& fc) {
+  ui::Context& ctx = fc.ui;
   const ui::Vec2 room = widgets::available_size();
-  const auto columns = static_cast<std::size_t>(std::max(1.0f, std::floor((room.x + button_gap) / (button_side + button_gap))));
   if (widgets::begin_scroll_area(ui::make_id("tools_panel_scroll"), {std::max(room.x, scroll_min.x), std::max(room.y, scroll_min.y)},
                                  classic::classic_scroll_look(ctx.dark_theme()))) {
-    const widgets::SpacingScope spacing({button_gap, button_gap});
-    for (std::size_t i = 0; i < tool_kind_names.size(); ++i) {
-      if (i % columns != 0) widgets::same_line(button_gap);
-      const auto tool = static_cast<ToolKind>(i);
-      if (tool_button(fc, tool, tool == current).clicked) fc.out.run_action(MenuCommand::tool(tool));
-    }
-    widgets::add_vertical_space(button_gap * 2);
-    const Prefs defaults;
-    const Prefs& prefs = fc.prefs != nullptr ? *fc.prefs : defaults;
-    colour_well(ctx, true, prefs.stroke_color);
-    if (columns > 1) widgets::same_line(button_gap);
-    colour_well(ctx, false, prefs.fill_color);
+    tools_panel_body(fc);
   }
   widgets::end_scroll_area();
 }

@@ -169,12 +169,6 @@ InstanceValues instance_values(const core::SymbolInstance& inst) {
 }
 
 core::Command instance_set_command(const EditPlace& at, const core::SymbolInstance& inst, const InstanceValues& v) {
-  core::Command::InstanceSet c;
-  c.tl = at.tl;
-  c.layer = at.layer;
-  c.frame = at.frame;
-  c.id = inst.id;
-  c.xform = v.xform;
   const auto a = static_cast<float>(std::clamp(v.alpha_percent / 100.0, 0.0, 1.0));
   core::ColorFx fx = inst.color;
   if (v.tint_changed) {
@@ -191,20 +185,13 @@ core::Command instance_set_command(const EditPlace& at, const core::SymbolInstan
   } else {
     fx.mul[3] = a;
   }
-  c.color = fx;
-  c.loop_mode = v.loop_mode;
-  c.first_frame = static_cast<std::uint32_t>(std::clamp(v.first_frame - 1.0, 0.0, 4294967295.0));
-  c.name = v.name;
-  c.symbol = v.swap;
-  return c;
+  const auto first = static_cast<std::uint32_t>(std::clamp(v.first_frame - 1.0, 0.0, 4294967295.0));
+  return instance_settings_command(at, inst.id, {v.xform, fx, v.loop_mode, first, v.name, v.swap});
 }
 
 core::Command bitmap_replace_command(const EditPlace& at, const core::BitmapElement& bitmap, const core::Xform& xform,
                                      double alpha_percent) {
-  core::BitmapElement edited = bitmap;
-  edited.xform = xform;
-  edited.color.mul[3] = static_cast<float>(std::clamp(alpha_percent / 100.0, 0.0, 1.0));
-  return core::Command::ElementReplace{at.tl, at.layer, at.frame, core::Element{edited}};
+  return bitmap_settings_command(at, bitmap, xform, alpha_percent);
 }
 
 std::vector<core::Ease> ease_choices() {

@@ -12,6 +12,7 @@
 
 #include "color.hpp"
 #include "command.hpp"
+#include "doc/object_edits.hpp"
 #include "doc/session.hpp"
 #include "model.hpp"
 #include "tools/tool_kind.hpp"
@@ -58,11 +59,7 @@ struct StrokeFillValues {
 StrokeFillValues stroke_fill_values(const core::ElementList& targets, const core::VectorPath& shape,
                                     core::Rgba8 pref_stroke, core::Rgba8 pref_fill);
 
-struct EditPlace {
-  core::TimelineRef tl;
-  core::LayerId layer;
-  std::uint32_t frame = 0;
-};
+using ::kinu::app::EditPlace;
 // "element.set_stroke" over the shape ids: the stroke with a solid paint of the colour, or none.
 core::Command set_stroke_command(const EditPlace& at, const StrokeFillValues& v);
 core::Command set_fill_command(const EditPlace& at, const StrokeFillValues& v);

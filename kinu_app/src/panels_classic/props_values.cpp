@@ -165,26 +165,14 @@ InstanceEdit instance_edit(const core::SymbolInstance& inst) {
 }
 
 core::Command instance_set_command(const ObjectPlace& at, const core::SymbolInstance& inst, const InstanceEdit& edit) {
-  core::Command::InstanceSet c;
-  c.tl = at.tl;
-  c.layer = at.layer;
-  c.frame = at.frame;
-  c.id = inst.id;
-  c.xform = inst.xform;
-  c.color = edit.colour;
-  c.loop_mode = edit.loop_mode;
-  c.first_frame = static_cast<std::uint32_t>(std::clamp(std::round(edit.first_shown) - 1.0, 0.0, most_first_frame - 1.0));
-  c.name = edit.name;
-  c.symbol = edit.swap;
-  return c;
+  const auto first = static_cast<std::uint32_t>(std::clamp(std::round(edit.first_shown) - 1.0, 0.0, most_first_frame - 1.0));
+  return instance_settings_command(at, inst.id, {inst.xform, edit.colour, edit.loop_mode, first, edit.name, edit.swap});
 }
 
 std::string instance_merge_key(core::ElementId id) { return "classic_instance_" + std::to_string(id.value); }
 
 core::Command bitmap_alpha_command(const ObjectPlace& at, const core::BitmapElement& bitmap, double alpha_percent) {
-  core::BitmapElement edited = bitmap;
-  edited.color.mul[3] = static_cast<float>(std::clamp(alpha_percent / 100.0, 0.0, 1.0));
-  return core::Command::ElementReplace{at.tl, at.layer, at.frame, core::Element{edited}};
+  return bitmap_settings_command(at, bitmap, bitmap.xform, alpha_percent);
 }
 
 std::string bitmap_merge_key(core::ElementId id) { return "classic_bitmap_" + std::to_string(id.value); }

@@ -13,17 +13,14 @@
 
 #include "color.hpp"
 #include "command.hpp"
+#include "doc/object_edits.hpp"
 #include "doc/symbol_choices.hpp"
 #include "model.hpp"
 
 namespace kinu::app::panels_classic {
 
 // Where a panel edit goes: the edited timeline, the active layer and the current frame.
-struct ObjectPlace {
-  core::TimelineRef tl;
-  core::LayerId layer;
-  std::uint32_t frame = 0;
-};
+using ObjectPlace = EditPlace;
 
 std::vector<core::ElementId> sorted_unique_ids(const core::ElementList& targets);
 

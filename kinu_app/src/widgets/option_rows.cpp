@@ -50,7 +50,8 @@ ui::Response option_value_row(ui::Context& ctx, std::uint8_t& current, std::uint
   return r;
 }
 
-ui::Response radio_value_row(ui::Context& ctx, std::uint8_t& current, std::uint8_t value, std::string_view label) {
+ui::Response radio_value_row(ui::Context& ctx, std::uint8_t& current, std::uint8_t value, std::string_view label,
+                             float ring_width) {
   if (!is_classic_chrome_on(ctx)) {
     const bool selected = current == value;
     const bool pressed = ImGui::RadioButton(std::string(label).c_str(), selected);
@@ -74,7 +75,7 @@ ui::Response radio_value_row(ui::Context& ctx, std::uint8_t& current, std::uint8
     painter.circle_filled(centre, 2.6f, by_theme(dark, 0x262626, 0xf6f6f6));
   } else {
     const ui::Color outline = r.hovered ? by_theme(dark, 0xe8e8e8, 0x323232) : by_theme(dark, 0xb2b2b2, 0x6e6e6e);
-    painter.circle(centre, 5.2f, by_theme(dark, 0x262626, 0xf6f6f6), ui::Stroke{1.6f, outline});
+    painter.circle(centre, 5.2f, by_theme(dark, 0x262626, 0xf6f6f6), ui::Stroke{ring_width, outline});
   }
   painter.text({r.rect.min.x + 21.5f, cy}, ui::Align2::left_center(), g.text, ctx.style().text_style(ui::TextStyle::Body),
                state_text_color(ctx, r));

@@ -18,7 +18,9 @@ namespace kinu::app::widgets {
 // and marks the response changed. Clicking the selected row changes nothing.
 ui::Response text_value_row(ui::Context& ctx, std::string& current, std::string value, std::string_view label);
 ui::Response option_value_row(ui::Context& ctx, std::uint8_t& current, std::uint8_t value, std::string_view label);
-ui::Response radio_value_row(ui::Context& ctx, std::uint8_t& current, std::uint8_t value, std::string_view label);
+// The radio row's Classic circle, while not selected, is ringed `ring_width` points wide.
+ui::Response radio_value_row(ui::Context& ctx, std::uint8_t& current, std::uint8_t value, std::string_view label,
+                             float ring_width = 1.6f);
 
 // One button of a Classic strip (a row of dialog buttons), lent for one frame.
 struct StripButton {
