@@ -305,7 +305,7 @@ TEST(InstanceRows, TintResetKeepsAlphaAndTheCommandCarriesEveryField) {
   panels::InstanceValues v = panels::instance_values(inst);
   EXPECT_DOUBLE_EQ(v.alpha_percent, 50.0);
   EXPECT_DOUBLE_EQ(v.tint_percent, 50.0);
-  EXPECT_EQ(v.tint, (Rgba8{128, 0, 0, 255}));
+  EXPECT_EQ(v.tint, (Rgba8{255, 0, 0, 255})) << "the offset read back unscaled by the amount";
   v.tint_percent = 0;
   v.tint_changed = true;
   const auto c = std::get<Command::InstanceSet>(panels::instance_set_command(ink_place, inst, v).kind);
@@ -321,6 +321,20 @@ TEST(InstanceRows, TintResetKeepsAlphaAndTheCommandCarriesEveryField) {
   v.alpha_percent = 150;
   const auto kept = std::get<Command::InstanceSet>(panels::instance_set_command(ink_place, inst, v).kind);
   EXPECT_EQ(kept.color->mul, (std::array<float, 4>{0.5f, 0.5f, 0.5f, 1.0f})) << "only alpha replaced";
+}
+
+// An amount edit keeps the tint colour: red at 50 %, then the amount set to 100 %, is red.
+TEST(InstanceRows, ATintAmountEditKeepsTheColour) {
+  SymbolInstance inst = std::get<SymbolInstance>(core::fixture::instance(12, 30)->type);
+  inst.color.mul = {0.5f, 0.5f, 0.5f, 1.0f};
+  inst.color.add = {0.5f, 0, 0, 0};
+  panels::InstanceValues v = panels::instance_values(inst);
+  v.tint_percent = 100;
+  v.tint_changed = true;
+  const auto c = std::get<Command::InstanceSet>(panels::instance_set_command(ink_place, inst, v).kind);
+  ASSERT_TRUE(c.color.has_value());
+  EXPECT_EQ(c.color->mul, (std::array<float, 4>{0, 0, 0, 1}));
+  EXPECT_EQ(c.color->add, (std::array<float, 4>{1, 0, 0, 0}));
 }
 
 TEST(InstanceRows, BitmapAlphaIsClampedAndTheRestKept) {

@@ -2,9 +2,20 @@
 #include "doc/object_edits.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace kinu::app {
+
+core::Rgba8 tint_colour_of(const core::ColorFx& fx) {
+  const double amount = 1.0 - static_cast<double>(fx.mul[0]);
+  const auto channel = [&](int i) {
+    const double offset = static_cast<double>(fx.add[i]);
+    const double fraction = amount > 0 ? offset / amount : offset;
+    return static_cast<std::uint8_t>(std::lround(std::clamp(fraction, 0.0, 1.0) * 255.0));
+  };
+  return core::Rgba8{channel(0), channel(1), channel(2), 255};
+}
 
 core::Command instance_settings_command(const EditPlace& at, core::ElementId instance, InstanceSettings settings) {
   core::Command::InstanceSet c;

@@ -27,6 +27,11 @@ struct InstanceSettings {
   std::string name;
   std::optional<core::SymbolId> swap;  // the symbol to show instead; none keeps it
 };
+// The tint colour a colour effect holds: its offsets hold the colour scaled by the tint amount
+// (1 − the red multiplier), so they are read back unscaled; otherwise every amount edit would
+// darken the colour again. Each channel clamped to 0 … 1; opaque.
+core::Rgba8 tint_colour_of(const core::ColorFx& fx);
+
 // "instance.set" with every setting and no pivot.
 core::Command instance_settings_command(const EditPlace& at, core::ElementId instance, InstanceSettings settings);
 

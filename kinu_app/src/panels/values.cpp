@@ -40,7 +40,6 @@ std::vector<core::ElementId> ids_of(const core::ElementList& targets) {
   return ids;
 }
 
-std::uint8_t to_byte(double v) { return static_cast<std::uint8_t>(std::clamp(std::round(v), 0.0, 255.0)); }
 
 std::string asset_kind_debug(const core::AssetKind& kind) {
   if (const auto* b = std::get_if<core::AssetKind::Bitmap>(&kind.type)) {
@@ -159,8 +158,7 @@ InstanceValues instance_values(const core::SymbolInstance& inst) {
   InstanceValues v;
   v.xform = inst.xform;
   v.alpha_percent = static_cast<double>(inst.color.mul[3]) * 100.0;
-  const auto offset = [&](int i) { return to_byte(std::clamp(static_cast<double>(inst.color.add[i]), 0.0, 1.0) * 255.0); };
-  v.tint = core::Rgba8{offset(0), offset(1), offset(2), 255};
+  v.tint = tint_colour_of(inst.color);
   v.tint_percent = (1.0 - static_cast<double>(inst.color.mul[0])) * 100.0;
   v.loop_mode = inst.loop_mode;
   v.first_frame = static_cast<double>(inst.first_frame) + 1.0;

@@ -11,10 +11,6 @@ namespace {
 constexpr double least_new_side = 0.1;
 constexpr double most_first_frame = 4294967296.0;  // first shown, counted from 1
 
-std::uint8_t channel_byte(double fraction) {
-  return static_cast<std::uint8_t>(std::lround(std::clamp(fraction, 0.0, 1.0) * 255.0));
-}
-
 }  // namespace
 
 std::vector<core::ElementId> sorted_unique_ids(const core::ElementList& targets) {
@@ -107,12 +103,7 @@ ShownColourFx shown_colour_fx(const core::ColorFx& fx) {
   shown.alpha_percent = static_cast<double>(fx.mul[3]) * 100.0;
   const double amount = 1.0 - static_cast<double>(fx.mul[0]);
   shown.tint_percent = amount * 100.0;
-  // The offsets hold the tint colour scaled by the amount; read unscaled, a second edit keeps the colour.
-  const auto channel = [&](int i) {
-    const double offset = static_cast<double>(fx.add[i]);
-    return channel_byte(amount > 0 ? offset / amount : offset);
-  };
-  shown.tint = core::Rgba8{channel(0), channel(1), channel(2), 255};
+  shown.tint = tint_colour_of(fx);
   return shown;
 }
 
