@@ -8,7 +8,6 @@
 #include "app/display.hpp"
 #include "app/launch.hpp"
 #include "diag/panic.hpp"
-#include "logo/logo.hpp"
 #include "ui/shell.hpp"
 
 int main(int argc, char** argv) {
@@ -30,7 +29,6 @@ int main(int argc, char** argv) {
   desc.title = std::string(app::app_title);
   desc.app_id = std::string(app::app_id);
   desc.activate = !parsed.no_activate;
-  desc.icon = app::logo::window_icon();  // none: the toolkit's default icon
   if (parsed.options.display) {
     if (auto size = app::initial_window_size(ui::enumerate_monitors(), *parsed.options.display, app::default_window_size)) {
       desc.inner_width = static_cast<int>(size->width);

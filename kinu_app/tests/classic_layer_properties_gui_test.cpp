@@ -27,10 +27,6 @@ std::optional<ui::AccessNode> node(ui::Context& ctx, std::string_view name) {
   const ui::AccessNode* n = ctx.access().find(name);
   return n ? std::optional<ui::AccessNode>(*n) : std::nullopt;
 }
-ui::Vec2 centre(const ui::AccessNode& n) {
-  return {static_cast<float>((n.bounds.left + n.bounds.right) / 2), static_cast<float>((n.bounds.top + n.bounds.bottom) / 2)};
-}
-
 LayerPropsState drawing_layer() {
   LayerPropsState s;
   s.name = "Ink";
@@ -39,29 +35,10 @@ LayerPropsState drawing_layer() {
   return s;
 }
 
-// Clicks on named widgets, one every six frames from frame 6: move there, press, release.
-struct Clicks {
-  std::vector<std::string> names;
-  std::map<int, ui::Vec2> at;
-  int first = 6;
-  int frame_of(std::size_t i) const { return first + 6 * static_cast<int>(i); }
-  void input(int frame, ui::RawInput& in) {
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      const int f = frame_of(i);
-      if (!at.contains(f)) continue;
-      if (frame == f) in.events.insert(in.events.end(), {testing::move_to(at[f]), testing::primary(at[f], true)});
-      if (frame == f + 1) in.events.push_back(testing::primary(at[f], false));
-    }
-  }
-  void see(ui::Context& ctx, int frame) {
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      if (frame == frame_of(i) - 1) {
-        if (auto n = node(ctx, names[i])) at[frame_of(i)] = centre(*n);
-      }
-    }
-  }
-  int end() const { return frame_of(names.size()) + 2; }
-};
+// A click on the named widget once it shows; the next step `wait` frames after the release.
+testing::Step click_on(std::string name, int wait) {
+  return testing::click_step(name, [name](ui::Context& ctx) { return ctx.access().find(name); }, wait);
+}
 
 void show(ui::Context& ctx, LayerPropsState& state, bool& open, const ColourPopup& popup) {
   ctx.set_dark_theme(true);
@@ -81,28 +58,33 @@ TEST_F(ClassicLayerPropsGui, MaskTicksLockAPickedColourIsOpaqueAndOkIsReported) 
     colour = core::Rgba8{10, 20, 30, 100};
     return true;
   };
-  Clicks clicks{{"Mask", "Guide", "Mask", "OK"}};
   std::optional<ui::AccessNode> close, ok, name;
   bool locked_after_mask = false, locked_after_guide = true, offers_type = false;
   std::optional<LayerPropsChoice> apply;
-  FrameScript script;
-  script.input = [&](int frame, ui::RawInput& in) { clicks.input(frame, in); };
-  script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
+  testing::StepScript script;
+  script.draw = [&](int, ui::Context& ctx, ui::WindowFrame&) {
     state.apply.reset();
     show(ctx, state, open, popup);
-    clicks.see(ctx, frame);
-    if (frame == 4) {
-      close = node(ctx, "Close");
-      ok = node(ctx, "OK");
-      name = node(ctx, "Name");
-    }
-    if (frame == clicks.frame_of(0) + 3) locked_after_mask = state.locked;
-    if (frame == clicks.frame_of(1) + 3) locked_after_guide = state.locked;
     if (state.apply) apply = state.apply;
     offers_type = offers_type || node(ctx, "Normal").has_value();
-    return frame < clicks.end() && !apply;
+    return !apply;
   };
-  run("classic_layer_properties", script);
+  // Clicks six frames apart from frame 6; Lock is read two frames after a click's release.
+  script.steps = {
+      testing::check_step([&](ui::Context& ctx) {
+        close = node(ctx, "Close");
+        ok = node(ctx, "OK");
+        name = node(ctx, "Name");
+      }, 1),
+      click_on("Mask", 2),
+      testing::check_step([&](ui::Context&) { locked_after_mask = state.locked; }, 2),
+      click_on("Guide", 2),
+      testing::check_step([&](ui::Context&) { locked_after_guide = state.locked; }, 2),
+      click_on("Mask", 4),
+      click_on("OK", 2),
+  };
+  script.tail = 5;
+  EXPECT_TRUE(run_steps("classic_layer_properties", script).all(script));
   ASSERT_TRUE(close && ok && name);
   // 340 × 280 centred in the 1600 × 960 window; the close button ends the title bar.
   EXPECT_FLOAT_EQ(static_cast<float>(close->bounds.right), 800 + 170);
@@ -124,18 +106,18 @@ TEST_F(ClassicLayerPropsGui, CancelAndTheCloseButtonAreReported) {
     SCOPED_TRACE(button);
     LayerPropsState state = drawing_layer();
     bool open = true;
-    Clicks clicks{{button}};
     std::optional<LayerPropsChoice> apply;
-    FrameScript script;
-    script.input = [&](int frame, ui::RawInput& in) { clicks.input(frame, in); };
-    script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
+    testing::StepScript script;
+    script.draw = [&](int, ui::Context& ctx, ui::WindowFrame&) {
       state.apply.reset();
       show(ctx, state, open, {});
-      clicks.see(ctx, frame);
       if (state.apply) apply = state.apply;
-      return frame < clicks.end() && !apply && open;
+      return !apply && open;
     };
-    run("classic_layer_properties_close", script);
+    script.steps = {click_on(button, 2)};
+    script.first = 5;
+    script.tail = 5;
+    EXPECT_EQ(run_steps("classic_layer_properties_close", script).done, 1u);
     if (std::string(button) == "Cancel") {
       EXPECT_EQ(apply, LayerPropsChoice::Cancel);
       EXPECT_TRUE(open);
@@ -189,12 +171,7 @@ struct OnionRun {
 
 TEST_F(ClassicLayerPropsGui, OnionRowsKeepTheirLimitsAndTheClassicOpacity) {
   OnionRun r;
-  std::map<int, std::vector<ui::Event>> events;
-  FrameScript script;
-  // Frame 6: hover "Frames before"; 8-12: drag it 300 points right; 16: press at the slider's right end.
-  script.input = [&](int frame, ui::RawInput& in) {
-    if (auto it = events.find(frame); it != events.end()) in.events.insert(in.events.end(), it->second.begin(), it->second.end());
-  };
+  testing::StepScript script;
   script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
     ctx.set_dark_theme(true);
     apply_classic_style(ctx, true);
@@ -205,20 +182,25 @@ TEST_F(ClassicLayerPropsGui, OnionRowsKeepTheirLimitsAndTheClassicOpacity) {
     for (const char* name : {"Frames before", "Opacity"}) {
       if (auto n = node(ctx, name)) r.seen[name] = *n;
     }
-    if (frame == 5) {
-      const ui::Vec2 b = centre(r.seen.at("Frames before"));
-      events[6] = {testing::move_to(b)};
-      events[8] = {testing::primary(b, true)};
-      for (int k = 1; k <= 3; ++k) events[8 + k] = {testing::move_to({b.x + 100.0f * k, b.y})};
-      events[12] = {testing::primary({b.x + 300, b.y}, false)};
-      const ui::AccessNode& o = r.seen.at("Opacity");
-      const ui::Vec2 end{static_cast<float>(o.bounds.right) - 1, centre(o).y};
-      events[16] = {testing::move_to(end), testing::primary(end, true)};
-      events[17] = {testing::primary(end, false)};
-    }
-    return frame < 22;
+    return true;
   };
-  run("classic_onion_rows", script);
+  // From frame 5: hover "Frames before" in frame 6; in 8-12 drag it 300 points right; in 16
+  // press at the slider's right end.
+  script.first = 5;
+  script.steps = {{"the drags", [&](ui::Context&, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
+                     if (!r.seen.contains("Frames before") || !r.seen.contains("Opacity")) return std::nullopt;
+                     const ui::Vec2 b = testing::centre_of(r.seen.at("Frames before"));
+                     const ui::AccessNode& o = r.seen.at("Opacity");
+                     const ui::Vec2 end{static_cast<float>(o.bounds.right) - 1, testing::centre_of(o).y};
+                     testing::StepPlan plan;
+                     plan.then({testing::move_to(b)}).idle(1).then({testing::primary(b, true)});
+                     for (int k = 1; k <= 3; ++k) plan.then({testing::move_to({b.x + 100.0f * k, b.y})});
+                     plan.then({testing::primary({b.x + 300, b.y}, false)}).idle(3);
+                     plan.then({testing::move_to(end), testing::primary(end, true)}).then({testing::primary(end, false)});
+                     return plan.after(1);
+                   }}};
+  script.tail = 4;
+  EXPECT_TRUE(run_steps("classic_onion_rows", script).all(script));
   ASSERT_TRUE(r.classic_onion) << "the Classic colours are made on first showing";
   EXPECT_FALSE(r.changed[1]) << "which alone is no change";
   EXPECT_EQ(r.classic_onion->before_color, (core::Rgba8{210, 120, 140, 255}));

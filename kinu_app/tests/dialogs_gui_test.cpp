@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -37,25 +36,14 @@
 namespace kinu::app {
 namespace {
 
-using testing::FrameScript;
-
 using testing::centre_of;
 
 // The last widget of that name in drawing order that takes clicks or the focus (a field, not its
 // label; the dialog's, drawn after the workspace's).
-void find_control(const ui::AccessTree& tree, const ui::AccessNode& from, std::string_view name,
-                  std::optional<ui::Role> role, const ui::AccessNode*& found) {
-  for (const ui::Id child : from.children) {
-    const ui::AccessNode* n = tree.node(child);
-    if (n == nullptr) continue;
-    if (n->name == name && (n->focusable || n->clickable) && (!role || n->role == *role)) found = n;
-    find_control(tree, *n, name, role, found);
-  }
-}
 const ui::AccessNode* last_control(ui::Context& ctx, std::string_view name, std::optional<ui::Role> role = std::nullopt) {
-  const ui::AccessNode* found = nullptr;
-  find_control(ctx.access(), ctx.access().root(), name, role, found);
-  return found;
+  return testing::last_named(ctx, name, [role](const ui::AccessNode& n) {
+    return (n.focusable || n.clickable) && (!role || n.role == *role);
+  });
 }
 
 ui::Modifiers ctrl() {
@@ -113,84 +101,49 @@ struct DialogsGui : testing::WindowTest {
     return doc;
   }
 
+  // One step of the run: an action waits six frames for the window it opens to settle, a check
+  // four for a dialog it opened; input steps plan their events over the next frames.
+  testing::Step as_step(DialogStep step) {
+    if (step.action) {
+      return {"an action", [this, a = *step.action](ui::Context& ctx, ui::WindowFrame&) {
+                app->run_action(a, &ctx);
+                return std::optional(testing::StepPlan{.wait = 7});
+              }};
+    }
+    if (step.check) return testing::check_step(std::move(step.check), 5);
+    if (!step.shot.empty()) return testing::shot_step("KINU_DIALOG_SHOTS", step.shot, 2);
+    return {step.click.empty() ? std::string("keys") : "a click on '" + step.click + "'",
+            [step = std::move(step)](ui::Context& ctx, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
+              testing::StepPlan plan;
+              if (!step.click.empty()) {
+                const ui::AccessNode* node = step.type || step.last ? last_control(ctx, step.click, step.role)
+                                                                    : ctx.access().find(step.click, step.role);
+                if (node == nullptr) return std::nullopt;
+                plan.click(centre_of(*node));
+              }
+              if (step.type) {
+                // The field takes the keys from the frame after the click's release.
+                plan.idle(1).key(ui::Key::A, ctrl()).then({testing::typed(*step.type)}).idle(1);
+              }
+              for (const auto& [k, m] : step.keys) plan.key(k, m);
+              return plan.after(3);
+            }};
+  }
+
   // Plays the steps, each once the one before has had its frames; false when a widget never showed.
   bool play(const char* name, std::vector<DialogStep> steps) {
-    std::map<int, std::vector<ui::Event>> planned;
-    std::size_t next = 0;
-    int ready_at = 4;  // the layout settles in the first frames
-    bool missing = false;
+    testing::StepScript script;
+    for (DialogStep& step : steps) script.steps.push_back(as_step(std::move(step)));
     bool closed = false;
-    std::optional<ui::WindowImage> pending_shot;
-    std::string pending_name;
-    FrameScript script;
-    script.input = [&](int frame, ui::RawInput& in) {
-      const auto it = planned.find(frame);
-      if (it != planned.end()) in.events.insert(in.events.end(), it->second.begin(), it->second.end());
-    };
-    script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
+    script.draw = [&](int, ui::Context& ctx, ui::WindowFrame& wf) {
       app->update(ctx, wf);
-      if (app->exiting) closed = true;
-      if (closed) return false;
-      if (frame < ready_at) return true;
-      if (next == steps.size()) return frame < ready_at + 2;
-      DialogStep& step = steps[next];
-      int f = frame + 1;
-      if (step.action) {
-        app->run_action(*step.action, &ctx);
-        step.action.reset();
-        ready_at = f + 6;  // a window sized by its contents settles in its first frames
-        if (step.click.empty() && step.keys.empty() && !step.check) ++next;
-        return true;
-      }
-      if (step.check) {
-        step.check(ctx);
-        ++next;
-        ready_at = f + 4;  // a dialog it opened settles first
-        return true;
-      }
-      if (!step.shot.empty()) {
-        const std::string shot_name = step.shot;
-        if (const char* folder = std::getenv("KINU_DIALOG_SHOTS")) {
-          wf.request_screenshot([path = std::filesystem::path(folder) / (shot_name + ".png")](ui::WindowImage image) {
-            testing::write_png_file(path, image);
-          });
-        }
-        ++next;
-        ready_at = f + 1;
-        return true;
-      }
-      if (!step.click.empty()) {
-        const ui::AccessNode* node = step.type || step.last ? last_control(ctx, step.click, step.role)
-                                                            : ctx.access().find(step.click, step.role);
-        if (node == nullptr) {
-          missing = frame > 300;
-          if (missing) ADD_FAILURE() << "no widget named '" << step.click << "'";
-          return !missing;
-        }
-        const ui::Vec2 at = centre_of(*node);
-        planned[f] = {testing::move_to(at), testing::primary(at, true)};
-        planned[f + 1] = {testing::primary(at, false)};
-        f += 2;
-      }
-      if (step.type) {
-        // The field takes the keys from the frame after the click's release.
-        planned[f + 1] = {testing::key(ui::Key::A, true, ctrl())};
-        planned[f + 2] = {testing::key(ui::Key::A, false, ctrl())};
-        planned[f + 3] = {testing::typed(*step.type)};
-        f += 5;
-      }
-      for (const auto& [k, m] : step.keys) {
-        planned[f] = {testing::key(k, true, m)};
-        planned[f + 1] = {testing::key(k, false, m)};
-        f += 2;
-      }
-      ready_at = f + 2;
-      ++next;
-      return true;
+      closed = closed || app->exiting;
+      return !closed;
     };
-    run(name, script);
-    EXPECT_FALSE(missing);
-    return !missing && next == steps.size();
+    script.patience = 300;
+    const testing::StepsPlayed played = run_steps(name, script);
+    EXPECT_FALSE(played.stuck);
+    return played.all(script);
   }
 
   // Polls the background job for up to 4 s; true once it has ended.
@@ -666,58 +619,49 @@ TEST_F(DialogsGui, RecoveryAtStartUpOfACopyLeftByAKilledRun) {
   owned.reset();
   testing::EnvVar no_audio{"KINU_NO_AUDIO", ""};
   std::unique_ptr<App> started;
-  FrameScript script;
   bool recovered = false;
-  std::map<int, std::vector<ui::Event>> planned;
-  int stage = 0;
-  int prompted_at = 0;
+  int frame_now = 0;
+  testing::StepScript script;
   script.created = [&](ui::CreationContext& c) { started = std::make_unique<App>(c, LaunchOptions{}); };
-  script.input = [&](int frame, ui::RawInput& in) {
-    const auto it = planned.find(frame);
-    if (it != planned.end()) in.events.insert(in.events.end(), it->second.begin(), it->second.end());
-  };
   script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
+    frame_now = frame;
     started->update(ctx, wf);
-    if (frame < 4) return true;
-    auto click_named = [&](const char* name) {
-      const ui::AccessNode* n = last_control(ctx, name);
-      if (n == nullptr) return false;
-      const ui::Vec2 at = centre_of(*n);
-      planned[frame + 1] = {testing::move_to(at), testing::primary(at, true)};
-      planned[frame + 2] = {testing::primary(at, false)};
-      return true;
-    };
-    if (stage == 0) {
-      EXPECT_TRUE(started->dialog && std::holds_alternative<dialog::RecoverUnsavedWork>(*started->dialog));
-      if (const char* shots = std::getenv("KINU_DIALOG_SHOTS")) {
-        wf.request_screenshot([path = std::filesystem::path(shots) / "recover_modern.png"](ui::WindowImage image) {
-          testing::write_png_file(path, image);
-        });
-      }
-      if (click_named("Recover")) stage = 1;
-      return true;
-    }
-    if (stage == 1 && frame > 8 && !started->dialog) {
-      recovered = started->active_doc().history.document().name == "Lost work";
-      EXPECT_FALSE(started->active_doc().history.is_saved());
-      EXPECT_EQ(started->active_doc().session_id, "sess-killed");
-      EXPECT_TRUE(std::filesystem::exists(folder / "sess-killed.kinu"));  // kept until saved or closed
-      started->request_close_document(started->active_index());
-      stage = 2;
-      prompted_at = frame;
-      return true;
-    }
-    // The prompt's window settles in its first frames.
-    if (stage == 2 && frame > prompted_at + 4 && click_named("Don't Save")) {
-      stage = 3;
-      return true;
-    }
-    if (stage == 3 && frame > 20 && !started->dialog) return false;
-    return frame < 200;
+    return true;
   };
-  run("recovery_start", script);
+  script.steps = {
+      {"Recover", [&](ui::Context& ctx, ui::WindowFrame& wf) -> std::optional<testing::StepPlan> {
+         EXPECT_TRUE(started->dialog && std::holds_alternative<dialog::RecoverUnsavedWork>(*started->dialog));
+         if (const char* shots = std::getenv("KINU_DIALOG_SHOTS")) {
+           wf.request_screenshot([path = std::filesystem::path(shots) / "recover_modern.png"](ui::WindowImage image) {
+             testing::write_png_file(path, image);
+           });
+         }
+         const ui::AccessNode* n = last_control(ctx, "Recover");
+         if (n == nullptr) return std::nullopt;
+         return testing::StepPlan{}.click(centre_of(*n)).after(3);
+       }},
+      {"the recovered document", [&](ui::Context&, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
+         if (started->dialog) return std::nullopt;
+         recovered = started->active_doc().history.document().name == "Lost work";
+         EXPECT_FALSE(started->active_doc().history.is_saved());
+         EXPECT_EQ(started->active_doc().session_id, "sess-killed");
+         EXPECT_TRUE(std::filesystem::exists(folder / "sess-killed.kinu"));  // kept until saved or closed
+         started->request_close_document(started->active_index());
+         // The prompt's window settles in its first frames.
+         return testing::StepPlan{.wait = 5};
+       }},
+      testing::click_step("Don't Save", [](ui::Context& ctx) { return last_control(ctx, "Don't Save"); }, 1),
+      {"the prompt gone", [&](ui::Context&, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
+         if (frame_now <= 20 || started->dialog) return std::nullopt;
+         return testing::StepPlan{};
+       }},
+  };
+  script.patience = 200;
+  script.tail = 0;
+  script.max_frames = 200;
+  const testing::StepsPlayed played = run_steps("recovery_start", script);
   EXPECT_TRUE(recovered);
-  EXPECT_EQ(stage, 3);
+  EXPECT_GE(played.done, 3u) << "Recover, the recovered document and Don't Save";
   EXPECT_FALSE(std::filesystem::exists(folder / "sess-killed.kinu"));
   EXPECT_FALSE(std::filesystem::exists(folder / "sess-killed.json"));
   started.reset();
@@ -852,36 +796,34 @@ TEST_F(DialogsGui, ClassicPngSequenceOfTwoFramesStartsItsJobAndWritesThem) {
 // writes the mode's index.
 TEST_F(DialogsGui, ClassicBlendModeListGreysLayerAndWritesTheChosenIndex) {
   std::optional<std::uint8_t> chosen;
-  std::optional<ui::Vec2> screen;
   bool layer_enabled = true;
   bool any_marked = true;
-  FrameScript script;
-  script.input = [&](int frame, ui::RawInput& in) {
-    if (screen) testing::click_in_frames(frame, in, *screen, 6);
-  };
-  script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
+  testing::StepScript script;
+  script.draw = [&](int, ui::Context& ctx, ui::WindowFrame&) {
     widgets::set_classic_chrome_on(ctx, true);
     testing::begin_test_panel(ctx, "blend_list", ui::ScreenRect::from_min_size({20, 20}, {220, 600}));
     classic::classic_blend_mode_list(ctx, false, true, 3, chosen);
     testing::end_test_panel(ctx);
-    if (frame == 4) {
-      const ui::AccessNode* layer = ctx.access().find("Layer");
-      const ui::AccessNode* darken = ctx.access().find("Darken");
-      const ui::AccessNode* normal = ctx.access().find("Normal");
-      if (layer != nullptr) layer_enabled = !layer->disabled;
-      any_marked = false;
-      for (const auto& e : classic::blend_mode_list_order) {
-        if (const ui::AccessNode* n = ctx.access().find(e.label); n != nullptr && n->toggled == ui::Toggled::True) any_marked = true;
-      }
-      // A separator stands between Layer and Darken: the gap is more than one row.
-      if (layer && darken && normal) {
-        EXPECT_GT(darken->bounds.top - layer->bounds.top, layer->bounds.top - normal->bounds.top);
-      }
-      if (const ui::AccessNode* n = ctx.access().find("Screen")) screen = centre_of(*n);
-    }
-    return frame < 10;
+    return true;
   };
-  run("blend_list", script);
+  script.steps = {
+      testing::check_step([&](ui::Context& ctx) {
+        const ui::AccessNode* layer = ctx.access().find("Layer");
+        const ui::AccessNode* darken = ctx.access().find("Darken");
+        const ui::AccessNode* normal = ctx.access().find("Normal");
+        if (layer != nullptr) layer_enabled = !layer->disabled;
+        any_marked = false;
+        for (const auto& e : classic::blend_mode_list_order) {
+          if (const ui::AccessNode* n = ctx.access().find(e.label); n != nullptr && n->toggled == ui::Toggled::True) any_marked = true;
+        }
+        // A separator stands between Layer and Darken: the gap is more than one row.
+        if (layer && darken && normal) {
+          EXPECT_GT(darken->bounds.top - layer->bounds.top, layer->bounds.top - normal->bounds.top);
+        }
+      }, 1),
+      testing::click_step("Screen", [](ui::Context& ctx) { return ctx.access().find("Screen"); }, 1),
+  };
+  EXPECT_TRUE(run_steps("blend_list", script).all(script));
   EXPECT_FALSE(layer_enabled);
   EXPECT_FALSE(any_marked);
   EXPECT_EQ(chosen, std::uint8_t{3});

@@ -7,11 +7,9 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,41 +18,34 @@
 #include "app/app.hpp"
 #include "app/launch.hpp"
 #include "env_var.hpp"
-#include "png_file.hpp"
 #include "ui_harness.hpp"
 
 // Its own namespace: its step helpers share names with other window tests'.
 namespace kinu::app::home_gui {
 namespace {
 
-using testing::FrameScript;
-
 // One step: a click on the widget of that name once it shows (the last one in drawing order,
-// so that a dialog's wins over the screen under it), keys, a check, or a picture.
-struct Step {
-  std::string click;
-  std::vector<std::pair<ui::Key, ui::Modifiers>> keys;
-  std::function<void()> check;
-  std::string shot;
-};
-Step click(std::string name) { return Step{.click = std::move(name)}; }
-Step check(std::function<void()> f) { return Step{.check = std::move(f)}; }
-Step shot(std::string name) { return Step{.shot = std::move(name)}; }
-Step press(ui::Key k, ui::Modifiers m = {}) { return Step{.keys = {{k, m}}}; }
+// so that a dialog's wins over the screen under it), keys, a check, or a picture; the next one
+// follows when the step's input has had six frames more, for a window sized by its contents
+// settles in its first frames.
+constexpr int step_wait = 7;
+testing::Step click(std::string name) {
+  return testing::click_step(name, [name](ui::Context& ctx) {
+    return testing::last_named(ctx, name, [](const ui::AccessNode& n) { return n.clickable; });
+  }, step_wait);
+}
+testing::Step check(std::function<void()> f) {
+  return testing::check_step([f = std::move(f)](ui::Context&) { f(); }, step_wait);
+}
+testing::Step shot(std::string name) { return testing::shot_step("KINU_HOME_SHOTS", std::move(name), step_wait); }
+testing::Step press(ui::Key k, ui::Modifiers m = {}) {
+  return {"a key", [k, m](ui::Context&, ui::WindowFrame&) { return std::optional(testing::StepPlan{}.key(k, m).after(step_wait)); }};
+}
 
 ui::Modifiers ctrl() {
   ui::Modifiers m;
   m.ctrl = m.command = true;
   return m;
-}
-
-void last_named(const ui::AccessTree& tree, const ui::AccessNode& from, std::string_view name, const ui::AccessNode*& found) {
-  for (const ui::Id child : from.children) {
-    const ui::AccessNode* n = tree.node(child);
-    if (n == nullptr) continue;
-    if (n->name == name && n->clickable) found = n;
-    last_named(tree, *n, name, found);
-  }
 }
 
 struct HomeGui : testing::WindowTest {
@@ -80,63 +71,24 @@ struct HomeGui : testing::WindowTest {
   const core::Document& doc() const { return app->active_doc().history.document(); }
 
   // Starts the program's application as `--start-screen` would, then plays the steps.
-  void play(const char* name, std::vector<Step> steps, std::function<void(App&)> before = nullptr) {
-    std::map<int, std::vector<ui::Event>> planned;
-    std::size_t next = 0;
-    int ready_at = 6;
-    bool missing = false;
-    FrameScript script;
+  void play(const char* name, std::vector<testing::Step> steps, std::function<void(App&)> before = nullptr) {
+    testing::StepScript script;
+    script.steps = std::move(steps);
     script.created = [&](ui::CreationContext& c) {
       const std::vector<std::string> args{"--start-screen"};
       app = std::make_unique<App>(c, parse_command_line(args).options);
       if (before) before(*app);
     };
-    script.input = [&](int frame, ui::RawInput& in) {
-      const auto it = planned.find(frame);
-      if (it != planned.end()) in.events.insert(in.events.end(), it->second.begin(), it->second.end());
-    };
-    script.draw = [&](int frame, ui::Context& c, ui::WindowFrame& wf) {
+    script.draw = [&](int, ui::Context& c, ui::WindowFrame& wf) {
       ctx = &c;
       app->update(c, wf);
-      if (frame < ready_at) return true;
-      if (next == steps.size()) return frame < ready_at + 2;
-      Step& step = steps[next];
-      int f = frame + 1;
-      if (step.check) {
-        step.check();
-      } else if (!step.shot.empty()) {
-        if (const char* folder = std::getenv("KINU_HOME_SHOTS")) {
-          wf.request_screenshot([path = std::filesystem::path(folder) / (step.shot + ".png")](ui::WindowImage image) {
-            testing::write_png_file(path, image);
-          });
-        }
-      } else if (!step.click.empty()) {
-        const ui::AccessNode* node = nullptr;
-        last_named(c.access(), c.access().root(), step.click, node);
-        if (node == nullptr) {
-          missing = frame > 300;
-          if (missing) ADD_FAILURE() << "no widget named '" << step.click << "'";
-          return !missing;
-        }
-        const ui::Vec2 at{static_cast<float>((node->bounds.left + node->bounds.right) / 2),
-                          static_cast<float>((node->bounds.top + node->bounds.bottom) / 2)};
-        planned[f] = {testing::move_to(at), testing::primary(at, true)};
-        planned[f + 1] = {testing::primary(at, false)};
-        f += 2;
-      }
-      for (const auto& [k, m] : step.keys) {
-        planned[f] = {testing::key(k, true, m)};
-        planned[f + 1] = {testing::key(k, false, m)};
-        f += 2;
-      }
-      // A window sized by its contents settles in its first frames.
-      ready_at = f + 6;
-      ++next;
       return true;
     };
-    run(name, script);
-    EXPECT_FALSE(missing);
-    EXPECT_EQ(next, steps.size()) << "steps left over";
+    script.first = 6;
+    script.patience = 300;
+    const testing::StepsPlayed played = run_steps(name, script);
+    EXPECT_FALSE(played.stuck);
+    EXPECT_EQ(played.done, script.steps.size()) << "steps left over";
   }
 };
 

@@ -65,7 +65,7 @@ TEST(LogoPicture, DecodesToADarkRedTileWithTransparentCornersAndAPinkMark) {
   EXPECT_GT(mark[1], 180);
   EXPECT_GT(mark[2], 190);
 
-  const auto icon = window_icon();
+  const auto icon = window_icon(256);
   ASSERT_TRUE(icon.has_value());
   EXPECT_EQ(icon->width, 256u);
   EXPECT_EQ(icon->height, 256u);
@@ -257,7 +257,7 @@ TEST(LogoWindowIcon, SetAtStartUpAndReadBackFromTheWindow) {
   if (!testing::have_display()) GTEST_SKIP() << "no display";
   std::optional<ui::IconImage> held;
   testing::FrameScript script;
-  script.icon = window_icon();
+  script.icon = window_icon(256);
   script.created = [&](ui::CreationContext& c) { held = ui::window_system_icon(c.window); };
   script.draw = [](int, ui::Context&, ui::WindowFrame&) { return false; };
   std::string error;

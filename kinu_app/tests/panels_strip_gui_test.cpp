@@ -6,10 +6,7 @@
 // on its own fresh document. KINU_PANEL_SHOTS names a folder for screenshots to look at.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,7 +17,6 @@
 #include "panels/align.hpp"
 #include "panels/transform.hpp"
 #include "panels2_fixture.hpp"
-#include "png_file.hpp"
 #include "studio_prefs.hpp"
 #include "env_var.hpp"
 #include "ui_harness.hpp"
@@ -29,29 +25,23 @@
 namespace kinu::app::strip_gui {
 namespace {
 
-using testing::FrameScript;
-
-using testing::centre_of;
-
-// One step: click a widget once it shows, type, press a key, move the pointer over a stage
-// point, take a screenshot, or look at the application.
-struct Step {
-  enum Kind { Click, Type, Press, HoverStage, Shot, Check } kind = Click;
-  std::string text;  // the widget's name, the typed text or the screenshot's name
-  std::optional<ui::Role> role{};
-  ui::Key key = ui::Key::Enter;
-  core::Pt stage{};
-  std::function<void(ui::Context&)> check{};
-};
-
-Step click(std::string name, std::optional<ui::Role> role = std::nullopt) { return {Step::Click, std::move(name), role}; }
-Step type(std::string text) { return {Step::Type, std::move(text)}; }
-Step press(ui::Key k) { return {Step::Press, "", std::nullopt, k}; }
-Step hover_stage(core::Pt p) { return {Step::HoverStage, "", std::nullopt, ui::Key::Enter, p}; }
-Step shot(std::string name) { return {Step::Shot, std::move(name)}; }
-Step check(std::function<void(ui::Context&)> f) { return {Step::Check, "", std::nullopt, ui::Key::Enter, {}, std::move(f)}; }
-
 constexpr int settle_frames = 6;
+
+// One step: click a widget once it shows, type, press a key, take a screenshot, or look at the
+// application (a move over a stage point is the fixture's).
+testing::Step click(std::string name, std::optional<ui::Role> role = std::nullopt) {
+  return testing::click_step(name, [name, role](ui::Context& ctx) { return ctx.access().find(name, role); }, 3);
+}
+testing::Step type(std::string text) {
+  return {"typing " + text, [text](ui::Context&, ui::WindowFrame&) {
+            return std::optional(testing::StepPlan{}.then({testing::typed(text)}).after(2));
+          }};
+}
+testing::Step press(ui::Key k) {
+  return {"a key", [k](ui::Context&, ui::WindowFrame&) { return std::optional(testing::StepPlan{}.key(k).after(2)); }};
+}
+testing::Step shot(std::string name) { return testing::shot_step("KINU_PANEL_SHOTS", std::move(name), 2); }
+testing::Step check(std::function<void(ui::Context&)> f) { return testing::check_step(std::move(f), 1); }
 
 template <WorkspaceKind Workspace>
 struct StripPanelsGui : testing::WindowTest {
@@ -69,72 +59,30 @@ struct StripPanelsGui : testing::WindowTest {
     app.active_doc_mut().active_layer_id = testing::shapes_layer;
     app.tool_state.tool = ToolKind::Selection;
   }
+  // Moves the pointer over a stage point, once the canvas shows.
+  testing::Step hover_stage(core::Pt p) {
+    return {"a move over the stage", [this, p](ui::Context&, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
+              const auto canvas = last_canvas_rect();
+              if (!canvas) return std::nullopt;
+              // Where the stage point shows on the canvas, through the active session's view.
+              const ui::Vec2 at = stage_to_screen(app.active_doc().view, canvas->min, p);
+              return testing::StepPlan{}.then({testing::move_to(at)}).after(3);
+            }};
+  }
   // Plays steps, each once the previous one settled; false when a widget never showed.
-  bool play_steps(const char* name, const std::vector<Step>& steps,
+  bool play_steps(const char* name, std::vector<testing::Step> steps,
                   const std::function<void(ui::Context&, ui::WindowFrame&)>& draw) {
-    std::map<int, std::vector<ui::Event>> planned;
-    std::size_t next = 0;
-    int ready_at = settle_frames;
-    int waited = 0;
-    bool missing = false;
-    FrameScript script;
-    script.input = [&](int frame, ui::RawInput& in) {
-      if (const auto it = planned.find(frame); it != planned.end()) in.events.insert(in.events.end(), it->second.begin(), it->second.end());
-    };
-    script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
+    testing::StepScript script;
+    script.steps = std::move(steps);
+    script.draw = [&](int, ui::Context& ctx, ui::WindowFrame& wf) {
       draw(ctx, wf);
-      if (frame < ready_at) return true;
-      if (next == steps.size()) return frame < ready_at + 2;
-      const Step& step = steps[next];
-      const int f = frame + 1;
-      switch (step.kind) {
-        case Step::Click: {
-          const ui::AccessNode* node = ctx.access().find(step.text, step.role);
-          if (node == nullptr) {
-            missing = ++waited > 120;
-            if (missing) ADD_FAILURE() << "no widget named '" << step.text << "'";
-            return !missing;
-          }
-          waited = 0;
-          const ui::Vec2 at = centre_of(*node);
-          planned[f] = {testing::move_to(at), testing::primary(at, true)};
-          planned[f + 1] = {testing::primary(at, false)};
-          ready_at = f + 4;
-          break;
-        }
-        case Step::Type: planned[f] = {testing::typed(step.text)}; ready_at = f + 2; break;
-        case Step::Press:
-          planned[f] = {testing::key(step.key, true)};
-          planned[f + 1] = {testing::key(step.key, false)};
-          ready_at = f + 3;
-          break;
-        case Step::HoverStage: {
-          const auto canvas = last_canvas_rect();
-          if (!canvas) return true;
-          // Where the stage point shows on the canvas, through the active session's view.
-          const ui::Vec2 at = stage_to_screen(app.active_doc().view, canvas->min, step.stage);
-          planned[f] = {testing::move_to(at)};
-          ready_at = f + 3;
-          break;
-        }
-        case Step::Shot:
-          if (const char* folder = std::getenv("KINU_PANEL_SHOTS")) {
-            wf.request_screenshot([path = std::filesystem::path(folder) / (step.text + ".png")](ui::WindowImage image) {
-              testing::write_png_file(path, image);
-            });
-          }
-          ready_at = f + 1;
-          break;
-        case Step::Check: step.check(ctx); ready_at = f; break;
-      }
-      ++next;
       return true;
     };
-    this->run(name, script);
-    return !missing && next == steps.size();
+    script.first = settle_frames;
+    return this->run_steps(name, script).all(script);
   }
-  bool play(const char* name, const std::vector<Step>& steps) {
-    return play_steps(name, steps, [this](ui::Context& ctx, ui::WindowFrame& wf) { app.update(ctx, wf); });
+  bool play(const char* name, std::vector<testing::Step> steps) {
+    return play_steps(name, std::move(steps), [this](ui::Context& ctx, ui::WindowFrame& wf) { app.update(ctx, wf); });
   }
   const core::Document& doc() const { return app.active_doc().history.document(); }
   std::string align_name(core::AlignOp op) const {

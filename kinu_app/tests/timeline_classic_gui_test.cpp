@@ -51,16 +51,12 @@ core::Document classic_scene() {
   return doc;
 }
 
-// One step of a scenario: the events of one frame, found from the accessibility tree; a step
-// that finds nothing to do yet returns none and is tried again in the next frame.
-using GridStep = std::function<std::optional<std::vector<ui::Event>>(ui::Context&)>;
-
 using testing::secondary;
 
 struct ClassicTimelineGui : testing::WindowTest {
   testing::TempConfigDir config{"classic_timeline_gui"};
   App app{classic_grid_prefs()};
-  std::vector<GridStep> steps;
+  std::vector<testing::Step> steps;
   std::vector<std::string> missing;
   std::function<void(ui::WindowFrame&)> on_frame;  // run once, after the next frame's update
 
@@ -76,68 +72,54 @@ struct ClassicTimelineGui : testing::WindowTest {
   }
 
   void wait(int frames) {
-    for (int i = 0; i < frames; ++i) steps.push_back([](ui::Context&) { return std::vector<ui::Event>{}; });
+    steps.push_back({"a wait", [frames](ui::Context&, ui::WindowFrame&) { return std::optional(testing::StepPlan{.wait = frames}); }});
   }
-  // Waits for the widget named `name`, then presses and releases on it (twice for a double click).
+  // Waits for the widget named `name`, moves there, then presses and releases on it in the
+  // frames after (twice for a double click).
   void click(std::string name, bool twice = false, bool right = false, std::optional<ui::Vec2> offset = std::nullopt) {
-    auto at = std::make_shared<ui::Vec2>();
-    steps.push_back([this, name, at, offset](ui::Context& ctx) -> std::optional<std::vector<ui::Event>> {
-      const ui::AccessNode* n = ctx.access().find(name);
-      if (n == nullptr) return std::nullopt;
-      *at = centre_of(*n);
-      if (offset) *at = {static_cast<float>(n->bounds.left) + offset->x, at->y + offset->y};
-      return std::vector<ui::Event>{testing::move_to(*at)};
-    });
-    for (int k = 0; k < (twice ? 2 : 1); ++k) {
-      steps.push_back([at, right](ui::Context&) {
-        return std::vector<ui::Event>{right ? secondary(*at, true) : testing::primary(*at, true)};
-      });
-      steps.push_back([at, right](ui::Context&) {
-        return std::vector<ui::Event>{right ? secondary(*at, false) : testing::primary(*at, false)};
-      });
-    }
-    wait(3);
+    steps.push_back({"a click on '" + name + "'", [name, twice, right, offset](ui::Context& ctx, ui::WindowFrame&)
+                                                       -> std::optional<testing::StepPlan> {
+                       const ui::AccessNode* n = ctx.access().find(name);
+                       if (n == nullptr) return std::nullopt;
+                       ui::Vec2 at = centre_of(*n);
+                       if (offset) at = {static_cast<float>(n->bounds.left) + offset->x, at.y + offset->y};
+                       testing::StepPlan plan;
+                       plan.then({testing::move_to(at)});
+                       for (int k = 0; k < (twice ? 2 : 1); ++k) {
+                         plan.then({right ? secondary(at, true) : testing::primary(at, true)});
+                         plan.then({right ? secondary(at, false) : testing::primary(at, false)});
+                       }
+                       return plan.after(3);
+                     }});
   }
+  // One event a frame.
   void keys(std::vector<ui::Event> events) {
-    for (ui::Event& e : events) {
-      steps.push_back([e](ui::Context&) { return std::vector<ui::Event>{e}; });
-    }
-    wait(2);
+    steps.push_back({"keys", [events](ui::Context&, ui::WindowFrame&) {
+                       testing::StepPlan plan;
+                       for (const ui::Event& e : events) plan.then({e});
+                       return std::optional(plan.after(2));
+                     }});
   }
   void check(std::function<void()> f) {
-    steps.push_back([f = std::move(f)](ui::Context&) {
-      f();
-      return std::vector<ui::Event>{};
-    });
+    steps.push_back(testing::check_step([f = std::move(f)](ui::Context&) { f(); }, 1));
   }
+  void check_ctx(std::function<void(ui::Context&)> f) { steps.push_back(testing::check_step(std::move(f), 1)); }
 
   void play(const char* name) {
-    testing::FrameScript script;
-    std::vector<ui::Event> next;
-    std::size_t at = 0;
-    int tries = 0;
-    script.input = [&](int, ui::RawInput& in) {
-      in.events.insert(in.events.end(), next.begin(), next.end());
-      next.clear();
-    };
-    script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
+    testing::StepScript script;
+    script.steps = std::move(steps);
+    script.draw = [&](int, ui::Context& ctx, ui::WindowFrame& wf) {
       app.update(ctx, wf);
       if (on_frame) std::exchange(on_frame, nullptr)(wf);
-      if (frame < 3) return true;
-      if (at >= steps.size()) return false;
-      if (auto events = steps[at](ctx)) {
-        next = std::move(*events);
-        ++at;
-        tries = 0;
-      } else if (++tries > 60) {
-        missing.push_back("step " + std::to_string(at));
-        return false;
-      }
       return true;
     };
+    script.first = 3;
+    script.patience = 60;
+    script.tail = 0;
     script.max_frames = 2000;
-    run(name, script);
-    EXPECT_EQ(at, steps.size()) << "every step ran";
+    const testing::StepsPlayed played = run_steps(name, script);
+    if (played.stuck) missing.push_back("step " + std::to_string(played.done + 1));
+    EXPECT_EQ(played.done, script.steps.size()) << "every step ran";
   }
 };
 
@@ -180,20 +162,16 @@ TEST_F(ClassicTimelineGui, RenameLockHideMaskAndLayerProperties) {
   click("Sky", false, true);
   click("Properties\u2026");
   bool window_open = false;
-  steps.push_back([&](ui::Context& ctx) {
-    window_open = timeline_classic::layer_properties_showing(ctx);
-    return std::vector<ui::Event>{};
-  });
+  check_ctx([&](ui::Context& ctx) { window_open = timeline_classic::layer_properties_showing(ctx); });
   click("Guide");
   click("OK");
   core::LayerRole after_props{};
   std::string props_label;
   bool window_closed = false;
-  steps.push_back([&](ui::Context& ctx) {
+  check_ctx([&](ui::Context& ctx) {
     after_props = layer(1).role;
     props_label = app.active_doc().history.undo_steps().back().label;
     window_closed = !timeline_classic::layer_properties_showing(ctx);
-    return std::vector<ui::Event>{};
   });
 
   play("classic timeline layer flow");
@@ -236,11 +214,10 @@ TEST_F(ClassicTimelineGui, OnionSettingsAndLayerPropertiesOverTheTimeline) {
   std::optional<ui::WindowImage> shot;
   ui::Color panel_fill;
   std::optional<ui::AccessNode> lock;
-  steps.push_back([&](ui::Context& ctx) {
+  check_ctx([&](ui::Context& ctx) {
     panel_fill = ctx.style().visuals.panel_fill;
     if (const ui::AccessNode* n = ctx.access().find("Lock")) lock = *n;
     on_frame = [&](ui::WindowFrame& wf) { wf.request_screenshot([&](ui::WindowImage image) { shot = std::move(image); }); };
-    return std::vector<ui::Event>{};
   });
   wait(3);
   click("OK");

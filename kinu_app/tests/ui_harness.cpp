@@ -4,9 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 
+#include "png_file.hpp"
 #include "ui/areas.hpp"
 #include "ui/shell.hpp"
 
@@ -110,6 +113,111 @@ void WindowTest::SetUp() {
 void WindowTest::run(const char* name, FrameScript& script) {
   std::string error;
   ASSERT_TRUE(run_window(name, script, &error)) << error;
+}
+
+StepPlan& StepPlan::then(std::vector<ui::Event> events) {
+  frames.push_back(std::move(events));
+  return *this;
+}
+
+StepPlan& StepPlan::click(ui::Vec2 at) { return then({move_to(at), primary(at, true)}).then({primary(at, false)}); }
+
+StepPlan& StepPlan::key(ui::Key k, ui::Modifiers m) {
+  return then({testing::key(k, true, m)}).then({testing::key(k, false, m)});
+}
+
+StepPlan& StepPlan::idle(int count) {
+  for (int i = 0; i < count; ++i) frames.emplace_back();
+  return *this;
+}
+
+StepPlan& StepPlan::after(int count) {
+  wait = count;
+  return *this;
+}
+
+Step click_step(std::string name, std::function<const ui::AccessNode*(ui::Context&)> find, int wait) {
+  return Step{"a click on '" + name + "'", [find = std::move(find), wait](ui::Context& ctx, ui::WindowFrame&) {
+                const ui::AccessNode* node = find(ctx);
+                return node ? std::optional(StepPlan{}.click(centre_of(*node)).after(wait)) : std::nullopt;
+              }};
+}
+
+Step check_step(std::function<void(ui::Context&)> check, int wait) {
+  return Step{"a check", [check = std::move(check), wait](ui::Context& ctx, ui::WindowFrame&) {
+                check(ctx);
+                return std::optional(StepPlan{.wait = wait});
+              }};
+}
+
+Step shot_step(const char* folder_variable, std::string name, int wait) {
+  return Step{"the picture " + name, [folder_variable, name, wait](ui::Context&, ui::WindowFrame& wf) {
+                if (const char* folder = std::getenv(folder_variable)) {
+                  wf.request_screenshot([path = std::filesystem::path(folder) / (name + ".png")](ui::WindowImage image) {
+                    write_png_file(path, image);
+                  });
+                }
+                return std::optional(StepPlan{.wait = wait});
+              }};
+}
+
+namespace {
+
+void find_last_named(const ui::AccessTree& tree, const ui::AccessNode& from, std::string_view name,
+                     const std::function<bool(const ui::AccessNode&)>& accept, const ui::AccessNode*& found) {
+  for (const ui::Id child : from.children) {
+    const ui::AccessNode* n = tree.node(child);
+    if (n == nullptr) continue;
+    if (n->name == name && accept(*n)) found = n;
+    find_last_named(tree, *n, name, accept, found);
+  }
+}
+
+}  // namespace
+
+const ui::AccessNode* last_named(ui::Context& ctx, std::string_view name,
+                                 const std::function<bool(const ui::AccessNode&)>& accept) {
+  const ui::AccessNode* found = nullptr;
+  find_last_named(ctx.access(), ctx.access().root(), name, accept, found);
+  return found;
+}
+
+StepsPlayed WindowTest::run_steps(const char* name, StepScript& steps) {
+  StepsPlayed played;
+  std::map<int, std::vector<ui::Event>> planned;
+  int ready_at = steps.first;
+  int waited = 0;
+  FrameScript script;
+  script.created = steps.created;
+  script.max_frames = steps.max_frames;
+  script.input = [&](int frame, ui::RawInput& in) {
+    if (const auto it = planned.find(frame); it != planned.end()) {
+      in.events.insert(in.events.end(), it->second.begin(), it->second.end());
+    }
+  };
+  script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
+    if (steps.draw && !steps.draw(frame, ctx, wf)) return false;
+    if (frame < ready_at) return true;
+    if (played.done == steps.steps.size()) return frame < ready_at + steps.tail;
+    const Step& step = steps.steps[played.done];
+    const std::optional<StepPlan> plan = step.act(ctx, wf);
+    if (!plan) {
+      if (++waited <= steps.patience) return true;
+      played.stuck = true;
+      ADD_FAILURE() << "step " << played.done + 1 << " never acted: " << step.what;
+      return false;
+    }
+    waited = 0;
+    for (std::size_t i = 0; i < plan->frames.size(); ++i) {
+      std::vector<ui::Event>& to = planned[frame + 1 + static_cast<int>(i)];
+      to.insert(to.end(), plan->frames[i].begin(), plan->frames[i].end());
+    }
+    ready_at = frame + static_cast<int>(plan->frames.size()) + std::max(plan->wait, plan->frames.empty() ? 1 : 0);
+    ++played.done;
+    return true;
+  };
+  run(name, script);
+  return played;
 }
 
 void begin_test_panel(ui::Context& ctx, const char* id, ui::ScreenRect rect) { ui::begin_panel(ctx, id, rect); }

@@ -23,13 +23,29 @@ namespace {
 
 TEST(DocumentTabs, AnEditMarksTheTitleAndUndoToTheSavedRevisionClearsIt) {
   DocSession s(testing::panels_document(), std::filesystem::path("/work/shots/walk.kinu"));
-  EXPECT_EQ(document_tab_title(s), "walk.kinu");
+  EXPECT_EQ(document_tab_title(s), "walk");
   ASSERT_TRUE(s.apply_command(core::Command::DocumentRename{"Walk"}));
-  EXPECT_EQ(document_tab_title(s), "walk.kinu \u2022");
+  EXPECT_EQ(document_tab_title(s), "walk \u2022");
   s.undo();
-  EXPECT_EQ(document_tab_title(s), "walk.kinu");
+  EXPECT_EQ(document_tab_title(s), "walk");
   DocSession untitled(testing::panels_document(), std::nullopt);
   EXPECT_EQ(document_tab_title(untitled), "Panels");
+}
+
+TEST(DocumentTabs, TheTitleIsTheFileStemWhereTheDisplayNameKeepsTheExtension) {
+  struct Row {
+    const char* path;
+    const char* title;
+  };
+  const Row rows[] = {{"/work/walk.kinu", "walk"},    {"/work/scene.old.kinu", "scene.old"}, {"/work/plain", "plain"},
+                      {"/work/.hidden", ".hidden"},   {"/work/.v2.kinu", ".v2"},             {"/work/folder/", "Panels"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path);
+    const DocSession s(testing::panels_document(), std::filesystem::path(row.path));
+    EXPECT_EQ(document_tab_title(s), row.title);
+  }
+  const DocSession s(testing::panels_document(), std::filesystem::path("/work/walk.kinu"));
+  EXPECT_EQ(s.display_name(), "walk.kinu") << "menus, dialogs and the Classic tabs name the file with its extension";
 }
 
 TEST(DocumentTabs, TheBreadcrumbNamesTheSymbolPathInTheModernWorkspaceOnly) {

@@ -21,6 +21,7 @@
 #include "actions/refusals.hpp"
 #include "actions/run.hpp"
 #include "app/launch.hpp"
+#include "app/window_icon.hpp"
 #include "audio_cache.hpp"
 #include "audio_output.hpp"
 #include "canvas/cursors.hpp"
@@ -118,6 +119,8 @@ class App final : public ui::AppInterface {
   std::string audio_status;
   std::optional<std::filesystem::path> recovery_folder;
   void* window = nullptr;
+  // The main window's icons, set at the window's DPI every frame that needs it.
+  WindowIcons window_icons;
   std::optional<jobs::JobHandle> job;
   // Keyed by session id, so that closing or reordering tabs never points one at another document.
   struct PendingAutosave {

@@ -159,8 +159,9 @@ void App::update_before_interface(ui::Context& ctx, ui::WindowFrame& frame) {
     apply_visuals(ctx, prefs);
     applied_visuals = look;
   }
-  // 2. Count the frame; 3. the window icon is set by the shell once, for every DPI.
+  // 2. Count the frame; 3. the window's icons at its DPI.
   ++frame_count;
+  if (window != nullptr) window_icon(window_icons, window);
   // 4-5. Tentative steps and pending merges.
   settle_documents();
   // 6. A long sound in preparation starts once ready.

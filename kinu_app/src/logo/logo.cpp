@@ -24,6 +24,18 @@ std::uint8_t byte_from(float v) {
   return static_cast<std::uint8_t>(std::clamp(std::round(v), 0.0f, 255.0f));
 }
 
+// The stored picture as straight RGBA `side` pixels square: itself at its own side, else
+// resampled; nothing when it fails to decode or `side` is 0.
+std::optional<std::vector<std::uint8_t>> logo_rgba_at(std::uint32_t side) {
+  auto pixels = logo_pixmap();
+  if (side == 0 || !pixels || pixels->side == 0 ||
+      pixels->rgba.size() != std::size_t{pixels->side} * pixels->side * 4) {
+    return std::nullopt;
+  }
+  if (side == pixels->side) return std::move(pixels->rgba);
+  return resample_rgba_lanczos3(pixels->rgba, pixels->side, pixels->side, side, side);
+}
+
 }  // namespace
 
 std::optional<LogoPixels> decode_logo_png(std::span<const std::uint8_t> png) {
@@ -34,10 +46,10 @@ std::optional<LogoPixels> decode_logo_png(std::span<const std::uint8_t> png) {
 
 std::optional<LogoPixels> logo_pixmap() { return decode_logo_png(embedded_png()); }
 
-std::optional<ui::IconImage> window_icon() {
-  auto pixels = logo_pixmap();
-  if (!pixels) return std::nullopt;
-  return ui::IconImage{pixels->side, pixels->side, std::move(pixels->rgba)};
+std::optional<ui::IconImage> window_icon(std::uint32_t side) {
+  auto rgba = logo_rgba_at(side);
+  if (!rgba) return std::nullopt;
+  return ui::IconImage{side, side, std::move(*rgba)};
 }
 
 std::vector<std::uint8_t> straight_rgba_from_pixmap(std::span<const std::uint8_t> premultiplied) {
@@ -69,13 +81,9 @@ std::optional<ui::TextureHandle> logo_texture(ui::Context& ctx, float size) {
   const ui::Id key = ui::make_id(texture_key, side);
   if (auto cached = ctx.memory().get<ui::TextureHandle>(key)) return cached;
   // Each new side decodes the picture again; the decoded picture is not kept.
-  auto pixels = logo_pixmap();
-  if (!pixels || pixels->side == 0 || pixels->rgba.size() != std::size_t{pixels->side} * pixels->side * 4) {
-    return std::nullopt;
-  }
-  std::vector<std::uint8_t> rgba = side == pixels->side
-                                       ? std::move(pixels->rgba)
-                                       : resample_rgba_lanczos3(pixels->rgba, pixels->side, pixels->side, side, side);
+  auto resampled = logo_rgba_at(side);
+  if (!resampled) return std::nullopt;
+  std::vector<std::uint8_t> rgba = std::move(*resampled);
   // Premultiplied, so that linear filtering does not darken the soft edge.
   ui::premultiply_rgba(rgba.data(), rgba.size() / 4);
   ui::TextureHandle texture = ctx.textures().load(std::string(texture_key) + "-" + std::to_string(side), side, side,

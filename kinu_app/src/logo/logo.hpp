@@ -11,8 +11,8 @@
 
 #include "ui/context.hpp"
 #include "ui/painter.hpp"
-#include "ui/shell.hpp"
 #include "ui/textures.hpp"
+#include "ui/window_icon.hpp"
 
 namespace kinu::app::logo {
 
@@ -29,8 +29,9 @@ struct LogoPixels {
 std::optional<LogoPixels> logo_pixmap();
 // The same for any PNG bytes.
 std::optional<LogoPixels> decode_logo_png(std::span<const std::uint8_t> png);
-// The main window's icon (width and height the side), for the window description at start-up.
-std::optional<ui::IconImage> window_icon();
+// The main window's icon `side` pixels square: the picture itself at its own side, else
+// resampled with the Lanczos-3 filter; nothing when it fails to decode or `side` is 0.
+std::optional<ui::IconImage> window_icon(std::uint32_t side);
 
 // The device-pixel side of a logo `size` points wide: round(size × ppp), halves away from
 // zero, limited to 8..256 (a size that is not a number gives 8).

@@ -66,7 +66,13 @@ std::uint64_t tab_key(const DocSession& session) { return std::hash<std::string>
 
 }  // namespace
 
-std::string document_tab_title(const DocSession& session) { return session.title(); }
+std::string document_tab_title(const DocSession& session) {
+  // The file's stem names the tab; the display name elsewhere keeps the extension.
+  const std::filesystem::path* file = session.file_path && session.file_path->has_filename() ? &*session.file_path : nullptr;
+  std::string title = file != nullptr ? io::display_text(file->stem()) : session.history.document().name;
+  if (!session.history.is_saved()) title += " \u2022";
+  return title;
+}
 
 std::vector<std::string> breadcrumb_parts(const DocSession& session) {
   const core::Document& doc = session.history.document();

@@ -36,7 +36,9 @@ inline constexpr std::string_view close_tab_hover = "Close document";
 inline constexpr std::string_view new_tab_hover = "New document";
 inline constexpr std::string_view breadcrumb_separator = " \u203a ";
 
-// The Modern tab's title: the display name, with " •" while the session is not saved.
+// The Modern tab's title: the file stem of the session's path (the name without its last
+// extension; a name whose only dot is its first character stays whole), else the document's
+// name, with " •" while the session is not saved.
 std::string document_tab_title(const DocSession& session);
 // "Scene", the symbols entered through from the outermost (main-timeline entries skipped), then
 // the symbol being edited; a symbol that no longer exists gives an empty part. Just "Scene" on

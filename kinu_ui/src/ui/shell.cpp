@@ -142,16 +142,8 @@ std::expected<void, std::string> Shell::run(const WindowDesc& desc, const std::f
     return std::unexpected(error);
   }
   SDL_SetWindowMinimumSize(window, desc.min_width, desc.min_height);
-  if (desc.icon && !desc.icon->rgba.empty()) {
-    std::vector<std::uint8_t> pixels = desc.icon->rgba;
-    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), static_cast<int>(desc.icon->width),
-                                                           static_cast<int>(desc.icon->height), 32,
-                                                           static_cast<int>(desc.icon->width * 4), SDL_PIXELFORMAT_RGBA32);
-    if (icon) {
-      SDL_SetWindowIcon(window, icon);
-      SDL_FreeSurface(icon);
-    }
-  }
+  // An icon the window cannot take leaves the window system's default.
+  if (desc.icon && !desc.icon->rgba.empty()) (void)set_window_icons(window, std::span(&*desc.icon, 1));
   const char* glsl_version = nullptr;
   SDL_GLContext gl = create_gl_context(window, &glsl_version);
   if (!gl) {

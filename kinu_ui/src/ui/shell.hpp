@@ -15,14 +15,9 @@
 #include "ui/context.hpp"
 #include "ui/input.hpp"
 #include "ui/window.hpp"
+#include "ui/window_icon.hpp"
 
 namespace kinu::ui {
-
-struct IconImage {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::vector<std::uint8_t> rgba;  // straight alpha
-};
 
 struct WindowDesc {
   std::string title;
@@ -33,7 +28,7 @@ struct WindowDesc {
   int min_height = 600;
   bool activate = true;
   bool accepts_drops = true;
-  std::optional<IconImage> icon;
+  std::optional<IconImage> icon;  // set before the first frame
 };
 
 class AppInterface {
@@ -56,11 +51,6 @@ struct CreationContext {
 };
 
 using AppCreator = std::function<std::expected<std::unique_ptr<AppInterface>, std::string>(CreationContext&)>;
-
-// The icon the window system holds for a window, as straight RGBA read back from it (on X11
-// the window's _NET_WM_ICON property); none when the window has none or the window system is
-// another. `window` is the SDL window of `CreationContext`.
-std::optional<IconImage> window_system_icon(void* window);
 
 // Puts a file drop into the running window's event queue, as the window system does when a file
 // is dropped on the window: a later frame lists it among its dropped files, after the drops that
