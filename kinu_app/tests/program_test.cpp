@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "app/launch.hpp"
+#include "archive/open.hpp"
 #include "util/png.hpp"
 
 namespace {
@@ -130,6 +131,36 @@ TEST(Program, ScreenshotOfTheWindow) {
   ASSERT_TRUE(image.has_value()) << image.error().message;
   EXPECT_EQ(image->width, 1600u);
   EXPECT_EQ(image->height, 960u);
+  std::filesystem::remove_all(dir);
+}
+
+// --demo draws its stroke, adds a blank keyframe on frame 2 with an ellipse, saves the project
+// and, with --screenshot and --exit, takes the picture and ends.
+TEST(Program, TheDemoDrawsSavesItsProjectAndTakesTheScreenshot) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  const auto dir = std::filesystem::temp_directory_path() / ("kinu-demo-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  setenv("KINU_CONFIG_DIR", (dir / "config").c_str(), 1);
+  setenv("KINU_DATA_DIR", (dir / "data").c_str(), 1);
+  setenv("KINU_NO_AUDIO", "", 1);
+  const auto project = dir / "demo.kinu";
+  const auto png = dir / "demo.png";
+  const auto log = dir / "stderr.txt";
+  const ProgramRun run = run_program("--demo '" + project.string() + "' --screenshot '" + png.string() + "' --exit 2>'" +
+                                     log.string() + "'");
+  std::ifstream log_in(log);
+  const std::string log_text((std::istreambuf_iterator<char>(log_in)), {});
+  EXPECT_EQ(run.status, 0) << log_text;
+  EXPECT_TRUE(std::filesystem::exists(png)) << log_text;
+  const auto opened = kinu::io::open_project(project);
+  ASSERT_TRUE(opened.has_value()) << log_text;
+  const auto& layer = *opened->document.root.layers.front();
+  ASSERT_EQ(layer.keys.size(), 2u) << "the first key and the blank one on frame 2";
+  ASSERT_TRUE(layer.keys.contains(0));
+  ASSERT_TRUE(layer.keys.contains(1));
+  EXPECT_EQ(layer.keys.at(0)->elements.size(), 1u) << "the pressure stroke";
+  EXPECT_EQ(layer.keys.at(1)->elements.size(), 1u) << "the ellipse";
   std::filesystem::remove_all(dir);
 }
 

@@ -218,6 +218,8 @@ void App::update_before_interface(ui::Context& ctx, ui::WindowFrame& frame) {
   }
   // 16. The job's result.
   poll_job();
+  // 17. The built-in demo, one step per frame.
+  if (launch.demo_path) demo_step_once(ctx, frame);
   // 18. The pen self test, one step per frame; when it has written its report the program closes.
   if (pen_test) {
     selftest::SelfTestScene scene;
