@@ -287,11 +287,18 @@ class BandWorkers {
   std::vector<std::thread> threads_;
 };
 
+// What an item costs each device row of [top, bottom) when a frame is cut into bands, in pixels
+// of span.
+struct RowCost {
+  double top = 0.0;
+  double bottom = 0.0;
+  double per_row_px = 0.0;
+};
+
 // The rows where a frame's bands start and end (bands + 1 of them, from 0 to the height): cut so
-// that by the items' pixel boxes the bands cost about the same to draw, at least one row a band.
-// Items without a box are drawn in every band alike and count in none.
-std::vector<std::uint32_t> band_edges(std::span<const std::optional<core::Rect>> boxes, std::uint32_t width,
-                                      std::uint32_t height, unsigned bands);
+// that the bands cost about the same to draw, every row costing one pixel more, at least one row
+// a band.
+std::vector<std::uint32_t> band_edges(std::span<const RowCost> items, std::uint32_t height, unsigned bands);
 
 // ---------------------------------------------------------------------------------------------
 // Pixels

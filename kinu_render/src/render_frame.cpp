@@ -511,10 +511,32 @@ void draw_band(const Frame& f, const BandPlan& plan, TargetRows rows, RenderCach
   end_render_depth();
 }
 
+// What a row of an item's box costs, in pixels of span, besides the width of a fill: the
+// rasteriser's work on a row grows with the edges it crosses and the pixels it covers.
+constexpr double band_row_cost_px = 32.0;
+
+// The rows each item's box covers and their cost: a fill covers its box's width, a line only
+// crosses it.
+std::vector<RowCost> row_costs(const Frame& f, const BandPlan& plan) {
+  const auto& items = f.ctx.scene.items;
+  const double width = f.target.width();
+  std::vector<RowCost> out;
+  out.reserve(items.size());
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    const auto& b = plan.bounds[k];
+    if (!b) continue;
+    const auto* path = items[k].element ? std::get_if<core::VectorPath>(&items[k].element->type) : nullptr;
+    const bool filled = path && path->fill && !items[k].outline && !f.override_style.outline;
+    const double across = filled ? std::clamp(b->x1, 0.0, width) - std::clamp(b->x0, 0.0, width) : 0.0;
+    out.push_back({b->y0, b->y1, band_row_cost_px + (across > 0.0 ? across : 0.0)});
+  }
+  return out;
+}
+
 void render_in_bands(Frame& f, unsigned bands) {
   RenderCache& cache = f.ctx.cache;
   const BandPlan plan = plan_bands(f);
-  const std::vector<std::uint32_t> edges = band_edges(plan.bounds, f.target.width(), f.target.height(), bands);
+  const std::vector<std::uint32_t> edges = band_edges(row_costs(f, plan), f.target.height(), bands);
   if (!cache.band_workers || cache.band_workers->threads() + 1 < bands) {
     cache.band_workers = std::make_shared<BandWorkers>(bands - 1);
   }
@@ -535,22 +557,15 @@ void render_in_bands(Frame& f, unsigned bands) {
 
 }  // namespace
 
-// What a row costs to draw, in pixels of span: each item's box adds its width plus this to every
-// row it covers, and every row adds one (the rasteriser's work grows with both).
-constexpr double band_row_cost_px = 32.0;
-
-std::vector<std::uint32_t> band_edges(std::span<const std::optional<core::Rect>> boxes, std::uint32_t width,
-                                      std::uint32_t height, unsigned bands) {
+std::vector<std::uint32_t> band_edges(std::span<const RowCost> items, std::uint32_t height, unsigned bands) {
   assert(bands >= 1 && bands <= height && "at least one row a band");
-  const double w = width, h = height;
+  const double h = height;
   std::vector<double> change(std::size_t{height} + 1, 0.0);
-  for (const auto& b : boxes) {
-    if (!b) continue;
-    const double y0 = std::clamp(std::floor(b->y0), 0.0, h), y1 = std::clamp(std::ceil(b->y1), 0.0, h);
-    const double across = std::clamp(b->x1, 0.0, w) - std::clamp(b->x0, 0.0, w);
-    if (!(y1 > y0) || !(across >= 0.0)) continue;
-    change[static_cast<std::size_t>(y0)] += across + band_row_cost_px;
-    change[static_cast<std::size_t>(y1)] -= across + band_row_cost_px;
+  for (const RowCost& item : items) {
+    const double y0 = std::clamp(std::floor(item.top), 0.0, h), y1 = std::clamp(std::ceil(item.bottom), 0.0, h);
+    if (!(y1 > y0) || !(item.per_row_px >= 0.0)) continue;
+    change[static_cast<std::size_t>(y0)] += item.per_row_px;
+    change[static_cast<std::size_t>(y1)] -= item.per_row_px;
   }
   std::vector<double> cost_before(std::size_t{height} + 1, 0.0);  // of rows [0, r)
   double row = 0.0;
@@ -568,7 +583,6 @@ std::vector<std::uint32_t> band_edges(std::span<const std::optional<core::Rect>>
   }
   return edges;
 }
-
 
 void render_frame(RenderCache& cache, const core::Document& doc, const core::EvalScene& scene,
                   const core::Affine& transform, Pixmap& target, const RenderOverride& override_style) {

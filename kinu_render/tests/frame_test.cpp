@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <optional>
 #include <thread>
 
 #include "alloc_probe.hpp"
@@ -469,11 +468,11 @@ TEST(Bands, MatchTheOneBandRender) {
 }
 
 TEST(Bands, CutWhereTheRowsCostTheSame) {
-  EXPECT_EQ(band_edges({}, 100, 400, 4), (std::vector<std::uint32_t>{0, 100, 200, 300, 400}));  // nothing: even
+  EXPECT_EQ(band_edges({}, 400, 4), (std::vector<std::uint32_t>{0, 100, 200, 300, 400}));  // nothing: even
 
   // Everything in the top tenth: the first bands share those rows, the last takes the rest.
-  const std::vector<std::optional<core::Rect>> top(4, core::Rect{0, 0, 100, 40});
-  const std::vector<std::uint32_t> edges = band_edges(top, 100, 400, 4);
+  const std::vector<RowCost> top(4, RowCost{0, 40, 100});
+  const std::vector<std::uint32_t> edges = band_edges(top, 400, 4);
   ASSERT_EQ(edges.size(), 5u);
   EXPECT_EQ(edges.front(), 0u);
   EXPECT_EQ(edges.back(), 400u);
@@ -483,12 +482,11 @@ TEST(Bands, CutWhereTheRowsCostTheSame) {
     EXPECT_LT(edges[k], 40u);
   }
 
-  // All the cost in one row still leaves every band a row of its own; boxes that miss the frame
+  // All the cost in one row still leaves every band a row of its own; rows that miss the frame
   // or are not numbers count nothing.
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  const std::vector<std::optional<core::Rect>> odd{core::Rect{0, 0, 1e9, 1}, core::Rect{nan, nan, nan, nan},
-                                                   core::Rect{0, -50, 10, -10}, std::nullopt};
-  EXPECT_EQ(band_edges(odd, 100, 5, 5), (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5}));
+  const std::vector<RowCost> odd{{0, 1, 1e9}, {nan, nan, 5}, {2, 4, nan}, {-50, -10, 100}};
+  EXPECT_EQ(band_edges(odd, 5, 5), (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5}));
 
   // A frame whose content fills only its top rows, cut there, draws the one-band pixels.
   constexpr std::uint32_t w = 150, h = 130;
