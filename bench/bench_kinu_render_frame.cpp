@@ -1,11 +1,15 @@
 // A 1920 × 1080 frame of 1,000 filled and stroked shapes through the renderer, beside the same
 // flattened paths drawn straight into a rasteriser surface on one thread (the goal: within 1.25×
-// of it in one band; at least 2× faster in 4 bands and 3× in 8), the same frame again with the
-// cache kept warm between renders, and a frame of touching fills drawn through batch layers.
+// of it in one band; at least 2× faster in 4 bands and 3× in 8; `x_raw` is that ratio, from raw
+// frames drawn in the same benchmark), the same frame again with the cache kept warm between
+// renders, and the page faults of warm frames that draw batch layers, a group layer, a mask layer
+// or thin lines along the top edge.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -117,32 +121,50 @@ void BM_RendererWarmCache(benchmark::State& state) {
   }
 }
 
-void BM_RasteriserFlattenedPaths(benchmark::State& state) {
+void draw_raw_frame(cairo_surface_t* surface) {
   const auto& all = shapes();
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, frame_width, frame_height);
-  for (auto _ : state) {
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    cairo_set_line_width(cr, stroke_width);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    for (const Shape& s : all) {
-      for (const core::Polyline& poly : s.flat) {
-        cairo_move_to(cr, poly[0].x, poly[0].y);
-        for (std::size_t i = 1; i < poly.size(); ++i) cairo_line_to(cr, poly[i].x, poly[i].y);
-        cairo_close_path(cr);
-      }
-      cairo_set_source_rgba(cr, s.fill.r / 255.0, s.fill.g / 255.0, s.fill.b / 255.0, s.fill.a / 255.0);
-      cairo_fill_preserve(cr);
-      cairo_set_source_rgba(cr, s.line.r / 255.0, s.line.g / 255.0, s.line.b / 255.0, s.line.a / 255.0);
-      cairo_stroke(cr);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_set_line_width(cr, stroke_width);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  for (const Shape& s : all) {
+    for (const core::Polyline& poly : s.flat) {
+      cairo_move_to(cr, poly[0].x, poly[0].y);
+      for (std::size_t i = 1; i < poly.size(); ++i) cairo_line_to(cr, poly[i].x, poly[i].y);
+      cairo_close_path(cr);
     }
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
+    cairo_set_source_rgba(cr, s.fill.r / 255.0, s.fill.g / 255.0, s.fill.b / 255.0, s.fill.a / 255.0);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgba(cr, s.line.r / 255.0, s.line.g / 255.0, s.line.b / 255.0, s.line.a / 255.0);
+    cairo_stroke(cr);
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
+}
+
+void BM_RasteriserFlattenedPaths(benchmark::State& state) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, frame_width, frame_height);
+  for (auto _ : state) draw_raw_frame(surface);
+  cairo_surface_destroy(surface);
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Seconds of one raw frame on this thread, the best of a few: the reference of `x_raw`.
+double raw_frame_seconds() {
+  constexpr int frames = 5;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, frame_width, frame_height);
+  double best = 1e9;
+  for (int k = 0; k < frames; ++k) {
+    const auto start = Clock::now();
+    draw_raw_frame(surface);
+    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
   }
   cairo_surface_destroy(surface);
+  return best;
 }
 
 // Page faults of the whole process so far: a steady frame that reuses its memory adds none.
@@ -152,23 +174,77 @@ double minor_faults() {
   return static_cast<double>(usage.ru_minflt);
 }
 
-// Warm frames in the benchmark's count of bands. Wall time: the bands run on the cache's worker
-// threads.
-void time_warm_frames(benchmark::State& state, const core::EvalScene& scene) {
+// Warm frames in the benchmark's count of bands (frames with layers are drawn in one band
+// whatever it asks). Wall time: the bands run on the cache's worker threads. With `against_raw`,
+// raw frames drawn just before and after give `x_raw`, how many times faster than raw a frame is.
+void time_warm_frames(benchmark::State& state, const core::EvalScene& scene, bool against_raw = false) {
   const core::Document doc;
   render::Pixmap target = *render::Pixmap::create(frame_width, frame_height);
   render::RenderCache cache = render::new_render_cache();
   cache.band_count = static_cast<std::uint32_t>(state.range(0));
   render_once(cache, doc, scene, target);
+  const double raw_before = against_raw ? raw_frame_seconds() : 0.0;
   const double faults = minor_faults();
+  const auto start = Clock::now();
   for (auto _ : state) {
     render_once(cache, doc, scene, target);
     benchmark::DoNotOptimize(target.words());
   }
+  const double frame = std::chrono::duration<double>(Clock::now() - start).count() /
+                       static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
   state.counters["faults/frame"] = benchmark::Counter(minor_faults() - faults, benchmark::Counter::kAvgIterations);
+  if (against_raw) state.counters["x_raw"] = std::min(raw_before, raw_frame_seconds()) / frame;
 }
 
-void BM_RendererBands(benchmark::State& state) { time_warm_frames(state, scene_of(shapes())); }
+void BM_RendererBands(benchmark::State& state) { time_warm_frames(state, scene_of(shapes()), true); }
+
+// The shapes in one instance at half opacity: drawn in a group layer over the whole frame.
+void BM_RendererGroupLayer(benchmark::State& state) {
+  core::EvalScene scene = scene_of(shapes());
+  scene.groups.push_back({std::nullopt, std::nullopt, std::nullopt, 0.5f, core::BlendMode::Normal});
+  for (core::EvalItem& it : scene.items) it.group = 0;
+  time_warm_frames(state, scene);
+}
+
+// The shapes under a mask of one large ellipse: a mask layer and its coverage.
+void BM_RendererMaskLayer(benchmark::State& state) {
+  core::EvalScene scene = scene_of(shapes());
+  core::EvalMask mask;
+  mask.items.push_back(scene.items[0]);
+  core::Contour c;
+  c.closed = true;
+  const double cx = frame_width / 2.0, cy = frame_height / 2.0, rx = frame_width * 0.45, ry = frame_height * 0.45;
+  c.nodes = {{0, {cx - rx, cy}, {0, ry * 1.33}, {0, -ry * 1.33}, 1.0f},
+             {1, {cx + rx, cy}, {0, -ry * 1.33}, {0, ry * 1.33}, 1.0f}};
+  core::VectorPath p;
+  p.contours.push_back(c);
+  p.fill = core::Paint{core::Paint::Solid{core::Rgba8{0, 0, 0, 255}}};
+  mask.items[0].element = std::make_shared<core::Element>(core::Element{std::move(p)});
+  scene.masks.push_back(mask);
+  for (core::EvalItem& it : scene.items) it.mask = 0;
+  time_warm_frames(state, scene);
+}
+
+// The shapes and thin lines from near the top-left corner across the frame: each line goes
+// through the thin-line scratch, as large as the frame, in every band it crosses.
+void BM_RendererTopEdgeThinLines(benchmark::State& state) {
+  core::EvalScene scene = scene_of(shapes());
+  for (const double y : {frame_height * 0.25, frame_height * 0.5, frame_height - 1.0}) {
+    core::Contour c;
+    c.nodes = {{0, {1.0, 0.5}, {}, {}, 1.0f}, {1, {frame_width - 1.0, y}, {}, {}, 1.0f}};
+    core::VectorPath p;
+    p.contours.push_back(c);
+    core::StrokeStyle st;
+    st.paint = core::Paint{core::Paint::Solid{core::Rgba8{0, 0, 0, 255}}};
+    st.width = 0.0;
+    p.stroke = st;
+    core::EvalItem it;
+    it.element = std::make_shared<core::Element>(core::Element{std::move(p)});
+    it.pass = static_cast<std::uint32_t>(scene.items.size() + 1);
+    scene.items.push_back(it);
+  }
+  time_warm_frames(state, scene);
+}
 
 // Rows of touching square cells, each row one pass: every row is one batch of additive fills in a
 // layer of its own, which each band draws its part of.
@@ -203,6 +279,9 @@ void BM_RendererTouchingFills(benchmark::State& state) { time_warm_frames(state,
 BENCHMARK(BM_RasteriserFlattenedPaths)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RendererBands)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RendererTouchingFills)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RendererGroupLayer)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RendererMaskLayer)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RendererTopEdgeThinLines)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RendererColdCache)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RendererWarmCache)->Unit(benchmark::kMillisecond);
 

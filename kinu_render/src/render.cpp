@@ -158,6 +158,76 @@ void RenderCache::note(std::string_view text) {
 
 RenderCache new_render_cache() { return RenderCache{}; }
 
+void RenderCache::release_frame_memory() {
+  frame_memory.release();
+  if (band_workers) band_workers->release_memory();
+}
+
+namespace {
+
+// The kept buffer to reuse for `count` elements: the smallest that holds them, else the largest.
+template <typename T>
+std::vector<T> take_buffer(std::vector<std::vector<T>>& kept, std::uint64_t count) {
+  auto best = kept.end();
+  for (auto it = kept.begin(); it != kept.end(); ++it) {
+    if (best == kept.end()) {
+      best = it;
+      continue;
+    }
+    const bool fits = it->capacity() >= count;
+    const bool best_fits = best->capacity() >= count;
+    if (fits ? !best_fits || it->capacity() < best->capacity() : !best_fits && it->capacity() > best->capacity()) {
+      best = it;
+    }
+  }
+  if (best == kept.end()) return {};
+  std::vector<T> out = std::move(*best);
+  kept.erase(best);
+  return out;
+}
+
+}  // namespace
+
+std::optional<Pixmap> FrameMemory::pixmap(std::uint32_t width, std::uint32_t height) {
+  return Pixmap::create_in(take_buffer(words_, std::uint64_t{width} * height), width, height);
+}
+
+void FrameMemory::keep(Pixmap&& pixmap) {
+  std::vector<std::uint32_t> words = std::move(pixmap).take_words();
+  if (words.capacity() > 0) words_.push_back(std::move(words));
+}
+
+std::vector<std::uint8_t> FrameMemory::bytes(std::size_t count) {
+  std::vector<std::uint8_t> out = take_buffer(bytes_, count);
+  out.assign(count, 0);
+  return out;
+}
+
+void FrameMemory::keep(std::vector<std::uint8_t>&& bytes) {
+  if (bytes.capacity() > 0) bytes_.push_back(std::move(bytes));
+}
+
+bool FrameMemory::fit_target(std::uint32_t width, std::uint32_t height) {
+  if (width == width_ && height == height_) return false;
+  release();
+  width_ = width;
+  height_ = height;
+  return true;
+}
+
+void FrameMemory::release() {
+  words_ = {};
+  bytes_ = {};
+  std::vector<std::uint32_t>().swap(thin_line_);
+}
+
+std::size_t FrameMemory::kept_bytes() const {
+  std::size_t total = thin_line_.capacity() * 4;
+  for (const auto& w : words_) total += w.capacity() * 4;
+  for (const auto& b : bytes_) total += b.capacity();
+  return total;
+}
+
 std::string budget_note(std::uint64_t budget) {
   constexpr std::uint64_t kib = 1024;
   constexpr std::uint64_t mib = 1'048'576;

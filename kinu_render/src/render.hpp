@@ -4,7 +4,7 @@
 // Sections:
 //   pixmaps .............. Pixmap, unpremultiply, copy_pixmap_region, copy_pixmap_block
 //   requests ............. RenderOptions, RenderOverride
-//   cache and notes ...... RenderCache, new_render_cache, the note texts
+//   cache and notes ...... FrameMemory, RenderCache, new_render_cache, the note texts
 //   entry points ......... render_to_pixmap, render_frame, paint_background
 //   pixel routines ....... blend_pixels, decode_bitmap
 //
@@ -167,6 +167,43 @@ inline constexpr std::uint32_t band_limit = 8;
 
 class BandWorkers;
 
+// The memory a cache keeps for its next frame: the offscreen layers of batches, masks and groups,
+// mask coverages, and the rendering thread's thin-line scratch. Each is sized by the largest need
+// met since the target last changed size; a steady frame then draws in the same memory instead of
+// touching fresh pages. A copied cache starts with none of it.
+class FrameMemory {
+ public:
+  FrameMemory() = default;
+  FrameMemory(const FrameMemory&) {}
+  FrameMemory& operator=(const FrameMemory&) { return *this; }
+  FrameMemory(FrameMemory&&) noexcept = default;
+  FrameMemory& operator=(FrameMemory&&) noexcept = default;
+
+  // A transparent pixmap in kept memory (the smallest buffer that holds it, else the largest,
+  // grown); none as for `Pixmap::create`.
+  std::optional<Pixmap> pixmap(std::uint32_t width, std::uint32_t height);
+  // Takes the pixmap's memory back for a later `pixmap`.
+  void keep(Pixmap&& pixmap);
+  // `count` zero bytes in kept memory, and their return.
+  std::vector<std::uint8_t> bytes(std::size_t count);
+  void keep(std::vector<std::uint8_t>&& bytes);
+  std::vector<std::uint32_t>& thin_line_scratch() { return thin_line_; }
+
+  // Before a frame: drops everything kept when the target's size differs from the last frame's.
+  // True when it did.
+  bool fit_target(std::uint32_t width, std::uint32_t height);
+  void release();
+  // What is kept now, for tests.
+  std::size_t kept_bytes() const;
+
+ private:
+  std::vector<std::vector<std::uint32_t>> words_;
+  std::vector<std::vector<std::uint8_t>> bytes_;
+  std::vector<std::uint32_t> thin_line_;
+  std::uint32_t width_ = 0;
+  std::uint32_t height_ = 0;
+};
+
 // What a renderer keeps between renders. One cache serves one thread at a time; the band
 // workers it starts only draw the bands of its own renders.
 struct RenderCache {
@@ -183,9 +220,13 @@ struct RenderCache {
   // row. The pixels and notes are the same whichever count is used.
   std::uint32_t band_count = 0;
   std::shared_ptr<BandWorkers> band_workers;  // started at the first frame drawn in bands
+  FrameMemory frame_memory;
 
   // Adds the text unless an equal one is already there.
   void note(std::string_view text);
+  // Gives back the memory kept for the next frame, the band workers' too; the next frame makes
+  // it anew. The decoded images and the other caches stay.
+  void release_frame_memory();
   std::uint64_t budget() const { return offscreen_budget.value_or(default_offscreen_budget_bytes); }
 };
 

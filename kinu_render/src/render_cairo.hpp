@@ -8,7 +8,7 @@
 //   drawing surfaces ...... TargetRows, with_target_tiles, with_source_pieces
 //   fills and strokes ..... raster_fill_helper, paint_path, stroke_rect_outline
 //   per-thread state ...... render depth, thin-line scratch and failure flag
-//   band workers .......... BandWorkers, the threads that draw the bands of one frame
+//   band workers .......... BandWorkers, the threads that draw the bands of one frame, band_edges
 //   pixels ................ draw_pixmap_transformed, draw_pixmap_with_color_fx, blend modes
 //   elements and frames ... the context of one render, element and bitmap drawing
 #pragma once
@@ -22,6 +22,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -221,9 +222,27 @@ bool stroke_rect_outline(Pixmap& target, float width, float height, const core::
 // Per-thread state
 
 int& render_depth();
+// Leaves a render: after the outermost one the thin-line scratch is released, unless it is kept.
+void end_render_depth();
 bool& thin_line_fix_failed();
+// This thread's thin-line scratch: a kept one while a `KeptThinLineScratch` lives, else one of
+// its own that is released after the outermost render.
 std::vector<std::uint32_t>& thin_line_scratch();
 void release_thin_line_scratch();
+bool thin_line_scratch_kept();
+
+// Makes `kept` this thread's thin-line scratch while it lives (and the one before it again
+// afterwards): a cache's render and each band worker keep theirs from frame to frame.
+class KeptThinLineScratch {
+ public:
+  explicit KeptThinLineScratch(std::vector<std::uint32_t>& kept);
+  ~KeptThinLineScratch();
+  KeptThinLineScratch(const KeptThinLineScratch&) = delete;
+  KeptThinLineScratch& operator=(const KeptThinLineScratch&) = delete;
+
+ private:
+  std::vector<std::uint32_t>* previous_;
+};
 
 // ---------------------------------------------------------------------------------------------
 // Band workers
@@ -244,9 +263,11 @@ class BandWorkers {
   // The memory band `band`'s batch layers are drawn in, kept from frame to frame: at most the
   // pixels of the largest frame drawn, over all bands. Only task(band) of a run may use it.
   std::vector<std::uint32_t>& layer_storage(unsigned band) { return layers_[band]; }
+  // Gives back the bands' layers and the workers' thin-line scratch; not during a run.
+  void release_memory();
 
  private:
-  void work();
+  void work(unsigned worker);
   // Takes and runs tasks of the current run until none is left.
   void drain(std::unique_lock<std::mutex>& lock);
 
@@ -262,8 +283,22 @@ class BandWorkers {
   bool stop_ = false;
   std::exception_ptr failure_;
   std::vector<std::vector<std::uint32_t>> layers_;
+  std::vector<std::vector<std::uint32_t>> scratch_;  // each worker thread's thin-line scratch
   std::vector<std::thread> threads_;
 };
+
+// What an item costs each device row of [top, bottom) when a frame is cut into bands, in pixels
+// of span.
+struct RowCost {
+  double top = 0.0;
+  double bottom = 0.0;
+  double per_row_px = 0.0;
+};
+
+// The rows where a frame's bands start and end (bands + 1 of them, from 0 to the height): cut so
+// that the bands cost about the same to draw, every row costing one pixel more, at least one row
+// a band.
+std::vector<std::uint32_t> band_edges(std::span<const RowCost> items, std::uint32_t height, unsigned bands);
 
 // ---------------------------------------------------------------------------------------------
 // Pixels

@@ -2,14 +2,18 @@
 // offscreen layers under the memory budget, and plain fills that touch without overlapping
 // drawn additively in one layer so their shared edges leave no seam; frames without layers or
 // images drawn in horizontal bands on the cache's workers, with the one-band render's pixels.
+// Every layer is drawn in memory the cache keeps for the next frame.
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <iterator>
 #include <limits>
 #include <map>
+#include <span>
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 
 #include "render_cairo.hpp"
 
@@ -141,7 +145,7 @@ void draw_group(Frame& f, std::size_t first, std::size_t end, const core::Affine
   if (!box) return;
   const std::uint64_t bytes = box->bytes();
   std::optional<Pixmap> layer;
-  if (ctx.fits(bytes)) layer = Pixmap::create(box->width, box->height);
+  if (ctx.fits(bytes)) layer = ctx.cache.frame_memory.pixmap(box->width, box->height);
   if (!layer) {
     one_by_one();
     return;
@@ -151,6 +155,7 @@ void draw_group(Frame& f, std::size_t first, std::size_t end, const core::Affine
   for (std::size_t k = first; k < end; ++k) draw_element(ctx, items[k], local, *layer, f.override_style, alpha, true);
   blend_pixels(target, static_cast<std::int32_t>(box->x0), static_cast<std::int32_t>(box->y0), *layer,
                core::BlendMode::Normal, 1.0f);
+  ctx.cache.frame_memory.keep(std::move(*layer));
   ctx.shrink(bytes);
 }
 
@@ -168,7 +173,8 @@ Coverage make_coverage(Frame& f, const OffscreenLayer& layer) {
   RenderContext& ctx = f.ctx;
   const std::uint64_t pixels = std::uint64_t{layer.width} * layer.height;
   if (pixels == 0 || pixels >= coverage_pixel_limit) return std::nullopt;
-  auto canvas = Pixmap::create(layer.width, layer.height);
+  FrameMemory& memory = ctx.cache.frame_memory;
+  auto canvas = memory.pixmap(layer.width, layer.height);
   if (!canvas) return std::nullopt;
   const core::Affine render = moved(ctx.transform, layer.x, layer.y);
   const core::EvalMask& mask = ctx.scene.masks[layer.enclosure.index];
@@ -197,8 +203,9 @@ Coverage make_coverage(Frame& f, const OffscreenLayer& layer) {
       }
     }
   }
-  std::vector<std::uint8_t> alpha(canvas->pixel_count());
+  std::vector<std::uint8_t> alpha = memory.bytes(canvas->pixel_count());
   for (std::size_t k = 0; k < alpha.size(); ++k) alpha[k] = static_cast<std::uint8_t>(canvas->words()[k] >> 24);
+  memory.keep(std::move(*canvas));
   ctx.grow(pixels);
   return alpha;
 }
@@ -264,6 +271,7 @@ void composite_layers(Frame& f) {
                  ctx.scene_blends);
     }
   }
+  ctx.cache.frame_memory.keep(std::move(*layer.pixels));
   ctx.shrink(bytes);
 }
 
@@ -319,18 +327,18 @@ OffscreenLayer open_layer(Frame& f, std::size_t i, std::size_t d) {
       ctx.cache.note(budget_note(ctx.offscreen_budget));
       return layer;
     }
-    layer.pixels = Pixmap::create(layer.width, layer.height);
+    layer.pixels = ctx.cache.frame_memory.pixmap(layer.width, layer.height);
     if (!layer.pixels) {
       ctx.cache.note(notes::offscreen_memory);
       return layer;
     }
   } else {
-    if (ctx.scene_blends) {
+    layer.pixels = ctx.cache.frame_memory.pixmap(layer.width, layer.height);
+    if (layer.pixels && ctx.scene_blends) {
+      // Masked content over a blending scene starts from the backdrop it is drawn over.
       const Pixmap& parent_pixels = parent ? *parent->pixels : f.target;
-      layer.pixels = copy_pixmap_region(parent_pixels, static_cast<std::uint32_t>(lx0 - px0),
-                                        static_cast<std::uint32_t>(ly0 - py0), layer.width, layer.height);
-    } else {
-      layer.pixels = Pixmap::create(layer.width, layer.height);
+      copy_pixmap_block(parent_pixels, static_cast<std::uint32_t>(lx0 - px0), static_cast<std::uint32_t>(ly0 - py0),
+                        *layer.pixels, 0, 0, layer.width, layer.height);
     }
     if (!layer.pixels) {
       ctx.cache.note(notes::masked_content);
@@ -377,6 +385,9 @@ void render_layered(Frame& f) {
     i = j;
   }
   while (!f.stack.empty()) composite_layers(f);
+  for (auto& [key, coverage] : f.coverages) {
+    if (coverage) ctx.cache.frame_memory.keep(std::move(*coverage));
+  }
 }
 
 bool real_blend(core::BlendMode mode) { return mode >= core::BlendMode::Multiply; }
@@ -497,21 +508,42 @@ void draw_band(const Frame& f, const BandPlan& plan, TargetRows rows, RenderCach
                       core::BlendMode::Normal, 1.0f);
     layer_storage = std::move(*layer).take_words();
   }
-  if (--render_depth() == 0) release_thin_line_scratch();
+  end_render_depth();
+}
+
+// What a row of an item's box costs, in pixels of span, besides the width of a fill: the
+// rasteriser's work on a row grows with the edges it crosses and the pixels it covers.
+constexpr double band_row_cost_px = 32.0;
+
+// The rows each item's box covers and their cost: a fill covers its box's width, a line only
+// crosses it.
+std::vector<RowCost> row_costs(const Frame& f, const BandPlan& plan) {
+  const auto& items = f.ctx.scene.items;
+  const double width = f.target.width();
+  std::vector<RowCost> out;
+  out.reserve(items.size());
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    const auto& b = plan.bounds[k];
+    if (!b) continue;
+    const auto* path = items[k].element ? std::get_if<core::VectorPath>(&items[k].element->type) : nullptr;
+    const bool filled = path && path->fill && !items[k].outline && !f.override_style.outline;
+    const double across = filled ? std::clamp(b->x1, 0.0, width) - std::clamp(b->x0, 0.0, width) : 0.0;
+    out.push_back({b->y0, b->y1, band_row_cost_px + (across > 0.0 ? across : 0.0)});
+  }
+  return out;
 }
 
 void render_in_bands(Frame& f, unsigned bands) {
   RenderCache& cache = f.ctx.cache;
   const BandPlan plan = plan_bands(f);
+  const std::vector<std::uint32_t> edges = band_edges(row_costs(f, plan), f.target.height(), bands);
   if (!cache.band_workers || cache.band_workers->threads() + 1 < bands) {
     cache.band_workers = std::make_shared<BandWorkers>(bands - 1);
   }
   std::vector<RenderCache> band_caches(bands);
   std::vector<std::vector<BandNote>> band_notes(bands);
-  const std::uint64_t height = f.target.height();
   cache.band_workers->run(bands, [&](unsigned b) {
-    const auto first = static_cast<std::uint32_t>(height * b / bands);
-    const auto last = static_cast<std::uint32_t>(height * (b + 1) / bands);
+    const std::uint32_t first = edges[b], last = edges[b + 1];
     const TargetRows rows(f.target.words() + std::size_t{first} * f.target.width(), f.target.width(),
                           f.target.height(), first, last);
     draw_band(f, plan, rows, band_caches[b], band_notes[b], cache.band_workers->layer_storage(b));
@@ -525,8 +557,39 @@ void render_in_bands(Frame& f, unsigned bands) {
 
 }  // namespace
 
+std::vector<std::uint32_t> band_edges(std::span<const RowCost> items, std::uint32_t height, unsigned bands) {
+  assert(bands >= 1 && bands <= height && "at least one row a band");
+  const double h = height;
+  std::vector<double> change(std::size_t{height} + 1, 0.0);
+  for (const RowCost& item : items) {
+    const double y0 = std::clamp(std::floor(item.top), 0.0, h), y1 = std::clamp(std::ceil(item.bottom), 0.0, h);
+    if (!(y1 > y0) || !(item.per_row_px >= 0.0)) continue;
+    change[static_cast<std::size_t>(y0)] += item.per_row_px;
+    change[static_cast<std::size_t>(y1)] -= item.per_row_px;
+  }
+  std::vector<double> cost_before(std::size_t{height} + 1, 0.0);  // of rows [0, r)
+  double row = 0.0;
+  for (std::size_t r = 0; r < height; ++r) {
+    row += change[r];
+    cost_before[r + 1] = cost_before[r] + std::max(row, 0.0) + 1.0;
+  }
+  std::vector<std::uint32_t> edges(bands + 1, height);
+  edges[0] = 0;
+  for (unsigned k = 1; k < bands; ++k) {
+    const double goal = cost_before[height] * k / bands;
+    const auto at = static_cast<std::uint32_t>(std::lower_bound(cost_before.begin(), cost_before.end(), goal) -
+                                               cost_before.begin());
+    edges[k] = std::clamp(at, edges[k - 1] + 1, height - (bands - k));
+  }
+  return edges;
+}
+
 void render_frame(RenderCache& cache, const core::Document& doc, const core::EvalScene& scene,
                   const core::Affine& transform, Pixmap& target, const RenderOverride& override_style) {
+  if (cache.frame_memory.fit_target(target.width(), target.height()) && cache.band_workers) {
+    cache.band_workers->release_memory();
+  }
+  const KeptThinLineScratch kept(cache.frame_memory.thin_line_scratch());
   ++render_depth();
   cache.exact_tests_left = exact_tests_per_render;
   RenderContext ctx{cache, doc, scene, transform};
@@ -568,7 +631,7 @@ void render_frame(RenderCache& cache, const core::Document& doc, const core::Eva
   }
 
   cache.peak_offscreen_bytes = ctx.offscreen_peak;
-  if (--render_depth() == 0) release_thin_line_scratch();
+  end_render_depth();
 }
 
 }  // namespace kinu::render

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "curve.hpp"
 #include "render_cairo.hpp"
@@ -18,12 +19,23 @@ namespace {
 thread_local int tl_render_depth = 0;
 thread_local bool tl_thin_line_fix_failed = false;
 thread_local std::vector<std::uint32_t> tl_thin_line_scratch;
+thread_local std::vector<std::uint32_t>* tl_kept_scratch = nullptr;
 }  // namespace
 
 int& render_depth() { return tl_render_depth; }
 bool& thin_line_fix_failed() { return tl_thin_line_fix_failed; }
-std::vector<std::uint32_t>& thin_line_scratch() { return tl_thin_line_scratch; }
-void release_thin_line_scratch() { std::vector<std::uint32_t>().swap(tl_thin_line_scratch); }
+std::vector<std::uint32_t>& thin_line_scratch() { return tl_kept_scratch ? *tl_kept_scratch : tl_thin_line_scratch; }
+void release_thin_line_scratch() { std::vector<std::uint32_t>().swap(thin_line_scratch()); }
+bool thin_line_scratch_kept() { return tl_kept_scratch != nullptr; }
+
+void end_render_depth() {
+  if (--tl_render_depth == 0 && !tl_kept_scratch) release_thin_line_scratch();
+}
+
+KeptThinLineScratch::KeptThinLineScratch(std::vector<std::uint32_t>& kept)
+    : previous_(std::exchange(tl_kept_scratch, &kept)) {}
+
+KeptThinLineScratch::~KeptThinLineScratch() { tl_kept_scratch = previous_; }
 
 // ---------------------------------------------------------------------------------------------
 // Shaders
@@ -527,7 +539,7 @@ bool scratch_route(TargetRows target, const RasterPath& path, const RasterPaint&
     copy_words_block(scratch.data(), sw32, sh32, static_cast<std::uint32_t>(r.x), static_cast<std::uint32_t>(r.y),
                      target.words, target.width, target.rows(), target_x(r), target_row(r), r.w, r.h);
   }
-  if (render_depth() == 0) release_thin_line_scratch();
+  if (render_depth() == 0 && !thin_line_scratch_kept()) release_thin_line_scratch();
   return true;
 }
 

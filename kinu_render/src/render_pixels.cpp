@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "render_cairo.hpp"
 
@@ -413,7 +414,7 @@ void blend_bitmap_approx(RenderContext& ctx, Pixmap& target, const Pixmap& bitma
   const auto lw = static_cast<std::uint32_t>(lx1 - lx0), lh = static_cast<std::uint32_t>(ly1 - ly0);
   const std::uint64_t bytes = std::uint64_t{lw} * lh * 4;
   std::optional<Pixmap> layer;
-  if (ctx.fits(bytes)) layer = Pixmap::create(lw, lh);
+  if (ctx.fits(bytes)) layer = ctx.cache.frame_memory.pixmap(lw, lh);
   if (layer) {
     ctx.grow(bytes);
     core::Affine local = m;
@@ -423,6 +424,7 @@ void blend_bitmap_approx(RenderContext& ctx, Pixmap& target, const Pixmap& bitma
       ctx.cache.note(notes::far_coordinates);
     }
     blend_pixels(target, static_cast<std::int32_t>(lx0), static_cast<std::int32_t>(ly0), *layer, mode, 1.0f);
+    ctx.cache.frame_memory.keep(std::move(*layer));
     ctx.shrink(bytes);
     return;
   }

@@ -6,12 +6,12 @@
 
 namespace kinu::render {
 
-BandWorkers::BandWorkers(unsigned threads) {
+BandWorkers::BandWorkers(unsigned threads) : scratch_(threads) {
   threads_.reserve(threads);
   for (unsigned k = 0; k < threads; ++k) {
     // A thread the system refuses only means fewer helpers: the caller draws the rest.
     try {
-      threads_.emplace_back([this] { work(); });
+      threads_.emplace_back([this, k] { work(k); });
     } catch (const std::system_error&) {
       break;
     }
@@ -44,7 +44,9 @@ void BandWorkers::drain(std::unique_lock<std::mutex>& lock) {
   }
 }
 
-void BandWorkers::work() {
+void BandWorkers::work(unsigned worker) {
+  // Whichever bands this thread draws, their thin lines share its one scratch, kept between runs.
+  const KeptThinLineScratch kept(scratch_[worker]);
   std::uint64_t seen = 0;
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -72,6 +74,13 @@ void BandWorkers::run(unsigned count, const std::function<void(unsigned)>& task)
   task_ = nullptr;
   count_ = 0;
   if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+}
+
+void BandWorkers::release_memory() {
+  // The workers last touched this memory inside a run, which ended under this lock.
+  const std::lock_guard lock(mutex_);
+  for (auto& layer : layers_) std::vector<std::uint32_t>().swap(layer);
+  for (auto& scratch : scratch_) std::vector<std::uint32_t>().swap(scratch);
 }
 
 }  // namespace kinu::render

@@ -3,6 +3,7 @@
 // drawn in bands.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 
 #include "alloc_probe.hpp"
@@ -463,6 +464,46 @@ TEST(Bands, MatchTheOneBandRender) {
       EXPECT_EQ(banded.notes, one.notes);
       EXPECT_EQ(banded.peak_offscreen_bytes, one.peak_offscreen_bytes);
     }
+  }
+}
+
+TEST(Bands, CutWhereTheRowsCostTheSame) {
+  EXPECT_EQ(band_edges({}, 400, 4), (std::vector<std::uint32_t>{0, 100, 200, 300, 400}));  // nothing: even
+
+  // Everything in the top tenth: the first bands share those rows, the last takes the rest.
+  const std::vector<RowCost> top(4, RowCost{0, 40, 100});
+  const std::vector<std::uint32_t> edges = band_edges(top, 400, 4);
+  ASSERT_EQ(edges.size(), 5u);
+  EXPECT_EQ(edges.front(), 0u);
+  EXPECT_EQ(edges.back(), 400u);
+  for (std::size_t k = 1; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_GT(edges[k], edges[k - 1]);
+    EXPECT_LT(edges[k], 40u);
+  }
+
+  // All the cost in one row still leaves every band a row of its own; rows that miss the frame
+  // or are not numbers count nothing.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<RowCost> odd{{0, 1, 1e9}, {nan, nan, 5}, {2, 4, nan}, {-50, -10, 100}};
+  EXPECT_EQ(band_edges(odd, 5, 5), (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5}));
+
+  // A frame whose content fills only its top rows, cut there, draws the one-band pixels.
+  constexpr std::uint32_t w = 150, h = 130;
+  const core::EvalScene scene = busy_scene(w, 30);
+  const core::Document doc;
+  RenderCache one = new_render_cache();
+  one.band_count = 1;
+  Pixmap want = blank(w, h, white);
+  render_frame(one, doc, scene, {}, want, {});
+  for (std::uint32_t bands = 2; bands <= band_limit + 1; ++bands) {
+    SCOPED_TRACE(::testing::Message() << bands << " bands");
+    RenderCache banded = new_render_cache();
+    banded.band_count = bands;
+    Pixmap got = blank(w, h, white);
+    render_frame(banded, doc, scene, {}, got, {});
+    EXPECT_TRUE(got == want) << "the banded pixels differ";
+    EXPECT_EQ(banded.notes, one.notes);
   }
 }
 
