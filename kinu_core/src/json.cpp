@@ -118,6 +118,16 @@ constexpr std::string_view control_in_string = "control character (\\u0000-\\u00
 constexpr std::string_view lone_surrogate = "lone leading surrogate in hex escape";
 constexpr std::string_view end_of_hex_escape = "unexpected end of hex escape";
 
+// Failures, made out of line so that the paths without them stay small.
+[[gnu::cold, gnu::noinline]] std::unexpected<Error> fail_at(const Reader& r, std::size_t offset, std::string_view message) {
+  return std::unexpected(r.error_at(offset, std::string(message)));
+}
+
+[[gnu::cold, gnu::noinline]] std::unexpected<Error> fail_after(const Reader& r, std::size_t consumed,
+                                                               std::string_view message) {
+  return std::unexpected(r.error_after(consumed, std::string(message)));
+}
+
 // A number's exponent beyond this cannot change whether the number overflows, so longer
 // exponents stop being accumulated.
 constexpr long exponent_cap = 1'000'000;
@@ -180,7 +190,7 @@ std::pair<std::size_t, std::size_t> Reader::position() const {
 
 std::expected<Kind, Error> Reader::peek() {
   skip_white();
-  if (pos_ >= text_.size()) return std::unexpected(error_after(pos_, std::string(eof_value)));
+  if (pos_ >= text_.size()) return fail_after(*this, pos_, eof_value);
   switch (text_[pos_]) {
     case 'n': return Kind::null;
     case 't':
@@ -191,7 +201,7 @@ std::expected<Kind, Error> Reader::peek() {
     default: break;
   }
   if (text_[pos_] != '-' && !is_digit(text_[pos_])) {
-    return std::unexpected(error_at(pos_, std::string(expected_value)));
+    return fail_at(*this, pos_, expected_value);
   }
   if (number_at_ != pos_) {
     KINU_JSON_TRY(parse_number());
@@ -202,8 +212,8 @@ std::expected<Kind, Error> Reader::peek() {
 
 std::expected<void, Error> Reader::parse_literal(std::string_view word) {
   for (std::size_t k = 0; k < word.size(); ++k) {
-    if (pos_ + k >= text_.size()) return std::unexpected(error_after(text_.size(), std::string(eof_value)));
-    if (text_[pos_ + k] != word[k]) return std::unexpected(error_at(pos_ + k, "expected ident"));
+    if (pos_ + k >= text_.size()) return fail_after(*this, text_.size(), eof_value);
+    if (text_[pos_ + k] != word[k]) return fail_at(*this, pos_ + k, "expected ident");
   }
   pos_ += word.size();
   return {};
@@ -223,16 +233,6 @@ std::expected<bool, Error> Reader::read_bool() {
 }
 
 namespace {
-
-// A failure of the number reader at the byte at `offset` (`at`) or after the first `offset`
-// bytes, made out of line so that the common path stays small.
-[[gnu::cold, gnu::noinline]] Error number_failure_error(const Reader& r, std::size_t offset, std::string_view message, bool at) {
-  return at ? r.error_at(offset, std::string(message)) : r.error_after(offset, std::string(message));
-}
-
-[[gnu::cold]] std::unexpected<Error> number_failure(const Reader& r, std::size_t offset, std::string_view message, bool at) {
-  return std::unexpected(number_failure_error(r, offset, message, at));
-}
 
 // Where a number's parts stand in the text, for the conversions beyond the fast ones.
 struct NumberSpans {
@@ -299,17 +299,17 @@ std::expected<void, Error> Reader::parse_number() {
   std::size_t i = pos_;
   const bool negative = s[i] == '-';
   if (negative) ++i;
-  if (i >= n) [[unlikely]] return number_failure(*this, n, eof_value, false);
+  if (i >= n) [[unlikely]] return fail_after(*this, n, eof_value);
 
   std::uint64_t digits_value = 0;  // all integer and fraction digits; wraps beyond 19 digits
   const std::size_t int_start = i;
   if (s[i] == '0') {
     ++i;
-    if (i < n && is_digit(s[i])) [[unlikely]] return number_failure(*this, i, invalid_number, true);
+    if (i < n && is_digit(s[i])) [[unlikely]] return fail_at(*this, i, invalid_number);
   } else if (is_digit(s[i])) [[likely]] {
     i = take_digits(s, i, n, digits_value);
   } else {
-    return number_failure(*this, i, invalid_number, true);
+    return fail_at(*this, i, invalid_number);
   }
   const std::size_t int_end = i;
 
@@ -318,8 +318,8 @@ std::expected<void, Error> Reader::parse_number() {
   long exponent = 0;
   if (i < n && s[i] == '.') {
     ++i;
-    if (i >= n) [[unlikely]] return number_failure(*this, n, eof_value, false);
-    if (!is_digit(s[i])) [[unlikely]] return number_failure(*this, i, invalid_number, true);
+    if (i >= n) [[unlikely]] return fail_after(*this, n, eof_value);
+    if (!is_digit(s[i])) [[unlikely]] return fail_at(*this, i, invalid_number);
     frac_start = i;
     i = take_digits(s, i, n, digits_value);
     frac_end = i;
@@ -329,8 +329,8 @@ std::expected<void, Error> Reader::parse_number() {
     ++i;
     bool exponent_negative = false;
     if (i < n && (s[i] == '+' || s[i] == '-')) exponent_negative = s[i++] == '-';
-    if (i >= n) [[unlikely]] return number_failure(*this, n, eof_value, false);
-    if (!is_digit(s[i])) [[unlikely]] return number_failure(*this, i, invalid_number, true);
+    if (i >= n) [[unlikely]] return fail_after(*this, n, eof_value);
+    if (!is_digit(s[i])) [[unlikely]] return fail_at(*this, i, invalid_number);
     while (i < n && is_digit(s[i])) {
       if (exponent < exponent_cap) exponent = exponent * 10 + (s[i] - '0');
       ++i;
@@ -434,7 +434,7 @@ std::expected<float, Error> Reader::read_f32() {
   if (result.ec == std::errc::result_out_of_range) {
     // Out of range above the largest float or below the smallest one: the 64-bit value tells which.
     const double wide = number->as_double();
-    if (std::fabs(wide) >= 1.0) return std::unexpected(error_after(pos_, "number out of range"));
+    if (std::fabs(wide) >= 1.0) return fail_after(*this, pos_, "number out of range");
     value = narrow_to_f32(wide);
   }
   return value;
@@ -448,23 +448,23 @@ std::expected<void, Error> Reader::parse_string(std::string* out) {
   std::size_t run = i;  // start of the bytes not yet copied to `out`
   for (;;) {
     i = scan::plain_run_end(text_.data(), i, n);
-    if (i >= n) return std::unexpected(error_after(n, std::string(eof_string)));
+    if (i >= n) return fail_after(*this, n, eof_string);
     const auto c = static_cast<unsigned char>(text_[i]);
     if (c == '"') {
       if (out) out->append(text_.data() + run, i - run);
       pos_ = i + 1;
       return {};
     }
-    if (c < 0x20) return std::unexpected(error_at(i, std::string(control_in_string)));
+    if (c < 0x20) return fail_at(*this, i, control_in_string);
     if (c >= 0x80) {
       const std::size_t len = utf8_sequence_length(text_, i);
-      if (len == 0) return std::unexpected(error_at(i, std::string(invalid_code_point)));
+      if (len == 0) return fail_at(*this, i, invalid_code_point);
       i += len;
       continue;
     }
     // An escape.
     if (out) out->append(text_.data() + run, i - run);
-    if (i + 1 >= n) return std::unexpected(error_after(n, std::string(eof_string)));
+    if (i + 1 >= n) return fail_after(*this, n, eof_string);
     const char e = text_[i + 1];
     char simple = 0;
     switch (e) {
@@ -477,7 +477,7 @@ std::expected<void, Error> Reader::parse_string(std::string* out) {
       case 'r': simple = '\r'; break;
       case 't': simple = '\t'; break;
       case 'u': break;
-      default: return std::unexpected(error_at(i + 1, std::string(invalid_escape)));
+      default: return fail_at(*this, i + 1, invalid_escape);
     }
     if (simple != 0) {
       if (out) *out += simple;
@@ -489,9 +489,9 @@ std::expected<void, Error> Reader::parse_string(std::string* out) {
     auto hex4 = [&](std::size_t at) -> std::expected<std::uint32_t, Error> {
       std::uint32_t v = 0;
       for (std::size_t k = 0; k < 4; ++k) {
-        if (at + k >= n) return std::unexpected(error_after(n, std::string(eof_string)));
+        if (at + k >= n) return fail_after(*this, n, eof_string);
         const int h = hex_value(text_[at + k]);
-        if (h < 0) return std::unexpected(error_at(at + k, std::string(invalid_escape)));
+        if (h < 0) return fail_at(*this, at + k, invalid_escape);
         v = v * 16 + static_cast<std::uint32_t>(h);
       }
       return v;
@@ -500,16 +500,16 @@ std::expected<void, Error> Reader::parse_string(std::string* out) {
     if (!first) return std::unexpected(std::move(first.error()));
     std::uint32_t cp = *first;
     i += 6;
-    if (cp >= 0xDC00 && cp <= 0xDFFF) return std::unexpected(error_after(i, std::string(lone_surrogate)));
+    if (cp >= 0xDC00 && cp <= 0xDFFF) return fail_after(*this, i, lone_surrogate);
     if (cp >= 0xD800 && cp <= 0xDBFF) {
-      if (i >= n || (i + 1 >= n && text_[i] == '\\')) return std::unexpected(error_after(n, std::string(eof_string)));
+      if (i >= n || (i + 1 >= n && text_[i] == '\\')) return fail_after(*this, n, eof_string);
       if (text_[i] != '\\' || text_[i + 1] != 'u') {
-        return std::unexpected(error_at(i, std::string(end_of_hex_escape)));
+        return fail_at(*this, i, end_of_hex_escape);
       }
       auto second = hex4(i + 2);
       if (!second) return std::unexpected(std::move(second.error()));
       i += 6;
-      if (*second < 0xDC00 || *second > 0xDFFF) return std::unexpected(error_after(i, std::string(lone_surrogate)));
+      if (*second < 0xDC00 || *second > 0xDFFF) return fail_after(*this, i, lone_surrogate);
       cp = 0x10000 + ((cp - 0xD800) << 10) + (*second - 0xDC00);
     }
     if (out) append_utf8(*out, cp);
@@ -562,8 +562,9 @@ Error Reader::error_eof_in(Kind container) const {
   return error_after(text_.size(), std::string(container == Kind::object ? eof_object : eof_list));
 }
 
-std::expected<void, Error> Reader::enter(std::size_t nesting, bool object) {
-  if (nesting >= max_nesting) return std::unexpected(error_at(pos_, "recursion limit exceeded"));
+// Private, and used only here: inlined into each caller.
+[[gnu::always_inline]] inline std::expected<void, Error> Reader::enter(std::size_t nesting, bool object) {
+  if (nesting >= max_nesting) return fail_at(*this, pos_, "recursion limit exceeded");
   ++pos_;
   open_.push_back(Open{object, true});
   return {};
@@ -581,10 +582,11 @@ std::expected<void, Error> Reader::begin_array() {
   return enter(open_.size(), false);
 }
 
-std::expected<bool, Error> Reader::member_key(std::string_view& key, bool decode) {
+// Private, and used only here: inlined into each caller.
+[[gnu::always_inline]] inline std::expected<bool, Error> Reader::member_key(std::string_view& key, bool decode) {
   Open& open = open_.back();
   skip_white();
-  if (pos_ >= text_.size()) return std::unexpected(error_eof_in(Kind::object));
+  if (pos_ >= text_.size()) return fail_after(*this, text_.size(), eof_object);
   char c = text_[pos_];
   if (c == '}') {
     ++pos_;
@@ -592,15 +594,15 @@ std::expected<bool, Error> Reader::member_key(std::string_view& key, bool decode
     return false;
   }
   if (!open.first) {
-    if (c != ',') return std::unexpected(error_at(pos_, "expected `,` or `}`"));
+    if (c != ',') return fail_at(*this, pos_, "expected `,` or `}`");
     ++pos_;
     skip_white();
-    if (pos_ >= text_.size()) return std::unexpected(error_eof_in(Kind::object));
+    if (pos_ >= text_.size()) return fail_after(*this, text_.size(), eof_object);
     c = text_[pos_];
-    if (c == '}') return std::unexpected(error_at(pos_, "trailing comma"));
+    if (c == '}') return fail_at(*this, pos_, "trailing comma");
   }
   open.first = false;
-  if (c != '"') return std::unexpected(error_at(pos_, "key must be a string"));
+  if (c != '"') return fail_at(*this, pos_, "key must be a string");
   if (decode) {
     auto k = read_string();
     if (!k) return std::unexpected(std::move(k.error()));
@@ -610,8 +612,8 @@ std::expected<bool, Error> Reader::member_key(std::string_view& key, bool decode
     if (!ok) return std::unexpected(std::move(ok.error()));
   }
   skip_white();
-  if (pos_ >= text_.size()) return std::unexpected(error_eof_in(Kind::object));
-  if (text_[pos_] != ':') return std::unexpected(error_at(pos_, "expected `:`"));
+  if (pos_ >= text_.size()) return fail_after(*this, text_.size(), eof_object);
+  if (text_[pos_] != ':') return fail_at(*this, pos_, "expected `:`");
   ++pos_;
   return true;
 }
@@ -621,10 +623,11 @@ std::expected<bool, Error> Reader::next_key(std::string_view& key) {
   return member_key(key, true);
 }
 
-std::expected<bool, Error> Reader::element() {
+// Private, and used only here: inlined into each caller.
+[[gnu::always_inline]] inline std::expected<bool, Error> Reader::element() {
   Open& open = open_.back();
   skip_white();
-  if (pos_ >= text_.size()) return std::unexpected(error_eof_in(Kind::array));
+  if (pos_ >= text_.size()) return fail_after(*this, text_.size(), eof_list);
   const char c = text_[pos_];
   if (c == ']') {
     ++pos_;
@@ -632,11 +635,11 @@ std::expected<bool, Error> Reader::element() {
     return false;
   }
   if (!open.first) {
-    if (c != ',') return std::unexpected(error_at(pos_, "expected `,` or `]`"));
+    if (c != ',') return fail_at(*this, pos_, "expected `,` or `]`");
     ++pos_;
     skip_white();
-    if (pos_ >= text_.size()) return std::unexpected(error_after(text_.size(), std::string(eof_value)));
-    if (text_[pos_] == ']') return std::unexpected(error_at(pos_, "trailing comma"));
+    if (pos_ >= text_.size()) return fail_after(*this, text_.size(), eof_value);
+    if (text_[pos_] == ']') return fail_at(*this, pos_, "trailing comma");
   }
   open.first = false;
   return true;
@@ -725,7 +728,7 @@ std::expected<Value, Error> Reader::read_value(KeyOrder order) {
 
 std::expected<void, Error> Reader::finish() {
   skip_white();
-  if (pos_ < text_.size()) return std::unexpected(error_at(pos_, "trailing characters"));
+  if (pos_ < text_.size()) return fail_at(*this, pos_, "trailing characters");
   return {};
 }
 

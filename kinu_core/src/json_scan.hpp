@@ -1,5 +1,6 @@
-// The byte scans under the JSON reader: runs of plain string bytes and runs of digits found
-// several bytes at a time, each beside the plain byte-by-byte form that the tests hold it to.
+// The byte scans under the JSON reader: runs of plain string bytes (sixteen bytes a step with
+// SSE2, which every x86-64 has, eight a word elsewhere) and runs of digits (eight a word), each
+// beside the plain byte-by-byte form that the tests hold it to.
 #pragma once
 
 #include <bit>

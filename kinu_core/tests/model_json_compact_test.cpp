@@ -1,4 +1,4 @@
-// The document reader's quick ways through compact text (points and pen samples taken whole,
+// The document reader's quick ways through its text (points and pen samples taken whole,
 // lists gathered in a kept buffer, fields looked for where the writer puts them) read what the
 // general way reads and fail where it fails.
 #include "model_json.hpp"
@@ -12,23 +12,24 @@ namespace {
 
 using namespace json_test;
 
+// The value read from compact text, from the same text with white space, and as a payload
+// tree, which never takes the quick way.
+template <class T>
+void expect_read_as_with_white_space(const char* text) {
+  SCOPED_TRACE(text);
+  std::string spaced = text;
+  spaced.insert(1, " ");
+  EXPECT_EQ(from_document<T>(text), from_document<T>(spaced));
+  EXPECT_EQ(from_document<T>(text), payload<T>(text));
+}
+
 TEST(DocumentReaderCompact, PointsAndSamplesReadAsWithWhiteSpace) {
-  const char* points[] = {"[1,2]", "[1.5,-2.25]", "[0,-0.0]", "[1e3,18446744073709551615]", "[-9223372036854775808,7]"};
-  for (const char* text : points) {
-    SCOPED_TRACE(text);
-    std::string spaced = text;
-    spaced.insert(1, " ");
-    EXPECT_EQ(from_document<Pt>(text), from_document<Pt>(spaced));
-    EXPECT_EQ(from_document<Pt>(text), payload<Pt>(text));
+  for (const char* text : {"[1,2]", "[1.5,-2.25]", "[0,-0.0]", "[1e3,18446744073709551615]", "[-9223372036854775808,7]"}) {
+    expect_read_as_with_white_space<Pt>(text);
   }
-  const char* samples[] = {"[1,2,0.5,0,0,3]", "[1017.6544189453125,561.9232177734375,0.12345678,0.0,0.0,16.6667]",
-                           "[-1,-2,1e-50,3.4028235677973366e38,-0.0,1e300]"};
-  for (const char* text : samples) {
-    SCOPED_TRACE(text);
-    std::string spaced = text;
-    spaced.insert(1, " ");
-    EXPECT_EQ(from_document<PenSample>(text), from_document<PenSample>(spaced));
-    EXPECT_EQ(from_document<PenSample>(text), payload<PenSample>(text));
+  for (const char* text : {"[1,2,0.5,0,0,3]", "[1017.6544189453125,561.9232177734375,0.12345678,0.0,0.0,16.6667]",
+                           "[-1,-2,1e-50,3.4028235677973366e38,-0.0,1e300]"}) {
+    expect_read_as_with_white_space<PenSample>(text);
   }
   // Forms the quick way leaves to the general one fail as they always have.
   struct Case {
