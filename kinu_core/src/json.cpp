@@ -6,6 +6,7 @@
 #include "json.hpp"
 
 #include "json_number.hpp"
+#include "json_scan.hpp"
 #include "json_record.hpp"
 
 #include <algorithm>
@@ -117,47 +118,22 @@ constexpr std::string_view control_in_string = "control character (\\u0000-\\u00
 constexpr std::string_view lone_surrogate = "lone leading surrogate in hex escape";
 constexpr std::string_view end_of_hex_escape = "unexpected end of hex escape";
 
+// Failures, made out of line so that the paths without them stay small.
+[[gnu::cold, gnu::noinline]] std::unexpected<Error> fail_at(const Reader& r, std::size_t offset, std::string_view message) {
+  return std::unexpected(r.error_at(offset, std::string(message)));
+}
+
+[[gnu::cold, gnu::noinline]] std::unexpected<Error> fail_after(const Reader& r, std::size_t consumed,
+                                                               std::string_view message) {
+  return std::unexpected(r.error_after(consumed, std::string(message)));
+}
+
 // A number's exponent beyond this cannot change whether the number overflows, so longer
 // exponents stop being accumulated.
 constexpr long exponent_cap = 1'000'000;
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// Eight digits at a time: the bytes at `p` loaded in little-endian order.
-std::uint64_t load_eight(const char* p) {
-  std::uint64_t v;
-  std::memcpy(&v, p, sizeof v);
-  if constexpr (std::endian::native == std::endian::big) v = std::byteswap(v);
-  return v;
-}
-
-bool eight_digits(std::uint64_t v) {
-  return (((v + 0x4646464646464646ull) | (v - 0x3030303030303030ull)) & 0x8080808080808080ull) == 0;
-}
-
-// The value of eight digit bytes, most significant first.
-std::uint64_t eight_digit_value(std::uint64_t v) {
-  constexpr std::uint64_t mask = 0x000000FF000000FFull;
-  constexpr std::uint64_t mul1 = 0x000F424000000064ull;  // 100 + (1000000 << 32)
-  constexpr std::uint64_t mul2 = 0x0000271000000001ull;  // 1 + (10000 << 32)
-  v -= 0x3030303030303030ull;
-  v = (v * 10) + (v >> 8);
-  return (((v & mask) * mul1) + (((v >> 16) & mask) * mul2)) >> 32;
-}
-
-// Appends the run of digits at `i` to `value` (wrapping beyond 19 digits); returns the end of the run.
-[[gnu::always_inline]] inline std::size_t take_digits(const char* s, std::size_t i, std::size_t n, std::uint64_t& value) {
-  std::uint64_t v = value;  // kept in a register: stores through `s` could alias `value`
-  while (i + 8 <= n) {
-    const std::uint64_t eight = load_eight(s + i);
-    if (!eight_digits(eight)) break;
-    v = v * 100000000ull + eight_digit_value(eight);
-    i += 8;
-  }
-  while (i < n && is_digit(s[i])) v = v * 10 + static_cast<std::uint64_t>(s[i++] - '0');
-  value = v;
-  return i;
-}
+using scan::is_digit;
+using scan::take_digits;
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -214,7 +190,7 @@ std::pair<std::size_t, std::size_t> Reader::position() const {
 
 std::expected<Kind, Error> Reader::peek() {
   skip_white();
-  if (pos_ >= text_.size()) return std::unexpected(error_after(pos_, std::string(eof_value)));
+  if (pos_ >= text_.size()) return fail_after(*this, pos_, eof_value);
   switch (text_[pos_]) {
     case 'n': return Kind::null;
     case 't':
@@ -225,7 +201,7 @@ std::expected<Kind, Error> Reader::peek() {
     default: break;
   }
   if (text_[pos_] != '-' && !is_digit(text_[pos_])) {
-    return std::unexpected(error_at(pos_, std::string(expected_value)));
+    return fail_at(*this, pos_, expected_value);
   }
   if (number_at_ != pos_) {
     KINU_JSON_TRY(parse_number());
@@ -236,8 +212,8 @@ std::expected<Kind, Error> Reader::peek() {
 
 std::expected<void, Error> Reader::parse_literal(std::string_view word) {
   for (std::size_t k = 0; k < word.size(); ++k) {
-    if (pos_ + k >= text_.size()) return std::unexpected(error_after(text_.size(), std::string(eof_value)));
-    if (text_[pos_ + k] != word[k]) return std::unexpected(error_at(pos_ + k, "expected ident"));
+    if (pos_ + k >= text_.size()) return fail_after(*this, text_.size(), eof_value);
+    if (text_[pos_ + k] != word[k]) return fail_at(*this, pos_ + k, "expected ident");
   }
   pos_ += word.size();
   return {};
@@ -256,29 +232,84 @@ std::expected<bool, Error> Reader::read_bool() {
   return value;
 }
 
+namespace {
+
+// Where a number's parts stand in the text, for the conversions beyond the fast ones.
+struct NumberSpans {
+  std::size_t start, end, int_start, int_end, frac_start, frac_end;
+  long exponent;
+  bool negative, is_float;
+};
+
+// Integers of more than 19 digits, floats of more than 19 digits and those whose power of ten
+// decimal_to_double leaves undecided.
+[[gnu::noinline]] std::expected<Reader::Number, Error> number_beyond_fast_paths(const Reader& r, std::string_view text,
+                                                                                const NumberSpans& t) {
+  const char* const s = text.data();
+  const std::size_t i = t.end;
+  const std::size_t int_digits = t.int_end - t.int_start;
+  if (!t.is_float && int_digits > 19) {
+    std::uint64_t magnitude = 0;
+    bool overflow = false;
+    for (std::size_t k = t.int_start; k < t.int_end; ++k) {
+      const auto digit = static_cast<std::uint64_t>(s[k] - '0');
+      if (magnitude > (UINT64_MAX - digit) / 10) {
+        overflow = true;
+        break;
+      }
+      magnitude = magnitude * 10 + digit;
+    }
+    if (!overflow) {
+      constexpr std::uint64_t int64_min_magnitude = std::uint64_t{1} << 63;
+      if (!t.negative || magnitude == 0) return Reader::Number{Kind::unsigned_integer, magnitude};
+      if (magnitude < int64_min_magnitude) return Reader::Number{Kind::negative_integer, 0, -static_cast<std::int64_t>(magnitude)};
+      if (magnitude == int64_min_magnitude) return Reader::Number{Kind::negative_integer, 0, INT64_MIN};
+    }
+  }
+
+  double value = 0.0;
+  const auto result = std::from_chars(s + t.start, s + i, value);
+  if (result.ec == std::errc::result_out_of_range) {
+    // Out of range is either above the largest double or below the smallest one: the
+    // number is at least 1 in magnitude exactly when its first non-zero digit stands left
+    // of the point after the exponent is applied.
+    std::size_t lead = 0;  // index of the first non-zero digit among integer then fraction digits
+    bool found = false;
+    for (std::size_t k = t.int_start; k < t.int_end && !found; ++k, ++lead) found = s[k] != '0';
+    for (std::size_t k = t.frac_start; k < t.frac_end && !found; ++k, ++lead) found = s[k] != '0';
+    const long places_left_of_point = static_cast<long>(int_digits) - static_cast<long>(lead - 1) + t.exponent;
+    if (found && places_left_of_point > 0) {
+      return std::unexpected(r.error_after(i, "number out of range"));
+    }
+    value = t.negative ? -0.0 : 0.0;
+  }
+  return Reader::Number{Kind::floating, 0, 0, value};
+}
+
+}  // namespace
+
 // Classifies and converts the number at pos_ into number_ without consuming it; number_end_
 // is set to the offset just past it. The digits are gathered while they are checked: an integer of up
 // to 19 digits is its own value, and a float of up to 15 digits with a small exponent is one
 // exact product or quotient of two exact doubles (so correctly rounded); other floats of up
-// to 19 digits go through decimal_to_double, and only the rest through from_chars.
+// to 19 digits go through decimal_to_double, and only the rest through number_beyond_fast_paths.
 std::expected<void, Error> Reader::parse_number() {
   const std::size_t n = text_.size();
   const char* const s = text_.data();
-  const std::size_t start = pos_;
   std::size_t i = pos_;
   const bool negative = s[i] == '-';
   if (negative) ++i;
-  if (i >= n) return std::unexpected(error_after(n, std::string(eof_value)));
+  if (i >= n) [[unlikely]] return fail_after(*this, n, eof_value);
 
   std::uint64_t digits_value = 0;  // all integer and fraction digits; wraps beyond 19 digits
   const std::size_t int_start = i;
   if (s[i] == '0') {
     ++i;
-    if (i < n && is_digit(s[i])) return std::unexpected(error_at(i, std::string(invalid_number)));
-  } else if (is_digit(s[i])) {
+    if (i < n && is_digit(s[i])) [[unlikely]] return fail_at(*this, i, invalid_number);
+  } else if (is_digit(s[i])) [[likely]] {
     i = take_digits(s, i, n, digits_value);
   } else {
-    return std::unexpected(error_at(i, std::string(invalid_number)));
+    return fail_at(*this, i, invalid_number);
   }
   const std::size_t int_end = i;
 
@@ -287,8 +318,8 @@ std::expected<void, Error> Reader::parse_number() {
   long exponent = 0;
   if (i < n && s[i] == '.') {
     ++i;
-    if (i >= n) return std::unexpected(error_after(n, std::string(eof_value)));
-    if (!is_digit(s[i])) return std::unexpected(error_at(i, std::string(invalid_number)));
+    if (i >= n) [[unlikely]] return fail_after(*this, n, eof_value);
+    if (!is_digit(s[i])) [[unlikely]] return fail_at(*this, i, invalid_number);
     frac_start = i;
     i = take_digits(s, i, n, digits_value);
     frac_end = i;
@@ -298,8 +329,8 @@ std::expected<void, Error> Reader::parse_number() {
     ++i;
     bool exponent_negative = false;
     if (i < n && (s[i] == '+' || s[i] == '-')) exponent_negative = s[i++] == '-';
-    if (i >= n) return std::unexpected(error_after(n, std::string(eof_value)));
-    if (!is_digit(s[i])) return std::unexpected(error_at(i, std::string(invalid_number)));
+    if (i >= n) [[unlikely]] return fail_after(*this, n, eof_value);
+    if (!is_digit(s[i])) [[unlikely]] return fail_at(*this, i, invalid_number);
     while (i < n && is_digit(s[i])) {
       if (exponent < exponent_cap) exponent = exponent * 10 + (s[i] - '0');
       ++i;
@@ -310,26 +341,20 @@ std::expected<void, Error> Reader::parse_number() {
   number_end_ = i;
 
   const std::size_t int_digits = int_end - int_start;
-  if (!is_float) {
-    constexpr std::size_t exact_integer_digits = 19;  // 10^19 - 1 < 2^64
-    std::uint64_t magnitude = digits_value;
-    bool overflow = false;
-    if (int_digits > exact_integer_digits) {
-      magnitude = 0;
-      for (std::size_t k = int_start; k < int_end; ++k) {
-        const auto digit = static_cast<std::uint64_t>(s[k] - '0');
-        if (magnitude > (UINT64_MAX - digit) / 10) {
-          overflow = true;
-          break;
-        }
-        magnitude = magnitude * 10 + digit;
-      }
+  constexpr std::size_t exact_integer_digits = 19;  // 10^19 - 1 < 2^64
+  if (!is_float && int_digits <= exact_integer_digits) {
+    if (!negative || digits_value == 0) {
+      number_ = Number{Kind::unsigned_integer, digits_value};
+      return {};
     }
-    if (!overflow) {
-      if (!negative || magnitude == 0) return set_number(Number{Kind::unsigned_integer, magnitude});
-      constexpr std::uint64_t int64_min_magnitude = std::uint64_t{1} << 63;
-      if (magnitude < int64_min_magnitude) return set_number(Number{Kind::negative_integer, 0, -static_cast<std::int64_t>(magnitude)});
-      if (magnitude == int64_min_magnitude) return set_number(Number{Kind::negative_integer, 0, INT64_MIN});
+    constexpr std::uint64_t int64_min_magnitude = std::uint64_t{1} << 63;
+    if (digits_value < int64_min_magnitude) {
+      number_ = Number{Kind::negative_integer, 0, -static_cast<std::int64_t>(digits_value)};
+      return {};
+    }
+    if (digits_value == int64_min_magnitude) {
+      number_ = Number{Kind::negative_integer, 0, INT64_MIN};
+      return {};
     }
   }
 
@@ -346,28 +371,18 @@ std::expected<void, Error> Reader::parse_number() {
     if (all_digits <= exact_float_digits && power >= -exact_power_max && power <= exact_power_max) {
       double value = static_cast<double>(digits_value);
       value = power >= 0 ? value * exact_powers[power] : value / exact_powers[-power];
-      return set_number(Number{Kind::floating, 0, 0, negative ? -value : value});
+      number_ = Number{Kind::floating, 0, 0, negative ? -value : value};
+      return {};
     }
-    if (auto value = decimal_to_double(digits_value, power, negative)) return set_number(Number{Kind::floating, 0, 0, *value});
-  }
-
-  double value = 0.0;
-  const auto result = std::from_chars(text_.data() + start, text_.data() + i, value);
-  if (result.ec == std::errc::result_out_of_range) {
-    // Out of range is either above the largest double or below the smallest one: the
-    // number is at least 1 in magnitude exactly when its first non-zero digit stands left
-    // of the point after the exponent is applied.
-    std::size_t lead = 0;  // index of the first non-zero digit among integer then fraction digits
-    bool found = false;
-    for (std::size_t k = int_start; k < int_end && !found; ++k, ++lead) found = text_[k] != '0';
-    for (std::size_t k = frac_start; k < frac_end && !found; ++k, ++lead) found = text_[k] != '0';
-    const long places_left_of_point = static_cast<long>(int_digits) - static_cast<long>(lead - 1) + exponent;
-    if (found && places_left_of_point > 0) {
-      return std::unexpected(error_after(i, "number out of range"));
+    if (auto value = decimal_to_double(digits_value, power, negative)) {
+      number_ = Number{Kind::floating, 0, 0, *value};
+      return {};
     }
-    value = negative ? -0.0 : 0.0;
   }
-  return set_number(Number{Kind::floating, 0, 0, value});
+  auto slow = number_beyond_fast_paths(*this, text_, NumberSpans{pos_, i, int_start, int_end, frac_start, frac_end, exponent, negative, is_float});
+  if (!slow) return std::unexpected(std::move(slow.error()));
+  number_ = *slow;
+  return {};
 }
 
 double Reader::Number::as_double() const {
@@ -419,7 +434,7 @@ std::expected<float, Error> Reader::read_f32() {
   if (result.ec == std::errc::result_out_of_range) {
     // Out of range above the largest float or below the smallest one: the 64-bit value tells which.
     const double wide = number->as_double();
-    if (std::fabs(wide) >= 1.0) return std::unexpected(error_after(pos_, "number out of range"));
+    if (std::fabs(wide) >= 1.0) return fail_after(*this, pos_, "number out of range");
     value = narrow_to_f32(wide);
   }
   return value;
@@ -432,29 +447,24 @@ std::expected<void, Error> Reader::parse_string(std::string* out) {
   std::size_t i = pos_ + 1;
   std::size_t run = i;  // start of the bytes not yet copied to `out`
   for (;;) {
-    // Fast run over plain ASCII bytes.
-    while (i < n) {
-      const auto c = static_cast<unsigned char>(text_[i]);
-      if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
-      ++i;
-    }
-    if (i >= n) return std::unexpected(error_after(n, std::string(eof_string)));
+    i = scan::plain_run_end(text_.data(), i, n);
+    if (i >= n) return fail_after(*this, n, eof_string);
     const auto c = static_cast<unsigned char>(text_[i]);
     if (c == '"') {
       if (out) out->append(text_.data() + run, i - run);
       pos_ = i + 1;
       return {};
     }
-    if (c < 0x20) return std::unexpected(error_at(i, std::string(control_in_string)));
+    if (c < 0x20) return fail_at(*this, i, control_in_string);
     if (c >= 0x80) {
       const std::size_t len = utf8_sequence_length(text_, i);
-      if (len == 0) return std::unexpected(error_at(i, std::string(invalid_code_point)));
+      if (len == 0) return fail_at(*this, i, invalid_code_point);
       i += len;
       continue;
     }
     // An escape.
     if (out) out->append(text_.data() + run, i - run);
-    if (i + 1 >= n) return std::unexpected(error_after(n, std::string(eof_string)));
+    if (i + 1 >= n) return fail_after(*this, n, eof_string);
     const char e = text_[i + 1];
     char simple = 0;
     switch (e) {
@@ -467,7 +477,7 @@ std::expected<void, Error> Reader::parse_string(std::string* out) {
       case 'r': simple = '\r'; break;
       case 't': simple = '\t'; break;
       case 'u': break;
-      default: return std::unexpected(error_at(i + 1, std::string(invalid_escape)));
+      default: return fail_at(*this, i + 1, invalid_escape);
     }
     if (simple != 0) {
       if (out) *out += simple;
@@ -479,9 +489,9 @@ std::expected<void, Error> Reader::parse_string(std::string* out) {
     auto hex4 = [&](std::size_t at) -> std::expected<std::uint32_t, Error> {
       std::uint32_t v = 0;
       for (std::size_t k = 0; k < 4; ++k) {
-        if (at + k >= n) return std::unexpected(error_after(n, std::string(eof_string)));
+        if (at + k >= n) return fail_after(*this, n, eof_string);
         const int h = hex_value(text_[at + k]);
-        if (h < 0) return std::unexpected(error_at(at + k, std::string(invalid_escape)));
+        if (h < 0) return fail_at(*this, at + k, invalid_escape);
         v = v * 16 + static_cast<std::uint32_t>(h);
       }
       return v;
@@ -490,16 +500,16 @@ std::expected<void, Error> Reader::parse_string(std::string* out) {
     if (!first) return std::unexpected(std::move(first.error()));
     std::uint32_t cp = *first;
     i += 6;
-    if (cp >= 0xDC00 && cp <= 0xDFFF) return std::unexpected(error_after(i, std::string(lone_surrogate)));
+    if (cp >= 0xDC00 && cp <= 0xDFFF) return fail_after(*this, i, lone_surrogate);
     if (cp >= 0xD800 && cp <= 0xDBFF) {
-      if (i >= n || (i + 1 >= n && text_[i] == '\\')) return std::unexpected(error_after(n, std::string(eof_string)));
+      if (i >= n || (i + 1 >= n && text_[i] == '\\')) return fail_after(*this, n, eof_string);
       if (text_[i] != '\\' || text_[i + 1] != 'u') {
-        return std::unexpected(error_at(i, std::string(end_of_hex_escape)));
+        return fail_at(*this, i, end_of_hex_escape);
       }
       auto second = hex4(i + 2);
       if (!second) return std::unexpected(std::move(second.error()));
       i += 6;
-      if (*second < 0xDC00 || *second > 0xDFFF) return std::unexpected(error_after(i, std::string(lone_surrogate)));
+      if (*second < 0xDC00 || *second > 0xDFFF) return fail_after(*this, i, lone_surrogate);
       cp = 0x10000 + ((cp - 0xD800) << 10) + (*second - 0xDC00);
     }
     if (out) append_utf8(*out, cp);
@@ -512,15 +522,10 @@ std::expected<std::string_view, Error> Reader::read_string() {
   assert(pos_ < text_.size() && text_[pos_] == '"' && "read_string where no string stands");
   // Strings without escapes are handed out as views of the text itself.
   const std::size_t start = pos_ + 1;
-  std::size_t i = start;
-  while (i < text_.size()) {
-    const auto c = static_cast<unsigned char>(text_[i]);
-    if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
-    ++i;
-  }
+  const std::size_t i = scan::plain_run_end(text_.data(), start, text_.size());
   if (i < text_.size() && text_[i] == '"') {
     pos_ = i + 1;
-    return text_.substr(start, i - start);
+    return std::string_view(text_.data() + start, i - start);
   }
   scratch_.clear();
   auto ok = parse_string(&scratch_);
@@ -557,8 +562,9 @@ Error Reader::error_eof_in(Kind container) const {
   return error_after(text_.size(), std::string(container == Kind::object ? eof_object : eof_list));
 }
 
-std::expected<void, Error> Reader::enter(std::size_t nesting, bool object) {
-  if (nesting >= max_nesting) return std::unexpected(error_at(pos_, "recursion limit exceeded"));
+// Private, and used only here: inlined into each caller.
+[[gnu::always_inline]] inline std::expected<void, Error> Reader::enter(std::size_t nesting, bool object) {
+  if (nesting >= max_nesting) return fail_at(*this, pos_, "recursion limit exceeded");
   ++pos_;
   open_.push_back(Open{object, true});
   return {};
@@ -576,10 +582,11 @@ std::expected<void, Error> Reader::begin_array() {
   return enter(open_.size(), false);
 }
 
-std::expected<bool, Error> Reader::member_key(std::string_view& key, bool decode) {
+// Private, and used only here: inlined into each caller.
+[[gnu::always_inline]] inline std::expected<bool, Error> Reader::member_key(std::string_view& key, bool decode) {
   Open& open = open_.back();
   skip_white();
-  if (pos_ >= text_.size()) return std::unexpected(error_eof_in(Kind::object));
+  if (pos_ >= text_.size()) return fail_after(*this, text_.size(), eof_object);
   char c = text_[pos_];
   if (c == '}') {
     ++pos_;
@@ -587,15 +594,15 @@ std::expected<bool, Error> Reader::member_key(std::string_view& key, bool decode
     return false;
   }
   if (!open.first) {
-    if (c != ',') return std::unexpected(error_at(pos_, "expected `,` or `}`"));
+    if (c != ',') return fail_at(*this, pos_, "expected `,` or `}`");
     ++pos_;
     skip_white();
-    if (pos_ >= text_.size()) return std::unexpected(error_eof_in(Kind::object));
+    if (pos_ >= text_.size()) return fail_after(*this, text_.size(), eof_object);
     c = text_[pos_];
-    if (c == '}') return std::unexpected(error_at(pos_, "trailing comma"));
+    if (c == '}') return fail_at(*this, pos_, "trailing comma");
   }
   open.first = false;
-  if (c != '"') return std::unexpected(error_at(pos_, "key must be a string"));
+  if (c != '"') return fail_at(*this, pos_, "key must be a string");
   if (decode) {
     auto k = read_string();
     if (!k) return std::unexpected(std::move(k.error()));
@@ -605,8 +612,8 @@ std::expected<bool, Error> Reader::member_key(std::string_view& key, bool decode
     if (!ok) return std::unexpected(std::move(ok.error()));
   }
   skip_white();
-  if (pos_ >= text_.size()) return std::unexpected(error_eof_in(Kind::object));
-  if (text_[pos_] != ':') return std::unexpected(error_at(pos_, "expected `:`"));
+  if (pos_ >= text_.size()) return fail_after(*this, text_.size(), eof_object);
+  if (text_[pos_] != ':') return fail_at(*this, pos_, "expected `:`");
   ++pos_;
   return true;
 }
@@ -616,10 +623,11 @@ std::expected<bool, Error> Reader::next_key(std::string_view& key) {
   return member_key(key, true);
 }
 
-std::expected<bool, Error> Reader::element() {
+// Private, and used only here: inlined into each caller.
+[[gnu::always_inline]] inline std::expected<bool, Error> Reader::element() {
   Open& open = open_.back();
   skip_white();
-  if (pos_ >= text_.size()) return std::unexpected(error_eof_in(Kind::array));
+  if (pos_ >= text_.size()) return fail_after(*this, text_.size(), eof_list);
   const char c = text_[pos_];
   if (c == ']') {
     ++pos_;
@@ -627,11 +635,11 @@ std::expected<bool, Error> Reader::element() {
     return false;
   }
   if (!open.first) {
-    if (c != ',') return std::unexpected(error_at(pos_, "expected `,` or `]`"));
+    if (c != ',') return fail_at(*this, pos_, "expected `,` or `]`");
     ++pos_;
     skip_white();
-    if (pos_ >= text_.size()) return std::unexpected(error_after(text_.size(), std::string(eof_value)));
-    if (text_[pos_] == ']') return std::unexpected(error_at(pos_, "trailing comma"));
+    if (pos_ >= text_.size()) return fail_after(*this, text_.size(), eof_value);
+    if (text_[pos_] == ']') return fail_at(*this, pos_, "trailing comma");
   }
   open.first = false;
   return true;
@@ -720,7 +728,7 @@ std::expected<Value, Error> Reader::read_value(KeyOrder order) {
 
 std::expected<void, Error> Reader::finish() {
   skip_white();
-  if (pos_ < text_.size()) return std::unexpected(error_at(pos_, "trailing characters"));
+  if (pos_ < text_.size()) return fail_at(*this, pos_, "trailing characters");
   return {};
 }
 
@@ -1140,6 +1148,15 @@ std::expected<std::size_t, Error> read_variant_id(const TreeSlot& slot, std::spa
 
 namespace {
 
+// Field keys are a few bytes long: a loop over them is quicker than a call to memcmp.
+bool same_key(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    if (a[k] != b[k]) return false;
+  }
+  return true;
+}
+
 template <class Slot>
 std::expected<void, Error> read_fields(Slot& slot, const RecordSteps<Slot>& steps) {
   const std::size_t n = steps.keys.size();
@@ -1148,12 +1165,16 @@ std::expected<void, Error> read_fields(Slot& slot, const RecordSteps<Slot>& step
 
   std::uint64_t seen = 0;  // fields given, by position
   if (*kind == Kind::object) {
+    // Writers put the fields in declaration order, so the search starts after the last field
+    // found; keys are unique, so where it starts changes nothing but its length.
+    std::size_t expected_next = 0;
     auto read = slot.members([&](std::string_view key, auto& value) -> std::expected<void, Error> {
-      for (std::size_t i = 0; i < n; ++i) {
-        if (steps.keys[i] != key) continue;
+      for (std::size_t k = 0, i = expected_next; k < n; ++k, i = i + 1 == n ? 0 : i + 1) {
+        if (!same_key(steps.keys[i], key)) continue;
         const std::uint64_t bit = std::uint64_t{1} << i;
         if (seen & bit) return std::unexpected(value.fail(duplicate_field(steps.keys[i])));
         seen |= bit;
+        expected_next = i + 1 == n ? 0 : i + 1;
         return steps.read_field(steps.rec, i, value, steps.out);
       }
       return {};  // a key that names no field is skipped unread

@@ -586,6 +586,8 @@ SharedCodec<C, true> shared_optional_of(C inner) {
 // Any number of values in order ("a sequence").
 template <class C>
 struct ListCodec {
+  // The largest gathering buffer kept for the next list of a type read from text.
+  static constexpr std::size_t max_spare_bytes = std::size_t{1} << 20;
   using type = std::vector<typename C::type>;
   C inner;
 
@@ -599,16 +601,36 @@ struct ListCodec {
       const Value& found = *v;
       return std::unexpected(slot.fail(invalid_type(describe(found), "a sequence")));
     }
-    type list;
-    std::expected<void, Error> outcome;
-    auto count = slot.elements([&](auto& element) -> std::expected<bool, Error> {
-      auto v = inner.read(element);
-      if (!v) return std::unexpected(std::move(v.error()));
-      list.push_back(std::move(*v));
-      return true;
-    });
-    if (!count) return std::unexpected(std::move(count.error()));
-    return list;
+    if constexpr (std::is_same_v<Slot, StreamSlot>) {
+      // Text gives no count ahead of the elements: they gather in a buffer that the next list
+      // of this type reuses, and the list is made at its exact size in one allocation.
+      static thread_local type spare;
+      type gathered = std::move(spare);
+      gathered.clear();
+      auto count = slot.elements([&](auto& element) -> std::expected<bool, Error> {
+        auto v = inner.read(element);
+        if (!v) return std::unexpected(std::move(v.error()));
+        gathered.push_back(std::move(*v));
+        return true;
+      });
+      type list;
+      if (count) list.assign(std::make_move_iterator(gathered.begin()), std::make_move_iterator(gathered.end()));
+      gathered.clear();
+      if (gathered.capacity() * sizeof(typename C::type) <= max_spare_bytes) spare = std::move(gathered);
+      if (!count) return std::unexpected(std::move(count.error()));
+      return list;
+    } else {
+      type list;
+      list.reserve(slot.value().as_array().size());
+      auto count = slot.elements([&](auto& element) -> std::expected<bool, Error> {
+        auto v = inner.read(element);
+        if (!v) return std::unexpected(std::move(v.error()));
+        list.push_back(std::move(*v));
+        return true;
+      });
+      if (!count) return std::unexpected(std::move(count.error()));
+      return list;
+    }
   }
   void write(Writer& w, const type& list) const {
     w.begin_array();
@@ -651,6 +673,31 @@ std::expected<T, Error> read_fixed(Slot& slot, std::size_t size, std::string_vie
   if (extra) return std::unexpected(slot.fail(invalid_length(*count, elements_in_sequence(size))));
   if (taken < size) return std::unexpected(slot.fail(invalid_length(taken, expecting)));
   return value;
+}
+
+// An array of exactly `out.size()` numbers, each as peek classifies it, taken straight from the
+// reader without the slots of the general reading; true when taken. On anything else (another
+// count, another kind of element, a failure) the reader goes back to where it was and the
+// caller reads the value the general way, which fails where and as it always has.
+inline bool read_number_tuple(Reader& r, std::span<Reader::Number> out) {
+  const Reader::Mark start = r.mark();
+  auto kind = r.peek();
+  if (kind && *kind == Kind::array && r.begin_array()) {
+    for (std::size_t taken = 0;;) {
+      auto more = r.next_element();
+      if (!more) break;
+      if (!*more) {
+        if (taken == out.size()) return true;
+        break;
+      }
+      if (taken == out.size()) break;
+      auto element = r.peek();
+      if (!element || !(*element == Kind::unsigned_integer || *element == Kind::negative_integer || *element == Kind::floating)) break;
+      out[taken++] = r.take_number();
+    }
+  }
+  r.rewind(start);
+  return false;
 }
 
 // N 32-bit floats, as the multipliers and offsets of a colour effect.
