@@ -500,5 +500,105 @@ TEST(OpenProject, HalfAMillionEntriesPassTheCount) {
   EXPECT_EQ(loaded.error().message, "archive has too many entries (500001)");
 }
 
+
+// The media are read on a second thread while the document parses, in the manifest's order;
+// what an opening refuses stays the document's refusal first, then that of the first asset by
+// id, and an entry no asset names refuses nothing.
+TEST(OpenProject, MediaReadAheadKeepsTheOrderOfRefusals) {
+  const core::Bytes first_bytes = testing::pattern_bytes(3000, 2);
+  const core::Bytes second_bytes = testing::pattern_bytes(5000, 3);
+  const core::Bytes orphan_bytes = testing::pattern_bytes(700, 4);
+  const auto asset_doc = [&](bool twin) {
+    core::Document doc = core::Document::create("Media", 64, 48, 24, 1);
+    for (auto asset : {testing::media(6, "first", "png", first_bytes), testing::media(7, "second", "png", second_bytes)}) {
+      doc.assets.emplace(asset->id, asset);
+    }
+    if (twin) {
+      auto same = testing::media(8, "first again", "png", first_bytes);  // the same entry as "first"
+      doc.assets.emplace(same->id, same);
+    }
+    doc.next_id = 10;
+    return doc;
+  };
+  const core::Document doc = asset_doc(false);
+  const std::string first = asset_entry_name(*doc.assets.at(core::AssetId{6}));
+  const std::string second = asset_entry_name(*doc.assets.at(core::AssetId{7}));
+  const std::string orphan = "assets/" + sha256_hex(orphan_bytes) + ".png";
+  const std::map<std::string, const core::Bytes*> bytes_of_entry{
+      {first, &first_bytes}, {second, &second_bytes}, {orphan, &orphan_bytes}};
+  const WrittenMedia written{{first, doc.assets.at(core::AssetId{6})->content},
+                             {second, doc.assets.at(core::AssetId{7})->content}};
+
+  enum class Damage { none, other_bytes, short_header };
+  struct Row {
+    const char* label;
+    std::string document;                              // the document's JSON; empty: the document's own
+    std::vector<std::pair<std::string, Damage>> media;  // in the manifest's order
+    std::string refusal;                                // empty: it opens
+  };
+  const Row rows[] = {
+      {"the document's refusal comes first", "{\"schema\":1,\n\"name\":5}",
+       {{second, Damage::short_header}, {first, Damage::other_bytes}},
+       "document.json is invalid: invalid type: integer `5`, expected a string at line 2 column 8"},
+      {"the first asset by id, though listed last", "",
+       {{second, Damage::short_header}, {first, Damage::other_bytes}},
+       "entry '" + first + "' failed its integrity check (corrupt file)"},
+      {"the first asset by id, read after a sound one", "",
+       {{second, Damage::none}, {first, Damage::short_header}},
+       "entry '" + first + "' size does not match its header (corrupt or bomb)"},
+      {"the second asset", "", {{first, Damage::none}, {second, Damage::other_bytes}},
+       "entry '" + second + "' failed its integrity check (corrupt file)"},
+      {"a damaged entry no asset names", "",
+       {{orphan, Damage::other_bytes}, {first, Damage::none}, {second, Damage::none}}, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    ForgedProject p(doc);
+    if (!row.document.empty()) p.entries[0].data = row.document;
+    p.list_all();
+    for (const auto& [name, damage] : row.media) {
+      const core::Bytes& good = *bytes_of_entry.at(name);
+      ForgedEntry e = forged(name, std::string(good.begin(), good.end()));
+      if (damage == Damage::other_bytes) e.data.assign(good.size(), 'x');
+      if (damage == Damage::short_header) e.declared_size = static_cast<std::uint32_t>(good.size() - 3);
+      p.list(forged(name, std::string(good.begin(), good.end())));
+      p.entries.push_back(std::move(e));
+    }
+    TempDir dir;
+    testing::write_file(dir / "p.kinu", p.bytes());
+    auto kept = open_project(dir / "p.kinu");
+    auto proved = open_project(dir / "p.kinu", &written);
+    if (!row.refusal.empty()) {
+      ASSERT_FALSE(kept.has_value());
+      ASSERT_FALSE(proved.has_value());
+      EXPECT_EQ(io_error_text(kept.error()), row.refusal);
+      EXPECT_EQ(io_error_text(proved.error()), row.refusal);
+      continue;
+    }
+    ASSERT_TRUE(kept.has_value()) << io_error_text(kept.error());
+    ASSERT_TRUE(proved.has_value()) << io_error_text(proved.error());
+    EXPECT_EQ(*kept->document.assets.at(core::AssetId{6})->content, first_bytes);
+    EXPECT_EQ(*kept->document.assets.at(core::AssetId{7})->content, second_bytes);
+    EXPECT_EQ(proved->document.assets.at(core::AssetId{6})->content, written.at(first));
+    EXPECT_EQ(proved->document.assets.at(core::AssetId{7})->content, written.at(second));
+  }
+
+  // Two assets of the same bytes and extension share one entry: both are loaded from it.
+  const core::Document twins = asset_doc(true);
+  ForgedProject p(twins);
+  p.list_all();
+  p.add(first, std::string(first_bytes.begin(), first_bytes.end()));
+  p.add(second, std::string(second_bytes.begin(), second_bytes.end()));
+  TempDir dir;
+  testing::write_file(dir / "p.kinu", p.bytes());
+  auto loaded = open_project(dir / "p.kinu");
+  ASSERT_TRUE(loaded.has_value()) << io_error_text(loaded.error());
+  for (const std::uint64_t id : {6, 8}) {
+    const core::SharedBytes& content = loaded->document.assets.at(core::AssetId{id})->content;
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(*content, first_bytes);
+  }
+}
+
 }  // namespace
 }  // namespace kinu::io
