@@ -113,26 +113,27 @@ std::expected<EntryFacts, IoError> read_entry(const ZipReader& archive, const Ar
   std::uint64_t total = 0;
   if (kept != nullptr) {
     // Straight into the buffer the entry ends up in: reserved for the declared size (up to a
-    // bound, growing past it), each piece digested as it arrives.
+    // bound, growing past it), each piece digested as it arrives. The buffer grows by the piece
+    // about to be read, so the bytes a resize sets are overwritten while still in the cache.
     Buffer& bytes = *kept;
-    const auto ahead = static_cast<std::size_t>(std::min(*declared, reserve_ahead_max_bytes));
-    reserve_for_entry(bytes, ahead);
-    bytes.resize(ahead);
+    auto room = static_cast<std::size_t>(std::min(*declared, reserve_ahead_max_bytes));
+    reserve_for_entry(bytes, room);
     for (;;) {
       if (stop.stop_requested()) return cancelled();
-      if (total == bytes.size()) {
+      const auto at = static_cast<std::size_t>(total);
+      if (at == room) {
         if (total >= *declared) break;
-        const auto grown = static_cast<std::size_t>(std::min<std::uint64_t>(*declared, 2 * total));
-        reserve_for_entry(bytes, grown);
-        bytes.resize(grown);
+        room = static_cast<std::size_t>(std::min<std::uint64_t>(*declared, 2 * total));
+        reserve_for_entry(bytes, room);
       }
-      const std::size_t want = std::min(entry_piece_bytes, bytes.size() - static_cast<std::size_t>(total));
-      auto got = fill(capped, std::span(bytes.data(), bytes.size()).subspan(static_cast<std::size_t>(total), want));
+      const std::size_t want = std::min(entry_piece_bytes, room - at);
+      bytes.resize(at + want);
+      auto got = fill(capped, std::span(bytes.data() + at, want));
       if (!got) {
-        bytes.resize(static_cast<std::size_t>(total));
+        bytes.resize(at);
         return corrupt(got.error());
       }
-      digest.update(std::span(bytes.data() + total, *got));
+      digest.update(std::span(bytes.data() + at, *got));
       total += *got;
       if (*got < want) break;
     }

@@ -1,9 +1,10 @@
 // Fresh buffers in huge pages: own mappings for scratch, advised ordinary allocations for kept bytes.
 #include "util/pages.hpp"
 
-#include <cassert>
 #include <cstring>
+#include <fstream>
 #include <new>
+#include <string>
 #include <utility>
 
 #if defined(__linux__)
@@ -39,6 +40,17 @@ std::uint8_t* map_huge_aligned(std::size_t length) {
   return reinterpret_cast<std::uint8_t*>(aligned);
 }
 
+// Whether the system gives huge pages to memory advised for them ("always" or "madvise").
+bool huge_pages_offered() {
+  static const bool offered = [] {
+    std::ifstream setting("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string text;
+    std::getline(setting, text);
+    return text.find("[always]") != std::string::npos || text.find("[madvise]") != std::string::npos;
+  }();
+  return offered;
+}
+
 #endif
 
 // The bytes a glibc allocation of capacity `c` spends beyond it when mapped on its own: its
@@ -60,12 +72,25 @@ void prepare_fresh_pages(std::span<std::uint8_t> memory) {
   if (memory.empty()) return;
   const std::uintptr_t begin = page_floor(reinterpret_cast<std::uintptr_t>(memory.data()));
   const std::uintptr_t end = page_ceil(reinterpret_cast<std::uintptr_t>(memory.data() + memory.size()));
-  void* const at = reinterpret_cast<void*>(begin);
   // Both are advice: where the system has neither, the first writes fault the pages in as usual.
-  if (memory.size() >= own_pages_min_bytes) (void)::madvise(at, end - begin, MADV_HUGEPAGE);
+  const auto populate = [](std::uintptr_t from, std::uintptr_t to) {
 #ifdef MADV_POPULATE_WRITE
-  (void)::madvise(at, end - begin, MADV_POPULATE_WRITE);
+    if (to > from) (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
 #endif
+  };
+  if (memory.size() >= own_pages_min_bytes && huge_pages_offered()) {
+    (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    // The whole huge pages inside fault once each on the first write to them, which then finds
+    // the memory the system just cleared still in the cache; only the ends are made present now.
+    const std::uintptr_t inner_begin = round_up(begin, huge_page_bytes);
+    const std::uintptr_t inner_end = end / huge_page_bytes * huge_page_bytes;
+    if (inner_begin < inner_end) {
+      populate(begin, inner_begin);
+      populate(inner_end, end);
+      return;
+    }
+  }
+  populate(begin, end);
 #else
   (void)memory;
 #endif
