@@ -600,5 +600,64 @@ TEST(OpenProject, MediaReadAheadKeepsTheOrderOfRefusals) {
   }
 }
 
+// Media large enough to be read on several threads, each on a reader of its own: the same
+// bytes, the same refusals.
+TEST(OpenProject, MediaReadOnSeveralThreads) {
+  constexpr std::size_t each = 9'000'000;
+  std::vector<core::Bytes> contents;
+  core::Document doc = core::Document::create("Media", 64, 48, 24, 1);
+  for (unsigned k = 0; k < 3; ++k) {
+    contents.push_back(testing::pattern_bytes(each, 10 + k));
+    auto asset = testing::media(6 + k, "clip " + std::to_string(k), "png", contents.back());
+    doc.assets.emplace(asset->id, asset);
+  }
+  doc.next_id = 10;
+  WrittenMedia written;
+  for (const auto& [id, asset] : doc.assets) written.emplace(asset_entry_name(*asset), asset->content);
+
+  struct Row {
+    const char* label;
+    int damaged;  // the asset whose entry holds other bytes of the same size; -1: none
+    std::string refusal;
+  };
+  const std::string entry_of_last = asset_entry_name(*doc.assets.at(core::AssetId{8}));
+  const std::string entry_of_first = asset_entry_name(*doc.assets.at(core::AssetId{6}));
+  const Row rows[] = {
+      {"intact", -1, ""},
+      {"the last damaged", 2, "entry '" + entry_of_last + "' failed its integrity check (corrupt file)"},
+      {"the first damaged", 0, "entry '" + entry_of_first + "' failed its integrity check (corrupt file)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    ForgedProject p(doc);
+    p.list_all();
+    for (int k = 2; k >= 0; --k) {  // listed last asset first
+      const core::Bytes& good = contents[static_cast<std::size_t>(k)];
+      const std::string name = asset_entry_name(*doc.assets.at(core::AssetId{6u + static_cast<unsigned>(k)}));
+      p.list(forged(name, std::string(good.begin(), good.end())));
+      p.entries.push_back(forged(name, k == row.damaged ? std::string(each, 'x') : std::string(good.begin(), good.end())));
+    }
+    TempDir dir;
+    testing::write_file(dir / "p.kinu", p.bytes());
+    auto kept = open_project(dir / "p.kinu");
+    auto proved = open_project(dir / "p.kinu", &written);
+    if (!row.refusal.empty()) {
+      ASSERT_FALSE(kept.has_value());
+      ASSERT_FALSE(proved.has_value());
+      EXPECT_EQ(io_error_text(kept.error()), row.refusal);
+      EXPECT_EQ(io_error_text(proved.error()), row.refusal);
+      continue;
+    }
+    ASSERT_TRUE(kept.has_value()) << io_error_text(kept.error());
+    ASSERT_TRUE(proved.has_value()) << io_error_text(proved.error());
+    for (unsigned k = 0; k < 3; ++k) {
+      const core::Asset& asset = *kept->document.assets.at(core::AssetId{6 + k});
+      ASSERT_NE(asset.content, nullptr);
+      EXPECT_EQ(*asset.content, contents[k]);
+      EXPECT_EQ(proved->document.assets.at(core::AssetId{6 + k})->content, written.at(asset_entry_name(asset)));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kinu::io

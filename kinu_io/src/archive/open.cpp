@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -237,44 +238,71 @@ struct TileEntry {
   std::string name;
 };
 
-// The media entries of the manifest read on a second thread while the document parses; the
-// archive is that thread's alone until finish(). Each read is the one load_media would make,
-// and load_media takes them in its own order, so every refusal comes as it would have; what
-// was not read ahead it reads itself.
+// Media bytes a thread of the read-ahead takes on; fewer bytes take fewer threads.
+constexpr std::uint64_t media_bytes_per_thread = 8'388'608;  // 8 MiB
+constexpr unsigned media_threads_max = 4;
+
+// How many threads read `bytes` of media while the document parses on the calling thread.
+unsigned media_threads_for(std::uint64_t bytes) {
+  const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+  const std::uint64_t wanted = std::max<std::uint64_t>(1, bytes / media_bytes_per_thread);
+  return static_cast<unsigned>(std::min<std::uint64_t>({wanted, media_threads_max, cores - 1}));
+}
+
+// The media entries of the manifest read on other threads while the document parses: the
+// first thread on the opening's archive, which is the threads' alone until finish(), the others
+// each on a reader of their own. Each read is the one load_media would make, and load_media
+// takes them in its own order, so every refusal comes as it would have; what was not read ahead
+// it reads itself.
 class MediaAhead {
  public:
-  // Throws std::system_error when the system starts no thread.
+  // Throws std::system_error when the system starts no thread; fewer helpers only mean less
+  // reading ahead.
   MediaAhead(const ZipReader& archive, const ArchiveIndex& entries, std::vector<std::string> names,
-             const WrittenMedia* written)
-      : archive_(archive), entries_(entries), names_(std::move(names)), written_(written),
-        worker_([this](const std::stop_token& stop) { run(stop); }) {}
+             const WrittenMedia* written, unsigned threads)
+      : entries_(entries), names_(std::move(names)), written_(written), done_(names_.size()) {
+    for (unsigned k = 1; k < threads; ++k) {
+      auto sibling = archive.open_sibling();
+      if (!sibling) break;
+      siblings_.push_back(std::move(*sibling));
+    }
+    workers_.reserve(siblings_.size() + 1);
+    workers_.emplace_back([this, &archive](const std::stop_token& stop) { run(archive, stop); });
+    for (const ZipReader& reader : siblings_) {
+      try {
+        workers_.emplace_back([this, &reader](const std::stop_token& stop) { run(reader, stop); });
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+  }
 
-  // Reads no more of the names outside `wanted` and waits for the thread to end; what it threw
-  // is thrown here.
+  // Reads no more of the names outside `wanted` and waits for the threads to end; what one of
+  // them threw is thrown here.
   void finish(std::set<std::string, std::less<>> wanted) {
     {
       const std::lock_guard lock(mutex_);
       wanted_ = std::move(wanted);
     }
-    worker_.join();
+    for (std::jthread& worker : workers_) worker.join();
     if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
   }
 
   // The read of `name` once, after finish(); none when it was not read ahead.
   std::optional<std::expected<EntryRead, IoError>> take(std::string_view name) {
-    auto it = done_.find(name);
-    if (it == done_.end()) return std::nullopt;
-    auto read = std::move(it->second);
-    done_.erase(it);
-    return read;
+    const auto it = std::find(names_.begin(), names_.end(), name);
+    if (it == names_.end()) return std::nullopt;
+    return std::exchange(done_[static_cast<std::size_t>(it - names_.begin())], std::nullopt);
   }
 
  private:
-  void run(const std::stop_token& stop) {
+  void run(const ZipReader& reader, const std::stop_token& stop) {
     try {
       std::vector<std::uint8_t> scratch;
-      for (const std::string& name : names_) {
-        if (stop.stop_requested()) return;
+      while (!stop.stop_requested() && !failed_.load(std::memory_order_relaxed)) {
+        const std::size_t k = next_.fetch_add(1, std::memory_order_relaxed);
+        if (k >= names_.size()) return;
+        const std::string& name = names_[k];
         {
           const std::lock_guard lock(mutex_);
           if (wanted_ && !wanted_->contains(name)) continue;
@@ -285,33 +313,38 @@ class MediaAhead {
         if (written_ != nullptr) {
           if (auto it = written_->find(name); it != written_->end()) held = it->second != nullptr;
         }
-        auto facts = read_entry<core::Bytes>(archive_, entries_, name, asset_entry_max_bytes,
+        auto facts = read_entry<core::Bytes>(reader, entries_, name, asset_entry_max_bytes,
                                              held ? nullptr : &read.bytes, scratch, stop);
         if (!facts) {
           if (facts.error().kind == IoError::Kind::Cancelled) return;
           // The opening ends at this one when the document names it; the rest are left to it.
-          done_.emplace(name, std::unexpected(facts.error()));
+          done_[k] = std::unexpected(facts.error());
+          failed_.store(true, std::memory_order_relaxed);
           return;
         }
         read.size = facts->size;
         read.sha256 = std::move(facts->sha256);
-        done_.emplace(name, std::move(read));
+        done_[k] = std::move(read);
       }
     } catch (...) {
-      failure_ = std::current_exception();
+      failed_.store(true, std::memory_order_relaxed);
+      const std::lock_guard lock(mutex_);
+      if (!failure_) failure_ = std::current_exception();
     }
   }
 
-  const ZipReader& archive_;
   const ArchiveIndex& entries_;
   const std::vector<std::string> names_;
   const WrittenMedia* written_;
+  std::vector<ZipReader> siblings_;
   std::mutex mutex_;
   std::optional<std::set<std::string, std::less<>>> wanted_;  // under mutex_
-  // The thread's until finish().
-  std::map<std::string, std::expected<EntryRead, IoError>, std::less<>> done_;
-  std::exception_ptr failure_;
-  std::jthread worker_;  // last: stopped and joined before the members it writes go away
+  std::exception_ptr failure_;                                // under mutex_ until finish()
+  std::atomic<std::size_t> next_{0};
+  std::atomic<bool> failed_{false};
+  // By the position of the name; each slot the thread's that took the name, until finish().
+  std::vector<std::optional<std::expected<EntryRead, IoError>>> done_;
+  std::vector<std::jthread> workers_;  // last: stopped and joined before the members they use go away
 };
 
 // What an opening collects; the document is built up in place.
@@ -391,8 +424,12 @@ void Opening::start_media_ahead() {
     }
   }
   if (names.empty()) return;
+  std::uint64_t bytes = 0;
+  for (const std::string& name : names) {
+    if (auto size = archive.declared_size(entries.files.at(name))) bytes = saturating_add(bytes, *size);
+  }
   try {
-    media_ahead.emplace(archive, entries, std::move(names), written);
+    media_ahead.emplace(archive, entries, std::move(names), written, media_threads_for(bytes));
   } catch (const std::system_error&) {
     // No second thread: load_media reads every entry itself.
   }
