@@ -55,7 +55,8 @@ bool huge_pages_offered() {
 
 // The bytes a glibc allocation of capacity `c` spends beyond it when mapped on its own: its
 // header and the rounding of its size. A capacity of a whole number of huge pages less this is
-// mapped as exactly that many huge pages, which Linux places on a huge page boundary.
+// mapped as exactly that many huge pages, and Linux (from 6.7) places an anonymous mapping of
+// whole huge pages on a huge page boundary: every page of it can be huge.
 constexpr std::size_t allocation_overhead_bytes = 32;
 
 std::size_t kept_capacity_for(std::size_t n) {

@@ -60,8 +60,10 @@ class PageBuffer {
 // allocator map them whole (possibly a little more than `n`).
 void reserve_to_fill(core::Bytes& bytes, std::size_t n);
 
-// Advises `memory` for huge pages (from own_pages_min_bytes) and makes its pages present. The
-// pages that hold its ends may hold neighbouring bytes too; neither call changes a byte.
+// Advises `memory` for huge pages (from own_pages_min_bytes, where the system offers them) and
+// makes present the pages at its ends that no whole huge page covers, or all of them without
+// huge pages; a huge page inside faults on the first write to it. The pages that hold its ends
+// may hold neighbouring bytes too; no byte changes.
 void prepare_fresh_pages(std::span<std::uint8_t> memory);
 
 }  // namespace kinu::io
