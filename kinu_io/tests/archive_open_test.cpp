@@ -501,7 +501,27 @@ TEST(OpenProject, HalfAMillionEntriesPassTheCount) {
 }
 
 
-// The media are read on a second thread while the document parses, in the manifest's order;
+// Opens the project as an opening keeps it and as a save proves it against `written`: both
+// refuse with `refusal`, or with none both open and are returned.
+std::optional<std::pair<LoadedProject, LoadedProject>> open_kept_and_proved(const ForgedProject& p,
+                                                                            const WrittenMedia& written,
+                                                                            const std::string& refusal) {
+  TempDir dir;
+  testing::write_file(dir / "p.kinu", p.bytes());
+  auto kept = open_project(dir / "p.kinu");
+  auto proved = open_project(dir / "p.kinu", &written);
+  for (const auto* opened : {&kept, &proved}) {
+    if (opened->has_value() != refusal.empty()) {
+      ADD_FAILURE() << (opened->has_value() ? std::string("opened") : io_error_text(opened->error()));
+    } else if (!refusal.empty()) {
+      EXPECT_EQ(io_error_text(opened->error()), refusal);
+    }
+  }
+  if (!kept || !proved) return std::nullopt;
+  return std::pair{std::move(*kept), std::move(*proved)};
+}
+
+// The media are read on other threads while the document parses, in the manifest's order;
 // what an opening refuses stays the document's refusal first, then that of the first asset by
 // id, and an entry no asset names refuses nothing.
 TEST(OpenProject, MediaReadAheadKeepsTheOrderOfRefusals) {
@@ -564,23 +584,13 @@ TEST(OpenProject, MediaReadAheadKeepsTheOrderOfRefusals) {
       p.list(forged(name, std::string(good.begin(), good.end())));
       p.entries.push_back(std::move(e));
     }
-    TempDir dir;
-    testing::write_file(dir / "p.kinu", p.bytes());
-    auto kept = open_project(dir / "p.kinu");
-    auto proved = open_project(dir / "p.kinu", &written);
-    if (!row.refusal.empty()) {
-      ASSERT_FALSE(kept.has_value());
-      ASSERT_FALSE(proved.has_value());
-      EXPECT_EQ(io_error_text(kept.error()), row.refusal);
-      EXPECT_EQ(io_error_text(proved.error()), row.refusal);
-      continue;
-    }
-    ASSERT_TRUE(kept.has_value()) << io_error_text(kept.error());
-    ASSERT_TRUE(proved.has_value()) << io_error_text(proved.error());
-    EXPECT_EQ(*kept->document.assets.at(core::AssetId{6})->content, first_bytes);
-    EXPECT_EQ(*kept->document.assets.at(core::AssetId{7})->content, second_bytes);
-    EXPECT_EQ(proved->document.assets.at(core::AssetId{6})->content, written.at(first));
-    EXPECT_EQ(proved->document.assets.at(core::AssetId{7})->content, written.at(second));
+    auto opened = open_kept_and_proved(p, written, row.refusal);
+    if (!opened) continue;
+    const auto& [kept, proved] = *opened;
+    EXPECT_EQ(*kept.document.assets.at(core::AssetId{6})->content, first_bytes);
+    EXPECT_EQ(*kept.document.assets.at(core::AssetId{7})->content, second_bytes);
+    EXPECT_EQ(proved.document.assets.at(core::AssetId{6})->content, written.at(first));
+    EXPECT_EQ(proved.document.assets.at(core::AssetId{7})->content, written.at(second));
   }
 
   // Two assets of the same bytes and extension share one entry: both are loaded from it.
@@ -637,24 +647,14 @@ TEST(OpenProject, MediaReadOnSeveralThreads) {
       p.list(forged(name, std::string(good.begin(), good.end())));
       p.entries.push_back(forged(name, k == row.damaged ? std::string(each, 'x') : std::string(good.begin(), good.end())));
     }
-    TempDir dir;
-    testing::write_file(dir / "p.kinu", p.bytes());
-    auto kept = open_project(dir / "p.kinu");
-    auto proved = open_project(dir / "p.kinu", &written);
-    if (!row.refusal.empty()) {
-      ASSERT_FALSE(kept.has_value());
-      ASSERT_FALSE(proved.has_value());
-      EXPECT_EQ(io_error_text(kept.error()), row.refusal);
-      EXPECT_EQ(io_error_text(proved.error()), row.refusal);
-      continue;
-    }
-    ASSERT_TRUE(kept.has_value()) << io_error_text(kept.error());
-    ASSERT_TRUE(proved.has_value()) << io_error_text(proved.error());
+    auto opened = open_kept_and_proved(p, written, row.refusal);
+    if (!opened) continue;
+    const auto& [kept, proved] = *opened;
     for (unsigned k = 0; k < 3; ++k) {
-      const core::Asset& asset = *kept->document.assets.at(core::AssetId{6 + k});
+      const core::Asset& asset = *kept.document.assets.at(core::AssetId{6 + k});
       ASSERT_NE(asset.content, nullptr);
       EXPECT_EQ(*asset.content, contents[k]);
-      EXPECT_EQ(proved->document.assets.at(core::AssetId{6 + k})->content, written.at(asset_entry_name(asset)));
+      EXPECT_EQ(proved.document.assets.at(core::AssetId{6 + k})->content, written.at(asset_entry_name(asset)));
     }
   }
 }
