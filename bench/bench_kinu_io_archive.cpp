@@ -1,5 +1,6 @@
 // Saving and opening a project of 100 MB of media and 10,000 elements, beside raw libzip with
-// SHA-256 over the same bytes: the cost of verification, manifests and safe replacement.
+// SHA-256 over the same bytes: the cost of verification, manifests and safe replacement. The
+// raw read comes twice: through one reused buffer, and keeping every entry as an opening must.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -169,6 +170,29 @@ bool raw_read(const fs::path& target, std::vector<std::uint8_t>& buffer) {
   return true;
 }
 
+// The same read as an opening must keep what it reads: each entry into a new buffer, all held
+// to the end of the pass, so every byte lands in fresh memory.
+bool raw_read_kept(const fs::path& target) {
+  unsigned char md[32];
+  int err = 0;
+  zip_t* za = zip_open(target.c_str(), ZIP_RDONLY, &err);
+  if (za == nullptr) return false;
+  std::vector<std::vector<std::uint8_t>> kept;
+  const zip_int64_t n = zip_get_num_entries(za, 0);
+  for (zip_int64_t i = 0; i < n; ++i) {
+    zip_stat_t st;
+    zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st);
+    std::vector<std::uint8_t>& buffer = kept.emplace_back(st.size);
+    zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
+    zip_fread(f, buffer.data(), buffer.size());
+    zip_fclose(f);
+    digest(buffer.data(), buffer.size(), md);
+  }
+  zip_discard(za);
+  benchmark::DoNotOptimize(kept);
+  return true;
+}
+
 std::string document_text() {
   std::string json;
   io::write_document_json(project(), json);
@@ -194,6 +218,16 @@ void BM_RawZipRead(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * project_bytes());
 }
 BENCHMARK(BM_RawZipRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RawZipReadKept(benchmark::State& state) {
+  const fs::path target = bench_dir() / "raw-read.zip";
+  if (!fs::exists(target)) raw_write(target, document_text(), false);
+  for (auto _ : state) {
+    if (!raw_read_kept(target)) state.SkipWithError("raw read kept");
+  }
+  state.SetBytesProcessed(state.iterations() * project_bytes());
+}
+BENCHMARK(BM_RawZipReadKept)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What a verified save cannot avoid: write, sync, read every byte back with its digest.
 void BM_RawZipWriteSyncReadBack(benchmark::State& state) {

@@ -500,5 +500,164 @@ TEST(OpenProject, HalfAMillionEntriesPassTheCount) {
   EXPECT_EQ(loaded.error().message, "archive has too many entries (500001)");
 }
 
+
+// Opens the project as an opening keeps it and as a save proves it against `written`: both
+// refuse with `refusal`, or with none both open and are returned.
+std::optional<std::pair<LoadedProject, LoadedProject>> open_kept_and_proved(const ForgedProject& p,
+                                                                            const WrittenMedia& written,
+                                                                            const std::string& refusal) {
+  TempDir dir;
+  testing::write_file(dir / "p.kinu", p.bytes());
+  auto kept = open_project(dir / "p.kinu");
+  auto proved = open_project(dir / "p.kinu", &written);
+  for (const auto* opened : {&kept, &proved}) {
+    if (opened->has_value() != refusal.empty()) {
+      ADD_FAILURE() << (opened->has_value() ? std::string("opened") : io_error_text(opened->error()));
+    } else if (!refusal.empty()) {
+      EXPECT_EQ(io_error_text(opened->error()), refusal);
+    }
+  }
+  if (!kept || !proved) return std::nullopt;
+  return std::pair{std::move(*kept), std::move(*proved)};
+}
+
+// The media are read on other threads while the document parses, in the manifest's order;
+// what an opening refuses stays the document's refusal first, then that of the first asset by
+// id, and an entry no asset names refuses nothing.
+TEST(OpenProject, MediaReadAheadKeepsTheOrderOfRefusals) {
+  const core::Bytes first_bytes = testing::pattern_bytes(3000, 2);
+  const core::Bytes second_bytes = testing::pattern_bytes(5000, 3);
+  const core::Bytes orphan_bytes = testing::pattern_bytes(700, 4);
+  const auto asset_doc = [&](bool twin) {
+    core::Document doc = core::Document::create("Media", 64, 48, 24, 1);
+    for (auto asset : {testing::media(6, "first", "png", first_bytes), testing::media(7, "second", "png", second_bytes)}) {
+      doc.assets.emplace(asset->id, asset);
+    }
+    if (twin) {
+      auto same = testing::media(8, "first again", "png", first_bytes);  // the same entry as "first"
+      doc.assets.emplace(same->id, same);
+    }
+    doc.next_id = 10;
+    return doc;
+  };
+  const core::Document doc = asset_doc(false);
+  const std::string first = asset_entry_name(*doc.assets.at(core::AssetId{6}));
+  const std::string second = asset_entry_name(*doc.assets.at(core::AssetId{7}));
+  const std::string orphan = "assets/" + sha256_hex(orphan_bytes) + ".png";
+  const std::map<std::string, const core::Bytes*> bytes_of_entry{
+      {first, &first_bytes}, {second, &second_bytes}, {orphan, &orphan_bytes}};
+  const WrittenMedia written{{first, doc.assets.at(core::AssetId{6})->content},
+                             {second, doc.assets.at(core::AssetId{7})->content}};
+
+  enum class Damage { none, other_bytes, short_header };
+  struct Row {
+    const char* label;
+    std::string document;                              // the document's JSON; empty: the document's own
+    std::vector<std::pair<std::string, Damage>> media;  // in the manifest's order
+    std::string refusal;                                // empty: it opens
+  };
+  const Row rows[] = {
+      {"the document's refusal comes first", "{\"schema\":1,\n\"name\":5}",
+       {{second, Damage::short_header}, {first, Damage::other_bytes}},
+       "document.json is invalid: invalid type: integer `5`, expected a string at line 2 column 8"},
+      {"the first asset by id, though listed last", "",
+       {{second, Damage::short_header}, {first, Damage::other_bytes}},
+       "entry '" + first + "' failed its integrity check (corrupt file)"},
+      {"the first asset by id, read after a sound one", "",
+       {{second, Damage::none}, {first, Damage::short_header}},
+       "entry '" + first + "' size does not match its header (corrupt or bomb)"},
+      {"the second asset", "", {{first, Damage::none}, {second, Damage::other_bytes}},
+       "entry '" + second + "' failed its integrity check (corrupt file)"},
+      {"a damaged entry no asset names", "",
+       {{orphan, Damage::other_bytes}, {first, Damage::none}, {second, Damage::none}}, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    ForgedProject p(doc);
+    if (!row.document.empty()) p.entries[0].data = row.document;
+    p.list_all();
+    for (const auto& [name, damage] : row.media) {
+      const core::Bytes& good = *bytes_of_entry.at(name);
+      ForgedEntry e = forged(name, std::string(good.begin(), good.end()));
+      if (damage == Damage::other_bytes) e.data.assign(good.size(), 'x');
+      if (damage == Damage::short_header) e.declared_size = static_cast<std::uint32_t>(good.size() - 3);
+      p.list(forged(name, std::string(good.begin(), good.end())));
+      p.entries.push_back(std::move(e));
+    }
+    auto opened = open_kept_and_proved(p, written, row.refusal);
+    if (!opened) continue;
+    const auto& [kept, proved] = *opened;
+    EXPECT_EQ(*kept.document.assets.at(core::AssetId{6})->content, first_bytes);
+    EXPECT_EQ(*kept.document.assets.at(core::AssetId{7})->content, second_bytes);
+    EXPECT_EQ(proved.document.assets.at(core::AssetId{6})->content, written.at(first));
+    EXPECT_EQ(proved.document.assets.at(core::AssetId{7})->content, written.at(second));
+  }
+
+  // Two assets of the same bytes and extension share one entry: both are loaded from it.
+  const core::Document twins = asset_doc(true);
+  ForgedProject p(twins);
+  p.list_all();
+  p.add(first, std::string(first_bytes.begin(), first_bytes.end()));
+  p.add(second, std::string(second_bytes.begin(), second_bytes.end()));
+  TempDir dir;
+  testing::write_file(dir / "p.kinu", p.bytes());
+  auto loaded = open_project(dir / "p.kinu");
+  ASSERT_TRUE(loaded.has_value()) << io_error_text(loaded.error());
+  for (const std::uint64_t id : {6, 8}) {
+    const core::SharedBytes& content = loaded->document.assets.at(core::AssetId{id})->content;
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(*content, first_bytes);
+  }
+}
+
+// Media large enough to be read on several threads, each on a reader of its own: the same
+// bytes, the same refusals.
+TEST(OpenProject, MediaReadOnSeveralThreads) {
+  constexpr std::size_t each = 9'000'000;
+  std::vector<core::Bytes> contents;
+  core::Document doc = core::Document::create("Media", 64, 48, 24, 1);
+  for (unsigned k = 0; k < 3; ++k) {
+    contents.push_back(testing::pattern_bytes(each, 10 + k));
+    auto asset = testing::media(6 + k, "clip " + std::to_string(k), "png", contents.back());
+    doc.assets.emplace(asset->id, asset);
+  }
+  doc.next_id = 10;
+  WrittenMedia written;
+  for (const auto& [id, asset] : doc.assets) written.emplace(asset_entry_name(*asset), asset->content);
+
+  struct Row {
+    const char* label;
+    int damaged;  // the asset whose entry holds other bytes of the same size; -1: none
+    std::string refusal;
+  };
+  const std::string entry_of_last = asset_entry_name(*doc.assets.at(core::AssetId{8}));
+  const std::string entry_of_first = asset_entry_name(*doc.assets.at(core::AssetId{6}));
+  const Row rows[] = {
+      {"intact", -1, ""},
+      {"the last damaged", 2, "entry '" + entry_of_last + "' failed its integrity check (corrupt file)"},
+      {"the first damaged", 0, "entry '" + entry_of_first + "' failed its integrity check (corrupt file)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    ForgedProject p(doc);
+    p.list_all();
+    for (int k = 2; k >= 0; --k) {  // listed last asset first
+      const core::Bytes& good = contents[static_cast<std::size_t>(k)];
+      const std::string name = asset_entry_name(*doc.assets.at(core::AssetId{6u + static_cast<unsigned>(k)}));
+      p.list(forged(name, std::string(good.begin(), good.end())));
+      p.entries.push_back(forged(name, k == row.damaged ? std::string(each, 'x') : std::string(good.begin(), good.end())));
+    }
+    auto opened = open_kept_and_proved(p, written, row.refusal);
+    if (!opened) continue;
+    const auto& [kept, proved] = *opened;
+    for (unsigned k = 0; k < 3; ++k) {
+      const core::Asset& asset = *kept.document.assets.at(core::AssetId{6 + k});
+      ASSERT_NE(asset.content, nullptr);
+      EXPECT_EQ(*asset.content, contents[k]);
+      EXPECT_EQ(proved.document.assets.at(core::AssetId{6 + k})->content, written.at(asset_entry_name(asset)));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kinu::io

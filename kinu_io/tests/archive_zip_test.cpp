@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <optional>
+
 #include "temp_dir.hpp"
 #include "zip_forge.hpp"
 
@@ -169,6 +171,66 @@ TEST(ZipReader, TruncatedArchiveDoesNotOpen) {
   ASSERT_FALSE(reader.has_value());
   EXPECT_FALSE(reader.error().is_io());
   EXPECT_FALSE(reader.error().text.empty());
+}
+
+// A sibling reads by position through a descriptor of its own: reads through the two readers
+// interleave without moving each other, it outlives the reader it came from, and a damaged
+// entry fails through it with the same text.
+TEST(ZipReader, SiblingReadsOnItsOwn) {
+  TempDir dir;
+  std::string big(200'000, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 % 253);
+  ForgedArchive forged;
+  forged.entries = {testing::forged("big.bin", big), testing::forged("text.json", std::string(50'000, 'q'), true),
+                    testing::forged("bad.bin", "abcdefgh")};
+  forged.entries.back().declared_crc = 12345;
+  testing::write_file(dir / "s.zip", testing::forge_zip(forged));
+
+  std::optional<ZipReader> first;
+  {
+    auto opened = ZipReader::open(open_read(dir / "s.zip"));
+    ASSERT_TRUE(opened.has_value());
+    first.emplace(std::move(*opened));
+  }
+  auto sibling = first->open_sibling();
+  ASSERT_TRUE(sibling.has_value()) << sibling.error().text;
+  ASSERT_EQ(sibling->record_count(), 3u);
+  EXPECT_EQ(sibling->name(1), "text.json");
+
+  auto a = first->open_entry(0);
+  auto b = sibling->open_entry(0);
+  ASSERT_TRUE(a && b);
+  std::string from_a, from_b;
+  std::uint8_t piece[7'000];
+  for (;;) {
+    auto got_a = a->source().read(piece);
+    ASSERT_TRUE(got_a.has_value());
+    from_a.append(reinterpret_cast<const char*>(piece), *got_a);
+    auto got_b = b->source().read(piece);
+    ASSERT_TRUE(got_b.has_value());
+    from_b.append(reinterpret_cast<const char*>(piece), *got_b);
+    if (*got_a == 0 && *got_b == 0) break;
+  }
+  EXPECT_EQ(from_a, big);
+  EXPECT_EQ(from_b, big);
+
+  const auto failure_of_bad = [](ZipReader& reader) {
+    auto entry = reader.open_entry(2);
+    EXPECT_TRUE(entry.has_value());
+    std::vector<std::uint8_t> bytes;
+    auto read = read_to_end(entry->source(), bytes);
+    EXPECT_FALSE(read.has_value());
+    return read ? std::string() : read.error().message;
+  };
+  const std::string bad_text = failure_of_bad(*first);
+  EXPECT_FALSE(bad_text.empty());
+  EXPECT_EQ(failure_of_bad(*sibling), bad_text);
+
+  first.reset();  // the sibling's descriptor is its own
+  EXPECT_EQ(read_all(*sibling, 1), std::string(50'000, 'q'));
+  auto again = sibling->open_sibling();
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(read_all(*again, 0), big);
 }
 
 }  // namespace

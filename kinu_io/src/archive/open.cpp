@@ -1,17 +1,24 @@
 #include "archive/open.hpp"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <system_error>
+#include <thread>
 
 #include "archive/read.hpp"
 #include "archive/format.hpp"
 #include "codec/document.hpp"
+#include "util/pages.hpp"
 #include "util/png.hpp"
 #include "text.hpp"
 #include "validate.hpp"
@@ -46,6 +53,116 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
 }
 
 std::string json_error_detail(const core::json::Error& error) { return shorten_middle(error.text(), parser_texts_max); }
+
+// ---------------------------------------------------------------------------------------------
+// Reading one entry
+
+// Pieces an entry is read in, so each is digested while it is still in the cache.
+constexpr std::size_t entry_piece_bytes = 1'048'576;
+
+// Reads from the source until `into` is full or the source ends; interrupted reads are
+// repeated. Returns how many bytes it placed.
+std::expected<std::size_t, IoError> fill(ByteSource& source, std::span<std::uint8_t> into) {
+  std::size_t filled = 0;
+  while (filled < into.size()) {
+    auto got = source.read(into.subspan(filled));
+    if (!got) {
+      if (got.error().code == std::errc::interrupted) continue;
+      return std::unexpected(got.error());
+    }
+    if (*got == 0) break;
+    filled += *got;
+  }
+  return filled;
+}
+
+// Room for an entry: the bytes a document keeps, or a buffer of its own pages for an entry
+// that is parsed and dropped. Both make their fresh pages present before they are filled.
+void reserve_for_entry(core::Bytes& bytes, std::size_t n) { reserve_to_fill(bytes, n); }
+void reserve_for_entry(PageBuffer& bytes, std::size_t n) { bytes.reserve(n); }
+
+struct EntryFacts {
+  std::uint64_t size = 0;
+  std::string sha256;
+};
+
+// The bounded read of one entry, digested piece by piece: into `kept`, or with none only
+// through `scratch`. A stop requested ends it as cancelled between pieces.
+template <class Buffer>
+std::expected<EntryFacts, IoError> read_entry(const ZipReader& archive, const ArchiveIndex& index, std::string_view name,
+                                              std::uint64_t limit, Buffer* kept, std::vector<std::uint8_t>& scratch,
+                                              const std::stop_token& stop) {
+  const auto missing = [&] { return std::unexpected(refuse("entry " + core::single_quoted(name) + " is missing")); };
+  auto found = index.files.find(name);
+  if (found == index.files.end()) return missing();
+  auto declared = archive.declared_size(found->second);
+  if (!declared) return missing();
+  if (*declared > limit) {
+    return std::unexpected(
+        refuse("entry " + core::single_quoted(name) + " is too large (" + std::to_string(*declared) + " bytes)"));
+  }
+  auto entry = archive.open_entry(found->second);
+  if (!entry) return missing();
+
+  Sha256Stream digest;
+  // One byte past the declared size proves a lie; libzip itself does not stop there.
+  CappedSource capped(entry->source(), *declared + 1);
+  const auto corrupt = [&](const IoError& error) {
+    return std::unexpected(refuse("entry " + core::single_quoted(name) + " is corrupt: " + error.message));
+  };
+  const auto cancelled = [] { return std::unexpected(IoError::cancelled()); };
+  std::uint64_t total = 0;
+  if (kept != nullptr) {
+    // Straight into the buffer the entry ends up in: reserved for the declared size (up to a
+    // bound, growing past it), each piece digested as it arrives. The buffer grows by the piece
+    // about to be read, so the bytes a resize sets are overwritten while still in the cache.
+    Buffer& bytes = *kept;
+    auto room = static_cast<std::size_t>(std::min(*declared, reserve_ahead_max_bytes));
+    reserve_for_entry(bytes, room);
+    for (;;) {
+      if (stop.stop_requested()) return cancelled();
+      const auto at = static_cast<std::size_t>(total);
+      if (at == room) {
+        if (total >= *declared) break;
+        room = static_cast<std::size_t>(std::min<std::uint64_t>(*declared, 2 * total));
+        reserve_for_entry(bytes, room);
+      }
+      const std::size_t want = std::min(entry_piece_bytes, room - at);
+      bytes.resize(at + want);
+      auto got = fill(capped, std::span(bytes.data() + at, want));
+      if (!got) {
+        bytes.resize(at);
+        return corrupt(got.error());
+      }
+      digest.update(std::span(bytes.data() + at, *got));
+      total += *got;
+      if (*got < want) break;
+    }
+    bytes.resize(static_cast<std::size_t>(total));
+  } else {
+    scratch.resize(entry_piece_bytes);
+    for (;;) {
+      if (stop.stop_requested()) return cancelled();
+      auto got = fill(capped, scratch);
+      if (!got) return corrupt(got.error());
+      digest.update(std::span(scratch).first(*got));
+      total += *got;
+      if (*got < scratch.size() || total > *declared) break;
+    }
+  }
+  if (total == *declared) {
+    // The end must be there: a byte more than declared is a lie.
+    std::uint8_t probe = 0;
+    auto got = fill(capped, std::span(&probe, 1));
+    if (!got) return corrupt(got.error());
+    total += *got;
+  }
+  if (total != *declared) {
+    return std::unexpected(
+        refuse("entry " + core::single_quoted(name) + " size does not match its header (corrupt or bomb)"));
+  }
+  return EntryFacts{total, digest.finish_hex()};
+}
 
 // The directory checks of an opening: the count, repeated names, unsafe names, names that only
 // differ in letter case, and the sum of the declared sizes, all before any data is read.
@@ -121,6 +238,115 @@ struct TileEntry {
   std::string name;
 };
 
+// Media bytes a thread of the read-ahead takes on; fewer bytes take fewer threads.
+constexpr std::uint64_t media_bytes_per_thread = 8'388'608;  // 8 MiB
+constexpr unsigned media_threads_max = 4;
+
+// How many threads read `bytes` of media while the document parses on the calling thread.
+unsigned media_threads_for(std::uint64_t bytes) {
+  const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+  const std::uint64_t wanted = std::max<std::uint64_t>(1, bytes / media_bytes_per_thread);
+  return static_cast<unsigned>(std::min<std::uint64_t>({wanted, media_threads_max, cores - 1}));
+}
+
+// The media entries of the manifest read on other threads while the document parses: the
+// first thread on the opening's archive, which is the threads' alone until finish(), the others
+// each on a reader of their own. Each read is the one load_media would make, and load_media
+// takes them in its own order, so every refusal comes as it would have; what was not read ahead
+// it reads itself.
+class MediaAhead {
+ public:
+  // Throws std::system_error when the system starts no thread; fewer helpers only mean less
+  // reading ahead.
+  MediaAhead(const ZipReader& archive, const ArchiveIndex& entries, std::vector<std::string> names,
+             const WrittenMedia* written, unsigned threads)
+      : entries_(entries), names_(std::move(names)), written_(written), done_(names_.size()) {
+    for (unsigned k = 1; k < threads; ++k) {
+      auto sibling = archive.open_sibling();
+      if (!sibling) break;
+      siblings_.push_back(std::move(*sibling));
+    }
+    workers_.reserve(siblings_.size() + 1);
+    workers_.emplace_back([this, &archive](const std::stop_token& stop) { run(archive, stop); });
+    for (const ZipReader& reader : siblings_) {
+      try {
+        workers_.emplace_back([this, &reader](const std::stop_token& stop) { run(reader, stop); });
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+  }
+
+  // Reads no more of the names outside `wanted` and waits for the threads to end; what one of
+  // them threw is thrown here.
+  void finish(std::set<std::string, std::less<>> wanted) {
+    {
+      const std::lock_guard lock(mutex_);
+      wanted_ = std::move(wanted);
+    }
+    for (std::jthread& worker : workers_) worker.join();
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+  }
+
+  // The read of `name` once, after finish(); none when it was not read ahead.
+  std::optional<std::expected<EntryRead, IoError>> take(std::string_view name) {
+    const auto it = std::find(names_.begin(), names_.end(), name);
+    if (it == names_.end()) return std::nullopt;
+    return std::exchange(done_[static_cast<std::size_t>(it - names_.begin())], std::nullopt);
+  }
+
+ private:
+  void run(const ZipReader& reader, const std::stop_token& stop) {
+    try {
+      std::vector<std::uint8_t> scratch;
+      while (!stop.stop_requested() && !failed_.load(std::memory_order_relaxed)) {
+        const std::size_t k = next_.fetch_add(1, std::memory_order_relaxed);
+        if (k >= names_.size()) return;
+        const std::string& name = names_[k];
+        {
+          const std::lock_guard lock(mutex_);
+          if (wanted_ && !wanted_->contains(name)) continue;
+        }
+        // As load_media reads it: only through its digest when a verified save holds the bytes.
+        EntryRead read;
+        bool held = false;
+        if (written_ != nullptr) {
+          if (auto it = written_->find(name); it != written_->end()) held = it->second != nullptr;
+        }
+        auto facts = read_entry<core::Bytes>(reader, entries_, name, asset_entry_max_bytes,
+                                             held ? nullptr : &read.bytes, scratch, stop);
+        if (!facts) {
+          if (facts.error().kind == IoError::Kind::Cancelled) return;
+          // The opening ends at this one when the document names it; the rest are left to it.
+          done_[k] = std::unexpected(facts.error());
+          failed_.store(true, std::memory_order_relaxed);
+          return;
+        }
+        read.size = facts->size;
+        read.sha256 = std::move(facts->sha256);
+        done_[k] = std::move(read);
+      }
+    } catch (...) {
+      failed_.store(true, std::memory_order_relaxed);
+      const std::lock_guard lock(mutex_);
+      if (!failure_) failure_ = std::current_exception();
+    }
+  }
+
+  const ArchiveIndex& entries_;
+  const std::vector<std::string> names_;
+  const WrittenMedia* written_;
+  std::vector<ZipReader> siblings_;
+  std::mutex mutex_;
+  std::optional<std::set<std::string, std::less<>>> wanted_;  // under mutex_
+  std::exception_ptr failure_;                                // under mutex_ until finish()
+  std::atomic<std::size_t> next_{0};
+  std::atomic<bool> failed_{false};
+  // By the position of the name; each slot the thread's that took the name, until finish().
+  std::vector<std::optional<std::expected<EntryRead, IoError>>> done_;
+  std::vector<std::jthread> workers_;  // last: stopped and joined before the members they use go away
+};
+
 // What an opening collects; the document is built up in place.
 struct Opening {
   const ZipReader& archive;
@@ -133,12 +359,17 @@ struct Opening {
   ManifestIndex manifest_index;
   LoadedProject result;
   std::vector<std::uint8_t> scratch;  // the pieces of entries that are only digested
+  // The media being read while the document parses; none once they are loaded, or when no
+  // thread could be started.
+  std::optional<MediaAhead> media_ahead;
 
   // The entry read once (its bytes kept, or only digested), which passed the manifest
   // check; its digest is the manifest's.
   std::expected<EntryRead, IoError> read_checked(std::string_view name, std::uint64_t limit,
                                                  EntryKeep keep = EntryKeep::bytes) {
-    auto read = read_archive_entry(archive, entries, name, limit, keep, scratch);
+    return checked(name, read_archive_entry(archive, entries, name, limit, keep, scratch));
+  }
+  std::expected<EntryRead, IoError> checked(std::string_view name, std::expected<EntryRead, IoError> read) const {
     if (!read) return read;
     if (auto ok = check_entry_against_manifest(manifest_index, name, read->size, [&] { return read->sha256; }); !ok) {
       return std::unexpected(ok.error());
@@ -148,6 +379,7 @@ struct Opening {
   const std::string& checked_digest(std::string_view name) const { return manifest_index.at(name)->sha256; }
 
   std::expected<void, IoError> read_manifest();
+  void start_media_ahead();
   std::expected<void, IoError> read_document();
   std::expected<void, IoError> load_media();
   std::expected<void, IoError> load_tiles();
@@ -181,11 +413,39 @@ std::expected<void, IoError> Opening::read_manifest() {
   return {};
 }
 
+// The listed media entries the archive holds, each once, in the manifest's order (the order
+// a save writes them in).
+void Opening::start_media_ahead() {
+  std::vector<std::string> names;
+  std::set<std::string_view> listed;
+  for (const ManifestEntry& e : manifest.entries) {
+    if (e.path.starts_with(assets_prefix) && entries.files.contains(e.path) && listed.insert(e.path).second) {
+      names.push_back(e.path);
+    }
+  }
+  if (names.empty()) return;
+  std::uint64_t bytes = 0;
+  for (const std::string& name : names) {
+    if (auto size = archive.declared_size(entries.files.at(name))) bytes = saturating_add(bytes, *size);
+  }
+  try {
+    media_ahead.emplace(archive, entries, std::move(names), written, media_threads_for(bytes));
+  } catch (const std::system_error&) {
+    // No second thread: load_media reads every entry itself.
+  }
+}
+
 std::expected<void, IoError> Opening::read_document() {
-  auto read = read_checked(document_entry, document_max_bytes);
+  PageBuffer text;  // dropped once parsed
+  auto read = read_entry(archive, entries, document_entry, document_max_bytes, &text, scratch, {});
   if (!read) return std::unexpected(read.error());
-  const std::vector<std::uint8_t>& bytes = read->bytes;
-  auto doc = parse_document_json(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  if (auto ok = check_entry_against_manifest(manifest_index, document_entry, read->size, [&] { return read->sha256; });
+      !ok) {
+    return std::unexpected(ok.error());
+  }
+  start_media_ahead();
+  auto doc = parse_document_json(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+  text = PageBuffer();
   if (!doc) return std::unexpected(document_json_error(doc.error()));
   if (doc->schema > supported_schema) {
     return std::unexpected(IoError::version("document schema " + std::to_string(doc->schema) +
@@ -200,6 +460,11 @@ std::expected<void, IoError> Opening::read_document() {
 }
 
 std::expected<void, IoError> Opening::load_media() {
+  if (media_ahead) {
+    std::set<std::string, std::less<>> wanted;
+    for (const auto& [id, slot] : result.document.assets) wanted.insert(asset_entry_name(*slot));
+    media_ahead->finish(std::move(wanted));
+  }
   for (auto& [id, slot] : result.document.assets) {
     const core::Asset& asset = *slot;
     const std::string name = asset_entry_name(asset);
@@ -218,7 +483,9 @@ std::expected<void, IoError> Opening::load_media() {
     if (written) {
       if (auto it = written->find(name); it != written->end()) held = it->second;
     }
-    auto read = read_checked(name, asset_entry_max_bytes, held ? EntryKeep::digest : EntryKeep::bytes);
+    auto ahead = media_ahead ? media_ahead->take(name) : std::nullopt;
+    auto read = ahead ? checked(name, std::move(*ahead))
+                      : read_checked(name, asset_entry_max_bytes, held ? EntryKeep::digest : EntryKeep::bytes);
     if (!read) return std::unexpected(read.error());
     // The bytes matched their manifest line, digest included: that digest is theirs.
     if (checked_digest(name) != asset.sha256) {
@@ -226,6 +493,7 @@ std::expected<void, IoError> Opening::load_media() {
     }
     core::shared_mut(slot).content = held ? held : std::make_shared<core::Bytes>(std::move(read->bytes));
   }
+  media_ahead.reset();  // the reads of entries no asset named go with it
   return {};
 }
 
@@ -323,110 +591,15 @@ std::string escape_entry_name(std::string_view name) {
   return out;
 }
 
-namespace {
-
-// Pieces an entry is read in, so each is digested while it is still in the cache.
-constexpr std::size_t entry_piece_bytes = 1'048'576;
-
-// Makes the pages of a buffer about to be filled present in one call rather than one fault
-// at a time; where the system cannot, the first writes fault them in as usual.
-void prefault(std::span<std::uint8_t> buffer) {
-  constexpr std::uintptr_t page = 4096;
-  const auto begin = (reinterpret_cast<std::uintptr_t>(buffer.data()) + page - 1) & ~(page - 1);
-  const auto end = reinterpret_cast<std::uintptr_t>(buffer.data() + buffer.size()) & ~(page - 1);
-#ifdef MADV_POPULATE_WRITE
-  if (end > begin) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-#endif
-}
-
-// Reads from the source until `into` is full or the source ends; interrupted reads are
-// repeated. Returns how many bytes it placed.
-std::expected<std::size_t, IoError> fill(ByteSource& source, std::span<std::uint8_t> into) {
-  std::size_t filled = 0;
-  while (filled < into.size()) {
-    auto got = source.read(into.subspan(filled));
-    if (!got) {
-      if (got.error().code == std::errc::interrupted) continue;
-      return std::unexpected(got.error());
-    }
-    if (*got == 0) break;
-    filled += *got;
-  }
-  return filled;
-}
-
-}  // namespace
-
 std::expected<EntryRead, IoError> read_archive_entry(const ZipReader& archive, const ArchiveIndex& index,
                                                      std::string_view name, std::uint64_t limit, EntryKeep keep,
                                                      std::vector<std::uint8_t>& scratch) {
-  const auto missing = [&] { return std::unexpected(refuse("entry " + core::single_quoted(name) + " is missing")); };
-  auto found = index.files.find(name);
-  if (found == index.files.end()) return missing();
-  auto declared = archive.declared_size(found->second);
-  if (!declared) return missing();
-  if (*declared > limit) {
-    return std::unexpected(
-        refuse("entry " + core::single_quoted(name) + " is too large (" + std::to_string(*declared) + " bytes)"));
-  }
-  auto entry = archive.open_entry(found->second);
-  if (!entry) return missing();
-
   EntryRead out;
-  Sha256Stream digest;
-  // One byte past the declared size proves a lie; libzip itself does not stop there.
-  CappedSource capped(entry->source(), *declared + 1);
-  const auto corrupt = [&](const IoError& error) {
-    return std::unexpected(refuse("entry " + core::single_quoted(name) + " is corrupt: " + error.message));
-  };
-  std::uint64_t total = 0;
-  if (keep == EntryKeep::bytes) {
-    // Straight into the buffer the entry ends up in: reserved for the declared size (up to a
-    // bound, growing past it), each piece digested as it arrives.
-    std::vector<std::uint8_t>& bytes = out.bytes;
-    const auto ahead = static_cast<std::size_t>(std::min(*declared, reserve_ahead_max_bytes));
-    bytes.reserve(ahead);
-    prefault(std::span(bytes.data(), ahead));
-    bytes.resize(ahead);
-    for (;;) {
-      if (total == bytes.size()) {
-        if (total >= *declared) break;
-        bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(*declared, 2 * total)));
-      }
-      const std::size_t want = std::min(entry_piece_bytes, bytes.size() - static_cast<std::size_t>(total));
-      auto got = fill(capped, std::span(bytes).subspan(static_cast<std::size_t>(total), want));
-      if (!got) {
-        bytes.resize(static_cast<std::size_t>(total));
-        return corrupt(got.error());
-      }
-      digest.update(std::span(bytes).subspan(static_cast<std::size_t>(total), *got));
-      total += *got;
-      if (*got < want) break;
-    }
-    bytes.resize(static_cast<std::size_t>(total));
-  } else {
-    scratch.resize(entry_piece_bytes);
-    for (;;) {
-      auto got = fill(capped, scratch);
-      if (!got) return corrupt(got.error());
-      digest.update(std::span(scratch).first(*got));
-      total += *got;
-      if (*got < scratch.size() || total > *declared) break;
-    }
-  }
-  if (total == *declared) {
-    // The end must be there: a byte more than declared is a lie.
-    std::uint8_t probe = 0;
-    auto got = fill(capped, std::span(&probe, 1));
-    if (!got) return corrupt(got.error());
-    total += *got;
-  }
-  if (total != *declared) {
-    return std::unexpected(
-        refuse("entry " + core::single_quoted(name) + " size does not match its header (corrupt or bomb)"));
-  }
-  out.size = total;
-  out.sha256 = digest.finish_hex();
+  auto facts = read_entry<core::Bytes>(archive, index, name, limit, keep == EntryKeep::bytes ? &out.bytes : nullptr,
+                                       scratch, {});
+  if (!facts) return std::unexpected(facts.error());
+  out.size = facts->size;
+  out.sha256 = std::move(facts->sha256);
   return out;
 }
 
@@ -491,7 +664,7 @@ std::expected<LoadedProject, IoError> read_project_archive(UniqueFd file, const 
   auto entries = index_archive(*archive);
   if (!entries) return std::unexpected(entries.error());
 
-  Opening opening{*archive, std::move(*entries), written, {}, {}, {}, {}};
+  Opening opening{*archive, std::move(*entries), written, {}, {}, {}, {}, {}};
   for (auto step : {&Opening::read_manifest, &Opening::read_document, &Opening::load_media, &Opening::load_tiles,
                     &Opening::validate}) {
     if (auto ok = (opening.*step)(); !ok) return std::unexpected(ok.error());

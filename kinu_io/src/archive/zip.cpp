@@ -1,5 +1,6 @@
 #include "archive/zip.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -124,16 +125,110 @@ std::expected<ZipReader, ZipFailure> ZipReader::open(UniqueFd fd) {
     return std::unexpected(f);
   }
   zip_error_fini(&error);
-  return ZipReader(archive);
+  return ZipReader(archive, ::fileno(file));
 }
 
-ZipReader::ZipReader(ZipReader&& other) noexcept : archive_(other.archive_) { other.archive_ = nullptr; }
+namespace {
+
+// A libzip source over a descriptor of its own, read with pread: it keeps its own position, so
+// it shares the file with other readers on other threads.
+struct PositionalSource {
+  UniqueFd fd;
+  std::uint64_t size = 0;
+  std::uint64_t at = 0;
+  zip_error_t error;
+};
+
+zip_int64_t positional_source(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  auto* source = static_cast<PositionalSource*>(state);
+  switch (command) {
+    case ZIP_SOURCE_OPEN: source->at = 0; return 0;
+    case ZIP_SOURCE_READ: {
+      const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(length, source->size - std::min(source->at, source->size)));
+      ssize_t got = 0;
+      do {
+        got = ::pread(source->fd.get(), data, want, static_cast<off_t>(source->at));
+      } while (got < 0 && errno == EINTR);
+      if (got < 0) {
+        zip_error_set(&source->error, ZIP_ER_READ, errno);
+        return -1;
+      }
+      source->at += static_cast<std::uint64_t>(got);
+      return got;
+    }
+    case ZIP_SOURCE_CLOSE: return 0;
+    case ZIP_SOURCE_STAT: {
+      auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &source->error);
+      if (st == nullptr) return -1;
+      zip_stat_init(st);
+      st->size = source->size;
+      st->valid |= ZIP_STAT_SIZE;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&source->error, data, length);
+    case ZIP_SOURCE_FREE:
+      zip_error_fini(&source->error);
+      delete source;
+      return 0;
+    case ZIP_SOURCE_SEEK: {
+      const zip_int64_t to = zip_source_seek_compute_offset(source->at, source->size, data, length, &source->error);
+      if (to < 0) return -1;
+      source->at = static_cast<std::uint64_t>(to);
+      return 0;
+    }
+    case ZIP_SOURCE_TELL: return static_cast<zip_int64_t>(source->at);
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, -1);
+    default: zip_error_set(&source->error, ZIP_ER_OPNOTSUPP, 0); return -1;
+  }
+}
+
+}  // namespace
+
+std::expected<ZipReader, ZipFailure> ZipReader::open_sibling() const {
+  const auto system_failure = [] { return std::unexpected(ZipFailure{std::strerror(errno), std::error_code(errno, std::generic_category())}); };
+  UniqueFd fd(::fcntl(fd_, F_DUPFD_CLOEXEC, 0));
+  if (!fd) return system_failure();
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return system_failure();
+  auto* state = new PositionalSource{std::move(fd), static_cast<std::uint64_t>(st.st_size), 0, {}};
+  zip_error_init(&state->error);
+
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_function_create(positional_source, state, &error);
+  if (source == nullptr) {
+    zip_error_fini(&state->error);
+    delete state;
+    ZipFailure f = failure_of(&error);
+    zip_error_fini(&error);
+    return std::unexpected(f);
+  }
+  zip* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+  if (archive == nullptr) {
+    zip_source_free(source);  // frees the state and closes its descriptor
+    ZipFailure f = failure_of(&error);
+    zip_error_fini(&error);
+    return std::unexpected(f);
+  }
+  zip_error_fini(&error);
+  const int own = state->fd.get();
+  return ZipReader(archive, own);
+}
+
+ZipReader::ZipReader(ZipReader&& other) noexcept : archive_(other.archive_), fd_(other.fd_) {
+  other.archive_ = nullptr;
+  other.fd_ = -1;
+}
 
 ZipReader& ZipReader::operator=(ZipReader&& other) noexcept {
   if (this != &other) {
     if (archive_) zip_discard(archive_);
     archive_ = other.archive_;
+    fd_ = other.fd_;
     other.archive_ = nullptr;
+    other.fd_ = -1;
   }
   return *this;
 }

@@ -40,6 +40,10 @@ class ZipReader {
  public:
   // Takes the descriptor over (also on failure).
   static std::expected<ZipReader, ZipFailure> open(UniqueFd fd);
+  // A second reader of the same file, through a descriptor of its own that reads by position,
+  // so that each of the two may read entries on its own thread. Its directory is read again:
+  // the indices agree while the file is unchanged.
+  std::expected<ZipReader, ZipFailure> open_sibling() const;
   ZipReader(ZipReader&& other) noexcept;
   ZipReader& operator=(ZipReader&& other) noexcept;
   ZipReader(const ZipReader&) = delete;
@@ -75,8 +79,9 @@ class ZipReader {
   std::expected<Entry, ZipFailure> open_entry(std::uint64_t index) const;
 
  private:
-  explicit ZipReader(zip* archive) : archive_(archive) {}
+  ZipReader(zip* archive, int fd) : archive_(archive), fd_(fd) {}
   zip* archive_;
+  int fd_;  // the file's descriptor, owned by the archive's source
 };
 
 // Writes an archive to an open descriptor through a buffer of 8192 bytes. libzip writes the
