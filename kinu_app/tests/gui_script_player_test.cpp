@@ -4,6 +4,7 @@
 #include "gui_script/player.hpp"
 #include "gui_script/state_report.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -99,6 +100,33 @@ TEST_F(GuiScriptPlayer, AnEmptyScriptWaitsThirtyFramesThenFinishes) {
   for (const auto& f : frames) EXPECT_TRUE(f.empty());
   EXPECT_EQ(log(), "finished: 0 steps\n");
   EXPECT_TRUE(host.notices.empty());
+}
+
+// The window's own input never reaches a scripted run: a pointer moved by another program on
+// the same display would otherwise join a scripted drag.
+TEST_F(GuiScriptPlayer, TheWindowsOwnInputIsDroppedWhileARunPlays) {
+  GuiScriptRun run = run_of(R"([{"do": "key", "key": "K"}])");
+  bool played_key = false;
+  for (std::size_t i = 0; i < start_delay_frames + 8; ++i) {
+    ui::RawInput input;
+    input.pixels_per_point = 2;
+    input.events = {ui::PointerMovedEvent{{300, 200}},
+                    ui::PointerButtonEvent{{300, 200}, ui::PointerButton::Primary, true, {}},
+                    ui::TextEvent{"x"}, ui::FocusEvent{true}};
+    const bool more = play_frame(run, host, ctx, input);
+    for (const ui::Event& e : input.events) {
+      EXPECT_FALSE(std::holds_alternative<ui::PointerMovedEvent>(e) || std::holds_alternative<ui::PointerButtonEvent>(e) ||
+                   std::holds_alternative<ui::TextEvent>(e))
+          << "frame " << i;
+      if (const auto* k = std::get_if<ui::KeyEvent>(&e); k != nullptr && k->key == ui::Key::K) played_key = true;
+    }
+    EXPECT_EQ(std::count_if(input.events.begin(), input.events.end(),
+                            [](const ui::Event& e) { return std::holds_alternative<ui::FocusEvent>(e); }),
+              1)
+        << "the window's focus is kept";
+    if (!more) break;
+  }
+  EXPECT_TRUE(played_key) << "the script's own key still arrives";
 }
 
 TEST_F(GuiScriptPlayer, AScriptThatCannotBeReadLogsWhyAndRunsNoStep) {
