@@ -104,6 +104,17 @@ struct ClassicBlendGui : testing::WindowTest {
     for (ui::Event& e : events) steps.push_back([e](ui::Context&, ui::WindowFrame&) { return std::vector<ui::Event>{e}; });
     quiet(3);
   }
+  // Replaces the text of the open popup's hex field with `hex` and commits it.
+  void type_hex(const char* hex) {
+    click("Hex", std::nullopt);
+    std::vector<ui::Event> typing{testing::key(ui::Key::End, true), testing::key(ui::Key::End, false)};
+    for (int i = 0; i < 8; ++i) {
+      typing.push_back(testing::key(ui::Key::Backspace, true));
+      typing.push_back(testing::key(ui::Key::Backspace, false));
+    }
+    typing.insert(typing.end(), {testing::typed(hex), testing::key(ui::Key::Enter, true), testing::key(ui::Key::Enter, false)});
+    send(std::move(typing));
+  }
   void check(std::function<void(ui::Context&)> look) {
     steps.push_back([look = std::move(look)](ui::Context& ctx, ui::WindowFrame&) {
       look(ctx);
@@ -208,14 +219,7 @@ TEST_F(ClassicBlendGui, ATintColourPickedInThePopupBecomesTheColourEffect) {
   click("Tint color", ui::Role::ColorWell);
   bool open = false;
   check([&](ui::Context& ctx) { open = colour_ui::colour_popup_is_open(ctx); });
-  click("Hex", std::nullopt);
-  std::vector<ui::Event> typing{testing::key(ui::Key::End, true), testing::key(ui::Key::End, false)};
-  for (int i = 0; i < 8; ++i) {
-    typing.push_back(testing::key(ui::Key::Backspace, true));
-    typing.push_back(testing::key(ui::Key::Backspace, false));
-  }
-  typing.insert(typing.end(), {testing::typed("#FF0000"), testing::key(ui::Key::Enter, true), testing::key(ui::Key::Enter, false)});
-  send(std::move(typing));
+  type_hex("#FF0000");
   std::optional<core::ColorFx> picked;
   std::size_t steps_after = 0;
   check([&](ui::Context&) {
@@ -245,14 +249,7 @@ TEST_F(ClassicBlendGui, TheDocTabsStageSwatchSetsTheBackgroundThroughThePopup) {
   click("Stage color", ui::Role::ColorWell);
   bool open = false;
   check([&](ui::Context& ctx) { open = colour_ui::colour_popup_is_open(ctx); });
-  click("Hex", std::nullopt);
-  std::vector<ui::Event> typing{testing::key(ui::Key::End, true), testing::key(ui::Key::End, false)};
-  for (int i = 0; i < 8; ++i) {
-    typing.push_back(testing::key(ui::Key::Backspace, true));
-    typing.push_back(testing::key(ui::Key::Backspace, false));
-  }
-  typing.insert(typing.end(), {testing::typed("#336699"), testing::key(ui::Key::Enter, true), testing::key(ui::Key::Enter, false)});
-  send(std::move(typing));
+  type_hex("#336699");
   std::size_t steps_after = 0;
   check([&](ui::Context&) { steps_after = undo_steps(); });
   send({testing::key(ui::Key::Escape, true), testing::key(ui::Key::Escape, false)});

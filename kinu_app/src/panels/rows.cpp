@@ -148,13 +148,7 @@ ui::Response selectable(ui::Context& ctx, ui::Id id, std::string_view text, bool
   const ui::Response r =
       ui::allocate_exact_size(ctx, {std::max(1.0f, widgets::available_size().x), height}, ui::Sense::clicks(), id);
   const ui::Painter painter = ui::Painter::current(ctx);
-  const ui::WidgetsVisuals& w = style.visuals.widgets;
-  if (selected) {
-    painter.rect_filled(r.rect, ui::Rounding::same(2), style.visuals.selection.bg_fill);
-  } else if (r.hovered) {
-    painter.rect_filled(r.rect, ui::Rounding::same(2), w.hovered.weak_bg_fill);
-  }
-  const ui::Color colour = selected ? style.visuals.selection.stroke.color : w.inactive.fg_stroke.color;
+  const ui::Color colour = widgets::paint_selectable_backdrop(ctx, r, selected);
   paint_pieces(ctx, painter.with_clip_rect(r.rect), text_pieces(text), r.rect.min.x + 2, r.rect.center().y, colour);
   widgets::widget_info_with_role(ctx, r, ui::Role::Button, text, selected);
   return r;

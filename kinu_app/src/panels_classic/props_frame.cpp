@@ -56,13 +56,7 @@ ui::Response choice_button(ui::Context& ctx, ui::Id id, std::string_view text, b
   const ui::Response r = ui::allocate_exact_size(
       ctx, {size.x + 2 * style.spacing.button_padding.x, style.spacing.interact_size.y}, ui::Sense::clicks(), id);
   const ui::Painter painter = ui::Painter::current(ctx);
-  const ui::WidgetsVisuals& w = style.visuals.widgets;
-  if (selected) {
-    painter.rect_filled(r.rect, ui::Rounding::same(2), style.visuals.selection.bg_fill);
-  } else if (r.hovered) {
-    painter.rect_filled(r.rect, ui::Rounding::same(2), w.hovered.weak_bg_fill);
-  }
-  const ui::Color colour = selected ? style.visuals.selection.stroke.color : w.inactive.fg_stroke.color;
+  const ui::Color colour = widgets::paint_selectable_backdrop(ctx, r, selected);
   painter.text(r.rect.center(), ui::Align2::center_center(), text, font, colour);
   widgets::widget_info_with_role(ctx, r, ui::Role::Button, text, selected);
   return r;

@@ -195,4 +195,16 @@ void end_combo(ui::Context& ctx) {
   ctx.pop_style();
 }
 
+ui::Color paint_selectable_backdrop(ui::Context& ctx, const ui::Response& r, bool selected) {
+  const ui::Style& style = ctx.style();
+  const ui::Painter painter = ui::Painter::current(ctx);
+  const ui::WidgetsVisuals& w = style.visuals.widgets;
+  if (selected) {
+    painter.rect_filled(r.rect, ui::Rounding::same(2), style.visuals.selection.bg_fill);
+  } else if (r.hovered) {
+    painter.rect_filled(r.rect, ui::Rounding::same(2), w.hovered.weak_bg_fill);
+  }
+  return selected ? style.visuals.selection.stroke.color : w.inactive.fg_stroke.color;
+}
+
 }  // namespace kinu::app::widgets

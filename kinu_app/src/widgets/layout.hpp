@@ -17,6 +17,11 @@
 
 namespace kinu::app::widgets {
 
+// --- Selectable rows and labels.
+// Paints the backdrop of a selectable item (the selection fill when selected, the hover fill
+// when hovered) and gives the colour its text takes.
+ui::Color paint_selectable_backdrop(ui::Context& ctx, const ui::Response& r, bool selected);
+
 // --- Placement in the current layout (screen points).
 ui::Vec2 cursor_screen_pos();
 void set_cursor_screen_pos(ui::Vec2 at);

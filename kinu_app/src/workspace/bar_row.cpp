@@ -23,18 +23,11 @@ void BarRow::next() {
 }
 
 ui::Response bar_selectable(ui::Context& ctx, ui::Id id, std::string_view text, bool selected) {
-  const ui::Style& style = ctx.style();
   const ui::Vec2 size = ui::Painter::current(ctx).text_size(text, body_font(ctx));
   const ui::Response r =
       ui::allocate_exact_size(ctx, {size.x + 2 * text_padding_x, row_height(ctx)}, ui::Sense::clicks(), id);
   const ui::Painter painter = ui::Painter::current(ctx);
-  const ui::WidgetsVisuals& w = style.visuals.widgets;
-  if (selected) {
-    painter.rect_filled(r.rect, ui::Rounding::same(2), style.visuals.selection.bg_fill);
-  } else if (r.hovered) {
-    painter.rect_filled(r.rect, ui::Rounding::same(2), w.hovered.weak_bg_fill);
-  }
-  const ui::Color colour = selected ? style.visuals.selection.stroke.color : w.inactive.fg_stroke.color;
+  const ui::Color colour = widgets::paint_selectable_backdrop(ctx, r, selected);
   painter.text({r.rect.min.x + text_padding_x, r.rect.center().y}, ui::Align2::left_center(), text, body_font(ctx),
                colour);
   widgets::widget_info_with_role(ctx, r, ui::Role::Button, text, selected);
