@@ -1,6 +1,7 @@
-// Saving and opening a project of 100 MB of media and 10,000 elements, beside raw libzip with
-// SHA-256 over the same bytes: the cost of verification, manifests and safe replacement. The
-// raw read comes twice: through one reused buffer, and keeping every entry as an opening must.
+// Saving and opening a project of 80 MB of media and 120,000 elements (about 20 MB of document
+// text), beside raw libzip with SHA-256 over the same bytes: the cost of verification, manifests
+// and safe replacement. The raw read comes twice: through one reused buffer, and keeping every
+// entry as an opening must.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -21,10 +22,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace kinu;
 
-constexpr std::size_t media_files = 20;
-constexpr std::size_t media_file_bytes = 5 * 1000 * 1000;  // 20 × 5 MB = 100 MB
-constexpr std::uint64_t element_count = 10'000;
-constexpr std::uint64_t elements_per_key = 100;
+constexpr std::size_t media_files = 16;
+constexpr std::size_t media_file_bytes = 5 * 1000 * 1000;  // 16 × 5 MB = 80 MB
+constexpr std::uint64_t element_count = 120'000;
+constexpr std::uint64_t elements_per_key = 600;
 
 core::Bytes noise(std::size_t n, std::uint32_t seed) {
   core::Bytes out(n);
