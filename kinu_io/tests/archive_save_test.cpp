@@ -158,6 +158,20 @@ TEST(SaveProject, EveryRecordSurvivesSaveAndReopen) {
   EXPECT_EQ(*raw.tiles.at({3, 1}), *testing::pattern_tile(4));
 }
 
+TEST(SaveProject, LargeDeflatedEntriesSurviveSaveAndReopen) {
+  // Past the size the writer compresses on several threads: the document's media and its
+  // manifest digest come back as they were.
+  TempDir dir;
+  core::Document doc = testing::every_record_project();
+  auto voice = testing::media(doc.next_id++, "long voice", "wav", testing::pattern_bytes(parallel_deflate_min_bytes + 1000, 9));
+  doc.assets.emplace(voice->id, voice);
+  ASSERT_TRUE(save_project(doc, dir / "big.kinu", false, std::nullopt).has_value());
+  auto loaded = open_project(dir / "big.kinu");
+  ASSERT_TRUE(loaded.has_value()) << io_error_text(loaded.error());
+  EXPECT_TRUE(core::Document::eq_saved(loaded->document, doc));
+  EXPECT_EQ(*loaded->document.assets.at(voice->id)->content, *voice->content);
+}
+
 TEST(SaveProject, EntryCountsAndMedia) {
   TempDir dir;
   core::Document doc = small_document();

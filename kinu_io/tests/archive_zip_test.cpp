@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <optional>
 
@@ -77,6 +78,38 @@ TEST(ZipWriter, EntriesCarryTheFixedDateNoAttributesAndTheirMethod) {
     EXPECT_EQ(raw.substr(at + 12, 4), std::string("\x00\x00\x21\x00", 4));
   }
   EXPECT_EQ(headers, 2u);
+}
+
+TEST(ZipWriter, ALargeDeflatedEntryReadsBackWithItsChecksum) {
+  TempDir dir;
+  std::string text;
+  for (std::size_t i = 0; text.size() < parallel_deflate_min_bytes + 12'345; ++i) text += "{\"x\": " + std::to_string(i * 37 % 1001) + "},\n";
+  {
+    UniqueFd fd(::open((dir / "a.zip").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644));
+    auto writer = ZipWriter::create(fd.get());
+    ASSERT_TRUE(writer.has_value()) << writer.error().text;
+    ASSERT_TRUE(writer->add("document.json", bytes_of(text), true));
+    ASSERT_TRUE(writer->finish());
+  }
+
+  int err = 0;
+  zip_t* za = zip_open((dir / "a.zip").c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+  ASSERT_NE(za, nullptr) << err;
+  zip_stat_t st;
+  ASSERT_EQ(zip_stat_index(za, 0, 0, &st), 0);
+  EXPECT_EQ(st.comp_method, ZIP_CM_DEFLATE);
+  EXPECT_EQ(st.size, text.size());
+  EXPECT_LT(st.comp_size, text.size() / 4);
+  EXPECT_EQ(st.crc, crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
+  // libzip compares the checksum when the entry has been read to its end.
+  std::string back(text.size() + 1, '\0');
+  zip_file_t* file = zip_fopen_index(za, 0, 0);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(zip_fread(file, back.data(), back.size()), static_cast<zip_int64_t>(text.size()));
+  EXPECT_EQ(zip_fclose(file), 0);
+  back.resize(text.size());
+  EXPECT_TRUE(back == text);
+  zip_discard(za);
 }
 
 TEST(ZipWriter, WriteErrorIsAnIoFailure) {

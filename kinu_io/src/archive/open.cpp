@@ -249,25 +249,24 @@ unsigned media_threads_for(std::uint64_t bytes) {
   return static_cast<unsigned>(std::min<std::uint64_t>({wanted, media_threads_max, cores - 1}));
 }
 
-// The media entries of the manifest read on other threads while the document parses: the
-// first thread on the opening's archive, which is the threads' alone until finish(), the others
-// each on a reader of their own. Each read is the one load_media would make, and load_media
-// takes them in its own order, so every refusal comes as it would have; what was not read ahead
-// it reads itself.
+// The media entries of the manifest read on other threads while the document is read and
+// parsed, each thread on a reader of its own. Each read is the one load_media would make, and
+// load_media takes them in its own order, so every refusal comes as it would have; what was not
+// read ahead it reads itself.
 class MediaAhead {
  public:
-  // Throws std::system_error when the system starts no thread; fewer helpers only mean less
-  // reading ahead.
+  // Throws std::system_error when the system starts no thread, or opens no reader; fewer
+  // helpers only mean less reading ahead.
   MediaAhead(const ZipReader& archive, const ArchiveIndex& entries, std::vector<std::string> names,
              const WrittenMedia* written, unsigned threads)
       : entries_(entries), names_(std::move(names)), written_(written), done_(names_.size()) {
-    for (unsigned k = 1; k < threads; ++k) {
+    for (unsigned k = 0; k < threads; ++k) {
       auto sibling = archive.open_sibling();
       if (!sibling) break;
       siblings_.push_back(std::move(*sibling));
     }
-    workers_.reserve(siblings_.size() + 1);
-    workers_.emplace_back([this, &archive](const std::stop_token& stop) { run(archive, stop); });
+    if (siblings_.empty()) throw std::system_error(std::make_error_code(std::errc::too_many_files_open));
+    workers_.reserve(siblings_.size());
     for (const ZipReader& reader : siblings_) {
       try {
         workers_.emplace_back([this, &reader](const std::stop_token& stop) { run(reader, stop); });
@@ -436,6 +435,7 @@ void Opening::start_media_ahead() {
 }
 
 std::expected<void, IoError> Opening::read_document() {
+  start_media_ahead();
   PageBuffer text;  // dropped once parsed
   auto read = read_entry(archive, entries, document_entry, document_max_bytes, &text, scratch, {});
   if (!read) return std::unexpected(read.error());
@@ -443,7 +443,6 @@ std::expected<void, IoError> Opening::read_document() {
       !ok) {
     return std::unexpected(ok.error());
   }
-  start_media_ahead();
   auto doc = parse_document_json(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
   text = PageBuffer();
   if (!doc) return std::unexpected(document_json_error(doc.error()));

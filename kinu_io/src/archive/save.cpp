@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <chrono>
 #include <deque>
+#include <system_error>
+#include <thread>
 
 #include "archive/backup.hpp"
 #include "archive/fault.hpp"
@@ -34,8 +36,29 @@ struct WrittenBytes {
   std::deque<std::vector<std::uint8_t>> blobs;
 };
 
-// From the empty temporary file to a synced, closed archive; returns the number of entries
-// and gives the media bytes written under each entry name.
+// A media entry of the save, with the digest of its bytes for the manifest.
+struct MediaEntry {
+  std::string name;
+  core::SharedBytes content;
+  bool deflate = false;
+  std::string sha256;
+};
+
+// The loaded media of the document, each entry once (same bytes, same extension), in the
+// order they are written; `media` gives the bytes under each name.
+std::vector<MediaEntry> media_entries(const core::Document& doc, WrittenMedia& media) {
+  std::vector<MediaEntry> entries;
+  for (const auto& [id, asset] : doc.assets) {
+    if (!asset->content) continue;  // not loaded: the document still lists it, the file lacks it
+    std::string name = asset_entry_name(*asset);
+    if (!media.emplace(name, asset->content).second) continue;
+    entries.push_back({std::move(name), asset->content, asset_ext_deflates(asset->ext), {}});
+  }
+  return entries;
+}
+
+// From the empty temporary file to a finished archive, not yet synced; returns the number of
+// entries and gives the media bytes written under each entry name.
 std::expected<std::uint64_t, IoError> write_project_archive(const core::Document& doc, UniqueFd& file,
                                                            const std::optional<core::Bytes>& thumbnail,
                                                            std::uint32_t schema, WrittenMedia& media) {
@@ -44,6 +67,18 @@ std::expected<std::uint64_t, IoError> write_project_archive(const core::Document
   if (!writer) return std::unexpected(writer.error().to_io_error());
   std::vector<ManifestEntry> lines;
 
+  // The media are digested on another thread while the document is written out.
+  std::vector<MediaEntry> entries = media_entries(doc, media);
+  const auto digest_media = [&entries] {
+    for (MediaEntry& entry : entries) entry.sha256 = sha256_hex(*entry.content);
+  };
+  std::jthread digests;
+  try {
+    digests = std::jthread(digest_media);
+  } catch (const std::system_error&) {
+    digest_media();
+  }
+
   std::string& document = kept.texts.emplace_back();
   write_document_json(doc, document);
   if (auto ok = write_archive_entry(*writer, document_entry, bytes_of(document), true, lines); !ok) return std::unexpected(ok.error());
@@ -51,14 +86,11 @@ std::expected<std::uint64_t, IoError> write_project_archive(const core::Document
   fault_checkpoint("mid_write");
   if (auto ok = fault_io_error("io_error_mid_write"); !ok) return std::unexpected(ok.error());
 
-  for (const auto& [id, asset] : doc.assets) {
-    if (!asset->content) continue;  // not loaded: the document still lists it, the file lacks it
-    std::string name = asset_entry_name(*asset);
-    if (media.contains(name)) continue;  // same bytes, same extension: one entry
-    if (auto ok = write_archive_entry(*writer, name, *asset->content, asset_ext_deflates(asset->ext), lines); !ok) {
+  if (digests.joinable()) digests.join();
+  for (MediaEntry& entry : entries) {
+    if (auto ok = add_archive_entry(*writer, entry.name, *entry.content, entry.deflate, std::move(entry.sha256), lines); !ok) {
       return std::unexpected(ok.error());
     }
-    media.emplace(std::move(name), asset->content);
   }
 
   for (const core::TimelineEntry& tl : core::all_timelines(doc)) {
@@ -99,11 +131,37 @@ std::expected<std::uint64_t, IoError> write_project_archive(const core::Document
   if (auto ok = writer->add(manifest_entry, bytes_of(manifest_text), true); !ok) return std::unexpected(ok.error().to_io_error());
 
   if (auto ok = writer->finish(); !ok) return std::unexpected(ok.error().to_io_error());
-
-  fault_checkpoint("before_sync");
-  if (auto ok = sync_fd(file.get()); !ok) return std::unexpected(ok.error());
-  if (auto ok = file.close(); !ok) return std::unexpected(ok.error());
   return count;
+}
+
+// The written file synced to the disk and closed, and the same file opened again with every
+// check of an opening and compared with the document. The two run side by side: the read-back
+// comes from memory and need not wait for the disk.
+std::expected<void, IoError> sync_and_verify(const core::Document& doc, const fs::path& temp, UniqueFd& file,
+                                             const WrittenMedia& media) {
+  fault_checkpoint("before_sync");
+  std::expected<void, IoError> synced;
+  const auto sync = [&] { synced = sync_fd(file.get()); };
+  std::jthread syncing;
+  try {
+    syncing = std::jthread(sync);
+  } catch (const std::system_error&) {
+    sync();
+  }
+
+  // Each entry read back once; the media only through their digests, so none of them is held
+  // twice.
+  fault_checkpoint("before_validate");
+  auto loaded = open_project(temp, &media);
+  const bool same = loaded && core::Document::eq_saved(loaded->document, doc);
+  if (syncing.joinable()) syncing.join();
+
+  // The errors in the order the steps are taken: the sync, the close, then the check.
+  if (!synced) return std::unexpected(synced.error());
+  if (auto ok = file.close(); !ok) return std::unexpected(ok.error());
+  if (!loaded) return std::unexpected(verification_error(loaded.error()));
+  if (!same) return std::unexpected(IoError::format("verification failed: the written project does not reload identically"));
+  return {};
 }
 
 // Everything after the temporary file was created, up to the replaced target; the caller
@@ -120,15 +178,7 @@ std::expected<SaveReport, IoError> save_through(const core::Document& doc, const
   auto count = write_project_archive(doc, file, thumbnail, schema, media);
   if (!count) return std::unexpected(count.error());
   report.entry_count = *count;
-
-  // Every check of an opening, each entry read back once; the media only through their
-  // digests, so none of them is held twice.
-  fault_checkpoint("before_validate");
-  auto loaded = open_project(temp, &media);
-  if (!loaded) return std::unexpected(verification_error(loaded.error()));
-  if (!core::Document::eq_saved(loaded->document, doc)) {
-    return std::unexpected(IoError::format("verification failed: the written project does not reload identically"));
-  }
+  if (auto ok = sync_and_verify(doc, temp, file, media); !ok) return std::unexpected(ok.error());
 
   struct stat st {};
   if (::stat(temp.c_str(), &st) != 0) return std::unexpected(os_error(errno));
@@ -162,8 +212,14 @@ std::expected<SaveReport, IoError> save_through(const core::Document& doc, const
 std::expected<void, IoError> write_archive_entry(ZipWriter& writer, std::string_view name,
                                                  std::span<const std::uint8_t> bytes, bool deflate,
                                                  std::vector<ManifestEntry>& lines) {
+  return add_archive_entry(writer, name, bytes, deflate, sha256_hex(bytes), lines);
+}
+
+std::expected<void, IoError> add_archive_entry(ZipWriter& writer, std::string_view name,
+                                               std::span<const std::uint8_t> bytes, bool deflate,
+                                               std::string sha256, std::vector<ManifestEntry>& lines) {
   if (auto ok = writer.add(name, bytes, deflate); !ok) return std::unexpected(ok.error().to_io_error());
-  lines.push_back(ManifestEntry{std::string(name), sha256_hex(bytes), bytes.size()});
+  lines.push_back(ManifestEntry{std::string(name), std::move(sha256), bytes.size()});
   return {};
 }
 

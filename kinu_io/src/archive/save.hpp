@@ -38,6 +38,10 @@ std::expected<SaveReport, IoError> save_project(const core::Document& doc, const
 std::expected<void, IoError> write_archive_entry(ZipWriter& writer, std::string_view name,
                                                  std::span<const std::uint8_t> bytes, bool deflate,
                                                  std::vector<ManifestEntry>& lines);
+// The same with the digest of the bytes already taken.
+std::expected<void, IoError> add_archive_entry(ZipWriter& writer, std::string_view name,
+                                               std::span<const std::uint8_t> bytes, bool deflate,
+                                               std::string sha256, std::vector<ManifestEntry>& lines);
 
 // "verification of the written file failed: {}" with the opening's text.
 IoError verification_error(const IoError& open_error);

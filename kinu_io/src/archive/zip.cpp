@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <thread>
+
+#include "util/deflate.hpp"
 
 namespace kinu::io {
 namespace {
@@ -17,7 +20,9 @@ namespace {
 constexpr zip_uint16_t fixed_dos_date = 0x0021;
 constexpr zip_uint16_t fixed_dos_time = 0x0000;
 constexpr zip_uint32_t deflate_level = 6;
-constexpr std::size_t write_buffer_bytes = 8192;
+// libzip hands its output over in 8 KiB pieces; gathered, a 100 MB project is some hundred
+// writes instead of ten thousand.
+constexpr std::size_t write_buffer_bytes = 1'048'576;
 constexpr std::size_t read_buffer_bytes = 8192;
 
 // End-of-central-directory records (APPNOTE 4.3.14 to 4.3.16).
@@ -413,9 +418,76 @@ ZipWriter::~ZipWriter() {
   if (archive_) zip_discard(archive_);
 }
 
+namespace {
+
+// An entry compressed before it is added: libzip copies the stream as it is, since its method is
+// the entry's, and takes the sizes and checksum from the stat.
+struct DeflatedSource {
+  DeflatedBytes deflated;
+  std::uint64_t size = 0;  // before compression
+  std::size_t at = 0;
+  zip_error_t error;
+};
+
+zip_int64_t deflated_source(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  auto* source = static_cast<DeflatedSource*>(state);
+  switch (command) {
+    case ZIP_SOURCE_OPEN: source->at = 0; return 0;
+    case ZIP_SOURCE_READ: {
+      const std::size_t n = std::min(static_cast<std::size_t>(length), source->deflated.data.size() - source->at);
+      std::memcpy(data, source->deflated.data.data() + source->at, n);
+      source->at += n;
+      return static_cast<zip_int64_t>(n);
+    }
+    case ZIP_SOURCE_CLOSE: return 0;
+    case ZIP_SOURCE_STAT: {
+      auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &source->error);
+      if (st == nullptr) return -1;
+      zip_stat_init(st);
+      st->size = source->size;
+      st->comp_size = source->deflated.data.size();
+      st->comp_method = ZIP_CM_DEFLATE;
+      st->crc = source->deflated.crc32;
+      st->encryption_method = ZIP_EM_NONE;
+      st->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&source->error, data, length);
+    case ZIP_SOURCE_FREE:
+      zip_error_fini(&source->error);
+      delete source;
+      return 0;
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default: zip_error_set(&source->error, ZIP_ER_OPNOTSUPP, 0); return -1;
+  }
+}
+
+// The source of an entry: large ones deflated here on every core, the rest by libzip as it
+// writes them.
+zip_source_t* entry_source(zip* archive, std::span<const std::uint8_t> bytes, bool deflate) {
+  if (!deflate || bytes.size() < parallel_deflate_min_bytes) return zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+  auto deflated = deflate_in_pieces(bytes, deflate_level, std::max(1u, std::thread::hardware_concurrency()));
+  if (!deflated) {
+    zip_error_set(zip_get_error(archive), ZIP_ER_MEMORY, 0);
+    return nullptr;
+  }
+  auto* state = new DeflatedSource{std::move(*deflated), bytes.size(), 0, {}};
+  zip_error_init(&state->error);
+  zip_source_t* source = zip_source_function(archive, deflated_source, state);
+  if (source == nullptr) {
+    zip_error_fini(&state->error);
+    delete state;
+  }
+  return source;
+}
+
+}  // namespace
+
 std::expected<void, ZipFailure> ZipWriter::add(std::string_view name, std::span<const std::uint8_t> bytes,
                                                bool deflate) {
-  zip_source_t* source = zip_source_buffer(archive_, bytes.data(), bytes.size(), 0);
+  zip_source_t* source = entry_source(archive_, bytes, deflate);
   if (source == nullptr) return std::unexpected(failure_of(archive_));
   const std::string name_text(name);
   const zip_int64_t index = zip_file_add(archive_, name_text.c_str(), source, ZIP_FL_ENC_UTF_8);

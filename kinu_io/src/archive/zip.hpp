@@ -87,6 +87,9 @@ class ZipReader {
 // Writes an archive to an open descriptor through a buffer of 8192 bytes. libzip writes the
 // archive when it is finished, so the bytes of every added entry must stay alive and unchanged
 // until finish() returns.
+// Deflated entries from this size are compressed on every core as they are added.
+inline constexpr std::size_t parallel_deflate_min_bytes = 4'194'304;  // 4 MiB
+
 class ZipWriter {
  public:
   // The descriptor stays the caller's; it must be open for writing at its start.
@@ -99,6 +102,7 @@ class ZipWriter {
   ~ZipWriter();
 
   // Adds a file entry dated 1980-01-01 00:00:00 with no attributes, DEFLATE level 6 or stored.
+  // The bytes must stay until finish(), unless deflated here (from parallel_deflate_min_bytes).
   std::expected<void, ZipFailure> add(std::string_view name, std::span<const std::uint8_t> bytes, bool deflate);
   // Writes every entry and the central directory, then flushes the buffer (no sync).
   std::expected<void, ZipFailure> finish();
