@@ -111,6 +111,7 @@ TEST(Memory, PersistedEntriesLiveInTheWindowStateText) {
 
   Memory m;
   ImGui::CreateContext();
+  ImGui::GetIO().IniFilename = nullptr;  // a loaded state is otherwise written to the working folder
   install_memory_settings(m);
   ImGui::LoadIniSettingsFromMemory(state.data(), state.size());
   ImGui::DestroyContext();
