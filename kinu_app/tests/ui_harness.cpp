@@ -60,12 +60,9 @@ bool run_window(const std::string& name, FrameScript& script, std::string* error
     int frame = 0;
     explicit App(FrameScript* s) : script(s) {}
     void raw_input_hook(ui::Context&, ui::RawInput& input) override {
-      // Other windows of a parallel test run come and go over this one.
-      std::erase_if(input.events, [](const ui::Event& e) {
-        return std::holds_alternative<ui::PointerMovedEvent>(e) || std::holds_alternative<ui::PointerGoneEvent>(e) ||
-               std::holds_alternative<ui::PointerButtonEvent>(e) || std::holds_alternative<ui::TouchEvent>(e) ||
-               std::holds_alternative<ui::KeyEvent>(e) || std::holds_alternative<ui::TextEvent>(e);
-      });
+      // Only the script's input: other windows of a parallel test run come and go over this
+      // one, and take its pointer and its focus (which lets go of every key held).
+      input.events.clear();
       // Frames a sixtieth of a second apart, whatever the machine's load: a click or a typed
       // text must not turn into a long press because a loaded machine drew a frame slowly.
       input.time = (frame + 1) / 60.0;
