@@ -52,7 +52,9 @@ std::optional<DeflatedBytes> deflate_in_pieces(std::span<const std::uint8_t> byt
   std::vector<Piece> pieces(count);
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
-    for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
+    for (;;) {
+      const std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
+      if (k >= count) return;
       deflate_piece(bytes, k, count, level, pieces[k]);
     }
   };
@@ -79,7 +81,7 @@ std::optional<DeflatedBytes> deflate_in_pieces(std::span<const std::uint8_t> byt
   std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
   for (std::size_t k = 0; k < count; ++k) {
     out.data.insert(out.data.end(), pieces[k].out.begin(), pieces[k].out.end());
-    const std::size_t length = std::min(bytes.size(), (k + 1) * deflate_piece_bytes) - std::min(bytes.size(), k * deflate_piece_bytes);
+    const std::size_t length = std::min(bytes.size() - k * deflate_piece_bytes, deflate_piece_bytes);
     crc = static_cast<std::uint32_t>(crc32_combine(crc, pieces[k].crc, static_cast<z_off_t>(length)));
   }
   out.crc32 = crc;
