@@ -66,6 +66,8 @@ struct ClassicFrameTabGui : testing::WindowTest {
   // false when a widget never showed.
   bool act(const char* name, const std::vector<FrameTabAction>& actions, bool take_picture = false) {
     seen.clear();
+    // A new window's context holds no look yet: the theme and the Classic chrome apply again.
+    app.applied_visuals.reset();
     testing::StepScript script;
     for (const FrameTabAction& action : actions) {
       script.steps.push_back({"a click on '" + action.name + "'",
