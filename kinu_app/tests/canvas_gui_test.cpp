@@ -377,5 +377,33 @@ TEST_F(CanvasGui, TheStageTextureGuidesAndRulersArePaintedWhereTheViewPutsThem) 
   EXPECT_LE(px.brightest_near(58, 3), 60) << "a major tick is 0.7 of the ruler high";
 }
 
+// The canvas state outlives a window, as the application's does in tests that open one window
+// after another: the second window draws the stage again rather than through the texture name
+// of the first window's closed context.
+TEST_F(CanvasGui, AStageKeptPastItsWindowIsDrawnAgainInTheNext) {
+  App app(prefs_for(WorkspaceKind::Modern, false));
+  core::Document doc = core::Document::create("Again", 640, 480, 24, 1);
+  doc.stage.background = core::Rgba8{0x33, 0x66, 0x99, 255};
+  app.add_document(doc);
+  app.active_doc_mut().view_fitted = true;  // zoom 1, the stage origin 40 points into the stage area
+  canvas::CanvasState state;
+  const auto draw = [&](int, ui::Context& ctx) {
+    Outbox out;
+    FeatureContext fc = app.feature_context(ctx, out);
+    fc.render_cache = &app.render_cache;
+    testing::begin_test_panel(ctx, "canvas again", {{0, 0}, {800, 600}});
+    canvas::canvas_show(fc, state, app.tool_state, {{0, 0}, {800, 600}});
+    testing::end_test_panel(ctx);
+    app.apply_effects(ctx, out.take());
+  };
+  for (const char* window : {"canvas first", "canvas second"}) {
+    SCOPED_TRACE(window);
+    std::string error;
+    const auto image = testing::screenshot_window(window, 4, draw, &error);
+    ASSERT_TRUE(image.has_value()) << error;
+    EXPECT_EQ(testing::Pixels{*image}.at(300, 300), (std::array<int, 3>{0x33, 0x66, 0x99})) << "the stage's background";
+  }
+}
+
 }  // namespace
 }  // namespace kinu::app

@@ -8,8 +8,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,13 +54,10 @@ core::Document square_scene() {
   return doc;
 }
 
-using Step = std::function<std::optional<std::vector<ui::Event>>(ui::Context&, ui::WindowFrame&)>;
-
 struct ColourGui : testing::WindowTest {
   testing::TempConfigDir config{"colour_gui"};
   App app{classic_prefs()};
-  std::vector<Step> steps;
-  std::vector<std::string> missing;
+  std::vector<testing::Step> steps;
   std::filesystem::path shots = std::filesystem::temp_directory_path() / "kinu_colour_gui";
 
   void SetUp() override {
@@ -79,67 +74,57 @@ struct ColourGui : testing::WindowTest {
     return core::fixture::as_path(*layer.keyframe_at(0)->key->elements.front());
   }
 
-  void wait(int frames) {
-    for (int i = 0; i < frames; ++i) steps.push_back([](ui::Context&, ui::WindowFrame&) { return std::vector<ui::Event>{}; });
+  static const ui::AccessNode* find(ui::Context& ctx, const std::string& name, std::optional<ui::Role> role) {
+    return role ? ctx.access().find(name, *role) : ctx.access().find(name);
   }
-  // Waits for the widget, then presses on it and releases `hold` frames later.
-  void click(std::string name, std::optional<ui::Role> role = std::nullopt, int hold = 1) {
-    auto at = std::make_shared<ui::Vec2>();
-    steps.push_back([name, role, at](ui::Context& ctx, ui::WindowFrame&) -> std::optional<std::vector<ui::Event>> {
-      const ui::AccessNode* n = role ? ctx.access().find(name, *role) : ctx.access().find(name);
-      if (n == nullptr) return std::nullopt;
-      *at = centre_of(*n);
-      return std::vector<ui::Event>{testing::move_to(*at)};
-    });
-    steps.push_back([at](ui::Context&, ui::WindowFrame&) { return std::vector<ui::Event>{testing::primary(*at, true)}; });
-    wait(hold - 1);
-    steps.push_back([at](ui::Context&, ui::WindowFrame&) { return std::vector<ui::Event>{testing::primary(*at, false)}; });
-    wait(3);
+  // Waits for the widget and clicks it.
+  void click(std::string name, std::optional<ui::Role> role = std::nullopt) {
+    steps.push_back(testing::click_step(name, [name, role](ui::Context& ctx) { return find(ctx, name, role); }, 3));
   }
-  void events(std::vector<ui::Event> list) {
-    for (ui::Event& e : list) steps.push_back([e](ui::Context&, ui::WindowFrame&) { return std::vector<ui::Event>{e}; });
-    wait(3);
+  // Waits for the widget, moves over it, presses in the next frame and releases `hold` frames later.
+  void hold(std::string name, ui::Role role, int frames) {
+    steps.push_back({"a hold on '" + name + "'",
+                     [name, role, frames](ui::Context& ctx, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
+                       const ui::AccessNode* n = find(ctx, name, role);
+                       if (n == nullptr) return std::nullopt;
+                       const ui::Vec2 at = centre_of(*n);
+                       return testing::StepPlan{}
+                           .then({testing::move_to(at)})
+                           .then({testing::primary(at, true)})
+                           .idle(frames - 1)
+                           .then({testing::primary(at, false)})
+                           .after(3);
+                     }});
   }
-  void check(std::function<void(ui::Context&)> f) {
-    steps.push_back([f = std::move(f)](ui::Context& ctx, ui::WindowFrame&) {
-      f(ctx);
-      return std::vector<ui::Event>{};
-    });
+  void press(ui::Key k) {
+    steps.push_back({"a key", [k](ui::Context&, ui::WindowFrame&) { return std::optional(testing::StepPlan{}.key(k).after(3)); }});
   }
+  // Replaces the text of the open popup's hex field with `hex` and commits it.
+  void type_hex(std::string hex) {
+    click("Hex");
+    steps.push_back({"typing " + hex, [hex](ui::Context&, ui::WindowFrame&) {
+                       testing::StepPlan plan;
+                       plan.key(ui::Key::End);
+                       for (int i = 0; i < 8; ++i) plan.key(ui::Key::Backspace);
+                       return std::optional(plan.then({testing::typed(hex)}).key(ui::Key::Enter).after(3));
+                     }});
+  }
+  void check(std::function<void(ui::Context&)> f) { steps.push_back(testing::check_step(std::move(f), 1)); }
   void screenshot(std::string file) {
-    steps.push_back([this, file](ui::Context&, ui::WindowFrame& wf) {
-      wf.request_screenshot([path = shots / file](ui::WindowImage image) { EXPECT_TRUE(testing::write_png_file(path, image)); });
-      return std::vector<ui::Event>{};
-    });
-    wait(2);
+    steps.push_back(testing::picture_step(file, [path = shots / file](ui::WindowImage image) {
+      EXPECT_TRUE(testing::write_png_file(path, image));
+    }, 2));
   }
 
   void play(const char* name) {
-    testing::FrameScript script;
-    std::vector<ui::Event> next;
-    std::size_t at = 0;
-    int tries = 0;
-    script.input = [&](int, ui::RawInput& in) {
-      in.events.insert(in.events.end(), next.begin(), next.end());
-      next.clear();
-    };
-    script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
+    testing::StepScript script;
+    script.steps = std::move(steps);
+    script.draw = [this](int, ui::Context& ctx, ui::WindowFrame& wf) {
       app.update(ctx, wf);
-      if (frame < 3) return true;
-      if (at >= steps.size()) return false;
-      if (auto found = steps[at](ctx, wf)) {
-        next = std::move(*found);
-        ++at;
-        tries = 0;
-      } else if (++tries > 60) {
-        missing.push_back("step " + std::to_string(at));
-        return false;
-      }
       return true;
     };
     script.max_frames = 3000;
-    run(name, script);
-    EXPECT_EQ(at, steps.size()) << "every step ran";
+    EXPECT_TRUE(run_steps(name, script).all(script)) << "every step ran";
   }
 };
 
@@ -150,14 +135,7 @@ TEST_F(ColourGui, AHexColourFromTheFillRowsPopupFillsTheShapeAndBecomesASwatch) 
   bool open = false;
   check([&](ui::Context& ctx) { open = colour_ui::colour_popup_is_open(ctx); });
   // Type the colour into the popup's hexadecimal field; Enter commits it.
-  click("Hex");
-  std::vector<ui::Event> typing{testing::key(ui::Key::End, true), testing::key(ui::Key::End, false)};
-  for (int i = 0; i < 8; ++i) {
-    typing.push_back(testing::key(ui::Key::Backspace, true));
-    typing.push_back(testing::key(ui::Key::Backspace, false));
-  }
-  typing.insert(typing.end(), {testing::typed("#33CC66"), testing::key(ui::Key::Enter, true), testing::key(ui::Key::Enter, false)});
-  events(std::move(typing));
+  type_hex("#33CC66");
   std::optional<core::Paint> fill;
   std::size_t steps_after_hex = 0;
   bool prefs_unchanged = false;
@@ -172,7 +150,7 @@ TEST_F(ColourGui, AHexColourFromTheFillRowsPopupFillsTheShapeAndBecomesASwatch) 
   check([&](ui::Context& ctx) { picker_drawn = ctx.access().find("Color field") != nullptr && ctx.access().find("Hue") != nullptr; });
   screenshot("colour_popup.png");
   // Escape closes the popup and leaves the selection alone.
-  events({testing::key(ui::Key::Escape, true), testing::key(ui::Key::Escape, false)});
+  press(ui::Key::Escape);
   bool closed = false;
   std::vector<core::ElementId> selection;
   check([&](ui::Context& ctx) {
@@ -192,7 +170,6 @@ TEST_F(ColourGui, AHexColourFromTheFillRowsPopupFillsTheShapeAndBecomesASwatch) 
   screenshot("color_panel.png");
 
   play("colour popup flow");
-  EXPECT_TRUE(missing.empty()) << (missing.empty() ? "" : missing.front());
   EXPECT_TRUE(open) << "the Fill row's swatch opened the popup";
   ASSERT_TRUE(fill.has_value());
   EXPECT_EQ(*fill, (core::Paint{core::Paint::Solid{{0x33, 0xcc, 0x66, 255}}}));
@@ -210,7 +187,7 @@ TEST_F(ColourGui, TheRectangleGroupsFlyoutOpensAfterAHoldAndItsReleaseChoosesNot
   app.tool_state.tool = ToolKind::Selection;
   const std::string rectangle = panels_classic::tool_label_with_shortcuts(app.keymap, ToolKind::Rectangle);
   // Held for 31 frames at the harness's sixtieth of a second apart: 0.5 s.
-  click(rectangle, ui::Role::Button, 32);
+  hold(rectangle, ui::Role::Button, 32);
   bool flyout = false;
   ToolKind after_hold = ToolKind::Hand;
   check([&](ui::Context& ctx) {
@@ -231,7 +208,6 @@ TEST_F(ColourGui, TheRectangleGroupsFlyoutOpensAfterAHoldAndItsReleaseChoosesNot
   screenshot("tools_panel.png");
 
   play("tool flyout hold");
-  EXPECT_TRUE(missing.empty()) << (missing.empty() ? "" : missing.front());
   EXPECT_TRUE(flyout) << "the hold opened the flyout";
   EXPECT_EQ(after_hold, ToolKind::Selection) << "the release that ended the hold chose nothing";
   ASSERT_TRUE(memory.has_value());
@@ -273,30 +249,43 @@ struct ColourPopupWindow : testing::WindowTest {
 TEST_F(ColourPopupWindow, ASecondButtonOnlyClosesThePopupAndTheEyedropperTakesTheWindowsColour) {
   reset_last_canvas_rect();
   std::optional<ui::Vec2> dropper;
-  std::map<int, bool> open, first_owns;
-  testing::FrameScript script;
-  script.input = [&](int frame, ui::RawInput& in) {
-    testing::click_in_frames(frame, in, first_button.center(), 5);
-    testing::click_in_frames(frame, in, second_button.center(), 12);  // lands on the shield
-    testing::click_in_frames(frame, in, first_button.center(), 20);
-    if (dropper) testing::click_in_frames(frame, in, *dropper, 30);
-    testing::click_in_frames(frame, in, red_area.center(), 40);
+  bool opened = false, first_owned = false, closed_by_second = true, owned_again = false, closed_by_pick = false;
+  const auto click_at = [](ui::Vec2 at, int wait) {
+    return testing::Step{"a click", [at, wait](ui::Context&, ui::WindowFrame&) {
+                           return std::optional(testing::StepPlan{}.click(at).after(wait));
+                         }};
   };
+  testing::StepScript script;
   script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
     draw(ctx, frame);
-    open[frame] = colour_ui::colour_popup_is_open(ctx);
-    first_owns[frame] = colour_ui::colour_popup_owned_by(ctx, ui::make_id("first_button"));
     if (const ui::AccessNode* n = ctx.access().find("Eyedropper", ui::Role::CheckBox); n && !dropper) dropper = centre_of(*n);
-    return frame < 60;
+    return true;
   };
-  run("colour popup window", script);
-  EXPECT_TRUE(open[8]) << "the first button's click opened its popup";
-  EXPECT_TRUE(first_owns[8]);
-  EXPECT_FALSE(open[15]) << "the second button's click closed it";
+  script.steps = {
+      click_at(first_button.center(), 2),
+      testing::check_step([&](ui::Context& ctx) {
+        opened = colour_ui::colour_popup_is_open(ctx);
+        first_owned = colour_ui::colour_popup_owned_by(ctx, ui::make_id("first_button"));
+      }, 3),
+      click_at(second_button.center(), 2),  // lands on the shield
+      testing::check_step([&](ui::Context& ctx) { closed_by_second = !colour_ui::colour_popup_is_open(ctx); }, 4),
+      click_at(first_button.center(), 4),
+      testing::check_step([&](ui::Context& ctx) {
+        owned_again = colour_ui::colour_popup_owned_by(ctx, ui::make_id("first_button"));
+      }, 4),
+      // The armed eyedropper takes its colour from a picture of the window, a few frames later.
+      testing::click_step("Eyedropper", [](ui::Context& ctx) { return ctx.access().find("Eyedropper", ui::Role::CheckBox); }, 8),
+      click_at(red_area.center(), 17),
+      testing::check_step([&](ui::Context& ctx) { closed_by_pick = !colour_ui::colour_popup_is_open(ctx); }, 1),
+  };
+  EXPECT_TRUE(run_steps("colour popup window", script).all(script));
+  EXPECT_TRUE(opened) << "the first button's click opened its popup";
+  EXPECT_TRUE(first_owned);
+  EXPECT_TRUE(closed_by_second) << "the second button's click closed it";
   EXPECT_EQ(second, (core::Rgba8{40, 50, 60, 255})) << "and opened none of its own";
-  EXPECT_TRUE(first_owns[25]) << "opened again";
+  EXPECT_TRUE(owned_again) << "opened again";
   ASSERT_TRUE(dropper.has_value());
-  EXPECT_FALSE(open[59]) << "the pick closed the popup";
+  EXPECT_TRUE(closed_by_pick) << "the pick closed the popup";
   EXPECT_EQ(first, (core::Rgba8{220, 0, 0, 255})) << "the window's red under the click";
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log.front().second, "first changed");

@@ -72,6 +72,8 @@ struct StripPanelsGui : testing::WindowTest {
   // Plays steps, each once the previous one settled; false when a widget never showed.
   bool play_steps(const char* name, std::vector<testing::Step> steps,
                   const std::function<void(ui::Context&, ui::WindowFrame&)>& draw) {
+    // A new window's context holds no look yet: the theme and the workspace's chrome apply again.
+    app.applied_visuals.reset();
     testing::StepScript script;
     script.steps = std::move(steps);
     script.draw = [&](int, ui::Context& ctx, ui::WindowFrame& wf) {

@@ -7,10 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,17 +17,11 @@
 #include "colour_ui/popup.hpp"
 #include "doc/stage_view.hpp"
 #include "env_var.hpp"
-#include "png_file.hpp"
 #include "studio_prefs.hpp"
 #include "ui_harness.hpp"
 
 namespace kinu::app {
 namespace {
-
-using testing::centre_of;
-
-// One frame's work: the events to send next, or none while what it waits for has not shown.
-using BlendGuiStep = std::function<std::optional<std::vector<ui::Event>>(ui::Context&, ui::WindowFrame&)>;
 
 // "Ink" (L1) also holds the instances E13 (Multiply, tinted blue at 50 %) and E16 (Screen) of
 // the graphic symbol "Ball" on its key at 0.
@@ -52,8 +43,7 @@ core::Document blend_gui_document() {
 struct ClassicBlendGui : testing::WindowTest {
   testing::TempConfigDir config{"props_blend_gui"};
   App app{testing::classic_studio_prefs()};
-  std::vector<BlendGuiStep> steps;
-  std::size_t done = 0;
+  std::vector<testing::Step> steps;
 
   void SetUp() override {
     testing::WindowTest::SetUp();
@@ -77,88 +67,44 @@ struct ClassicBlendGui : testing::WindowTest {
   }
   std::size_t undo_steps() const { return app.active_doc().history.undo_steps().size(); }
 
-  void quiet(int frames) {
-    for (int i = 0; i < frames; ++i) steps.push_back([](ui::Context&, ui::WindowFrame&) { return std::vector<ui::Event>{}; });
-  }
   // A primary click at the point `where` gives once it gives one.
   void click_at(std::function<std::optional<ui::Vec2>(ui::Context&)> where) {
-    auto at = std::make_shared<ui::Vec2>();
-    steps.push_back([where = std::move(where), at](ui::Context& ctx, ui::WindowFrame&) -> std::optional<std::vector<ui::Event>> {
-      const std::optional<ui::Vec2> p = where(ctx);
-      if (!p) return std::nullopt;
-      *at = *p;
-      return std::vector<ui::Event>{testing::move_to(*p), testing::primary(*p, true)};
-    });
-    steps.push_back([at](ui::Context&, ui::WindowFrame&) { return std::vector<ui::Event>{testing::primary(*at, false)}; });
-    quiet(3);
+    steps.push_back({"a click", [where = std::move(where)](ui::Context& ctx, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
+                       const std::optional<ui::Vec2> p = where(ctx);
+                       if (!p) return std::nullopt;
+                       return testing::StepPlan{}.click(*p).after(3);
+                     }});
   }
   // A click on the widget of that exact name (and role) in the accessibility tree.
   void click(std::string name, std::optional<ui::Role> role) {
-    click_at([name = std::move(name), role](ui::Context& ctx) -> std::optional<ui::Vec2> {
-      const ui::AccessNode* n = ctx.access().find(name, role);
-      if (n == nullptr) return std::nullopt;
-      return centre_of(*n);
-    });
+    steps.push_back(testing::click_step(name, [name, role](ui::Context& ctx) { return ctx.access().find(name, role); }, 3));
   }
-  void send(std::vector<ui::Event> events) {
-    for (ui::Event& e : events) steps.push_back([e](ui::Context&, ui::WindowFrame&) { return std::vector<ui::Event>{e}; });
-    quiet(3);
+  void press(ui::Key k) {
+    steps.push_back({"a key", [k](ui::Context&, ui::WindowFrame&) { return std::optional(testing::StepPlan{}.key(k).after(3)); }});
   }
   // Replaces the text of the open popup's hex field with `hex` and commits it.
   void type_hex(const char* hex) {
     click("Hex", std::nullopt);
-    std::vector<ui::Event> typing{testing::key(ui::Key::End, true), testing::key(ui::Key::End, false)};
-    for (int i = 0; i < 8; ++i) {
-      typing.push_back(testing::key(ui::Key::Backspace, true));
-      typing.push_back(testing::key(ui::Key::Backspace, false));
-    }
-    typing.insert(typing.end(), {testing::typed(hex), testing::key(ui::Key::Enter, true), testing::key(ui::Key::Enter, false)});
-    send(std::move(typing));
+    steps.push_back({std::string("typing ") + hex, [hex = std::string(hex)](ui::Context&, ui::WindowFrame&) {
+                       testing::StepPlan plan;
+                       plan.key(ui::Key::End);
+                       for (int i = 0; i < 8; ++i) plan.key(ui::Key::Backspace);
+                       return std::optional(plan.then({testing::typed(hex)}).key(ui::Key::Enter).after(3));
+                     }});
   }
-  void check(std::function<void(ui::Context&)> look) {
-    steps.push_back([look = std::move(look)](ui::Context& ctx, ui::WindowFrame&) {
-      look(ctx);
-      return std::vector<ui::Event>{};
-    });
-  }
+  void check(std::function<void(ui::Context&)> look) { steps.push_back(testing::check_step(std::move(look), 1)); }
   // The window's picture, kept under this name in KINU_PROPS_SHOT_DIR when it is set.
-  void picture(std::string file) {
-    steps.push_back([file](ui::Context&, ui::WindowFrame& wf) {
-      wf.request_screenshot([file](ui::WindowImage image) {
-        const char* dir = std::getenv("KINU_PROPS_SHOT_DIR");
-        if (dir != nullptr) {
-          EXPECT_TRUE(testing::write_png_file(std::filesystem::path(dir) / file, image));
-        }
-      });
-      return std::vector<ui::Event>{};
-    });
-    quiet(2);
-  }
+  void picture(std::string name) { steps.push_back(testing::shot_step("KINU_PROPS_SHOT_DIR", std::move(name), 2)); }
 
   void play(const char* name) {
-    testing::FrameScript script;
-    std::vector<ui::Event> next;
-    int waited = 0;
-    script.input = [&](int, ui::RawInput& in) {
-      in.events.insert(in.events.end(), next.begin(), next.end());
-      next.clear();
-    };
-    script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
+    testing::StepScript script;
+    script.steps = std::move(steps);
+    script.draw = [this](int, ui::Context& ctx, ui::WindowFrame& wf) {
       app.update(ctx, wf);
-      if (frame < 4) return true;  // the layout settles
-      if (done == steps.size()) return false;
-      if (auto events = steps[done](ctx, wf)) {
-        next = std::move(*events);
-        ++done;
-        waited = 0;
-      } else if (++waited > 120) {
-        return false;
-      }
       return true;
     };
     script.max_frames = 2000;
-    run(name, script);
-    EXPECT_EQ(done, steps.size()) << "step " << done << " never found what it waited for";
+    EXPECT_TRUE(run_steps(name, script).all(script)) << "every step found what it waited for";
   }
 };
 
@@ -176,7 +122,7 @@ TEST_F(ClassicBlendGui, TwoInstancesOfDifferentModesShowMixedAndTakeTheChosenMod
     }
     blend_label = ctx.access().find("Blend", ui::Role::Label) != nullptr;
   });
-  picture("classic-blend-mixed.png");
+  picture("classic-blend-mixed");
   click("Blending", ui::Role::ComboBox);
   check([&](ui::Context& ctx) {
     if (const ui::AccessNode* layer = ctx.access().find("Layer", ui::Role::Button)) layer_enabled = !layer->disabled;
@@ -187,7 +133,7 @@ TEST_F(ClassicBlendGui, TwoInstancesOfDifferentModesShowMixedAndTakeTheChosenMod
       if (n != nullptr && n->toggled == ui::Toggled::True) any_marked = true;
     }
   });
-  picture("classic-blend-list.png");
+  picture("classic-blend-list");
   click("Screen", ui::Role::Button);
   std::size_t steps_after = 0;
   bool list_closed = false;
@@ -226,7 +172,7 @@ TEST_F(ClassicBlendGui, ATintColourPickedInThePopupBecomesTheColourEffect) {
     picked = instance(13).color;
     steps_after = undo_steps();
   });
-  send({testing::key(ui::Key::Escape, true), testing::key(ui::Key::Escape, false)});
+  press(ui::Key::Escape);
   bool closed = false;
   check([&](ui::Context& ctx) { closed = !colour_ui::colour_popup_is_open(ctx); });
   play("tint popup");
@@ -252,7 +198,7 @@ TEST_F(ClassicBlendGui, TheDocTabsStageSwatchSetsTheBackgroundThroughThePopup) {
   type_hex("#336699");
   std::size_t steps_after = 0;
   check([&](ui::Context&) { steps_after = undo_steps(); });
-  send({testing::key(ui::Key::Escape, true), testing::key(ui::Key::Escape, false)});
+  press(ui::Key::Escape);
   play("stage popup");
 
   EXPECT_TRUE(open) << "the Stage swatch opened the colour popup";

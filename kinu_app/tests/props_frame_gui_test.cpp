@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 #include <variant>
@@ -63,55 +62,38 @@ struct ClassicFrameTabGui : testing::WindowTest {
   const core::Keyframe& first_key() const { return *doc().root.layers[0]->keys.at(0); }
   std::size_t steps() const { return app.active_doc().history.undo_steps().size(); }
 
-  // Carries out the actions in order and a few quiet frames after the last; false when a widget
-  // never showed.
+  // Carries out the actions in order, then looks for the names and takes the picture asked for;
+  // false when a widget never showed.
   bool act(const char* name, const std::vector<FrameTabAction>& actions, bool take_picture = false) {
-    std::map<int, std::vector<ui::Event>> planned;
-    std::size_t next = 0;
-    int settled = 4;  // the layout settles in the first frames
-    bool missing = false;
     seen.clear();
-    testing::FrameScript script;
-    script.input = [&](int frame, ui::RawInput& in) {
-      if (const auto it = planned.find(frame); it != planned.end()) {
-        in.events.insert(in.events.end(), it->second.begin(), it->second.end());
+    // A new window's context holds no look yet: the theme and the Classic chrome apply again.
+    app.applied_visuals.reset();
+    testing::StepScript script;
+    for (const FrameTabAction& action : actions) {
+      script.steps.push_back({"a click on '" + action.name + "'",
+                              [action](ui::Context& ctx, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
+                                const ui::AccessNode* node = ctx.access().find(action.name, action.role);
+                                if (node == nullptr) return std::nullopt;
+                                testing::StepPlan plan;
+                                plan.click(testing::centre_of(*node));
+                                // The field takes the keys from the frame after the click's release.
+                                if (action.typed) plan.idle(1).then({testing::typed(*action.typed)}).key(ui::Key::Enter);
+                                return plan.after(2);
+                              }});
+    }
+    script.steps.push_back(testing::check_step([this](ui::Context& ctx) {
+      for (const std::string& n : look_for) {
+        if (ctx.access().find(n) != nullptr) seen.push_back(n);
       }
-    };
-    script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
+    }, 1));
+    if (take_picture) {
+      script.steps.push_back(testing::picture_step("of the Frame tab", [this](ui::WindowImage image) { picture = std::move(image); }, 1));
+    }
+    script.draw = [this](int, ui::Context& ctx, ui::WindowFrame& wf) {
       app.update(ctx, wf);
-      if (frame < settled) return true;
-      if (next == actions.size()) {
-        if (frame == settled) {
-          for (const std::string& n : look_for) {
-            if (ctx.access().find(n) != nullptr) seen.push_back(n);
-          }
-          if (take_picture) wf.request_screenshot([this](ui::WindowImage image) { picture = std::move(image); });
-        }
-        return frame < settled + 2;
-      }
-      const FrameTabAction& action = actions[next];
-      const ui::AccessNode* node = ctx.access().find(action.name, action.role);
-      if (node == nullptr) {
-        missing = frame > 200;
-        return !missing;
-      }
-      const ui::Vec2 at = testing::centre_of(*node);
-      const int f = frame + 1;
-      planned[f] = {testing::move_to(at), testing::primary(at, true)};
-      planned[f + 1] = {testing::primary(at, false)};
-      settled = f + 3;
-      if (action.typed) {
-        planned[f + 3] = {testing::typed(*action.typed)};
-        planned[f + 4] = {testing::key(ui::Key::Enter, true)};
-        planned[f + 5] = {testing::key(ui::Key::Enter, false)};
-        settled = f + 7;
-      }
-      ++next;
       return true;
     };
-    run(name, script);
-    EXPECT_FALSE(missing) << "action " << next << " found no widget";
-    return !missing && next == actions.size();
+    return run_steps(name, script).all(script);
   }
 };
 

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,7 +36,7 @@ template <WorkspaceKind Workspace>
 struct ToolTabStudio : testing::WindowTest {
   testing::TempConfigDir config{"props_tool_gui"};
   App app{prefs()};
-  // Runs on each quiet frame after the last click.
+  // Looks at the window two frames after the last click.
   std::function<void(ui::Context&)> after_clicks;
   // The window after the last click is written under this name into KINU_PROPS_SHOT_DIR when set.
   std::string shot;
@@ -55,46 +54,30 @@ struct ToolTabStudio : testing::WindowTest {
     app.active_doc_mut().active_layer_id = core::LayerId{1};
   }
 
-  // The clicks in order, each once its widget is in the tree, then a few quiet frames; false
-  // when a widget never showed. Each call opens a new window, whose panel shows its first tab.
+  // The clicks in order, each once its widget is in the tree, then a look at the window two
+  // frames after the last; false when a widget never showed. Each call opens a new window, whose
+  // panel shows its first tab.
   bool click(const char* name, const std::vector<ToolTabClick>& clicks) {
     // A new window's context holds no look yet: the theme and the Classic chrome apply again.
     app.applied_visuals.reset();
-    std::map<int, std::vector<ui::Event>> planned;
-    std::size_t next = 0;
-    int quiet_from = 4;
-    bool missing = false;
     std::optional<ui::WindowImage> image;
-    testing::FrameScript script;
-    script.input = [&](int frame, ui::RawInput& in) {
-      if (const auto it = planned.find(frame); it != planned.end()) {
-        in.events.insert(in.events.end(), it->second.begin(), it->second.end());
-      }
-    };
-    script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
+    testing::StepScript script;
+    for (std::size_t i = 0; i < clicks.size(); ++i) {
+      const ToolTabClick& c = clicks[i];
+      script.steps.push_back(testing::click_step(c.name, [c](ui::Context& ctx) { return ctx.access().find(c.name, c.role); },
+                                                 i + 1 < clicks.size() ? 2 : 4));
+    }
+    script.steps.push_back(testing::check_step([this](ui::Context& ctx) {
+      if (after_clicks) after_clicks(ctx);
+    }, 1));
+    if (!shot.empty()) {
+      script.steps.push_back(testing::picture_step(shot, [&image](ui::WindowImage taken) { image = std::move(taken); }, 1));
+    }
+    script.draw = [this](int, ui::Context& ctx, ui::WindowFrame& wf) {
       app.update(ctx, wf);
-      if (frame < quiet_from) return true;
-      if (next == clicks.size()) {
-        if (after_clicks) after_clicks(ctx);
-        if (!shot.empty() && frame == quiet_from + 2) {
-          wf.request_screenshot([&image](ui::WindowImage taken) { image = std::move(taken); });
-        }
-        return frame < quiet_from + 3;
-      }
-      const ui::AccessNode* node = ctx.access().find(clicks[next].name, clicks[next].role);
-      if (node == nullptr) {
-        missing = frame > 200;
-        return !missing;
-      }
-      const ui::Vec2 at = testing::centre_of(*node);
-      planned[frame + 1] = {testing::move_to(at), testing::primary(at, true)};
-      planned[frame + 2] = {testing::primary(at, false)};
-      quiet_from = frame + 4;
-      ++next;
       return true;
     };
-    run(name, script);
-    EXPECT_FALSE(missing) << "click " << next << " (" << (next < clicks.size() ? clicks[next].name : "") << ") found no widget";
+    const bool played = run_steps(name, script).all(script);
     if (!shot.empty()) {
       shot_taken = image.has_value();
       EXPECT_TRUE(shot_taken) << "no picture of " << shot;
@@ -102,7 +85,7 @@ struct ToolTabStudio : testing::WindowTest {
         EXPECT_TRUE(testing::write_png_file(std::filesystem::path(dir) / shot, *image));
       }
     }
-    return !missing && next == clicks.size();
+    return played;
   }
 
   std::optional<ui::Toggled> toggled(ui::Context& ctx, std::string_view name, ui::Role role) const {
@@ -256,12 +239,8 @@ TEST_F(ClassicDropdownList, RowsAsWideAsTheWidestTheChosenOneMarkedAndAClickRepo
     SCOPED_TRACE(classic ? "Classic" : "plain");
     classic::DropdownState state{1, std::nullopt};
     std::array<std::optional<ui::AccessNode>, 3> rows;
-    std::optional<ui::Vec2> at;
-    testing::FrameScript script;
-    script.input = [&](int frame, ui::RawInput& in) {
-      if (at) testing::click_in_frames(frame, in, *at, 6);
-    };
-    script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
+    testing::StepScript script;
+    script.draw = [&](int, ui::Context& ctx, ui::WindowFrame&) {
       widgets::set_classic_chrome_on(ctx, classic);
       testing::begin_test_panel(ctx, "dropdown", ui::ScreenRect{{10, 10}, {600, 400}});
       classic::classic_dropdown_menu(ctx, texts, state, hovers);
@@ -269,10 +248,11 @@ TEST_F(ClassicDropdownList, RowsAsWideAsTheWidestTheChosenOneMarkedAndAClickRepo
       for (std::size_t i = 0; i < texts.size(); ++i) {
         if (const ui::AccessNode* n = ctx.access().find(texts[i], ui::Role::Button)) rows[i] = *n;
       }
-      if (frame == 4 && rows[2]) at = testing::centre_of(*rows[2]);
-      return frame < 10;
+      return true;
     };
-    run("classic_dropdown", script);
+    const std::string third(texts[2]);
+    script.steps = {testing::click_step(third, [third](ui::Context& ctx) { return ctx.access().find(third, ui::Role::Button); }, 3)};
+    EXPECT_TRUE(run_steps("classic_dropdown", script).all(script));
     for (const auto& row : rows) ASSERT_TRUE(row.has_value());
     EXPECT_EQ(state.clicked, std::optional<std::size_t>(2)) << "the click on the third row";
     EXPECT_EQ(rows[1]->toggled, ui::Toggled::True) << "the chosen row is marked";

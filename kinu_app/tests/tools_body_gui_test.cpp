@@ -11,7 +11,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,8 +26,6 @@
 namespace kinu::app {
 namespace {
 
-using ToolsBodyStep = std::function<std::optional<std::vector<ui::Event>>(ui::Context&, ui::WindowFrame&)>;
-
 constexpr core::Rgba8 body_black{0, 0, 0, 255};
 constexpr core::Rgba8 body_blue{0x4f, 0x8f, 0xff, 255};
 
@@ -36,8 +33,7 @@ template <WorkspaceKind Workspace>
 struct ToolsBodyStudio : testing::WindowTest {
   testing::TempConfigDir config{"tools_body_gui"};
   App app{Workspace == WorkspaceKind::Modern ? testing::modern_studio_prefs() : testing::classic_studio_prefs()};
-  std::vector<ToolsBodyStep> steps;
-  std::vector<std::string> missing;
+  std::vector<testing::Step> steps;
   std::filesystem::path shots = std::filesystem::temp_directory_path() / "kinu_tools_body_gui";
 
   void SetUp() override {
@@ -57,97 +53,59 @@ struct ToolsBodyStudio : testing::WindowTest {
   }
   std::size_t undo_steps() const { return app.active_doc().history.undo_steps().size(); }
 
-  void wait(int frames) {
-    for (int i = 0; i < frames; ++i) steps.push_back([](ui::Context&, ui::WindowFrame&) { return std::vector<ui::Event>{}; });
-  }
-  // Waits for the widget, presses on it, then releases; `after_release` looks in the frame the
-  // release was handled in, before the periodic save can clear the preferences' changed flag.
+  // Waits for the widget and clicks it; `after_release` looks in the frame the release was
+  // handled in, before the periodic save can clear the preferences' changed flag.
   void click(std::string name, std::optional<ui::Role> role, std::function<void(ui::Context&)> after_release = nullptr) {
-    auto at = std::make_shared<ui::Vec2>();
-    steps.push_back([name, role, at](ui::Context& ctx, ui::WindowFrame&) -> std::optional<std::vector<ui::Event>> {
-      const ui::AccessNode* n = ctx.access().find(name, role);
-      if (n == nullptr) return std::nullopt;
-      *at = testing::centre_of(*n);
-      return std::vector<ui::Event>{testing::move_to(*at), testing::primary(*at, true)};
-    });
-    steps.push_back([at](ui::Context&, ui::WindowFrame&) { return std::vector<ui::Event>{testing::primary(*at, false)}; });
-    if (after_release) check(std::move(after_release));
-    wait(3);
+    steps.push_back(testing::click_step(name, [name, role](ui::Context& ctx) { return ctx.access().find(name, role); },
+                                        after_release ? 0 : 3));
+    if (after_release) check(std::move(after_release), 3);
   }
   // Clicks the field, types the text over its own and presses Enter.
   void type_into(std::string name, std::optional<ui::Role> role, std::string text) {
     click(std::move(name), role);
-    events({testing::typed(std::move(text))});
-    events({testing::key(ui::Key::Enter, true), testing::key(ui::Key::Enter, false)});
+    steps.push_back({"typing " + text, [text](ui::Context&, ui::WindowFrame&) {
+                       return std::optional(testing::StepPlan{}.then({testing::typed(text)}).idle(3).key(ui::Key::Enter).after(3));
+                     }});
   }
   // Presses on the widget and drags the pointer `dx` points to the right in steps of 2.
   void drag_right(std::string name, std::optional<ui::Role> role, float dx) {
-    auto at = std::make_shared<ui::Vec2>();
-    steps.push_back([name, role, at](ui::Context& ctx, ui::WindowFrame&) -> std::optional<std::vector<ui::Event>> {
-      const ui::AccessNode* n = ctx.access().find(name, role);
-      if (n == nullptr) return std::nullopt;
-      *at = testing::centre_of(*n);
-      return std::vector<ui::Event>{testing::move_to(*at), testing::primary(*at, true)};
-    });
-    for (float moved = 2; moved <= dx; moved += 2) {
-      steps.push_back([at, moved](ui::Context&, ui::WindowFrame&) {
-        return std::vector<ui::Event>{testing::move_to({at->x + moved, at->y})};
-      });
-    }
-    steps.push_back([at, dx](ui::Context&, ui::WindowFrame&) {
-      return std::vector<ui::Event>{testing::primary({at->x + dx, at->y}, false)};
-    });
-    wait(3);
+    steps.push_back({"a drag on '" + name + "'",
+                     [name, role, dx](ui::Context& ctx, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
+                       const ui::AccessNode* n = ctx.access().find(name, role);
+                       if (n == nullptr) return std::nullopt;
+                       const ui::Vec2 at = testing::centre_of(*n);
+                       testing::StepPlan plan;
+                       plan.then({testing::move_to(at), testing::primary(at, true)});
+                       for (float moved = 2; moved <= dx; moved += 2) plan.then({testing::move_to({at.x + moved, at.y})});
+                       return plan.then({testing::primary({at.x + dx, at.y}, false)}).after(3);
+                     }});
   }
+  // Sends the events, one a frame.
   void events(std::vector<ui::Event> list) {
-    for (ui::Event& e : list) steps.push_back([e](ui::Context&, ui::WindowFrame&) { return std::vector<ui::Event>{e}; });
-    wait(3);
+    steps.push_back({"events", [list = std::move(list)](ui::Context&, ui::WindowFrame&) {
+                       testing::StepPlan plan;
+                       for (const ui::Event& e : list) plan.then({e});
+                       return std::optional(plan.after(3));
+                     }});
   }
-  void check(std::function<void(ui::Context&)> f) {
-    steps.push_back([f = std::move(f)](ui::Context& ctx, ui::WindowFrame&) {
-      f(ctx);
-      return std::vector<ui::Event>{};
-    });
-  }
+  void check(std::function<void(ui::Context&)> f, int wait = 1) { steps.push_back(testing::check_step(std::move(f), wait)); }
   // Writes the window's picture to the shots folder, and keeps it in `kept` when given.
   void screenshot(std::string file, std::optional<ui::WindowImage>* kept = nullptr) {
-    steps.push_back([this, file, kept](ui::Context&, ui::WindowFrame& wf) {
-      wf.request_screenshot([path = shots / file, kept](ui::WindowImage image) {
-        EXPECT_TRUE(testing::write_png_file(path, image));
-        if (kept != nullptr) *kept = std::move(image);
-      });
-      return std::vector<ui::Event>{};
-    });
-    wait(2);
+    steps.push_back(testing::picture_step(file, [path = shots / file, kept](ui::WindowImage image) {
+      EXPECT_TRUE(testing::write_png_file(path, image));
+      if (kept != nullptr) *kept = std::move(image);
+    }, 2));
   }
 
   void play(const char* name) {
-    testing::FrameScript script;
-    std::vector<ui::Event> next;
-    std::size_t at = 0;
-    int tries = 0;
-    script.input = [&](int, ui::RawInput& in) {
-      in.events.insert(in.events.end(), next.begin(), next.end());
-      next.clear();
-    };
-    script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
+    testing::StepScript script;
+    script.steps = std::move(steps);
+    script.draw = [this](int, ui::Context& ctx, ui::WindowFrame& wf) {
       app.update(ctx, wf);
-      if (frame < 3) return true;
-      if (at >= steps.size()) return false;
-      if (auto found = steps[at](ctx, wf)) {
-        next = std::move(*found);
-        ++at;
-        tries = 0;
-      } else if (++tries > 60) {
-        missing.push_back("step " + std::to_string(at));
-        return false;
-      }
       return true;
     };
     script.max_frames = 3000;
-    run(name, script);
-    EXPECT_EQ(at, steps.size()) << "every step ran";
-    EXPECT_TRUE(missing.empty()) << (missing.empty() ? "" : missing.front());
+    EXPECT_TRUE(run_steps(name, script).all(script)) << "every step ran";
   }
 };
 

@@ -147,11 +147,18 @@ Step check_step(std::function<void(ui::Context&)> check, int wait) {
               }};
 }
 
+Step picture_step(std::string name, std::function<void(ui::WindowImage)> take, int wait) {
+  return Step{"the picture " + name, [take = std::move(take), wait](ui::Context&, ui::WindowFrame& wf) {
+                wf.request_screenshot(take);
+                return std::optional(StepPlan{.wait = wait});
+              }};
+}
+
 Step shot_step(const char* folder_variable, std::string name, int wait) {
   return Step{"the picture " + name, [folder_variable, name, wait](ui::Context&, ui::WindowFrame& wf) {
                 if (const char* folder = std::getenv(folder_variable)) {
                   wf.request_screenshot([path = std::filesystem::path(folder) / (name + ".png")](ui::WindowImage image) {
-                    write_png_file(path, image);
+                    EXPECT_TRUE(write_png_file(path, image)) << path;
                   });
                 }
                 return std::optional(StepPlan{.wait = wait});

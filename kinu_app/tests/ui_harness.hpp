@@ -94,6 +94,9 @@ struct StepsPlayed {
 // A click on the widget `find` gives, once it shows; `name` names it in a failure.
 Step click_step(std::string name, std::function<const ui::AccessNode*(ui::Context&)> find, int wait);
 Step check_step(std::function<void(ui::Context&)> check, int wait);
+// A picture of the window handed to `take` once the step's frame is drawn; `name` names it in
+// a failure.
+Step picture_step(std::string name, std::function<void(ui::WindowImage)> take, int wait);
 // A picture of the window saved as {name}.png in the folder the environment variable names,
 // when it is set.
 Step shot_step(const char* folder_variable, std::string name, int wait);

@@ -7,6 +7,7 @@
 #include <imgui.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -410,6 +411,67 @@ TEST_F(DisplayTest, ScreenshotShowsAFilledConcaveStarAndTheSymbolGlyphs) {
   ASSERT_GE(top, 0) << "no ink where the warning sign should be";
   EXPECT_GT(bottom - top, glyph_size * 0.4f);
   EXPECT_GT(ink_width(px, warn, bottom - 2), 3 * ink_width(px, warn, top + 2));
+}
+
+// One object across two windows, as a caller that outlives its window: the texture it made in
+// the first is no longer valid once that window has closed, so pixels handed to it in the
+// second, whose context gives out the same GL names again, land in none of the second's
+// textures, and drawing it draws nothing.
+struct TwoWindowsApp {
+  static constexpr ScreenRect own_rect{{100, 100}, {200, 200}};
+  static constexpr ScreenRect kept_rect{{300, 100}, {400, 200}};
+  static constexpr TextureOptions nearest{TextureFilter::Nearest, TextureFilter::Nearest};
+
+  int window = 1;
+  int frame = 0;
+  TextureHandle kept;  // made in the first window
+  TextureHandle own;   // made in the second
+  bool kept_valid_while_open = false;
+  std::optional<WindowImage> image;
+
+  void raw_input_hook(Context&, RawInput&) {}
+
+  void update(Context& ctx, WindowFrame& f) {
+    ++frame;
+    const std::uint8_t red[] = {255, 0, 0, 255};
+    const std::uint8_t green[] = {0, 255, 0, 255};
+    const std::uint8_t blue[] = {0, 0, 255, 255};
+    begin_panel(ctx, "two_windows_test", ctx.screen_rect());
+    Painter p = Painter::current(ctx);
+    p.rect_filled(ctx.screen_rect(), {}, Color::black);
+    if (window == 1) {
+      if (!kept.valid()) kept = ctx.textures().load("kept", 1, 1, red, nearest);
+      kept_valid_while_open = kept.valid();
+    } else {
+      if (!own.valid()) own = ctx.textures().load("own", 1, 1, green, nearest);
+      kept.set(1, 1, blue);
+      p.image(own, own_rect, {{0, 0}, {1, 1}}, Color::white);
+      p.image(kept, kept_rect, {{0, 0}, {1, 1}}, Color::white);
+      if (frame == 3) f.request_screenshot([this](WindowImage shot) { image = std::move(shot); });
+    }
+    end_panel(ctx);
+    if (frame >= 4) {
+      f.close();
+    } else {
+      f.request_repaint();
+    }
+  }
+};
+
+TEST_F(DisplayTest, ATextureKeptPastItsWindowIsInvalidAndTouchesNoTextureOfTheNext) {
+  TwoWindowsApp app;
+  run_app("texture_first", app);
+  EXPECT_TRUE(app.kept_valid_while_open);
+  EXPECT_FALSE(app.kept.valid()) << "its window has closed";
+  EXPECT_EQ(app.kept.id(), nullptr);
+  app.window = 2;
+  app.frame = 0;
+  run_app("texture_second", app);
+  ASSERT_TRUE(app.image.has_value()) << "no screenshot";
+  const Pixels px{*app.image};
+  const std::uint8_t* own = px.at(TwoWindowsApp::own_rect.center());
+  EXPECT_EQ((std::array<int, 3>{own[0], own[1], own[2]}), (std::array<int, 3>{0, 255, 0})) << "the second window's texture kept its pixels";
+  EXPECT_TRUE(px.black(TwoWindowsApp::kept_rect.center())) << "the kept texture draws nothing";
 }
 
 }  // namespace

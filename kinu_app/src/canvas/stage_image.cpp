@@ -181,6 +181,8 @@ std::optional<ui::TextureHandle> refresh_stage_image(const FeatureContext& fc, C
   in->view = &view;
   ui::Textures& textures = fc.ui.textures();
   const StagePixelSize size = stage_pixel_size(area_pt.x, area_pt.y, fc.ui.pixels_per_point(), textures.max_side());
+  // A texture gone with the window that made it is drawn again into a new one.
+  if (state.stage_texture && !state.stage_texture->valid()) state.stage_texture.reset();
   auto done = refresh_stage_render(*in, *fc.render_cache, state, size);
   if (!done) return state.stage_texture;
   const render::Pixmap& pixmap = done->picture.pixmap;

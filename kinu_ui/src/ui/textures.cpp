@@ -22,6 +22,14 @@ struct TextureHandle::State {
   TextureOptions options;
   std::weak_ptr<TextureGraveyard> graveyard;
 
+  // The context that made the texture is still there.
+  bool live() const {
+    const auto g = graveyard.lock();
+    if (!g) return false;
+    std::lock_guard lock(g->mutex);
+    return g->alive;
+  }
+
   ~State() {
     if (auto g = graveyard.lock()) {
       std::lock_guard lock(g->mutex);
@@ -51,8 +59,10 @@ bool pixels_fit(std::uint32_t w, std::uint32_t h, std::size_t bytes) {
 
 DrawCallback premultiplied_blend() { return &set_premultiplied_blend; }
 
+bool TextureHandle::valid() const { return state_ && state_->live(); }
+
 void* TextureHandle::id() const {
-  return state_ ? reinterpret_cast<void*>(static_cast<std::uintptr_t>(state_->name)) : nullptr;
+  return valid() ? reinterpret_cast<void*>(static_cast<std::uintptr_t>(state_->name)) : nullptr;
 }
 std::uint32_t TextureHandle::width() const { return state_ ? state_->width : 0; }
 std::uint32_t TextureHandle::height() const { return state_ ? state_->height : 0; }
@@ -63,7 +73,7 @@ const std::string& TextureHandle::name() const {
 }
 
 void TextureHandle::set(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba) {
-  if (!state_ || width == 0 || height == 0 || !pixels_fit(width, height, rgba.size())) return;
+  if (!valid() || width == 0 || height == 0 || !pixels_fit(width, height, rgba.size())) return;
   GLint previous = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
   glBindTexture(GL_TEXTURE_2D, state_->name);
@@ -82,7 +92,7 @@ void TextureHandle::set(std::uint32_t width, std::uint32_t height, std::span<con
 }
 
 void TextureHandle::set_options(TextureOptions options) {
-  if (!state_ || options == state_->options) return;
+  if (!valid() || options == state_->options) return;
   GLint previous = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
   glBindTexture(GL_TEXTURE_2D, state_->name);

@@ -1,6 +1,8 @@
 // GPU textures made from RGBA pixels, with nearest or linear filtering, updated
 // in place. A texture lives while a handle to it does; it is deleted after the
-// frame that last drew it has been rendered.
+// frame that last drew it has been rendered. A handle kept past its window's
+// close is no longer valid: its GL name may stand for another texture in the
+// next window's context.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +39,8 @@ class TextureHandle {
  public:
   TextureHandle() = default;
 
-  bool valid() const { return state_ != nullptr; }
+  // False without a texture, and once the window whose context made it has closed.
+  bool valid() const;
   // The library's texture id (the GL texture name).
   void* id() const;
   std::uint32_t width() const;
