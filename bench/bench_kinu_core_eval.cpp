@@ -44,9 +44,10 @@ SharedLayer make_layer(std::uint64_t id, std::uint32_t length) {
                                                {0, 0, 0, 255}, length));
 }
 
-// 20 layers of 50 elements: even layers tween their 25 instances classically, odd layers morph
-// their 25 paths; every instance places a two-square graphic symbol.
-Document busy_document() {
+// 20 layers of 50 elements, every instance placing a two-square graphic symbol. Tweened, even
+// layers tween their 25 instances classically and odd layers morph their 25 paths; still, the
+// same elements stand on keys without tweens.
+Document busy_document(bool tweened = true) {
   Document doc = Document::create("Busy", 1920, 1080, 24, 1);
   doc.root.layers.clear();
   auto sym = std::make_shared<SymbolDef>();
@@ -61,7 +62,7 @@ Document busy_document() {
     auto layer = make_layer(next++, tween_end_frame + 1);
     auto start = std::make_shared<Keyframe>();
     auto end = std::make_shared<Keyframe>();
-    start->tween = Tween{l % 2 == 0 ? TweenKind::Classic : TweenKind::Shape, Ease{Ease::QuadInOut{}}, {}};
+    if (tweened) start->tween = Tween{l % 2 == 0 ? TweenKind::Classic : TweenKind::Shape, Ease{Ease::QuadInOut{}}, {}};
     for (std::uint32_t e = 0; e < elements_per_layer / 2; ++e) {
       start->elements.push_back(instance(next, e + 1, nested_symbol_id, e * 10.0, LoopMode::Loop));
       end->elements.push_back(instance(next + 1, e + 1, nested_symbol_id, e * 10.0 + 300, LoopMode::Loop));
@@ -96,6 +97,24 @@ void EvaluateBusyFrameReused(benchmark::State& state) {
   }
 }
 BENCHMARK(EvaluateBusyFrameReused)->Unit(benchmark::kMicrosecond);
+
+// The same 1,000 elements with nothing tweened: what remains is the walk and the scene's items,
+// fresh per frame beside reused (the goal: under 0.1 ms reused).
+void EvaluateStillFrame(benchmark::State& state) {
+  const Document doc = busy_document(false);
+  const bool reused = state.range(0) != 0;
+  EvalScene scene;
+  for (auto _ : state) {
+    if (reused) {
+      evaluate_into(scene, doc, TimelineRef::root(), tween_end_frame / 2, {});
+    } else {
+      scene = evaluate(doc, TimelineRef::root(), tween_end_frame / 2, {});
+    }
+    benchmark::DoNotOptimize(scene.items.data());
+  }
+  state.counters["items"] = static_cast<double>(scene.items.size());
+}
+BENCHMARK(EvaluateStillFrame)->ArgName("reused")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 constexpr std::uint32_t long_clip_frames = 100'000;
 constexpr std::uint32_t inner_key_spacing = 10;
