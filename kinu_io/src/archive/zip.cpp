@@ -64,6 +64,20 @@ ZipFailure failure_of(zip_error_t* error) {
 
 ZipFailure failure_of(zip* archive) { return failure_of(zip_get_error(archive)); }
 
+// The commands our read sources answer alike: the error, the end of the source (which owns its
+// state), and every command not supported.
+template <class State>
+zip_int64_t common_source_command(State* source, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  switch (command) {
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&source->error, data, length);
+    case ZIP_SOURCE_FREE:
+      zip_error_fini(&source->error);
+      delete source;
+      return 0;
+    default: zip_error_set(&source->error, ZIP_ER_OPNOTSUPP, 0); return -1;
+  }
+}
+
 }  // namespace
 
 IoError ZipFailure::to_io_error() const {
@@ -170,11 +184,6 @@ zip_int64_t positional_source(void* state, void* data, zip_uint64_t length, zip_
       st->valid |= ZIP_STAT_SIZE;
       return sizeof(zip_stat_t);
     }
-    case ZIP_SOURCE_ERROR: return zip_error_to_data(&source->error, data, length);
-    case ZIP_SOURCE_FREE:
-      zip_error_fini(&source->error);
-      delete source;
-      return 0;
     case ZIP_SOURCE_SEEK: {
       const zip_int64_t to = zip_source_seek_compute_offset(source->at, source->size, data, length, &source->error);
       if (to < 0) return -1;
@@ -185,7 +194,7 @@ zip_int64_t positional_source(void* state, void* data, zip_uint64_t length, zip_
     case ZIP_SOURCE_SUPPORTS:
       return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                                             ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, -1);
-    default: zip_error_set(&source->error, ZIP_ER_OPNOTSUPP, 0); return -1;
+    default: return common_source_command(source, data, length, command);
   }
 }
 
@@ -452,15 +461,10 @@ zip_int64_t deflated_source(void* state, void* data, zip_uint64_t length, zip_so
       st->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD;
       return sizeof(zip_stat_t);
     }
-    case ZIP_SOURCE_ERROR: return zip_error_to_data(&source->error, data, length);
-    case ZIP_SOURCE_FREE:
-      zip_error_fini(&source->error);
-      delete source;
-      return 0;
     case ZIP_SOURCE_SUPPORTS:
       return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                                             ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-    default: zip_error_set(&source->error, ZIP_ER_OPNOTSUPP, 0); return -1;
+    default: return common_source_command(source, data, length, command);
   }
 }
 
