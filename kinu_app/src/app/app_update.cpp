@@ -658,7 +658,8 @@ void App::draw_workspace(ui::Context& ctx) {
     if (status_bar_contents(c, status_inputs())) dialog = dialog::Messages{};
   };
   host.start_screen = [this](ui::Context& c) {
-    home::HomeView view{.toast_reserve = toast_reserved_height(c)};
+    home::HomeView view;  // filled member by member: g++ 12 takes a designated one for an uninitialised string
+    view.toast_reserve = toast_reserved_height(c);
     for (const DocSession& s : docs) {
       if (!s.file_path && s.history.undo_steps().empty()) continue;
       ++view.documents.count;

@@ -129,13 +129,12 @@ StrokeFillValues stroke_fill_values(const core::ElementList& targets, const core
 }
 
 core::Command set_stroke_command(const EditPlace& at, const StrokeFillValues& v) {
-  core::Command::ElementSetStroke c{at.tl, at.layer, at.frame, v.shape_ids, std::nullopt};
+  std::optional<core::StrokeStyle> stroke;
   if (v.has_stroke) {
-    core::StrokeStyle stroke = v.stroke;
-    stroke.paint = solid(v.stroke_colour);
-    c.stroke = stroke;
+    stroke = v.stroke;
+    stroke->paint = solid(v.stroke_colour);
   }
-  return c;
+  return core::Command::ElementSetStroke{at.tl, at.layer, at.frame, v.shape_ids, std::move(stroke)};
 }
 
 core::Command set_fill_command(const EditPlace& at, const StrokeFillValues& v) {
