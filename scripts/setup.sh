@@ -20,7 +20,7 @@ packages=(
   # rendering and geometry
   libcairo2-dev libpolyclipping-dev libfmt-dev
   # files and media
-  libzip-dev libssl-dev libpng-dev libjpeg62-turbo-dev libgif-dev libwebp-dev libsndfile1-dev
+  libzip-dev zlib1g-dev libssl-dev libpng-dev libjpeg62-turbo-dev libgif-dev libwebp-dev libsndfile1-dev
   # Unicode text rules (lower-casing, white space)
   libicu-dev
   # outside programs: video encoder and probe, file dialogs
