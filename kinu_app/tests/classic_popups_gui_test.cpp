@@ -20,6 +20,7 @@
 #include "panels_classic/tools_panel_groups.hpp"
 #include "png_file.hpp"
 #include "studio_prefs.hpp"
+#include "tween_scene.hpp"
 #include "ui_harness.hpp"
 
 // Its own namespace: its helpers share names with other window tests'.
@@ -50,25 +51,13 @@ testing::Step act(const Action& a) {
           }};
 }
 
-// "Ink" (L1) holds the shapes E10 and E11 and the instance E13 of Ball on its key at 0, which has
-// a classic tween to its key at 5; "Paint" (L2) is a paint layer.
-core::Document document() {
-  core::Document doc = core::fixture::scene();
-  core::Keyframe& first = core::shared_keyframe_mut(core::fixture::root_layer(doc, 1).keys.mut().at(0));
-  first.elements.push_back(core::fixture::instance(13, 30));
-  core::Tween tween;
-  tween.kind = core::TweenKind::Classic;
-  first.tween = tween;
-  return doc;
-}
-
 struct ClassicPopupsGui : testing::WindowTest {
   testing::TempConfigDir config{"classic_popups_gui"};
   App app{testing::classic_studio_prefs()};
 
   void SetUp() override {
     testing::WindowTest::SetUp();
-    app.add_document(document());
+    app.add_document(testing::tween_scene());
     app.active_doc_mut().active_layer_id = core::LayerId{1};
   }
 
