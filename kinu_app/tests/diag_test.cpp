@@ -278,6 +278,7 @@ TEST(DiagFrame, FirstFrameWritesTheWholePictureAndAQuietFrameNothing) {
   std::vector<DocSession> docs;
   docs.emplace_back(core::Document::create("Untitled 1", 640, 480, 24, 1), std::nullopt);
   docs.emplace_back(core::Document::create("Film", 320, 200, 30000, 1001), fs::path("/home/someone/Film.kinu"));
+  docs[1].view.pan = {0.1f, -2.5f};
   ui::RawInput input;
   FrameFacts facts;
   facts.docs = &docs;
@@ -309,6 +310,7 @@ TEST(DiagFrame, FirstFrameWritesTheWholePictureAndAQuietFrameNothing) {
   EXPECT_EQ(json::write(*values[2].find("fps")), "[30000,1001]");
   EXPECT_EQ(values[4].find("from")->kind(), json::Kind::null);
   EXPECT_EQ(values[7].find("frame")->as_unsigned(), 1u);
+  EXPECT_EQ(json::write(*values[8].find("pan")), "[0.10000000149011612,-2.5]") << "the 32-bit pan widened as it is";
   EXPECT_EQ(values[10].find("mods")->as_string(), "");
   EXPECT_EQ(lines_of(*path).back().find("/home/"), std::string::npos);
 }

@@ -17,6 +17,7 @@
 #include "env_var.hpp"
 #include "png_file.hpp"
 #include "studio_prefs.hpp"
+#include "tween_scene.hpp"
 #include "ui_harness.hpp"
 
 namespace kinu::app {
@@ -37,19 +38,7 @@ struct ClassicFrameTabGui : testing::WindowTest {
   std::vector<std::string> seen;           // the names asked for that the tree held after the last action
   std::vector<std::string> look_for;
 
-  // "Ink" (L1, keys at 0 and 5) holds the shapes E10, E11 and the instance E13 of Ball on its key at
-  // 0, which has a classic tween to the key at 5 along the outline of E11.
-  static core::Document document() {
-    core::Document doc = core::fixture::scene();
-    core::Keyframe& first = core::shared_keyframe_mut(core::fixture::root_layer(doc, 1).keys.mut().at(0));
-    first.elements.push_back(core::fixture::instance(13, 30));
-    core::Tween tween;
-    tween.kind = core::TweenKind::Classic;
-    first.tween = tween;
-    const core::Contour outline = std::get<core::VectorPath>(first.elements[1]->type).contours.front();
-    first.motion = std::make_shared<core::MotionPath>(core::MotionPath{outline, false});
-    return doc;
-  }
+  static core::Document document() { return testing::tween_scene(); }
 
   void SetUp() override {
     testing::WindowTest::SetUp();

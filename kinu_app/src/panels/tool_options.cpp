@@ -3,12 +3,11 @@
 #include <string>
 
 #include "app/classic/choice_lists.hpp"
+#include "app/classic/property_rows.hpp"
 #include "panels/blend_row.hpp"
 #include "panels/properties.hpp"
 #include "panels/rows.hpp"
 #include "tools/tool_texts.hpp"
-#include "widgets/access.hpp"
-#include "widgets/drag_field.hpp"
 #include "widgets/hover.hpp"
 #include "widgets/layout.hpp"
 #include "widgets/ui_state.hpp"
@@ -22,12 +21,15 @@ struct Options {
   bool classic = false;
   bool changed = false;
 
-  template <class T>
-  void slider(std::string_view name, T& value, T min, T max, bool logarithmic) {
-    label(ctx, name);
-    const ui::Response r = widgets::slider_body(ctx, value, min, max, logarithmic);
-    widgets::set_accessible_label(ctx, r, name);
-    changed |= r.changed;
+  // The slider rows of the property sections, by the type of the value.
+  void slider(std::string_view name, double& value, double min, double max, bool logarithmic) {
+    changed |= classic::slider_log_row(ctx, name, value, min, max, "", logarithmic).changed;
+  }
+  void slider(std::string_view name, float& value, float min, float max, bool logarithmic) {
+    changed |= classic::slider_log_row_b(ctx, name, value, min, max, logarithmic).changed;
+  }
+  void slider(std::string_view name, std::uint32_t& value, std::uint32_t min, std::uint32_t max) {
+    changed |= classic::tool_option_slider_b(ctx, name, value, min, max).changed;
   }
   ui::Response check(bool& value, std::string_view name) {
     const ui::Response r = checkbox(ctx, value, name);
@@ -51,7 +53,7 @@ void shape_tool(Options& o, ToolKind tool) {
     }
   }
   if (tool != ToolKind::Polygon) return;
-  o.slider("Sides", o.prefs.polygon_sides, 3u, 32u, false);
+  o.slider("Sides", o.prefs.polygon_sides, 3u, 32u);
   o.check(o.prefs.polygon_star, "Star");
   if (o.prefs.polygon_star) o.slider("Inner radius", o.prefs.star_ratio, 0.1, 0.95, false);
 }
@@ -136,9 +138,8 @@ void eraser_tool(Options& o, bool paint_layer) {
 
 void bucket_tool(Options& o, bool paint_layer) {
   if (paint_layer) {
-    label(o.ctx, "Tolerance");
-    const ui::Response r = widgets::slider_body(o.ctx, o.prefs.bucket_tolerance, std::uint8_t{0}, std::uint8_t{255}, false);
-    widgets::set_accessible_label(o.ctx, r, "Tolerance");
+    const ui::Response r =
+        classic::tool_option_slider_a(o.ctx, "Tolerance", o.prefs.bucket_tolerance, std::uint8_t{0}, std::uint8_t{255});
     widgets::hover_text(o.ctx, r, "How different a colour may be and still be filled");
     o.changed |= r.changed;
     o.text("Fills the connected area of similar colour on this paint layer with the Fill colour.");

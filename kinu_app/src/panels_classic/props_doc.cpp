@@ -7,6 +7,7 @@
 #include "app/classic/look.hpp"
 #include "app/classic/number_fields.hpp"
 #include "app/classic/property_rows.hpp"
+#include "panels_classic/props_sections.hpp"
 #include "ui/drag_value.hpp"
 #include "ui/painter.hpp"
 #include "ui/style.hpp"
@@ -141,9 +142,8 @@ void document_settings_section_body(const FeatureContext& fc, const classic::Col
   if (const std::optional<std::string> error = ctx.memory().get<std::string>(error_id)) {
     classic::classic_wrapped_label(ctx, *error, error_red);
   }
-  const bool classic = widgets::is_classic_chrome_on(ctx);
-  const float button_width = classic ? std::max(0.0f, widgets::available_size().x) : 0.0f;
-  const ui::Response settings = widgets::classic_dialog_button(ctx, "Document Settings\u2026", 2, true, button_width);
+  const ui::Response settings =
+      section_command_button(ctx, ui::make_id("classic_document_settings"), "Document Settings\u2026");
   widgets::hover_text(ctx, settings, "Stage size, frame rate with Scale Spans, background");
   if (settings.clicked) fc.out.run_action(MenuCommand(ActionId::DocumentSettings));
 }

@@ -13,6 +13,7 @@
 #include "app/classic/number_fields.hpp"
 #include "app/classic/property_rows.hpp"
 #include "app/classic/text_fields.hpp"
+#include "panels_classic/props_sections.hpp"
 #include "tween.hpp"
 #include "ui/drag_value.hpp"
 #include "ui/painter.hpp"
@@ -32,7 +33,6 @@ constexpr float turns_field_width = 53.0f;
 constexpr float plain_dropdown_width = 60.0f;
 constexpr float ease_button_padding = 8.0f;
 constexpr float ease_list_row_height = 20.0f;
-constexpr float remove_tween_height = 24.0f;
 // The slider's amount is kept to a ten-thousandth of a percent, not the float's binary tail.
 constexpr double ease_percent_steps = 10000.0;
 
@@ -59,23 +59,6 @@ ui::Response choice_button(ui::Context& ctx, ui::Id id, std::string_view text, b
   const ui::Color colour = widgets::paint_selectable_backdrop(ctx, r, selected);
   painter.text(r.rect.center(), ui::Align2::center_center(), text, font, colour);
   widgets::widget_info_with_role(ctx, r, ui::Role::Button, text, selected);
-  return r;
-}
-
-// The toolkit's button: `size`, or the text's own with the padding where a side is 0.
-ui::Response text_button(ui::Context& ctx, ui::Id id, std::string_view text, ui::Vec2 size) {
-  const ui::Style& style = ctx.style();
-  const ui::FontId font = style.text_style(ui::TextStyle::Button);
-  const ui::Vec2 text_size = ui::Painter::current(ctx).text_size(text, font);
-  const ui::Vec2 outer{size.x > 0 ? size.x : text_size.x + 2 * style.spacing.button_padding.x,
-                       size.y > 0 ? size.y : std::max(text_size.y, style.spacing.interact_size.y)};
-  const ui::Response r = ui::allocate_exact_size(ctx, outer, ui::Sense::clicks(), id);
-  const ui::WidgetsVisuals& w = style.visuals.widgets;
-  const ui::WidgetVisuals& look = r.pointer_down_on ? w.active : r.hovered ? w.hovered : w.inactive;
-  const ui::Painter painter = ui::Painter::current(ctx);
-  painter.rect(r.rect, ui::Rounding::from_points(look.rounding), look.weak_bg_fill, look.bg_stroke);
-  painter.text(r.rect.center(), ui::Align2::center_center(), text, font, look.fg_stroke.color);
-  widgets::widget_info_with_role(ctx, r, ui::Role::Button, text, false);
   return r;
 }
 
@@ -219,11 +202,7 @@ ui::Response motion_path_row(const FeatureContext& fc, ui::Context& ctx, const K
 // "Remove Tween": the full width in the Classic look, greyed with its reason without a tween.
 ui::Response remove_tween_button(ui::Context& ctx, bool enabled) {
   const widgets::DisabledScope disabled(!enabled);
-  const ui::StyleScope colours(ctx, [&](ui::Style& s) { classic::button_visuals(ctx, s); });
-  const ui::Vec2 size = widgets::is_classic_chrome_on(ctx)
-                            ? ui::Vec2{std::max(1.0f, widgets::available_size().x), remove_tween_height}
-                            : ui::Vec2{};
-  const ui::Response r = text_button(ctx, ui::make_id("classic_remove_tween"), "Remove Tween", size);
+  const ui::Response r = section_command_button(ctx, ui::make_id("classic_remove_tween"), "Remove Tween");
   if (enabled) {
     widgets::hover_text(ctx, r, remove_tween_hover);
   } else {

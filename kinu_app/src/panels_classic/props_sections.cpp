@@ -34,6 +34,7 @@ constexpr float body_item_spacing = 3.2f;
 constexpr float body_padding_classic_fonts = 12.0f;
 constexpr float body_padding_plain_fonts = 8.0f;
 constexpr float body_control_height = 24.0f;
+constexpr float command_button_height = 24.0f;
 
 ui::Color separator_colour(ui::Context& ctx) { return widgets::by_theme(ctx.dark_theme(), 0x1e1e1e, 0xcdcdcd); }
 
@@ -132,6 +133,30 @@ bool classic_section_show(ui::Context& ctx, std::string_view id_text, std::strin
   ctx.memory().insert(id, state);
   separator_bar(ctx);
   return drawn;
+}
+
+ui::Response text_button(ui::Context& ctx, ui::Id id, std::string_view text, ui::Vec2 size) {
+  const ui::Style& style = ctx.style();
+  const ui::FontId font = style.text_style(ui::TextStyle::Button);
+  const ui::Vec2 text_size = ui::Painter::current(ctx).text_size(text, font);
+  const ui::Vec2 outer{size.x > 0 ? size.x : text_size.x + 2 * style.spacing.button_padding.x,
+                       size.y > 0 ? size.y : std::max(text_size.y, style.spacing.interact_size.y)};
+  const ui::Response r = ui::allocate_exact_size(ctx, outer, ui::Sense::clicks(), id);
+  const ui::WidgetsVisuals& w = style.visuals.widgets;
+  const ui::WidgetVisuals& look = r.pointer_down_on ? w.active : r.hovered ? w.hovered : w.inactive;
+  const ui::Painter painter = ui::Painter::current(ctx);
+  painter.rect(r.rect, ui::Rounding::from_points(look.rounding), look.weak_bg_fill, look.bg_stroke);
+  painter.text(r.rect.center(), ui::Align2::center_center(), text, font, look.fg_stroke.color);
+  widgets::widget_info_with_role(ctx, r, ui::Role::Button, text, false);
+  return r;
+}
+
+ui::Response section_command_button(ui::Context& ctx, ui::Id id, std::string_view text) {
+  const ui::StyleScope colours(ctx, [&](ui::Style& s) { classic::button_visuals(ctx, s); });
+  const ui::Vec2 size = widgets::is_classic_chrome_on(ctx)
+                            ? ui::Vec2{std::max(1.0f, widgets::available_size().x), command_button_height}
+                            : ui::Vec2{};
+  return text_button(ctx, id, text, size);
 }
 
 void classic_card(ui::Context& ctx, const SectionBody& content) {

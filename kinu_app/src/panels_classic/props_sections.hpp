@@ -11,7 +11,9 @@
 #include <string_view>
 
 #include "ui/context.hpp"
+#include "ui/geometry.hpp"
 #include "ui/id.hpp"
+#include "ui/response.hpp"
 
 namespace kinu::app::panels_classic {
 
@@ -54,6 +56,13 @@ bool classic_section_show(ui::Context& ctx, std::string_view id_text, std::strin
 inline bool classic_section_show(ui::Context& ctx, std::string_view title, const SectionBody& body) {
   return classic_section_show(ctx, title, title, body);
 }
+
+// The toolkit's button: `size`, or the text's own with the padding where a side is 0.
+ui::Response text_button(ui::Context& ctx, ui::Id id, std::string_view text, ui::Vec2 size);
+// A section's command button ("Remove Tween", "Document Settings…"): the full available width
+// and 24 points high with the Classic chrome on, else as large as its text; inside a disabled
+// scope in the Classic disabled colours.
+ui::Response section_command_button(ui::Context& ctx, ui::Id id, std::string_view text);
 
 // The content in the card's margins, then the separator bar.
 void classic_card(ui::Context& ctx, const SectionBody& content);

@@ -2,6 +2,7 @@
 #include "panels_classic/props_tool.hpp"
 
 #include "app/classic/choice_lists.hpp"
+#include "app/classic/menu_lists.hpp"
 #include "app/classic/text_fields.hpp"
 #include "colour_ui/popup.hpp"
 #include "panels_classic/props_sections.hpp"
@@ -17,38 +18,17 @@
 namespace kinu::app::panels_classic {
 namespace {
 
-constexpr float popup_border = 0.8f;
-constexpr float popup_rounding = 3.0f;
-constexpr ui::Vec2 popup_shadow_offset{0, 3};
-constexpr float popup_shadow_blur = 12.0f;
-constexpr std::uint8_t popup_shadow_alpha = 110;
-
 bool is_shape_tool(ToolKind tool) {
   return tool == ToolKind::Pen || tool == ToolKind::Line || tool == ToolKind::Rectangle || tool == ToolKind::Oval ||
          tool == ToolKind::Polygon;
 }
 
-// The frame both option popups share: a light or dark fill, a blue outline and a soft shadow.
-void option_popup_frame(ui::Context& ctx, ui::Style& s) {
-  const bool dark = ctx.dark_theme();
-  if (widgets::is_classic_chrome_on(ctx)) widgets::classic_menu_style(widgets::classic_text_font(ctx))(s);
-  s.visuals.window_fill = widgets::by_theme(dark, 0x2f2f2f, 0xf8f8f8);
-  s.visuals.window_stroke = ui::Stroke{popup_border, widgets::by_theme(dark, 0x348ff4, 0x005fbe)};
-  s.visuals.menu_rounding = popup_rounding;
-  s.visuals.popup_shadow = ui::Shadow{popup_shadow_offset, popup_shadow_blur, 0, ui::Color::black_alpha(popup_shadow_alpha)};
-}
-
 // The popup a square button opened (under the button's id), running `body` while it shows.
 void option_popup(ui::Context& ctx, ui::Id id, const std::function<void(ui::Context&)>& body) {
-  if (!widgets::popup_is_open(id)) return;
-  ui::Style style = ctx.style();
-  option_popup_frame(ctx, style);
-  ctx.push_style(std::move(style));
-  if (widgets::begin_popup(id)) {
+  if (classic::begin_option_popup(ctx, id, classic::OptionPopup::OptionMenu)) {
     body(ctx);
-    widgets::end_popup();
+    classic::end_option_popup(ctx);
   }
-  ctx.pop_style();
 }
 
 const Prefs& prefs_or_defaults(const FeatureContext& fc) {

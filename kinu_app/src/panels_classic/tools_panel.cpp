@@ -48,8 +48,6 @@ constexpr float chip_area_max = 32.0f;
 constexpr float chip_ratio = 0.64f;
 constexpr float ring_ratio = 0.3f;
 constexpr float popup_gap = 3.0f;
-constexpr float menu_row_height = 22.0f;
-constexpr float menu_name_x = 46.0f;
 constexpr float menu_extra_width = 56.0f;
 constexpr double gap_match = 1e-9;
 constexpr std::array<double, 4> gap_values{gap_none_px, gap_small_px, gap_medium_px, gap_large_px};
@@ -133,14 +131,14 @@ void group_button(const FeatureContext& fc, ToolGroupMemory& memory, std::size_t
   }
   if (!r.pointer_down_on) flyout_release(memory, group);
   if (!several) return;
-  if (classic::begin_classic_menu(ctx, flyout)) {
+  if (classic::begin_option_popup(ctx, flyout, classic::OptionPopup::ToolFlyout)) {
     std::optional<ToolKind> chosen;
     classic::classic_tool_flyout_menu(ctx, tools, keymap, current, chosen);
     if (chosen) {
       memory.slots[group] = static_cast<std::uint8_t>(*chosen);
       fc.out.run_action(MenuCommand::tool(*chosen));
     }
-    classic::end_classic_menu(ctx);
+    classic::end_option_popup(ctx);
   }
 }
 
@@ -253,30 +251,21 @@ void drawing_option(const FeatureContext& fc, float left, float width) {
   flyout_mark(ctx, r.rect.center());
   widgets::hover_text(ctx, r, "Gap size");
   if (r.clicked) widgets::open_popup(menu);
-  if (classic::begin_classic_menu(ctx, menu)) {
+  if (classic::begin_option_popup(ctx, menu, classic::OptionPopup::OptionMenu)) {
     double gap = prefs.bucket_gap;
     if (gap_size_menu(ctx, gap)) fc.out.edit_prefs([gap](Prefs& p) { p.bucket_gap = gap; });
-    classic::end_classic_menu(ctx);
+    classic::end_option_popup(ctx);
   }
 }
 
-// A compact menu row: a check mark when checked, the icon, the name at 46 points.
+// A compact row of the option menus with an option icon.
 ui::Response menu_row(ui::Context& ctx, float width, std::string_view name, bool checked, icons::OptionIcon glyph,
                       std::uint8_t sub_index, ui::Id id) {
-  const ui::Response r = ui::allocate_exact_size(ctx, {width, menu_row_height}, ui::Sense::clicks(), id);
-  widgets::widget_info_button_formatted(ctx, r, name, checked);
-  const bool dark = ctx.dark_theme();
-  const ui::Painter painter = ui::Painter::current(ctx);
-  if (r.hovered) painter.rect_filled(r.rect, {}, by_theme(dark, 0x35404d, 0xc8d4e2));
-  const float x = r.rect.min.x, cy = r.rect.center().y;
-  if (checked) {
-    const ui::Vec2 tick[] = {{x + 5.6f, cy + 0.2f}, {x + 8.8f, cy + 3.4f}, {x + 14.6f, cy - 3.6f}};
-    painter.line(tick, ui::Stroke{1.6f, by_theme(dark, 0x5ca8ff, 0x005fbe)});
-  }
-  const Color ink = ctx.style().visuals.text_color();
-  icons::paint_option_icon(painter, ui::ScreenRect::from_min_size({x + 21, cy - 7.5f}, {15, 15}), glyph, sub_index, ink);
-  painter.text({x + menu_name_x, cy}, ui::Align2::left_center(), name, ctx.style().text_style(ui::TextStyle::Body), ink);
-  return r;
+  return classic::classic_icon_text_button(
+      ctx, id, classic::IconTextRow{.width = width, .compact = true, .name = name, .checked = checked},
+      [glyph, sub_index](const ui::Painter& p, ui::ScreenRect square, ui::Color ink) {
+        icons::paint_option_icon(p, square, glyph, sub_index, ink);
+      });
 }
 
 float menu_width(ui::Context& ctx, std::span<const std::string> names) {

@@ -150,8 +150,7 @@ TabRequests classic_document_tabs(ui::Context& ctx, std::span<const DocSession> 
     const std::string hover = s.file_path ? io::display_text(*s.file_path) : title;
     const classic::DocumentTabResponse tab = classic::classic_document_tab(ctx, strip, x, tab_key(s), title, hover, i == active);
     if (tab.tab.clicked || pressed_over(ctx, tab.tab, ui::PointerButton::Primary)) requests.switch_to = i;
-    // The strip's background lies under the tabs as a widget of its own: a release over the
-    // cross counts as its click, as in the kit's other strips.
+    // A release over the cross counts as its click, as in the kit's other strips.
     if (tab.close.clicked || classic::primary_released_over(ctx, tab.close) ||
         pressed_over(ctx, tab.tab, ui::PointerButton::Middle)) {
       requests.close = i;

@@ -179,7 +179,7 @@ void tabs_body(Frame& f, DockArea& area, const std::vector<PanelKind>& visible) 
   float x = row.min.x;
   for (PanelKind p : visible) {
     const ui::Response tab = classic::classic_tab_button(ctx, row.min.y, row.max.y, x, ui::make_id("classic_panel_tab", n(p)),
-                                                         panel_title(p), 11.0f, p == shown, 0, 19.0f, false);
+                                                         panel_title(p), 11.0f, p == shown, 0, 19.0f, true);
     if (tab.clicked || classic::primary_released_over(ctx, tab)) area.active = p;
     context_panel_menu(ctx, tab, p, f.requests, f.host.panel_menu_rows);
   }

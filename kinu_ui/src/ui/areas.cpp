@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
+#include "ui/area_sizes.hpp"
 #include "ui/context.hpp"
 #include "ui/painter.hpp"
 #include "ui/response.hpp"
@@ -32,6 +34,9 @@ AreaLayer layer_of(Context& ctx, const ImGuiWindow* window) {
   if (auto bound = ctx.areas().window_layer(window->ID)) return *bound;
   return default_layer(window);
 }
+
+// The library window that shows the area `id`.
+std::string window_name(std::string_view id) { return "##" + std::string(id); }
 
 bool is_root(const ImGuiWindow* w) {
   return !(w->Flags & ImGuiWindowFlags_ChildWindow) || (w->Flags & (ImGuiWindowFlags_Popup | ImGuiWindowFlags_ChildMenu));
@@ -111,7 +116,7 @@ bool begin_area(Context& ctx, const AreaOptions& o) {
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1, 1));
-  const std::string name = "##" + o.id;
+  const std::string name = window_name(o.id);
   const bool shown = ImGui::Begin(name.c_str(), nullptr, flags);
   ImGui::PopStyleVar(4);
 
@@ -137,6 +142,15 @@ bool begin_area(Context& ctx, const AreaOptions& o) {
     n.bounds = BoundsD{outer.min.x, outer.min.y, outer.max.x, outer.max.y};
   }
   return shown;
+}
+
+std::optional<Vec2> area_fitted_size(std::string_view id) {
+  ImGuiWindow* window = ImGui::FindWindowByName(window_name(id).c_str());
+  if (window == nullptr) return std::nullopt;
+  // What the window's content took in the last frame, with the window's padding: the size the
+  // library gives it when it begins.
+  const ImVec2 size = ImGui::CalcWindowNextAutoFitSize(window);
+  return Vec2{size.x, size.y};
 }
 
 Response end_area(Context& ctx) {

@@ -2,18 +2,29 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
+#include "ui/area_sizes.hpp"
 #include "ui/areas.hpp"
 #include "ui/context.hpp"
 
 namespace kinu::ui {
 namespace {
 
-// The tooltip's top-left corner relative to the pointer.
+// The tooltip's top-left corner relative to the pointer, mirrored on the side it flips to.
 constexpr Vec2 tooltip_offset{12, 16};
 constexpr float tooltip_max_width = 400;
+constexpr const char* tooltip_area = "kinu_tooltip";
+
+// One axis of `tooltip_position`: the start of an extent placed `offset` after the pointer, or
+// before it when it would pass `hi`; kept within [lo, hi], its start first when it is longer.
+float place_along(float pointer, float offset, float extent, float lo, float hi) {
+  float at = pointer + offset;
+  if (at + extent > hi) at = pointer - offset - extent;
+  return std::max(std::min(at, hi - extent), lo);
+}
 
 void text_tooltip(Context& ctx, const Response& response, std::string_view text) {
   begin_tooltip(ctx, response, FrameStyle::menu(ctx.style()));
@@ -53,12 +64,20 @@ bool tooltip_should_show(Context& ctx, const Response& r, TooltipFor which) {
   return show;
 }
 
+Vec2 tooltip_position(Vec2 pointer, Vec2 size, ScreenRect screen) {
+  return {place_along(pointer.x, tooltip_offset.x, size.x, screen.min.x, screen.max.x),
+          place_along(pointer.y, tooltip_offset.y, size.y, screen.min.y, screen.max.y)};
+}
+
 void begin_tooltip(Context& ctx, const Response& r, const FrameStyle& frame) {
-  const Vec2 at = ctx.pointer_pos().value_or(Vec2{r.rect.min.x, r.rect.max.y}) + tooltip_offset;
+  const Vec2 pointer = ctx.pointer_pos().value_or(Vec2{r.rect.min.x, r.rect.max.y});
+  // A tooltip that shows again is hidden for a frame while the library measures it, so the size
+  // it shows with is known here.
+  const Vec2 size = area_fitted_size(tooltip_area).value_or(Vec2{});
   AreaOptions o;
-  o.id = "kinu_tooltip";
+  o.id = tooltip_area;
   o.order = Order::Tooltip;
-  o.fixed_pos = at;
+  o.fixed_pos = tooltip_position(pointer, size, ctx.screen_rect());
   o.frame = frame;
   o.interactable = false;
   begin_area(ctx, o);

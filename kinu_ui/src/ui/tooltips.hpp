@@ -22,8 +22,14 @@ enum class TooltipFor : std::uint8_t { Enabled, Disabled };
 // repaint when the delay runs out.
 bool tooltip_should_show(Context& ctx, const Response& response, TooltipFor which = TooltipFor::Enabled);
 
-// Opens the tooltip area of a widget below and right of the pointer; content
-// follows until `end_tooltip` (call both only when `tooltip_should_show` said yes).
+// Where the top-left corner of a tooltip of `size` goes for the pointer at `pointer`: below
+// and right of it, on the other side of the pointer along an axis where it would leave
+// `screen`, and always inside `screen` (from its top-left corner when it is larger).
+Vec2 tooltip_position(Vec2 pointer, Vec2 size, ScreenRect screen);
+
+// Opens the tooltip area of a widget beside the pointer, placed by `tooltip_position` inside
+// the window; content follows until `end_tooltip` (call both only when
+// `tooltip_should_show` said yes).
 void begin_tooltip(Context& ctx, const Response& response, const FrameStyle& frame);
 void end_tooltip(Context& ctx);
 

@@ -133,12 +133,13 @@ ui::Color tab_strip_fill(bool dark, bool active) {
 }
 
 ui::ScreenRect classic_tab_background(ui::Context& ctx, float height, ui::Color fill) {
-  const ui::Response r = ui::allocate_exact_size(ctx, {widgets::available_size().x, height}, ui::Sense::hover());
+  // Space only, sensing nothing: the tabs and buttons drawn over the strip take the pointer.
+  const ui::ScreenRect strip = widgets::reserve_space({widgets::available_size().x, height});
   const ui::Painter painter = ui::Painter::current(ctx);
-  painter.rect_filled(r.rect, {}, fill);
-  painter.rect_filled(ui::ScreenRect{{r.rect.min.x, r.rect.max.y - strip_line}, r.rect.max}, {},
+  painter.rect_filled(strip, {}, fill);
+  painter.rect_filled(ui::ScreenRect{{strip.min.x, strip.max.y - strip_line}, strip.max}, {},
                       by_theme(is_dark(ctx), 0x292929, 0xd6d6d6));
-  return r.rect;
+  return strip;
 }
 
 ui::Response classic_tab_button(ui::Context& ctx, float top, float bottom, float& x, ui::Id id, std::string_view title,

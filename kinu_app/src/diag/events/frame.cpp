@@ -20,7 +20,8 @@ bool on_canvas(const std::optional<ui::ScreenRect>& rect, ui::Vec2 p) {
   return rect && rect->min.x <= p.x && p.x <= rect->max.x && rect->min.y <= p.y && p.y <= rect->max.y;
 }
 
-json::Value screen_json(ui::Vec2 p) {
+// A point of 32-bit coordinates, each widened as it is.
+json::Value vec_json(ui::Vec2 p) {
   return json::Value(json::Value::Array{finite_number_json(p.x), finite_number_json(p.y)});
 }
 
@@ -88,7 +89,7 @@ void input_events(const FrameFacts& f, DiagFrameState& state) {
       if (phase == nullptr) continue;
       json::Value p = object();
       p.insert("phase", phase);
-      p.insert("screen", screen_json(moved->pos));
+      p.insert("screen", vec_json(moved->pos));
       p.insert("at", stage_json(f, moved->pos));
       diag_record("pointer", std::move(p));
     } else if (const auto* button = std::get_if<ui::PointerButtonEvent>(&event)) {
@@ -102,7 +103,7 @@ void input_events(const FrameFacts& f, DiagFrameState& state) {
       json::Value p = object();
       p.insert("phase", button->pressed ? "down" : "up");
       p.insert("button", button_name(button->button));
-      p.insert("screen", screen_json(button->pos));
+      p.insert("screen", vec_json(button->pos));
       p.insert("at", stage_json(f, button->pos));
       p.insert("mods", modifiers_text(button->modifiers));
       diag_record("pointer", std::move(p));
@@ -176,7 +177,7 @@ void diag_frame(const FrameFacts& f, DiagFrameState& state) {
     state.last_zoom_milli = zoom;
     json::Value p = object();
     p.insert("zoom", finite_number_json(active.view.zoom));
-    p.insert("pan", diag_point_json(active.view.pan.x, active.view.pan.y));
+    p.insert("pan", vec_json(active.view.pan));
     p.insert("rotation", finite_number_json(active.view.rotation));
     diag_record("view", std::move(p));
   }

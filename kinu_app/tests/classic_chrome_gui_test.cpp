@@ -1,0 +1,263 @@
+// The Classic chrome in the studio's own window, driven through the raw-input hook: every widget
+// on a tab strip (flyout and docked tabs, the panel menu buttons, the flyout's collapse button,
+// the document tabs with their crosses and "+") takes the pointer over the strip under it, shows
+// its hover text once the pointer rests on it, and a right-click on a docked or a flyout tab
+// opens its panel menu. Tooltips stay inside the window at every edge, in the studio (the
+// panel menu button at its right edge, the Classic library's toolbar along its bottom) and for
+// widgets placed at each edge and corner.
+// KINU_CHROME_SHOTS names a folder for screenshots to look at.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app.hpp"
+#include "env_var.hpp"
+#include "panels2_fixture.hpp"
+#include "studio_prefs.hpp"
+#include "ui/tooltips.hpp"
+#include "ui_harness.hpp"
+#include "widgets/access.hpp"
+#include "widgets/hover.hpp"
+#include "widgets/ui_state.hpp"
+
+// Its own namespace: its step helpers share names with other window tests'.
+namespace kinu::app::chrome_gui {
+namespace {
+
+constexpr int settle_frames = 6;
+// Frames of a sixtieth of a second the pointer rests on a widget: past the Classic delay of 1 s.
+constexpr int rest_frames = 75;
+
+using Finder = std::function<const ui::AccessNode*(ui::Context&)>;
+
+const ui::AreaLayer tooltip_layer{ui::Order::Tooltip, ui::make_id("kinu_tooltip")};
+
+// The widget named `name` (and of `role`) whose centre `where` accepts, the last one drawn.
+Finder named(std::string name, std::optional<ui::Role> role = std::nullopt,
+             std::function<bool(ui::Vec2)> where = {}) {
+  return [name, role, where](ui::Context& ctx) {
+    return testing::last_named(ctx, name, [&](const ui::AccessNode& n) {
+      return (!role || n.role == *role) && (!where || where(testing::centre_of(n)));
+    });
+  };
+}
+
+// What a rest on a widget showed: the widget, whether its tooltip was the one shown, and where.
+struct Rest {
+  std::optional<ui::AccessNode> widget;
+  bool tooltip = false;
+  std::optional<ui::ScreenRect> tooltip_rect;
+  ui::ScreenRect screen;
+};
+
+// The pointer moves onto the widget and rests there; the next step reads what shows.
+testing::Step rest_on(std::string what, Finder find) {
+  return {"a rest on " + what, [find](ui::Context& ctx, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
+            const ui::AccessNode* n = find(ctx);
+            if (n == nullptr) return std::nullopt;
+            return testing::StepPlan{}.then({testing::move_to(testing::centre_of(*n))}).idle(rest_frames).after(1);
+          }};
+}
+testing::Step read_rest(Finder find, Rest& into) {
+  return testing::check_step([find, &into](ui::Context& ctx) {
+    const ui::AccessNode* n = find(ctx);
+    if (n != nullptr) into.widget = *n;
+    into.tooltip = n != nullptr && ctx.interaction().tooltip_for == n->id.imgui_id();
+    into.tooltip_rect = ctx.areas().rect(tooltip_layer);
+    into.screen = ctx.screen_rect();
+  }, 1);
+}
+testing::Step right_click(std::string what, Finder find) {
+  return {"a right-click on " + what, [find](ui::Context& ctx, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
+            const ui::AccessNode* n = find(ctx);
+            if (n == nullptr) return std::nullopt;
+            const ui::Vec2 at = testing::centre_of(*n);
+            return testing::StepPlan{}.then({testing::move_to(at), testing::secondary(at, true)})
+                .then({testing::secondary(at, false)})
+                .after(3);
+          }};
+}
+testing::Step click(std::string what, Finder find) {
+  return {"a click on " + what, [find](ui::Context& ctx, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
+            const ui::AccessNode* n = find(ctx);
+            if (n == nullptr) return std::nullopt;
+            return testing::StepPlan{}.click(testing::centre_of(*n)).after(3);
+          }};
+}
+testing::Step press(ui::Key k) {
+  return {"a key", [k](ui::Context&, ui::WindowFrame&) { return std::optional(testing::StepPlan{}.key(k).after(3)); }};
+}
+testing::Step check(std::function<void(ui::Context&)> f) { return testing::check_step(std::move(f), 1); }
+testing::Step shot(std::string name) { return testing::shot_step("KINU_CHROME_SHOTS", std::move(name), 2); }
+
+bool inside(const ui::ScreenRect& outer, const ui::ScreenRect& r) {
+  return r.min.x >= outer.min.x && r.min.y >= outer.min.y && r.max.x <= outer.max.x && r.max.y <= outer.max.y;
+}
+
+// The rest showed the widget's tooltip with that hover text, wholly inside the window.
+void expect_hover_text(const Rest& rest, const std::string& text) {
+  ASSERT_TRUE(rest.widget.has_value());
+  EXPECT_TRUE(rest.tooltip) << "its tooltip shows";
+  EXPECT_EQ(rest.widget->description, text);
+  ASSERT_TRUE(rest.tooltip_rect.has_value());
+  EXPECT_TRUE(inside(rest.screen, *rest.tooltip_rect))
+      << "tooltip " << rest.tooltip_rect->min.x << "," << rest.tooltip_rect->min.y << " to " << rest.tooltip_rect->max.x
+      << "," << rest.tooltip_rect->max.y;
+}
+
+struct ClassicChromeGui : testing::WindowTest {
+  testing::TempConfigDir config{"classic_chrome_gui"};
+  App app{testing::classic_studio_prefs()};
+
+  void SetUp() override {
+    testing::WindowTest::SetUp();
+    app.add_document(testing::panels_document());
+    app.active_doc_mut().active_layer_id = testing::shapes_layer;
+    app.tool_state.tool = ToolKind::Selection;
+  }
+  bool play(const char* name, std::vector<testing::Step> steps) {
+    // A new window's context holds no look yet: the theme and the workspace's chrome apply again.
+    app.applied_visuals.reset();
+    testing::StepScript script;
+    script.steps = std::move(steps);
+    script.draw = [this](int, ui::Context& ctx, ui::WindowFrame& wf) {
+      app.update(ctx, wf);
+      return true;
+    };
+    script.first = settle_frames;
+    script.patience = 200;
+    script.max_frames = 3000;
+    return run_steps(name, script).all(script);
+  }
+};
+
+// Whether a point lies in the rectangle, once it is known.
+std::function<bool(ui::Vec2)> in_rect(std::optional<ui::ScreenRect>& rect) {
+  return [&rect](ui::Vec2 p) { return rect && rect->contains(p); };
+}
+
+TEST_F(ClassicChromeGui, EveryWidgetOnAFlyoutsTabStripTakesThePointer) {
+  // The flyout's strip: 210 points wide, ending where its panel menu button (the strip's last 26
+  // points) ends. The strip of panel buttons has a "Collapse to Icons" of its own.
+  std::optional<ui::ScreenRect> flyout;
+  const auto find_flyout = check([&](ui::Context& ctx) {
+    if (const ui::AccessNode* n = ctx.access().node(ui::make_id("classic_flyout_menu"))) {
+      const auto right = static_cast<float>(n->bounds.right);
+      flyout = ui::ScreenRect{{right - 210, static_cast<float>(n->bounds.top)}, {right, static_cast<float>(n->bounds.bottom)}};
+    }
+  });
+  const Finder menu_button = named("\u2630", ui::Role::Button, in_rect(flyout));
+  const Finder collapse_button = named("Collapse to Icons", ui::Role::Button, in_rect(flyout));
+  const Finder tab = named("Align", ui::Role::Button, in_rect(flyout));
+  Rest menu, collapse;
+  bool panel_menu = false;
+  ASSERT_TRUE(play("flyout strip",
+                   {click("the Align strip button", named("Align", ui::Role::Button)), find_flyout,
+                    rest_on("the flyout's panel menu button", menu_button), read_rest(menu_button, menu),
+                    rest_on("the flyout's collapse button", collapse_button), read_rest(collapse_button, collapse),
+                    shot("flyout_collapse_hovered"), right_click("the flyout's tab", tab), shot("flyout_tab_menu"),
+                    check([&](ui::Context& ctx) {
+                      panel_menu = ctx.access().find("Close Align", ui::Role::Button) != nullptr;
+                    }),
+                    press(ui::Key::Escape)}));
+  ASSERT_TRUE(flyout.has_value()) << "the flyout opened";
+  expect_hover_text(menu, "Panel menu: dock, float or close this panel");
+  expect_hover_text(collapse, "Collapse to Icons");
+  EXPECT_TRUE(panel_menu) << "a right-click on a flyout tab opens its panel menu";
+}
+
+TEST_F(ClassicChromeGui, DockedTabsTheirMenuButtonAndTheDocumentTabsTakeThePointer) {
+  core::Document second = testing::panels_document();
+  second.name = "Second";
+  app.add_document(std::move(second));
+  Rest dock_menu, tab, cross, plus, new_symbol;
+  bool panel_menu = false;
+  // The right-hand dock's menu button: the last one drawn right of the middle of the window.
+  const Finder dock_menu_button = named("\u2630", ui::Role::Button, [](ui::Vec2 p) { return p.x > 800; });
+  // The first document's tab, named by its title; the cross is the "×" within it.
+  const Finder first_tab = [](ui::Context& ctx) -> const ui::AccessNode* {
+    const ui::AccessNode* n = named("Panels", ui::Role::Button)(ctx);
+    return n != nullptr ? n : named("Panels*", ui::Role::Button)(ctx);
+  };
+  const Finder first_cross = [first_tab](ui::Context& ctx) -> const ui::AccessNode* {
+    const ui::AccessNode* tab = first_tab(ctx);
+    if (tab == nullptr) return nullptr;
+    return testing::last_named(ctx, "\u00d7", [&](const ui::AccessNode& n) {
+      return n.bounds.left >= tab->bounds.left && n.bounds.right <= tab->bounds.right + 0.5;
+    });
+  };
+  const Finder new_tab = named("+", ui::Role::Button);
+  ASSERT_TRUE(play("docked strips",
+                   {rest_on("a docked panel menu button", dock_menu_button), read_rest(dock_menu_button, dock_menu),
+                    rest_on("a document tab", first_tab), read_rest(first_tab, tab),
+                    rest_on("its close cross", first_cross), read_rest(first_cross, cross), shot("document_cross_hovered"),
+                    rest_on("the new document button", new_tab), read_rest(new_tab, plus),
+                    right_click("the Properties tab", named("Properties", ui::Role::Button)), shot("docked_tab_menu"),
+                    check([&](ui::Context& ctx) {
+                      panel_menu = ctx.access().find("Close Properties", ui::Role::Button) != nullptr;
+                    }),
+                    press(ui::Key::Escape), click("the Library tab", named("Library", ui::Role::Button)),
+                    rest_on("the library's New Symbol button", named("New Symbol", ui::Role::Button)),
+                    read_rest(named("New Symbol", ui::Role::Button), new_symbol), shot("library_toolbar_tooltip")}));
+  expect_hover_text(dock_menu, "Panel menu: dock, float or close this panel");
+  ASSERT_TRUE(tab.widget.has_value() && tab.widget->name.has_value());
+  expect_hover_text(tab, *tab.widget->name);
+  expect_hover_text(cross, "Close document");
+  expect_hover_text(plus, "New document");
+  EXPECT_TRUE(panel_menu) << "a right-click on a docked tab opens its panel menu";
+  ASSERT_TRUE(new_symbol.widget.has_value() && new_symbol.widget->description.has_value());
+  // The toolbar lies along the window's bottom: its tooltip goes above the pointer.
+  expect_hover_text(new_symbol, *new_symbol.widget->description);
+  EXPECT_EQ(app.docs.size(), 2u) << "resting on the cross and the plus changed nothing";
+}
+
+
+// Widgets at the window's edges and corners, each with a long hover text, in the plain and the
+// Classic tooltip: every tooltip shown lies wholly inside the window.
+struct TooltipEdgesGui : testing::WindowTest {};
+
+TEST_F(TooltipEdgesGui, ATooltipAtEachEdgeOfTheWindowLiesInsideIt) {
+  constexpr ui::Vec2 side{48, 24};
+  const std::string text = "A hover text long enough to run past the edge of the window it is shown in";
+  for (const bool classic : {false, true}) {
+    SCOPED_TRACE(classic ? "Classic" : "plain");
+    std::vector<std::string> names;
+    std::vector<testing::Step> steps;
+    std::vector<Rest> rests(8);
+    const char* where[] = {"top left", "top", "top right", "right", "bottom right", "bottom", "bottom left", "left"};
+    for (std::size_t i = 0; i < 8; ++i) {
+      names.push_back(where[i]);
+      steps.push_back(rest_on(where[i], named(where[i])));
+      steps.push_back(read_rest(named(where[i]), rests[i]));
+    }
+    testing::StepScript script;
+    script.steps = std::move(steps);
+    script.max_frames = 3000;
+    script.draw = [&](int, ui::Context& ctx, ui::WindowFrame&) {
+      widgets::set_classic_chrome_on(ctx, classic);
+      const ui::ScreenRect screen = ctx.screen_rect();
+      const float w = screen.width() - side.x, h = screen.height() - side.y;
+      const ui::Vec2 at[] = {{0, 0}, {w / 2, 0}, {w, 0}, {w, h / 2}, {w, h}, {w / 2, h}, {0, h}, {0, h / 2}};
+      testing::begin_test_panel(ctx, "edges", screen);
+      for (std::size_t i = 0; i < 8; ++i) {
+        const ui::Response r = ui::interact(ctx, ui::ScreenRect::from_min_size(at[i], side), ui::make_id("edge", i),
+                                            ui::Sense::clicks());
+        widgets::widget_info_button_text(ctx, r, names[i]);
+        widgets::hover_text(ctx, r, text);
+      }
+      testing::end_test_panel(ctx);
+      return true;
+    };
+    ASSERT_TRUE(run_steps("tooltip edges", script).all(script));
+    for (std::size_t i = 0; i < 8; ++i) {
+      SCOPED_TRACE(where[i]);
+      expect_hover_text(rests[i], text);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kinu::app::chrome_gui
