@@ -191,8 +191,8 @@ void layer_name(List& list, const TimelineRow& row, std::size_t index, float x, 
   }
   const ui::ScreenRect area{{x, y0}, {list.L.max.x, y1}};
   const ui::Response r = ui::interact(ctx, area, ui::make_id("lname").with(row.id.value), ui::Sense::click_and_drag());
-  // The accessible name is the whole text, the pictograph included.
-  widgets::widget_info_button_text(ctx, r, text);
+  // The accessible name stays the layer's name, whatever icon goes in front of it.
+  widgets::widget_info_button_text(ctx, r, row.name);
   if (r.double_clicked) {
     list.frame.start_rename = std::pair{row.id, row.name};
   } else if (r.clicked) {
