@@ -308,6 +308,32 @@ TEST_F(TimelineActions, ClassicLayerNamesFollowTheNumberedOnes) {
   EXPECT_EQ(classic_new_layer_name(three_layers().root.layers, LayerKind::Normal), std::nullopt);
 }
 
+TEST(ClassicLayerNames, ANumberOfThirtyTwoBitsWithOnePlusCounts) {
+  struct Row {
+    std::vector<std::string> names;
+    std::optional<std::string> proposed;
+  };
+  const std::vector<Row> rows{
+      {{"Layer_1", "Layer_3"}, "Layer_2"},
+      {{"Layer_x", "Layer 1"}, std::nullopt},
+      {{"Layer_+7"}, "Layer_1"},
+      {{"Layer_01", "Layer_1"}, "Layer_2"},
+      {{"Layer_+1"}, "Layer_1"},  // only an exact name is taken
+      {{"Layer_0"}, "Layer_1"},
+      {{"Layer_4294967295"}, "Layer_1"},
+      {{"Layer_4294967296"}, std::nullopt},  // beyond 32 bits
+      {{"Layer_++1", "Layer_-1", "Layer_+", "Layer_", "Layer_1 "}, std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.names.front());
+    LayerList layers;
+    for (std::size_t i = 0; i < row.names.size(); ++i) {
+      layers.push_back(std::make_shared<Layer>(Layer::create(LayerId{i + 1}, row.names[i], LayerKind::Normal, {}, 1)));
+    }
+    EXPECT_EQ(classic_new_layer_name(layers, LayerKind::Raster), row.proposed);
+  }
+}
+
 TEST(LayerPlacement, BesideMasksAndOutsideLockedFolders) {
   Document d = three_layers();
   auto folder = fixture::layer(4, "Outer", LayerKind::Folder);

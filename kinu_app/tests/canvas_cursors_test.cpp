@@ -2,11 +2,15 @@
 // packed and text forms, and the images' sizes, hot spots and pixels.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <numbers>
 #include <string>
 #include <vector>
 
+#include "canvas/cursor_input.hpp"
 #include "canvas/cursors.hpp"
 #include "png_file.hpp"
 
@@ -137,6 +141,73 @@ TEST(ToolCursors, StandardCursorsStandInByOctant) {
   EXPECT_EQ(handle_octant(-1, 1), 6);
   EXPECT_EQ(handle_octant(-1, 0), 0);
   EXPECT_EQ(handle_octant(1, -1), 6);
+}
+
+TEST(ToolCursors, HandleOctantsFollowTheFramesAxesWhateverItsShape) {
+  using Scale = TransformHandle::Scale;
+  using Skew = TransformHandle::Skew;
+  const double c30 = std::cos(std::numbers::pi / 6), s30 = std::sin(std::numbers::pi / 6);
+  struct Row {
+    const char* name;
+    core::Rect local;
+    core::Affine to_stage;
+    // Corners BR, TL, TR, BL; sides R, L, B, T; skew handles on the right and bottom sides.
+    std::array<std::uint8_t, 10> octants;
+  };
+  // The corners of an upright frame point diagonally whatever its sides; turned by 30° clockwise,
+  // its x axis points at 30° (octant 1) and its y axis at 120° (octant 5); skewed so that its
+  // y axis leans 45°, the side skew handles follow that axis.
+  const std::vector<Row> rows{
+      {"square", {0, 0, 100, 100}, {}, {2, 2, 6, 6, 0, 0, 4, 4, 4, 0}},
+      {"400 x 200", {0, 0, 400, 200}, {}, {2, 2, 6, 6, 0, 0, 4, 4, 4, 0}},
+      {"200 x 400", {0, 0, 200, 400}, {}, {2, 2, 6, 6, 0, 0, 4, 4, 4, 0}},
+      {"400 x 200 turned 30 degrees", {0, 0, 400, 200}, {c30, s30, -s30, c30, 300, 50}, {3, 3, 7, 7, 1, 1, 5, 5, 5, 1}},
+      {"skewed 45 degrees", {0, 0, 400, 200}, {1, 0, 1, 1, 0, 0}, {1, 1, 5, 5, 0, 0, 2, 2, 2, 0}},
+  };
+  const std::array<TransformHandle, 10> handles{
+      TransformHandle{Scale{1, 1}}, TransformHandle{Scale{-1, -1}}, TransformHandle{Scale{1, -1}},
+      TransformHandle{Scale{-1, 1}}, TransformHandle{Scale{1, 0}},   TransformHandle{Scale{-1, 0}},
+      TransformHandle{Scale{0, 1}},  TransformHandle{Scale{0, -1}},  TransformHandle{Skew{1, 0}},
+      TransformHandle{Skew{0, 1}},
+  };
+  DocView view;
+  view.zoom = 2.0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (std::size_t i = 0; i < handles.size(); ++i) {
+      SCOPED_TRACE(i);
+      const auto [kind, octant] = handle_octant(handles[i], SelectionFrame{row.local, row.to_stage}, view, {10, 20});
+      EXPECT_EQ(kind, i < 8 ? HandleKind::Scale : HandleKind::Skew);
+      EXPECT_EQ(octant, row.octants[i]);
+    }
+  }
+  const SelectionFrame square{{0, 0, 100, 100}, {}};
+  EXPECT_EQ(handle_octant(TransformHandle{TransformHandle::Rotate{}}, square, view, {}).first, HandleKind::Rotate);
+  EXPECT_EQ(handle_octant(TransformHandle{TransformHandle::Move{}}, square, view, {}).first, HandleKind::Move);
+}
+
+TEST(ToolCursors, ASlowHoverTestStandsForFourTimesItsDuration) {
+  const MonotonicInstant t0{};
+  using std::chrono::milliseconds;
+  struct Row {
+    const char* name;
+    std::optional<MonotonicInstant> started;
+    milliseconds took;
+    milliseconds now;
+    std::optional<MonotonicInstant> until;
+  };
+  const std::vector<Row> rows{
+      {"never computed", std::nullopt, milliseconds{0}, milliseconds{0}, std::nullopt},
+      {"a fast test runs every frame", t0, milliseconds{1}, milliseconds{1}, std::nullopt},
+      {"a slow test stands", t0, milliseconds{2}, milliseconds{5}, t0 + milliseconds{8}},
+      {"until four times its duration passed", t0, milliseconds{2}, milliseconds{8}, std::nullopt},
+      {"a slower one longer", t0, milliseconds{10}, milliseconds{39}, t0 + milliseconds{40}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const HoverCache cache{{CursorHover::Kind::Object}, row.started, row.took};
+    EXPECT_EQ(hover_cached_until(cache, t0 + row.now), row.until);
+  }
 }
 
 TEST(CursorShapes, ImageSidesAndHotSpots) {

@@ -22,7 +22,6 @@
 namespace kinu::app {
 namespace {
 
-using canvas::PointerFrame;
 using core::Pt;
 
 constexpr core::Rgba8 red{200, 30, 30, 255};
@@ -231,28 +230,89 @@ TEST(CanvasGestures, DraggingAPointEditsThatNodeInOneStep) {
   EXPECT_EQ(r.doc().node_selection, (std::pair{core::ElementId{10}, std::uint32_t{1}}));
 }
 
-TEST(CanvasGestures, ADoubleClickOnAPathEdgeAddsAPoint) {
+// The square 10, and the instance 11 of symbol 50 (a square of 20 at its origin) at (120, 120).
+core::Document symbol_document() {
+  core::Document doc = square_document();
+  auto symbol = std::make_shared<core::SymbolDef>();
+  symbol->id = core::SymbolId{50};
+  symbol->name = "Box";
+  auto inner = std::make_shared<core::Layer>(core::Layer::create(core::LayerId{51}, "Layer 1", core::LayerKind::Normal, red, 1));
+  inner->keys[0] = fixture::key_of({fixture::square(52, 0, 0, 20, red)});
+  symbol->timeline.layers.push_back(inner);
+  doc.symbols.emplace(symbol->id, symbol);
+  core::shared_layer_mut(doc.root.layers[0]).keys[0] =
+      fixture::key_of({fixture::square(10, 20, 20, 40, red), fixture::instance_at(11, symbol->id, 120, 120)});
+  return doc;
+}
+
+TEST(CanvasGestures, ADoubleClickOnAnInstanceEntersItsSymbolAndOnEmptyStageInsideGoesBack) {
+  testing::CanvasRig r(symbol_document(), test_prefs());
+  r.app.tool_state.tool = ToolKind::Selection;
+  r.double_click({130, 130});
+  EXPECT_EQ(r.doc().edit_context, core::TimelineRef::of(core::SymbolId{50}));
+  EXPECT_TRUE(gesture_idle(r.app.tool_state.gesture));
+  // Inside the symbol, on its own square nothing happens; off it, the parent comes back.
+  r.double_click({10, 10});
+  EXPECT_EQ(r.doc().edit_context, core::TimelineRef::of(core::SymbolId{50}));
+  r.double_click({150, 150});
+  EXPECT_TRUE(r.doc().edit_context.is_root());
+  // On the main timeline empty stage leaves everything as it is.
+  r.double_click({150, 150});
+  EXPECT_TRUE(r.doc().edit_context.is_root());
+  EXPECT_TRUE(r.doc().selection.empty());
+  EXPECT_TRUE(r.steps().empty());
+}
+
+TEST(CanvasGestures, SeparateClicksOnAnInstanceOnlySelectIt) {
+  testing::CanvasRig r(symbol_document(), test_prefs());
+  r.app.tool_state.tool = ToolKind::Selection;
+  r.click({130, 130});
+  r.click({130, 130});
+  EXPECT_TRUE(r.doc().edit_context.is_root()) << "a second click after the double-click time is a click";
+  EXPECT_EQ(r.doc().selection, std::vector<core::ElementId>{core::ElementId{11}});
+}
+
+TEST(CanvasGestures, ADoubleClickOnAPathEdgeAddsAPointInOneStep) {
   Rig r;
   r.app.tool_state.tool = ToolKind::Subselection;
-  r.press({40, 20.5});
-  r.release({40, 20.5});
+  r.click({40, 20.5});
   EXPECT_EQ(r.doc().selection, std::vector<core::ElementId>{core::ElementId{10}}) << "the first click picks the shape";
-  r.press({40, 20.5}, {}, true);
-  r.release({40, 20.5});
+  r.double_click({40, 20.5});
   ASSERT_EQ(r.steps().size(), 1u);
   EXPECT_EQ(r.steps().back().label, "Add Point");
   EXPECT_EQ(path_of(r.document(), 10).contours[0].nodes.size(), 5u);
+  EXPECT_TRUE(gesture_idle(r.app.tool_state.gesture));
 }
 
 TEST(CanvasGestures, ADoubleClickOnTheTransformationPointResetsIt) {
-  Rig r;
-  r.doc().selection = {core::ElementId{10}};
-  r.app.tool_state.tool = ToolKind::FreeTransform;
-  r.drag({40, 40}, {21, 22});
-  ASSERT_TRUE(r.state.stored_pivot);
-  r.press({20, 20}, {}, true);
-  EXPECT_FALSE(r.state.stored_pivot);
-  EXPECT_TRUE(gesture_idle(r.app.tool_state.gesture)) << "the double-click ends the press";
+  {
+    SCOPED_TRACE("a shape's stored point");
+    Rig r;
+    r.doc().selection = {core::ElementId{10}};
+    r.app.tool_state.tool = ToolKind::FreeTransform;
+    r.drag({40, 40}, {21, 22});
+    ASSERT_TRUE(r.state.stored_pivot);
+    r.double_click({20, 20});
+    EXPECT_FALSE(r.state.stored_pivot);
+    EXPECT_TRUE(gesture_idle(r.app.tool_state.gesture)) << "the double-click ends the press";
+    EXPECT_TRUE(r.steps().empty());
+  }
+  {
+    SCOPED_TRACE("an instance's pivot");
+    core::Document doc = symbol_document();
+    core::Keyframe& key = core::shared_keyframe_mut(core::shared_layer_mut(doc.root.layers[0]).keys[0]);
+    std::get<core::SymbolInstance>(core::shared_element_mut(key.elements[1]).type).pivot = {10, 10};
+    testing::CanvasRig r(doc, test_prefs());
+    r.doc().active_layer_id = r.document().root.layers[0]->id;
+    r.doc().selection = {core::ElementId{11}};
+    r.app.tool_state.tool = ToolKind::FreeTransform;
+    // The instance's position is where its pivot lies on the stage.
+    r.double_click({120, 120});
+    ASSERT_EQ(r.steps().size(), 1u);
+    const core::Element* after = r.document().root.layers[0]->element_at(0, core::ElementId{11});
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(std::get<core::SymbolInstance>(after->type).pivot, (Pt{0, 0}));
+  }
 }
 
 TEST(CanvasGestures, AGuideDraggedOnTheStageMovesAndOffItIsRemoved) {
@@ -261,7 +321,7 @@ TEST(CanvasGestures, AGuideDraggedOnTheStageMovesAndOffItIsRemoved) {
   doc.stage.guides = {{core::GuideAxis::Vertical, 100}};
   r.app.docs[0] = DocSession(doc, std::nullopt);
   r.app.tool_state.tool = ToolKind::Selection;
-  r.drag({102, 150}, {130.6, 150});
+  r.drag({102, 150}, {131, 150});
   ASSERT_EQ(r.steps().size(), 1u);
   EXPECT_EQ(r.steps().back().label, "Guides");
   EXPECT_EQ(r.document().stage.guides, (std::vector<core::Guide>{{core::GuideAxis::Vertical, 131}}));
@@ -306,7 +366,7 @@ TEST(CanvasGestures, EscapeCancelsADragWithoutAStep) {
   r.press({40, 40});
   r.move({70, 70});
   ASSERT_TRUE(std::holds_alternative<gesture::ObjectPress>(r.app.tool_state.gesture));
-  r.app.handle_keys(r.ctx, {ui::KeyEvent{ui::Key::Escape, std::nullopt, true, false, {}}});
+  r.key(ui::Key::Escape);
   EXPECT_TRUE(gesture_idle(r.app.tool_state.gesture));
   r.release({70, 70});
   EXPECT_TRUE(r.steps().empty());

@@ -102,7 +102,7 @@ TEST_F(CanvasGui, ModernHasNoRailsAndTooSmallRulersSayWhy) {
     Outbox out;
     const FeatureContext fc = app.feature_context(ctx, out);
     testing::begin_test_panel(ctx, "small canvas", {{0, 0}, {400, 400}});
-    canvas::canvas_show(fc, app.canvas_states["small"], app.tool_state, {{10, 10}, {82, 300}});
+    canvas::canvas_show(fc, app.canvas_states["small"], app.tool_state, false, {{10, 10}, {82, 300}});
     testing::end_test_panel(ctx);
     app.apply_effects(ctx, out.take());
     if (const ui::AccessNode* n = find_node(ctx, "Rulers hidden: the stage area is too small for them")) notice = *n;
@@ -128,7 +128,7 @@ TEST_F(CanvasGui, ADocumentIsFirstFittedOnceTheStageAreaIsWiderThan50Points) {
     const FeatureContext fc = app.feature_context(ctx, out);
     const float width = frame < 3 ? 40.0f : 60.0f;
     testing::begin_test_panel(ctx, "narrow canvas", {{0, 0}, {400, 400}});
-    canvas::canvas_show(fc, app.canvas_states["narrow"], app.tool_state, {{0, 0}, {width, 300}});
+    canvas::canvas_show(fc, app.canvas_states["narrow"], app.tool_state, false, {{0, 0}, {width, 300}});
     testing::end_test_panel(ctx);
     app.apply_effects(ctx, out.take());
     if (frame == 2) {
@@ -350,7 +350,7 @@ TEST_F(CanvasGui, TheStageTextureGuidesAndRulersArePaintedWhereTheViewPutsThem) 
     Outbox out;
     const FeatureContext fc = app.feature_context(ctx, out);
     testing::begin_test_panel(ctx, "canvas pixels", {{0, 0}, {800, 600}});
-    canvas::canvas_show(fc, state, app.tool_state, {{0, 0}, {800, 600}});
+    canvas::canvas_show(fc, state, app.tool_state, false, {{0, 0}, {800, 600}});
     testing::end_test_panel(ctx);
     app.apply_effects(ctx, out.take());
   }, &error);
@@ -392,7 +392,7 @@ TEST_F(CanvasGui, AStageKeptPastItsWindowIsDrawnAgainInTheNext) {
     FeatureContext fc = app.feature_context(ctx, out);
     fc.render_cache = &app.render_cache;
     testing::begin_test_panel(ctx, "canvas again", {{0, 0}, {800, 600}});
-    canvas::canvas_show(fc, state, app.tool_state, {{0, 0}, {800, 600}});
+    canvas::canvas_show(fc, state, app.tool_state, false, {{0, 0}, {800, 600}});
     testing::end_test_panel(ctx);
     app.apply_effects(ctx, out.take());
   };

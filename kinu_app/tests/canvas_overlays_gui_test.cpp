@@ -1,6 +1,6 @@
-// The overlays in the running studio: a document with ruler guides, onion skin on a tween and a
-// camera layer, its instance selected with Free Transform in both workspaces; the window
-// screenshot shows the camera frame's orange.
+// The overlays in the running studio: a document with ruler guides, onion skin on a tween, a
+// camera layer and a layer of every other kind, its turned instance selected with Free Transform
+// in both workspaces; the window screenshot shows the camera frame's orange.
 // With KINU_OVERLAY_SHOT_DIR set the screenshots are kept there to be looked at.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -20,16 +20,30 @@
 namespace kinu::app {
 namespace {
 
+// The tweened instance turned by 30° about its transformation point at (60, 60), with two guides
+// through that point and its corner handle; a layer of every kind.
 core::Document overlay_document() {
   core::Document doc =
       fixture::tweened_box_document({550, 400, {250, 250, 235, 255}, 80, {40, 120, 210, 255}, {60, 60}, {360, 240}, 8, 10});
-  doc.stage.guides = {core::Guide{core::GuideAxis::Horizontal, 300}, core::Guide{core::GuideAxis::Vertical, 480}};
-  auto camera = std::make_shared<core::Layer>(
-      core::Layer::create(core::LayerId{90}, "Camera", core::LayerKind::Camera, {255, 140, 26, 255}, 10));
+  doc.stage.guides = {core::Guide{core::GuideAxis::Horizontal, 300}, core::Guide{core::GuideAxis::Vertical, 480},
+                      core::Guide{core::GuideAxis::Horizontal, 60}, core::Guide{core::GuideAxis::Vertical, 60}};
+  core::Keyframe& first = core::shared_keyframe_mut(core::shared_layer_mut(doc.root.layers[0]).keys[0]);
+  std::get<core::SymbolInstance>(core::shared_element_mut(first.elements[0]).type).xform.rot = 30;
+  const auto layer = [&](std::uint64_t id, const char* name, core::LayerKind kind, core::LayerRole role) {
+    auto l = std::make_shared<core::Layer>(core::Layer::create(core::LayerId{id}, name, kind, {255, 140, 26, 255}, 10));
+    l->role = role;
+    return l;
+  };
+  auto camera = layer(90, "Camera", core::LayerKind::Camera, core::LayerRole::Normal);
   auto key = fixture::key_of({});
   key->camera = core::CameraState{275, 200, 1.25, 8};
   camera->keys[0] = key;
-  doc.root.layers.insert(doc.root.layers.begin(), camera);
+  doc.root.layers.insert(doc.root.layers.begin(),
+                         {camera, layer(91, "Mask", core::LayerKind::Normal, core::LayerRole::Mask),
+                          layer(92, "Guide", core::LayerKind::Normal, core::LayerRole::Guide),
+                          layer(93, "Paint", core::LayerKind::Raster, core::LayerRole::Normal),
+                          layer(94, "Sound", core::LayerKind::Audio, core::LayerRole::Normal),
+                          layer(95, "Folder", core::LayerKind::Folder, core::LayerRole::Normal)});
   doc.next_id = 100;
   return doc;
 }

@@ -78,10 +78,6 @@ struct ToolsRig : testing::CanvasRig {
     release(to, keys);
     return command;
   }
-  void key(ui::Key k, ui::Modifiers mods = {}) {
-    const std::vector<ui::Event> events{ui::KeyEvent{k, std::nullopt, true, false, mods}};
-    app.handle_keys(ctx, events);
-  }
 };
 
 void expect_same_rect(const core::Rect& r, const core::Rect& want) {
@@ -210,7 +206,7 @@ TEST(CanvasTools, APenPathClosedOnItsFirstNodeAddsFillAndOutlineAsOneStep) {
   const auto* g = std::get_if<gesture::PenPath>(&r.app.tool_state.gesture);
   ASSERT_NE(g, nullptr);
   EXPECT_TRUE(g->close_on_release);
-  r.release({20, 20}, {}, true);
+  r.release({20, 20});
 
   EXPECT_FALSE(r.app.tool_state.pen_path);
   ASSERT_EQ(r.steps().size(), 1u);
@@ -239,8 +235,7 @@ TEST(CanvasTools, APenDoubleClickFinishesAnOpenPathWithTheClickedPointOnce) {
   r.app.tool_state.tool = ToolKind::Pen;
   r.click({20, 20});
   r.click({80, 20});
-  r.click({80, 80});
-  r.click({80, 80}, {}, true);
+  r.double_click({80, 80});
   EXPECT_FALSE(r.app.tool_state.pen_path);
   ASSERT_EQ(r.elements().size(), 1u);
   const auto& path = std::get<core::VectorPath>(r.elements()[0]->type);
@@ -492,18 +487,84 @@ TEST(CanvasTools, PointsSnapToTheNearestGuideWithinReach) {
 
 TEST(CanvasTools, AGuidePulledFromARulerShowsHiddenGuidesAndLandsOnAWholeUnit) {
   ToolsRig r;
+  r.rulers = std::pair<ui::ScreenRect, ui::ScreenRect>{{{0, 300}, {200, 318}}, {{300, 0}, {318, 200}}};
   r.app.prefs.stage_view.modern.show_guides = false;
-  r.with_scope([](canvas::CanvasScope& c) { canvas::new_guide_press(c, core::GuideAxis::Vertical, ui::Vec2{30.6f, 8}); });
+  // Out of the vertical ruler: the guide starts where the drag is recognised.
+  r.press({310, 40});
+  r.move({290, 40});
   EXPECT_TRUE(r.app.prefs.stage_view.modern.show_guides);
   EXPECT_EQ(r.notices().back(), canvas::guides_shown_again_text);
   const auto* g = std::get_if<gesture::GuideDrag>(&r.app.tool_state.gesture);
   ASSERT_NE(g, nullptr);
-  EXPECT_EQ(g->current.position, 31.0);
-  r.move({12.6, 40});
-  r.release({12.6, 40});
+  EXPECT_EQ(g->current.position, 290.0);
+  // A stage point off the whole units, as a zoomed view gives: the guide lands on the nearest.
+  r.view.zoom = 2.0;
+  r.move({25, 40});
+  r.release({25, 40});
   ASSERT_EQ(r.document().stage.guides.size(), 1u);
   EXPECT_EQ(r.document().stage.guides[0].pos, 13.0);
   EXPECT_EQ(r.document().stage.guides[0].axis, core::GuideAxis::Vertical);
+}
+
+TEST(CanvasTools, ARulerPressPullsAGuideAtItsDragOrAtAReleaseOnTheStage) {
+  // The horizontal ruler under the stage area, the vertical one to its right.
+  const std::pair<ui::ScreenRect, ui::ScreenRect> rulers{{{0, 300}, {200, 318}}, {{300, 0}, {318, 200}}};
+  struct Row {
+    const char* name;
+    Pt press, release;
+    bool through;  // moves on the way, so that the ruler reports a drag
+    bool popup;
+    std::vector<core::Guide> guides;
+  };
+  const std::vector<Row> rows{
+      {"released on the stage without a drag", {50, 310}, {60, 120.4}, false, false, {{core::GuideAxis::Horizontal, 120}}},
+      {"dragged out of the vertical ruler", {310, 50}, {71, 90}, true, false, {{core::GuideAxis::Vertical, 71}}},
+      {"released on the ruler itself", {50, 310}, {80, 312}, false, false, {}},
+      {"with a popup open at the press", {50, 310}, {60, 120}, false, true, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ToolsRig r;
+    r.rulers = rulers;
+    r.app.tool_state.tool = ToolKind::Brush;
+    r.app.popup_open = row.popup;
+    r.press(row.press);
+    if (row.through) {
+      r.move({row.press.x - 20, row.press.y});
+      r.move({(row.press.x + row.release.x) / 2, (row.press.y + row.release.y) / 2});
+    }
+    r.release(row.release);
+    EXPECT_EQ(r.document().stage.guides, row.guides);
+    EXPECT_TRUE(gesture_idle(r.app.tool_state.gesture));
+    EXPECT_TRUE(r.elements().empty()) << "the press never reaches the Brush";
+  }
+}
+
+TEST(CanvasTools, TheBrushRingIsLeftOutOnlyWhileTheCustomCursorShownIsTheRing) {
+  ToolsRig r;
+  r.app.tool_state.tool = ToolKind::Brush;
+  struct Row {
+    const char* name;
+    bool custom_shown;
+    std::optional<canvas::CursorKind> asked;
+    bool ring;
+  };
+  const std::vector<Row> rows{
+      {"no custom cursor is shown for the Ring asked", false, canvas::CursorKind::Ring, true},
+      {"the Ring is shown", true, canvas::CursorKind::Ring, false},
+      {"a BigRing is shown", true, canvas::CursorKind::BigRing, true},
+      {"the Modern workspace asks for none", false, std::nullopt, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const canvas::PreviewInputs in{r.doc(),       r.app.tool_state, r.app.prefs,     r.view, r.area, true, ui::Vec2{50, 50},
+                                   ui::Modifiers{}, row.custom_shown, row.asked};
+    const std::optional<double> size = canvas::brush_ring_size(in);
+    EXPECT_EQ(size.has_value(), row.ring);
+    if (size) {
+      EXPECT_EQ(*size, r.app.prefs.brush.size);
+    }
+  }
 }
 
 TEST(CanvasTools, ThePenPreviewsRubberBandAndHint) {

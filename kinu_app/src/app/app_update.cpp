@@ -578,7 +578,8 @@ void App::draw_workspace(ui::Context& ctx) {
     FeatureContext fc = feature_context(c, out);
     fc.render_cache = &render_cache;
     fc.last_stage_render_ms = &last_stage_render_ms;
-    canvas::canvas_show(fc, canvas_states[active_doc().session_id], tool_state, rect);
+    canvas::canvas_show(fc, canvas_states[active_doc().session_id], tool_state, cursor_state.current_icon.has_value(),
+                        rect);
     apply_effects(c, out.take());
   };
   host.panel = [this](ui::Context& c, PanelKind panel) {

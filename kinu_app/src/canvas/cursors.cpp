@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "canvas/cursor_input.hpp"
 #include "canvas/pointer.hpp"
 #include "eval.hpp"
 #include "gestures/selection_frame.hpp"
@@ -124,27 +125,8 @@ std::optional<ui::CustomCursor> cached_icon(CursorUpdateState& st, const CursorK
 
 std::uint8_t guide_octant(core::GuideAxis axis) { return axis == core::GuideAxis::Horizontal ? 4 : 0; }
 
-// The octant of a frame handle on screen: a scale handle's axis runs from the frame's centre to it,
-// a skew handle's along its edge.
-std::uint8_t frame_handle_octant(const SelectionFrame& frame, const CanvasScope& c, double ax, double ay, bool skew) {
-  const core::Rect& r = frame.local;
-  const core::Pt mid{(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2};
-  const core::Pt at{mid.x + ax * (r.x1 - r.x0) / 2, mid.y + ay * (r.y1 - r.y0) / 2};
-  const ui::Vec2 a = stage_to_screen(c.view, c.origin, frame.to_stage.apply(mid));
-  const ui::Vec2 b = stage_to_screen(c.view, c.origin, frame.to_stage.apply(at));
-  const ui::Vec2 d = b - a;
-  return skew ? handle_octant(-d.y, d.x) : handle_octant(d.x, d.y);
-}
-
 std::pair<HandleKind, std::uint8_t> frame_handle(const TransformHandle& h, const SelectionFrame& frame, const CanvasScope& c) {
-  if (const auto* s = std::get_if<TransformHandle::Scale>(&h.kind)) {
-    return {HandleKind::Scale, frame_handle_octant(frame, c, s->ax, s->ay, false)};
-  }
-  if (const auto* s = std::get_if<TransformHandle::Skew>(&h.kind)) {
-    return {HandleKind::Skew, frame_handle_octant(frame, c, s->ax, s->ay, true)};
-  }
-  if (std::holds_alternative<TransformHandle::Rotate>(h.kind)) return {HandleKind::Rotate, 0};
-  return {HandleKind::Move, 0};
+  return handle_octant(h, frame, c.view, c.origin);
 }
 
 CursorDrag drag_of(const CanvasScope& c) {
@@ -242,6 +224,35 @@ std::uint16_t ring_px_of(const CanvasScope& c, ToolKind tool) {
 
 }  // namespace
 
+std::optional<MonotonicInstant> hover_cached_until(const HoverCache& cache, MonotonicInstant now) {
+  if (!cache.started || cache.took < slow_hover) return std::nullopt;
+  const MonotonicInstant until = *cache.started + cache.took * slow_hover_wait_factor;
+  if (until <= now) return std::nullopt;
+  return until;
+}
+
+namespace {
+
+CursorHover throttled_hover(const CanvasScope& c, ToolKind tool, ui::Vec2 pointer) {
+  ui::Memory& memory = c.fc.ui.memory();
+  const ui::Id id = ui::make_id(hover_cache_id);
+  const MonotonicInstant started = std::chrono::steady_clock::now();
+  if (const std::optional<HoverCache> cache = memory.get<HoverCache>(id)) {
+    if (const std::optional<MonotonicInstant> until = hover_cached_until(*cache, started)) {
+      c.fc.ui.request_repaint_after(std::chrono::ceil<std::chrono::milliseconds>(*until - started));
+      return cache->hover;
+    }
+  }
+  HoverCache fresh;
+  fresh.hover = hover_of(c, tool, pointer);
+  fresh.started = started;
+  fresh.took = std::max(std::chrono::steady_clock::now() - started, std::chrono::steady_clock::duration::zero());
+  memory.insert(id, fresh);
+  return fresh.hover;
+}
+
+}  // namespace
+
 std::optional<CanvasCursorInput> canvas_cursor_input(const CanvasScope& c, const PointerFrame& f) {
   if (c.fc.workspace != WorkspaceKind::Classic) return std::nullopt;
   const ToolState& t = c.tools;
@@ -257,7 +268,7 @@ std::optional<CanvasCursorInput> canvas_cursor_input(const CanvasScope& c, const
   } else if (const auto* s = std::get_if<gesture::Stroke>(&t.gesture); s != nullptr && s->eraser_end) {
     in.tool = ToolKind::Eraser;
   }
-  if (idle && !c.fc.playing) in.hover = hover_of(c, in.tool, *f.pointer);
+  if (idle && !c.fc.playing) in.hover = throttled_hover(c, in.tool, *f.pointer);
   in.ring_px = ring_px_of(c, in.tool);
   in.alt = f.keys.alt;
   const DocSession& s = c.session();
@@ -369,6 +380,32 @@ std::uint8_t handle_octant(double dx, double dy) {
   deg = std::fmod(deg, 180.0);
   if (deg < 0) deg += 180.0;
   return static_cast<std::uint8_t>(static_cast<int>(std::round(deg * 8.0 / 180.0)) % 8);
+}
+
+std::pair<HandleKind, std::uint8_t> handle_octant(const TransformHandle& handle, const SelectionFrame& frame,
+                                                  const DocView& view, ui::Vec2 origin) {
+  const core::Rect& r = frame.local;
+  const double mx = (r.x0 + r.x1) / 2;
+  const double my = (r.y0 + r.y1) / 2;
+  // A local axis on screen: from the mapped middle of one side to that of the opposite side.
+  const auto axis = [&](core::Pt from, core::Pt to) {
+    const ui::Vec2 d = stage_to_screen(view, origin, frame.to_stage.apply(to)) -
+                       stage_to_screen(view, origin, frame.to_stage.apply(from));
+    const double x = d.x, y = d.y;
+    const double length = std::hypot(x, y);
+    return length > 0 ? core::Pt{x / length, y / length} : core::Pt{x, y};
+  };
+  if (const auto* s = std::get_if<TransformHandle::Scale>(&handle.kind)) {
+    const core::Pt ux = axis({r.x0, my}, {r.x1, my});
+    const core::Pt uy = axis({mx, r.y0}, {mx, r.y1});
+    return {HandleKind::Scale, handle_octant(s->ax * ux.x + s->ay * uy.x, s->ax * ux.y + s->ay * uy.y)};
+  }
+  if (const auto* s = std::get_if<TransformHandle::Skew>(&handle.kind)) {
+    const core::Pt u = s->ax == 0 ? axis({r.x0, my}, {r.x1, my}) : axis({mx, r.y0}, {mx, r.y1});
+    return {HandleKind::Skew, handle_octant(u.x, u.y)};
+  }
+  if (std::holds_alternative<TransformHandle::Rotate>(handle.kind)) return {HandleKind::Rotate, 0};
+  return {HandleKind::Move, 0};
 }
 
 std::size_t CursorKeyHash::operator()(const CursorKey& k) const {

@@ -204,7 +204,8 @@ void motion_path_pick(const FeatureContext& fc, ToolState& tools) {
 
 }  // namespace
 
-void canvas_show(const FeatureContext& fc, CanvasState& state, ToolState& tools, ui::ScreenRect canvas) {
+void canvas_show(const FeatureContext& fc, CanvasState& state, ToolState& tools, bool custom_cursor_shown,
+                 ui::ScreenRect canvas) {
   if (fc.session == nullptr) return;
   const DocSession& session = *fc.session;
   const StageView& switches = stage_view_of(fc);
@@ -218,15 +219,8 @@ void canvas_show(const FeatureContext& fc, CanvasState& state, ToolState& tools,
   const ui::Id panel = ui::make_id("stage_canvas");
   const ui::Response stage_widget = ui::interact(fc.ui, l.stage, panel, ui::Sense::click_and_drag());
   widgets::widget_info_stage_canvas(fc.ui, stage_widget);
-  std::optional<core::GuideAxis> ruler_pulled;
-  if (l.inset > 0) {
-    const ui::Response top = ui::interact(fc.ui, l.ruler_top, panel.with("ruler_horizontal"), ui::Sense::drags());
-    const ui::Response left = ui::interact(fc.ui, l.ruler_left, panel.with("ruler_vertical"), ui::Sense::drags());
-    widgets::widget_info_horizontal_ruler(fc.ui, top);
-    widgets::widget_info_vertical_ruler(fc.ui, left);
-    if (top.drag_started) ruler_pulled = core::GuideAxis::Horizontal;
-    if (left.drag_started) ruler_pulled = core::GuideAxis::Vertical;
-  }
+  std::optional<RulerInput> rulers;
+  if (l.inset > 0) rulers = ruler_widgets(fc.ui, panel, l.ruler_top, l.ruler_left);
   // 5. The view in step: the content matrix first, so that a symbol entered in place is fitted
   // where it is shown.
   view.affine = content_matrix(session, fc.camera_preview);
@@ -240,15 +234,14 @@ void canvas_show(const FeatureContext& fc, CanvasState& state, ToolState& tools,
   CanvasScope scope{fc, tools, state, view, l.stage.min};
   tools.pen_claims_press = false;
   if (fc.prefs == nullptr || fc.prefs->use_wm_pointer) pen_input(scope, l.stage);
-  // A drag out of a ruler pulls a new guide, which the pointer handler then moves and releases.
-  if (ruler_pulled && !fc.popup_open) new_guide_press(scope, *ruler_pulled, fc.ui.pointer_pos());
-  const PointerFrame pointer_frame = read_pointer_frame(fc.ui, stage_widget, l.stage);
+  // The pointer handler also pulls the guides out of the rulers, then moves and releases them.
+  const PointerFrame pointer_frame = read_pointer_frame(fc.ui, stage_widget, l.stage, rulers);
   canvas_pointer_press(scope, pointer_frame);
   // The Classic workspace's own cursor for the tool, the gesture and what lies under the pointer.
-  bool cursor_shows_ring = false;
+  std::optional<CursorKind> canvas_cursor;
   if (const std::optional<CanvasCursorInput> cursor = canvas_cursor_input(scope, pointer_frame)) {
     const ToolCursor choice = canvas_cursor_choice(*cursor);
-    cursor_shows_ring = choice.kind == CursorKind::Ring;
+    canvas_cursor = choice.kind;
     widgets::pointer_asked_set(fc.ui, pack_cursor(choice));
   }
   // 12. The context click and the stage's context menu.
@@ -260,7 +253,9 @@ void canvas_show(const FeatureContext& fc, CanvasState& state, ToolState& tools,
     stage_painter.image(*state.stage_texture, stage_image_rect(l.stage, *state.stage_texture, fc.ui.pixels_per_point()),
                         {{0, 0}, {1, 1}}, white);
   }
-  // The overlays of the tools and the selection, with the previews of the gesture in progress
+  // 14. Ruler guides, under the overlays.
+  paint_guides(fc, tools, view, l.stage, stage_painter, switches.show_guides);
+  // 15. The overlays of the tools and the selection, with the previews of the gesture in progress
   // between them.
   static const Prefs default_prefs;
   const Prefs& prefs = fc.prefs != nullptr ? *fc.prefs : default_prefs;
@@ -277,10 +272,9 @@ void canvas_show(const FeatureContext& fc, CanvasState& state, ToolState& tools,
                                    &state.selection_dots};
   paint_overlays(stage_painter, canvas_overlays(overlay_input));
   paint_tool_previews(stage_painter, PreviewInputs{session, tools, prefs, view, l.stage, stage_widget.hovered,
-                                                   fc.ui.pointer_pos(), fc.ui.input().modifiers, cursor_shows_ring});
+                                                   fc.ui.pointer_pos(), fc.ui.input().modifiers, custom_cursor_shown,
+                                                   canvas_cursor});
   paint_overlays(stage_painter, canvas_overlays_over_previews(overlay_input));
-  // 14. Ruler guides.
-  paint_guides(fc, tools, view, l.stage, stage_painter, switches.show_guides);
   // 16. Held-frame hint.
   held_frame_hint(fc, l.stage, stage_painter, panel);
   // 17-18. Rulers, or the notice that they need room.

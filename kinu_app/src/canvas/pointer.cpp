@@ -29,6 +29,7 @@
 #include "ui/areas.hpp"
 #include "ui/context.hpp"
 #include "ui/response.hpp"
+#include "widgets/access.hpp"
 
 namespace kinu::app::canvas {
 
@@ -46,6 +47,8 @@ constexpr double insert_node_reach_pt = 8.0;
 constexpr int insert_node_samples = 64;
 constexpr double guide_grab_reach_pt = 4.0;
 constexpr double guide_position_max = 1'000'000.0;
+// The toolkit's memory holds the ruler a press went down on.
+constexpr const char* ruler_press_id = "kinu_canvas_ruler_press";
 
 template <class... F>
 struct Overloaded : F... {
@@ -246,8 +249,10 @@ bool pen_started(const Gesture& g) {
   return false;
 }
 
-PointerFrame read_pointer_frame(ui::Context& ctx, const ui::Response& stage, ui::ScreenRect area) {
+PointerFrame read_pointer_frame(ui::Context& ctx, const ui::Response& stage, ui::ScreenRect area,
+                                std::optional<RulerInput> rulers) {
   PointerFrame f;
+  f.rulers = rulers;
   f.pointer = stage.interact_pointer_pos ? stage.interact_pointer_pos : ctx.pointer_pos();
   f.hovered = stage.hovered;
   f.drag_started = stage.drag_started && ctx.primary_down();
@@ -263,6 +268,7 @@ PointerFrame read_pointer_frame(ui::Context& ctx, const ui::Response& stage, ui:
     if (const auto* b = std::get_if<ui::PointerButtonEvent>(&e); b != nullptr && b->button == ui::PointerButton::Primary) {
       if (b->pressed && !f.release) {
         f.primary_went_down = true;
+        if (!f.went_down_at) f.went_down_at = b->pos;
         // Moves before the press belong to no drag.
         f.moves.clear();
         // Not through a window or pop-up that lies over the stage.
@@ -281,6 +287,19 @@ PointerFrame read_pointer_frame(ui::Context& ctx, const ui::Response& stage, ui:
     }
   }
   return f;
+}
+
+RulerInput ruler_widgets(ui::Context& ctx, ui::Id panel, ui::ScreenRect horizontal, ui::ScreenRect vertical) {
+  const ui::Response top = ui::interact(ctx, horizontal, panel.with("ruler_horizontal"), ui::Sense::drags());
+  const ui::Response left = ui::interact(ctx, vertical, panel.with("ruler_vertical"), ui::Sense::drags());
+  widgets::widget_info_horizontal_ruler(ctx, top);
+  widgets::widget_info_vertical_ruler(ctx, left);
+  RulerInput rulers{horizontal, vertical, std::nullopt};
+  if (ctx.primary_down()) {
+    if (top.drag_started) rulers.drag_started = core::GuideAxis::Horizontal;
+    if (left.drag_started) rulers.drag_started = core::GuideAxis::Vertical;
+  }
+  return rulers;
 }
 
 bool within_pen_lockout(const std::optional<MonotonicInstant>& instant, MonotonicInstant now) {
@@ -1027,10 +1046,40 @@ void canvas_pointer_press(CanvasScope& c, const PointerFrame& f) {
     t.pending_press.reset();
     t.press_taken = true;
   }
-  // 6. A double-click may end the press by itself.
-  if (press_at && f.double_clicked && !t.pen_pressing) {
+  // 5. A press on a ruler pulls a guide instead: at the ruler's drag start, or, failing that, at a
+  // release inside the stage area. The ruler is remembered from the button-down to the release.
+  const ui::Id ruler_id = ui::make_id(ruler_press_id);
+  std::optional<core::GuideAxis> ruler_press =
+      c.fc.ui.memory().get<std::optional<core::GuideAxis>>(ruler_id).value_or(std::nullopt);
+  if (f.primary_went_down) {
+    ruler_press.reset();
+    const std::optional<ui::Vec2> at = f.went_down_at ? f.went_down_at : f.pointer;
+    if (f.rulers && at) {
+      if (f.rulers->horizontal.contains(*at)) ruler_press = core::GuideAxis::Horizontal;
+      if (f.rulers->vertical.contains(*at)) ruler_press = core::GuideAxis::Vertical;
+    }
+  }
+  if (ruler_press && !gesture_idle(t.gesture)) ruler_press.reset();
+  if (ruler_press && !t.pen_pressing) {
+    const bool dragged = f.rulers && f.rulers->drag_started;
+    const bool released_inside = !dragged && f.release && f.area.contains(*f.release);
+    if (dragged || released_inside) {
+      new_guide_press(c, *ruler_press, dragged ? c.fc.ui.pointer_pos() : f.release);
+      ruler_press.reset();
+    }
+  }
+  if (f.release || !f.primary_down) ruler_press.reset();
+  c.fc.ui.memory().insert(ruler_id, ruler_press);
+  // 6. The double-click. The toolkit reports it with the click of the second release, after the
+  // press of that button-down was dispatched: the click is the double-click's press, and an
+  // action taken ends the gesture the button-down started.
+  if (f.clicked && f.double_clicked && !t.pen_pressing) {
+    const std::optional<ui::Vec2> at = press_at ? press_at : (f.release ? f.release : f.pointer);
     const ToolKind tool = t.press ? t.press->tool : live_tool;
-    if (double_click(c, tool, c.stage_point(*press_at))) press_at.reset();
+    if (at && double_click(c, tool, c.stage_point(*at))) {
+      press_at.reset();
+      t.gesture = gesture::Idle{};
+    }
   }
   // 7. A pending motion-path pick takes a dispatched press.
   if (press_at && t.motion_path_pick && gesture_idle(t.gesture) && !t.pen_pressing) {

@@ -15,6 +15,7 @@
 #include "model.hpp"
 #include "tools/tool_state.hpp"
 #include "ui/geometry.hpp"
+#include "ui/id.hpp"
 #include "ui/input.hpp"
 
 namespace kinu::ui {
@@ -43,11 +44,19 @@ inline constexpr const char* guide_gone_text =
 inline constexpr const char* shapes_only_text = "Points can be edited on shapes only. Double-click a symbol with the "
                                                 "Selection tool to edit inside it.";
 
+// The rulers of a frame: their rectangles, and the axis of the guide a ruler pulls whose
+// response reports a drag started while the primary button is down.
+struct RulerInput {
+  ui::ScreenRect horizontal, vertical;
+  std::optional<core::GuideAxis> drag_started;
+};
+
 // What the pointer did over the canvas in one frame, read from the toolkit once.
 struct PointerFrame {
   std::optional<ui::Vec2> pointer;  // the pointer position, screen points
   bool hovered = false;
   bool primary_went_down = false;            // a primary press event in this frame
+  std::optional<ui::Vec2> went_down_at;      // of the first such event
   std::optional<ui::Vec2> pending_press;     // of such an event inside the stage area
   bool drag_started = false;
   bool clicked = false;
@@ -62,8 +71,12 @@ struct PointerFrame {
   float click_distance = 6.0f;
   double time = 0.0;                         // the input time, seconds
   ui::ScreenRect area;                       // the stage area, where a guide is released inside
+  std::optional<RulerInput> rulers;          // while the rulers are shown
 };
-PointerFrame read_pointer_frame(ui::Context& ctx, const ui::Response& stage, ui::ScreenRect area);
+PointerFrame read_pointer_frame(ui::Context& ctx, const ui::Response& stage, ui::ScreenRect area,
+                                std::optional<RulerInput> rulers = std::nullopt);
+// The two ruler widgets under the panel's id, named in the accessibility tree, and what they report.
+RulerInput ruler_widgets(ui::Context& ctx, ui::Id panel, ui::ScreenRect horizontal, ui::ScreenRect vertical);
 
 // What the pointer operations work on: the feature context (session, preferences, outbox), the
 // application's tool state, the canvas's own state of the session, the view the frame draws with

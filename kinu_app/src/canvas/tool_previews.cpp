@@ -177,7 +177,7 @@ std::optional<RubberBand> pen_rubber_band(const PenPathDraft& path, core::Pt poi
 std::optional<double> brush_ring_size(const PreviewInputs& in) {
   if (!in.hovered || !in.pointer || in.tools.space_held) return std::nullopt;
   if ((in.keys.ctrl || in.keys.command) && !in.keys.alt) return std::nullopt;
-  if (in.cursor_shows_ring) return std::nullopt;
+  if (in.custom_cursor_shown && in.canvas_cursor == CursorKind::Ring) return std::nullopt;
   switch (in.tools.tool) {
     case ToolKind::Eraser: return in.prefs.eraser_size;
     case ToolKind::Pencil: return in.prefs.pencil.size;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "canvas/cursors.hpp"
 #include "doc/session.hpp"
 #include "doc/stage_view.hpp"
 #include "prefs/prefs.hpp"
@@ -33,8 +34,11 @@ struct PreviewInputs {
   bool hovered = false;
   std::optional<ui::Vec2> pointer;
   ui::Modifiers keys;
-  // The custom tool cursor already is a ring of the brush's size, so no overlay ring is drawn.
-  bool cursor_shows_ring = false;
+  // Whether the window shows a custom cursor (the one handed over last), and the canvas's cursor
+  // request of this frame: a custom cursor shown for a Ring request is itself the ring of the
+  // brush's size, so no overlay ring is drawn then.
+  bool custom_cursor_shown = false;
+  std::optional<CursorKind> canvas_cursor;
 };
 
 // The marquee, the eraser stroke, the whole-object hits, the pen path and the size ring, in that
@@ -53,7 +57,8 @@ struct RubberBand {
 std::optional<RubberBand> pen_rubber_band(const PenPathDraft& path, core::Pt pointer, bool shift, double zoom);
 
 // The stage size of the ring the freehand tool shows under the pointer; none for other tools,
-// while Space is held, or while Ctrl (or Command) without Alt makes the tool the Selection.
+// while Space is held, while Ctrl (or Command) without Alt makes the tool the Selection, or while
+// the custom cursor shown is the ring.
 std::optional<double> brush_ring_size(const PreviewInputs& in);
 
 }  // namespace kinu::app::canvas

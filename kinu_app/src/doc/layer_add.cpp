@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <set>
+#include <string_view>
 
 namespace kinu::app {
 
@@ -21,16 +22,17 @@ const core::Layer* layer_of(const core::LayerList& layers, core::LayerId id) {
   return i ? layers[*i].get() : nullptr;
 }
 
-// The number n of a name "Layer_{n}" (digits only, n ≥ 1).
-std::optional<std::uint64_t> classic_number(const std::string& name) {
+// Whether a name is "Layer_" followed by an unsigned 32-bit decimal number, with one leading "+"
+// allowed and nothing else.
+bool classic_numbered(std::string_view name) {
   constexpr std::string_view prefix = "Layer_";
-  if (!name.starts_with(prefix) || name.size() == prefix.size()) return std::nullopt;
-  std::uint64_t n = 0;
-  const char* first = name.data() + prefix.size();
-  const char* last = name.data() + name.size();
-  const auto [end, ec] = std::from_chars(first, last, n);
-  if (ec != std::errc{} || end != last || *first == '+' || *first == '-') return std::nullopt;
-  return n;
+  if (!name.starts_with(prefix)) return false;
+  std::string_view digits = name.substr(prefix.size());
+  if (digits.starts_with('+')) digits.remove_prefix(1);
+  if (digits.empty()) return false;
+  std::uint32_t n = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+  return ec == std::errc{} && end == digits.data() + digits.size();
 }
 
 }  // namespace
@@ -67,14 +69,16 @@ LayerAddCommands add_layer_commands(const DocSession& session, std::optional<cor
 
 std::optional<std::string> classic_new_layer_name(const core::LayerList& layers, core::LayerKind kind) {
   if (kind != core::LayerKind::Normal && kind != core::LayerKind::Raster) return std::nullopt;
-  std::set<std::uint64_t> used;
-  for (const auto& l : layers) {
-    if (const auto n = classic_number(l->name)) used.insert(*n);
+  if (std::none_of(layers.begin(), layers.end(), [](const auto& l) { return classic_numbered(l->name); })) {
+    return std::nullopt;
   }
-  if (used.empty()) return std::nullopt;
-  std::uint64_t n = 1;
-  while (used.contains(n)) ++n;
-  return "Layer_" + std::to_string(n);
+  std::set<std::string_view> names;
+  for (const auto& l : layers) names.insert(l->name);
+  // One of the first layers.size() + 1 names is free.
+  for (std::uint64_t n = 1;; ++n) {
+    std::string name = "Layer_" + std::to_string(n);
+    if (!names.contains(name)) return name;
+  }
 }
 
 }  // namespace kinu::app

@@ -30,7 +30,8 @@ LayerAddCommands add_layer_commands(const DocSession& session, std::optional<cor
                                     core::LayerKind kind, std::optional<std::string> name);
 
 // The Classic workspace's name for a new drawing or paint layer: "Layer_{n}" with the smallest
-// n from 1 not in use, once some layer of the timeline is named that way; none otherwise.
+// n from 1 that no layer has as its exact name, once some layer of the timeline is named
+// "Layer_" and an unsigned 32-bit number (a leading "+" allowed); none otherwise.
 std::optional<std::string> classic_new_layer_name(const core::LayerList& layers, core::LayerKind kind);
 
 }  // namespace kinu::app

@@ -14,6 +14,7 @@
 #include "feature/grid_input.hpp"
 #include "doc/timeline_drag.hpp"
 #include "doc/timeline_rows.hpp"
+#include "icons/layer_icons.hpp"
 #include "icons/timeline_icons.hpp"
 #include "timeline_ui/grid.hpp"
 #include "timeline_ui/menus.hpp"
@@ -45,11 +46,23 @@ constexpr ui::Vec2 delete_button_size{18, 18};
 
 ui::FontId font(float size) { return ui::FontId{size, ui::FontFamily::proportional()}; }
 
-// The icon in front of a drawing layer's name. The mask, guide, paint, sound and camera icons lie
-// outside the 16-bit range the toolkit's fonts are baked for, so those names go without one.
-const char* layer_icon(const TimelineRow& row) {
-  if (row.role == core::LayerRole::Normal && row.kind == core::LayerKind::Normal) return "\u270F";
-  return nullptr;
+// The pictograph in front of a layer's name, and the icon painted in its place where the fonts
+// have no glyph for it (beyond their 16-bit ranges).
+struct LayerMark {
+  const char* text = nullptr;
+  std::optional<icons::LayerIcon> icon;
+};
+LayerMark layer_mark(const TimelineRow& row) {
+  if (row.role == core::LayerRole::Mask) return {"\U0001F3AD", icons::LayerIcon::Mask};
+  if (row.role == core::LayerRole::Guide) return {"\U0001F4D0", icons::LayerIcon::Guide};
+  switch (row.kind) {
+    case core::LayerKind::Normal: return {"\u270F", std::nullopt};
+    case core::LayerKind::Raster: return {"\U0001F3A8", icons::LayerIcon::Paint};
+    case core::LayerKind::Audio: return {"\U0001F50A", icons::LayerIcon::Sound};
+    case core::LayerKind::Camera: return {"\U0001F3A5", icons::LayerIcon::Camera};
+    case core::LayerKind::Folder: break;
+  }
+  return {};
 }
 
 // What the rows of one frame decide; carried out after the rows, in the panel's order.
@@ -163,11 +176,22 @@ void rename_field(List& list, const TimelineRow& row, const std::string& typed, 
 void layer_name(List& list, const TimelineRow& row, std::size_t index, float x, float y0, float y1) {
   ui::Context& ctx = list.fc.ui;
   const ui::Painter p = ui::Painter::current(ctx).with_clip_rect(list.L);
-  const char* icon = layer_icon(row);
-  const std::string text = icon != nullptr ? std::string(icon) + " " + row.name : row.name;
-  p.text({x + 2, (y0 + y1) / 2}, ui::Align2::left_center(), text, font(name_text_size), ctx.style().visuals.text_color());
+  const LayerMark mark = layer_mark(row);
+  const std::string text = mark.text != nullptr ? std::string(mark.text) + " " + row.name : row.name;
+  const ui::FontId name_font = font(name_text_size);
+  const ui::Color colour = ctx.style().visuals.text_color();
+  const ui::Vec2 at{x + 2, (y0 + y1) / 2};
+  if (mark.icon) {
+    // The icon takes a square of the line's height, the rest of the text follows it.
+    const float side = p.text_size("M", name_font).y;
+    icons::paint_layer_icon(p, ui::ScreenRect::from_min_size({at.x, at.y - side / 2}, {side, side}), *mark.icon, colour);
+    p.text({at.x + side, at.y}, ui::Align2::left_center(), " " + row.name, name_font, colour);
+  } else {
+    p.text(at, ui::Align2::left_center(), text, name_font, colour);
+  }
   const ui::ScreenRect area{{x, y0}, {list.L.max.x, y1}};
   const ui::Response r = ui::interact(ctx, area, ui::make_id("lname").with(row.id.value), ui::Sense::click_and_drag());
+  // The accessible name stays the layer's name, whatever icon goes in front of it.
   widgets::widget_info_button_text(ctx, r, row.name);
   if (r.double_clicked) {
     list.frame.start_rename = std::pair{row.id, row.name};

@@ -391,7 +391,14 @@ ScreenRect Painter::text(Vec2 pos, Align2 anchor, std::string_view text, const F
 void Painter::text_rotated(Vec2 pos, std::string_view text, const FontId& font, Color color, float angle) const {
   const ResolvedFont rf = ctx_->font(font);
   const Color c = paint_color(color);
-  if (!rf.font || c.is_transparent() || text.empty() || !std::isfinite(angle)) return;
+  if (!rf.font || c.is_transparent() || text.empty() || !std::isfinite(angle) || !std::isfinite(pos.x) ||
+      !std::isfinite(pos.y)) {
+    return;
+  }
+  // The glyphs are laid out from a whole pixel, as unturned text is; a turn about a point off the
+  // pixel grid would put every glyph between pixels, and the atlas would smear it.
+  const float ppp = ctx_->pixels_per_point();
+  pos = Vec2{std::round(pos.x * ppp) / ppp, std::round(pos.y * ppp) / ppp};
   ClipScope clip(list_, clip_);
   const int first = list_->VtxBuffer.Size;
   // Glyphs are culled against this rectangle before turning, so it must hold all of them.

@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <system_error>
 
 #include "ui/areas.hpp"
+#include "ui/headless.hpp"
 #include "ui/pointer_os.hpp"
 
 namespace kinu::ui {
@@ -118,6 +120,43 @@ SDL_GLContext create_gl_context(SDL_Window* window, const char** glsl_version) {
   return SDL_GL_CreateContext(window);
 }
 
+
+// One frame after the window's events were gathered into `fresh`: the hook, then the plugins,
+// see them; the sequencer decides what the library gets now (the rest waits for the next frame);
+// fonts are baked between frames, never during one; the application's update runs inside the
+// library's frame. `start_device` begins the GPU back end's frame, told whether the fonts were
+// baked again.
+void run_one_frame(Context& ctx, AppInterface& app, InputSequencer& sequencer, RawInput& fresh, WindowFrame& frame,
+                   float native_ppp, float ppp, const std::function<void(bool fonts_rebuilt)>& start_device) {
+  ImGuiIO& io = ImGui::GetIO();
+  app.raw_input_hook(ctx, fresh);
+  ctx.plugins().run(ctx, fresh);
+  RawInput input;
+  input.events = sequencer.take_frame(std::move(fresh.events));
+  if (sequencer.has_pending()) frame.request_repaint();
+  input.modifiers = sequencer.feed(io, input.events, fresh.modifiers);
+  input.focused = fresh.focused;
+  input.time = fresh.time;
+  input.pixels_per_point = ppp;
+  input.screen_size = fresh.screen_size;
+  fresh.events.clear();
+  io.DisplaySize = ImVec2(input.screen_size.x, input.screen_size.y);
+  io.DisplayFramebufferScale = ImVec2(ppp, ppp);
+
+  std::vector<FontId> always;
+  for (const auto& [style, id] : ctx.style().text_styles) always.push_back(id);
+  const bool rebuilt = ctx.fonts().rebuild_if_needed(*io.Fonts, ppp, always);
+  io.FontDefault = ctx.fonts().resolve(ctx.style().text_style(TextStyle::Body), ppp).font;
+
+  ctx.begin_frame(frame, std::move(input), native_ppp);
+  ctx.sync_style();
+  start_device(rebuilt);
+  ImGui::NewFrame();
+  app.update(ctx, frame);
+  ctx.end_frame();
+  ImGui::Render();
+  record_frame_areas(ctx);
+}
 }  // namespace
 
 class Shell {
@@ -267,39 +306,14 @@ std::expected<void, std::string> Shell::run(const WindowDesc& desc, const std::f
     dropped.clear();
     ctx->set_frame(frame);
 
-    // The hook, then the plugins, see the window's events; the sequencer decides what the library gets now.
-    app->raw_input_hook(*ctx, fresh);
-    ctx->plugins().run(*ctx, fresh);
-    RawInput input;
-    input.events = sequencer.take_frame(std::move(fresh.events));
-    if (sequencer.has_pending()) frame.request_repaint();
-    input.modifiers = sequencer.feed(io, input.events, fresh.modifiers);
-    input.focused = fresh.focused;
-    input.time = fresh.time;
-    input.pixels_per_point = ppp;
-    input.screen_size = fresh.screen_size;
-    fresh.events.clear();
-    io.DisplaySize = ImVec2(input.screen_size.x, input.screen_size.y);
-    io.DisplayFramebufferScale = ImVec2(ppp, ppp);
-
-    // Fonts are baked between frames, never during one.
-    std::vector<FontId> always;
-    for (const auto& [style, id] : ctx->style().text_styles) always.push_back(id);
-    if (ctx->fonts().rebuild_if_needed(*io.Fonts, ppp, always) && device_ready) {
-      ImGui_ImplOpenGL3_DestroyFontsTexture();
-      ImGui_ImplOpenGL3_CreateFontsTexture();
-    }
-    io.FontDefault = ctx->fonts().resolve(ctx->style().text_style(TextStyle::Body), ppp).font;
-
-    ctx->begin_frame(frame, std::move(input), native_ppp);
-    ctx->sync_style();
-    ImGui_ImplOpenGL3_NewFrame();
-    device_ready = true;
-    ImGui::NewFrame();
-    app->update(*ctx, frame);
-    ctx->end_frame();
-    ImGui::Render();
-    record_frame_areas(*ctx);
+    run_one_frame(*ctx, *app, sequencer, fresh, frame, native_ppp, ppp, [&](bool fonts_rebuilt) {
+      if (fonts_rebuilt && device_ready) {
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+        ImGui_ImplOpenGL3_CreateFontsTexture();
+      }
+      ImGui_ImplOpenGL3_NewFrame();
+      device_ready = true;
+    });
     ctx->cursors().apply();
 
     glViewport(0, 0, dw, dh);
@@ -344,6 +358,39 @@ void post_file_drop(const std::filesystem::path& path) {
   event.drop.file = SDL_strdup(path.c_str());
   if (event.drop.file == nullptr) return;
   if (SDL_PushEvent(&event) != 1) SDL_free(event.drop.file);
+}
+
+struct HeadlessFrames::State {
+  Context ctx;
+  InputSequencer sequencer;
+  RawInput fresh;
+  WindowFrame idle_frame;
+};
+
+HeadlessFrames::HeadlessFrames(Vec2 size) : state_(std::make_unique<State>()) {
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  map_imgui_keys(io);
+  state_->fresh.screen_size = size;
+  state_->ctx.set_frame(state_->idle_frame);
+}
+
+HeadlessFrames::~HeadlessFrames() { ImGui::DestroyContext(); }
+
+Context& HeadlessFrames::context() { return state_->ctx; }
+
+void HeadlessFrames::frame(AppInterface& app, std::vector<Event> events, Modifiers held, double secs) {
+  State& st = *state_;
+  st.fresh.events = std::move(events);
+  st.fresh.modifiers = held;
+  st.fresh.time += secs;
+  ImGui::GetIO().DeltaTime = static_cast<float>(std::max(secs, 1e-4));
+  WindowFrame frame;
+  st.ctx.set_frame(frame);
+  run_one_frame(st.ctx, app, st.sequencer, st.fresh, frame, 1.0f, 1.0f, [](bool) {});
+  st.ctx.set_frame(st.idle_frame);
 }
 
 std::expected<void, std::string> run_native(const WindowDesc& desc, const std::filesystem::path& state_file,
