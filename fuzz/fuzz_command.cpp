@@ -13,19 +13,25 @@ namespace kinu::fuzz {
 
 namespace {
 
-const core::Document& start() {
-  static const core::Document doc = sample_document().doc;
-  return doc;
-}
+struct Start {
+  core::Document doc;   // what every input starts from
+  core::Document twin;  // built again by the same commands: equal to `doc`, sharing none of its records
+};
 
-// Applies in order until a refusal; what applied must still pass the load checks.
+std::optional<Start> start;
+
+// Applies in order until a refusal; what applied must still pass the load checks. The first
+// command's copy shares every record of the sample, so a change that reaches the original shows
+// as a difference from the twin, found without writing either out; a later command's original
+// is compared with itself by its fingerprints, before and after.
 void apply_all(const std::vector<core::Command>& commands) {
-  core::Document doc = start().clone();
-  for (const core::Command& command : commands) {
-    const std::string before = doc.fingerprint();
+  core::Document doc = start->doc.clone();
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    const std::string before = i == 0 ? std::string() : doc.fingerprint();
     core::Document work = doc.clone();
-    const bool applied = work.apply(command).has_value();
-    if (doc.fingerprint() != before) finding("a command applied to a copy changed the original");
+    const bool applied = work.apply(commands[i]).has_value();
+    const bool reached = i == 0 ? !core::Document::eq_saved(doc, start->twin) : doc.fingerprint() != before;
+    if (reached) finding("a command applied to a copy changed the original");
     if (!applied) return;
     doc = std::move(work);
   }
@@ -35,6 +41,11 @@ void apply_all(const std::vector<core::Command>& commands) {
 }
 
 }  // namespace
+
+void fuzz_prepare() {
+  start = Start{sample_document().doc, sample_document().doc};
+  if (!core::Document::eq_saved(start->doc, start->twin)) finding("the sample is not the same on every call");
+}
 
 void fuzz_one(std::span<const std::uint8_t> input) {
   const std::string_view text(reinterpret_cast<const char*>(input.data()), input.size());

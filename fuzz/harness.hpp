@@ -9,6 +9,10 @@ namespace kinu::fuzz {
 
 void fuzz_one(std::span<const std::uint8_t> input);
 
+// What a harness builds once, before the fuzzer's first run, so that no run pays for it and
+// none differs from the others by having built it. Harnesses without such state leave it out.
+void fuzz_prepare();
+
 // Aborts with the text when a property of the reader does not hold, so that the fuzzer keeps
 // the input as a crash.
 [[noreturn]] void finding(const char* what);

@@ -16,6 +16,9 @@ void finding(const char* what) {
   std::abort();
 }
 
+// The harnesses that have state define their own.
+[[gnu::weak]] void fuzz_prepare() {}
+
 }  // namespace kinu::fuzz
 
 namespace {
@@ -35,6 +38,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s INPUT...\n", argv[0]);
     return 2;
   }
+  // Before the fork server starts, so that every process it forks begins with what it built.
+  kinu::fuzz::fuzz_prepare();
   kinu::fuzz::afl_start();
   if (std::getenv("__AFL_SHM_ID")) {
     while (kinu::fuzz::afl_next_run(runs_per_process)) kinu::fuzz::fuzz_one(read_file(argv[1]));

@@ -88,7 +88,7 @@ SampleDocument sample_document() {
 
   BrushSettings brush;
   brush.size = 5.0;
-  const auto stroke = first_created(step(Command::BrushStroke{root, ink, 0, ring({100, 120}, 60, 120), brush}),
+  const auto stroke = first_created(step(Command::BrushStroke{root, ink, 0, ring({100, 120}, 14, 12), brush}),
                                     AnyId::Kind::Element);
   const auto fill = first_created(
       step(Command::FillRegion{root, ink, 0, {100, 120}, Paint{Paint::Solid{{220, 40, 40, 255}}}, 0.0,
@@ -114,7 +114,7 @@ SampleDocument sample_document() {
     RasterBrush raster;
     raster.size = 12.0;
     raster.color = {20, 120, 220, 255};
-    step(Command::RasterStroke{root, LayerId{*paint}, 0, ring({220, 80}, 30, 40), raster});
+    step(Command::RasterStroke{root, LayerId{*paint}, 0, ring({220, 80}, 12, 12), raster});
   }
   const auto bitmap = first_created(
       step(Command::AssetAdd{media("swatch", "png", AssetKind{AssetKind::Bitmap{4, 4}}, sample_png())}),

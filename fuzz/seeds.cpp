@@ -185,6 +185,38 @@ constexpr std::string_view svg_icon = R"svg(<?xml version="1.0"?>
 </svg>
 )svg";
 
+// XML beyond what an SVG file holds: namespaces and a default one, entities within entities,
+// character references, a CDATA section, a comment and an instruction.
+constexpr std::string_view xml_parts = R"xml(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE book [<!ENTITY who "the &role;"><!ENTITY role "reader">]>
+<book xmlns="urn:example:book" xmlns:n="urn:example:notes" n:lang="en">
+  <?sort order="page"?>
+  <!-- a comment -->
+  <page n="1" n:mark='&#x2605; &amp; &#8212;'>For &who;: <![CDATA[<kept> & raw]]></page>
+  <n:note ref="1"/>
+</book>
+)xml";
+
+// Every kind of GUI-script step, in the object form and in the array form.
+constexpr std::string_view gui_script_steps = R"json([
+  {"do": "wait", "frames": 3},
+  {"do": "key", "key": "B", "ctrl": false},
+  ["text", "Scene 1"],
+  {"do": "colors", "stroke": "#204080", "fill": null},
+  {"do": "click_doc", "at": [40.5, 30], "shift": true},
+  ["double_click_doc", [12, 14]],
+  {"do": "drag_doc", "from": [10, 10], "to": [90, 70], "steps": 8, "ctrl": true},
+  {"do": "drag_path_doc", "points": [[0, 0], [5, 9], [12, 3]]},
+  {"do": "click_px", "at": [200, 120], "right": true},
+  ["hover_px", [64, 48]],
+  {"at": [50, 50], "do": "hover_doc"},
+  {"do": "zoom", "percent": 200, "at": [160, 120]},
+  {"do": "state", "path": "state.json"},
+  {"do": "screenshot", "path": "shot.png"},
+  ["exit"]
+]
+)json";
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -254,6 +286,9 @@ int main(int argc, char** argv) {
   }
   put("bitmap", "sample.png", fuzz::sample_png());
   put("svg", "icon.svg", svg_icon);
+  put("xml", "icon.svg", svg_icon);
+  put("xml", "parts.xml", xml_parts);
+  put("gui_script", "steps.json", gui_script_steps);
   put("bitmap", "baseline.jpg", jpeg_of(9, 7, false));
   put("bitmap", "progressive.jpg", jpeg_of(9, 7, true));
   put("bitmap", "plain.gif", gif_of(5, 4, false));

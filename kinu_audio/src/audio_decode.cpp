@@ -17,6 +17,8 @@
 #include <cstring>
 #include <new>
 
+#include "audio_text.hpp"
+
 namespace kinu::audio {
 
 namespace {
@@ -237,7 +239,7 @@ std::expected<std::optional<StreamFormat>, std::string> walk_packets(AudioDecode
       case AudioDecoder::Packet::Kind::End:
         return fixed;
       case AudioDecoder::Packet::Kind::ReadError:
-        return std::unexpected("audio read error: " + packet.error);
+        return std::unexpected("audio read error: " + library_text(packet.error));
       case AudioDecoder::Packet::Kind::OtherTrack:
         continue;
       case AudioDecoder::Packet::Kind::Corrupt:
@@ -245,7 +247,7 @@ std::expected<std::optional<StreamFormat>, std::string> walk_packets(AudioDecode
         ++corrupt;
         continue;
       case AudioDecoder::Packet::Kind::DecodeError:
-        return std::unexpected("audio decode error: " + packet.error);
+        return std::unexpected("audio decode error: " + library_text(packet.error));
       case AudioDecoder::Packet::Kind::Audio:
         break;
     }
@@ -266,12 +268,20 @@ std::expected<std::optional<StreamFormat>, std::string> walk_packets(AudioDecode
 std::expected<AudioDecoder::Track, std::string> open_track(AudioDecoder& decoder, std::span<const std::uint8_t> data,
                                                            std::string_view ext) {
   if (auto opened = decoder.open(data, ext); !opened) {
-    return std::unexpected("unrecognized or unsupported audio format: " + opened.error());
+    return std::unexpected("unrecognized or unsupported audio format: " + library_text(opened.error()));
   }
   const auto track = decoder.default_track();
   if (!track) return std::unexpected("no audio track found");
   if (!track->has_codec_params) return std::unexpected("the audio track has no decodable codec parameters");
   return *track;
+}
+
+// Creates the decoder of the track's codec.
+std::expected<void, std::string> create_codec(AudioDecoder& decoder) {
+  if (auto codec = decoder.create_codec(); !codec) {
+    return std::unexpected("unsupported audio codec: " + library_text(codec.error()));
+  }
+  return {};
 }
 
 std::expected<DecodedSound, std::string> decode_general(std::span<const std::uint8_t> data, std::string_view ext,
@@ -291,7 +301,7 @@ std::expected<DecodedSound, std::string> decode_general(std::span<const std::uin
       return std::unexpected(ok.error());
     }
   }
-  if (auto codec = decoder->create_codec(); !codec) return std::unexpected("unsupported audio codec: " + codec.error());
+  if (auto codec = create_codec(*decoder); !codec) return std::unexpected(codec.error());
 
   std::vector<float> samples;
   const auto fixed = walk_packets(*decoder, [&](const StreamFormat& format, std::span<const float> buffer)
@@ -332,7 +342,7 @@ std::expected<void, std::string> probe_general(std::span<const std::uint8_t> dat
       return std::unexpected(format_sound_size(track->sample_rate, channels, declared, file_bytes));
     }
   }
-  if (auto codec = decoder->create_codec(); !codec) return std::unexpected("unsupported audio codec: " + codec.error());
+  if (auto codec = create_codec(*decoder); !codec) return std::unexpected(codec.error());
 
   std::uint64_t total = 0;
   const auto fixed = walk_packets(*decoder, [&](const StreamFormat& format, std::span<const float> buffer)

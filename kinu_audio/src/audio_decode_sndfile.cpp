@@ -72,6 +72,8 @@ class SndHandle {
   }
   SNDFILE* get() const { return sf_; }
   const SF_INFO& info() const { return info_; }
+  // Whether the decoders have read every byte of the file.
+  bool read_to_the_end() const { return file_.pos >= static_cast<sf_count_t>(file_.data.size()); }
 
  private:
   MemoryFile file_;
@@ -138,7 +140,9 @@ class SndfileDecoder final : public AudioDecoder {
     const sf_count_t got = sf_readf_float(handle_.get(), samples.data(), frames);
     if (got <= 0) {
       samples.clear();
-      if (sf_error(handle_.get()) != SF_ERR_NO_ERROR) {
+      // A file cut short ends in an error once its last byte has been read (the FLAC decoder
+      // loses sync in the frame the cut went through): that is the end of what the file holds.
+      if (sf_error(handle_.get()) != SF_ERR_NO_ERROR && !handle_.read_to_the_end()) {
         return {Packet::Kind::DecodeError, sf_strerror(handle_.get()), 0, 0};
       }
       return {Packet::Kind::End, {}, 0, 0};

@@ -6,9 +6,11 @@
 #include <cerrno>
 #include <system_error>
 
+#include "audio_text.hpp"
+
 namespace kinu::audio {
 
-std::string system_text(int err) { return std::system_category().message(err); }
+std::string system_text(int err) { return library_text(std::system_category().message(err)); }
 
 int write_all(int fd, const std::uint8_t* data, std::size_t size) {
   while (size > 0) {

@@ -3,15 +3,20 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <span>
 #include <utility>
+
+#include "audio_text.hpp"
 
 namespace kinu::audio {
 
 namespace {
 
 constexpr const char* default_device_name = "default output";
+// SDL tells of a lost stream only by the device-removed event, which carries no text of its own.
+constexpr const char* device_lost_text = "the output device was removed or stopped working";
 // The configuration opened when the driver cannot report the default device's own (SDL's
 // dummy and disk drivers cannot): the mix's own format.
 constexpr int fallback_rate_hz = 48'000;
@@ -42,7 +47,7 @@ FormatChoice choose_format(SDL_AudioFormat format) {
   }
 }
 
-std::string sdl_error() { return SDL_GetError(); }
+std::string sdl_error() { return library_text(SDL_GetError()); }
 
 }  // namespace
 
@@ -51,6 +56,7 @@ struct OutputCallback {
   std::uint32_t rate = 0;
   std::uint16_t channels = 0;
   bool sixteen_bit = false;
+  SDL_AudioDeviceID device = 0;  // set once the stream is open, before the event watch
 };
 
 namespace {
@@ -66,6 +72,16 @@ void SDLCALL data_callback(void* user, Uint8* stream, int len) {
     render_output(*cb.playback, cb.rate, cb.channels,
                   std::span<float>(reinterpret_cast<float*>(stream), bytes / sizeof(float)));
   }
+}
+
+// Runs on the thread that posts the event (SDL's device thread when the device goes away). The
+// stream error is reported and nothing else changes: the stream and the state stay as they are.
+int SDLCALL device_event_watch(void* user, SDL_Event* event) {
+  const auto& cb = *static_cast<const OutputCallback*>(user);
+  if (event->type == SDL_AUDIODEVICEREMOVED && event->adevice.iscapture == 0 && event->adevice.which == cb.device) {
+    std::fprintf(stderr, "audio stream error: %s\n", device_lost_text);
+  }
+  return 1;
 }
 
 }  // namespace
@@ -102,6 +118,7 @@ AudioOutput::~AudioOutput() { close(); }
 
 void AudioOutput::close() {
   if (device_id_ == 0) return;
+  SDL_DelEventWatch(device_event_watch, callback_.get());
   // Returns only once the device thread has left the callback for good.
   SDL_CloseAudioDevice(device_id_);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -152,6 +169,8 @@ std::expected<AudioOutput, std::string> open_output() {
   const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (id == 0) return fail("could not open audio stream: " + sdl_error());
   out.device_id_ = id;
+  out.callback_->device = id;
+  SDL_AddEventWatch(device_event_watch, out.callback_.get());
   SDL_PauseAudioDevice(id, 0);
   if (SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_PLAYING) {
     const std::string error = sdl_error();

@@ -35,6 +35,8 @@ class AudioOutput {
   std::uint16_t channels() const { return channels_; }
   // Whether the device takes 16-bit samples (else 32-bit float).
   bool sixteen_bit() const { return sixteen_bit_; }
+  // The output library's id of the open device, which its device events name.
+  std::uint32_t device_id() const { return device_id_; }
 
   Playback& playback() { return *playback_; }
   void play_from(SharedMix mix, std::uint64_t start, std::optional<LoopRange> loop) {

@@ -8,6 +8,7 @@
 
 #include "audio_decode.hpp"
 #include "audio_fixture.hpp"
+#include "audio_text.hpp"
 #include "scripted_decoder.hpp"
 
 namespace kinu::audio {
@@ -209,10 +210,11 @@ TEST(SoundDecoding, RefusalsOfTheDecodingPath) {
     DecoderScript script;
     std::string expected;  // empty: the file decodes
   } rows[] = {
-      {"format", {.open_error = "no format found"}, "unrecognized or unsupported audio format: no format found"},
+      // The decoders' own descriptions may end in a full stop; our texts never do.
+      {"format", {.open_error = "no format found."}, "unrecognized or unsupported audio format: no format found"},
       {"no track", {.track = std::nullopt}, "no audio track found"},
       {"no codec parameters", {.track = Track{.has_codec_params = false}}, "the audio track has no decodable codec parameters"},
-      {"codec", {.codec_error = "no decoder for it"}, "unsupported audio codec: no decoder for it"},
+      {"codec", {.codec_error = "no decoder for it..."}, "unsupported audio codec: no decoder for it"},
       {"rate 0", {.packets = {audio(0, 1)}}, "unsupported sample rate 0 Hz"},
       {"rate too high", {.packets = {audio(384001, 1)}}, "unsupported sample rate 384001 Hz"},
       {"highest rate", {.packets = {audio(384000, 1)}}, ""},
@@ -222,7 +224,7 @@ TEST(SoundDecoding, RefusalsOfTheDecodingPath) {
        {.track = Track{.sample_rate = 48000, .channels = 1, .frames = 48000ull * 21600 + 1}},
        "audio longer than 6 hours is not supported"},
       {"read error", {.packets = {audio(48000, 1), packet(Kind::ReadError, "disk gone")}}, "audio read error: disk gone"},
-      {"decode error", {.packets = {packet(Kind::DecodeError, "bad frame")}}, "audio decode error: bad frame"},
+      {"decode error", {.packets = {packet(Kind::DecodeError, "Error : bad frame. ")}}, "audio decode error: Error : bad frame"},
       {"rate changes", {.packets = {audio(48000, 1), audio(44100, 1)}}, mid_stream},
       {"layout changes", {.packets = {audio(48000, 1), audio(48000, 2)}}, mid_stream},
       {"nothing decoded", {.packets = {}}, "the file contains no decodable audio"},
@@ -244,8 +246,73 @@ TEST(SoundDecoding, RefusalsOfTheDecodingPath) {
     } else {
       EXPECT_EQ(decoded ? std::string("decoded") : decoded.error(), row.expected);
       EXPECT_EQ(probed ? std::string("probed") : probed.error(), row.expected);
+      EXPECT_FALSE(row.expected.ends_with('.'));
     }
     EXPECT_EQ(audio_tls_slot(), 0u);
+  }
+}
+
+// The platform's decoders describe failures with a closing full stop, which our texts drop.
+TEST(SoundDecoding, PlatformDecoderTextsEndWithoutAFullStop) {
+  auto flac = testing::sound_file(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 48000, 2, testing::sine(48000, 2, 48000));
+  ASSERT_GT(flac.size(), 8000u);
+  // The first frames overwritten: the decoder loses sync with most of the file still to come.
+  std::fill(flac.begin() + 100, flac.begin() + 8000, std::uint8_t{0x5A});
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    const char* ext;
+    std::string expected;
+  } rows[] = {
+      {"no format", some_bytes, "mp3", "unrecognized or unsupported audio format: Format not recognised"},
+      {"damaged flac", flac, "flac", "audio decode error: Error : flac decoder lost sync"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto decoded = decode_sound(row.bytes, row.ext, default_stream_above_bytes);
+    EXPECT_EQ(decoded ? std::string("decoded") : decoded.error(), row.expected);
+    const auto probed = probe_sound(row.bytes, row.ext, [](auto...) -> std::expected<void, std::string> { return {}; });
+    EXPECT_EQ(probed ? std::string("probed") : probed.error(), row.expected);
+  }
+  EXPECT_EQ(library_text("Format not recognised."), "Format not recognised");
+  EXPECT_EQ(library_text("Device does not support output"), "Device does not support output");
+  EXPECT_EQ(library_text("."), "");
+}
+
+// A file whose data stops early decodes the frames it holds, as an independent decoder does.
+TEST(SoundDecoding, CutFilesDecodeTheirFirstPart) {
+  const struct {
+    const char* name;
+    int format;
+    const char* ext;
+    std::uint64_t frames;
+    std::uint64_t block;  // the codec's largest block of frames
+    // Frames of the file cut at one, two and three quarters of its bytes, as ffmpeg 5.1 decodes
+    // them (`ffmpeg -i cut -f f32le -` bytes / 8).
+    std::uint64_t independent[3];
+  } rows[] = {
+      {"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "flac", 144'000, 4096, {32'768, 69'632, 106'496}},
+      {"ogg vorbis", SF_FORMAT_OGG | SF_FORMAT_VORBIS, "ogg", 480'000, 2048, {47'680, 195'136, 342'592}},
+  };
+  for (const auto& row : rows) {
+    const auto whole = testing::sound_file(row.format, 48000, 2, testing::sine(48000, 2, row.frames));
+    ASSERT_FALSE(whole.empty());
+    for (int quarters = 1; quarters <= 3; ++quarters) {
+      SCOPED_TRACE(std::string(row.name) + " cut at " + std::to_string(quarters) + "/4");
+      const std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() * quarters / 4));
+      const auto decoded = decode_sound(cut, row.ext, default_stream_above_bytes);
+      ASSERT_TRUE(decoded) << decoded.error();
+      EXPECT_EQ(decoded->channels, 2);
+      EXPECT_NEAR(static_cast<double>(decoded->frames()), static_cast<double>(row.independent[quarters - 1]),
+                  static_cast<double>(row.block));
+      std::uint64_t probed = 0;
+      ASSERT_TRUE(probe_sound(cut, row.ext, [&](std::uint32_t, std::uint16_t, std::span<const float>, std::uint64_t so_far,
+                                                std::uint64_t) -> std::expected<void, std::string> {
+        probed = so_far;
+        return {};
+      }));
+      EXPECT_EQ(probed, decoded->frames());
+    }
   }
 }
 

@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -262,6 +263,35 @@ TEST(AudioOutput, DummyDriverRunsTheCallback) {
   EXPECT_TRUE(wait_for_position(moved, before + 5000));
   moved.stop();
   EXPECT_FALSE(moved.playing());
+}
+
+// SDL reports a lost device only as an event: the stream error goes to standard error, once per
+// event of our device, and the output plays on as before.
+TEST(AudioOutput, RemovedDeviceWritesTheStreamErrorLine) {
+  const EnvVar driver("SDL_AUDIODRIVER", "dummy");
+  auto out = open_output();
+  ASSERT_TRUE(out) << out.error();
+  out->play_from(ramp_mix(), 0, std::nullopt);
+  const auto removed = [&](std::uint32_t which, bool capture) {
+    SDL_Event event{};
+    event.type = SDL_AUDIODEVICEREMOVED;
+    event.adevice.which = which;
+    event.adevice.iscapture = capture ? 1 : 0;
+    ::testing::internal::CaptureStderr();
+    SDL_PushEvent(&event);  // watches see it as it is posted, queued or not
+    return ::testing::internal::GetCapturedStderr();
+  };
+  EXPECT_EQ(removed(out->device_id(), false), "audio stream error: the output device was removed or stopped working\n");
+  EXPECT_EQ(removed(out->device_id() + 1, false), "");
+  EXPECT_EQ(removed(out->device_id(), true), "");
+  EXPECT_TRUE(out->playing());
+  const std::uint64_t before = out->position();
+  EXPECT_TRUE(wait_for_position(*out, before + 4800));
+
+  // A closed output watches no more.
+  const std::uint32_t id = out->device_id();
+  { const AudioOutput closed = std::move(*out); }
+  EXPECT_EQ(removed(id, false), "");
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 //   PNG .... the header, and image data that could hold the pixels at deflate's best ratio
 //   JPEG ... the header, and the quantization tables of the first scan
 //   GIF .... the screen, and the whole first image, read once without a canvas
-//   WebP ... the header, and every byte the file's RIFF header declares
+//   WebP ... the header, every byte the file's RIFF header declares, and the whole bitstream
+//            decoded once into one scaled-down pixel
 #include <gif_lib.h>
 // The JPEG library's headers need FILE declared first.
 #include <cstdio>
@@ -385,25 +386,49 @@ std::string webp_error(VP8StatusCode status) {
   }
 }
 
-std::expected<Pixmap, std::string> decode_webp(Bytes bytes) {
-  WebPBitstreamFeatures features;
+// The whole bitstream decoded once into one scaled-down pixel before the canvas exists, so that
+// damaged data is refused before a canvas is allocated for it. The decoder finds most damage in
+// the headers of its codes, before it allocates anything; its own buffer holds the packed
+// indices of a palette image, else the image as the full decode's does. A scaled decode reads
+// every row, where a cropped one would stop at the crop's last.
+// The refusal, or the empty text.
+std::string webp_check_pass(Bytes bytes) {
+  WebPDecoderConfig config;
+  if (!WebPInitDecoderConfig(&config)) return webp_error(VP8_STATUS_INVALID_PARAM);
+  config.output.colorspace = MODE_RGBA;
+  config.options.use_scaling = 1;
+  config.options.scaled_width = 1;
+  config.options.scaled_height = 1;
+  const VP8StatusCode status = WebPDecode(bytes.data(), bytes.size(), &config);
+  WebPFreeDecBuffer(&config.output);
+  return status == VP8_STATUS_OK ? std::string() : webp_error(status);
+}
+
+// Everything that refuses the file before its canvas exists, or the empty text; `features`
+// holds the headers' size afterwards.
+std::string webp_refusal(Bytes bytes, WebPBitstreamFeatures& features) {
   const VP8StatusCode status = WebPGetFeatures(bytes.data(), bytes.size(), &features);
-  if (status != VP8_STATUS_OK) return std::unexpected(webp_error(status));
-  if (features.has_animation) return std::unexpected(std::string("animated WebP images cannot be decoded"));
+  if (status != VP8_STATUS_OK) return webp_error(status);
+  if (features.has_animation) return "animated WebP images cannot be decoded";
   if (std::string error = size_error(static_cast<std::uint64_t>(std::max(features.width, 0)),
                                      static_cast<std::uint64_t>(std::max(features.height, 0)));
       !error.empty()) {
-    return std::unexpected(error);
+    return error;
   }
   // The decoder refuses a file shorter than its RIFF header declares only once it decodes, into
   // a pixmap already allocated; the features come from the headers alone. Lossless codes of one
   // symbol take no bits, so a whole image may fit in a few bytes: no bound on the data beyond this.
   constexpr std::size_t riff_head = 8;  // "RIFF" and the size
   if (bytes.size() < riff_head || std::uint64_t{read_le32(bytes, 4)} > bytes.size() - riff_head) {
-    return std::unexpected(webp_error(VP8_STATUS_NOT_ENOUGH_DATA));
+    return webp_error(VP8_STATUS_NOT_ENOUGH_DATA);
   }
-  auto pixmap = pixmap_for(static_cast<std::uint64_t>(std::max(features.width, 0)),
-                           static_cast<std::uint64_t>(std::max(features.height, 0)));
+  return webp_check_pass(bytes);
+}
+
+std::expected<Pixmap, std::string> decode_webp(Bytes bytes) {
+  WebPBitstreamFeatures features;
+  if (std::string error = webp_refusal(bytes, features); !error.empty()) return std::unexpected(error);
+  auto pixmap = pixmap_for(static_cast<std::uint64_t>(features.width), static_cast<std::uint64_t>(features.height));
   if (!pixmap) return pixmap;
   const std::size_t size = pixmap->pixel_count() * 4;
   const int stride = static_cast<int>(pixmap->width() * 4);

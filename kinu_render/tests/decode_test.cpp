@@ -266,6 +266,27 @@ Bytes webp_cut_short() {
   return out;
 }
 
+// A lossless image of one colour, (10, 200, 30, 255), as the encoder writes it at 16 × 16: a
+// palette of one entry and codes of one symbol each, so that no pixel takes a bit and the header
+// alone sets the size. Here it declares `w` × `h` instead.
+Bytes webp_one_colour(std::uint32_t w, std::uint32_t h) {
+  Bytes out = {'R',  'I',  'F',  'F',  0x1e, 0x00, 0x00, 0x00, 'W',  'E',  'B',  'P',  'V',
+               'P',  '8',  'L',  0x11, 0x00, 0x00, 0x00, 0x2f, 0x0f, 0xc0, 0x03, 0x00, 0x07,
+               0x50, 0xe4, 0x2a, 0xd4, 0xa3, 0xff, 0x81, 0x88, 0xe8, 0x7f, 0x00, 0x00};
+  constexpr std::size_t size_field = 21;  // width − 1 and height − 1, 14 bits each, then 4 more
+  const std::uint32_t rest = out[size_field + 3] & 0xF0u;
+  const std::uint32_t field = (w - 1) | ((h - 1) << 14) | (rest << 24);
+  for (int i = 0; i < 4; ++i) out[size_field + i] = static_cast<std::uint8_t>(field >> (8 * i));
+  return out;
+}
+
+// That image at 13955 × 8631 with one bit of its codes flipped.
+Bytes webp_damaged_codes() {
+  Bytes out = webp_one_colour(13955, 8631);
+  out[33] ^= 1;
+  return out;
+}
+
 // Decoders refuse a header whose image is not there without allocating its pixmap first.
 TEST(Decode, HeadersWithoutTheirImageAllocateLittle) {
   struct Row {
@@ -279,6 +300,7 @@ TEST(Decode, HeadersWithoutTheirImageAllocateLittle) {
       {"jpeg missing table", jpeg_missing_table(), "Quantization table 0x01 was not defined"},
       {"png short data", png_short_data(), "Not enough image data"},
       {"webp cut short", webp_cut_short(), "the WebP data ends too early"},
+      {"webp damaged codes", webp_damaged_codes(), "the WebP data is damaged"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -294,6 +316,21 @@ TEST(Decode, HeadersWithoutTheirImageAllocateLittle) {
   PeakAllocation probe;
   ASSERT_TRUE(decode_bitmap(png));
   EXPECT_GE(probe.peak_bytes(), 512 * 512 * 4);
+}
+
+// A large valid image from a few bytes is no damage: it decodes whole.
+TEST(Decode, WebpOfOneColourDecodesAtAnySize) {
+  const auto small = decode_bitmap(webp_one_colour(16, 16));
+  ASSERT_TRUE(small) << small.error();
+  EXPECT_EQ(small->pixel(15, 15), (core::Rgba8{10, 200, 30, 255}));
+
+  const auto large = decode_bitmap(webp_one_colour(8192, 8192));
+  ASSERT_TRUE(large) << large.error();
+  EXPECT_EQ(large->width(), 8192u);
+  EXPECT_EQ(large->height(), 8192u);
+  for (const auto& [x, y] : {std::pair{0u, 0u}, std::pair{8191u, 0u}, std::pair{4000u, 5000u}, std::pair{8191u, 8191u}}) {
+    EXPECT_EQ(large->pixel(x, y), (core::Rgba8{10, 200, 30, 255})) << x << ", " << y;
+  }
 }
 
 // A JPEG whose scan is cut short still decodes, as the decoder makes it: the rows it has data for

@@ -12,7 +12,6 @@
 #include <utility>
 
 #include "doc/stage_view.hpp"
-#include "text.hpp"
 #include "util/png.hpp"
 #include "util/util.hpp"
 
@@ -376,17 +375,12 @@ GuiScriptRun load_gui_script(const std::filesystem::path& path) {
   if (!bytes) {
     error = bytes.error();
   } else {
-    std::string_view text(*bytes);
-    constexpr std::string_view bom = "\xEF\xBB\xBF";
-    while (text.starts_with(bom)) text.remove_prefix(bom.size());
-    if (!core::valid_utf8(text)) {
-      error = "stream did not contain valid UTF-8";
-    } else if (auto steps = parse_gui_script(text)) {
+    auto steps = read_gui_script(*bytes);
+    if (steps) {
       run.steps.assign(std::make_move_iterator(steps->begin()), std::make_move_iterator(steps->end()));
       return run;
-    } else {
-      error = steps.error().text();
     }
+    error = std::move(steps.error());
   }
   gui_script_log(run, "ERROR could not read the script: " + error);
   return run;

@@ -7,6 +7,8 @@
 #include <span>
 #include <utility>
 
+#include "text.hpp"
+
 namespace kinu::app::gui_script {
 namespace {
 
@@ -293,6 +295,15 @@ std::expected<std::vector<Step>, json::Error> parse_gui_script(std::string_view 
   }
   if (auto ok = r.finish(); !ok) return std::unexpected(std::move(ok.error()));
   return steps;
+}
+
+std::expected<std::vector<Step>, std::string> read_gui_script(std::string_view bytes) {
+  constexpr std::string_view bom = "\xEF\xBB\xBF";
+  while (bytes.starts_with(bom)) bytes.remove_prefix(bom.size());
+  if (!core::valid_utf8(bytes)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
+  auto steps = parse_gui_script(bytes);
+  if (!steps) return std::unexpected(steps.error().text());
+  return std::move(*steps);
 }
 
 }  // namespace kinu::app::gui_script

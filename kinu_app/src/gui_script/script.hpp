@@ -113,4 +113,8 @@ static_assert(std::size(step_tags) == std::variant_size_v<Step>);
 // line and column at which it stopped; nesting deeper than json::max_nesting is refused so too.
 std::expected<std::vector<Step>, core::json::Error> parse_gui_script(std::string_view text);
 
+// The script file's bytes: byte-order marks removed, checked as UTF-8, then parsed. The error is
+// the text the player's log gives after "could not read the script: ".
+std::expected<std::vector<Step>, std::string> read_gui_script(std::string_view bytes);
+
 }  // namespace kinu::app::gui_script
