@@ -1,7 +1,12 @@
 // Throughput of document.json writing and reading on a document of about 100 MB, beside the
-// JSON layer's raw speed on the same text: a syntax pass, a value tree, and writing that tree.
+// JSON layer's raw speed on the same text: a syntax pass, a value tree, and writing that tree;
+// and the reading beside an independent fast JSON reader that builds its own document of the same
+// text in the same run (`x_reference`: the reader's time over the reference's, the goal at most 2).
 #include <benchmark/benchmark.h>
+#include <simdjson.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -92,14 +97,52 @@ void BM_CodecWrite(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
+using Clock = std::chrono::steady_clock;
+
+// Seconds of one read of the text by the independent reader into its document, with its parser
+// and padded copy kept, the best of a few: the reference of `x_reference`.
+double reference_read_seconds() {
+  constexpr int reads = 3;
+  static const simdjson::padded_string padded(large_text());
+  static simdjson::dom::parser parser;
+  double best = 1e9;
+  for (int k = 0; k < reads; ++k) {
+    const auto start = Clock::now();
+    simdjson::dom::element root;
+    if (parser.parse(padded).get(root) != simdjson::SUCCESS) return 0.0;
+    benchmark::DoNotOptimize(root);
+    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  return best;
+}
+
 void BM_CodecRead(benchmark::State& state) {
   const std::string& text = large_text();
+  const double reference_before = reference_read_seconds();
+  const auto start = Clock::now();
   for (auto _ : state) {
     auto doc = kinu::io::parse_document_json(text);
     if (!doc) state.SkipWithError(doc.error().text().c_str());
     benchmark::DoNotOptimize(doc);
   }
+  const double read = std::chrono::duration<double>(Clock::now() - start).count() /
+                      static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  const double reference = std::min(reference_before, reference_read_seconds());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.counters["x_reference"] = read / reference;
+  state.counters["reference_MB/s"] = static_cast<double>(text.size()) / reference / 1e6;
+}
+
+// The independent reader alone, for its own figure.
+void BM_ReferenceRead(benchmark::State& state) {
+  const simdjson::padded_string padded(large_text());
+  simdjson::dom::parser parser;
+  for (auto _ : state) {
+    simdjson::dom::element root;
+    if (parser.parse(padded).get(root) != simdjson::SUCCESS) state.SkipWithError("not JSON");
+    benchmark::DoNotOptimize(root);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * padded.size()));
 }
 
 void BM_RawSyntaxPass(benchmark::State& state) {
@@ -143,7 +186,8 @@ void BM_RawTreeWrite(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_CodecWrite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CodecRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CodecRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReferenceRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawSyntaxPass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawValueTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawTreeWrite)->Unit(benchmark::kMillisecond);

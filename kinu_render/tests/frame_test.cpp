@@ -420,43 +420,6 @@ core::EvalScene busy_scene(std::uint32_t w, std::uint32_t h) {
   return scene;
 }
 
-TEST(Bands, MatchTheOneBandRender) {
-  constexpr std::uint32_t w = 150, h = 130;
-  const core::EvalScene scene = busy_scene(w, h);
-  const core::Document doc;
-  RenderOverride onion;
-  onion.color = core::ColorFx{{0.5f, 0.5f, 1.0f, 0.5f}, {0, 0, 40, 0}};
-  RenderOverride outlines;
-  outlines.outline = core::Rgba8{0, 0, 0, 255};
-  const struct {
-    const char* name;
-    RenderOverride style;
-    core::Affine transform;
-  } cases[] = {{"plain", {}, {}},
-               {"scaled and turned", {}, core::Affine{0.8, 0.3, -0.3, 0.8, 20, 5}},
-               {"tinted", onion, {}},
-               {"outlines", outlines, {}}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    RenderCache one = new_render_cache();
-    one.band_count = 1;
-    Pixmap want = blank(w, h, white);
-    render_frame(one, doc, scene, c.transform, want, c.style);
-    ASSERT_FALSE(one.notes.empty());
-    for (std::uint32_t bands = 2; bands <= band_limit + 1; ++bands) {
-      SCOPED_TRACE(::testing::Message() << bands << " bands");
-      RenderCache banded = new_render_cache();
-      banded.band_count = bands;
-      Pixmap got = blank(w, h, white);
-      render_frame(banded, doc, scene, c.transform, got, c.style);
-      render_frame(banded, doc, scene, c.transform, got = blank(w, h, white), c.style);  // the workers again
-      EXPECT_TRUE(got == want) << "the banded pixels differ";
-      EXPECT_EQ(banded.notes, one.notes);
-      EXPECT_EQ(banded.peak_offscreen_bytes, one.peak_offscreen_bytes);
-    }
-  }
-}
-
 core::SharedElement ellipse(double cx, double cy, double rx, double ry, core::Rgba8 fill) {
   core::VectorPath p;
   core::Contour c;
@@ -578,16 +541,18 @@ core::EvalScene layered_scene(std::uint32_t w, std::uint32_t h) {
   return scene;
 }
 
-// Frames with offscreen layers and images are drawn in bands too, each band with its rows of every
-// layer: the one-band pixels, notes and peak, whatever the count, the style and the budget.
-TEST(Bands, MatchTheOneBandRenderWithLayersAndImages) {
+// Every frame is drawn in bands, each band with its rows of every layer: the busy scene, the same
+// with layers and images over it, and those items with no layer at all. The one-band pixels,
+// notes and peak, whatever the count, the style and the budget.
+TEST(Bands, MatchTheOneBandRender) {
   constexpr std::uint32_t w = 150, h = 130;
+  const core::EvalScene busy = busy_scene(w, h);
   const core::EvalScene layered = layered_scene(w, h);
-  core::EvalScene flat = layered;  // the same items with no layer at all: images drawn in bands
+  core::EvalScene flat = layered;
   flat.masks.clear();
   flat.groups.clear();
   for (core::EvalItem& it : flat.items) it.mask = it.group = std::nullopt;
-  const core::Document doc = layered_doc();
+  const core::Document images = layered_doc();
   RenderOverride onion;
   onion.color = core::ColorFx{{0.5f, 0.5f, 1.0f, 0.5f}, {0, 0, 40, 0}};
   RenderOverride outlines;
@@ -603,32 +568,37 @@ TEST(Bands, MatchTheOneBandRenderWithLayersAndImages) {
                         {"tinted", onion, {}, std::nullopt},
                         {"outlines", outlines, {}, std::nullopt},
                         {"tight budget", {}, {}, 20'000}};
-  for (const auto& [c, scene] : [&] {
-         std::vector<std::pair<const Case*, const core::EvalScene*>> all;
-         for (const Case& c : cases) all.insert(all.end(), {{&c, &layered}, {&c, &flat}});
-         return all;
-       }()) {
-    SCOPED_TRACE(::testing::Message() << c->name << (scene == &flat ? ", flat" : ", layered"));
-    RenderCache one = new_render_cache();
-    one.band_count = 1;
-    one.offscreen_budget = c->budget;
-    Pixmap want = blank(w, h, white);
-    render_frame(one, doc, *scene, c->transform, want, c->style);
-    ASSERT_FALSE(one.notes.empty());
-    if (scene == &layered) {
-      EXPECT_GT(one.peak_offscreen_bytes, 0u);
-    }
-    for (std::uint32_t bands = 2; bands <= band_limit + 1; ++bands) {
-      SCOPED_TRACE(::testing::Message() << bands << " bands");
-      RenderCache banded = new_render_cache();
-      banded.band_count = bands;
-      banded.offscreen_budget = c->budget;
-      Pixmap got = blank(w, h, white);
-      render_frame(banded, doc, *scene, c->transform, got, c->style);
-      EXPECT_EQ(banded.notes, one.notes);
-      render_frame(banded, doc, *scene, c->transform, got = blank(w, h, white), c->style);  // warm, the workers again
-      EXPECT_TRUE(got == want) << "the banded pixels differ";
-      EXPECT_EQ(banded.peak_offscreen_bytes, one.peak_offscreen_bytes);
+  const struct {
+    const char* name;
+    const core::EvalScene* scene;
+  } scenes[] = {{"busy", &busy}, {"layered", &layered}, {"flat", &flat}};
+  const core::Document none;
+  for (const Case& c : cases) {
+    for (const auto& [name, scene] : scenes) {
+      SCOPED_TRACE(::testing::Message() << c.name << ", " << name);
+      const core::Document& doc = scene == &busy ? none : images;
+      RenderCache one = new_render_cache();
+      one.band_count = 1;
+      one.offscreen_budget = c.budget;
+      Pixmap want = blank(w, h, white);
+      render_frame(one, doc, *scene, c.transform, want, c.style);
+      ASSERT_FALSE(one.notes.empty());
+      if (scene == &layered) {
+        EXPECT_GT(one.peak_offscreen_bytes, 0u);
+      }
+      for (std::uint32_t bands = 2; bands <= band_limit + 1; ++bands) {
+        SCOPED_TRACE(::testing::Message() << bands << " bands");
+        RenderCache banded = new_render_cache();
+        banded.band_count = bands;
+        banded.offscreen_budget = c.budget;
+        Pixmap got = blank(w, h, white);
+        render_frame(banded, doc, *scene, c.transform, got, c.style);
+        EXPECT_EQ(banded.notes, one.notes);
+        got = blank(w, h, white);
+        render_frame(banded, doc, *scene, c.transform, got, c.style);  // warm, on the workers again
+        EXPECT_TRUE(got == want) << "the banded pixels differ";
+        EXPECT_EQ(banded.peak_offscreen_bytes, one.peak_offscreen_bytes);
+      }
     }
   }
 }
