@@ -9,6 +9,7 @@
 // Nothing a band draws reads another band's rows, so the pixels are the one-band render's; notes
 // carry their place in the one-band order and are added to the cache in that order.
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <iterator>
 #include <limits>
