@@ -1,7 +1,16 @@
 // Throughput of document.json writing and reading on a document of about 100 MB, beside the
-// JSON layer's raw speed on the same text: a syntax pass, a value tree, and writing that tree.
+// JSON layer's raw speed on the same text: a syntax pass, a value tree, and writing that tree;
+// and the reading beside an independent fast JSON reader that builds its own document of the same
+// text in the same run (`x_reference`: the reader's processor time over the reference's with its
+// memory kept, the goal at most 2; `x_fresh_reference` the same against a reference that starts
+// each read with new memory, as the document reader does).
 #include <benchmark/benchmark.h>
+#include <simdjson.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -92,14 +101,74 @@ void BM_CodecWrite(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
+// This thread's processor time in seconds, the time of page faults included: on a loaded
+// machine a read and its reference are compared by the work each does, not by when the system
+// let them run.
+double thread_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Page faults of the process so far.
+double minor_faults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_minflt);
+}
+
+// Processor seconds of one read of the text by the independent reader into its document, the
+// best of a few: with `kept`, its parser (and so its memory) is kept from read to read; otherwise
+// each read starts with a new one, as the document reader starts with fresh memory.
+double reference_read_seconds(bool kept) {
+  constexpr int reads = 3;
+  static const simdjson::padded_string padded(large_text());
+  static simdjson::dom::parser kept_parser;
+  double best = 1e9;
+  for (int k = 0; k < reads; ++k) {
+    const double start = thread_seconds();
+    simdjson::dom::parser fresh;
+    simdjson::dom::element root;
+    if ((kept ? kept_parser : fresh).parse(padded).get(root) != simdjson::SUCCESS) return 0.0;
+    benchmark::DoNotOptimize(root);
+    best = std::min(best, thread_seconds() - start);
+  }
+  return best;
+}
+
 void BM_CodecRead(benchmark::State& state) {
   const std::string& text = large_text();
+  const double kept_before = reference_read_seconds(true), fresh_before = reference_read_seconds(false);
+  const double faults = minor_faults();
+  const double start = thread_seconds();
   for (auto _ : state) {
     auto doc = kinu::io::parse_document_json(text);
     if (!doc) state.SkipWithError(doc.error().text().c_str());
     benchmark::DoNotOptimize(doc);
   }
+  const double reads = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  const double read = (thread_seconds() - start) / reads;
+  const double read_faults = (minor_faults() - faults) / reads;
+  const double kept = std::min(kept_before, reference_read_seconds(true));
+  const double fresh = std::min(fresh_before, reference_read_seconds(false));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.counters["cpu_MB/s"] = static_cast<double>(text.size()) / read / 1e6;
+  state.counters["faults/read"] = read_faults;
+  state.counters["x_reference"] = read / kept;
+  state.counters["x_fresh_reference"] = read / fresh;
+  state.counters["reference_MB/s"] = static_cast<double>(text.size()) / kept / 1e6;
+}
+
+// The independent reader alone, for its own figure.
+void BM_ReferenceRead(benchmark::State& state) {
+  const simdjson::padded_string padded(large_text());
+  simdjson::dom::parser parser;
+  for (auto _ : state) {
+    simdjson::dom::element root;
+    if (parser.parse(padded).get(root) != simdjson::SUCCESS) state.SkipWithError("not JSON");
+    benchmark::DoNotOptimize(root);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * padded.size()));
 }
 
 void BM_RawSyntaxPass(benchmark::State& state) {
@@ -143,7 +212,8 @@ void BM_RawTreeWrite(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_CodecWrite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CodecRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CodecRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReferenceRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawSyntaxPass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawValueTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawTreeWrite)->Unit(benchmark::kMillisecond);

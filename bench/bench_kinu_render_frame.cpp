@@ -2,8 +2,9 @@
 // flattened paths drawn straight into a rasteriser surface on one thread (the goal: within 1.25×
 // of it in one band; at least 2× faster in 4 bands and 3× in 8; `x_raw` is that ratio, from raw
 // frames drawn in the same benchmark), the same frame again with the cache kept warm between
-// renders, and the page faults of warm frames that draw batch layers, a group layer, a mask layer
-// or thin lines along the top edge.
+// renders, and the page faults of warm frames that draw batch layers, a group layer, a mask layer,
+// bitmaps or thin lines along the top edge. Frames with layers and bitmaps are drawn in bands too:
+// `x_one_band` is how many times faster than the same frame in one band, drawn in the same run.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <sys/resource.h>
@@ -174,16 +175,35 @@ double minor_faults() {
   return static_cast<double>(usage.ru_minflt);
 }
 
-// Warm frames in the benchmark's count of bands (frames with layers are drawn in one band
-// whatever it asks). Wall time: the bands run on the cache's worker threads. With `against_raw`,
-// raw frames drawn just before and after give `x_raw`, how many times faster than raw a frame is.
-void time_warm_frames(benchmark::State& state, const core::EvalScene& scene, bool against_raw = false) {
-  const core::Document doc;
+// Seconds of one warm frame in one band on this thread, the best of a few: the reference of
+// `x_one_band`.
+double one_band_seconds(const core::Document& doc, const core::EvalScene& scene, const render::RenderCache& seed) {
+  constexpr int frames = 3;
   render::Pixmap target = *render::Pixmap::create(frame_width, frame_height);
-  render::RenderCache cache = render::new_render_cache();
+  render::RenderCache cache = seed;
+  cache.band_count = 1;
+  render_once(cache, doc, scene, target);
+  double best = 1e9;
+  for (int k = 0; k < frames; ++k) {
+    const auto start = Clock::now();
+    render_once(cache, doc, scene, target);
+    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  return best;
+}
+
+// Warm frames in the benchmark's count of bands. Wall time: the bands run on the cache's worker
+// threads. With `against_raw`, raw frames drawn just before and after give `x_raw`, how many times
+// faster than raw a frame is; otherwise one-band frames drawn just before give `x_one_band`.
+// `seed` is the cache the frames start from.
+void time_warm_frames(benchmark::State& state, const core::EvalScene& scene, bool against_raw = false,
+                      const core::Document& doc = {}, const render::RenderCache& seed = render::new_render_cache()) {
+  render::Pixmap target = *render::Pixmap::create(frame_width, frame_height);
+  render::RenderCache cache = seed;
   cache.band_count = static_cast<std::uint32_t>(state.range(0));
   render_once(cache, doc, scene, target);
   const double raw_before = against_raw ? raw_frame_seconds() : 0.0;
+  const double one_band = against_raw ? 0.0 : one_band_seconds(doc, scene, seed);
   const double faults = minor_faults();
   const auto start = Clock::now();
   for (auto _ : state) {
@@ -193,7 +213,11 @@ void time_warm_frames(benchmark::State& state, const core::EvalScene& scene, boo
   const double frame = std::chrono::duration<double>(Clock::now() - start).count() /
                        static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
   state.counters["faults/frame"] = benchmark::Counter(minor_faults() - faults, benchmark::Counter::kAvgIterations);
-  if (against_raw) state.counters["x_raw"] = std::min(raw_before, raw_frame_seconds()) / frame;
+  if (against_raw) {
+    state.counters["x_raw"] = std::min(raw_before, raw_frame_seconds()) / frame;
+  } else {
+    state.counters["x_one_band"] = one_band / frame;
+  }
 }
 
 void BM_RendererBands(benchmark::State& state) { time_warm_frames(state, scene_of(shapes()), true); }
@@ -276,11 +300,57 @@ core::EvalScene touching_cells() {
 
 void BM_RendererTouchingFills(benchmark::State& state) { time_warm_frames(state, touching_cells()); }
 
+// The shapes with 40 photographs of 320 × 240 among them, turned and scaled, smoothed, some in a
+// blend mode of the rasteriser's and some in one of the renderer's own formulas (each then in a
+// layer of its own).
+void BM_RendererBitmaps(benchmark::State& state) {
+  constexpr std::uint32_t w = 320, h = 240;
+  std::vector<std::uint8_t> rgba;
+  rgba.reserve(std::size_t{w} * h * 4);
+  for (std::uint32_t y = 0; y < h; ++y) {
+    for (std::uint32_t x = 0; x < w; ++x) {
+      rgba.insert(rgba.end(), {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
+                               static_cast<std::uint8_t>(x ^ y), 255});
+    }
+  }
+  auto asset = std::make_shared<core::Asset>();
+  asset->id = core::AssetId{1};
+  asset->name = "photograph";
+  asset->kind.type = core::AssetKind::Bitmap{w, h};
+  asset->sha256 = "photograph";
+  core::Document doc;
+  doc.assets[asset->id] = asset;
+  render::RenderCache decoded = render::new_render_cache();
+  decoded.bitmap_cache[asset->id] = render::BitmapEntry{
+      asset->sha256, std::make_shared<const render::Pixmap>(*render::Pixmap::from_rgba(w, h, rgba))};
+
+  core::EvalScene scene = scene_of(shapes());
+  std::mt19937 rng(99);
+  std::uniform_real_distribution<double> x(0, frame_width), y(0, frame_height), scale(0.5, 1.5), turn(0, 6.283);
+  const core::BlendMode modes[] = {core::BlendMode::Normal, core::BlendMode::Multiply, core::BlendMode::Screen,
+                                   core::BlendMode::Luminosity};
+  for (int k = 0; k < 40; ++k) {
+    core::BitmapElement b;
+    b.asset = asset->id;
+    b.smooth = true;
+    core::EvalItem it;
+    it.element = std::make_shared<core::Element>(core::Element{b});
+    const double s = scale(rng), a = turn(rng);
+    it.xform = core::Affine{s * std::cos(a), s * std::sin(a), -s * std::sin(a), s * std::cos(a), x(rng), y(rng)};
+    it.blend = modes[k % 4];
+    it.pass = static_cast<std::uint32_t>(scene.items.size() + 1);
+    scene.items.insert(scene.items.begin() + 25 * k, it);
+  }
+  // The frames decode nothing: every cache starts from the decoded photograph.
+  time_warm_frames(state, scene, false, doc, decoded);
+}
+
 BENCHMARK(BM_RasteriserFlattenedPaths)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RendererBands)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RendererTouchingFills)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RendererGroupLayer)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RendererMaskLayer)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RendererGroupLayer)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RendererMaskLayer)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RendererBitmaps)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RendererTopEdgeThinLines)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RendererColdCache)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RendererWarmCache)->Unit(benchmark::kMillisecond);

@@ -7,8 +7,8 @@ set -euo pipefail
 packages=(
   # toolchain
   build-essential cmake ninja-build pkg-config ccache python3
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  # tests and benchmarks; the document reader's benchmark measures an independent JSON reader beside it
+  libgtest-dev libgmock-dev libbenchmark-dev libsimdjson-dev
   # window, input, audio out, GUI toolkit
   libsdl2-dev libx11-dev libimgui-dev libfreetype-dev libgl-dev libgl1-mesa-dri
   # monitor names and EDID ids for --display, window titles read back in the program test

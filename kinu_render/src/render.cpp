@@ -215,16 +215,22 @@ bool FrameMemory::fit_target(std::uint32_t width, std::uint32_t height) {
   return true;
 }
 
+void FrameMemory::reserve_bands(std::size_t count) {
+  if (bands_.size() < count) bands_.resize(count);
+}
+
 void FrameMemory::release() {
   words_ = {};
   bytes_ = {};
   std::vector<std::uint32_t>().swap(thin_line_);
+  bands_ = {};
 }
 
 std::size_t FrameMemory::kept_bytes() const {
   std::size_t total = thin_line_.capacity() * 4;
   for (const auto& w : words_) total += w.capacity() * 4;
   for (const auto& b : bytes_) total += b.capacity();
+  for (const FrameMemory& band : bands_) total += band.kept_bytes();
   return total;
 }
 

@@ -167,10 +167,11 @@ inline constexpr std::uint32_t band_limit = 8;
 
 class BandWorkers;
 
-// The memory a cache keeps for its next frame: the offscreen layers of batches, masks and groups,
-// mask coverages, and the rendering thread's thin-line scratch. Each is sized by the largest need
-// met since the target last changed size; a steady frame then draws in the same memory instead of
-// touching fresh pages. A copied cache starts with none of it.
+// The memory a cache keeps for its next frame: the offscreen layers of batches, masks, groups and
+// bitmaps, mask coverages, and the rendering thread's thin-line scratch; for a frame drawn in
+// bands, each band's own. Each is sized by the largest need met since the target last changed
+// size; a steady frame then draws in the same memory instead of touching fresh pages. A copied
+// cache starts with none of it.
 class FrameMemory {
  public:
   FrameMemory() = default;
@@ -188,6 +189,10 @@ class FrameMemory {
   std::vector<std::uint8_t> bytes(std::size_t count);
   void keep(std::vector<std::uint8_t>&& bytes);
   std::vector<std::uint32_t>& thin_line_scratch() { return thin_line_; }
+  // What band `index` of a frame drawn in bands keeps; made by `reserve_bands` before the bands
+  // are drawn, so that each band touches only its own.
+  void reserve_bands(std::size_t count);
+  FrameMemory& band(std::size_t index) { return bands_[index]; }
 
   // Before a frame: drops everything kept when the target's size differs from the last frame's.
   // True when it did.
@@ -200,6 +205,7 @@ class FrameMemory {
   std::vector<std::vector<std::uint32_t>> words_;
   std::vector<std::vector<std::uint8_t>> bytes_;
   std::vector<std::uint32_t> thin_line_;
+  std::vector<FrameMemory> bands_;
   std::uint32_t width_ = 0;
   std::uint32_t height_ = 0;
 };
@@ -215,9 +221,10 @@ struct RenderCache {
   std::unordered_map<core::SharedElement, SharedExactShape, ElementHash> exact_shapes;
   std::uint64_t peak_offscreen_bytes = 0;  // of the last render_frame
   std::uint64_t exact_tests_left = 0;
-  // Horizontal bands of a frame drawn at once on worker threads: 0 chooses by the processor count
-  // (at most `band_limit`) and the frame's size; 1 draws in one band; n asks for n, at most one a
-  // row. The pixels and notes are the same whichever count is used.
+  // Horizontal bands of a frame drawn at once on worker threads, each with its own part of every
+  // offscreen layer: 0 chooses by the processor count (at most `band_limit`) and the frame's size;
+  // 1 draws in one band; n asks for n, at most one a row. The pixels, notes and offscreen peak are
+  // the same whichever count is used.
   std::uint32_t band_count = 0;
   std::shared_ptr<BandWorkers> band_workers;  // started at the first frame drawn in bands
   FrameMemory frame_memory;

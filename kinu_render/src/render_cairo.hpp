@@ -23,6 +23,8 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -162,26 +164,36 @@ cairo_matrix_t to_cairo(const core::Affine& m);
 bool set_tile_matrix(cairo_t* cr, const core::Affine& m, std::uint32_t ox, std::uint32_t oy);
 
 // Rows [first_row, last_row) of a width × height picture: all of a pixmap, or the band of a frame
-// that one thread draws. Device coordinates stay those of the whole picture, so a shape lands on
-// the same pixels whichever rows are drawn; `words` is the start of `first_row`.
+// (or of one of its layers) that one thread draws. Device coordinates stay those of the whole
+// picture, so a shape lands on the same pixels whichever rows are drawn; `words` is the start of
+// `first_row`.
 struct TargetRows {
   std::uint32_t* words = nullptr;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::uint32_t first_row = 0;
   std::uint32_t last_row = 0;
-  Pixmap* whole = nullptr;  // the pixmap when these are all of its rows
 
   // Implicit: whatever draws into rows draws into a whole pixmap as well.
   TargetRows(Pixmap& pixmap)
-      : words(pixmap.words()),
-        width(pixmap.width()),
-        height(pixmap.height()),
-        last_row(pixmap.height()),
-        whole(&pixmap) {}
+      : words(pixmap.words()), width(pixmap.width()), height(pixmap.height()), last_row(pixmap.height()) {}
   TargetRows(std::uint32_t* first_words, std::uint32_t w, std::uint32_t h, std::uint32_t first, std::uint32_t last)
       : words(first_words), width(w), height(h), first_row(first), last_row(last) {}
   std::uint32_t rows() const { return last_row - first_row; }
+};
+
+// The same for a picture that is only read: a bitmap, or a band's part of a layer.
+struct SourceRows {
+  const std::uint32_t* words = nullptr;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint32_t first_row = 0;
+  std::uint32_t last_row = 0;
+
+  SourceRows(const Pixmap& pixmap)
+      : words(pixmap.words()), width(pixmap.width()), height(pixmap.height()), last_row(pixmap.height()) {}
+  SourceRows(const TargetRows& rows)
+      : words(rows.words), width(rows.width), height(rows.height), first_row(rows.first_row), last_row(rows.last_row) {}
 };
 
 // Calls `draw` with a context over each piece of the rows (at most `cairo_side_limit` a side)
@@ -190,8 +202,9 @@ struct TargetRows {
 void with_target_tiles(TargetRows target, double x0, double y0, double x1, double y1,
                        const std::function<void(cairo_t*, std::uint32_t, std::uint32_t)>& draw);
 
-// Calls `draw` with a read-only surface over each piece of the source and its position.
-void with_source_pieces(const Pixmap& source,
+// Calls `draw` with a read-only surface over each piece of the source's rows and its position in
+// the whole source.
+void with_source_pieces(SourceRows source,
                         const std::function<void(cairo_surface_t*, std::uint32_t, std::uint32_t)>& draw);
 
 // Emits the path into the context's current path.
@@ -215,7 +228,7 @@ bool raster_fill_helper(TargetRows target, const RasterPath& path, const RasterP
                         const core::Affine& affine);
 bool paint_path(TargetRows target, const RasterPath& path, const RasterPaint& paint, const StrokeSettings& stroke,
                 const core::Affine& affine);
-bool stroke_rect_outline(Pixmap& target, float width, float height, const core::Affine& affine,
+bool stroke_rect_outline(TargetRows target, float width, float height, const core::Affine& affine,
                          const std::array<float, 4>& color);
 
 // ---------------------------------------------------------------------------------------------
@@ -260,10 +273,7 @@ class BandWorkers {
   // are done, rethrowing on the caller what a task threw.
   void run(unsigned count, const std::function<void(unsigned)>& task);
   unsigned threads() const { return static_cast<unsigned>(threads_.size()); }
-  // The memory band `band`'s batch layers are drawn in, kept from frame to frame: at most the
-  // pixels of the largest frame drawn, over all bands. Only task(band) of a run may use it.
-  std::vector<std::uint32_t>& layer_storage(unsigned band) { return layers_[band]; }
-  // Gives back the bands' layers and the workers' thin-line scratch; not during a run.
+  // Gives back the workers' thin-line scratch; not during a run.
   void release_memory();
 
  private:
@@ -282,7 +292,6 @@ class BandWorkers {
   std::uint64_t generation_ = 0;
   bool stop_ = false;
   std::exception_ptr failure_;
-  std::vector<std::vector<std::uint32_t>> layers_;
   std::vector<std::vector<std::uint32_t>> scratch_;  // each worker thread's thin-line scratch
   std::vector<std::thread> threads_;
 };
@@ -311,21 +320,37 @@ struct PixmapPaint {
   FilterQuality quality = FilterQuality::Nearest;
 };
 
-bool draw_pixmap_transformed(Pixmap& target, const Pixmap& source, const PixmapPaint& paint,
+bool draw_pixmap_transformed(TargetRows target, const Pixmap& source, const PixmapPaint& paint,
                              const core::Affine& transform);
-bool draw_pixmap_with_color_fx(Pixmap& target, const Pixmap& source, const core::Affine& transform,
+bool draw_pixmap_with_color_fx(TargetRows target, const Pixmap& source, const core::Affine& transform,
                                const core::ColorFx& fx, cairo_operator_t op, FilterQuality quality);
 
-// `blend_pixels` onto the rows only: a band composites its part of a layer.
-void blend_pixels_onto(TargetRows dest, std::int32_t dx, std::int32_t dy, const Pixmap& source, core::BlendMode mode,
+// `blend_pixels` of the source's rows onto the destination's rows: a band composites its part of
+// a layer. `dy` places source row 0 on destination row `dy`, whichever rows either holds.
+void blend_pixels_onto(TargetRows dest, std::int32_t dx, std::int32_t dy, SourceRows source, core::BlendMode mode,
                        float opacity);
 
 // The rasteriser's operator of a separable mode, source-over for normal and layer.
 cairo_operator_t cairo_operator_of(core::BlendMode mode);
 
+// Where a bitmap in one of the own-formula modes (hue, saturation, color, luminosity, add) is drawn
+// exactly: its placed box with a margin, cut to a target of w × h. None when it misses the target,
+// and `far` is set when a corner cannot be computed.
+struct PixelBox {
+  std::uint32_t x = 0;
+  std::uint32_t y = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint64_t bytes() const { return std::uint64_t{width} * height * 4; }
+};
+std::optional<PixelBox> bitmap_layer_box(const Pixmap& bitmap, const core::Affine& m, std::uint32_t w,
+                                         std::uint32_t h, bool& far);
+
 // ---------------------------------------------------------------------------------------------
 // Elements and frames
 
+// The context of planning one render: the cache it fills, and the offscreen memory that the
+// one-band render would hold at each moment, against the budget.
 struct RenderContext {
   RenderCache& cache;
   const core::Document& doc;
@@ -342,6 +367,33 @@ struct RenderContext {
   bool fits(std::uint64_t bytes) const { return offscreen_in_use + bytes <= offscreen_budget; }
 };
 
+// The notes a band's drawing adds, each with its place in the one-band render's order, so that
+// notes from every band are added to the cache as one band would add them.
+struct NoteLog {
+  struct Entry {
+    std::size_t ordinal = 0;
+    std::string text;
+  };
+  std::vector<Entry> entries;
+  std::size_t ordinal = 0;  // of what is being drawn now
+  void note(std::string_view text) { entries.push_back({ordinal, std::string(text)}); }
+};
+
+// What drawing a band of a frame reads, and where it keeps its memory and notes. The cache is only
+// read: the plan decoded every bitmap and composed every raster element beforehand, so any number
+// of bands draw at once.
+struct DrawContext {
+  const RenderCache& cache;
+  const core::Document& doc;
+  const core::EvalScene& scene;
+  core::Affine transform;
+  const RenderOverride& override_style;
+  bool no_isolation = false;
+  bool scene_blends = false;
+  FrameMemory& memory;
+  NoteLog& notes;
+};
+
 SharedPixmap bitmap_for_asset(RenderCache& cache, const core::Document& doc, core::AssetId asset);
 struct RasterPixmap {
   SharedPixmap pixmap;
@@ -349,21 +401,26 @@ struct RasterPixmap {
   std::int32_t origin_y = 0;
 };
 std::optional<RasterPixmap> raster_element_pixmap(RenderCache& cache, const core::Raw& raster);
+// What those two hold already, without decoding or composing.
+SharedPixmap kept_bitmap(const RenderCache& cache, const core::Document& doc, core::AssetId asset);
+std::optional<RasterPixmap> kept_raster(const RenderCache& cache, const core::Raw& raster);
 
 // The item's colour effect with the extra alpha and the override's effect folded in.
 core::ColorFx combined_color_fx(const core::ColorFx& own, float alpha, const RenderOverride& override_style);
 
 // `additive`: fills are added to what is there (the batch layer of touching fills) instead of
 // drawn over it, so partial coverages along a shared edge add up to full coverage.
-void draw_element(RenderContext& ctx, const core::EvalItem& item, const core::Affine& transform, TargetRows target,
-                  const RenderOverride& override_style, float alpha, bool additive);
-void draw_vector_path(RenderCache& cache, const core::VectorPath& path, const core::Affine& m, const core::ColorFx& fx,
+// `bitmap_layer`: a bitmap in an own-formula mode may have its exact layer (the plan found it
+// within the budget); otherwise it is drawn with the approximate operators.
+void draw_element(DrawContext& ctx, const core::EvalItem& item, const core::Affine& transform, TargetRows target,
+                  float alpha, bool additive, bool bitmap_layer);
+void draw_vector_path(NoteLog& notes, const core::VectorPath& path, const core::Affine& m, const core::ColorFx& fx,
                       bool outline, core::Rgba8 outline_color, TargetRows target, bool mask_mode, bool additive);
-void draw_bitmap_item(RenderContext& ctx, const core::BitmapElement& bitmap, const core::Affine& m,
+void draw_bitmap_item(DrawContext& ctx, const core::BitmapElement& bitmap, const core::Affine& m,
                       const core::ColorFx& fx, bool outline, core::Rgba8 outline_color, core::BlendMode blend,
-                      Pixmap& target, const RenderOverride& override_style);
-void draw_raster_item(RenderContext& ctx, const core::Raw& raster, const core::Affine& m, const core::ColorFx& fx,
-                      bool outline, core::Rgba8 outline_color, Pixmap& target);
+                      TargetRows target, bool bitmap_layer);
+void draw_raster_item(DrawContext& ctx, const core::Raw& raster, const core::Affine& m, const core::ColorFx& fx,
+                      bool outline, core::Rgba8 outline_color, TargetRows target);
 
 std::optional<RasterPath> build_vector_path(const core::VectorPath& path, bool closed_only);
 std::optional<Shader> gradient_shader(const core::Paint& paint, const core::ColorFx& fx);

@@ -2,8 +2,8 @@
 // vector paths with their fills, gradients, variable-width, tapered and nib strokes, outlines,
 // and the pixel bounds of an item.
 #include <algorithm>
-#include <cassert>
 #include <cmath>
+#include <limits>
 
 #include "brush.hpp"
 #include "path.hpp"
@@ -19,10 +19,10 @@ constexpr double singular_nib = 1e-12;
 constexpr double outline_tolerance_px = 0.2;
 constexpr float outline_miter_limit = 4.0f;
 
-void note_thin_line_failure(RenderCache& cache) {
+void note_thin_line_failure(NoteLog& notes) {
   if (thin_line_fix_failed()) {
     thin_line_fix_failed() = false;
-    cache.note(notes::thin_lines);
+    notes.note(notes::thin_lines);
   }
 }
 
@@ -132,7 +132,7 @@ std::optional<Shader> gradient_shader(const core::Paint& paint, const core::Colo
       radial.stops, fx, core::Affine{});
 }
 
-void draw_vector_path(RenderCache& cache, const core::VectorPath& path, const core::Affine& m, const core::ColorFx& fx,
+void draw_vector_path(NoteLog& notes, const core::VectorPath& path, const core::Affine& m, const core::ColorFx& fx,
                       bool outline, core::Rgba8 outline_color, TargetRows target, bool mask_mode, bool additive) {
   bool drawn = true;
   if (outline) {
@@ -142,8 +142,8 @@ void draw_vector_path(RenderCache& cache, const core::VectorPath& path, const co
       const StrokeSettings hairline{0.0f, outline_miter_limit, core::LineCap::Butt, core::LineJoin::Miter};
       drawn = paint_path(target, *built, paint, hairline, m);
     }
-    if (!drawn) cache.note(notes::far_coordinates);
-    note_thin_line_failure(cache);
+    if (!drawn) notes.note(notes::far_coordinates);
+    note_thin_line_failure(notes);
     return;
   }
 
@@ -191,8 +191,8 @@ void draw_vector_path(RenderCache& cache, const core::VectorPath& path, const co
       }
     }
   }
-  if (!drawn) cache.note(notes::far_coordinates);
-  note_thin_line_failure(cache);
+  if (!drawn) notes.note(notes::far_coordinates);
+  note_thin_line_failure(notes);
 }
 
 core::ColorFx combined_color_fx(const core::ColorFx& own, float alpha, const RenderOverride& override_style) {
@@ -212,23 +212,22 @@ core::ColorFx combined_color_fx(const core::ColorFx& own, float alpha, const Ren
   return fx;
 }
 
-void draw_element(RenderContext& ctx, const core::EvalItem& item, const core::Affine& transform, TargetRows target,
-                  const RenderOverride& override_style, float alpha, bool additive) {
+void draw_element(DrawContext& ctx, const core::EvalItem& item, const core::Affine& transform, TargetRows target,
+                  float alpha, bool additive, bool bitmap_layer) {
   if (!item.element) return;
+  const RenderOverride& override_style = ctx.override_style;
   const core::Affine m = core::affine_then(item.xform, transform);
   const core::ColorFx fx = combined_color_fx(item.color, alpha, override_style);
   const bool outline = override_style.outline.has_value() || item.outline;
   const core::Rgba8 outline_color = override_style.outline.value_or(item.layer_color);
   if (const auto* path = std::get_if<core::VectorPath>(&item.element->type)) {
-    draw_vector_path(ctx.cache, *path, m, fx, outline, outline_color, target, false, additive);
+    draw_vector_path(ctx.notes, *path, m, fx, outline, outline_color, target, false, additive);
   } else if (const auto* bitmap = std::get_if<core::BitmapElement>(&item.element->type)) {
-    assert(target.whole && "bitmaps are drawn on whole pixmaps only: a frame with bitmaps is drawn in one band");
-    draw_bitmap_item(ctx, *bitmap, m, fx, outline, outline_color, item.blend, *target.whole, override_style);
+    draw_bitmap_item(ctx, *bitmap, m, fx, outline, outline_color, item.blend, target, bitmap_layer);
   } else if (const auto* raster = std::get_if<core::Raw>(&item.element->type)) {
-    assert(target.whole && "raster elements are drawn on whole pixmaps only: such a frame is drawn in one band");
-    draw_raster_item(ctx, *raster, m, fx, outline, outline_color, *target.whole);
+    draw_raster_item(ctx, *raster, m, fx, outline, outline_color, target);
   }
-  note_thin_line_failure(ctx.cache);
+  note_thin_line_failure(ctx.notes);
 }
 
 std::optional<core::Rect> prepare_element(RenderCache& cache, const core::Document& doc, const core::EvalItem& item,

@@ -1,8 +1,13 @@
 // Frame compositing: the items of a scene drawn bottom first, masked and isolated content in
 // offscreen layers under the memory budget, and plain fills that touch without overlapping
-// drawn additively in one layer so their shared edges leave no seam; frames without layers or
-// images drawn in horizontal bands on the cache's workers, with the one-band render's pixels.
-// Every layer is drawn in memory the cache keeps for the next frame.
+// drawn additively in one layer so their shared edges leave no seam.
+//
+// A frame is planned once, in the order of the one-band render: the batches, the layers with
+// their rectangles, what fits the budget, the offscreen peak, and every bitmap decoded. Then
+// horizontal bands draw the plan at once on the cache's workers, each band only the items that
+// reach its rows and only its rows of every layer, in memory the cache keeps for the next frame.
+// Nothing a band draws reads another band's rows, so the pixels are the one-band render's; notes
+// carry their place in the one-band order and are added to the cache in that order.
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -32,6 +37,7 @@ constexpr double layer_box_limit = 1e9;
 constexpr double layer_margin_px = 2.0;
 constexpr double batch_margin_px = 1.0;
 constexpr std::uint64_t coverage_pixel_limit = std::uint64_t{1} << 62;
+constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
 
 // A mask or isolation group around an item, by its index in the scene.
 struct Enclosure {
@@ -43,28 +49,77 @@ struct Enclosure {
 
 using Enclosures = std::vector<Enclosure>;
 
-struct OffscreenLayer {
-  enum class State : std::uint8_t { Live, Skipped, Dead };
-  State state = State::Dead;
-  std::int32_t x = 0;
+// Live: drawn in a layer of its own; Skipped: a group drawn without isolation; Dead: nothing
+// inside is drawn.
+enum class LayerState : std::uint8_t { Live, Skipped, Dead };
+
+// A layer of the stack as planned: its place in the frame and what became of it.
+struct PlannedLayer {
+  Enclosure enclosure;
+  LayerState state = LayerState::Dead;
+  std::int32_t x = 0;  // in the frame's pixels
   std::int32_t y = 0;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  Enclosure enclosure;
-  std::optional<Pixmap> pixels;
+};
+
+// The layer a batch of touching fills is drawn in: the pixels of every item's box with a margin,
+// inside the target.
+struct BatchBox {
+  double x0 = 0.0;
+  double y0 = 0.0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint64_t bytes() const { return std::uint64_t{width} * height * 4; }
+};
+
+// One step of the one-band render.
+struct PlanOp {
+  enum class Kind : std::uint8_t { Open, Close, Draw };
+  Kind kind = Kind::Draw;
+  std::size_t ordinal = 0;      // the place of its first note in the one-band order
+  std::size_t layer = none;     // Open, Close: the planned layer; Draw: the one drawn into (none: the frame)
+  std::size_t coverage = none;  // Close of a live mask: its coverage (none: it cannot be made)
+  std::size_t first = 0;        // Draw: items [first, end)
+  std::size_t end = 0;
+  std::optional<BatchBox> batch;  // Draw: the batch drawn in a layer of its own, placed in the target
+  bool bitmap_layer = false;      // Draw: a bitmap in an own-formula mode has room for its exact layer
 };
 
 using CoverageKey = std::tuple<std::size_t, std::int32_t, std::int32_t, std::uint32_t, std::uint32_t>;
-using Coverage = std::optional<std::vector<std::uint8_t>>;  // none: it could not be made
 
-struct Frame {
-  RenderContext& ctx;
-  const RenderOverride& override_style;
-  Pixmap& target;
+// What every band draws, and the notes the planning made itself.
+struct FramePlan {
   std::vector<Enclosures> enclosures;             // kept per item
-  std::vector<std::optional<core::Rect>> bounds;  // per item, layered rendering only
-  std::vector<OffscreenLayer> stack;
-  std::map<CoverageKey, Coverage> coverages;
+  std::vector<std::optional<core::Rect>> bounds;  // per item in frame pixels, for layer rectangles
+  std::vector<std::optional<core::Rect>> reach;   // per item: where it may draw; none: anywhere
+  std::vector<PlannedLayer> layers;
+  std::vector<PlanOp> ops;
+  std::size_t coverages = 0;
+  std::vector<NoteLog::Entry> notes;
+};
+
+struct Planner {
+  RenderContext& ctx;
+  const RenderOverride& style;
+  std::uint32_t width;  // of the frame
+  std::uint32_t height;
+  FramePlan plan;
+  bool layered = false;
+  std::vector<std::size_t> stack;  // planned layers, bottom first
+  std::map<CoverageKey, std::size_t> coverage_ids;
+  std::size_t ordinal = 1;  // 0 is the preparation of a layered frame
+
+  // Runs `f`, moving the notes it adds to the cache into the plan at `at`.
+  template <typename F>
+  void noting(std::size_t at, F&& f) {
+    std::vector<std::string>& notes = ctx.cache.notes;
+    const std::size_t before = notes.size();
+    f();
+    for (std::size_t k = before; k < notes.size(); ++k) plan.notes.push_back({at, std::move(notes[k])});
+    notes.resize(before);
+  }
+  void note(std::size_t at, std::string_view text) { plan.notes.push_back({at, std::string(text)}); }
 };
 
 bool plain_fill(const core::EvalItem& item) {
@@ -73,17 +128,17 @@ bool plain_fill(const core::EvalItem& item) {
   return path && path->fill && !path->stroke;
 }
 
-std::size_t batch_end(Frame& f, std::size_t i, bool layered) {
-  const auto& items = f.ctx.scene.items;
-  if (f.override_style.outline || !plain_fill(items[i])) return i + 1;
+std::size_t batch_end(Planner& p, std::size_t i) {
+  const auto& items = p.ctx.scene.items;
+  if (p.style.outline || !plain_fill(items[i])) return i + 1;
   std::size_t j = i + 1;
   for (; j < items.size(); ++j) {
     const core::EvalItem& next = items[j];
     if (!plain_fill(next) || next.pass != items[i].pass || !(next.xform == items[i].xform)) break;
-    if (layered && f.enclosures[j] != f.enclosures[i]) break;
+    if (p.layered && p.plan.enclosures[j] != p.plan.enclosures[i]) break;
     bool overlaps = false;
     for (std::size_t k = i; k < j && !overlaps; ++k) {
-      overlaps = elements_overlap(f.ctx.cache, items[k].element, next.element);
+      overlaps = elements_overlap(p.ctx.cache, items[k].element, next.element);
     }
     if (overlaps) break;
   }
@@ -95,16 +150,6 @@ core::Affine moved(core::Affine m, double x, double y) {
   m.ty -= y;
   return m;
 }
-
-// The layer a batch of touching fills is drawn in: the pixels of every item's box with a margin,
-// inside the target.
-struct BatchBox {
-  double x0 = 0.0;
-  double y0 = 0.0;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::uint64_t bytes() const { return std::uint64_t{width} * height * 4; }
-};
 
 // None when no item of the batch has a box or the box misses the target.
 std::optional<BatchBox> batch_box(RenderContext& ctx, std::size_t first, std::size_t end, const core::Affine& transform,
@@ -127,97 +172,377 @@ std::optional<BatchBox> batch_box(RenderContext& ctx, std::size_t first, std::si
   return BatchBox{lx0, ly0, static_cast<std::uint32_t>(lx1 - lx0), static_cast<std::uint32_t>(ly1 - ly0)};
 }
 
-void draw_group(Frame& f, std::size_t first, std::size_t end, const core::Affine& transform, Pixmap& target,
-                float alpha) {
-  RenderContext& ctx = f.ctx;
-  const auto& items = ctx.scene.items;
-  const auto one_by_one = [&] {
-    for (std::size_t k = first; k < end; ++k) {
-      draw_element(ctx, items[k], transform, target, f.override_style, alpha, false);
-    }
-  };
-  if (end - first == 1) {
-    one_by_one();
-    return;
+std::int32_t saturate_i32(double v) { return static_cast<std::int32_t>(std::clamp(v, -2147483648.0, 2147483647.0)); }
+std::uint32_t saturate_u32(double v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0, 4294967295.0)); }
+
+bool real_blend(core::BlendMode mode) { return mode >= core::BlendMode::Multiply; }
+
+bool group_needs_layer(const RenderContext& ctx, const Enclosure& e) {
+  if (e.kind == Enclosure::Kind::Mask) return true;
+  if (e.index >= ctx.scene.groups.size()) return false;
+  const core::EvalGroup& g = ctx.scene.groups[e.index];
+  return (!ctx.no_isolation && g.blend != core::BlendMode::Normal) || g.opacity < 1.0f;
+}
+
+// Whether the item is drawn from its pixels (a bitmap or raster element not drawn as an outline).
+bool drawn_from_pixels(const core::EvalItem& item, const RenderOverride& style) {
+  if (!item.element || item.outline || style.outline) return false;
+  return std::holds_alternative<core::BitmapElement>(item.element->type) ||
+         std::holds_alternative<core::Raw>(item.element->type);
+}
+
+// Where an item may draw, from its pixel bounds: none (anywhere) for a bitmap or raster outline,
+// whose rectangle comes from the asset rather than the pixels, and for bounds that are not
+// small finite numbers, whose drawing may still add a note.
+std::optional<core::Rect> reach_of(const core::EvalItem& item, const RenderOverride& style,
+                                   const std::optional<core::Rect>& bounds) {
+  constexpr double far_px = 1e15;
+  if (!bounds) return std::nullopt;
+  const bool pixels = item.element && (std::holds_alternative<core::BitmapElement>(item.element->type) ||
+                                       std::holds_alternative<core::Raw>(item.element->type));
+  if (pixels && !drawn_from_pixels(item, style)) return std::nullopt;
+  for (const double v : {bounds->x0, bounds->y0, bounds->x1, bounds->y1}) {
+    if (!(std::abs(v) < far_px)) return std::nullopt;
   }
-  const auto box =
-      batch_box(ctx, first, end, transform, f.override_style.outline.has_value(), target.width(), target.height());
-  if (!box) return;
-  const std::uint64_t bytes = box->bytes();
-  std::optional<Pixmap> layer;
-  if (ctx.fits(bytes)) layer = ctx.cache.frame_memory.pixmap(box->width, box->height);
-  if (!layer) {
-    one_by_one();
-    return;
-  }
-  ctx.grow(bytes);
-  const core::Affine local = moved(transform, box->x0, box->y0);
-  for (std::size_t k = first; k < end; ++k) draw_element(ctx, items[k], local, *layer, f.override_style, alpha, true);
-  blend_pixels(target, static_cast<std::int32_t>(box->x0), static_cast<std::int32_t>(box->y0), *layer,
-               core::BlendMode::Normal, 1.0f);
-  ctx.cache.frame_memory.keep(std::move(*layer));
-  ctx.shrink(bytes);
+  return bounds;
 }
 
 // ---------------------------------------------------------------------------------------------
-// Layer stack
+// Planning
 
-OffscreenLayer* top_live(std::vector<OffscreenLayer>& stack, std::size_t below) {
-  for (std::size_t k = below; k-- > 0;) {
-    if (stack[k].state == OffscreenLayer::State::Live) return &stack[k];
+std::size_t top_live(const Planner& p) {
+  for (std::size_t k = p.stack.size(); k-- > 0;) {
+    if (p.plan.layers[p.stack[k]].state == LayerState::Live) return p.stack[k];
+  }
+  return none;
+}
+
+bool stack_dead(const Planner& p) {
+  return std::any_of(p.stack.begin(), p.stack.end(),
+                     [&](std::size_t l) { return p.plan.layers[l].state == LayerState::Dead; });
+}
+
+void push_layer(Planner& p, const PlannedLayer& layer, std::size_t ordinal) {
+  p.plan.layers.push_back(layer);
+  const std::size_t index = p.plan.layers.size() - 1;
+  p.stack.push_back(index);
+  p.plan.ops.push_back({PlanOp::Kind::Open, ordinal, index});
+}
+
+// Opens the layer of item i's enclosure at depth d.
+void plan_open(Planner& p, std::size_t i, std::size_t d) {
+  RenderContext& ctx = p.ctx;
+  const Enclosures& mine = p.plan.enclosures[i];
+  const std::size_t ordinal = p.ordinal++;
+  PlannedLayer layer;
+  layer.enclosure = mine[d];
+  if (stack_dead(p)) return push_layer(p, layer, ordinal);
+  double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+  bool any = false;
+  for (std::size_t k = i; k < p.plan.enclosures.size(); ++k) {
+    const Enclosures& e = p.plan.enclosures[k];
+    if (e.size() <= d || !std::equal(mine.begin(), mine.begin() + static_cast<std::ptrdiff_t>(d + 1), e.begin())) {
+      break;
+    }
+    if (const auto& b = p.plan.bounds[k]) {
+      any = true;
+      x0 = std::min(x0, b->x0), y0 = std::min(y0, b->y0), x1 = std::max(x1, b->x1), y1 = std::max(y1, b->y1);
+    }
+  }
+  if (!any) return push_layer(p, layer, ordinal);
+  x0 = std::clamp(std::floor(x0 - layer_margin_px), -layer_box_limit, layer_box_limit);
+  y0 = std::clamp(std::floor(y0 - layer_margin_px), -layer_box_limit, layer_box_limit);
+  x1 = std::clamp(std::ceil(x1 + layer_margin_px), -layer_box_limit, layer_box_limit);
+  y1 = std::clamp(std::ceil(y1 + layer_margin_px), -layer_box_limit, layer_box_limit);
+  if (!(x1 > x0) || !(y1 > y0)) return push_layer(p, layer, ordinal);
+
+  const std::size_t parent_index = top_live(p);
+  const PlannedLayer* parent = parent_index == none ? nullptr : &p.plan.layers[parent_index];
+  const std::int64_t px0 = parent ? parent->x : 0, py0 = parent ? parent->y : 0;
+  const std::int64_t px1 = px0 + (parent ? parent->width : p.width);
+  const std::int64_t py1 = py0 + (parent ? parent->height : p.height);
+  const std::int64_t lx0 = std::max<std::int64_t>(saturate_i32(x0), px0);
+  const std::int64_t ly0 = std::max<std::int64_t>(saturate_i32(y0), py0);
+  const std::int64_t lx1 = std::min<std::int64_t>(std::int64_t{saturate_i32(x0)} + saturate_u32(x1 - x0), px1);
+  const std::int64_t ly1 = std::min<std::int64_t>(std::int64_t{saturate_i32(y0)} + saturate_u32(y1 - y0), py1);
+  if (lx1 <= lx0 || ly1 <= ly0) return push_layer(p, layer, ordinal);
+  layer.x = static_cast<std::int32_t>(lx0);
+  layer.y = static_cast<std::int32_t>(ly0);
+  layer.width = static_cast<std::uint32_t>(lx1 - lx0);
+  layer.height = static_cast<std::uint32_t>(ly1 - ly0);
+  const std::uint64_t bytes = std::uint64_t{layer.width} * layer.height * 4;
+  // A group over the budget is drawn without isolation; masked content never asks the budget.
+  if (layer.enclosure.kind == Enclosure::Kind::Group && !ctx.fits(bytes)) {
+    p.note(ordinal, budget_note(ctx.offscreen_budget));
+    layer.state = LayerState::Skipped;
+    return push_layer(p, layer, ordinal);
+  }
+  ctx.grow(bytes);
+  layer.state = LayerState::Live;
+  push_layer(p, layer, ordinal);
+}
+
+void plan_close(Planner& p) {
+  RenderContext& ctx = p.ctx;
+  PlanOp op{PlanOp::Kind::Close, p.ordinal++, p.stack.back()};
+  p.stack.pop_back();
+  const PlannedLayer& layer = p.plan.layers[op.layer];
+  if (layer.state == LayerState::Live && layer.enclosure.kind == Enclosure::Kind::Mask) {
+    const CoverageKey key{layer.enclosure.index, layer.x, layer.y, layer.width, layer.height};
+    if (const auto it = p.coverage_ids.find(key); it != p.coverage_ids.end()) {
+      op.coverage = it->second;
+    } else {
+      // Made here: each mask item's notes in its turn, then the failure's.
+      const auto& mask_items = ctx.scene.masks[layer.enclosure.index].items;
+      p.ordinal += mask_items.size();
+      const std::uint64_t pixels = std::uint64_t{layer.width} * layer.height;
+      if (pixels == 0 || pixels >= coverage_pixel_limit) {
+        p.note(op.ordinal + mask_items.size(), notes::masked_content);
+      } else {
+        for (std::size_t m = 0; m < mask_items.size(); ++m) {
+          const core::EvalItem& item = mask_items[m];
+          if (!item.element) continue;
+          p.noting(op.ordinal + m, [&] {
+            if (const auto* bitmap = std::get_if<core::BitmapElement>(&item.element->type)) {
+              bitmap_for_asset(ctx.cache, ctx.doc, bitmap->asset);
+            } else if (const auto* raster = std::get_if<core::Raw>(&item.element->type)) {
+              raster_element_pixmap(ctx.cache, *raster);
+            }
+          });
+        }
+        op.coverage = p.plan.coverages++;
+        ctx.grow(pixels);
+      }
+      p.coverage_ids.emplace(key, op.coverage);
+    }
+  }
+  if (layer.state == LayerState::Live) ctx.shrink(std::uint64_t{layer.width} * layer.height * 4);
+  p.plan.ops.push_back(op);
+}
+
+void plan_draw(Planner& p, std::size_t i, std::size_t j) {
+  RenderContext& ctx = p.ctx;
+  if (stack_dead(p)) return;
+  const auto& items = ctx.scene.items;
+  PlanOp op{PlanOp::Kind::Draw, p.ordinal, top_live(p)};
+  op.first = i;
+  op.end = j;
+  p.ordinal += j - i;
+  const bool outline = p.style.outline.has_value();
+  if (!p.layered) {
+    // A flat frame meets its bitmaps where it draws them.
+    for (std::size_t k = i; k < j; ++k) {
+      p.noting(op.ordinal + (k - i), [&] {
+        const bool pixels = drawn_from_pixels(items[k], p.style);
+        const bool path = items[k].element && std::holds_alternative<core::VectorPath>(items[k].element->type);
+        if (pixels || path) {
+          p.plan.reach[k] =
+              reach_of(items[k], p.style, prepare_element(ctx.cache, ctx.doc, items[k], ctx.transform, outline));
+        }
+      });
+    }
+  }
+  const PlannedLayer* target = op.layer == none ? nullptr : &p.plan.layers[op.layer];
+  const std::uint32_t tw = target ? target->width : p.width, th = target ? target->height : p.height;
+  const core::Affine transform = target ? moved(ctx.transform, target->x, target->y) : ctx.transform;
+  if (j - i > 1) {
+    const auto box = batch_box(ctx, i, j, transform, outline, tw, th);
+    if (!box) return;
+    if (ctx.fits(box->bytes())) {
+      op.batch = box;
+      ctx.grow(box->bytes());
+      ctx.shrink(box->bytes());
+    }
+  } else if (const core::EvalItem& item = items[i];
+             drawn_from_pixels(item, p.style) && !p.style.color && item.blend >= core::BlendMode::Hue) {
+    const auto* bitmap = std::get_if<core::BitmapElement>(&item.element->type);
+    const SharedPixmap pixmap = bitmap ? kept_bitmap(ctx.cache, ctx.doc, bitmap->asset) : nullptr;
+    bool far = false;
+    const auto box =
+        pixmap ? bitmap_layer_box(*pixmap, core::affine_then(item.xform, transform), tw, th, far) : std::nullopt;
+    if (box && ctx.fits(box->bytes())) {
+      op.bitmap_layer = true;
+      ctx.grow(box->bytes());
+      ctx.shrink(box->bytes());
+    }
+  }
+  p.plan.ops.push_back(op);
+}
+
+FramePlan plan_frame(RenderContext& ctx, const RenderOverride& style, std::uint32_t width, std::uint32_t height) {
+  const auto& items = ctx.scene.items;
+  Planner p{ctx, style, width, height, {}};
+  p.plan.enclosures.reserve(items.size());
+  for (const core::EvalItem& item : items) {
+    Enclosures kept;
+    for (const auto& [kind, index] : core::item_nesting(ctx.scene, item)) {
+      const Enclosure e{kind == core::NestKind::Mask ? Enclosure::Kind::Mask : Enclosure::Kind::Group, index};
+      if (group_needs_layer(ctx, e)) kept.push_back(e);
+    }
+    p.layered = p.layered || !kept.empty();
+    p.plan.enclosures.push_back(std::move(kept));
+  }
+  p.plan.reach.resize(items.size());
+  if (p.layered) {
+    // Layer rectangles need every item's bounds first.
+    p.plan.bounds.reserve(items.size());
+    p.noting(0, [&] {
+      for (const core::EvalItem& item : items) {
+        p.plan.bounds.push_back(prepare_element(ctx.cache, ctx.doc, item, ctx.transform, style.outline.has_value()));
+      }
+    });
+    for (std::size_t k = 0; k < items.size(); ++k) p.plan.reach[k] = reach_of(items[k], style, p.plan.bounds[k]);
+  }
+  for (std::size_t i = 0; i < items.size();) {
+    const std::size_t j = batch_end(p, i);
+    if (p.layered) {
+      const Enclosures& mine = p.plan.enclosures[i];
+      std::size_t common = 0;
+      while (common < p.stack.size() && common < mine.size() &&
+             p.plan.layers[p.stack[common]].enclosure == mine[common]) {
+        ++common;
+      }
+      while (p.stack.size() > common) plan_close(p);
+      for (std::size_t d = p.stack.size(); d < mine.size(); ++d) plan_open(p, i, d);
+    }
+    plan_draw(p, i, j);
+    i = j;
+  }
+  while (!p.stack.empty()) plan_close(p);
+  return std::move(p.plan);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing a band
+
+// Margin of an item's box when deciding which bands it touches: more than any slack the drawing
+// routines add (anti-aliasing, the reach of the thin-line scratch).
+constexpr double band_touch_margin_px = 8.0;
+
+// A layer of a band's stack: the plan's layer, and the band's rows of it.
+struct BandLayer {
+  std::size_t planned = none;
+  LayerState state = LayerState::Dead;  // the plan's, unless the band could not have the memory
+  std::optional<Pixmap> pixels;         // rows [top, bottom) of the layer; none: no row of it here
+  std::uint32_t top = 0;
+  std::uint32_t bottom = 0;
+};
+
+struct Band {
+  DrawContext& dc;
+  const FramePlan& plan;
+  TargetRows frame;  // the band's rows of the frame
+  std::vector<BandLayer> stack;
+  std::vector<std::optional<std::vector<std::uint8_t>>> coverages;  // the band's rows of each
+  std::vector<bool> tried;
+};
+
+TargetRows rows_of(BandLayer& layer, const PlannedLayer& planned) {
+  return TargetRows(layer.pixels->words(), planned.width, planned.height, layer.top, layer.bottom);
+}
+
+BandLayer* band_top_live(std::vector<BandLayer>& stack) {
+  for (std::size_t k = stack.size(); k-- > 0;) {
+    if (stack[k].state == LayerState::Live) return &stack[k];
   }
   return nullptr;
 }
 
-Coverage make_coverage(Frame& f, const OffscreenLayer& layer) {
-  RenderContext& ctx = f.ctx;
-  const std::uint64_t pixels = std::uint64_t{layer.width} * layer.height;
-  if (pixels == 0 || pixels >= coverage_pixel_limit) return std::nullopt;
-  FrameMemory& memory = ctx.cache.frame_memory;
-  auto canvas = memory.pixmap(layer.width, layer.height);
+// The layer's parent in the band: its rows and the layer's offset in it.
+struct Parent {
+  TargetRows rows;
+  std::int64_t dx = 0;
+  std::int64_t dy = 0;
+};
+
+Parent parent_of(Band& b, const PlannedLayer& layer) {
+  BandLayer* parent = band_top_live(b.stack);
+  if (!parent) return {b.frame, layer.x, layer.y};
+  const PlannedLayer& planned = b.plan.layers[parent->planned];
+  return {rows_of(*parent, planned), std::int64_t{layer.x} - planned.x, std::int64_t{layer.y} - planned.y};
+}
+
+void band_open(Band& b, const PlanOp& op) {
+  const PlannedLayer& planned = b.plan.layers[op.layer];
+  BandLayer layer{op.layer, planned.state};
+  if (std::any_of(b.stack.begin(), b.stack.end(), [](const BandLayer& l) { return l.state == LayerState::Dead; })) {
+    layer.state = LayerState::Dead;
+  }
+  const std::int64_t top = std::max<std::int64_t>(planned.y, b.frame.first_row);
+  const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{planned.y} + planned.height, b.frame.last_row);
+  if (layer.state == LayerState::Live && bottom > top) {
+    layer.top = static_cast<std::uint32_t>(top - planned.y);
+    layer.bottom = static_cast<std::uint32_t>(bottom - planned.y);
+    layer.pixels = b.dc.memory.pixmap(planned.width, layer.bottom - layer.top);
+    const bool mask = planned.enclosure.kind == Enclosure::Kind::Mask;
+    b.dc.notes.ordinal = op.ordinal;
+    if (!layer.pixels) {
+      b.dc.notes.note(mask ? notes::masked_content : notes::offscreen_memory);
+      layer.state = mask ? LayerState::Dead : LayerState::Skipped;
+    } else if (mask && b.dc.scene_blends) {
+      // Masked content over a blending scene starts from the backdrop it is drawn over.
+      const Parent parent = parent_of(b, planned);
+      copy_words_block(parent.rows.words, parent.rows.width, parent.rows.rows(), static_cast<std::uint32_t>(parent.dx),
+                       static_cast<std::uint32_t>(layer.top + parent.dy - parent.rows.first_row), layer.pixels->words(),
+                       planned.width, layer.bottom - layer.top, 0, 0, planned.width, layer.bottom - layer.top);
+    }
+  }
+  b.stack.push_back(std::move(layer));
+}
+
+// The band's rows of a mask's coverage over the layer: the alpha of the mask's own items drawn
+// there. Each mask item's notes at its place after `ordinal`.
+std::optional<std::vector<std::uint8_t>> make_coverage(Band& b, std::size_t ordinal, const PlannedLayer& planned,
+                                                       std::uint32_t top, std::uint32_t bottom) {
+  DrawContext& dc = b.dc;
+  auto canvas = dc.memory.pixmap(planned.width, bottom - top);
   if (!canvas) return std::nullopt;
-  const core::Affine render = moved(ctx.transform, layer.x, layer.y);
-  const core::EvalMask& mask = ctx.scene.masks[layer.enclosure.index];
+  const TargetRows rows(canvas->words(), planned.width, planned.height, top, bottom);
+  const core::Affine render = moved(dc.transform, planned.x, planned.y);
+  const auto& mask_items = dc.scene.masks[planned.enclosure.index].items;
   const core::ColorFx identity;
-  for (const core::EvalItem& item : mask.items) {
+  for (std::size_t m = 0; m < mask_items.size(); ++m) {
+    const core::EvalItem& item = mask_items[m];
     if (!item.element) continue;
-    const core::Affine m = core::affine_then(item.xform, render);
+    dc.notes.ordinal = ordinal + m;
+    const core::Affine at = core::affine_then(item.xform, render);
     if (const auto* path = std::get_if<core::VectorPath>(&item.element->type)) {
-      draw_vector_path(ctx.cache, *path, m, identity, false, {}, *canvas, true, false);
+      draw_vector_path(dc.notes, *path, at, identity, false, {}, rows, true, false);
     } else if (const auto* bitmap = std::get_if<core::BitmapElement>(&item.element->type)) {
-      if (const SharedPixmap p = bitmap_for_asset(ctx.cache, ctx.doc, bitmap->asset)) {
-        if (!draw_pixmap_with_color_fx(*canvas, *p, m, identity, CAIRO_OPERATOR_OVER,
+      if (const SharedPixmap p = kept_bitmap(dc.cache, dc.doc, bitmap->asset)) {
+        if (!draw_pixmap_with_color_fx(rows, *p, at, identity, CAIRO_OPERATOR_OVER,
                                        bitmap->smooth ? FilterQuality::Bilinear : FilterQuality::Nearest)) {
-          ctx.cache.note(notes::far_coordinates);
+          dc.notes.note(notes::far_coordinates);
         }
       }
     } else if (const auto* raster = std::get_if<core::Raw>(&item.element->type)) {
-      if (const auto composed = raster_element_pixmap(ctx.cache, *raster)) {
-        const core::Affine at = core::affine_then(
+      if (const auto composed = kept_raster(dc.cache, *raster)) {
+        const core::Affine origin = core::affine_then(
             core::Affine{1, 0, 0, 1, static_cast<double>(composed->origin_x), static_cast<double>(composed->origin_y)},
-            m);
-        if (!draw_pixmap_with_color_fx(*canvas, *composed->pixmap, at, identity, CAIRO_OPERATOR_OVER,
+            at);
+        if (!draw_pixmap_with_color_fx(rows, *composed->pixmap, origin, identity, CAIRO_OPERATOR_OVER,
                                        FilterQuality::Bilinear)) {
-          ctx.cache.note(notes::far_coordinates);
+          dc.notes.note(notes::far_coordinates);
         }
       }
     }
   }
-  std::vector<std::uint8_t> alpha = memory.bytes(canvas->pixel_count());
+  std::vector<std::uint8_t> alpha = dc.memory.bytes(canvas->pixel_count());
   for (std::size_t k = 0; k < alpha.size(); ++k) alpha[k] = static_cast<std::uint8_t>(canvas->words()[k] >> 24);
-  memory.keep(std::move(*canvas));
-  ctx.grow(pixels);
+  dc.memory.keep(std::move(*canvas));
   return alpha;
 }
 
-// The masked layer into its parent through the coverage.
-void apply_mask(const Pixmap& layer, const std::vector<std::uint8_t>& coverage, Pixmap& parent, std::uint32_t dx,
-                std::uint32_t dy, bool from_backdrop) {
-  for (std::uint32_t y = 0; y < layer.height(); ++y) {
-    const std::uint32_t* lrow = layer.words() + std::size_t{y} * layer.width();
-    const std::uint8_t* crow = coverage.data() + std::size_t{y} * layer.width();
-    std::uint32_t* prow = parent.words() + std::size_t{y + dy} * parent.width() + dx;
-    for (std::uint32_t x = 0; x < layer.width(); ++x) {
+// The masked layer's rows into its parent through the coverage of those rows.
+void apply_mask(SourceRows layer, const std::uint8_t* coverage, TargetRows parent, std::int64_t dx, std::int64_t dy,
+                bool from_backdrop) {
+  for (std::uint32_t y = layer.first_row; y < layer.last_row; ++y) {
+    const std::size_t r = y - layer.first_row;
+    const std::uint32_t* lrow = layer.words + r * layer.width;
+    const std::uint8_t* crow = coverage + r * layer.width;
+    std::uint32_t* prow = parent.words + static_cast<std::size_t>(y + dy - parent.first_row) * parent.width +
+                          static_cast<std::size_t>(dx);
+    for (std::uint32_t x = 0; x < layer.width; ++x) {
       const unsigned m = crow[x];
       if (m == 0) continue;
       if (from_backdrop && m == 255) {
@@ -243,171 +568,100 @@ void apply_mask(const Pixmap& layer, const std::vector<std::uint8_t>& coverage, 
   }
 }
 
-void composite_layers(Frame& f) {
-  RenderContext& ctx = f.ctx;
-  OffscreenLayer layer = std::move(f.stack.back());
-  f.stack.pop_back();
-  if (layer.state != OffscreenLayer::State::Live) return;
-  OffscreenLayer* parent_layer = top_live(f.stack, f.stack.size());
-  Pixmap& parent = parent_layer ? *parent_layer->pixels : f.target;
-  const std::int64_t dx = std::int64_t{layer.x} - (parent_layer ? parent_layer->x : 0);
-  const std::int64_t dy = std::int64_t{layer.y} - (parent_layer ? parent_layer->y : 0);
-  const std::uint64_t bytes = std::uint64_t{layer.width} * layer.height * 4;
-
-  if (layer.enclosure.kind == Enclosure::Kind::Group) {
-    const core::EvalGroup& g = ctx.scene.groups[layer.enclosure.index];
-    blend_pixels(parent, static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dy), *layer.pixels,
-                 ctx.no_isolation ? core::BlendMode::Normal : g.blend, g.opacity);
-  } else {
-    const CoverageKey key{layer.enclosure.index, layer.x, layer.y, layer.width, layer.height};
-    auto it = f.coverages.find(key);
-    if (it == f.coverages.end()) {
-      Coverage made = make_coverage(f, layer);
-      if (!made) ctx.cache.note(notes::masked_content);
-      it = f.coverages.emplace(key, std::move(made)).first;
-    }
-    if (it->second) {
-      apply_mask(*layer.pixels, *it->second, parent, static_cast<std::uint32_t>(dx), static_cast<std::uint32_t>(dy),
-                 ctx.scene_blends);
-    }
-  }
-  ctx.cache.frame_memory.keep(std::move(*layer.pixels));
-  ctx.shrink(bytes);
-}
-
-std::int32_t saturate_i32(double v) { return static_cast<std::int32_t>(std::clamp(v, -2147483648.0, 2147483647.0)); }
-std::uint32_t saturate_u32(double v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0, 4294967295.0)); }
-
-OffscreenLayer open_layer(Frame& f, std::size_t i, std::size_t d) {
-  RenderContext& ctx = f.ctx;
-  const Enclosures& mine = f.enclosures[i];
-  OffscreenLayer layer;
-  layer.enclosure = mine[d];
-  if (std::any_of(f.stack.begin(), f.stack.end(),
-                  [](const OffscreenLayer& l) { return l.state == OffscreenLayer::State::Dead; })) {
-    return layer;
-  }
-  double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
-  bool any = false;
-  for (std::size_t k = i; k < f.enclosures.size(); ++k) {
-    const Enclosures& e = f.enclosures[k];
-    if (e.size() <= d || !std::equal(mine.begin(), mine.begin() + static_cast<std::ptrdiff_t>(d + 1), e.begin())) {
-      break;
-    }
-    if (const auto& b = f.bounds[k]) {
-      any = true;
-      x0 = std::min(x0, b->x0), y0 = std::min(y0, b->y0), x1 = std::max(x1, b->x1), y1 = std::max(y1, b->y1);
-    }
-  }
-  if (!any) return layer;
-  x0 = std::clamp(std::floor(x0 - layer_margin_px), -layer_box_limit, layer_box_limit);
-  y0 = std::clamp(std::floor(y0 - layer_margin_px), -layer_box_limit, layer_box_limit);
-  x1 = std::clamp(std::ceil(x1 + layer_margin_px), -layer_box_limit, layer_box_limit);
-  y1 = std::clamp(std::ceil(y1 + layer_margin_px), -layer_box_limit, layer_box_limit);
-  if (!(x1 > x0) || !(y1 > y0)) return layer;
-
-  const OffscreenLayer* parent = top_live(f.stack, f.stack.size());
-  const std::int64_t px0 = parent ? parent->x : 0, py0 = parent ? parent->y : 0;
-  const std::int64_t px1 = px0 + (parent ? parent->width : f.target.width());
-  const std::int64_t py1 = py0 + (parent ? parent->height : f.target.height());
-  const std::int64_t lx0 = std::max<std::int64_t>(saturate_i32(x0), px0);
-  const std::int64_t ly0 = std::max<std::int64_t>(saturate_i32(y0), py0);
-  const std::int64_t lx1 = std::min<std::int64_t>(std::int64_t{saturate_i32(x0)} + saturate_u32(x1 - x0), px1);
-  const std::int64_t ly1 = std::min<std::int64_t>(std::int64_t{saturate_i32(y0)} + saturate_u32(y1 - y0), py1);
-  if (lx1 <= lx0 || ly1 <= ly0) return layer;
-  layer.x = static_cast<std::int32_t>(lx0);
-  layer.y = static_cast<std::int32_t>(ly0);
-  layer.width = static_cast<std::uint32_t>(lx1 - lx0);
-  layer.height = static_cast<std::uint32_t>(ly1 - ly0);
-  const std::uint64_t bytes = std::uint64_t{layer.width} * layer.height * 4;
-
-  if (layer.enclosure.kind == Enclosure::Kind::Group) {
-    layer.state = OffscreenLayer::State::Skipped;
-    if (!ctx.fits(bytes)) {
-      ctx.cache.note(budget_note(ctx.offscreen_budget));
-      return layer;
-    }
-    layer.pixels = ctx.cache.frame_memory.pixmap(layer.width, layer.height);
-    if (!layer.pixels) {
-      ctx.cache.note(notes::offscreen_memory);
-      return layer;
-    }
-  } else {
-    layer.pixels = ctx.cache.frame_memory.pixmap(layer.width, layer.height);
-    if (layer.pixels && ctx.scene_blends) {
-      // Masked content over a blending scene starts from the backdrop it is drawn over.
-      const Pixmap& parent_pixels = parent ? *parent->pixels : f.target;
-      copy_pixmap_block(parent_pixels, static_cast<std::uint32_t>(lx0 - px0), static_cast<std::uint32_t>(ly0 - py0),
-                        *layer.pixels, 0, 0, layer.width, layer.height);
-    }
-    if (!layer.pixels) {
-      ctx.cache.note(notes::masked_content);
-      return layer;
-    }
-  }
-  ctx.grow(bytes);
-  layer.state = OffscreenLayer::State::Live;
-  return layer;
-}
-
-bool group_needs_layer(const RenderContext& ctx, const Enclosure& e) {
-  if (e.kind == Enclosure::Kind::Mask) return true;
-  if (e.index >= ctx.scene.groups.size()) return false;
-  const core::EvalGroup& g = ctx.scene.groups[e.index];
-  return (!ctx.no_isolation && g.blend != core::BlendMode::Normal) || g.opacity < 1.0f;
-}
-
-void render_layered(Frame& f) {
-  RenderContext& ctx = f.ctx;
-  const auto& items = ctx.scene.items;
-  for (std::size_t i = 0; i < items.size();) {
-    const std::size_t j = batch_end(f, i, true);
-    const Enclosures& mine = f.enclosures[i];
-    std::size_t common = 0;
-    while (common < f.stack.size() && common < mine.size() && f.stack[common].enclosure == mine[common]) ++common;
-    while (f.stack.size() > common) composite_layers(f);
-    for (std::size_t d = f.stack.size(); d < mine.size(); ++d) f.stack.push_back(open_layer(f, i, d));
-
-    const bool dead = std::any_of(f.stack.begin(), f.stack.end(),
-                                  [](const OffscreenLayer& l) { return l.state == OffscreenLayer::State::Dead; });
-    if (!dead) {
-      float alpha = 1.0f;
-      for (const OffscreenLayer& l : f.stack) {
-        if (l.state == OffscreenLayer::State::Skipped && l.enclosure.kind == Enclosure::Kind::Group) {
-          alpha *= ctx.scene.groups[l.enclosure.index].opacity;
-        }
+void band_close(Band& b, const PlanOp& op) {
+  DrawContext& dc = b.dc;
+  BandLayer layer = std::move(b.stack.back());
+  b.stack.pop_back();
+  if (layer.state != LayerState::Live || !layer.pixels) return;
+  const PlannedLayer& planned = b.plan.layers[layer.planned];
+  const Parent parent = parent_of(b, planned);
+  const TargetRows mine = rows_of(layer, planned);
+  if (planned.enclosure.kind == Enclosure::Kind::Group) {
+    const core::EvalGroup& g = dc.scene.groups[planned.enclosure.index];
+    blend_pixels_onto(parent.rows, static_cast<std::int32_t>(parent.dx), static_cast<std::int32_t>(parent.dy), mine,
+                      dc.no_isolation ? core::BlendMode::Normal : g.blend, g.opacity);
+  } else if (op.coverage != none) {
+    auto& coverage = b.coverages[op.coverage];
+    if (!b.tried[op.coverage]) {
+      b.tried[op.coverage] = true;
+      coverage = make_coverage(b, op.ordinal, planned, layer.top, layer.bottom);
+      if (!coverage) {
+        dc.notes.ordinal = op.ordinal + dc.scene.masks[planned.enclosure.index].items.size();
+        dc.notes.note(notes::masked_content);
       }
-      OffscreenLayer* live = top_live(f.stack, f.stack.size());
-      Pixmap& target = live ? *live->pixels : f.target;
-      const core::Affine transform = live ? moved(ctx.transform, live->x, live->y) : ctx.transform;
-      draw_group(f, i, j, transform, target, alpha);
     }
-    i = j;
+    if (coverage) apply_mask(mine, coverage->data(), parent.rows, parent.dx, parent.dy, dc.scene_blends);
   }
-  while (!f.stack.empty()) composite_layers(f);
-  for (auto& [key, coverage] : f.coverages) {
-    if (coverage) ctx.cache.frame_memory.keep(std::move(*coverage));
-  }
+  dc.memory.keep(std::move(*layer.pixels));
 }
 
-bool real_blend(core::BlendMode mode) { return mode >= core::BlendMode::Multiply; }
+void band_draw(Band& b, const PlanOp& op) {
+  DrawContext& dc = b.dc;
+  if (std::any_of(b.stack.begin(), b.stack.end(), [](const BandLayer& l) { return l.state == LayerState::Dead; })) {
+    return;
+  }
+  // The opacity that could not be applied to a layer as a whole is applied to each part.
+  float alpha = 1.0f;
+  for (const BandLayer& l : b.stack) {
+    const Enclosure& e = b.plan.layers[l.planned].enclosure;
+    if (l.state == LayerState::Skipped && e.kind == Enclosure::Kind::Group) alpha *= dc.scene.groups[e.index].opacity;
+  }
+  BandLayer* live = band_top_live(b.stack);
+  if (live && !live->pixels) return;  // none of the layer's rows is in this band
+  const PlannedLayer* planned = live ? &b.plan.layers[live->planned] : nullptr;
+  const TargetRows target = live ? rows_of(*live, *planned) : b.frame;
+  const core::Affine transform = planned ? moved(dc.transform, planned->x, planned->y) : dc.transform;
+  // What the plan decided for its target holds only when this band draws into that target too.
+  const bool as_planned = (live ? live->planned : none) == op.layer;
+  const auto& items = dc.scene.items;
+  const auto draw = [&](std::size_t k, TargetRows into, const core::Affine& m, bool additive) {
+    const auto& r = b.plan.reach[k];
+    if (r && !(r->y1 + band_touch_margin_px > b.frame.first_row && r->y0 - band_touch_margin_px < b.frame.last_row)) {
+      return;
+    }
+    dc.notes.ordinal = op.ordinal + (k - op.first);
+    draw_element(dc, items[k], m, into, alpha, additive, op.bitmap_layer && as_planned);
+  };
+  if (op.batch && as_planned) {
+    // The band's rows of the batch layer, placed as in the one-band render.
+    const BatchBox& box = *op.batch;
+    const auto y0 = static_cast<std::uint32_t>(box.y0);
+    const std::uint32_t top = std::max(y0, target.first_row);
+    const std::uint32_t bottom = std::min(y0 + box.height, target.last_row);
+    if (bottom <= top) return;
+    if (auto layer = dc.memory.pixmap(box.width, bottom - top)) {
+      const TargetRows into(layer->words(), box.width, box.height, top - y0, bottom - y0);
+      const core::Affine local = moved(transform, box.x0, box.y0);
+      for (std::size_t k = op.first; k < op.end; ++k) draw(k, into, local, true);
+      blend_pixels_onto(target, static_cast<std::int32_t>(box.x0), static_cast<std::int32_t>(y0), into,
+                        core::BlendMode::Normal, 1.0f);
+      dc.memory.keep(std::move(*layer));
+      return;
+    }
+  }
+  for (std::size_t k = op.first; k < op.end; ++k) draw(k, target, transform, false);
+}
+
+void draw_band(const FramePlan& plan, DrawContext& dc, TargetRows frame) {
+  Band b{dc, plan, frame, {}, {}, {}};
+  b.coverages.resize(plan.coverages);
+  b.tried.resize(plan.coverages);
+  ++render_depth();
+  for (const PlanOp& op : plan.ops) {
+    switch (op.kind) {
+      case PlanOp::Kind::Open: band_open(b, op); break;
+      case PlanOp::Kind::Close: band_close(b, op); break;
+      case PlanOp::Kind::Draw: band_draw(b, op); break;
+    }
+  }
+  for (auto& coverage : b.coverages) {
+    if (coverage) dc.memory.keep(std::move(*coverage));
+  }
+  end_render_depth();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Bands
-
-// Margin of an item's box when deciding which bands it touches: more than any slack the drawing
-// routines add (anti-aliasing, the reach of the thin-line scratch).
-constexpr double band_touch_margin_px = 8.0;
-
-// Bands are drawn apart only when nothing reads or writes pixels beyond the rows of its own band:
-// no offscreen layer of a mask or group, and no bitmap or raster element.
-bool bands_possible(const core::EvalScene& scene, bool layered) {
-  if (layered) return false;
-  return std::none_of(scene.items.begin(), scene.items.end(), [](const core::EvalItem& it) {
-    return it.element && (std::holds_alternative<core::BitmapElement>(it.element->type) ||
-                          std::holds_alternative<core::Raw>(it.element->type));
-  });
-}
 
 unsigned bands_for(const RenderCache& cache, std::size_t items, std::uint32_t height) {
   if (cache.band_count != 0) return std::min(cache.band_count, height);
@@ -416,143 +670,32 @@ unsigned bands_for(const RenderCache& cache, std::size_t items, std::uint32_t he
   return std::max(1u, std::min({cores, band_limit, height / band_min_rows}));
 }
 
-// One step of a banded frame, decided once for every band in the one-band order: a batch of
-// touching fills in its layer, or items drawn one by one.
-struct BandStep {
-  std::size_t first = 0;
-  std::size_t end = 0;
-  std::optional<BatchBox> layer;
-};
-
-struct BandNote {
-  std::size_t item = 0;
-  std::string text;
-};
-
-struct BandPlan {
-  std::vector<BandStep> steps;
-  std::vector<std::optional<core::Rect>> bounds;  // per item, under the frame's transform
-};
-
-BandPlan plan_bands(Frame& f) {
-  RenderContext& ctx = f.ctx;
-  const auto& items = ctx.scene.items;
-  const bool outline = f.override_style.outline.has_value();
-  BandPlan plan;
-  plan.bounds.reserve(items.size());
-  for (const core::EvalItem& item : items) {
-    plan.bounds.push_back(prepare_element(ctx.cache, ctx.doc, item, ctx.transform, outline));
-  }
-  for (std::size_t i = 0; i < items.size();) {
-    const std::size_t j = batch_end(f, i, false);
-    BandStep step{i, j, std::nullopt};
-    if (j - i > 1) {
-      const auto box = batch_box(ctx, i, j, ctx.transform, outline, f.target.width(), f.target.height());
-      if (!box) {
-        i = j;
-        continue;
-      }
-      if (ctx.fits(box->bytes())) {
-        step.layer = box;
-        ctx.grow(box->bytes());
-        ctx.shrink(box->bytes());
-      }
-    }
-    plan.steps.push_back(step);
-    i = j;
-  }
-  return plan;
-}
-
-// Draws the plan onto the band's rows; the notes its items add go to `notes` with their item.
-// Batch layers are made in `layer_storage` and leave their memory there for the next.
-void draw_band(const Frame& f, const BandPlan& plan, TargetRows rows, RenderCache& band_cache,
-               std::vector<BandNote>& notes, std::vector<std::uint32_t>& layer_storage) {
-  const RenderContext& whole = f.ctx;
-  RenderContext ctx{band_cache, whole.doc, whole.scene, whole.transform};
-  ctx.no_isolation = whole.no_isolation;
-  ctx.scene_blends = whole.scene_blends;
-  const auto& items = ctx.scene.items;
-  const auto touches = [&](std::size_t k) {
-    const auto& b = plan.bounds[k];
-    return !b || (b->y1 + band_touch_margin_px > rows.first_row && b->y0 - band_touch_margin_px < rows.last_row);
-  };
-  const auto draw = [&](std::size_t k, TargetRows into, const core::Affine& transform, bool additive) {
-    if (!touches(k)) return;
-    const std::size_t before = band_cache.notes.size();
-    draw_element(ctx, items[k], transform, into, f.override_style, 1.0f, additive);
-    for (std::size_t n = before; n < band_cache.notes.size(); ++n) notes.push_back({k, band_cache.notes[n]});
-  };
-  ++render_depth();
-  for (const BandStep& step : plan.steps) {
-    std::optional<Pixmap> layer;
-    std::uint32_t top = 0, bottom = 0;
-    if (step.layer) {
-      const auto y0 = static_cast<std::uint32_t>(step.layer->y0);
-      top = std::max(y0, rows.first_row);
-      bottom = std::min(y0 + step.layer->height, rows.last_row);
-      if (bottom <= top) continue;
-      layer = Pixmap::create_in(std::move(layer_storage), step.layer->width, bottom - top);
-    }
-    if (!layer) {
-      for (std::size_t k = step.first; k < step.end; ++k) draw(k, rows, ctx.transform, false);
-      continue;
-    }
-    // The band's rows of the batch layer, placed as in the one-band render.
-    const BatchBox& box = *step.layer;
-    const auto y0 = static_cast<std::uint32_t>(box.y0);
-    const TargetRows into(layer->words(), box.width, box.height, top - y0, bottom - y0);
-    const core::Affine local = moved(ctx.transform, box.x0, box.y0);
-    for (std::size_t k = step.first; k < step.end; ++k) draw(k, into, local, true);
-    blend_pixels_onto(rows, static_cast<std::int32_t>(box.x0), static_cast<std::int32_t>(top), *layer,
-                      core::BlendMode::Normal, 1.0f);
-    layer_storage = std::move(*layer).take_words();
-  }
-  end_render_depth();
-}
-
 // What a row of an item's box costs, in pixels of span, besides the width of a fill: the
 // rasteriser's work on a row grows with the edges it crosses and the pixels it covers.
 constexpr double band_row_cost_px = 32.0;
 
 // The rows each item's box covers and their cost: a fill covers its box's width, a line only
-// crosses it.
-std::vector<RowCost> row_costs(const Frame& f, const BandPlan& plan) {
-  const auto& items = f.ctx.scene.items;
-  const double width = f.target.width();
+// crosses it; a live layer costs its width on each of its rows to composite, a mask's twice
+// (its coverage too).
+std::vector<RowCost> row_costs(const FramePlan& plan, const core::EvalScene& scene, const RenderOverride& style,
+                               double width) {
   std::vector<RowCost> out;
-  out.reserve(items.size());
-  for (std::size_t k = 0; k < items.size(); ++k) {
-    const auto& b = plan.bounds[k];
+  out.reserve(scene.items.size() + plan.layers.size());
+  for (std::size_t k = 0; k < scene.items.size(); ++k) {
+    const auto& b = plan.reach[k];
     if (!b) continue;
-    const auto* path = items[k].element ? std::get_if<core::VectorPath>(&items[k].element->type) : nullptr;
-    const bool filled = path && path->fill && !items[k].outline && !f.override_style.outline;
-    const double across = filled ? std::clamp(b->x1, 0.0, width) - std::clamp(b->x0, 0.0, width) : 0.0;
+    const core::EvalItem& item = scene.items[k];
+    const auto* path = item.element ? std::get_if<core::VectorPath>(&item.element->type) : nullptr;
+    const bool covers = (path && path->fill && !item.outline && !style.outline) || drawn_from_pixels(item, style);
+    const double across = covers ? std::clamp(b->x1, 0.0, width) - std::clamp(b->x0, 0.0, width) : 0.0;
     out.push_back({b->y0, b->y1, band_row_cost_px + (across > 0.0 ? across : 0.0)});
   }
-  return out;
-}
-
-void render_in_bands(Frame& f, unsigned bands) {
-  RenderCache& cache = f.ctx.cache;
-  const BandPlan plan = plan_bands(f);
-  const std::vector<std::uint32_t> edges = band_edges(row_costs(f, plan), f.target.height(), bands);
-  if (!cache.band_workers || cache.band_workers->threads() + 1 < bands) {
-    cache.band_workers = std::make_shared<BandWorkers>(bands - 1);
+  for (const PlannedLayer& l : plan.layers) {
+    if (l.state != LayerState::Live) continue;
+    const double per_row = l.enclosure.kind == Enclosure::Kind::Mask ? 2.0 * l.width : l.width;
+    out.push_back({static_cast<double>(l.y), static_cast<double>(l.y) + l.height, per_row});
   }
-  std::vector<RenderCache> band_caches(bands);
-  std::vector<std::vector<BandNote>> band_notes(bands);
-  cache.band_workers->run(bands, [&](unsigned b) {
-    const std::uint32_t first = edges[b], last = edges[b + 1];
-    const TargetRows rows(f.target.words() + std::size_t{first} * f.target.width(), f.target.width(),
-                          f.target.height(), first, last);
-    draw_band(f, plan, rows, band_caches[b], band_notes[b], cache.band_workers->layer_storage(b));
-  });
-  // The one-band render adds a note at the first item that meets it: the same order here.
-  std::vector<BandNote> all;
-  for (auto& notes : band_notes) std::move(notes.begin(), notes.end(), std::back_inserter(all));
-  std::stable_sort(all.begin(), all.end(), [](const BandNote& a, const BandNote& b) { return a.item < b.item; });
-  for (const BandNote& n : all) cache.note(n.text);
+  return out;
 }
 
 }  // namespace
@@ -599,36 +742,39 @@ void render_frame(RenderCache& cache, const core::Document& doc, const core::Eva
                                                        [](const core::EvalItem& it) { return real_blend(it.blend); }) ||
                                            std::any_of(scene.groups.begin(), scene.groups.end(),
                                                        [](const core::EvalGroup& g) { return real_blend(g.blend); }));
+  const FramePlan plan = plan_frame(ctx, override_style, target.width(), target.height());
 
-  Frame f{ctx, override_style, target, {}, {}, {}, {}};
-  f.enclosures.reserve(scene.items.size());
-  bool layered = false;
-  for (const core::EvalItem& item : scene.items) {
-    Enclosures kept;
-    for (const auto& [kind, index] : core::item_nesting(scene, item)) {
-      const Enclosure e{kind == core::NestKind::Mask ? Enclosure::Kind::Mask : Enclosure::Kind::Group, index};
-      if (group_needs_layer(ctx, e)) kept.push_back(e);
-    }
-    layered = layered || !kept.empty();
-    f.enclosures.push_back(std::move(kept));
-  }
-
-  const unsigned bands = bands_possible(scene, layered) ? bands_for(cache, scene.items.size(), target.height()) : 1;
-  if (bands > 1) {
-    render_in_bands(f, bands);
-  } else if (!layered) {
-    for (std::size_t i = 0; i < scene.items.size();) {
-      const std::size_t j = batch_end(f, i, false);
-      draw_group(f, i, j, transform, target, 1.0f);
-      i = j;
-    }
+  const unsigned bands = bands_for(cache, scene.items.size(), target.height());
+  std::vector<NoteLog> logs(bands);
+  const auto draw = [&](unsigned band, FrameMemory& memory, TargetRows rows) {
+    DrawContext dc{cache, doc, scene, transform, override_style, ctx.no_isolation, ctx.scene_blends, memory,
+                   logs[band]};
+    draw_band(plan, dc, rows);
+  };
+  if (bands == 1) {
+    draw(0, cache.frame_memory, target);
   } else {
-    f.bounds.reserve(scene.items.size());
-    for (const core::EvalItem& item : scene.items) {
-      f.bounds.push_back(prepare_element(cache, doc, item, transform, override_style.outline.has_value()));
+    const std::vector<std::uint32_t> edges =
+        band_edges(row_costs(plan, scene, override_style, target.width()), target.height(), bands);
+    if (!cache.band_workers || cache.band_workers->threads() + 1 < bands) {
+      cache.band_workers = std::make_shared<BandWorkers>(bands - 1);
     }
-    render_layered(f);
+    cache.frame_memory.reserve_bands(bands);
+    cache.band_workers->run(bands, [&](unsigned b) {
+      const std::uint32_t first = edges[b], last = edges[b + 1];
+      draw(b, cache.frame_memory.band(b),
+           TargetRows(target.words() + std::size_t{first} * target.width(), target.width(), target.height(), first,
+                      last));
+    });
   }
+
+  // The plan's notes and the bands', in the one-band order; the plan's come first at one place, as
+  // a bitmap is decoded before it is drawn.
+  std::vector<NoteLog::Entry> all = plan.notes;
+  for (NoteLog& log : logs) std::move(log.entries.begin(), log.entries.end(), std::back_inserter(all));
+  std::stable_sort(all.begin(), all.end(),
+                   [](const NoteLog::Entry& a, const NoteLog::Entry& b) { return a.ordinal < b.ordinal; });
+  for (const NoteLog::Entry& n : all) cache.note(n.text);
 
   cache.peak_offscreen_bytes = ctx.offscreen_peak;
   end_render_depth();

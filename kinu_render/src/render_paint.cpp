@@ -128,16 +128,16 @@ void with_target_tiles(TargetRows target, double x0, double y0, double x1, doubl
   }
 }
 
-void with_source_pieces(const Pixmap& source,
+void with_source_pieces(SourceRows source,
                         const std::function<void(cairo_surface_t*, std::uint32_t, std::uint32_t)>& draw) {
-  const int stride = static_cast<int>(std::uint64_t{source.width()} * 4);
-  for (std::uint64_t py = 0; py < source.height(); py += cairo_side_limit) {
-    for (std::uint64_t px = 0; px < source.width(); px += cairo_side_limit) {
-      const int pw = static_cast<int>(std::min<std::uint64_t>(cairo_side_limit, source.width() - px));
-      const int ph = static_cast<int>(std::min<std::uint64_t>(cairo_side_limit, source.height() - py));
+  const int stride = static_cast<int>(std::uint64_t{source.width} * 4);
+  for (std::uint64_t py = source.first_row; py < source.last_row; py += cairo_side_limit) {
+    for (std::uint64_t px = 0; px < source.width; px += cairo_side_limit) {
+      const int pw = static_cast<int>(std::min<std::uint64_t>(cairo_side_limit, source.width - px));
+      const int ph = static_cast<int>(std::min<std::uint64_t>(cairo_side_limit, source.last_row - py));
       // The rasteriser only reads a source surface; its interface takes the bytes as writable.
-      auto* data =
-          const_cast<unsigned char*>(reinterpret_cast<const unsigned char*>(source.words() + py * source.width() + px));
+      auto* data = const_cast<unsigned char*>(
+          reinterpret_cast<const unsigned char*>(source.words + (py - source.first_row) * source.width + px));
       cairo_surface_t* surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, pw, ph, stride);
       draw(surface, static_cast<std::uint32_t>(px), static_cast<std::uint32_t>(py));
       cairo_surface_finish(surface);
@@ -686,7 +686,7 @@ bool paint_path(TargetRows target, const RasterPath& path, const RasterPaint& pa
   return scratch_route(target, path, paint, stroke, affine, *box, coverage);
 }
 
-bool stroke_rect_outline(Pixmap& target, float width, float height, const core::Affine& affine,
+bool stroke_rect_outline(TargetRows target, float width, float height, const core::Affine& affine,
                          const std::array<float, 4>& color) {
   constexpr float least_side = 0.001f;
   width = std::isnan(width) ? least_side : std::max(width, least_side);

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
+#include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "render_cairo.hpp"
 
@@ -92,16 +95,15 @@ std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(std:
 
 // The non-separable modes and add, pixel by pixel: the general compositing formula on
 // premultiplied values with the blend result in the overlap.
-void blend_own(TargetRows dest, std::int32_t dx, std::int32_t dy, const Pixmap& source, core::BlendMode mode,
-               float o) {
+void blend_own(TargetRows dest, std::int32_t dx, std::int32_t dy, SourceRows source, core::BlendMode mode, float o) {
   const std::int64_t c0 = std::max<std::int64_t>(-std::int64_t{dx}, 0);
-  const std::int64_t c1 = std::min<std::int64_t>(std::int64_t{dest.width} - dx, source.width());
-  const std::int64_t r0 = std::max<std::int64_t>(std::int64_t{dest.first_row} - dy, 0);
-  const std::int64_t r1 = std::min<std::int64_t>(std::int64_t{dest.last_row} - dy, source.height());
+  const std::int64_t c1 = std::min<std::int64_t>(std::int64_t{dest.width} - dx, source.width);
+  const std::int64_t r0 = std::max<std::int64_t>(std::int64_t{dest.first_row} - dy, source.first_row);
+  const std::int64_t r1 = std::min<std::int64_t>(std::int64_t{dest.last_row} - dy, source.last_row);
   if (c1 <= c0 || r1 <= r0) return;
   const float k = o / 255.0f;
   for (std::int64_t y = r0; y < r1; ++y) {
-    const std::uint32_t* srow = source.words() + static_cast<std::size_t>(y) * source.width();
+    const std::uint32_t* srow = source.words + static_cast<std::size_t>(y - source.first_row) * source.width;
     std::uint32_t* drow = dest.words + static_cast<std::size_t>(y + dy - dest.first_row) * dest.width;
     for (std::int64_t x = c0; x < c1; ++x) {
       const core::Rgba8 sp = unpack_pixel(srow[x]);
@@ -132,7 +134,7 @@ void blend_pixels(Pixmap& dest, std::int32_t dx, std::int32_t dy, const Pixmap& 
   blend_pixels_onto(dest, dx, dy, source, mode, opacity);
 }
 
-void blend_pixels_onto(TargetRows dest, std::int32_t dx, std::int32_t dy, const Pixmap& source, core::BlendMode mode,
+void blend_pixels_onto(TargetRows dest, std::int32_t dx, std::int32_t dy, SourceRows source, core::BlendMode mode,
                        float opacity) {
   if (std::isnan(opacity)) return;
   const float o = std::min(std::max(opacity, 0.0f), 1.0f);
@@ -177,21 +179,22 @@ bool extreme_scale(const core::Affine& m) {
 // Far or strongly magnified placement: the visible part of the placed source is resampled in
 // f64 (padded at its border) into a layer, which the rasteriser then composites through the
 // placed rectangle, clipped in f64, without anti-aliasing.
-bool resample_far(Pixmap& target, const Pixmap& source, const PixmapPaint& paint, double opacity,
+bool resample_far(TargetRows target, const Pixmap& source, const PixmapPaint& paint, double opacity,
                   const core::Affine& m) {
   const auto inv = m.inverse();
   if (!inv) return true;
   const double sw = source.width(), sh = source.height();
   const RasterPath rect = rect_path(0.0f, 0.0f, static_cast<float>(sw), static_cast<float>(sh));
   const auto clip_path =
-      build_raster_path(rect, m, ClipRect{-4.0, -4.0, target.width() + 4.0, target.height() + 4.0}, true);
+      build_raster_path(rect, m, ClipRect{-4.0, -4.0, target.width + 4.0, target.height + 4.0}, true);
   if (!clip_path) return true;
   const std::int64_t x0 = std::max<std::int64_t>(static_cast<std::int64_t>(std::floor(clip_path->left)), 0);
-  const std::int64_t y0 = std::max<std::int64_t>(static_cast<std::int64_t>(std::floor(clip_path->top)), 0);
-  const std::int64_t x1 =
-      std::min<std::int64_t>(static_cast<std::int64_t>(std::ceil(clip_path->right)), target.width());
+  // Only the target's own rows are resampled: a band makes its part of the picture.
+  const std::int64_t y0 =
+      std::max<std::int64_t>(static_cast<std::int64_t>(std::floor(clip_path->top)), target.first_row);
+  const std::int64_t x1 = std::min<std::int64_t>(static_cast<std::int64_t>(std::ceil(clip_path->right)), target.width);
   const std::int64_t y1 =
-      std::min<std::int64_t>(static_cast<std::int64_t>(std::ceil(clip_path->bottom)), target.height());
+      std::min<std::int64_t>(static_cast<std::int64_t>(std::ceil(clip_path->bottom)), target.last_row);
   if (x1 <= x0 || y1 <= y0) return true;
   auto layer = Pixmap::create(static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0));
   if (!layer) return true;  // no memory for the resampled part: the image is left out
@@ -248,7 +251,33 @@ bool resample_far(Pixmap& target, const Pixmap& source, const PixmapPaint& paint
 
 }  // namespace
 
-bool draw_pixmap_transformed(Pixmap& target, const Pixmap& source, const PixmapPaint& paint,
+namespace {
+
+// The rasteriser's draw of the source placed by `narrow` (to pixels of the target) over the box
+// [x0, x1) × [y0, y1).
+void place_pixmap(TargetRows target, const Pixmap& source, const PixmapPaint& paint, double opacity,
+                  const core::Affine& narrow, double x0, double y0, double x1, double y1) {
+  const cairo_filter_t filter = paint.quality == FilterQuality::Bilinear ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST;
+  with_source_pieces(source, [&](cairo_surface_t* piece, std::uint32_t px, std::uint32_t py) {
+    const double pw = cairo_image_surface_get_width(piece), ph = cairo_image_surface_get_height(piece);
+    const core::Affine piece_to_user{1, 0, 0, 1, static_cast<double>(px), static_cast<double>(py)};
+    const core::Affine m = core::affine_then(piece_to_user, narrow);
+    with_target_tiles(target, x0, y0, x1, y1, [&](cairo_t* cr, std::uint32_t ox, std::uint32_t oy) {
+      if (!set_tile_matrix(cr, m, ox, oy)) return;
+      cairo_set_operator(cr, paint.op);
+      cairo_set_source_surface(cr, piece, 0.0, 0.0);
+      cairo_pattern_set_filter(cairo_get_source(cr), filter);
+      cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+      cairo_rectangle(cr, 0.0, 0.0, pw, ph);
+      cairo_clip(cr);
+      cairo_paint_with_alpha(cr, opacity);
+    });
+  });
+}
+
+}  // namespace
+
+bool draw_pixmap_transformed(TargetRows target, const Pixmap& source, const PixmapPaint& paint,
                              const core::Affine& transform) {
   const double sw = source.width(), sh = source.height();
   bool trusted = true;
@@ -262,26 +291,50 @@ bool draw_pixmap_transformed(Pixmap& target, const Pixmap& source, const PixmapP
   const double opacity = std::isnan(paint.opacity) ? 0.0 : std::clamp<double>(paint.opacity, 0.0, 1.0);
   if (opacity == 0.0) return true;
   if (!trusted || extreme_scale(transform)) return resample_far(target, source, paint, opacity, transform);
-  const cairo_filter_t filter = paint.quality == FilterQuality::Bilinear ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST;
-  with_source_pieces(source, [&](cairo_surface_t* piece, std::uint32_t px, std::uint32_t py) {
-    const double pw = cairo_image_surface_get_width(piece), ph = cairo_image_surface_get_height(piece);
-    const core::Affine piece_to_user{1, 0, 0, 1, static_cast<double>(px), static_cast<double>(py)};
-    const core::Affine m = core::affine_then(piece_to_user, narrow_affine(transform));
-    with_target_tiles(target, x0, y0, x1, y1, [&](cairo_t* cr, std::uint32_t ox, std::uint32_t oy) {
-      if (!set_tile_matrix(cr, m, ox, oy)) return;
-      cairo_set_operator(cr, paint.op);
-      cairo_set_source_surface(cr, piece, 0.0, 0.0);
-      cairo_pattern_set_filter(cairo_get_source(cr), filter);
-      cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-      cairo_rectangle(cr, 0.0, 0.0, pw, ph);
-      cairo_clip(cr);
-      cairo_paint_with_alpha(cr, opacity);
-    });
-  });
+  const core::Affine narrow = narrow_affine(transform);
+  const bool resampled = narrow.a != 1.0 || narrow.b != 0.0 || narrow.c != 0.0 || narrow.d != 1.0;
+  if (resampled && (target.first_row > 0 || target.last_row < target.height)) {
+    // The rasteriser places a scaled or turned pixmap to within its fixed-point steps, and how
+    // it rounds them depends on where the surface starts and on the area drawn. A band's rows come
+    // out as the one-band render's when both are the same: the whole box of the pixmap, in a
+    // surface that starts at the picture's top-left.
+    const auto side = [](double v, std::uint32_t limit) {
+      return static_cast<std::uint32_t>(std::clamp(v, 0.0, static_cast<double>(limit)));
+    };
+    constexpr double margin_px = 2.0;
+    const std::uint32_t bx0 = side(std::floor(x0) - margin_px, target.width);
+    const std::uint32_t by0 = side(std::floor(y0) - margin_px, target.height);
+    const std::uint32_t bx1 = side(std::ceil(x1) + margin_px, target.width);
+    const std::uint32_t by1 = side(std::ceil(y1) + margin_px, target.height);
+    const std::uint32_t top = std::max(by0, target.first_row), bottom = std::min(by1, target.last_row);
+    if (bx1 <= bx0 || bottom <= top) return true;
+    if (target.first_row > 0 || by1 > target.last_row) {
+      std::vector<std::uint32_t>& scratch = thin_line_scratch();
+      bool room = true;
+      try {
+        scratch.resize(std::size_t{bx1} * by1);
+      } catch (const std::bad_alloc&) {
+        room = false;
+      } catch (const std::length_error&) {
+        room = false;
+      }
+      if (room) {
+        // Only the band's rows of the box matter; the others are drawn and dropped.
+        const std::uint32_t rows = bottom - top;
+        copy_words_block(target.words, target.width, target.rows(), bx0, top - target.first_row, scratch.data(), bx1,
+                         by1, bx0, top, bx1 - bx0, rows);
+        place_pixmap(TargetRows(scratch.data(), bx1, by1, 0, by1), source, paint, opacity, narrow, x0, y0, x1, y1);
+        copy_words_block(scratch.data(), bx1, by1, bx0, top, target.words, target.width, target.rows(), bx0,
+                         top - target.first_row, bx1 - bx0, rows);
+        return true;
+      }
+    }
+  }
+  place_pixmap(target, source, paint, opacity, narrow, x0, y0, x1, y1);
   return true;
 }
 
-bool draw_pixmap_with_color_fx(Pixmap& target, const Pixmap& source, const core::Affine& transform,
+bool draw_pixmap_with_color_fx(TargetRows target, const Pixmap& source, const core::Affine& transform,
                                const core::ColorFx& fx, cairo_operator_t op, FilterQuality quality) {
   const bool alpha_only = fx.mul[0] == 1.0f && fx.mul[1] == 1.0f && fx.mul[2] == 1.0f && fx.add[0] == 0.0f &&
                           fx.add[1] == 0.0f && fx.add[2] == 0.0f && fx.add[3] == 0.0f;
@@ -314,13 +367,48 @@ bool draw_pixmap_with_color_fx(Pixmap& target, const Pixmap& source, const core:
 // ---------------------------------------------------------------------------------------------
 // Bitmap and raster caches
 
+namespace {
+
+// The cache's entry of the asset when it was decoded from the asset's present content.
+const BitmapEntry* current_bitmap(const RenderCache& cache, const core::Asset& asset, core::AssetId id) {
+  const auto it = cache.bitmap_cache.find(id);
+  return it != cache.bitmap_cache.end() && it->second.sha256 == asset.sha256 ? &it->second : nullptr;
+}
+
+// The cache's entry of the raster element when it was composed from the element's present tiles.
+const RasterEntry* current_raster(const RenderCache& cache, const core::Raw& raster) {
+  const auto it = cache.raster_cache.find(raster.id);
+  if (it == cache.raster_cache.end()) return nullptr;
+  const RasterEntry& e = it->second;
+  const bool same =
+      e.tiles.size() == raster.tiles.size() &&
+      std::equal(e.tiles.begin(), e.tiles.end(), raster.tiles.begin(), [](const auto& held, const auto& now) {
+        return held.first == now.first && held.second.lock() == now.second;
+      });
+  return same ? &e : nullptr;
+}
+
+}  // namespace
+
+SharedPixmap kept_bitmap(const RenderCache& cache, const core::Document& doc, core::AssetId id) {
+  const auto asset = doc.asset(id);
+  if (!asset) return nullptr;
+  const BitmapEntry* entry = current_bitmap(cache, **asset, id);
+  return entry ? entry->pixmap : nullptr;
+}
+
+std::optional<RasterPixmap> kept_raster(const RenderCache& cache, const core::Raw& raster) {
+  if (raster.tiles.empty()) return std::nullopt;
+  const RasterEntry* e = current_raster(cache, raster);
+  if (!e) return std::nullopt;
+  return RasterPixmap{e->pixmap, e->origin_x, e->origin_y};
+}
+
 SharedPixmap bitmap_for_asset(RenderCache& cache, const core::Document& doc, core::AssetId id) {
   const auto asset = doc.asset(id);
   if (!asset) return nullptr;
   const core::Asset& a = **asset;
-  if (const auto it = cache.bitmap_cache.find(id); it != cache.bitmap_cache.end() && it->second.sha256 == a.sha256) {
-    return it->second.pixmap;
-  }
+  if (const BitmapEntry* entry = current_bitmap(cache, a, id)) return entry->pixmap;
   SharedPixmap value;
   if (!a.content) {
     cache.note(missing_image_note(a.name));
@@ -335,15 +423,7 @@ SharedPixmap bitmap_for_asset(RenderCache& cache, const core::Document& doc, cor
 
 std::optional<RasterPixmap> raster_element_pixmap(RenderCache& cache, const core::Raw& raster) {
   if (raster.tiles.empty()) return std::nullopt;
-  if (const auto it = cache.raster_cache.find(raster.id); it != cache.raster_cache.end()) {
-    const RasterEntry& e = it->second;
-    const bool same =
-        e.tiles.size() == raster.tiles.size() &&
-        std::equal(e.tiles.begin(), e.tiles.end(), raster.tiles.begin(), [](const auto& held, const auto& now) {
-          return held.first == now.first && held.second.lock() == now.second;
-        });
-    if (same) return RasterPixmap{e.pixmap, e.origin_x, e.origin_y};
-  }
+  if (const auto kept = kept_raster(cache, raster)) return kept;
   std::int64_t tx0 = std::numeric_limits<std::int32_t>::max(), ty0 = tx0,
                tx1 = std::numeric_limits<std::int32_t>::min(), ty1 = tx1;
   for (const auto& [key, tile] : raster.tiles) {
@@ -381,23 +461,20 @@ std::optional<RasterPixmap> raster_element_pixmap(RenderCache& cache, const core
 // Bitmap and raster items
 
 namespace {
-
-std::array<float, 4> unit_color(core::Rgba8 c) { return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f}; }
-
 constexpr double layer_box_limit = 1e9;
 constexpr double layer_box_margin_px = 2.0;
+}  // namespace
 
-// The non-separable modes and add: exactly through a layer of their own when memory allows,
-// else by the rasteriser's own approximate operators.
-void blend_bitmap_approx(RenderContext& ctx, Pixmap& target, const Pixmap& bitmap, const core::Affine& m,
-                         const core::ColorFx& fx, FilterQuality quality, core::BlendMode mode) {
-  const double w = bitmap.width(), h = bitmap.height();
+std::optional<PixelBox> bitmap_layer_box(const Pixmap& bitmap, const core::Affine& m, std::uint32_t w,
+                                         std::uint32_t h, bool& far) {
+  far = false;
+  const double bw = bitmap.width(), bh = bitmap.height();
   double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
-  for (const core::Pt corner : {core::Pt{0, 0}, core::Pt{w, 0}, core::Pt{0, h}, core::Pt{w, h}}) {
+  for (const core::Pt corner : {core::Pt{0, 0}, core::Pt{bw, 0}, core::Pt{0, bh}, core::Pt{bw, bh}}) {
     const core::Pt p = m.apply(corner);
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
-      ctx.cache.note(notes::far_coordinates);
-      return;
+      far = true;
+      return std::nullopt;
     }
     x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
   }
@@ -405,40 +482,60 @@ void blend_bitmap_approx(RenderContext& ctx, Pixmap& target, const Pixmap& bitma
   y0 = std::clamp(std::floor(y0 - layer_box_margin_px), -layer_box_limit, layer_box_limit);
   x1 = std::clamp(std::ceil(x1 + layer_box_margin_px), -layer_box_limit, layer_box_limit);
   y1 = std::clamp(std::ceil(y1 + layer_box_margin_px), -layer_box_limit, layer_box_limit);
-  if (x1 <= x0 || y1 <= y0) return;
+  if (x1 <= x0 || y1 <= y0) return std::nullopt;
   const std::int64_t lx0 = std::max<std::int64_t>(static_cast<std::int64_t>(x0), 0);
   const std::int64_t ly0 = std::max<std::int64_t>(static_cast<std::int64_t>(y0), 0);
-  const std::int64_t lx1 = std::min<std::int64_t>(static_cast<std::int64_t>(x1), target.width());
-  const std::int64_t ly1 = std::min<std::int64_t>(static_cast<std::int64_t>(y1), target.height());
-  if (lx1 <= lx0 || ly1 <= ly0) return;
-  const auto lw = static_cast<std::uint32_t>(lx1 - lx0), lh = static_cast<std::uint32_t>(ly1 - ly0);
-  const std::uint64_t bytes = std::uint64_t{lw} * lh * 4;
-  std::optional<Pixmap> layer;
-  if (ctx.fits(bytes)) layer = ctx.cache.frame_memory.pixmap(lw, lh);
-  if (layer) {
-    ctx.grow(bytes);
-    core::Affine local = m;
-    local.tx -= static_cast<double>(lx0);
-    local.ty -= static_cast<double>(ly0);
-    if (!draw_pixmap_with_color_fx(*layer, bitmap, local, fx, CAIRO_OPERATOR_OVER, quality)) {
-      ctx.cache.note(notes::far_coordinates);
-    }
-    blend_pixels(target, static_cast<std::int32_t>(lx0), static_cast<std::int32_t>(ly0), *layer, mode, 1.0f);
-    ctx.cache.frame_memory.keep(std::move(*layer));
-    ctx.shrink(bytes);
+  const std::int64_t lx1 = std::min<std::int64_t>(static_cast<std::int64_t>(x1), w);
+  const std::int64_t ly1 = std::min<std::int64_t>(static_cast<std::int64_t>(y1), h);
+  if (lx1 <= lx0 || ly1 <= ly0) return std::nullopt;
+  return PixelBox{static_cast<std::uint32_t>(lx0), static_cast<std::uint32_t>(ly0),
+                  static_cast<std::uint32_t>(lx1 - lx0), static_cast<std::uint32_t>(ly1 - ly0)};
+}
+
+namespace {
+
+std::array<float, 4> unit_color(core::Rgba8 c) { return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f}; }
+
+// The non-separable modes and add: exactly through a layer of their own when the plan found room
+// for it and its memory can be had, else by the rasteriser's own approximate operators.
+void blend_bitmap_approx(DrawContext& ctx, TargetRows target, const Pixmap& bitmap, const core::Affine& m,
+                         const core::ColorFx& fx, FilterQuality quality, core::BlendMode mode, bool bitmap_layer) {
+  bool far = false;
+  const auto box = bitmap_layer_box(bitmap, m, target.width, target.height, far);
+  if (far) {
+    ctx.notes.note(notes::far_coordinates);
     return;
   }
-  ctx.cache.note(notes::approximate_bitmap_blend);
+  if (!box) return;
+  if (bitmap_layer) {
+    // The band's rows of the layer, placed as in the one-band render.
+    const std::uint32_t top = std::max(box->y, target.first_row);
+    const std::uint32_t bottom = std::min(box->y + box->height, target.last_row);
+    if (bottom <= top) return;
+    if (auto layer = ctx.memory.pixmap(box->width, bottom - top)) {
+      const TargetRows rows(layer->words(), box->width, box->height, top - box->y, bottom - box->y);
+      core::Affine local = m;
+      local.tx -= static_cast<double>(box->x);
+      local.ty -= static_cast<double>(box->y);
+      if (!draw_pixmap_with_color_fx(rows, bitmap, local, fx, CAIRO_OPERATOR_OVER, quality)) {
+        ctx.notes.note(notes::far_coordinates);
+      }
+      blend_pixels_onto(target, static_cast<std::int32_t>(box->x), static_cast<std::int32_t>(box->y), rows, mode, 1.0f);
+      ctx.memory.keep(std::move(*layer));
+      return;
+    }
+  }
+  ctx.notes.note(notes::approximate_bitmap_blend);
   if (!draw_pixmap_with_color_fx(target, bitmap, m, fx, cairo_operator_of(mode), quality)) {
-    ctx.cache.note(notes::far_coordinates);
+    ctx.notes.note(notes::far_coordinates);
   }
 }
 
 }  // namespace
 
-void draw_bitmap_item(RenderContext& ctx, const core::BitmapElement& bitmap, const core::Affine& m,
+void draw_bitmap_item(DrawContext& ctx, const core::BitmapElement& bitmap, const core::Affine& m,
                       const core::ColorFx& fx, bool outline, core::Rgba8 outline_color, core::BlendMode blend,
-                      Pixmap& target, const RenderOverride& override_style) {
+                      TargetRows target, bool bitmap_layer) {
   if (outline) {
     const auto asset = ctx.doc.asset(bitmap.asset);
     if (!asset) return;
@@ -446,40 +543,40 @@ void draw_bitmap_item(RenderContext& ctx, const core::BitmapElement& bitmap, con
     if (!kind) return;
     if (!stroke_rect_outline(target, static_cast<float>(kind->width), static_cast<float>(kind->height), m,
                              unit_color(outline_color))) {
-      ctx.cache.note(notes::far_coordinates);
+      ctx.notes.note(notes::far_coordinates);
     }
     return;
   }
-  const SharedPixmap pixmap = bitmap_for_asset(ctx.cache, ctx.doc, bitmap.asset);
+  const SharedPixmap pixmap = kept_bitmap(ctx.cache, ctx.doc, bitmap.asset);
   if (!pixmap) return;
   const FilterQuality quality = bitmap.smooth ? FilterQuality::Bilinear : FilterQuality::Nearest;
-  const bool restyled = override_style.color || override_style.outline;
+  const bool restyled = ctx.override_style.color || ctx.override_style.outline;
   if (!restyled && blend >= core::BlendMode::Hue) {
-    blend_bitmap_approx(ctx, target, *pixmap, m, fx, quality, blend);
+    blend_bitmap_approx(ctx, target, *pixmap, m, fx, quality, blend, bitmap_layer);
     return;
   }
   const cairo_operator_t op = restyled ? CAIRO_OPERATOR_OVER : cairo_operator_of(blend);
-  if (!draw_pixmap_with_color_fx(target, *pixmap, m, fx, op, quality)) ctx.cache.note(notes::far_coordinates);
+  if (!draw_pixmap_with_color_fx(target, *pixmap, m, fx, op, quality)) ctx.notes.note(notes::far_coordinates);
 }
 
-void draw_raster_item(RenderContext& ctx, const core::Raw& raster, const core::Affine& m, const core::ColorFx& fx,
-                      bool outline, core::Rgba8 outline_color, Pixmap& target) {
+void draw_raster_item(DrawContext& ctx, const core::Raw& raster, const core::Affine& m, const core::ColorFx& fx,
+                      bool outline, core::Rgba8 outline_color, TargetRows target) {
   if (outline) {
     const auto box = core::raster_bounds(raster);
     if (!box) return;
     const core::Affine at = core::affine_then(core::Affine{1, 0, 0, 1, box->x0, box->y0}, m);
     if (!stroke_rect_outline(target, static_cast<float>(box->x1 - box->x0), static_cast<float>(box->y1 - box->y0), at,
                              unit_color(outline_color))) {
-      ctx.cache.note(notes::far_coordinates);
+      ctx.notes.note(notes::far_coordinates);
     }
     return;
   }
-  const auto composed = raster_element_pixmap(ctx.cache, raster);
+  const auto composed = kept_raster(ctx.cache, raster);
   if (!composed) return;
   const core::Affine at = core::affine_then(
       core::Affine{1, 0, 0, 1, static_cast<double>(composed->origin_x), static_cast<double>(composed->origin_y)}, m);
   if (!draw_pixmap_with_color_fx(target, *composed->pixmap, at, fx, CAIRO_OPERATOR_OVER, FilterQuality::Bilinear)) {
-    ctx.cache.note(notes::far_coordinates);
+    ctx.notes.note(notes::far_coordinates);
   }
 }
 

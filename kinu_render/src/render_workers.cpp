@@ -61,7 +61,6 @@ void BandWorkers::run(unsigned count, const std::function<void(unsigned)>& task)
   if (count == 0) return;
   const std::lock_guard one_run(run_mutex_);
   std::unique_lock lock(mutex_);
-  if (layers_.size() < count) layers_.resize(count);
   task_ = &task;
   next_ = 0;
   count_ = count;
@@ -79,7 +78,6 @@ void BandWorkers::run(unsigned count, const std::function<void(unsigned)>& task)
 void BandWorkers::release_memory() {
   // The workers last touched this memory inside a run, which ended under this lock.
   const std::lock_guard lock(mutex_);
-  for (auto& layer : layers_) std::vector<std::uint32_t>().swap(layer);
   for (auto& scratch : scratch_) std::vector<std::uint32_t>().swap(scratch);
 }
 

@@ -3,7 +3,9 @@
 // drawn in bands.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <string>
 #include <thread>
 
 #include "alloc_probe.hpp"
@@ -25,20 +27,8 @@ struct Frame {
 
   Pixmap render(std::uint32_t w, std::uint32_t h, core::Rgba8 background = {}, const RenderOverride& o = {},
                 core::Affine transform = {}) {
-    const RenderCache before = cache;
     Pixmap p = blank(w, h, background);
-    cache.band_count = 1;
-    render_frame(cache, doc, scene, transform, p, o);
-    for (const std::uint32_t bands : {2u, 3u, 7u}) {
-      SCOPED_TRACE(::testing::Message() << bands << " bands");
-      RenderCache banded = before;
-      banded.band_count = bands;
-      Pixmap q = blank(w, h, background);
-      render_frame(banded, doc, scene, transform, q, o);
-      EXPECT_TRUE(q == p) << "the banded pixels differ";
-      EXPECT_EQ(banded.notes, cache.notes);
-      EXPECT_EQ(banded.peak_offscreen_bytes, cache.peak_offscreen_bytes);
-    }
+    render_in_bands_alike(cache, doc, scene, transform, p, o);
     return p;
   }
 };
@@ -430,39 +420,185 @@ core::EvalScene busy_scene(std::uint32_t w, std::uint32_t h) {
   return scene;
 }
 
+core::SharedElement ellipse(double cx, double cy, double rx, double ry, core::Rgba8 fill) {
+  core::VectorPath p;
+  core::Contour c;
+  c.closed = true;
+  c.nodes = {{0, {cx - rx, cy}, {0, ry * 1.33}, {0, -ry * 1.33}, 1.0f},
+             {1, {cx + rx, cy}, {0, -ry * 1.33}, {0, ry * 1.33}, 1.0f}};
+  p.contours.push_back(c);
+  p.fill = solid(fill);
+  return element(std::move(p));
+}
+
+core::SharedElement bitmap_element(std::uint64_t asset, bool smooth) {
+  core::BitmapElement b;
+  b.asset = core::AssetId{asset};
+  b.smooth = smooth;
+  return std::make_shared<core::Element>(core::Element{b});
+}
+
+// The busy scene's document: a 13 × 9 image of varied colours and alphas (asset 4), one whose
+// file is missing (5) and one that cannot be decoded (6).
+core::Document layered_doc() {
+  std::vector<std::uint8_t> rgba;
+  for (std::uint32_t k = 0; k < 13 * 9; ++k) {
+    rgba.insert(rgba.end(), {static_cast<std::uint8_t>(k * 37), static_cast<std::uint8_t>(255 - k * 11),
+                             static_cast<std::uint8_t>(k * 5), static_cast<std::uint8_t>(k % 4 == 0 ? 0 : 60 + k * 3)});
+  }
+  core::Document doc = doc_with_image(4, std::make_shared<core::Bytes>(encode_png_rgba(13, 9, rgba)), 13, 9);
+  for (const auto& [id, content] :
+       {std::pair{5u, std::shared_ptr<core::Bytes>()}, std::pair{6u, std::make_shared<core::Bytes>(core::Bytes{1, 2})}}) {
+    auto asset = std::make_shared<core::Asset>(*doc.assets.at(core::AssetId{4}));
+    asset->id = core::AssetId{id};
+    asset->name = "picture " + std::to_string(id);
+    asset->content = content;
+    doc.assets[asset->id] = asset;
+  }
+  return doc;
+}
+
+// The busy scene and, over it, what is drawn offscreen or from pixels: the image in each of the 18
+// blend modes under turns and scales, recoloured, far out and not computable; the missing and
+// undecodable images; a raster element of two tiles; a group at half opacity holding a nested
+// screen group and a mask of its own; a group of each real blend mode; and a mask of a shape, the
+// image and the raster element over shapes, the image and a multiply group.
+core::EvalScene layered_scene(std::uint32_t w, std::uint32_t h) {
+  core::EvalScene scene = busy_scene(w, h);
+  std::uint32_t pass = 100;
+  const auto add = [&](core::SharedElement e, core::Affine xform = {}) -> core::EvalItem& {
+    scene.items.push_back(item(std::move(e), ++pass));
+    scene.items.back().xform = xform;
+    return scene.items.back();
+  };
+  for (std::uint32_t mode = 0; mode < 18; ++mode) {
+    const double turn = 0.2 * mode, scale = 1.5 + (mode % 4);
+    core::EvalItem& it = add(bitmap_element(4, mode % 2 == 0),
+                             core::Affine{scale * std::cos(turn), scale * std::sin(turn), -scale * std::sin(turn),
+                                          scale * std::cos(turn), 8.0 * mode, 7.0 * mode - 10});
+    it.blend = static_cast<BlendMode>(mode);
+    if (mode % 3 == 0) it.color = core::ColorFx{{0.5f, 1.0f, 1.0f, 0.8f}, {0.0f, 0.2f, 0.0f, 0.0f}};
+  }
+  add(bitmap_element(4, true), core::Affine{1e6, 0, 0, 1e6, -1e6 * 6 + 40, -1e6 * 4 + 60});
+  add(bitmap_element(4, false), core::Affine{std::numeric_limits<double>::infinity(), 0, 0, 1, 0, 0});
+  add(bitmap_element(5, false), core::Affine{1, 0, 0, 1, 20, 20});
+  add(bitmap_element(6, false), core::Affine{1, 0, 0, 1, 30, 30});
+
+  core::Raw raw;
+  raw.id = core::ElementId{77};
+  for (const core::TileKey key : {core::TileKey{0, 0}, core::TileKey{1, 1}}) {
+    auto tile = std::make_shared<core::Tile>();
+    for (std::size_t i = 0; i < tile->size(); i += 4) {
+      const auto v = static_cast<std::uint8_t>(i / 4 % 251);
+      (*tile)[i] = v, (*tile)[i + 1] = static_cast<std::uint8_t>(255 - v), (*tile)[i + 2] = 90;
+      (*tile)[i + 3] = static_cast<std::uint8_t>(i / 1024 % 256);
+    }
+    raw.tiles[key] = tile;
+  }
+  const auto raster = std::make_shared<core::Element>(core::Element{raw});
+  add(raster, core::Affine{0.25, 0.05, -0.05, 0.25, w * 0.4, h * 0.3});
+
+  // Group 0 at half opacity; group 1 a screen group inside it; mask 0 inside group 0.
+  scene.groups.push_back({std::nullopt, std::nullopt, std::nullopt, 0.5f, BlendMode::Normal});
+  scene.groups.push_back({std::nullopt, 0, std::nullopt, 0.7f, BlendMode::Screen});
+  core::EvalMask inner;
+  inner.items.push_back(item(ellipse(w * 0.3, h * 0.6, w * 0.2, h * 0.15, black)));
+  inner.group = 0;
+  scene.masks.push_back(inner);
+  for (int k = 0; k < 3; ++k) add(ellipse(w * (0.2 + 0.1 * k), h * 0.5, 25, 18, {200, 40, 90, 220})).group = 0;
+  add(bitmap_element(4, true), core::Affine{4, 0, 0, 4, w * 0.1, h * 0.55}).group = 0;
+  for (int k = 0; k < 2; ++k) add(ellipse(w * (0.25 + 0.2 * k), h * 0.62, 20, 30, {40, 160, 200, 255})).group = 1;
+  core::EvalItem& masked_in_group = add(ellipse(w * 0.3, h * 0.6, w * 0.4, 20, {250, 250, 0, 255}));
+  masked_in_group.group = 0;
+  masked_in_group.mask = 0;
+
+  // A group of each real blend mode, one shape each, overlapping what lies beneath.
+  for (std::uint32_t mode = 2; mode < 18; ++mode) {
+    scene.groups.push_back({std::nullopt, std::nullopt, std::nullopt, mode % 2 ? 0.8f : 1.0f,
+                            static_cast<BlendMode>(mode)});
+    add(ellipse(9.0 * mode, h * 0.8 - 3.0 * mode, 12, 9, {static_cast<std::uint8_t>(15 * mode), 120, 200, 230})).group =
+        static_cast<std::uint32_t>(scene.groups.size() - 1);
+  }
+
+  // Mask 1 at the top: a shape, the image and the raster element; under it shapes, the image in
+  // multiply mode and a multiply group.
+  core::EvalMask outer;
+  outer.items.push_back(item(ellipse(w * 0.6, h * 0.4, w * 0.35, h * 0.3, black)));
+  outer.items.push_back(item(bitmap_element(4, true), 0));
+  outer.items.back().xform = core::Affine{5, 1, -1, 5, w * 0.1, h * 0.1};
+  outer.items.push_back(item(raster, 0));
+  outer.items.back().xform = core::Affine{0.2, 0, 0, 0.2, 0, h * 0.5};
+  scene.masks.push_back(outer);
+  const auto outer_mask = static_cast<std::uint32_t>(scene.masks.size() - 1);
+  for (int k = 0; k < 4; ++k) add(ellipse(w * (0.3 + 0.15 * k), h * 0.4, 30, 40, {60, 200, 60, 200})).mask = outer_mask;
+  core::EvalItem& masked_bitmap = add(bitmap_element(4, false), core::Affine{6, 0, 0, 5, w * 0.5, h * 0.2});
+  masked_bitmap.mask = outer_mask;
+  masked_bitmap.blend = BlendMode::Multiply;
+  scene.groups.push_back({std::nullopt, std::nullopt, outer_mask, 1.0f, BlendMode::Multiply});
+  add(ellipse(w * 0.7, h * 0.45, 30, 25, {128, 128, 255, 255})).group =
+      static_cast<std::uint32_t>(scene.groups.size() - 1);
+  scene.items.back().mask = outer_mask;
+  return scene;
+}
+
+// Every frame is drawn in bands, each band with its rows of every layer: the busy scene, the same
+// with layers and images over it, and those items with no layer at all. The one-band pixels,
+// notes and peak, whatever the count, the style and the budget.
 TEST(Bands, MatchTheOneBandRender) {
   constexpr std::uint32_t w = 150, h = 130;
-  const core::EvalScene scene = busy_scene(w, h);
-  const core::Document doc;
+  const core::EvalScene busy = busy_scene(w, h);
+  const core::EvalScene layered = layered_scene(w, h);
+  core::EvalScene flat = layered;
+  flat.masks.clear();
+  flat.groups.clear();
+  for (core::EvalItem& it : flat.items) it.mask = it.group = std::nullopt;
+  const core::Document images = layered_doc();
   RenderOverride onion;
   onion.color = core::ColorFx{{0.5f, 0.5f, 1.0f, 0.5f}, {0, 0, 40, 0}};
   RenderOverride outlines;
   outlines.outline = core::Rgba8{0, 0, 0, 255};
-  const struct {
+  struct Case {
     const char* name;
     RenderOverride style;
     core::Affine transform;
-  } cases[] = {{"plain", {}, {}},
-               {"scaled and turned", {}, core::Affine{0.8, 0.3, -0.3, 0.8, 20, 5}},
-               {"tinted", onion, {}},
-               {"outlines", outlines, {}}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    RenderCache one = new_render_cache();
-    one.band_count = 1;
-    Pixmap want = blank(w, h, white);
-    render_frame(one, doc, scene, c.transform, want, c.style);
-    ASSERT_FALSE(one.notes.empty());
-    for (std::uint32_t bands = 2; bands <= band_limit + 1; ++bands) {
-      SCOPED_TRACE(::testing::Message() << bands << " bands");
-      RenderCache banded = new_render_cache();
-      banded.band_count = bands;
-      Pixmap got = blank(w, h, white);
-      render_frame(banded, doc, scene, c.transform, got, c.style);
-      render_frame(banded, doc, scene, c.transform, got = blank(w, h, white), c.style);  // the workers again
-      EXPECT_TRUE(got == want) << "the banded pixels differ";
-      EXPECT_EQ(banded.notes, one.notes);
-      EXPECT_EQ(banded.peak_offscreen_bytes, one.peak_offscreen_bytes);
+    std::optional<std::uint64_t> budget;
+  };
+  const Case cases[] = {{"plain", {}, {}, std::nullopt},
+                        {"scaled and turned", {}, core::Affine{0.8, 0.3, -0.3, 0.8, 20, 5}, std::nullopt},
+                        {"tinted", onion, {}, std::nullopt},
+                        {"outlines", outlines, {}, std::nullopt},
+                        {"tight budget", {}, {}, 20'000}};
+  const struct {
+    const char* name;
+    const core::EvalScene* scene;
+  } scenes[] = {{"busy", &busy}, {"layered", &layered}, {"flat", &flat}};
+  const core::Document none;
+  for (const Case& c : cases) {
+    for (const auto& [name, scene] : scenes) {
+      SCOPED_TRACE(::testing::Message() << c.name << ", " << name);
+      const core::Document& doc = scene == &busy ? none : images;
+      RenderCache one = new_render_cache();
+      one.band_count = 1;
+      one.offscreen_budget = c.budget;
+      Pixmap want = blank(w, h, white);
+      render_frame(one, doc, *scene, c.transform, want, c.style);
+      ASSERT_FALSE(one.notes.empty());
+      if (scene == &layered) {
+        EXPECT_GT(one.peak_offscreen_bytes, 0u);
+      }
+      for (std::uint32_t bands = 2; bands <= band_limit + 1; ++bands) {
+        SCOPED_TRACE(::testing::Message() << bands << " bands");
+        RenderCache banded = new_render_cache();
+        banded.band_count = bands;
+        banded.offscreen_budget = c.budget;
+        Pixmap got = blank(w, h, white);
+        render_frame(banded, doc, *scene, c.transform, got, c.style);
+        EXPECT_EQ(banded.notes, one.notes);
+        got = blank(w, h, white);
+        render_frame(banded, doc, *scene, c.transform, got, c.style);  // warm, on the workers again
+        EXPECT_TRUE(got == want) << "the banded pixels differ";
+        EXPECT_EQ(banded.peak_offscreen_bytes, one.peak_offscreen_bytes);
+      }
     }
   }
 }

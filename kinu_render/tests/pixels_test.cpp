@@ -161,7 +161,7 @@ struct BitmapScene {
     scene.items.push_back(it);
   }
   void render(Pixmap& target, const RenderOverride& o = {}) {
-    render_frame(cache, doc, scene, core::Affine{}, target, o);
+    render_in_bands_alike(cache, doc, scene, core::Affine{}, target, o);
   }
 };
 
@@ -300,14 +300,14 @@ TEST(RasterElement, DrawnAtItsOriginAndAsOutline) {
   const core::Document doc;
   Pixmap p = blank(2, 2);
   // The tile covers stage pixels 0 … 255; the target shows stage 255 … 256.
-  render_frame(cache, doc, scene, core::Affine{1, 0, 0, 1, -255, -255}, p, {});
+  render_in_bands_alike(cache, doc, scene, core::Affine{1, 0, 0, 1, -255, -255}, p);
   expect_near(p.pixel(0, 0), {0, 128, 0, 128}, 1);
   EXPECT_EQ(p.pixel(1, 1), clear);
 
   Pixmap o = blank(300, 300);
   RenderOverride outline;
   outline.outline = core::Rgba8{0, 0, 255, 255};
-  render_frame(cache, doc, scene, core::Affine{1, 0, 0, 1, 10, 10}, o, outline);
+  render_in_bands_alike(cache, doc, scene, core::Affine{1, 0, 0, 1, 10, 10}, o, outline);
   EXPECT_GT(o.pixel(100, 10).a + o.pixel(100, 9).a, 200);  // the top side of the tile's box
   EXPECT_EQ(o.pixel(100, 100), clear);
 }

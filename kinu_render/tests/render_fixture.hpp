@@ -100,6 +100,26 @@ inline core::Document doc_with_image(std::uint64_t id, std::shared_ptr<core::Byt
   return doc;
 }
 
+// Draws the scene into `target` in one band, and again in 2, 3 and 7 bands from the cache as it
+// was before: the pixels, notes and offscreen peak must not tell them apart.
+inline void render_in_bands_alike(RenderCache& cache, const core::Document& doc, const core::EvalScene& scene,
+                                  const core::Affine& transform, Pixmap& target, const RenderOverride& o = {}) {
+  const RenderCache before = cache;
+  const Pixmap background = target;
+  cache.band_count = 1;
+  render_frame(cache, doc, scene, transform, target, o);
+  for (const std::uint32_t bands : {2u, 3u, 7u}) {
+    SCOPED_TRACE(::testing::Message() << bands << " bands");
+    RenderCache banded = before;
+    banded.band_count = bands;
+    Pixmap q = background;
+    render_frame(banded, doc, scene, transform, q, o);
+    EXPECT_TRUE(q == target) << "the banded pixels differ";
+    EXPECT_EQ(banded.notes, cache.notes);
+    EXPECT_EQ(banded.peak_offscreen_bytes, cache.peak_offscreen_bytes);
+  }
+}
+
 // Encoders of tiny image files, straight RGBA in.
 std::vector<std::uint8_t> encode_png_rgba(std::uint32_t w, std::uint32_t h, const std::vector<std::uint8_t>& rgba);
 
