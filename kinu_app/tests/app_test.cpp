@@ -1,11 +1,14 @@
 // The application object: start-up, the keys loop, actions, notices, autosaves, the job slot,
 // the window title and the repaint cadence.
 #include "app/app.hpp"
+#include "archive/recovery.hpp"
 #include "codec/manifest.hpp"
 #include "env_var.hpp"
+#include "timeline_classic/layer_props.hpp"
 #include "widgets/ui_state.hpp"
 
 #include "../../kinu_core/tests/model_fixture.hpp"
+#include "../../kinu_io/tests/watched_pipe.hpp"
 
 #include <cstdlib>
 #include <fstream>
@@ -153,6 +156,119 @@ TEST_F(StartUp, AProjectThatDoesNotOpenIsReportedAndTheFirstDocumentMade) {
       << app.messages.front().text;
 }
 
+TEST_F(StartUp, TheAutosaveIntervalIsTenSecondsAtLeastWhateverIsStored) {
+  struct Row {
+    const char* autosave_secs;
+    bool after_ten_seconds;  // a copy is started then
+  };
+  for (const Row& row : {Row{"0", true}, Row{"10", true}, Row{"10000000000", false}, Row{"18446744073709551615", false}}) {
+    SCOPED_TRACE(row.autosave_secs);
+    store(std::string(R"({"workspace_settled": true, "autosave_secs": )") + row.autosave_secs + "}");
+    App app(creation, LaunchOptions{});
+    ASSERT_TRUE(app.recovery_folder.has_value());
+    std::chrono::steady_clock::duration offset{};
+    app.clock = [&] { return std::chrono::steady_clock::now() + offset; };
+    ASSERT_TRUE(app.apply_ui_command(core::Command::DocumentRename{"Edited"}));
+    const std::string id = app.active_doc().session_id;
+    for (const auto& [after, started] : {std::pair{9s, false}, std::pair{10s, row.after_ten_seconds}}) {
+      offset = after;
+      app.schedule_autosaves();
+      EXPECT_EQ(app.pending_autosaves.empty(), !started) << after.count() << " s after the edit";
+      app.wait_for_autosaves(10s);
+    }
+    EXPECT_EQ(std::filesystem::exists(io::recovery_paths(*app.recovery_folder, id).project), row.after_ten_seconds);
+    app.prepare_exit();
+  }
+}
+
+// Every single-precision number of the preferences, and a few other settings to keep.
+constexpr const char* huge_singles = R"({
+  "dark_theme": false, "ui_zoom": 1e39, "bucket_tolerance": 7, "polygon_sides": 9, "autosave_secs": 77,
+  "recent_files": ["/films/a.kinu"], "workspace": "modern", "workspace_settled": true,
+  "timeline_frame_width": 1e39, "classic_frame_width": 1e39,
+  "brush": {"size": 5, "color": "#102030", "smoothing": 1e39, "min_width": 1e39, "pressure_gamma": 1e39,
+            "taper_start": 1e39, "taper_end": 1e39},
+  "pencil": {"size": 3, "color": "#000000", "smoothing": 1e39, "min_width": 1e39, "pressure_gamma": 1e39,
+             "taper_start": 1e39, "taper_end": 1e39},
+  "raster_brush": {"size": 12, "color": "#000000", "hardness": 1e39, "flow": 1e39, "opacity": 1e39, "spacing": 1e39},
+  "onion": {"enabled": true, "opacity": 1e39},
+  "classic_onion": {"opacity": 1e39}
+})";
+
+TEST_F(StartUp, HugeSingleNumbersLoseNoSettingOverTwoStarts) {
+  store(huge_singles);
+  {
+    App first(creation, LaunchOptions{});
+    EXPECT_TRUE(first.messages.empty()) << first.messages.front().text;
+    EXPECT_FLOAT_EQ(ctx.zoom_factor(), 3.0f) << "the zoom applied";
+    first.prefs_dirty = true;
+    first.frame_count = 120;
+    first.save_prefs_if_due();
+    EXPECT_TRUE(first.messages.empty());
+  }
+  App second(creation, LaunchOptions{});
+  EXPECT_TRUE(second.messages.empty()) << second.messages.front().text;
+  EXPECT_FALSE(std::filesystem::exists(dir / "config" / "prefs.json.bad"));
+  const Prefs& p = second.prefs;
+  const Prefs defaults;
+  EXPECT_FALSE(p.dark_theme);
+  EXPECT_EQ(p.bucket_tolerance, 7u);
+  EXPECT_EQ(p.polygon_sides, 9u);
+  EXPECT_EQ(p.autosave_secs, 77u);
+  EXPECT_EQ(p.recent_files, std::vector<std::string>{"/films/a.kinu"});
+  EXPECT_EQ(p.workspace, WorkspaceKind::Modern);
+  EXPECT_TRUE(p.onion.enabled);
+  EXPECT_EQ(p.brush.size, 5.0);
+  EXPECT_EQ(p.brush.color, (core::Rgba8{0x10, 0x20, 0x30, 255}));
+  EXPECT_EQ(p.pencil.size, 3.0);
+  // The zoom as applied; every other number as the default record has it.
+  EXPECT_EQ(p.ui_zoom, 3.0f);
+  EXPECT_EQ(p.timeline_frame_width, defaults.timeline_frame_width);
+  EXPECT_EQ(p.classic_frame_width, defaults.classic_frame_width);
+  for (const auto& [brush, fallback] : {std::pair{p.brush, defaults.brush}, std::pair{p.pencil, defaults.pencil}}) {
+    EXPECT_EQ(brush.smoothing, fallback.smoothing);
+    EXPECT_EQ(brush.min_width, fallback.min_width);
+    EXPECT_EQ(brush.pressure_gamma, fallback.pressure_gamma);
+    EXPECT_EQ(brush.taper_start, fallback.taper_start);
+    EXPECT_EQ(brush.taper_end, fallback.taper_end);
+  }
+  EXPECT_EQ(p.raster_brush.hardness, defaults.raster_brush.hardness);
+  EXPECT_EQ(p.raster_brush.flow, defaults.raster_brush.flow);
+  EXPECT_EQ(p.raster_brush.opacity, defaults.raster_brush.opacity);
+  EXPECT_EQ(p.raster_brush.spacing, defaults.raster_brush.spacing);
+  EXPECT_EQ(p.onion.opacity, defaults.onion.opacity);
+  ASSERT_TRUE(p.classic_onion.has_value());
+  EXPECT_EQ(p.classic_onion->opacity, defaults.classic_onion->opacity);
+}
+
+TEST_F(StartUp, NamedPipesAreNeverOpenedForReading) {
+  {
+    SCOPED_TRACE("as the preferences file: the defaults, without a word");
+    io::testing::WatchedPipe pipe(dir / "config" / "prefs.json");
+    ASSERT_TRUE(pipe.made());
+    App app(creation, LaunchOptions{});
+    EXPECT_TRUE(app.messages.empty());
+    EXPECT_EQ(app.prefs, Prefs{});
+    EXPECT_FALSE(pipe.opened_for_reading());
+    EXPECT_FALSE(std::filesystem::exists(dir / "config" / "prefs.json.bad"));
+  }
+  std::filesystem::remove(dir / "config" / "prefs.json");
+  {
+    SCOPED_TRACE("as a project named on the command line");
+    io::testing::WatchedPipe pipe(dir / "pipe.kinu");
+    ASSERT_TRUE(pipe.made());
+    LaunchOptions options;
+    options.project_paths = {dir / "pipe.kinu"};
+    App app(creation, options);
+    ASSERT_EQ(app.docs.size(), 1u);
+    ASSERT_FALSE(app.messages.empty());
+    EXPECT_EQ(app.messages.front().level, NoticeLevel::Error);
+    EXPECT_EQ(app.messages.front().text,
+              "Could not open '" + (dir / "pipe.kinu").string() + "': File error: 'pipe.kinu' is a named pipe, not a file");
+    EXPECT_FALSE(pipe.opened_for_reading());
+  }
+}
+
 // --- the application without start-up
 
 struct Shell : ::testing::Test {
@@ -225,13 +341,13 @@ TEST_F(Shell, TheStartScreenRunsOnlyNewOpenAndQuit) {
   EXPECT_TRUE(app.home_visible);  // New keeps the start screen
 }
 
-TEST_F(Shell, RunActionRefusesWhatIsNotBuiltAndClosesTheStartScreen) {
+TEST_F(Shell, RunActionRefusesWithTheReasonAndClosesTheStartScreen) {
   app.home_visible = true;
-  app.run_action(ActionId::ExportSvg);
+  app.run_action(ActionId::Undo);
   EXPECT_FALSE(app.home_visible);  // even a refused action closes it
   ASSERT_EQ(app.messages.size(), 1u);
   EXPECT_EQ(app.messages.back().level, NoticeLevel::Warn);
-  EXPECT_EQ(app.messages.back().text, "Export SVG Frame\u2026: this is not available in this version yet.");
+  EXPECT_EQ(app.messages.back().text, "Undo: Nothing to undo.");
   app.run_action(ActionId::ToggleOnion);
   EXPECT_TRUE(app.prefs.onion.enabled);
   EXPECT_TRUE(app.prefs_dirty);
@@ -239,6 +355,48 @@ TEST_F(Shell, RunActionRefusesWhatIsNotBuiltAndClosesTheStartScreen) {
   EXPECT_TRUE(app.camera_preview);
   EXPECT_EQ(app.messages.back().text,
             "There is no camera layer yet (Insert \u203a New Camera Layer); the preview shows the stage as is.");
+}
+
+TEST_F(Shell, EveryActionOfTheVocabularyHasItsHandler) {
+  for (std::size_t i = 0; i < action_count; ++i) {
+    const MenuCommand action(static_cast<ActionId>(i));
+    SCOPED_TRACE(command_label(action));
+    EXPECT_NE(app.action_refusal_reason(action), std::optional<std::string>(not_available_reason));
+  }
+}
+
+TEST_F(Shell, HomeStopsALoopingPlaybackCancelsTheGestureAndReadsTheRecentFilesAgain) {
+  app.prefs.loop_playback = true;
+  app.start_playback();
+  ASSERT_TRUE(app.playback.has_value());
+  app.playback->started -= 100ms;  // 2.4 frames at 24 fps
+  app.advance_playback(frame);
+  ASSERT_EQ(session().current_frame, 2u);
+  app.tool_state.gesture = gesture::Pan{};
+  app.home.loads.loaded_paths = std::vector<std::string>{"/films/a.kinu"};
+  const auto shown_details = app.home.loads.details;
+  app.run_action(ActionId::ShowHome);
+  EXPECT_TRUE(app.home_visible);
+  EXPECT_FALSE(app.playback.has_value());
+  EXPECT_TRUE(gesture_idle(app.tool_state.gesture));
+  EXPECT_FALSE(app.home.loads.loaded_paths.has_value()) << "the next frame of the start screen loads them";
+  EXPECT_NE(app.home.loads.details, shown_details) << "the details shown before are gone";
+  // Behind the start screen nothing moves on.
+  app.advance_playback(frame);
+  EXPECT_EQ(session().current_frame, 2u);
+}
+
+TEST_F(Shell, EscapeClosesTheDialogBeforeTheLayerPropertiesWindow) {
+  const core::Layer& layer = *session().history.document().root.layers.front();
+  const auto escape = [&] { keys({key(ui::Key::Escape)}); };
+  timeline_classic::open_layer_properties(ctx, session(), layer);
+  app.dialog = dialog::About{};
+  escape();
+  EXPECT_FALSE(app.dialog.has_value()) << "the dialog takes precedence";
+  EXPECT_TRUE(timeline_classic::layer_properties_showing(ctx));
+  timeline_classic::open_layer_properties(ctx, session(), layer);  // still shown in the frame after
+  escape();
+  EXPECT_FALSE(timeline_classic::layer_properties_showing(ctx));
 }
 
 TEST_F(Shell, TitleEveryThirtyFramesAndTheRepaintCadence) {

@@ -829,5 +829,70 @@ TEST_F(DialogsGui, ClassicBlendModeListGreysLayerAndWritesTheChosenIndex) {
   EXPECT_EQ(chosen, std::uint8_t{3});
 }
 
+// The window's close with unsaved work, on a window that asks for no frame of its own: the
+// Unsaved Changes dialog opened by the close request shows without waiting for the idle repaint.
+using IdleStudio = testing::WindowTest;
+
+TEST_F(IdleStudio, ACloseRequestWithUnsavedWorkShowsUnsavedChangesAtOnce) {
+  testing::TempConfigDir config{"idle_close"};
+  using Clock = std::chrono::steady_clock;
+  // What the frames saw; the window's application is gone once the window is.
+  struct Seen {
+    std::optional<Clock::time_point> opened_at;
+    std::optional<Clock::duration> shown_after;
+    bool buttons_shown = false;
+    std::optional<ui::WindowImage> picture;
+  } seen;
+  struct Forward : ui::AppInterface {
+    Seen* seen = nullptr;
+    std::unique_ptr<App> app;
+    int frame = 0;
+    void update(ui::Context& ctx, ui::WindowFrame& f) override {
+      ++frame;
+      if (frame == 3) {
+        EXPECT_TRUE(app->apply_ui_command(core::Command::DocumentRename{"Unsaved work"}));
+        f.request_close();  // as the window's close button: the next frame sees the request
+      }
+      const bool was_open = app->dialog.has_value();
+      app->update(ctx, f);
+      if (frame < 3) f.request_repaint();  // the layout's first frames; then only what the studio asks for
+      const bool open = app->dialog && std::holds_alternative<dialog::UnsavedOnExit>(*app->dialog);
+      if (open && !was_open) {
+        seen->opened_at = Clock::now();
+      } else if (open && seen->opened_at && !seen->shown_after) {
+        seen->shown_after = Clock::now() - *seen->opened_at;
+        seen->buttons_shown = ctx.access().find("Save All and Exit") != nullptr &&
+                              ctx.access().find("Exit Without Saving") != nullptr;
+        f.request_screenshot([s = seen](ui::WindowImage image) { s->picture = std::move(image); });
+        f.request_repaint();
+      } else if (seen->shown_after || frame > 20) {
+        f.close();
+      }
+    }
+  };
+  ui::WindowDesc desc;
+  desc.title = "idle_close";
+  desc.activate = false;
+  auto result = ui::run_native(desc, config.path() / "window_state.ini", [&](ui::CreationContext& c)
+                                   -> std::expected<std::unique_ptr<ui::AppInterface>, std::string> {
+    c.ctx->set_accessibility(true);
+    auto forward = std::make_unique<Forward>();
+    forward->seen = &seen;
+    forward->app = std::make_unique<App>(testing::modern_studio_prefs());
+    forward->app->add_document(core::Document::create("Sketch", 320, 240, 24, 1));
+    return forward;
+  });
+  ASSERT_TRUE(result.has_value()) << result.error();
+  ASSERT_TRUE(seen.opened_at.has_value()) << "the close request opened the dialog";
+  ASSERT_TRUE(seen.shown_after.has_value());
+  EXPECT_LT(seen.shown_after->count(), std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(500)).count())
+      << "the next frame came without waiting for the idle repaint";
+  EXPECT_TRUE(seen.buttons_shown);
+  ASSERT_TRUE(seen.picture.has_value());
+  if (const char* shots = std::getenv("KINU_DIALOG_SHOTS")) {
+    EXPECT_TRUE(testing::write_png_file(std::filesystem::path(shots) / "unsaved_on_close.png", *seen.picture));
+  }
+}
+
 }  // namespace
 }  // namespace kinu::app

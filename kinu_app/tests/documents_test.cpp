@@ -13,6 +13,7 @@
 #include "app/app.hpp"
 #include "archive/open.hpp"
 #include "archive/save.hpp"
+#include "archive/read.hpp"
 #include "archive/recovery.hpp"
 #include "doc/file_name.hpp"
 #include "doc/import_flow.hpp"
@@ -96,6 +97,37 @@ TEST(ImportTexts, TheSvgReportShowsThreeNotesAndCountsTheRest) {
   EXPECT_EQ(svg_import_notice(1, "x.svg", {}), (NoticeText{NoticeLevel::Done, "Imported 1 shape(s) from 'x.svg'."}));
   EXPECT_EQ(svg_import_notice(0, "x.svg", {"A", "B"}),
             (NoticeText{NoticeLevel::Warn, "'x.svg' has no shapes that can be imported. A B"}));
+}
+
+TEST(ExportTexts, TheSvgReportLeavesOutTheVerificationLineAndShowsTwoOfTheOtherNotes) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> notes;  // the verification line last
+    NoticeText notice;
+  };
+  const std::string head = "Exported frame 3 to /d/x.svg (verified).";
+  const Row rows[] = {
+      {"only the verification line", {"V"}, {NoticeLevel::Done, head}},
+      {"one note", {"A", "V"}, {NoticeLevel::Warn, head + " Converted or left out: A"}},
+      {"two notes", {"A", "B", "V"}, {NoticeLevel::Warn, head + " Converted or left out: A; B"}},
+      {"three notes", {"A", "B", "C", "V"}, {NoticeLevel::Warn, head + " Converted or left out: A; B (+1 more)"}},
+      {"five notes", {"A", "B", "C", "D", "E", "V"}, {NoticeLevel::Warn, head + " Converted or left out: A; B (+3 more)"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(svg_export_notice(2, "/d/x.svg", row.notes), row.notice);
+  }
+}
+
+TEST(ExportTexts, AnSvgFrameIsTheMainTimelinesFrameTheOutermostSymbolWasEnteredAt) {
+  DocSession s(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
+  s.current_frame = 7;
+  EXPECT_EQ(main_timeline_frame(s), 7u);
+  s.edit_context = core::TimelineRef::of(core::SymbolId{30});
+  EXPECT_EQ(main_timeline_frame(s), 0u) << "a symbol entered with no way back";
+  s.edit_path.push_back(EditPathEntry{core::TimelineRef::root(), std::nullopt, false, {}, {}, {}, 12});
+  s.edit_path.push_back(EditPathEntry{core::TimelineRef::of(core::SymbolId{30}), std::nullopt, true, {}, {}, {}, 3});
+  EXPECT_EQ(main_timeline_frame(s), 12u);
 }
 
 TEST(Thumbnail, AWideStageGivesA256PixelWideImageOfItsBackground) {
@@ -256,12 +288,29 @@ void scripted_run_checks(App& app) {
   app.run_action(ActionId::Open);
   said("Open: a scripted check never opens a file dialog (it could appear on another monitor and take the keyboard "
        "focus).");
+  app.run_action(ActionId::ExportSvg);
+  said("Export SVG Frame: a scripted check never opens a file dialog (it could appear on another monitor and take the "
+       "keyboard focus).");
   std::_Exit(asked ? 2 : 0);
 }
 
 TEST_F(DocumentsTest, AScriptedRunNeverOpensADialog) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(scripted_run_checks(app), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(DocumentsTest, OpeningKeepsTheStartDocumentWhileAPenPathIsDrawnInIt) {
+  const auto project = dir / "scene.kinu";
+  ASSERT_TRUE(io::save_project(core::Document::create("Scene", 64, 48, 24, 1), project, false, std::nullopt));
+  app.docs.emplace_back(core::Document::create("Untitled 1", 64, 48, 24, 1), std::nullopt);
+  const DocSession& start = app.active_doc();
+  app.tool_state.pen_path = PenPathDraft{core::TimelineRef::root(), start.session_id,
+                                         start.history.document().root.layers.front()->id, 0,
+                                         {core::PathNode{0, {10, 10}, {}, {}, 1.0f}, core::PathNode{1, {30, 10}, {}, {}, 1.0f}}};
+  app.open_path(project);
+  ASSERT_EQ(app.docs.size(), 2u) << "the path being drawn keeps its document";
+  EXPECT_EQ(app.docs.front().history.document().name, "Untitled 1");
+  EXPECT_EQ(app.active_index(), 1u);
 }
 
 TEST_F(DocumentsTest, ClosingASavedDocumentDeletesItsRecoveryCopy) {
@@ -410,6 +459,91 @@ TEST_F(DocumentsTest, AnSvgBecomesANewLayerWithAKeyframeAtTheCurrentFrame) {
   EXPECT_EQ(s.active_layer_id, (*added)->id);
   ASSERT_TRUE((*added)->keys.contains(5));
   EXPECT_EQ((*added)->keys.at(5)->elements.size(), 2u);
+}
+
+// --- the SVG frame export
+
+// A document with one rectangle on its first layer at frames 0 and 1, the current frame 1.
+core::Document rectangle_document(const char* name) {
+  core::Document doc = core::Document::create(name, 64, 48, 24, 1);
+  const core::LayerId layer = doc.root.layers.front()->id;
+  core::shared_layer_mut(doc.root.layers.front()).length = 2;
+  auto drawn = doc.apply(core::Command{core::Command::DrawShape{
+      .tl = core::TimelineRef::root(),
+      .layer = layer,
+      .frame = 0,
+      .shape = {core::ShapeKind::Rectangle{core::Rect{4, 4, 20, 12}}},
+      .stroke = std::nullopt,
+      .fill = core::Paint{core::Paint::Solid{core::Rgba8{200, 10, 10, 255}}},
+      .merge = false}});
+  EXPECT_TRUE(drawn.has_value());
+  return doc;
+}
+
+TEST_F(DocumentsTest, ExportSvgFrameAsksWhereThenWritesAVerifiedFileOfTheCurrentFrame) {
+  app.docs.emplace_back(rectangle_document("Walk: take 2."), std::nullopt);
+  app.active_doc_mut().current_frame = 1;
+  const auto target = dir / "walk.svg";
+  std::optional<FileDialogRequest> asked;
+  set_file_dialog_hook([&](const FileDialogRequest& r) -> FileDialogAnswer {
+    asked = r;
+    return std::vector<std::filesystem::path>{target};
+  });
+  EXPECT_FALSE(app.action_refusal_reason(MenuCommand(ActionId::ExportSvg)).has_value()) << "never refused";
+  app.run_action(ActionId::ExportSvg);
+  set_file_dialog_hook(nullptr);
+  ASSERT_TRUE(asked.has_value());
+  EXPECT_EQ(asked->kind, FileDialogKind::Save);
+  EXPECT_EQ(asked->title, "Export SVG Frame");
+  ASSERT_TRUE(asked->filter.has_value());
+  EXPECT_EQ(asked->filter->name, "SVG");
+  EXPECT_EQ(asked->filter->extensions, std::vector<std::string>{"svg"});
+  EXPECT_EQ(asked->suggested_name, "Walk_ take 2.svg");
+  ASSERT_FALSE(app.messages.empty());
+  EXPECT_EQ(app.messages.back().level, NoticeLevel::Done);
+  EXPECT_EQ(app.messages.back().text, "Exported frame 2 to " + target.string() + " (verified).");
+  const auto text = io::read_whole_file(target);
+  ASSERT_TRUE(text.has_value());
+  EXPECT_NE(text->find("<svg"), std::string::npos);
+  EXPECT_NE(text->find("<path"), std::string::npos) << "the rectangle of frame 2";
+
+  // Cancelled: nothing is written and nothing said.
+  set_file_dialog_hook([](const FileDialogRequest&) -> FileDialogAnswer { return std::vector<std::filesystem::path>{}; });
+  const std::size_t said = app.messages.size();
+  app.run_action(ActionId::ExportSvg);
+  set_file_dialog_hook(nullptr);
+  EXPECT_EQ(app.messages.size(), said);
+}
+
+TEST_F(DocumentsTest, ExportSvgFrameInsideASymbolExportsTheFrameItWasEnteredAt) {
+  core::Document doc = rectangle_document("Nested");
+  auto made = doc.apply(core::Command{core::Command::SymbolCreateEmpty{"Ball", core::SymbolKind::Graphic, {}}});
+  ASSERT_TRUE(made.has_value());
+  const core::SymbolId symbol = doc.symbols.begin()->first;
+  app.docs.emplace_back(std::move(doc), std::nullopt);
+  app.active_doc_mut().current_frame = 1;
+  app.enter_symbol(symbol);
+  ASSERT_FALSE(app.active_doc().edit_context.is_root());
+  app.export_svg_frame(dir / "nested.svg");
+  EXPECT_EQ(app.messages.back().text, "Exported frame 2 to " + (dir / "nested.svg").string() + " (verified).");
+}
+
+TEST_F(DocumentsTest, ExportSvgFrameReportsWhatItLeftOutAndWhatFailed) {
+  core::Document doc = rectangle_document("Outlined");
+  core::shared_layer_mut(doc.root.layers.front()).outline = true;  // written as outlines: a note
+  app.docs.emplace_back(std::move(doc), std::nullopt);
+  const auto target = dir / "outlined.svg";
+  app.export_svg_frame(target);
+  EXPECT_EQ(app.messages.back().level, NoticeLevel::Warn);
+  EXPECT_TRUE(app.messages.back().text.starts_with("Exported frame 1 to " + target.string() +
+                                                   " (verified). Converted or left out: "))
+      << app.messages.back().text;
+  EXPECT_TRUE(std::filesystem::exists(target));
+
+  app.export_svg_frame(dir / "missing" / "x.svg");
+  EXPECT_EQ(app.messages.back().level, NoticeLevel::Error);
+  EXPECT_TRUE(app.messages.back().text.starts_with("SVG export failed: ")) << app.messages.back().text;
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }
 
 TEST_F(DocumentsTest, ImportRefusalsAreReported) {

@@ -207,6 +207,34 @@ TEST(Shutdown, RemovesTheTemporaryFilesOfAWorkerThatCannotFinish) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(Autosave, TheIntervalIsTenSecondsAtLeastAndEveryStoredValueCounts) {
+  struct Row {
+    const char* name;
+    std::chrono::steady_clock::duration since_last;
+    std::uint64_t autosave_secs;
+    bool passed;
+  };
+  constexpr std::uint64_t largest = UINT64_MAX;
+  const Row rows[] = {
+      {"0 acts as 10: short of it", 9999ms, 0, false},
+      {"0 acts as 10: reached", 10s, 0, true},
+      {"5 acts as 10", 10s, 5, true},
+      {"11 is 11", 10s + 999ms, 11, false},
+      {"11 reached", 11s, 11, true},
+      {"ten thousand million seconds, after three", 3s, 10'000'000'000, false},
+      {"the largest stored value, after three seconds", 3s, largest, false},
+      {"the largest stored value, after the longest time the clock holds",
+       std::chrono::steady_clock::duration::max(), largest, false},
+      {"ten thousand million seconds, after the longest time the clock holds",
+       std::chrono::steady_clock::duration::max(), 10'000'000'000, false},
+      {"a time that cannot be measured", -1s, 0, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(autosave_interval_passed(row.since_last, row.autosave_secs), row.passed);
+  }
+}
+
 TEST(Autosave, WritesTheRecoveryCopyOnItsThread) {
   const auto dir = fresh_dir("autosave") / "recovery";
   auto handle = spawn_autosave(dir, "1234-5-6", core::Document::create("Scene", 64, 48, 24, 1), std::nullopt);

@@ -394,6 +394,10 @@ TEST_F(MenusGui, EditBarButtonsRunTheirActionsAndTheCrumbsLeaveSymbols) {
 
   app->enter_symbol(core::SymbolId{30});
   ASSERT_FALSE(app->active_doc().edit_context.is_root());
+  std::optional<ui::AccessNode> symbol_icon;
+  walk("edit bar symbol icon", {}, "Symbol", [&](ui::Context& ctx) { symbol_icon = *ctx.access().find("Symbol"); });
+  ASSERT_TRUE(symbol_icon.has_value());
+  EXPECT_EQ(symbol_icon->role, ui::Role::Image);
   std::vector<std::string> crumbs;
   walk("edit bar crumbs", {"Scene 1"}, "Scene 1", [&](ui::Context& ctx) {
     crumbs = {ctx.access().find("Back to the parent timeline") == nullptr ? "no back button" : "back button"};

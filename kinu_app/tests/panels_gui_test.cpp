@@ -232,6 +232,34 @@ TEST_F(PanelsGui, AnUnusedSymbolIsDeletedFromItsRowsMenu) {
   EXPECT_EQ(app.active_doc().history.undo_steps().size(), 1u);
 }
 
+TEST_F(PanelsGui, EveryButtonOfTheLibraryLiesInsideItsPanelAtTheDefaultLayout) {
+  app.library.selection = library::LibraryItem{library::LibraryItemKind::Symbol, 30};  // its Place and Edit show
+  shot = "modern_library.png";
+  const Layout& layout = app.prefs.modern_layout;
+  std::size_t area = 0;
+  while (area < layout.areas.size() &&
+         std::find(layout.areas[area].panels.begin(), layout.areas[area].panels.end(), PanelKind::Library) ==
+             layout.areas[area].panels.end()) {
+    ++area;
+  }
+  ASSERT_LT(area, layout.areas.size());
+  std::map<std::string, bool> inside;
+  after_steps = [&](ui::Context& ctx) {
+    const auto& rect = app.workspace_geometry.areas.at(area);
+    if (!rect) return;
+    for (const char* name : {"Search library", "New symbol", "Import\u2026", "Place", "Edit"}) {
+      // The last of the name in drawing order: the menu bar has an "Edit" of its own.
+      const ui::AccessNode* n = testing::last_named(ctx, name, [](const ui::AccessNode&) { return true; });
+      if (n == nullptr) continue;
+      inside[name] = n->bounds.left >= rect->min.x && n->bounds.right <= rect->max.x && n->bounds.top >= rect->min.y &&
+                     n->bounds.bottom <= rect->max.y;
+    }
+  };
+  ASSERT_TRUE(play("modern library", {}));
+  EXPECT_EQ(inside, (std::map<std::string, bool>{
+                        {"Search library", true}, {"New symbol", true}, {"Import\u2026", true}, {"Place", true}, {"Edit", true}}));
+}
+
 // The same document in the Classic workspace.
 using ClassicPanelsGui = StudioPanelsGui<WorkspaceKind::Classic>;
 

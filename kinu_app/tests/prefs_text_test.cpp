@@ -370,6 +370,46 @@ TEST(PrefsText, NumbersWithoutAFiniteValueStillReadBack) {
   }
 }
 
+TEST(PrefsText, EverySingleNumberThatIsNotFiniteIsWrittenAsItsDefault) {
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  Prefs p;
+  p.timeline_frame_width = inf;
+  p.classic_frame_width = -inf;
+  p.brush.smoothing = inf;
+  p.brush.pressure_gamma = nan;
+  p.pencil.min_width = -inf;
+  p.pencil.taper_end = inf;
+  p.raster_brush.hardness = nan;
+  p.raster_brush.spacing = inf;
+  p.onion.opacity = inf;
+  p.classic_onion->opacity = nan;
+  p.bucket_tolerance = 9;  // kept beside them
+  const std::string text = prefs_pretty_text(p);
+  const auto tree = j::parse(text);
+  ASSERT_TRUE(tree) << tree.error().text();
+  for (const auto& back : {prefs_from_text(text), prefs_from_value(*tree)}) {
+    ASSERT_TRUE(back) << back.error();
+    Prefs expected;
+    expected.bucket_tolerance = 9;
+    EXPECT_EQ(*back, expected);
+  }
+}
+
+TEST(PrefsText, AFiniteZoomIsWrittenAsStored) {
+  for (const float zoom : {5.0f, 0.2f, 1.25f}) {
+    SCOPED_TRACE(zoom);
+    Prefs p;
+    p.ui_zoom = zoom;
+    const auto back = prefs_from_text(prefs_pretty_text(p));
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(back->ui_zoom, zoom) << "clamped only where it is applied";
+  }
+  Prefs p;
+  p.ui_zoom = 5.0f;
+  EXPECT_NE(prefs_pretty_text(p).find("\n  \"ui_zoom\": 5.0,\n"), std::string::npos);
+}
+
 TEST(PrefsText, ValueForms) {
   Prefs p;
   p.ui_zoom = 1.25f;

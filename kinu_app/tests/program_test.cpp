@@ -58,6 +58,19 @@ std::string command_output(const std::string& command) {
   return out;
 }
 
+// The value of one text property as xprop prints it in a UTF-8 locale (decoded from whatever
+// encoding the property has), or empty when the output holds none.
+std::string property_text(const std::string& props, const std::string& name) {
+  std::istringstream lines(props);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with(name + "(")) continue;
+    const auto open = line.find(" = \"");
+    if (open == std::string::npos || !line.ends_with("\"")) return {};
+    return line.substr(open + 4, line.size() - open - 5);
+  }
+  return {};
+}
+
 TEST(Program, StartsWithOneUntitledDocumentAndEndsOnTheWindowsClose) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   const auto dir = std::filesystem::temp_directory_path() / ("kinu-start-" + std::to_string(::getpid()));
@@ -66,6 +79,7 @@ TEST(Program, StartsWithOneUntitledDocumentAndEndsOnTheWindowsClose) {
   // Stored preferences that the title shows were read: the Classic workspace names its first
   // document "Untitled-1"; the start screen is off.
   std::ofstream(dir / "config" / "prefs.json") << R"({"workspace": "classic", "show_home": false})";
+  const auto shot = dir / "shot.png";
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
@@ -73,30 +87,35 @@ TEST(Program, StartsWithOneUntitledDocumentAndEndsOnTheWindowsClose) {
     setenv("KINU_DATA_DIR", (dir / "data").c_str(), 1);
     setenv("KINU_NO_AUDIO", "", 1);
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    // No locale in the environment: the title must come out right all the same.
+    for (const char* name : {"LANG", "LC_ALL", "LC_CTYPE", "LANGUAGE"}) unsetenv(name);
     const std::string err = (dir / "stderr.txt").string();
     freopen(err.c_str(), "w", stderr);
-    execl(KINU_PROGRAM_PATH, KINU_PROGRAM_PATH, static_cast<char*>(nullptr));
+    // The screenshot after 40 frames marks that the title was set twice (frames 1 and 31).
+    execl(KINU_PROGRAM_PATH, KINU_PROGRAM_PATH, "--screenshot", shot.c_str(), "--frames", "40", static_cast<char*>(nullptr));
     _exit(127);
   }
-  // The window's title as the X server holds it, once the program has set it. Other programs
-  // of a parallel test run may share the display, so the window is the one with our child's pid.
-  std::string title;
+  for (int i = 0; i < 400 && !std::filesystem::exists(shot); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(std::filesystem::exists(shot));
+  // Both titles as the X server holds them. Other programs of a parallel test run may share the
+  // display, so the window is the one with our child's pid.
+  std::string props;
   const std::string pid_line = "_NET_WM_PID(CARDINAL) = " + std::to_string(pid);
-  for (int i = 0; i < 200 && title.find("Untitled") == std::string::npos; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int i = 0; i < 100 && props.empty(); ++i) {
     std::istringstream tree(command_output("xwininfo -root -tree 2>/dev/null | grep -F 'Velmora Zizuvora'"));
     for (std::string line; std::getline(tree, line);) {
       const auto at = line.find("0x");
       if (at == std::string::npos) continue;
       const std::string id = line.substr(at, line.find(' ', at) - at);
-      // The server's WM_NAME holds the title's UTF-8 bytes; read them as such.
-      const std::string props = command_output("xprop -id " + id + " -f WM_NAME 8u _NET_WM_PID WM_NAME 2>/dev/null");
-      if (props.find(pid_line + "\n") == std::string::npos) continue;
-      title = props;
+      const std::string found = command_output("LC_ALL=C.UTF-8 xprop -id " + id + " _NET_WM_PID _NET_WM_NAME WM_NAME 2>/dev/null");
+      if (found.find(pid_line + "\n") == std::string::npos) continue;
+      props = found;
       break;
     }
+    if (props.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  EXPECT_NE(title.find("\"Untitled-1 \u2014 Velmora Zizuvora\""), std::string::npos) << title;
+  EXPECT_EQ(property_text(props, "_NET_WM_NAME"), "Untitled-1 \u2014 Velmora Zizuvora") << props;
+  EXPECT_EQ(property_text(props, "WM_NAME"), "Untitled-1 \u2014 Velmora Zizuvora") << props;
   // The window's close arrives as the toolkit's quit request, the same path as its close button.
   kill(pid, SIGTERM);
   int status = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "archive/format.hpp"
+#include "archive/read.hpp"
 #include "archive/save.hpp"
 #include "util/png.hpp"
 
@@ -12,7 +13,11 @@
 #include "codec/document.hpp"
 #include "project_fixture.hpp"
 #include "temp_dir.hpp"
+#include "watched_pipe.hpp"
 #include "zip_forge.hpp"
+
+#include <sys/socket.h>
+#include <sys/un.h>
 
 namespace kinu::io {
 namespace {
@@ -480,6 +485,48 @@ TEST(OpenProject, FileSizeIsTestedBeforeOpening) {
   auto missing = open_project(dir / "absent.kinu");
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(io_error_text(missing.error()), "Not found: No such file or directory (os error 2)");
+}
+
+TEST(OpenProject, WhatIsNoFileIsRefusedBeforeAnythingOpensIt) {
+  TempDir dir;
+  testing::WatchedPipe pipe(dir / "pipe.kinu");
+  ASSERT_TRUE(pipe.made());
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = (dir / "socket.kinu").string();
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::copy(socket_path.begin(), socket_path.end(), address.sun_path);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  struct Row {
+    fs::path path;
+    const char* text;
+  };
+  for (const Row& row : {Row{dir / "pipe.kinu", "File error: 'pipe.kinu' is a named pipe, not a file"},
+                         Row{dir / "socket.kinu", "File error: 'socket.kinu' is a socket, not a file"},
+                         Row{"/dev/null", "File error: 'null' is a device, not a file"}}) {
+    SCOPED_TRACE(row.path.string());
+    auto loaded = open_project(row.path);
+    ASSERT_FALSE(loaded.has_value());
+    EXPECT_EQ(io_error_text(loaded.error()), row.text);
+    auto bytes = read_whole_file(row.path);
+    ASSERT_FALSE(bytes.has_value());
+    EXPECT_EQ(io_error_text(bytes.error()), row.text);
+  }
+  ::close(sock);
+  EXPECT_FALSE(pipe.opened_for_reading());
+
+  // A link to a project still opens; a folder keeps its text.
+  ASSERT_TRUE(save_project(core::Document::create("Linked", 64, 48, 24, 1), dir / "real.kinu", false, std::nullopt));
+  fs::create_symlink(dir / "real.kinu", dir / "link.kinu");
+  auto linked = open_project(dir / "link.kinu");
+  ASSERT_TRUE(linked.has_value()) << io_error_text(linked.error());
+  EXPECT_EQ(linked->document.name, "Linked");
+  fs::create_directory(dir / "folder.kinu");
+  auto folder = open_project(dir / "folder.kinu");
+  ASSERT_FALSE(folder.has_value());
+  EXPECT_TRUE(folder.error().message.starts_with("not a valid KINU project")) << folder.error().message;
 }
 
 TEST(OpenProject, HalfAMillionEntriesPassTheCount) {

@@ -13,11 +13,15 @@
 #include <cmath>
 #include <thread>
 #include <cstdlib>
+#include <functional>
 #include <numbers>
 
 #include "ui/painter.hpp"
 #include "ui/response.hpp"
 #include "ui/tooltips.hpp"
+#include "ui/x11_window.hpp"
+
+#include <X11/Xutil.h>
 
 namespace kinu::ui {
 namespace {
@@ -134,6 +138,63 @@ struct ClickApp {
     }
   }
 };
+
+// A text property of the window as the X server holds it, decoded to UTF-8 whatever its
+// encoding; none when the window has no such property.
+std::optional<std::string> title_property(const X11Window& x11, const char* name) {
+  XTextProperty prop{};
+  if (XGetTextProperty(x11.display, x11.window, &prop, XInternAtom(x11.display, name, False)) == 0) return std::nullopt;
+  char** list = nullptr;
+  int count = 0;
+  std::optional<std::string> text;
+  if (Xutf8TextPropertyToTextList(x11.display, &prop, &list, &count) == Success && count > 0) text = list[0];
+  if (list != nullptr) XFreeStringList(list);
+  XFree(prop.value);
+  return text;
+}
+
+TEST_F(DisplayTest, TheTitleReachesBothTitlePropertiesWhateverTheLocaleOfTheEnvironment) {
+  for (const char* name : {"LANG", "LC_ALL", "LC_CTYPE"}) unsetenv(name);
+  const std::string title = "Untitled-1 \u2014 Velmora Zizuvora";
+  std::optional<X11Window> x11;
+  std::optional<std::string> net_wm_name, wm_name;
+  struct TitleApp {
+    int frame = 0;
+    std::function<void(int, WindowFrame&)> step;
+    void raw_input_hook(Context&, RawInput&) {}
+    void update(Context&, WindowFrame& f) {
+      step(++frame, f);
+      f.request_repaint();
+    }
+  } app;
+  app.step = [&](int frame, WindowFrame& f) {
+    if (frame == 1) f.set_title(title);  // the shell sets it after this frame
+    if (frame == 4 && x11) {
+      XSync(x11->display, False);
+      net_wm_name = title_property(*x11, "_NET_WM_NAME");
+      wm_name = title_property(*x11, "WM_NAME");
+    }
+    if (frame >= 4) f.close();
+  };
+  WindowDesc desc;
+  desc.title = "title_test";
+  desc.activate = false;
+  const auto file = state_file("title_test");
+  auto result = run_native(desc, file, [&](CreationContext& c) -> std::expected<std::unique_ptr<AppInterface>, std::string> {
+    x11 = x11_window_of(c.window);
+    struct Forward : AppInterface {
+      TitleApp* app;
+      explicit Forward(TitleApp* a) : app(a) {}
+      void update(Context& ctx, WindowFrame& frame) override { app->update(ctx, frame); }
+    };
+    return std::make_unique<Forward>(&app);
+  });
+  std::filesystem::remove_all(file.parent_path());
+  ASSERT_TRUE(result.has_value()) << result.error();
+  if (!x11) GTEST_SKIP() << "not an X11 window";
+  EXPECT_EQ(net_wm_name, title);
+  EXPECT_EQ(wm_name, title);
+}
 
 TEST_F(DisplayTest, InputInjectedThroughTheHookClicksAndDrags) {
   ClickApp app;

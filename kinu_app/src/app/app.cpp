@@ -540,7 +540,7 @@ void App::open_path(const std::filesystem::path& path) {
   }
   if (!docs.empty()) commit_layer_rename(active_index());
   home_visible = false;
-  if (docs.size() == 1 && is_untouched(docs.front())) {
+  if (only_untouched_document()) {
     // The untouched first document gives its place to the opened file.
     canvas_states.erase(docs.front().session_id);
     timeline_states.erase(docs.front().session_id);

@@ -246,6 +246,11 @@ class App final : public ui::AppInterface {
   // Saves the active document to `path` with a thumbnail; on success it is saved there, its
   // recovery copy is gone and the recent files list it. True when it was saved.
   bool save_document_to(const std::filesystem::path& path);
+  // Export SVG Frame: the save dialog, then export_svg_frame.
+  void export_svg_frame_dialog();
+  // The main timeline's frame the active session shows (inside a symbol, the one it was entered
+  // at) as a verified SVG file at `path`; reports as notices.
+  void export_svg_frame(const std::filesystem::path& path);
   // Import to Library (`place` false) and Import to Stage: the dialog, then import_path for each file.
   void import_files_dialog(bool place);
   // By extension: a project opens, an SVG becomes a new layer, anything else a library asset,

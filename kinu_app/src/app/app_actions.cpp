@@ -33,12 +33,19 @@ void open_document(App& app, MenuCommand, ui::Context*) { app.open_document_dial
 void new_document(App& app, MenuCommand, ui::Context*) {
   app.dialog = default_new_document_settings(app.suggested_document_name("Untitled"));
 }
-void show_home(App& app, MenuCommand, ui::Context*) { app.home_visible = true; }
+// Nothing moves behind the start screen, and its recent files are read anew.
+void show_home(App& app, MenuCommand, ui::Context*) {
+  app.stop_playback();
+  home::home_loads_forget(app.home.loads);
+  app.home_visible = true;
+  app.tool_state.gesture = gesture::Idle{};
+}
 void save(App& app, MenuCommand action, ui::Context*) { app.save_document(action.id == ActionId::SaveAs); }
 void close_tab(App& app, MenuCommand, ui::Context*) { app.request_close_document(app.active_index()); }
 void import_files(App& app, MenuCommand action, ui::Context*) {
   app.import_files_dialog(action.id == ActionId::ImportToStage);
 }
+void export_svg_frame(App& app, MenuCommand, ui::Context*) { app.export_svg_frame_dialog(); }
 
 void choose_tool(App& app, MenuCommand action, ui::Context*) {
   app.tool_state.tool = action.tool_kind();
@@ -156,6 +163,7 @@ std::array<ActionRow, action_count> build_table() {
   set(ActionId::CloseTab, on_document<close_tab>);
   set(ActionId::ImportToLibrary, on_document<import_files>);
   set(ActionId::ImportToStage, on_document<import_files>);
+  set(ActionId::ExportSvg, on_document<export_svg_frame>);
   set(ActionId::Quit, quit);
   set(ActionId::Tool, choose_tool);
   set(ActionId::ToggleOnion, toggle_onion);

@@ -1,5 +1,6 @@
 // Documents and files: the native file dialogs behind the scripted-run guard, File › Open, Save
-// and Save As with the thumbnail, and the import of files chosen or dropped on the window.
+// and Save As with the thumbnail, the import of files chosen or dropped on the window, and the
+// SVG frame export.
 #include <algorithm>
 #include <variant>
 
@@ -11,6 +12,7 @@
 #include "doc/import_flow.hpp"
 #include "doc/layer_add.hpp"
 #include "import/asset.hpp"
+#include "svg/export/export.hpp"
 #include "svg/guard/guard.hpp"
 #include "svg/import/import.hpp"
 #include "util/util.hpp"
@@ -26,6 +28,11 @@ const FileFilter& project_filter() {
 const FileFilter& import_filter() {
   static const FileFilter filter{"Images, audio and SVG",
                                  {"png", "jpg", "jpeg", "webp", "gif", "wav", "mp3", "flac", "ogg", "svg"}};
+  return filter;
+}
+
+const FileFilter& svg_filter() {
+  static const FileFilter filter{"SVG", {"svg"}};
   return filter;
 }
 
@@ -98,6 +105,27 @@ bool App::save_document_to(const std::filesystem::path& path) {
     notice(NoticeLevel::Warn, save_compat_warning(copy, report->replaced_schema.value_or(1), backup_name));
   }
   return true;
+}
+
+void App::export_svg_frame_dialog() {
+  if (docs.empty()) return;
+  const std::string suggested = file_stem_for_document(active_doc().history.document().name) + ".svg";
+  auto chosen = file_dialog(FileDialogRequest{FileDialogKind::Save, "Export SVG Frame", svg_filter(), suggested});
+  if (chosen) export_svg_frame(chosen->front());
+}
+
+void App::export_svg_frame(const std::filesystem::path& path) {
+  if (docs.empty()) return;
+  const DocSession& s = active_doc();
+  const std::uint32_t frame = main_timeline_frame(s);
+  // On the interface thread: the export waits for its own reader thread, within the import's limits.
+  auto report = io::export_svg(s.history.document(), frame, path, false);
+  if (!report) {
+    notice(NoticeLevel::Error, "SVG export failed: " + io::io_error_text(report.error()));
+    return;
+  }
+  const NoticeText done = svg_export_notice(frame, io::display_text(path), report->notes);
+  notice(done.level, done.text);
 }
 
 void App::import_files_dialog(bool place) {

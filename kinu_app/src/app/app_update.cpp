@@ -50,7 +50,6 @@ namespace {
 
 constexpr std::uint64_t title_every_frames = 30;
 constexpr std::uint64_t prefs_every_frames = 120;
-constexpr std::uint64_t min_autosave_secs = 10;
 constexpr auto busy_repaint = std::chrono::milliseconds(100);
 constexpr auto idle_repaint = std::chrono::milliseconds(5000);
 constexpr auto sound_repaint = std::chrono::milliseconds(500);
@@ -77,6 +76,28 @@ std::uint32_t timeline_frames(const core::LayerList& layers) {
     if (l->kind != core::LayerKind::Audio) length = std::max(length, l->length);
   }
   return length;
+}
+
+// What a frame shows that the update itself may change without any input.
+struct ShownState {
+  std::optional<std::size_t> dialog;  // its kind
+  bool home_visible = false;
+  std::size_t documents = 0;
+  std::size_t active = 0;
+  std::uint64_t revision = 0;
+  bool operator==(const ShownState&) const = default;
+};
+
+ShownState shown_state(const App& app) {
+  ShownState shown;
+  if (app.dialog) shown.dialog = app.dialog->index();
+  shown.home_visible = app.home_visible;
+  shown.documents = app.docs.size();
+  if (!app.docs.empty()) {
+    shown.active = app.active_index();
+    shown.revision = app.active_doc().history.revision();
+  }
+  return shown;
 }
 
 }  // namespace
@@ -138,6 +159,7 @@ void App::raw_input_hook(ui::Context& ctx, ui::RawInput& input) {
 
 void App::update(ui::Context& ctx, ui::WindowFrame& frame) {
   frame_ = &frame;
+  const ShownState before = shown_state(*this);
   update_before_interface(ctx, frame);
   // 20. Interface: the colour popup's shared values first, its screen pick after the dialogs.
   colour_ui::colour_popup_frame(ctx, prefs.colour_outside_picks, prefs.own_swatches);
@@ -149,6 +171,10 @@ void App::update(ui::Context& ctx, ui::WindowFrame& frame) {
     return picture ? std::optional<render::Pixmap>(std::move(picture->pixmap)) : std::nullopt;
   });
   update_after_interface(ctx, frame);
+  // What this update changed on its own (a dialog opened by a close request, say) shows in the
+  // next frame at once, not after the idle delay: a window opened now is laid out in this frame
+  // and drawn in the next.
+  if (shown_state(*this) != before) frame.request_repaint();
   frame_ = nullptr;
 }
 
@@ -329,13 +355,10 @@ void App::handle_keys(ui::Context& ctx, const std::vector<ui::Event>& events) {
       }
     }
     if (text_focus) continue;
-    if (layer_properties) {
-      if (k->key == ui::Key::Escape && k->pressed) timeline_classic::layer_properties_close(ctx);
-      continue;
-    }
     if (dialog) {
       if (const auto* ks = std::get_if<dialog::KeyboardShortcuts>(&*dialog); ks != nullptr && ks->capturing) continue;
     }
+    // A dialog takes precedence over the Layer Properties window, which may stay open under it.
     if (dialog && !only_unblocking_dialog()) {
       // Escape closes an open popup over the dialog first, then the dialog.
       if (k->key == ui::Key::Escape && popup_open) {
@@ -343,6 +366,10 @@ void App::handle_keys(ui::Context& ctx, const std::vector<ui::Event>& events) {
       } else if (k->key == ui::Key::Escape) {
         dialog.reset();
       }
+      continue;
+    }
+    if (layer_properties) {
+      if (k->key == ui::Key::Escape && k->pressed) timeline_classic::layer_properties_close(ctx);
       continue;
     }
     if (home_visible) {
@@ -465,11 +492,10 @@ void App::advance_playback(ui::WindowFrame& frame) {
 
 void App::schedule_autosaves() {
   if (!recovery_folder) return;
-  const auto interval = std::chrono::seconds(std::max(prefs.autosave_secs, min_autosave_secs));
   const auto now = clock();
   for (DocSession& s : docs) {
     if (s.history.is_saved() || s.history.revision() == s.autosave_revision) continue;
-    if (now - s.last_autosave < interval) continue;
+    if (!jobs::autosave_interval_passed(now - s.last_autosave, prefs.autosave_secs)) continue;
     const bool pending = std::any_of(pending_autosaves.begin(), pending_autosaves.end(),
                                      [&](const PendingAutosave& p) { return p.session_id == s.session_id; });
     if (pending) continue;

@@ -35,6 +35,7 @@ constexpr float back_button_x = 55.0f;
 constexpr float first_crumb_after_back = 107.2f;
 constexpr float crumb_gap = 15.2f;       // before and after a separator slot, and its width
 constexpr float crumb_slot_icon = 14.0f;
+constexpr float crumb_slot_height = 18.0f;
 constexpr float crumb_back_margin = 19.2f;  // the background beyond the first and last crumb
 constexpr float crumb_back_half_height = 11.6f;
 constexpr float crumb_text_classic = 12.093022f;
@@ -214,8 +215,11 @@ void breadcrumbs(App& app, ui::Context& ctx, ui::ScreenRect bar) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     const widgets::IdScope scope(ui::make_id("editbar_crumb", i));
     if (i > 0) {
-      const float slot = xs[i] - 2 * crumb_gap;
-      const ui::Vec2 c{slot + crumb_gap / 2, mid};
+      // The separator slot holds the icon of the symbol that follows it.
+      widgets::set_cursor_screen_pos({xs[i] - 2 * crumb_gap, mid - crumb_slot_height / 2});
+      const ui::Response slot = ui::allocate_exact_size(ctx, {crumb_gap, crumb_slot_height}, ui::Sense::hover());
+      widgets::widget_info_symbol(ctx, slot);
+      const ui::Vec2 c = slot.rect.center();
       const float h = crumb_slot_icon / 2;
       icons::paint_small_icon(painter, ui::ScreenRect{{c.x - h, c.y - h}, {c.x + h, c.y + h}},
                               kinds[i - 1] == core::SymbolKind::MovieClip ? icons::SmallIcon::MovieClipItem

@@ -1,9 +1,10 @@
-// Thumbnails, sound placement times and the SVG import's report texts.
+// Thumbnails, sound placement times and the report texts of the SVG import and export.
 #include "doc/import_flow.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <span>
 
 #include "eval.hpp"
 #include "text.hpp"
@@ -85,6 +86,18 @@ std::vector<std::string> svg_note_texts(io::SvgNotes notes) {
   return texts;
 }
 
+namespace {
+
+// The first `shown` notes joined by "; ", then " (+{k} more)" for the k left out.
+std::string listed_notes(std::span<const std::string> notes, std::size_t shown) {
+  std::string listed;
+  for (std::size_t i = 0; i < notes.size() && i < shown; ++i) listed += (i == 0 ? "" : "; ") + notes[i];
+  if (notes.size() > shown) listed += " (+" + std::to_string(notes.size() - shown) + " more)";
+  return listed;
+}
+
+}  // namespace
+
 NoticeText svg_import_notice(std::size_t shapes, std::string_view name, const std::vector<std::string>& notes) {
   std::string quoted = "'";
   quoted += name;
@@ -97,10 +110,22 @@ NoticeText svg_import_notice(std::size_t shapes, std::string_view name, const st
   const std::string head = "Imported " + std::to_string(shapes) + " shape(s) from " + quoted + ".";
   if (notes.empty()) return {NoticeLevel::Done, head};
   constexpr std::size_t shown_notes = 3;
-  std::string listed;
-  for (std::size_t i = 0; i < notes.size() && i < shown_notes; ++i) listed += (i == 0 ? "" : "; ") + notes[i];
-  const std::string more = notes.size() > shown_notes ? " (+" + std::to_string(notes.size() - shown_notes) + " more)" : "";
-  return {NoticeLevel::Warn, head + " Not imported or changed: " + listed + more};
+  return {NoticeLevel::Warn, head + " Not imported or changed: " + listed_notes(notes, shown_notes)};
+}
+
+std::uint32_t main_timeline_frame(const DocSession& session) {
+  if (session.edit_context.is_root()) return session.current_frame;
+  return session.edit_path.empty() ? 0 : session.edit_path.front().frame;
+}
+
+NoticeText svg_export_notice(std::uint32_t frame, std::string_view path, const std::vector<std::string>& notes) {
+  const std::string head =
+      "Exported frame " + std::to_string(std::uint64_t{frame} + 1) + " to " + std::string(path) + " (verified).";
+  // The last note is the verification line, which the head already sums up.
+  const std::span<const std::string> others = std::span(notes).first(notes.empty() ? 0 : notes.size() - 1);
+  if (others.empty()) return {NoticeLevel::Done, head};
+  constexpr std::size_t shown_notes = 2;
+  return {NoticeLevel::Warn, head + " Converted or left out: " + listed_notes(others, shown_notes)};
 }
 
 }  // namespace kinu::app

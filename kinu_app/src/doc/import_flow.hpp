@@ -1,5 +1,6 @@
-// What opening, saving and importing compute without an interface: the project thumbnail,
-// where an imported sound starts, and the texts that report an SVG import.
+// What opening, saving, importing and exporting compute without an interface: the project
+// thumbnail, where an imported sound starts, the frame an SVG export shows, and the texts that
+// report an SVG import or export.
 #pragma once
 
 #include <cstdint>
@@ -7,8 +8,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "color.hpp"
+#include "doc/session.hpp"
 #include "model.hpp"
 #include "notices/notices.hpp"
 #include "render.hpp"
@@ -52,5 +55,12 @@ struct NoticeText {
 std::vector<std::string> svg_note_texts(io::SvgNotes notes);
 // The report of an SVG import of `shapes` shapes (none: nothing could be imported).
 NoticeText svg_import_notice(std::size_t shapes, std::string_view name, const std::vector<std::string>& notes);
+
+// The frame of the main timeline that an SVG export of the session shows: the current frame, or
+// while a symbol is edited the frame at which the outermost one was entered (0 without one).
+std::uint32_t main_timeline_frame(const DocSession& session);
+// The report of an SVG export of `frame` (from 0) to `path`, from the export's notes, whose last
+// is the verification line.
+NoticeText svg_export_notice(std::uint32_t frame, std::string_view path, const std::vector<std::string>& notes);
 
 }  // namespace kinu::app

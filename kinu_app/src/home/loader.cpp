@@ -38,6 +38,11 @@ std::vector<std::string> home_recent_paths(const std::vector<std::string>& recen
   return {recent_files.begin(), recent_files.begin() + static_cast<std::ptrdiff_t>(n)};
 }
 
+void home_loads_forget(HomeLoads& loads) {
+  loads.loaded_paths.reset();
+  loads.details = std::make_shared<HomeLoaderSlot>();
+}
+
 bool home_loads_refresh(HomeLoads& loads, const std::vector<std::string>& recent_files, const ui::Waker& waker) {
   std::vector<std::string> paths = home_recent_paths(recent_files);
   if (loads.loaded_paths && *loads.loaded_paths == paths) return false;

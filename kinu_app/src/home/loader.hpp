@@ -47,6 +47,10 @@ struct HomeLoads {
 // The first `home_recent_max` of the recent files.
 std::vector<std::string> home_recent_paths(const std::vector<std::string>& recent_files);
 
+// Drops the details and the paths of the last load, so that the next refresh reads every
+// recent file again; loaders still running write into the slot that was dropped.
+void home_loads_forget(HomeLoads& loads);
+
 // Starts a detached loader when the first recent files differ from the last load's (the first
 // call always starts one); true when it started one.
 bool home_loads_refresh(HomeLoads& loads, const std::vector<std::string>& recent_files, const ui::Waker& waker);

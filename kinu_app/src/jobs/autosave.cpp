@@ -1,6 +1,7 @@
 // The autosave worker over the recovery files of the archive library.
 #include "jobs/autosave.hpp"
 
+#include <algorithm>
 #include <system_error>
 #include <unistd.h>
 
@@ -39,6 +40,14 @@ AutosaveHandle spawn_autosave(std::filesystem::path folder, std::string session,
                  sender.send(std::move(result));
                });
   return AutosaveHandle{std::move(receiver), std::move(discard)};
+}
+
+bool autosave_interval_passed(std::chrono::steady_clock::duration since_last, std::uint64_t autosave_secs) {
+  // Compared in whole seconds as unsigned numbers: 2^64 − 1 s fits no duration of the clock's
+  // own ticks, and a converted one would wrap.
+  const auto secs = std::chrono::duration_cast<std::chrono::seconds>(since_last).count();
+  if (secs < 0) return false;
+  return static_cast<std::uint64_t>(secs) >= std::max(autosave_secs, autosave_min_secs);
 }
 
 std::string autosave_failure_text(std::string_view error) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <memory>
@@ -14,6 +16,14 @@
 #include "model.hpp"
 
 namespace kinu::app::jobs {
+
+// The shortest autosave interval, whatever the preference says.
+inline constexpr std::uint64_t autosave_min_secs = 10;
+
+// Whether `since_last`, the time since a document's last autosave attempt, reaches the interval
+// of the preference `autosave_secs` (at least `autosave_min_secs`). Every stored value counts,
+// the largest included; a negative time is one that cannot be measured, and never reaches it.
+bool autosave_interval_passed(std::chrono::steady_clock::duration since_last, std::uint64_t autosave_secs);
 
 // The project copy's path, or the error text.
 using AutosaveResult = std::expected<std::filesystem::path, std::string>;

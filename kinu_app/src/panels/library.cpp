@@ -19,7 +19,8 @@
 namespace kinu::app::panels {
 namespace {
 
-constexpr float search_width = 150.0f;
+constexpr float search_width = 150.0f;  // desired; less where the panel is narrower
+constexpr float search_min_width = 80.0f;
 constexpr float search_hint_inset = 6.0f;
 constexpr std::size_t digest_shown_chars = 12;
 
@@ -29,10 +30,13 @@ void report(const FeatureContext& fc, std::optional<LibraryMessage> message) {
   if (message) fc.out.notice(message->second, std::move(message->first));
 }
 
+constexpr std::string_view new_symbol_text = "New symbol";
+constexpr std::string_view import_text = "Import\u2026";
+
 void library_buttons(const FeatureContext& fc) {
-  if (button(fc.ui, "New symbol").clicked) fc.out.run_action(MenuCommand(ActionId::NewSymbol));
+  if (button(fc.ui, new_symbol_text).clicked) fc.out.run_action(MenuCommand(ActionId::NewSymbol));
   widgets::same_line();
-  if (button(fc.ui, "Import\u2026").clicked) fc.out.run_action(MenuCommand(ActionId::ImportToLibrary));
+  if (button(fc.ui, import_text).clicked) fc.out.run_action(MenuCommand(ActionId::ImportToLibrary));
 }
 
 void library_toolbar(const FeatureContext& fc, LibraryState& state) {
@@ -43,14 +47,21 @@ void library_toolbar(const FeatureContext& fc, LibraryState& state) {
     library_buttons(fc);
     return;
   }
-  const ui::Response search = classic::text_field_frame(ctx, state.search, search_width, 20.0f, ui::make_id("library_search"));
+  // The search field gives up width before the buttons leave the panel; where even its least
+  // width leaves no room for them, they go to a row of their own.
+  const float gap = ctx.style().spacing.item_spacing.x;
+  const float room = widgets::available_size().x;
+  const float beside = room - button_width(ctx, new_symbol_text) - button_width(ctx, import_text) - 2 * gap;
+  const bool one_row = beside >= search_min_width;
+  const float width = std::min(search_width, one_row ? beside : room);
+  const ui::Response search = classic::text_field_frame(ctx, state.search, width, 20.0f, ui::make_id("library_search"));
   widgets::set_accessible_label(ctx, search, "Search library");
   if (state.search.empty() && !search.has_focus) {
     const ui::Style& style = ctx.style();
     ui::Painter::current(ctx).text({search.rect.min.x + search_hint_inset, search.rect.center().y}, ui::Align2::left_center(),
                                    "Search library", style.text_style(ui::TextStyle::Body), style.visuals.weak_text_color());
   }
-  widgets::same_line();
+  if (one_row) widgets::same_line();
   library_buttons(fc);
 }
 

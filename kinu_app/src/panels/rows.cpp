@@ -125,12 +125,23 @@ void wrapped_label(ui::Context& ctx, std::string_view text) {
   classic::classic_wrapped_label(ctx, text, tone_colour(ctx, LabelTone::Plain));
 }
 
+namespace {
+
+ui::Vec2 button_size(ui::Context& ctx, std::string_view text) {
+  const ui::Style& style = ctx.style();
+  const ui::Vec2 size = ui::Painter::current(ctx).text_size(text, style.text_style(ui::TextStyle::Button));
+  return {std::max(size.x + 2 * button_padding_x, style.spacing.interact_size.x * 0.5f),
+          std::max(size.y, style.spacing.interact_size.y)};
+}
+
+}  // namespace
+
+float button_width(ui::Context& ctx, std::string_view text) { return button_size(ctx, text).x; }
+
 ui::Response button(ui::Context& ctx, std::string_view text, bool enabled) {
   widgets::DisabledScope disabled(!enabled);
   const ui::Style& style = ctx.style();
-  const ui::Vec2 size = ui::Painter::current(ctx).text_size(text, style.text_style(ui::TextStyle::Button));
-  const ui::Vec2 outer{std::max(size.x + 2 * button_padding_x, style.spacing.interact_size.x * 0.5f),
-                       std::max(size.y, style.spacing.interact_size.y)};
+  const ui::Vec2 outer = button_size(ctx, text);
   const ui::Response r = ui::allocate_exact_size(ctx, outer, ui::Sense::clicks());
   const ui::WidgetsVisuals& w = style.visuals.widgets;
   const ui::WidgetVisuals& look = r.pointer_down_on ? w.active : r.hovered ? w.hovered : w.inactive;

@@ -26,6 +26,8 @@ ui::Response coloured_label(ui::Context& ctx, std::string_view text, ui::Color c
 // Labels wrapped to the room left in the row.
 void wrapped_label(ui::Context& ctx, std::string_view text);
 ui::Response button(ui::Context& ctx, std::string_view text, bool enabled = true);
+// The width `button` takes for the text.
+float button_width(ui::Context& ctx, std::string_view text);
 // A full-width row that shows whether it is selected; clicks are the caller's to read.
 ui::Response selectable(ui::Context& ctx, ui::Id id, std::string_view text, bool selected);
 // A check box over `value`; `changed` when a click toggled it.

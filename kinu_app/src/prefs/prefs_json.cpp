@@ -2,12 +2,13 @@
 // readers and the indented writer.
 //
 // Sections: value codecs · setting records · layout records · the preferences record ·
-// reading the preferences object · entry points.
+// reading the preferences object · single-precision numbers that are not finite · entry points.
 #include "prefs/prefs_json.hpp"
 
 #include <cmath>
 #include <optional>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "json_record.hpp"
@@ -287,23 +288,12 @@ j::Field<Prefs, T, C> stored(std::string_view key, T Prefs::*member, C codec) {
   return {key, member, std::move(codec), j::Absent::defaulted};
 }
 
-// The value reader takes 1e39 as infinity, which would be written as null and then refused on
-// the next start; a zoom that is not finite is written as the zoom the application applies.
-struct UiZoomCodec {
-  using type = float;
-  template <class Slot>
-  std::expected<float, j::Error> read(Slot& slot) const {
-    return j::f32_codec.read(slot);
-  }
-  void write(j::Writer& w, float zoom) const { j::f32_codec.write(w, clamped_ui_zoom(zoom)); }
-};
-
 const auto& prefs_record() {
   static const auto layout = j::nested(layout_record());
   static const auto r = j::record<Prefs>(
       "struct Prefs",  //
       stored("dark_theme", &Prefs::dark_theme, j::bool_codec),
-      stored("ui_zoom", &Prefs::ui_zoom, UiZoomCodec{}),
+      stored("ui_zoom", &Prefs::ui_zoom, j::f32_codec),
       stored("keymap_overrides", &Prefs::keymap_overrides, KeymapCodec{}),
       stored("brush", &Prefs::brush, j::nested(brush_record())),
       stored("pencil", &Prefs::pencil, j::nested(brush_record())),
@@ -428,6 +418,55 @@ std::expected<Prefs, j::Error> read_prefs(Slot& slot) {
   return prefs;
 }
 
+// --- Single-precision numbers that are not finite -------------------------------------------------
+
+// The value reader narrows a number such as 1e39 to infinity, which the writer would write as
+// null, and null is refused by every single-precision key: the next start would keep the whole
+// file aside and restore the defaults. So before it is written, every single-precision field that
+// is not finite takes the value the program applies, else the default record's value. The walk
+// follows the record descriptions, so a field added to any stored record is covered; the floats
+// in the layout lists are written as their repaired values by the layout codecs above.
+
+template <class C>
+struct is_record_codec : std::false_type {};
+template <class Rec>
+struct is_record_codec<j::RecordCodec<Rec>> : std::true_type {};
+template <class C>
+struct is_optional_record_codec : std::false_type {};
+template <class Rec>
+struct is_optional_record_codec<j::OptionalCodec<j::RecordCodec<Rec>>> : std::true_type {};
+
+template <class Rec>
+void settle_singles(const Rec& rec, typename Rec::type& value, const typename Rec::type& defaults);
+
+template <class R, class T, class C>
+void settle_single(const j::Field<R, T, C>& field, R& value, const R& defaults) {
+  T& member = value.*field.member;
+  const T& fallback = defaults.*field.member;
+  if constexpr (std::is_same_v<T, float>) {
+    if (!std::isfinite(member)) member = fallback;
+  } else if constexpr (std::is_same_v<T, std::optional<float>>) {
+    if (member && !std::isfinite(*member)) member = fallback;
+  } else if constexpr (is_record_codec<C>::value) {
+    settle_singles(*field.codec.rec, member, fallback);
+  } else if constexpr (is_optional_record_codec<C>::value) {
+    if (member) settle_singles(*field.codec.inner.rec, *member, fallback.value_or(typename T::value_type{}));
+  }
+}
+
+template <class Rec>
+void settle_singles(const Rec& rec, typename Rec::type& value, const typename Rec::type& defaults) {
+  std::apply([&](const auto&... field) { (settle_single(field, value, defaults), ...); }, rec.fields);
+}
+
+Prefs with_finite_singles(Prefs prefs) {
+  // The zoom the application applies; a finite zoom is kept as stored and clamped where applied.
+  if (!std::isfinite(prefs.ui_zoom)) prefs.ui_zoom = clamped_ui_zoom(prefs.ui_zoom);
+  static const Prefs defaults;
+  settle_singles(prefs_record(), prefs, defaults);
+  return prefs;
+}
+
 }  // namespace
 
 // --- Entry points -------------------------------------------------------------------------------
@@ -454,7 +493,7 @@ std::string prefs_pretty_text(const Prefs& prefs) {
   out.reserve(128);
   j::Writer w(out, j::indented);
   w.begin_object();
-  j::write_fields(w, prefs_record(), prefs);
+  j::write_fields(w, prefs_record(), with_finite_singles(prefs));
   for (const auto& [key, value] : prefs.extra_keys) {
     w.key(key);
     w.value(value);

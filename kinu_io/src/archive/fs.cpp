@@ -51,6 +51,17 @@ IoError os_error(int err) { return IoError::system(std::error_code(err, std::gen
 
 IoError io_error_of(std::errc kind, std::string text) { return IoError::io(std::make_error_code(kind), std::move(text)); }
 
+std::expected<void, IoError> refuse_special_file(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return {};
+  const char* what = S_ISFIFO(st.st_mode)                        ? "a named pipe"
+                     : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                     : S_ISSOCK(st.st_mode)                       ? "a socket"
+                                                                  : "a special file";
+  return std::unexpected(io_error_of(std::errc::invalid_argument,
+                                     core::single_quoted(file_name_text(path)) + " is " + what + ", not a file"));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Names
 

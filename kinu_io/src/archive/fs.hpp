@@ -2,7 +2,7 @@
 // renames that replace or never replace, and replacing a file with an optional backup.
 //
 // Sections:
-//   descriptors and errors .... UniqueFd, os_error, io_error_of
+//   descriptors and errors .... UniqueFd, os_error, io_error_of, refuse_special_file
 //   names ..................... display_text, parent_folder, temp_file_name, backup_path_for
 //   per-user folders .......... xdg_config_home, xdg_data_home
 //   writing and syncing ....... write_all, sync_fd, sync_folder, copy_to_new_file, sync_file, write_file_synced
@@ -51,6 +51,11 @@ class UniqueFd {
 IoError os_error(int err);
 // An Io error of a given kind with a text of our own ("'x' is a folder, not a file").
 IoError io_error_of(std::errc kind, std::string text);
+// Refuses, before anything opens it, a path that names neither a regular file nor a folder
+// (links followed): opening a named pipe for reading waits for a writer, for good, and a device
+// or a socket is no file either ("'x' is a named pipe, not a file"). A path that cannot be
+// looked at passes: the opening then says why.
+std::expected<void, IoError> refuse_special_file(const std::filesystem::path& path);
 
 // ---------------------------------------------------------------------------------------------
 // Names

@@ -672,6 +672,7 @@ std::expected<LoadedProject, IoError> read_project_archive(UniqueFd file, const 
 }
 
 std::expected<LoadedProject, IoError> open_project(const fs::path& path, const WrittenMedia* written) {
+  if (auto kind = refuse_special_file(path); !kind) return std::unexpected(kind.error());
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::unexpected(os_error(errno));
   if (static_cast<std::uint64_t>(st.st_size) > project_file_max_bytes) {

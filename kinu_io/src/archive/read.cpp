@@ -83,6 +83,7 @@ std::expected<std::size_t, IoError> read_to_end(ByteSource& source, std::vector<
 }
 
 std::expected<std::vector<std::uint8_t>, IoError> read_whole_file_bytes(const std::filesystem::path& path) {
+  if (auto kind = refuse_special_file(path); !kind) return std::unexpected(kind.error());
   struct FileClose {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };

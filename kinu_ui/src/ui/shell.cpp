@@ -6,7 +6,10 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <SDL_opengl.h>
 
+#include <langinfo.h>
+
 #include <algorithm>
+#include <clocale>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -38,6 +41,23 @@ void Waker::wake() const {
 namespace {
 
 constexpr auto idle_repaint = std::chrono::seconds(5);
+
+bool utf8_character_type() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+// The window system turns a title into its text properties by the C library's character type;
+// in the "C" locale of an environment without LANG an em dash comes out as Latin-1 garbage and
+// the UTF-8 title is not written at all. The texts this shell hands on are UTF-8, so it takes the
+// environment's character type when that is UTF-8 and else the C library's own UTF-8 one. The
+// other categories stay "C": numbers are read and written the same everywhere.
+void use_utf8_character_type() {
+  if (std::setlocale(LC_CTYPE, "") != nullptr && utf8_character_type()) return;
+  for (const char* name : {"C.UTF-8", "C.utf8"}) {
+    if (std::setlocale(LC_CTYPE, name) != nullptr && utf8_character_type()) return;
+  }
+}
 
 std::string read_state(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -167,6 +187,7 @@ class Shell {
 
 std::expected<void, std::string> Shell::run(const WindowDesc& desc, const std::filesystem::path& state_file,
                                             const AppCreator& create) {
+  use_utf8_character_type();
   if (!desc.activate) SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return std::unexpected(std::string(SDL_GetError()));
 
