@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -174,6 +175,51 @@ TEST_F(CanvasContextMenuGui, WithNothingSelectedTheMenuHasNoSymbolEntriesAndExpl
   // Entries follow the menu's order down the menu.
   EXPECT_LT(seen.convert->bounds.top, seen.cut->bounds.top);
   EXPECT_LT(seen.paste->bounds.top, seen.select_all->bounds.top);
+}
+
+// Opened just left of the border between the canvas and the Properties area, the menu covers
+// that border: no line of it runs down through the menu's entries.
+TEST_F(CanvasContextMenuGui, TheMenuLiesOverTheBorderOfTheDockedPanels) {
+  std::optional<ui::Vec2> point;
+  std::optional<ui::ScreenRect> canvas;
+  std::optional<ui::AccessNode> top, bottom;
+  std::optional<ui::WindowImage> image;
+  FrameScript script;
+  script.input = [&](int frame, ui::RawInput& in) {
+    if (frame == 4) in.events.insert(in.events.end(), {testing::move_to(*point), secondary(*point, true)});
+    if (frame == 5) in.events.push_back(secondary(*point, false));
+  };
+  script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
+    app.update(ctx, wf);
+    if (frame == 3) {
+      canvas = last_canvas_rect();
+      point = ui::Vec2{canvas->max.x - 40, canvas->center().y};
+    }
+    if (frame == 12) {
+      if (const ui::AccessNode* n = node(ctx, convert_label)) top = *n;
+      if (const ui::AccessNode* n = node(ctx, "Select All")) bottom = *n;
+      wf.request_screenshot([&](ui::WindowImage shot) { image = std::move(shot); });
+    }
+    return !image && frame < 40;
+  };
+  run("context menu over the border", script);
+  ASSERT_TRUE(canvas && top && bottom && image);
+  const float border = canvas->max.x;
+  ASSERT_LT(top->bounds.left, border - 10) << "the menu starts left of the border";
+  ASSERT_GT(top->bounds.right, border + 10) << "and reaches past it";
+  const testing::Pixels px{*image};
+  // A line along the border stands out from the menu a few points to either side, row after row.
+  for (const float x : {border - 1, border, border + 1}) {
+    int rows = 0;
+    int lined = 0;
+    for (float y = static_cast<float>(top->bounds.top) + 2; y < static_cast<float>(bottom->bounds.bottom) - 2; y += 1) {
+      ++rows;
+      const int here = px.grey(x, y);
+      if (std::abs(here - px.grey(x - 4, y)) > 6 && std::abs(here - px.grey(x + 4, y)) > 6) ++lined;
+    }
+    ASSERT_GT(rows, 20);
+    EXPECT_LT(lined, rows / 4) << "a line down the menu at x " << x << " in " << lined << " of " << rows << " rows";
+  }
 }
 
 TEST_F(CanvasContextMenuGui, WhileASymbolIsEditedBackToTheParentTimelineIsListedAndLeavesIt) {

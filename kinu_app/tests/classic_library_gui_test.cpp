@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "../../kinu_core/tests/model_fixture.hpp"
 #include "app/app.hpp"
@@ -187,6 +188,152 @@ TEST_F(ClassicLibraryGui, AReleaseOutsideTheStagePlacesNothingAndUpMovesTheSelec
         if (step == 18) in.events.push_back(testing::key(ui::Key::Up, false));
       });
   EXPECT_TRUE(checked);
+}
+
+// The item menus of both library panels, opened by a secondary click on a row: their entries
+// top to bottom, separators, hover texts and what a click on one does.
+template <WorkspaceKind Workspace>
+struct LibraryMenusGui : testing::WindowTest {
+  testing::TempConfigDir config{"library_menus"};
+  App app{prefs()};
+  std::vector<testing::Step> steps;
+
+  static Prefs prefs() {
+    Prefs p = testing::classic_studio_prefs();
+    p.workspace = Workspace;
+    return p;
+  }
+  void SetUp() override {
+    testing::WindowTest::SetUp();
+    core::Document doc = fx::scene();  // "Ball" (S30), the bitmap "picture" (A40, used once) and a clip of A41
+    testing::add_library_symbol(doc, 62, "Walk", "", core::SymbolKind::MovieClip, true);
+    auto beep = std::make_shared<core::Asset>(*doc.assets.at(core::AssetId{40}));
+    beep->id = core::AssetId{41};
+    beep->name = "beep";
+    beep->ext = "wav";
+    beep->kind.type = core::AssetKind::Audio{48000, 1, 48000};
+    doc.assets.emplace(beep->id, beep);
+    doc.next_id = 10000;
+    app.add_document(doc);
+    app.active_doc_mut().active_layer_id = core::LayerId{1};
+  }
+
+  // A library row: the Classic list's option, or the Modern row whose text begins with the name.
+  static const ui::AccessNode* row(ui::Context& ctx, const std::string& name) {
+    if (Workspace == WorkspaceKind::Classic) return ctx.access().find(name, ui::Role::ListBoxOption);
+    const std::string prefix = name + "   ";
+    return testing::last_matching(ctx, [&](const ui::AccessNode& n) { return n.name && n.name->starts_with(prefix); });
+  }
+  void click(std::string name) {
+    steps.push_back(testing::click_step(name, [name](ui::Context& ctx) { return ctx.access().find(name); }, 3));
+  }
+  void open_menu(std::string name) {
+    steps.push_back({"a secondary click on " + name, [name](ui::Context& ctx, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
+                       const ui::AccessNode* n = row(ctx, name);
+                       if (n == nullptr) return std::nullopt;
+                       const ui::Vec2 at = centre_of(*n);
+                       return testing::StepPlan{}.then({testing::move_to(at), testing::secondary(at, true)})
+                           .then({testing::secondary(at, false)})
+                           .after(3);
+                     }});
+  }
+  void escape() {
+    steps.push_back({"Escape", [](ui::Context&, ui::WindowFrame&) {
+                       return std::optional(testing::StepPlan{}.key(ui::Key::Escape).after(3));
+                     }});
+  }
+  // The entries shown from top to bottom; a gap of more than a row between two is a separator.
+  void expect_entries(std::vector<std::string> names) {
+    steps.push_back(testing::check_step([names](ui::Context& ctx) {
+      constexpr double separator_least = 6;
+      std::vector<std::string> shown;
+      double last_bottom = 0;
+      double row_height = 0;
+      for (const std::string& name : names) {
+        if (name == "-") {
+          shown.push_back("-");
+          continue;
+        }
+        const ui::AccessNode* n = testing::last_named(ctx, name, [](const ui::AccessNode& a) { return a.role == ui::Role::Button; });
+        if (n == nullptr) {
+          ADD_FAILURE() << "no entry " << name;
+          return;
+        }
+        // Rows follow each other within a few points; a separator line takes more.
+        const double gap = n->bounds.top - last_bottom;
+        if (!shown.empty() && shown.back() != "-" && row_height > 0 && gap > separator_least) shown.push_back("-");
+        if (!shown.empty() && shown.back() == "-" && gap <= separator_least) ADD_FAILURE() << "no separator before " << name;
+        EXPECT_GE(gap, -0.5) << name << " comes after the entry before it";
+        row_height = n->bounds.bottom - n->bounds.top;
+        last_bottom = n->bounds.bottom;
+        shown.push_back(name);
+      }
+      EXPECT_EQ(shown, names);
+    }, 1));
+  }
+  void check(std::function<void(ui::Context&)> f) { steps.push_back(testing::check_step(std::move(f), 1)); }
+  bool play(const char* name) {
+    testing::StepScript script;
+    script.steps = std::move(steps);
+    script.draw = [this](int, ui::Context& ctx, ui::WindowFrame& wf) {
+      app.update(ctx, wf);
+      return true;
+    };
+    script.max_frames = 1200;
+    return run_steps(name, script).all(script);
+  }
+  const core::Document& doc() const { return app.active_doc().history.document(); }
+};
+
+using ClassicLibraryMenus = LibraryMenusGui<WorkspaceKind::Classic>;
+using ModernLibraryMenus = LibraryMenusGui<WorkspaceKind::Modern>;
+
+TEST_F(ClassicLibraryMenus, EntriesOfEachKindInTheClassicWording) {
+  click("Library");
+  open_menu("picture");
+  expect_entries({"Place on Stage", "Relink\u2026", "-", "Rename\u2026", "Move to Folder\u2026", "-", "Delete"});
+  check([](ui::Context& ctx) {
+    const ui::AccessNode* del = testing::last_named(ctx, "Delete", [](const ui::AccessNode& a) { return a.role == ui::Role::Button; });
+    ASSERT_NE(del, nullptr);
+    EXPECT_TRUE(del->disabled) << "the bitmap is used once";
+    EXPECT_EQ(del->description, std::optional<std::string>("Used 1 time(s); delete or swap those uses first."));
+  });
+  escape();
+  open_menu("beep");
+  expect_entries({"Place on Audio Layer", "Relink\u2026", "-", "Rename\u2026"});
+  escape();
+  open_menu("Walk");
+  expect_entries({"Edit", "Place on Stage", "Duplicate", "Change Type to Graphic", "-", "Rename\u2026",
+                  "Move to Folder\u2026", "-", "Delete"});
+  check([](ui::Context& ctx) {
+    const ui::AccessNode* del = testing::last_named(ctx, "Delete", [](const ui::AccessNode& a) { return a.role == ui::Role::Button; });
+    ASSERT_NE(del, nullptr);
+    EXPECT_FALSE(del->disabled) << "the symbol is not used";
+    EXPECT_EQ(ctx.access().find("Relink\u2026"), nullptr);
+    const ui::AccessNode* kind = ctx.access().find("Change Type to Graphic");
+    ASSERT_NE(kind, nullptr);
+    EXPECT_EQ(kind->description, std::optional<std::string>("Changes the symbol for every instance"));
+  });
+  click("Change Type to Graphic");
+  ASSERT_TRUE(play("classic library menus"));
+  EXPECT_EQ(doc().symbols.at(core::SymbolId{62})->kind, core::SymbolKind::Graphic);
+}
+
+TEST_F(ModernLibraryMenus, EveryEntryEnabledInTheModernWording) {
+  open_menu("picture");
+  expect_entries({"Place on stage / audio layer", "Relink\u2026", "Rename\u2026", "Move to folder\u2026", "Delete"});
+  check([](ui::Context& ctx) {
+    const ui::AccessNode* del = testing::last_named(ctx, "Delete", [](const ui::AccessNode& a) { return a.role == ui::Role::Button; });
+    ASSERT_NE(del, nullptr);
+    EXPECT_FALSE(del->disabled) << "whatever the use count";
+  });
+  escape();
+  open_menu("Walk");
+  expect_entries({"Place on stage", "Edit", "Duplicate", "Toggle Graphic / Movie clip", "Rename\u2026",
+                  "Move to folder\u2026", "Delete"});
+  click("Toggle Graphic / Movie clip");
+  ASSERT_TRUE(play("modern library menus"));
+  EXPECT_EQ(doc().symbols.at(core::SymbolId{62})->kind, core::SymbolKind::Graphic);
 }
 
 }  // namespace

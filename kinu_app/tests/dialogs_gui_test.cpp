@@ -8,16 +8,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "../../kinu_core/tests/model_fixture.hpp"
+#include "../../kinu_io/tests/project_fixture.hpp"
+#include "../../kinu_io/tests/wav_file.hpp"
 #include "app/app.hpp"
 #include "archive/fs.hpp"
 #include "archive/open.hpp"
@@ -27,6 +32,8 @@
 #include "widgets/ui_state.hpp"
 #include "dialogs/symbols.hpp"
 #include "env_var.hpp"
+#include "export/process.hpp"
+#include "export/tools.hpp"
 #include "file_dialog/file_dialog.hpp"
 #include "png_file.hpp"
 #include "pointers/pen_queue.hpp"
@@ -132,8 +139,13 @@ struct DialogsGui : testing::WindowTest {
 
   // Plays the steps, each once the one before has had its frames; false when a widget never showed.
   bool play(const char* name, std::vector<DialogStep> steps) {
+    std::vector<testing::Step> script_steps;
+    for (DialogStep& step : steps) script_steps.push_back(as_step(std::move(step)));
+    return play_steps(name, std::move(script_steps));
+  }
+  bool play_steps(const char* name, std::vector<testing::Step> steps) {
     testing::StepScript script;
-    for (DialogStep& step : steps) script.steps.push_back(as_step(std::move(step)));
+    script.steps = std::move(steps);
     bool closed = false;
     script.draw = [&](int, ui::Context& ctx, ui::WindowFrame& wf) {
       app->update(ctx, wf);
@@ -518,6 +530,59 @@ TEST_F(DialogsGui, KeyboardShortcutsCaptureBindsAndEscapeCancels) {
   }));
 }
 
+// A combination as a keyboard sends it: each modifier goes down before the key, the key comes up
+// first, then the modifiers in turn; every event carries the modifiers held after it.
+testing::StepPlan keyboard_chord(ui::Key k) {
+  ui::Modifiers held = ctrl();
+  ui::Modifiers both = held;
+  both.shift = true;
+  return testing::StepPlan{}
+      .then({testing::key(ui::Key::ControlLeft, true, held)})
+      .then({testing::key(ui::Key::ShiftLeft, true, both)})
+      .then({testing::key(k, true, both)})
+      .then({testing::key(k, false, both)})
+      .then({testing::key(ui::Key::ShiftLeft, false, held)})
+      .then({testing::key(ui::Key::ControlLeft, false)})
+      .after(3);
+}
+
+// The "Change" button of the grid's row for `action`: the grid lists the dialog's actions in
+// order, each row with its button while nothing is captured.
+const ui::AccessNode* change_button_of(ui::Context& ctx, MenuCommand action) {
+  const std::vector<MenuCommand> rows = shortcut_dialog_commands(false);
+  const auto row = static_cast<std::size_t>(std::find(rows.begin(), rows.end(), action) - rows.begin());
+  std::vector<const ui::AccessNode*> buttons;
+  testing::last_matching(ctx, [&](const ui::AccessNode& n) {
+    if (n.clickable && n.name == std::optional<std::string>("Change")) buttons.push_back(&n);
+    return false;
+  });
+  return row < buttons.size() ? buttons[row] : nullptr;
+}
+
+TEST_F(DialogsGui, KeyboardShortcutsCaptureTheKeyAfterTheModifiersOfARealKeyboard) {
+  ASSERT_TRUE(app->apply_ui_command(core::Command::DocumentRename{"Renamed"}));
+  const std::string before = app->active_doc().history.undo_steps().back().label;
+  ASSERT_TRUE(play_steps("shortcuts_keyboard", {
+      as_step(action(ActionId::KeyboardShortcuts)),
+      testing::click_step("Change in the Undo row", [](ui::Context& ctx) { return change_button_of(ctx, MenuCommand(ActionId::Undo)); }, 3),
+      {"Ctrl+Shift+K while capturing", [](ui::Context&, ui::WindowFrame&) { return std::optional(keyboard_chord(ui::Key::K)); }},
+      as_step(check([&](ui::Context& ctx) {
+        ASSERT_TRUE(showing("Keyboard Shortcuts"));
+        EXPECT_FALSE(std::get<dialog::KeyboardShortcuts>(*app->dialog).capturing.has_value());
+        EXPECT_EQ(app->prefs.keymap_overrides.at("Undo"), std::vector<std::string>{"Ctrl+Shift+K"});
+        EXPECT_NE(ctx.access().find("Ctrl+Shift+K"), nullptr) << "the grid shows the new binding";
+        EXPECT_EQ(doc().name, "Renamed") << "the captured keys ran nothing";
+      })),
+      as_step(press(ui::Key::Escape)),
+      {"Ctrl+Shift+K again", [](ui::Context&, ui::WindowFrame&) { return std::optional(keyboard_chord(ui::Key::K)); }},
+      as_step(check([&](ui::Context&) {
+        EXPECT_FALSE(app->dialog.has_value());
+        EXPECT_NE(doc().name, "Renamed") << "the new shortcut undid " << before;
+        EXPECT_TRUE(app->active_doc().history.undo_steps().empty());
+      })),
+  }));
+}
+
 TEST_F(DialogsGui, RepairCameraKeyframesIsOneUndoStepAndCancelChangesNothing) {
   core::Document d = scene();
   auto camera = core::fixture::layer(60, "Camera", core::LayerKind::Camera);
@@ -790,6 +855,203 @@ TEST_F(DialogsGui, ClassicPngSequenceOfTwoFramesStartsItsJobAndWritesThem) {
   EXPECT_TRUE(std::filesystem::exists(dir / "run0003.png"));
   EXPECT_FALSE(std::filesystem::exists(dir / "run0001.png"));
   EXPECT_FALSE(std::filesystem::exists(dir / "run0004.png"));
+}
+
+// The dialog's widget of that name: the last drawn, a control (the label's field) when asked.
+const ui::AccessNode* dialog_node(ui::Context& ctx, std::string_view name, bool control = false) {
+  return testing::last_named(ctx, name, [control](const ui::AccessNode& n) { return !control || n.focusable || n.clickable; });
+}
+
+// Preferences: each row of its table on a line of its own, top to bottom, in both workspaces.
+TEST_F(DialogsGui, PreferencesRowsTakeALineEach) {
+  const std::vector<std::string> rows = {
+      "Dark theme", "UI scale (on top of Windows display scaling)", "Autosave interval (s)",
+      "Pen input via WM_POINTER (pressure, tilt, full sample history) \u2014 restart to apply",
+      "Show routine messages (Undo, Saved, Opened\u2026) as pop-ups", "Show Home at startup", "Onion skin opacity",
+      "Restore default preferences"};
+  auto lines = [&](const char* workspace) {
+    return check([&rows, workspace](ui::Context& ctx) {
+      double bottom = -1;
+      for (const std::string& row : rows) {
+        const ui::AccessNode* n = dialog_node(ctx, row, true);
+        ASSERT_NE(n, nullptr) << workspace << ": " << row;
+        EXPECT_GE(n->bounds.top, bottom - 0.5) << workspace << ": " << row << " starts below the row before it";
+        bottom = n->bounds.bottom;
+      }
+    });
+  };
+  ASSERT_TRUE(play("preferences_rows", {
+      action(ActionId::Preferences),
+      lines("Modern"),
+      shot("preferences_modern_dark"),
+      check([&](ui::Context& ctx) {
+        app->prefs.dark_theme = false;
+        app->apply_effects(ctx, {});
+      }),
+      shot("preferences_modern_light"),
+      check([&](ui::Context& ctx) {
+        app->prefs.workspace = WorkspaceKind::Classic;
+        app->apply_effects(ctx, {});
+      }),
+      lines("Classic"),
+  }));
+}
+
+// Classic New Document: the category names apart from each other with the selected one
+// underlined across its whole name, and the Cancel and Create buttons whole at the column's foot.
+// Modern New Document: its frame-rate field 70 points wide.
+TEST_F(DialogsGui, NewDocumentLayoutsFitTheirParts) {
+  std::optional<ui::WindowImage> picture;
+  std::vector<ui::ScreenRect> tabs;
+  ui::ScreenRect create{};
+  const auto rect_of = [](const ui::AccessNode& n) {
+    return ui::ScreenRect{{float(n.bounds.left), float(n.bounds.top)}, {float(n.bounds.right), float(n.bounds.bottom)}};
+  };
+  app->prefs.workspace = WorkspaceKind::Classic;
+  app->rebuild_keymap();
+  ASSERT_TRUE(play_steps("new_document_classic", {
+      as_step(action(ActionId::NewDocument)),
+      as_step(check([&](ui::Context& ctx) {
+        for (const char* name : {"Character Animation", "Social", "Game", "Web", "Advanced"}) {
+          const ui::AccessNode* n = dialog_node(ctx, name, true);
+          ASSERT_NE(n, nullptr) << name;
+          tabs.push_back(rect_of(*n));
+        }
+        const ui::AccessNode* c = dialog_node(ctx, "Create", true);
+        ASSERT_NE(c, nullptr);
+        create = rect_of(*c);
+      })),
+      testing::picture_step("new document", [&](ui::WindowImage image) { picture = std::move(image); }, 2),
+  }));
+  ASSERT_TRUE(picture.has_value());
+  ASSERT_EQ(tabs.size(), 5u);
+  const testing::Pixels px{*picture};
+  // The header band's dark fill shows in every gap between two tabs, across the names' line.
+  for (std::size_t i = 0; i + 1 < tabs.size(); ++i) {
+    for (float x = tabs[i].max.x + 1; x < tabs[i + 1].min.x - 1; x += 1) {
+      for (float y = tabs[i].min.y + 70; y < tabs[i].min.y + 88; y += 1) {
+        ASSERT_LT(px.grey(x, y), 60) << "a name reaches between tabs " << i << " and " << i + 1 << " at " << x << ", " << y;
+      }
+    }
+  }
+  // The selected tab's underline, 106.4 to 108 below the band's top (2 above the tab's), end to end.
+  const float underline = tabs[0].min.y - 2 + 107;
+  EXPECT_GT(px.grey(tabs[0].min.x + 1, underline), 200);
+  EXPECT_GT(px.grey(tabs[0].max.x - 1, underline), 200);
+  // Create's blue under its centre and just above its bottom edge.
+  for (const float y : {create.center().y, create.max.y - 3}) {
+    const auto c = px.at(create.center().x, y);
+    EXPECT_LT(c[0], 60) << y;
+    EXPECT_GT(c[2], 180) << y;
+  }
+
+  app->prefs.workspace = WorkspaceKind::Modern;
+  app->rebuild_keymap();
+  ASSERT_TRUE(play("new_document_modern", {
+      action(ActionId::NewDocument),
+      check([&](ui::Context& ctx) {
+        const ui::AccessNode* fps = testing::last_named(ctx, "Frame rate", [](const ui::AccessNode& n) {
+          return n.focusable && n.role != ui::Role::ComboBox;
+        });
+        ASSERT_NE(fps, nullptr);
+        EXPECT_NEAR(fps->bounds.right - fps->bounds.left, 70.0, 1.0);
+      }),
+      shot("new_document_modern_fps"),
+  }));
+}
+
+// 64 × 48 at 24 fps: a square over six frames and a quarter second of a tone on an audio layer.
+core::Document sounding_square() {
+  core::Document doc = core::Document::create("Clip", 64, 48, 24, 1);
+  doc.root.layers.clear();
+  constexpr std::uint64_t sound_frames = 12'000;
+  std::vector<std::int16_t> tone;
+  for (std::uint64_t i = 0; i < sound_frames; ++i) {
+    const auto v = static_cast<std::int16_t>(std::lround(9000.0 * std::sin(2 * 3.14159265358979 * 440.0 * double(i) / 48000.0)));
+    tone.insert(tone.end(), {v, v});
+  }
+  auto asset = io::testing::media(4, "tone", "wav", io::testing::wav_file(48000, 2, tone));
+  asset->kind.type = core::AssetKind::Audio{48000, 2, sound_frames};
+  doc.assets[asset->id] = asset;
+  auto shapes = core::fixture::layer(1, "Shapes", core::LayerKind::Normal, 6);
+  shapes->keys[0] = core::fixture::key({core::fixture::path(10, 20)});
+  auto sound = core::fixture::layer(2, "Sound", core::LayerKind::Audio);
+  core::AudioClip clip;
+  clip.id = core::ClipId{13};
+  clip.asset = asset->id;
+  clip.length = sound_frames;
+  sound->clips.push_back(clip);
+  doc.root.layers = {shapes, sound};
+  doc.next_id = 20;
+  return doc;
+}
+
+// The codec names of a video's streams, in the probe's order.
+std::vector<std::string> stream_codecs(const std::filesystem::path& video) {
+  const auto probe = io::find_on_path(io::probe_program);
+  if (!probe) return {};
+  auto child = io::ChildProcess::start(*probe, {"-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", video.native()},
+                                       io::ChildStream::Null, io::ChildStream::Collect, io::ChildStream::Collect);
+  std::vector<std::string> codecs;
+  if (!child || child->wait() != 0) return codecs;
+  std::istringstream lines(child->output());
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty()) codecs.push_back(line);
+  }
+  return codecs;
+}
+
+// Export Video with WebM chosen by a click, its file given through the file chooser's hook: the
+// job writes a WebM file of VP9 video and Opus sound.
+void export_webm(DialogsGui& t, const char* name) {
+  if (!io::find_on_path(io::encoder_program) || !io::find_on_path(io::probe_program)) GTEST_SKIP() << "no ffmpeg and ffprobe";
+  App& app = *t.app;
+  app.docs.clear();
+  app.add_document(sounding_square());
+  std::optional<FileDialogRequest> asked;
+  set_file_dialog_hook([&](const FileDialogRequest& request) -> FileDialogAnswer {
+    asked = request;
+    return std::vector<std::filesystem::path>{t.dir / "clip"};
+  });
+  const bool played = t.play(name, {
+      action(ActionId::ExportVideo),
+      shot(std::string(name) + "_open"),
+      click("WebM (VP9 + Opus)"),
+      check([&](ui::Context& ctx) {
+        const ui::AccessNode* webm = ctx.access().find("WebM (VP9 + Opus)", ui::Role::Button);
+        const ui::AccessNode* mp4 = ctx.access().find("MP4 (H.264 + AAC)", ui::Role::Button);
+        ASSERT_NE(webm, nullptr);
+        ASSERT_NE(mp4, nullptr);
+        EXPECT_EQ(webm->toggled, ui::Toggled::True);
+        EXPECT_EQ(mp4->toggled, ui::Toggled::False);
+        EXPECT_LE(mp4->bounds.right, webm->bounds.left) << "the choices lie side by side";
+        EXPECT_LT(webm->bounds.right, 1600 * 0.75) << "the dialog keeps to its content";
+      }),
+      click("Choose file\u2026"),
+      shot(name),
+      click("Export"),
+      check([&](ui::Context&) { EXPECT_FALSE(app.dialog.has_value()); }),
+  });
+  set_file_dialog_hook(nullptr);
+  ASSERT_TRUE(played);
+  for (int i = 0; i < 3000 && app.job; ++i) {
+    app.poll_job();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_FALSE(app.job.has_value()) << "the export ended";
+  ASSERT_TRUE(asked.has_value());
+  EXPECT_EQ(asked->suggested_name, "Clip.webm");
+  const auto written = t.dir / "clip.webm";
+  ASSERT_TRUE(std::filesystem::exists(written)) << app.messages.back().text;
+  EXPECT_EQ(stream_codecs(written), (std::vector<std::string>{"vp9", "opus"}));
+}
+
+TEST_F(DialogsGui, ExportVideoWritesTheWebmChosenByAClick) { export_webm(*this, "export_webm_modern"); }
+
+TEST_F(DialogsGui, ClassicExportVideoWritesTheWebmChosenByAClick) {
+  app->prefs.workspace = WorkspaceKind::Classic;
+  app->rebuild_keymap();
+  export_webm(*this, "export_webm_classic");
 }
 
 // The Classic blend mode list: Layer greyed for a bitmap, no mark for mixed modes, a click

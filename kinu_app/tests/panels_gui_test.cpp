@@ -531,6 +531,53 @@ struct PropertiesRowsGui : testing::WindowTest {
   }
 };
 
+// Each clip of an audio layer in a box of its own: the toolkit's group fill around the clip's
+// rows with 6 points inside it, and nothing but the panel between two boxes.
+TEST_F(PropertiesRowsGui, EachAudioClipInAFilledFrame) {
+  core::Document doc = core::fixture::scene();
+  core::shared_layer_mut(doc.root.layers[2]).clips.push_back(core::AudioClip{core::ClipId{5}, core::AssetId{41}, 96000, 0, 48000, 0.0f, 0, 0, false});
+  open(doc, 3, 0, {});
+  std::optional<ui::WindowImage> image;
+  std::vector<ui::AccessNode> lines, removes;
+  ui::Color fill, panel;
+  FrameScript script;
+  script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
+    testing::begin_test_panel(ctx, "properties", ui::ScreenRect{{0, 0}, {400, 900}});
+    Outbox out;
+    panels::properties_panel(app.feature_context(ctx, out));
+    testing::end_test_panel(ctx);
+    if (frame == 3) {
+      lines.clear();
+      removes.clear();
+      for (const char* text : {"missing: starts at frame 1 (0.000 s), 1.00 s long", "missing: starts at frame 49 (2.000 s), 1.00 s long"}) {
+        if (const ui::AccessNode* n = ctx.access().find(text)) lines.push_back(*n);
+      }
+      testing::last_matching(ctx, [&](const ui::AccessNode& n) {
+        if (n.name == std::optional<std::string>("Remove clip")) removes.push_back(n);
+        return false;
+      });
+      fill = ctx.style().visuals.faint_bg_color;
+      panel = ctx.style().visuals.panel_fill;
+      wf.request_screenshot([&](ui::WindowImage shot) { image = std::move(shot); });
+    }
+    return !image && frame < 30;
+  };
+  run("audio clips", script);
+  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(removes.size(), 2u);
+  ASSERT_TRUE(image.has_value());
+  const testing::Pixels px{*image};
+  const auto grey_of = [](ui::Color c) { return (c.r + c.g + c.b) / 3; };
+  for (const ui::AccessNode& line : lines) {
+    const float y = static_cast<float>((line.bounds.top + line.bounds.bottom) / 2);
+    EXPECT_EQ(px.grey(static_cast<float>(line.bounds.left) - 3, y), grey_of(fill)) << "the box's fill left of the clip line";
+    EXPECT_EQ(px.grey(static_cast<float>(line.bounds.left) - 9, y), grey_of(panel)) << "the panel outside the box";
+  }
+  EXPECT_GE(lines[1].bounds.top - removes[0].bounds.bottom, 12.0) << "a margin under the first box's rows and above the second's";
+  const float between = static_cast<float>(removes[0].bounds.bottom + lines[1].bounds.top) / 2;
+  for (float x = 20; x < 200; x += 10) EXPECT_EQ(px.grey(x, between), grey_of(panel)) << "no line between the boxes at " << x;
+}
+
 TEST_F(PropertiesRowsGui, TheClassicFaceShowsItsStrokeRowsAndThePathRow) {
   // On "Ink" at 0: the open shapes 10 and 11, a closed filled shape 15 and a pressure stroke 16;
   // the key at 5 holds a classic tween, the one at 8 a classic tween along a path.

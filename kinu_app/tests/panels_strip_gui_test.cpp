@@ -135,6 +135,26 @@ TEST_F(ClassicStripGui, AlignLeftTransformRotationInfoAndTabs) {
   EXPECT_DOUBLE_EQ(instance().xform.rot, 30.0) << "the first document is shown again as it was";
 }
 
+// The height field's area reaches under Constrain: a press at the switch's centre still reaches
+// the switch, and the width typed afterwards takes the height along.
+TEST_F(ClassicStripGui, ConstrainPressedAtItsCentreThenHalfTheWidthHalvesBoth) {
+  app.active_doc_mut().selection = {testing::box_instance};
+  ASSERT_TRUE(play("constrain", {click("Transform"), click("Reset scale"), check([this](ui::Context&) {
+                                   EXPECT_EQ(instance().xform.sx, 1.0);
+                                   EXPECT_EQ(instance().xform.sy, 1.0);
+                                 }),
+                                 click("Constrain", ui::Role::CheckBox), check([](ui::Context& ctx) {
+                                   const ui::AccessNode* on = ctx.access().find("Constrain", ui::Role::CheckBox);
+                                   ASSERT_NE(on, nullptr);
+                                   EXPECT_EQ(on->toggled, ui::Toggled::True);
+                                 }),
+                                 click("W %", ui::Role::SpinButton), type("50"), press(ui::Key::Enter),
+                                 shot("transform_constrained")}));
+  EXPECT_EQ(instance().xform.sx, 0.5);
+  EXPECT_EQ(instance().xform.sy, 0.5);
+  EXPECT_EQ(instance().xform.x, 100.0) << "the rest of the transform stays";
+}
+
 TEST_F(ModernBarsGui, TabsSwitchAndTheNoticeOpensMessages) {
   core::Document second = testing::panels_document();
   second.name = "Second";

@@ -5,6 +5,8 @@
 // on its own. The preferences (and the document, which none of them touches) are checked after each.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +18,10 @@
 
 #include "../../kinu_core/tests/model_fixture.hpp"
 #include "app/app.hpp"
+#include "archive/open.hpp"
+#include "doc/stage_view.hpp"
+#include "file_dialog/file_dialog.hpp"
+#include "raster.hpp"
 #include "app/classic/menu_lists.hpp"
 #include "env_var.hpp"
 #include "png_file.hpp"
@@ -227,6 +233,105 @@ TEST_F(ModernToolOptions, TheGapAndEraserListsWriteTheirPreferences) {
   EXPECT_TRUE(app.prefs_dirty);
   EXPECT_EQ(shown, "Whole objects") << "the closed drop-down shows the mode";
   EXPECT_EQ(undo_steps(), 0u);
+}
+
+// The raster brush's colour row, in the panel of each workspace: the colour set there paints the
+// next stroke on the paint layer, as the saved file shows.
+template <WorkspaceKind Workspace>
+struct RasterBrushColour : ToolTabStudio<Workspace> {
+  std::vector<testing::Step> steps;
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kinu-raster-colour-" + std::to_string(::getpid()));
+
+  void SetUp() override {
+    ToolTabStudio<Workspace>::SetUp();
+    std::filesystem::create_directories(dir);
+    // A document a project file can hold: one paint layer "Paint" (L2) with its raster E20.
+    core::Document doc = core::Document::create("Painted", 640, 480, 24, 1);
+    auto paint = core::fixture::layer(2, "Paint", core::LayerKind::Raster);
+    paint->keys[0] = core::fixture::key({core::fixture::raster(20)});
+    doc.root.layers = {paint};
+    doc.next_id = 100;
+    this->app.docs.clear();
+    this->app.add_document(doc);
+    this->app.active_doc_mut().active_layer_id = core::LayerId{2};
+    this->app.tool_state.tool = ToolKind::Brush;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  // The colour well on the row of the label "Color" (the Classic row is its own caption).
+  static const ui::AccessNode* colour_well(ui::Context& ctx) {
+
+    const ui::AccessNode* caption = testing::last_named(ctx, "Color", [](const ui::AccessNode& n) { return !n.clickable; });
+    return testing::last_named(ctx, "Color", [caption](const ui::AccessNode& n) {
+      if (n.role != ui::Role::ColorWell) return false;
+      if (caption == nullptr) return true;  // the Classic row is its own caption
+      const double y = (n.bounds.top + n.bounds.bottom) / 2;
+      return y >= caption->bounds.top && y <= caption->bounds.bottom;
+    });
+  }
+  // A press at `from`, eight moves to `to`, the release there.
+  testing::Step stroke(core::Pt from, core::Pt to) {
+    return {"a stroke on the stage", [this, from, to](ui::Context&, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
+              const auto canvas = last_canvas_rect();
+              if (!canvas) return std::nullopt;
+              const ui::Vec2 a = stage_to_screen(this->app.active_doc().view, canvas->min, from);
+              const ui::Vec2 b = stage_to_screen(this->app.active_doc().view, canvas->min, to);
+              testing::StepPlan plan;
+              plan.then({testing::move_to(a)}).then({testing::primary(a, true)});
+              for (int i = 1; i <= 8; ++i) plan.then({testing::move_to(a + (b - a) * (static_cast<float>(i) / 8.0f))});
+              return plan.then({testing::primary(b, false)}).after(4);
+            }};
+  }
+  testing::Step key(ui::Key k) {
+    return {"a key", [k](ui::Context&, ui::WindowFrame&) { return std::optional(testing::StepPlan{}.key(k).after(3)); }};
+  }
+  // Plays the steps, saves the document as a project and gives the painted pixel at (120, 100)
+  // of the paint layer read back from that file.
+  std::optional<core::Rgba8> painted_and_saved(const char* name) {
+    const auto project = dir / "painted.kinu";
+    set_file_dialog_hook([&](const FileDialogRequest&) -> FileDialogAnswer { return std::vector<std::filesystem::path>{project}; });
+    steps.push_back(stroke({100, 100}, {140, 100}));
+    steps.push_back(testing::check_step([this](ui::Context& ctx) { this->app.run_action(ActionId::SaveAs, &ctx); }, 2));
+    testing::StepScript script;
+    script.steps = std::move(steps);
+    script.draw = [this](int, ui::Context& ctx, ui::WindowFrame& wf) {
+      this->app.update(ctx, wf);
+      return true;
+    };
+    const bool played = this->run_steps(name, script).all(script);
+    set_file_dialog_hook(nullptr);
+    if (!played) return std::nullopt;
+    const auto saved = io::open_project(project);
+    if (!saved) return std::nullopt;
+    const auto paint = core::find_layer(saved->document.root.layers, core::LayerId{2});
+    if (!paint || !(*paint)->keys.contains(0)) return std::nullopt;
+    for (const auto& e : (*paint)->keys.at(0)->elements) {
+      if (const auto* raw = std::get_if<core::Raw>(&e->type)) return core::raster_pixel_at(raw->tiles, 120, 100);
+    }
+    return std::nullopt;
+  }
+};
+
+using ClassicRasterBrushColour = RasterBrushColour<WorkspaceKind::Classic>;
+
+TEST_F(ClassicRasterBrushColour, TheColourRowPaintsTheNextStroke) {
+  steps.push_back(testing::click_step("Tool", [](ui::Context& ctx) { return ctx.access().find("Tool", ui::Role::Button); }, 2));
+  steps.push_back(testing::click_step("Color", colour_well, 3));
+  // The popup's hexadecimal field, its text replaced and committed; Escape closes the popup.
+  steps.push_back(testing::click_step("Hex", [](ui::Context& ctx) { return ctx.access().find("Hex"); }, 2));
+  steps.push_back({"typing #33CC66", [](ui::Context&, ui::WindowFrame&) {
+                     testing::StepPlan plan;
+                     plan.key(ui::Key::End);
+                     for (int i = 0; i < 8; ++i) plan.key(ui::Key::Backspace);
+                     return std::optional(plan.then({testing::typed("#33CC66")}).key(ui::Key::Enter).after(3));
+                   }});
+  steps.push_back(key(ui::Key::Escape));
+  steps.push_back(testing::check_step([this](ui::Context&) {
+    EXPECT_EQ(app.prefs.raster_brush.color, (core::Rgba8{0x33, 0xcc, 0x66, 255}));
+  }, 1));
+  const auto pixel = painted_and_saved("raster colour classic");
+  ASSERT_TRUE(pixel.has_value());
+  EXPECT_EQ(*pixel, (core::Rgba8{0x33, 0xcc, 0x66, 255}));
 }
 
 // The Classic dropdown list drawn on its own in a panel.

@@ -47,6 +47,10 @@ TEST(ShortcutCapture, TheFirstCombinationOfTheFrameWins) {
       {"a press with its modifiers", {key(ui::Key::K, true, alt)}, Shortcut{ui::Key::K, alt}},
       {"a repeated press", {key(ui::Key::Delete, true, {}, true)}, Shortcut{ui::Key::Delete, {}}},
       {"other releases are skipped", {key(ui::Key::A, false), key(ui::Key::B, true)}, Shortcut{ui::Key::B, {}}},
+      {"the modifiers' own presses wait for the key",
+       {key(ui::Key::ControlLeft, true, ctrl_held()), key(ui::Key::ShiftRight, true, shift_ctrl), key(ui::Key::K, true, shift_ctrl)},
+       Shortcut{ui::Key::K, shift_ctrl}},
+      {"modifiers pressed and let go alone", {key(ui::Key::AltLeft, true, alt), key(ui::Key::AltLeft, false)}, std::nullopt},
       {"pointer movement and text", {ui::PointerMovedEvent{{1, 2}}, ui::TextEvent{"a"}}, std::nullopt},
       {"nothing", {}, std::nullopt},
   };

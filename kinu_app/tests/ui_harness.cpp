@@ -167,23 +167,27 @@ Step shot_step(const char* folder_variable, std::string name, int wait) {
 
 namespace {
 
-void find_last_named(const ui::AccessTree& tree, const ui::AccessNode& from, std::string_view name,
-                     const std::function<bool(const ui::AccessNode&)>& accept, const ui::AccessNode*& found) {
+void find_last(const ui::AccessTree& tree, const ui::AccessNode& from,
+               const std::function<bool(const ui::AccessNode&)>& accept, const ui::AccessNode*& found) {
   for (const ui::Id child : from.children) {
     const ui::AccessNode* n = tree.node(child);
     if (n == nullptr) continue;
-    if (n->name == name && accept(*n)) found = n;
-    find_last_named(tree, *n, name, accept, found);
+    if (accept(*n)) found = n;
+    find_last(tree, *n, accept, found);
   }
 }
 
 }  // namespace
 
+const ui::AccessNode* last_matching(ui::Context& ctx, const std::function<bool(const ui::AccessNode&)>& accept) {
+  const ui::AccessNode* found = nullptr;
+  find_last(ctx.access(), ctx.access().root(), accept, found);
+  return found;
+}
+
 const ui::AccessNode* last_named(ui::Context& ctx, std::string_view name,
                                  const std::function<bool(const ui::AccessNode&)>& accept) {
-  const ui::AccessNode* found = nullptr;
-  find_last_named(ctx.access(), ctx.access().root(), name, accept, found);
-  return found;
+  return last_matching(ctx, [&](const ui::AccessNode& n) { return n.name == name && accept(n); });
 }
 
 StepsPlayed WindowTest::run_steps(const char* name, StepScript& steps) {

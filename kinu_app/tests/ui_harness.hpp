@@ -104,6 +104,8 @@ Step shot_step(const char* folder_variable, std::string name, int wait);
 // after the workspace's, over one of the same name.
 const ui::AccessNode* last_named(ui::Context& ctx, std::string_view name,
                                  const std::function<bool(const ui::AccessNode&)>& accept);
+// The last node in drawing order that `accept` takes.
+const ui::AccessNode* last_matching(ui::Context& ctx, const std::function<bool(const ui::AccessNode&)>& accept);
 
 // A fixture for tests that run windows: skipped without a display; `run` and `run_steps` fail
 // the test when no window could run.

@@ -20,11 +20,11 @@
 #include "export/gif.hpp"
 #include "ui/drag_value.hpp"
 #include "ui/painter.hpp"
+#include "ui/rich_text.hpp"
 #include "widgets/access.hpp"
 #include "widgets/classic_kit.hpp"
 #include "widgets/drag_field.hpp"
 #include "widgets/layout.hpp"
-#include "widgets/option_rows.hpp"
 #include "widgets/ui_state.hpp"
 
 namespace kinu::app::dialogs {
@@ -175,6 +175,17 @@ void frame_range_buttons(ui::Context& ctx, ExportState& s, const ExportContext& 
   if (push_button(ctx, "Current frame only").clicked) s.from = s.to = std::min(c.current_frame, c.length);
 }
 
+// The two containers side by side, each choice as wide as its label: a row across the space
+// left would cover the one after it and stretch the window that fits its content.
+void video_format_choice(ui::Context& ctx, ExportState& s) {
+  const ui::FontId& font = ctx.style().text_style(ui::TextStyle::Body);
+  const std::pair<bool, std::string_view> choices[] = {{false, "MP4 (H.264 + AAC)"}, {true, "WebM (VP9 + Opus)"}};
+  for (const auto& [webm, label] : choices) {
+    if (webm) widgets::same_line();
+    if (widgets::labelled_row(ctx, true, s.webm == webm, label, ui::text_width(ctx, label, font)).clicked) s.webm = webm;
+  }
+}
+
 void export_options_grid(ui::Context& ctx, ExportState& s, const ExportContext& c) {
   widgets::IdScope grid(ui::make_id("export"));
   if (single_image(s)) {
@@ -211,11 +222,7 @@ void export_options_grid(ui::Context& ctx, ExportState& s, const ExportContext& 
   }
   if (s.action.id == ActionId::ExportVideo) {
     grid_label(ctx, "Format");
-    auto webm = static_cast<std::uint8_t>(s.webm);
-    widgets::option_value_row(ctx, webm, 0, "MP4 (H.264 + AAC)");
-    widgets::same_line();
-    widgets::option_value_row(ctx, webm, 1, "WebM (VP9 + Opus)");
-    s.webm = webm == 1;
+    video_format_choice(ctx, s);
     grid_label(ctx, "Quality (CRF, lower = better)");
     dialog_whole_number(ctx, "Quality (CRF, lower = better)", s.crf, 0, max_crf);
   }

@@ -53,6 +53,7 @@ constexpr float details_right = 738.0f;
 constexpr float details_top = 138.0f;
 constexpr float details_gap = 14.0f;
 constexpr float field_height = 30.0f;
+constexpr float buttons_top = 46.0f;  // above the body's foot
 constexpr ui::Color selected_outline = ui::Color::from_rgb(3, 103, 224);
 
 void swap_sides(NewDocumentForm& form) { std::swap(form.width, form.height); }
@@ -92,12 +93,16 @@ void category_tabs(ui::Context& ctx, const Panel& p, NewDocumentForm& form) {
   const ui::Painter painter = ui::Painter::current(ctx);
   const std::size_t current = clamped_category(form.category);
   float x = p.x0 + tab_first;
+  const ui::FontId selected_font = classic_fonts ? ui::FontId{12.972973f, ui::FontFamily::named("Title")}
+                                                : ui::FontId{13.0f, ui::FontFamily::proportional()};
+  const ui::FontId other_font{classic_fonts ? 13.953488f : 13.0f, ui::FontFamily::proportional()};
   for (std::size_t i = 0; i < preset_categories.size(); ++i) {
     const std::string_view name = preset_categories[i];
     const bool selected = i == current;
-    const ui::FontId font = selected && classic_fonts ? ui::FontId{12.972973f, ui::FontFamily::named("Title")}
-                                                      : ui::FontId{classic_fonts ? 13.953488f : 13.0f, ui::FontFamily::proportional()};
-    const float width = painter.text_size(name, ui::FontId{13.0f, ui::FontFamily::proportional()}).x;
+    const ui::FontId& font = selected ? selected_font : other_font;
+    // As wide as the name in the wider of its two faces, so that neither runs into the next tab
+    // and the underline spans the name, selected or not.
+    const float width = std::max(painter.text_size(name, selected_font).x, painter.text_size(name, other_font).x);
     const ui::Response r = ui::interact(ctx, {{x, p.y0 + 2}, {x + width, p.y0 + header_height}},
                                         ui::make_id("new_document_category", i), ui::Sense::clicks());
     widgets::widget_info_toggle_button(ctx, r, name, selected);
@@ -196,10 +201,11 @@ std::optional<NewDocumentChoice> details_column(ui::Context& ctx, const Panel& p
   summary_line(ctx, form, check);
   at_left();
   weak_text_line(ctx, later_note);
-  // The buttons sit at the foot of the column.
+  // The buttons start 46 above the foot of the column; their row (space and buttons) is taller
+  // than the 34 points down to 12 above the foot, so its area reaches the foot itself.
   const float bottom = p.y0 + header_height + p.body;
-  widgets::set_cursor_screen_pos({left, bottom - 46});
-  widgets::begin_child(ui::make_id("newdoc_buttons"), {W, 34});
+  widgets::set_cursor_screen_pos({left, bottom - buttons_top});
+  widgets::begin_child(ui::make_id("newdoc_buttons"), {W, buttons_top});
   const std::array<classic::DialogButton, 2> buttons{{{.label = "Cancel", .kind = 1},
                                                       {.label = "Create", .kind = 0, .enabled = check.can_create}}};
   const auto pressed = classic::dialog_button_row(ctx, buttons);
@@ -231,6 +237,7 @@ constexpr float presets_list_width = 290.0f;
 constexpr float column_gap = 16.0f;
 constexpr float list_height = 300.0f;
 constexpr float grid_label_width = 90.0f;
+constexpr float modern_fps_width = 70.0f;
 
 std::optional<NewDocumentChoice> modern_body(ui::Context& ctx, NewDocumentForm& form) {
   widgets::begin_group();
@@ -276,7 +283,8 @@ std::optional<NewDocumentChoice> modern_body(ui::Context& ctx, NewDocumentForm& 
     grid_label(ctx, "Frame rate", grid_label_width);
     fps_drop_down(ctx, form, 100);
     widgets::same_line();
-    const ui::Response fps = dialog_text_field(ctx, "Frame rate", form.fps_text, ui::make_id("newdoc_fps_text"), {70, 0});
+    const ui::Response fps = dialog_text_field(ctx, "Frame rate", form.fps_text, ui::make_id("newdoc_fps_text"),
+                                                dialog_field_size, modern_fps_width);
     widgets::hover_text(ctx, fps, fps_hover);
     grid_label(ctx, "Background", grid_label_width);
     widgets::toolkit_colour_button(ctx, ui::make_id("newdoc_background"), form.background);

@@ -48,6 +48,7 @@ ui::Response slider_log_row(ui::Context& ctx, std::string_view label, std::uint6
                             std::uint64_t max, bool logarithmic) {
   if (!widgets::is_classic_chrome_on(ctx)) {
     widgets::IdScope scope(ui::make_id("slider_row", label));
+    widgets::begin_slider_row();
     ui::Response r = widgets::slider_body(ctx, value, min, max, logarithmic);
     widgets::set_accessible_label(ctx, r, label);
     widgets::same_line();
@@ -107,7 +108,7 @@ PreferencesEdit preferences_body(ui::Context& ctx, Prefs& prefs, const std::opti
   text_line(ctx, "after");
   widgets::same_line();
   changed |= widgets::toolkit_colour_button(ctx, ui::make_id("onion_after"), after).changed;
-  const ui::Response restore = push_button(ctx, "Restore default preferences");
+  const ui::Response restore = widgets::toolkit_button(ctx, "Restore default preferences");
   widgets::hover_text(ctx, restore, "Projects are not affected");
   if (restore.clicked) {
     restore_default_prefs(prefs);

@@ -24,7 +24,6 @@ namespace {
 
 constexpr float line_min_height = 18.0f;
 constexpr double whole_number_speed = 0.25;
-constexpr float modern_text_width = 160.0f;
 constexpr float button_min_width = 54.0f;
 constexpr float label_gap_min = 6.0f;
 constexpr float button_room = 10.0f;  // the row's spacing and end, per button
@@ -106,16 +105,17 @@ ui::Response dialog_whole_number(ui::Context& ctx, std::string_view name, std::u
   return r;
 }
 
-ui::Response dialog_text_field(ui::Context& ctx, std::string_view name, std::string& text, ui::Id id, ui::Vec2 size) {
+ui::Response dialog_text_field(ui::Context& ctx, std::string_view name, std::string& text, ui::Id id, ui::Vec2 size,
+                               float modern_width) {
   ui::Response r;
   if (widgets::is_classic_chrome_on(ctx)) {
     r = classic::text_field_frame(ctx, text, size.x, size.y, id);
   } else {
     ui::TextEdit edit(text, id);
-    edit.desired_width = modern_text_width;
+    edit.margin = ui::Margin::symmetric(4, 2);
+    edit.desired_width = modern_width - edit.margin.left - edit.margin.right;
     edit.fill = ctx.style().visuals.extreme_bg_color;
     edit.stroke = ctx.style().visuals.widgets.inactive.bg_stroke;
-    edit.margin = ui::Margin::symmetric(4, 2);
     r = ui::add_text_edit(ctx, edit);
   }
   widgets::set_accessible_label(ctx, r, name);

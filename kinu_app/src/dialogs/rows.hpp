@@ -45,8 +45,12 @@ inline constexpr ui::Vec2 dialog_field_size{96.0f, 26.0f};
 // toolkit's drag field.
 ui::Response dialog_whole_number(ui::Context& ctx, std::string_view name, std::uint32_t& value, std::uint32_t min,
                                  std::uint32_t max, std::string_view suffix = {}, ui::Vec2 size = dialog_field_size);
-// A one-line text field named `name`: the Classic text box of `size`, else the toolkit's.
+// The width of the toolkit's one-line text field in the dialogs, its margins included.
+inline constexpr float dialog_text_width = 168.0f;
+
+// A one-line text field named `name`: the Classic text box of `size`, else the toolkit's
+// `modern_width` wide.
 ui::Response dialog_text_field(ui::Context& ctx, std::string_view name, std::string& text, ui::Id id,
-                               ui::Vec2 size = dialog_field_size);
+                               ui::Vec2 size = dialog_field_size, float modern_width = dialog_text_width);
 
 }  // namespace kinu::app::dialogs

@@ -3,6 +3,8 @@
 
 #include "app/classic/menus.hpp"
 #include "dialogs/rows.hpp"
+#include "ui/painter.hpp"
+#include "widgets/backdrop.hpp"
 #include "widgets/layout.hpp"
 
 namespace kinu::app::dialogs {
@@ -11,6 +13,7 @@ namespace {
 constexpr float grid_max_height = 420.0f;
 constexpr float label_column = 260.0f;
 constexpr float keys_column = 160.0f;
+constexpr float grid_last_column = 90.0f;
 constexpr ui::Color conflict_colour = ui::Color::from_rgb(230, 170, 40);
 
 std::string joined(const std::vector<std::string>& texts) {
@@ -37,11 +40,17 @@ ShortcutsEdit keyboard_shortcuts_body(ui::Context& ctx, const Keymap& keymap, bo
   text_line(ctx, "Click 'Change' and press a key combination. Escape cancels; Backspace in capture mode unbinds.");
   for (const ShortcutConflict& conflict : shortcut_conflicts(keymap)) text_line(ctx, conflict_line(conflict), conflict_colour);
   const float height = grid_max_height;
-  if (classic::begin_classic_scroll_area(ctx, ui::make_id("keys"), {label_column + keys_column + 90, height})) {
+  const float width = label_column + keys_column + grid_last_column;
+  if (classic::begin_classic_scroll_area(ctx, ui::make_id("keys"), {width, height})) {
+    // Every other row on the style's stripe, each stripe reaching halfway into the spacing around its row.
+    widgets::UnderlayScope stripes(ctx);
+    const float half_gap = ctx.style().spacing.item_spacing.y / 2;
     std::size_t row = 0;
     for (const MenuCommand action : shortcut_dialog_commands(classic_workspace)) {
+      const bool striped = row % 2 == 1;
       widgets::IdScope scope(ui::make_id("keys_row", row++));
-      const float x0 = widgets::cursor_screen_pos().x;
+      const ui::Vec2 top = widgets::cursor_screen_pos();
+      const float x0 = top.x;
       text_line(ctx, command_label(action));
       column(x0, label_column);
       const std::vector<std::string> texts = shortcut_texts_collect(keymap, action);
@@ -51,6 +60,10 @@ ShortcutsEdit keyboard_shortcuts_body(ui::Context& ctx, const Keymap& keymap, bo
         text_line(ctx, "Press keys\u2026");
       } else if (push_button(ctx, "Change").clicked) {
         edit.change = action;
+      }
+      if (striped) {
+        const ui::ScreenRect stripe{{x0, top.y - half_gap}, {x0 + width, widgets::cursor_screen_pos().y - half_gap}};
+        stripes.paint_beneath([&](const ui::Painter& p) { p.rect_filled(stripe, {}, ctx.style().visuals.faint_bg_color); });
       }
     }
   }

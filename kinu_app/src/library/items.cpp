@@ -2,15 +2,18 @@
 #include "library/items.hpp"
 
 #include <algorithm>
+#include <span>
 
 #include "app/classic/look.hpp"
 #include "app/classic/menus.hpp"
 #include "app/classic/text_fields.hpp"
 #include "doc/import_flow.hpp"
+#include "library/classic_menu.hpp"
 #include "ui/painter.hpp"
 #include "ui/rich_text.hpp"
 #include "ui/style.hpp"
 #include "widgets/access.hpp"
+#include "widgets/hover.hpp"
 #include "widgets/layout.hpp"
 
 namespace kinu::app::library {
@@ -54,6 +57,46 @@ std::optional<LibraryMessage> place_asset(const FeatureContext& fc, core::AssetI
   const std::uint64_t start = s.edit_context.is_root() ? sound_start_sample(s.current_frame, doc.stage.fps) : 0;
   fc.out.apply(core::Command::AudioPlaceClip{*layer, id, start});
   return std::nullopt;
+}
+
+// One entry of an item menu: its label, the action word a click records, whether the item's kind
+// has it, its hover text, and why it cannot be chosen now. An entry without a label is a separator.
+struct MenuEntry {
+  std::string_view label;
+  std::string_view word;
+  bool shown = true;
+  std::string_view hover = {};
+  std::optional<std::string_view> refusal = {};
+};
+
+// The entries shown, in order; the word of the one clicked, which closes the menu.
+std::optional<std::string> item_menu(ui::Context& ctx, std::span<const MenuEntry> entries) {
+  std::optional<std::string> chosen;
+  for (const MenuEntry& e : entries) {
+    if (!e.shown) continue;
+    if (e.label.empty()) {
+      classic::classic_separator(ctx);
+      continue;
+    }
+    ui::Response r;
+    {
+      const widgets::DisabledScope disabled(e.refusal.has_value());
+      r = classic::menu_row(ctx, classic::MenuRow{{}, e.label, std::nullopt});
+    }
+    widgets::widget_info_enabled_button(ctx, r, e.label, e.refusal);
+    if (e.refusal) {
+      // The reason is the entry's description too, so it can be read without hovering.
+      ctx.access().apply_hover_text(r.id, *e.refusal);
+      widgets::disabled_hover_text(ctx, r, *e.refusal);
+      continue;
+    }
+    if (!e.hover.empty()) widgets::hover_text(ctx, r, e.hover);
+    if (r.clicked || classic::primary_released_over(ctx, r)) {
+      chosen = std::string(e.word);
+      widgets::close_current_popup();
+    }
+  }
+  return chosen;
 }
 
 }  // namespace
@@ -120,12 +163,7 @@ std::optional<LibraryMessage> library_item_actions(const FeatureContext& fc, Lib
 
 std::optional<std::string> library_asset_menu(ui::Context& ctx, const LibraryItem& item) {
   const bool symbol = item.kind == LibraryItemKind::Symbol;
-  struct Entry {
-    std::string_view label;
-    std::string_view word;
-    bool shown;
-  };
-  const Entry entries[] = {
+  const MenuEntry entries[] = {
       {"Place on stage / audio layer", "place", !symbol},
       {"Place on stage", "place", symbol},
       {"Relink\u2026", "relink", !symbol},
@@ -133,20 +171,33 @@ std::optional<std::string> library_asset_menu(ui::Context& ctx, const LibraryIte
       {"Duplicate", "duplicate", symbol},
       {"Toggle Graphic / Movie clip", "kind", symbol},
       {"Rename\u2026", "rename", true},
-      {"Move to Folder\u2026", "folder", true},
+      {"Move to folder\u2026", "folder", true},
       {"Delete", "delete", true},
   };
-  std::optional<std::string> chosen;
-  for (const Entry& e : entries) {
-    if (!e.shown) continue;
-    const ui::Response r = classic::menu_row(ctx, classic::MenuRow{{}, e.label, std::nullopt});
-    widgets::widget_info_button_text(ctx, r, e.label);
-    if (r.clicked || classic::primary_released_over(ctx, r)) {
-      chosen = std::string(e.word);
-      widgets::close_current_popup();
-    }
-  }
-  return chosen;
+  return item_menu(ctx, entries);
+}
+
+std::optional<std::string> classic_library_item_menu(ui::Context& ctx, const LibraryItem& item, std::string_view type_text,
+                                                     std::uint64_t use_count) {
+  const bool symbol = item.kind == LibraryItemKind::Symbol;
+  const std::string kind_entry = std::string("Change Type to ") + (type_text == "Graphic" ? "Movie Clip" : "Graphic");
+  const std::string in_use = "Used " + std::to_string(use_count) + " time(s); delete or swap those uses first.";
+  const std::optional<std::string_view> delete_refusal =
+      use_count == 0 ? std::nullopt : std::optional<std::string_view>(in_use);
+  const MenuEntry entries[] = {
+      {type_text == "Sound" ? "Place on Audio Layer" : "Place on Stage", "place", !symbol},
+      {"Relink\u2026", "relink", !symbol},
+      {"Edit", "edit", symbol},
+      {"Place on Stage", "place", symbol},
+      {"Duplicate", "duplicate", symbol},
+      {kind_entry, "kind", symbol, "Changes the symbol for every instance"},
+      {{}, {}, true},
+      {"Rename\u2026", "rename", true},
+      {"Move to Folder\u2026", "folder", true},
+      {{}, {}, true},
+      {"Delete", "delete", true, {}, delete_refusal},
+  };
+  return item_menu(ctx, entries);
 }
 
 bool library_folder_menu(ui::Context& ctx, bool open) {

@@ -16,6 +16,7 @@
 #include "widgets/access.hpp"
 #include "widgets/drag_field.hpp"
 #include "widgets/hover.hpp"
+#include "widgets/backdrop.hpp"
 #include "widgets/layout.hpp"
 #include "widgets/ui_state.hpp"
 
@@ -26,6 +27,7 @@ constexpr ui::Color warn_amber = ui::Color::from_rgb(230, 170, 40);
 constexpr double zoom_min = 0.01;
 constexpr double zoom_max = 100.0;
 constexpr double max_turns = 1000.0;
+constexpr float clip_box_margin = 6.0f;  // inside each clip's frame, every side
 
 std::size_t ease_index(const core::Ease& ease, const std::vector<core::Ease>& choices) {
   for (std::size_t i = 0; i < choices.size(); ++i) {
@@ -287,23 +289,27 @@ void audio_layer_section(const FeatureContext& fc, const core::Layer& layer) {
   }
   for (const core::AudioClip& clip : layer.clips) {
     widgets::IdScope clip_scope(ui::make_id("clip").with(clip.id.value));
-    separator(ctx);
-    label(ctx, clip_line(doc, clip));
     ClipValues v = clip_values(clip);
-    label(ctx, "Gain");
-    widgets::same_line();
-    bool changed = number_field(ctx, "Gain", v.gain_db, 0.1, -96, 24, " dB", field_width).changed;
-    widgets::same_line();
-    changed |= checkbox(ctx, v.muted, "Mute clip").changed;
-    label(ctx, "Fade in");
-    widgets::same_line();
-    changed |= number_field(ctx, "Fade in", v.fade_in_secs, 0.01, 0, 60, " s", field_width).changed;
-    widgets::same_line();
-    label(ctx, "out");
-    widgets::same_line();
-    changed |= number_field(ctx, "Fade out", v.fade_out_secs, 0.01, 0, 60, " s", field_width).changed;
+    bool changed = false;
+    bool remove = false;
+    widgets::framed_group(ctx, clip_box_margin, [&] {
+      label(ctx, clip_line(doc, clip));
+      label(ctx, "Gain");
+      widgets::same_line();
+      changed |= number_field(ctx, "Gain", v.gain_db, 0.1, -96, 24, " dB", field_width).changed;
+      widgets::same_line();
+      changed |= checkbox(ctx, v.muted, "Mute clip").changed;
+      label(ctx, "Fade in");
+      widgets::same_line();
+      changed |= number_field(ctx, "Fade in", v.fade_in_secs, 0.01, 0, 60, " s", field_width).changed;
+      widgets::same_line();
+      label(ctx, "out");
+      widgets::same_line();
+      changed |= number_field(ctx, "Fade out", v.fade_out_secs, 0.01, 0, 60, " s", field_width).changed;
+      remove = button(ctx, "Remove clip").clicked;
+    });
     if (changed) fc.out.panel_edit(set_clip_command(layer.id, clip.id, v), "clip_" + std::to_string(clip.id.value));
-    if (button(ctx, "Remove clip").clicked) fc.out.apply(core::Command::AudioRemoveClip{layer.id, clip.id});
+    if (remove) fc.out.apply(core::Command::AudioRemoveClip{layer.id, clip.id});
   }
 }
 

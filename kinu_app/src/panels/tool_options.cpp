@@ -4,6 +4,8 @@
 
 #include "app/classic/choice_lists.hpp"
 #include "app/classic/property_rows.hpp"
+#include "app/classic/text_fields.hpp"
+#include "colour_ui/popup.hpp"
 #include "panels/blend_row.hpp"
 #include "panels/properties.hpp"
 #include "panels/rows.hpp"
@@ -35,6 +37,17 @@ struct Options {
     const ui::Response r = checkbox(ctx, value, name);
     changed |= r.changed;
     return r;
+  }
+  // The Classic colour row with its popup, else the label and the toolkit's colour button.
+  void colour(std::string_view name, core::Rgba8& value) {
+    if (classic) {
+      changed |= classic::classic_color_row(ctx, name, value, std::nullopt,
+                                            colour_ui::classic_colour_popup(colour_ui::place::BelowButton{}));
+      return;
+    }
+    label(ctx, name);
+    widgets::same_line();
+    changed |= colour_edit_button(ctx, ui::make_id("tool_colour", name), value);
   }
   void text(std::string_view words) {
     if (!classic) wrapped_label(ctx, words);
@@ -104,6 +117,7 @@ void brush_tool(Options& o, bool paint_layer) {
     o.slider("Opacity", b.opacity, 0.01f, 1.0f, false);
     o.check(b.pressure_size, "Pressure controls size");
     o.check(b.pressure_flow, "Pressure controls flow");
+    o.colour("Color", b.color);
     return;
   }
   classic::tool_option_choice_row(o.ctx, "Draw as", std::string(classic::brush_mode_text(o.prefs.brush_as_fill)),

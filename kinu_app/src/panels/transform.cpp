@@ -2,6 +2,7 @@
 // its rows with their glyphs.
 #include "panels/transform.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -96,14 +97,16 @@ ui::Response lock_checkbox(ui::Context& ctx, ui::ScreenRect rect, bool on, std::
   return r;
 }
 
-// A number field in a child area over `rect`, or "-{suffix}" in grey with the refusal as its hover
-// text; whether the user changed the value.
+// A number field in a child area placed at `rect`, or "-{suffix}" in grey with the refusal as its
+// hover text; whether the user changed the value. The area ends where the field does: the rest of
+// the rectangle lies under the row's other controls (the height field's under Constrain), and an
+// area takes every press inside it.
 bool transform_value_field(ui::Context& ctx, ui::ScreenRect rect, ui::Id id, std::string_view name, double& value,
                            std::string_view suffix, std::optional<std::string_view> refusal) {
   const ui::Vec2 after = widgets::cursor_screen_pos();
   widgets::set_cursor_screen_pos(rect.min);
   bool changed = false;
-  if (widgets::begin_child(id.with("area"), rect.size())) {
+  if (widgets::begin_child(id.with("area"), {std::min(rect.width(), field_width), rect.height()})) {
     if (refusal) {
       const std::string text = "-" + std::string(suffix);
       const ui::FontId& font = ctx.style().text_style(ui::TextStyle::Body);

@@ -8,6 +8,7 @@
 
 #include "app/classic/look.hpp"
 #include "app/classic/menus.hpp"
+#include "library/classic_menu.hpp"
 #include "ui/painter.hpp"
 #include "ui/response.hpp"
 #include "ui/rich_text.hpp"
@@ -130,7 +131,12 @@ void classic_library_item_row(ui::Context& ctx, const RowPaint& p, ui::ScreenRec
   if (r.double_clicked) view.requests.emplace_back(request::Action{e.item, std::string(open_action(e.item))});
   if (r.drag_started) view.state.drag_source = e.item;
   classic::classic_context_menu(ctx, r, [&](ui::Context& c) {
-    if (auto word = library::library_asset_menu(c, e.item)) view.requests.emplace_back(request::Action{e.item, *word});
+    const auto word = library::classic_library_item_menu(c, e.item, e.type_label, e.use_count);
+    if (word == "delete") {
+      view.requests.emplace_back(request::Delete{e.item});
+    } else if (word) {
+      view.requests.emplace_back(request::Action{e.item, *word});
+    }
   });
 }
 

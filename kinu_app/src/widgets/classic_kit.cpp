@@ -39,6 +39,13 @@ void describe_library(ui::Context& ctx, const ui::Response& r, ui::Role role, st
   ui::describe(ctx.access(), r, [&] { return ui::WidgetInfo{role, true, std::string(text), std::nullopt, selected}; });
 }
 
+ui::Response plain_button(ui::Context& ctx, std::string_view text) {
+  const bool pressed = ImGui::Button(std::string(text).c_str());
+  ui::Response r = ui::last_item_response(ctx);
+  r.clicked = r.clicked || pressed;
+  return r;
+}
+
 ui::FontId dialog_button_font(ui::Context& ctx) {
   return is_classic_fonts_on(ctx) ? ui::FontId{12.108108f, ui::FontFamily::named("Title")}
                                   : ui::FontId{12.5f, ui::FontFamily::proportional()};
@@ -78,19 +85,19 @@ LabelGalley label_galley(ui::Context& ctx, std::string_view text) {
   return out;
 }
 
-ui::Response labelled_row(ui::Context& ctx, bool enabled, bool selected, std::string_view text) {
+ui::Response labelled_row(ui::Context& ctx, bool enabled, bool selected, std::string_view text, float width) {
   ImGui::BeginDisabled(!enabled);
   ui::Response r;
   if (!is_classic_chrome_on(ctx)) {
-    const bool pressed = ImGui::Selectable(std::string(text).c_str(), selected);
+    const bool pressed = ImGui::Selectable(std::string(text).c_str(), selected, 0, ImVec2(width, 0));
     r = ui::last_item_response(ctx);
     r.clicked = r.clicked || pressed;
     describe_library(ctx, r, ui::Role::Button, text, selected);
   } else {
     const bool d = dark(ctx);
     const ui::FontId font = ctx.style().text_style(ui::TextStyle::Body);
-    const float width = std::max(available_width(), ui::text_width(ctx, text, font) + option_row_extra);
-    r = ui::allocate_exact_size(ctx, {width, ctx.style().spacing.interact_size.y}, ui::Sense::clicks());
+    const float row_width = std::max(width > 0 ? width : available_width(), ui::text_width(ctx, text, font) + option_row_extra);
+    r = ui::allocate_exact_size(ctx, {row_width, ctx.style().spacing.interact_size.y}, ui::Sense::clicks());
     describe_library(ctx, r, ui::Role::Button, text, selected);
     const ui::Painter painter = ui::Painter::current(ctx);
     const float cy = r.rect.center().y;
@@ -107,14 +114,18 @@ ui::Response labelled_row(ui::Context& ctx, bool enabled, bool selected, std::st
   return r;
 }
 
+ui::Response toolkit_button(ui::Context& ctx, std::string_view text) {
+  const ui::Response r = plain_button(ctx, text);
+  describe_library(ctx, r, ui::Role::Button, text, false);
+  return r;
+}
+
 ui::Response classic_dialog_button(ui::Context& ctx, std::string_view text, std::uint8_t kind, bool enabled,
                                    float min_width) {
   ImGui::BeginDisabled(!enabled);
   ui::Response r;
   if (!is_classic_chrome_on(ctx)) {
-    const bool pressed = ImGui::Button(std::string(text).c_str());
-    r = ui::last_item_response(ctx);
-    r.clicked = r.clicked || pressed;
+    r = plain_button(ctx, text);
   } else {
     const bool d = dark(ctx);
     struct Look {

@@ -210,6 +210,12 @@ ui::Response slider_body(ui::Context& ctx, float& value, float min, float max, b
   return r;
 }
 
+void begin_slider_row() {
+  // An empty item one gap to the left, for the body to join on the same line.
+  ImGui::SetCursorPosX(ImGui::GetCursorPosX() - slider_gap);
+  ImGui::Dummy(ImVec2(0, 0));
+}
+
 ui::Response slider_body(ui::Context& ctx, std::uint8_t& value, std::uint8_t min, std::uint8_t max, bool logarithmic) {
   return unsigned_slider(ctx, value, min, max, logarithmic);
 }

@@ -70,6 +70,9 @@ ui::Response slider_body(ui::Context& ctx, float& value, float min, float max, b
 ui::Response slider_body(ui::Context& ctx, std::uint8_t& value, std::uint8_t min, std::uint8_t max, bool logarithmic);
 ui::Response slider_body(ui::Context& ctx, std::uint32_t& value, std::uint32_t min, std::uint32_t max, bool logarithmic);
 ui::Response slider_body(ui::Context& ctx, std::uint64_t& value, std::uint64_t min, std::uint64_t max, bool logarithmic);
+// Starts a line for a slider body that leads its row instead of following a label: the body
+// then starts at the line's left edge.
+void begin_slider_row();
 
 // The value a slider over an unsigned type stores for a position's value: clamped to the
 // type's range, fraction dropped.

@@ -19,6 +19,22 @@ ui::Modifiers command_only() {
   return m;
 }
 
+// A modifier's own key: the window reports its press before the key it modifies, so a
+// combination is the first other key pressed while it is held.
+bool modifier_key(ui::Key k) {
+  switch (k) {
+    case ui::Key::ShiftLeft:
+    case ui::Key::ShiftRight:
+    case ui::Key::ControlLeft:
+    case ui::Key::ControlRight:
+    case ui::Key::AltLeft:
+    case ui::Key::AltRight:
+    case ui::Key::SuperLeft:
+    case ui::Key::SuperRight: return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 std::optional<Shortcut> capture_shortcut_in(std::span<const ui::Event> events) {
@@ -27,6 +43,7 @@ std::optional<Shortcut> capture_shortcut_in(std::span<const ui::Event> events) {
     if (std::holds_alternative<ui::CutEvent>(ev)) return Shortcut{ui::Key::X, command_only()};
     if (std::holds_alternative<ui::PasteEvent>(ev)) return Shortcut{ui::Key::V, command_only()};
     if (const auto* k = std::get_if<ui::KeyEvent>(&ev)) {
+      if (modifier_key(k->key)) continue;
       if (k->pressed) return Shortcut{k->key, k->modifiers};
       const ui::Modifiers& m = k->modifiers;
       if (k->key == ui::Key::V && m.command && !m.alt && !m.shift) return Shortcut{ui::Key::V, command_only()};

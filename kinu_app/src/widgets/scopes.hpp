@@ -25,7 +25,8 @@ struct Shortcut {
 };
 
 // The first combination among the frame's events, in arrival order: copy, cut and paste
-// events are Ctrl+C, Ctrl+X and Ctrl+V again; a key press (repeats too) with its modifiers;
+// events are Ctrl+C, Ctrl+X and Ctrl+V again; a key press (repeats too) with its modifiers,
+// the modifier keys' own presses passed over;
 // the release of V with only the command key held (Ctrl+V with nothing on the clipboard
 // leaves just that). None when the frame has no such event.
 std::optional<Shortcut> capture_pressed_shortcut(ui::Context& ctx);

@@ -18,6 +18,7 @@
 #include "ui/response.hpp"
 #include "widgets/access.hpp"
 #include "widgets/hover.hpp"
+#include "widgets/backdrop.hpp"
 #include "widgets/layout.hpp"
 #include "widgets/menu.hpp"
 #include "widgets/palette.hpp"
@@ -77,9 +78,11 @@ ui::FrameStyle filled_frame(ui::Color fill) {
   return f;
 }
 
-// The toolkit's one-line border between a panel and the rest, along the panel's inner edge.
+// The toolkit's one-line border between a panel and the rest, along the panel's inner edge. It
+// is painted with the panel's area, while that area is drawn, so that menus and popups opened
+// over it cover it.
 void separator_line(ui::Context& ctx, ui::ScreenRect rect, DockSide side) {
-  const ui::Painter painter = ui::Painter::foreground(ctx);
+  const ui::Painter painter = widgets::window_edge_painter(ctx);
   const ui::Stroke stroke{1, ctx.style().visuals.widgets.noninteractive.bg_stroke.color};
   switch (side) {
     case DockSide::Left: painter.line_segment({rect.max.x, rect.min.y}, rect.max, stroke); break;
@@ -302,8 +305,8 @@ void docked_area(Frame& f, std::size_t index, const std::vector<PanelKind>& visi
   begin_fixed_area(f.ctx, spec.id, rect,
                    filled ? filled_frame(f.ctx.style().visuals.panel_fill) : ui::FrameStyle::panel(f.ctx.style()));
   dock_area_body(f, area, visible);
-  ui::end_area(f.ctx);
   if (!f.classic) separator_line(f.ctx, rect, area.side);
+  ui::end_area(f.ctx);
   if (!tools) {
     const float measured = across(area.side) ? rect.width() : rect.height();
     if (std::fabs(measured - area.size) >= 1.0f) area.size = std::round(measured);
@@ -487,8 +490,8 @@ void bar(Frame& f, const char* name, DockSide side, float thickness, const ui::F
   const ui::ScreenRect rect = fixed_bar(f.ctx, f.free, name, side, thickness);
   begin_fixed_area(f.ctx, ui::make_id(name), rect, frame);
   if (contents) contents(f.ctx);
-  ui::end_area(f.ctx);
   if (separator) separator_line(f.ctx, rect, side);
+  ui::end_area(f.ctx);
 }
 
 // A bar of the toolkit's default thickness: as tall as its contents were in the last frame

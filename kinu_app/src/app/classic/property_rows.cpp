@@ -112,10 +112,11 @@ ui::Response text_cell(ui::Context& ctx, std::string_view text, float height) {
   return label_in_rect(ctx, text, cell);
 }
 
-// The toolkit's slider with the label after it, named by the label.
+// The toolkit's slider with the label after it, named by the label, on a line of its own.
 template <class T>
 ui::Response plain_slider_row(ui::Context& ctx, std::string_view label, T& value, T min, T max, bool logarithmic) {
   widgets::IdScope scope(ui::make_id("slider_row", label));
+  widgets::begin_slider_row();
   ui::Response r = widgets::slider_body(ctx, value, min, max, logarithmic);
   widgets::set_accessible_label(ctx, r, label);
   widgets::same_line();
