@@ -8,7 +8,6 @@
 #include "app/classic/menus.hpp"
 #include "app/classic/text_fields.hpp"
 #include "doc/import_flow.hpp"
-#include "library/classic_menu.hpp"
 #include "ui/painter.hpp"
 #include "ui/rich_text.hpp"
 #include "ui/style.hpp"
@@ -161,7 +160,7 @@ std::optional<LibraryMessage> library_item_actions(const FeatureContext& fc, Lib
   return std::nullopt;
 }
 
-std::optional<std::string> library_asset_menu(ui::Context& ctx, const LibraryItem& item) {
+std::optional<std::string> library_item_menu(ui::Context& ctx, const LibraryItem& item) {
   const bool symbol = item.kind == LibraryItemKind::Symbol;
   const MenuEntry entries[] = {
       {"Place on stage / audio layer", "place", !symbol},

@@ -50,7 +50,12 @@ std::optional<LibraryMessage> library_item_actions(const FeatureContext& fc, Lib
                                                    std::string_view word);
 
 // The item's context menu rows; the word of the row clicked, which closes the menu.
-std::optional<std::string> library_asset_menu(ui::Context& ctx, const LibraryItem& item);
+std::optional<std::string> library_item_menu(ui::Context& ctx, const LibraryItem& item);
+// The context menu of a Classic library item row, from the row's type text ("Graphic", "Movie
+// Clip", "Bitmap", "Sound") and use count: "Delete" can be chosen only while the item is unused.
+// The word of the entry clicked ("delete" for Delete), which closes the menu.
+std::optional<std::string> classic_library_item_menu(ui::Context& ctx, const LibraryItem& item, std::string_view type_text,
+                                                     std::uint64_t use_count);
 // A folder's context menu: "Collapse Folder" on an open folder, "Expand Folder" on a closed one;
 // whether it was clicked.
 bool library_folder_menu(ui::Context& ctx, bool open);

@@ -166,7 +166,7 @@ void library_panel(const FeatureContext& fc, LibraryState& state) {
     if (r.clicked) state.selection = row.item;
     if (r.double_clicked) pending = std::pair{row.item, std::string("edit_or_place")};
     if (widgets::begin_context_menu(r)) {
-      if (auto word = library::library_asset_menu(ctx, row.item)) pending = std::pair{row.item, std::move(*word)};
+      if (auto word = library::library_item_menu(ctx, row.item)) pending = std::pair{row.item, std::move(*word)};
       widgets::end_popup();
     }
   }

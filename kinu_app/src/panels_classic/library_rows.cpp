@@ -8,7 +8,7 @@
 
 #include "app/classic/look.hpp"
 #include "app/classic/menus.hpp"
-#include "library/classic_menu.hpp"
+#include "library/items.hpp"
 #include "ui/painter.hpp"
 #include "ui/response.hpp"
 #include "ui/rich_text.hpp"
