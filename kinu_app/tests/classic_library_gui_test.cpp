@@ -198,11 +198,7 @@ struct LibraryMenusGui : testing::WindowTest {
   App app{prefs()};
   std::vector<testing::Step> steps;
 
-  static Prefs prefs() {
-    Prefs p = testing::classic_studio_prefs();
-    p.workspace = Workspace;
-    return p;
-  }
+  static Prefs prefs() { return testing::studio_prefs(Workspace); }
   void SetUp() override {
     testing::WindowTest::SetUp();
     core::Document doc = fx::scene();  // "Ball" (S30), the bitmap "picture" (A40, used once) and a clip of A41

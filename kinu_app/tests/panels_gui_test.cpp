@@ -52,11 +52,7 @@ struct StudioPanelsGui : testing::WindowTest {
   testing::TempConfigDir config{"panels_gui"};
   App app{prefs()};
 
-  static Prefs prefs() {
-    Prefs p = testing::modern_studio_prefs();
-    p.workspace = Workspace;
-    return p;
-  }
+  static Prefs prefs() { return testing::studio_prefs(Workspace); }
   // Looks at each of the quiet frames after the last step (the window's context lives only as
   // long as one `play`).
   std::function<void(ui::Context&)> after_steps;

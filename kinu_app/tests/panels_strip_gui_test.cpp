@@ -48,11 +48,7 @@ struct StripPanelsGui : testing::WindowTest {
   testing::TempConfigDir config{"panels_strip_gui"};
   App app{prefs()};
 
-  static Prefs prefs() {
-    Prefs p = testing::modern_studio_prefs();
-    p.workspace = Workspace;
-    return p;
-  }
+  static Prefs prefs() { return testing::studio_prefs(Workspace); }
   void SetUp() override {
     testing::WindowTest::SetUp();
     app.add_document(testing::panels_document());

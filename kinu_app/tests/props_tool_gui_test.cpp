@@ -48,11 +48,7 @@ struct ToolTabStudio : testing::WindowTest {
   std::string shot;
   bool shot_taken = false;
 
-  static Prefs prefs() {
-    Prefs p = testing::classic_studio_prefs();
-    p.workspace = Workspace;
-    return p;
-  }
+  static Prefs prefs() { return testing::studio_prefs(Workspace); }
 
   void SetUp() override {
     testing::WindowTest::SetUp();

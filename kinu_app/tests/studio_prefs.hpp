@@ -14,11 +14,14 @@ inline Prefs modern_studio_prefs() {
   return p;
 }
 
-// Classic, its choice settled, no start screen.
-inline Prefs classic_studio_prefs() {
+// The given workspace, its choice settled, no start screen.
+inline Prefs studio_prefs(WorkspaceKind workspace) {
   Prefs p = modern_studio_prefs();
-  p.workspace = WorkspaceKind::Classic;
+  p.workspace = workspace;
   return p;
 }
+
+// Classic, its choice settled, no start screen.
+inline Prefs classic_studio_prefs() { return studio_prefs(WorkspaceKind::Classic); }
 
 }  // namespace kinu::app::testing
