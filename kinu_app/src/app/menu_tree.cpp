@@ -126,13 +126,13 @@ std::vector<MenuEntry> view_menu(const App& app) {
       checked("Clip to Stage", A::ToggleClipToStage, sv.clip_to_stage, "Hide artwork that lies outside the stage"),
       separator(),
   };
-  std::vector<MenuItem> zooms;
-  push_zoom_items_below(magnification_presets, zooms);
-  append_listed(magnification, std::move(zooms));
+  std::vector<MenuItem> below;
+  push_zoom_items_below(magnification_presets, below);
+  append_listed(magnification, std::move(below));
   magnification.push_back(item("100%", A::Zoom100));
-  zooms.clear();
-  push_zoom_items_above(magnification_presets, zooms);
-  append_listed(magnification, std::move(zooms));
+  std::vector<MenuItem> above;
+  push_zoom_items_above(magnification_presets, above);
+  append_listed(magnification, std::move(above));
   magnification.push_back(separator());
   magnification.push_back(item_hover("Show Frame", A::ShowFrame, "Show the whole stage, keeping the stage rotation"));
   magnification.push_back(item_hover(
@@ -238,12 +238,11 @@ std::vector<MenuEntry> window_menu(const App& app) {
   constexpr PanelKind more_panels[] = {PanelKind::Align, PanelKind::Color, PanelKind::Info, PanelKind::Swatches,
                                        PanelKind::Transform};
   std::vector<MenuEntry> rows;
-  std::vector<MenuItem> panels = menu_panels_collect(main_panels, app.current_layout(), app.open_flyout);
-  append_listed(rows, std::move(panels));
+  append_listed(rows, menu_panels_collect(main_panels, app.current_layout(), app.open_flyout));
   rows.push_back(separator());
-  panels.clear();
-  menu_panel_entries(more_panels, app.current_layout(), app.open_flyout, panels);
-  append_listed(rows, std::move(panels));
+  std::vector<MenuItem> more;
+  menu_panel_entries(more_panels, app.current_layout(), app.open_flyout, more);
+  append_listed(rows, std::move(more));
   rows.push_back(separator());
   rows.push_back(submenu("Workspaces", workspace_entries(app.prefs.workspace)));
   rows.push_back(separator());
