@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "actions/action_lists.hpp"
 #include "app/app.hpp"
 #include "archive/open.hpp"
 #include "archive/save.hpp"
@@ -55,14 +56,15 @@ TEST(FileNames, AProjectExtensionIsAddedOnlyToNamesWithoutOne) {
 TEST(FileNames, TheSaveFormatWarningNamesWhatNeededTheNewerFormat) {
   core::Document guided = core::Document::create("G", 64, 48, 24, 1);
   guided.stage.guides.push_back(core::Guide{core::GuideAxis::Vertical, 10.0});
-  EXPECT_EQ(save_compat_warning(guided, 1, "g.format1-backup.kinu"),
+  const std::vector<std::string> features = save_warning_collect(core::uses_blend_modes(guided), !guided.stage.guides.empty());
+  EXPECT_EQ(save_compat_warning(guided, 1, "g.format1-backup.kinu", features),
             "This project uses ruler guides, so it was saved in the newer project format, which Velmora Zizuvora "
             "0.3.0 cannot open, nor can 0.1.0 and 0.2.0. The file that was at this path before is kept next to it as "
             "'g.format1-backup.kinu'; 0.3.0 opens that copy, as do 0.1.0 and 0.2.0, and later saves never overwrite it.");
   // Format 2 knew guides already; format 3 knows everything this one writes.
   for (std::uint32_t schema : {2u, 3u}) {
     SCOPED_TRACE(schema);
-    EXPECT_EQ(save_compat_warning(guided, schema, "b.kinu"),
+    EXPECT_EQ(save_compat_warning(guided, schema, "b.kinu", features),
               "This project has something older versions do not know, so it was saved in the newer project format, "
               "which Velmora Zizuvora 0.3.0 cannot open, nor can 0.1.0 and 0.2.0. The file that was at this path "
               "before is kept next to it as 'b.kinu'; 0.4.0 opens that copy, and later saves never overwrite it.");

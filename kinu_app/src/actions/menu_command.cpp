@@ -3,6 +3,8 @@
 
 #include <cassert>
 
+#include "prefs/text_rules.hpp"
+
 namespace kinu::app {
 namespace {
 
@@ -318,7 +320,7 @@ std::string command_label_plain(MenuCommand action) {
 
 std::string command_id_text(MenuCommand action) {
   switch (action.id) {
-    case ActionId::Tool: return "Tool." + std::string(tool_kind_names[action.arg]);
+    case ActionId::Tool: return tool_command_id(action.tool_kind());
     case ActionId::Workspace: return action.workspace_kind() == WorkspaceKind::Modern ? "Workspace.Modern" : "Workspace.Classic";
     case ActionId::TogglePanel: return "Panel." + std::string(panel_label(action.panel_kind()));
     case ActionId::ZoomPercent: return "ZoomPercent." + std::to_string(action.percent);

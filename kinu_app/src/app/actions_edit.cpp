@@ -4,7 +4,11 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <utility>
+#include <vector>
 
+#include "actions/action_lists.hpp"
 #include "app/action_handlers.hpp"
 #include "app/app.hpp"
 #include "doc/stage_view.hpp"
@@ -27,6 +31,19 @@ constexpr const char* painted_not_copied = "Painted pixels cannot be copied yet.
 
 bool selected(const DocSession& s, core::ElementId id) {
   return std::find(s.selection.begin(), s.selection.end(), id) != s.selection.end();
+}
+
+// Copies of the selection as shown at the current frame, for the stage clipboard, without the
+// painted elements, which cannot be copied yet; how many of those were left out.
+std::pair<core::ElementList, std::size_t> stage_copies(const DocSession& s) {
+  std::vector<core::Element> copies = copy_selected_elements(s.current_keyframe(), s.selection);
+  const std::size_t selected_count = copies.size();
+  copies = drop_raster_elements(std::move(copies));
+  core::ElementList shared;
+  shared.reserve(copies.size());
+  for (core::Element& e : copies) shared.push_back(std::make_shared<core::Element>(std::move(e)));
+  const std::size_t painted = selected_count - shared.size();
+  return {std::move(shared), painted};
 }
 
 void undo(App& app, MenuCommand, ui::Context*) {
@@ -63,8 +80,7 @@ void select_all(App& app, MenuCommand, ui::Context*) {
   const core::Layer* layer = s.active_layer();
   const auto key = layer ? layer->keyframe_at(s.current_frame) : std::nullopt;
   if (!key) return;
-  s.selection.clear();
-  for (const auto& e : key->key->elements) s.selection.push_back(e->id());
+  s.selection = key_element_ids(key->key->elements);
   s.node_selection.reset();
 }
 
@@ -90,8 +106,7 @@ void deselect(App& app, MenuCommand, ui::Context*) {
 
 void cut_or_copy(App& app, ui::Context* ctx, bool cut) {
   const DocSession& s = app.active_doc();
-  core::ElementList elements = selected_stage_elements(s);
-  const std::size_t painted = drop_painted(elements);
+  auto [elements, painted] = stage_copies(s);
   if (elements.empty()) {
     app.notice(NoticeLevel::Warn, painted > 0 ? painted_not_copied : "Select something on the stage first.");
     return;
@@ -135,8 +150,7 @@ void paste(App& app, MenuCommand action, ui::Context*) {
 }
 
 void duplicate(App& app, MenuCommand, ui::Context*) {
-  core::ElementList elements = selected_stage_elements(app.active_doc());
-  const std::size_t painted = drop_painted(elements);
+  auto [elements, painted] = stage_copies(app.active_doc());
   if (elements.empty() && painted > 0) {
     app.notice(NoticeLevel::Warn, painted_not_copied);
     return;
@@ -261,8 +275,14 @@ std::span<const ActionHandlerEntry> edit_action_handlers() { return handlers; }
 
 void App::add_elements_as_batch(std::string label, const core::ElementList& elements) {
   if (docs.empty()) return;
-  auto batch = add_elements_batch(active_doc(), std::move(label), elements);
-  if (!batch || !apply_ui_command(std::move(*batch))) return;
+  const DocSession& target = active_doc();
+  if (!target.active_layer_id) return;
+  std::vector<core::Element> added;
+  added.reserve(elements.size());
+  for (const auto& e : elements) added.push_back(*e);
+  Command batch{Command::Batch{std::move(label), element_add_commands(added, target.edit_context, *target.active_layer_id,
+                                                                      target.current_frame)}};
+  if (!apply_ui_command(std::move(batch))) return;
   DocSession& s = active_doc_mut();
   s.selection = last_created_ids(s.history.document().next_id, elements.size());
   s.node_selection.reset();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "actions/action_lists.hpp"
 #include "app/action_handlers.hpp"
 #include "app/app.hpp"
 #include "doc/frame_actions.hpp"
@@ -58,7 +59,12 @@ void frame_edit(App& app, MenuCommand action, ui::Context*) {
 void copy_or_cut_frames(App& app, MenuCommand action, ui::Context*) {
   const DocSession& s = app.active_doc();
   const FrameSpan span = frame_action_span(s);
-  core::FramesClip clip = copy_target_frames(s, span);
+  // One block per target layer found in the current timeline, up to the first that gives none.
+  core::FramesClip clip;
+  for (core::ClipLayer& block : copy_selected_layer_frames(s.selected_layers(), s.current_timeline(), span.start, span.end)) {
+    if (block.len == 0) break;
+    clip.layers.push_back(std::move(block));
+  }
   const std::size_t blocks = clip.layers.size();
   app.frame_clipboard = FrameClipboard{std::move(clip), s.session_id};
   if (action.id == ActionId::CutFrames) {
@@ -206,9 +212,7 @@ void centre_current_frame(App& app, MenuCommand, ui::Context*) {
 void select_all_frames(App& app, MenuCommand, ui::Context*) {
   DocSession& s = app.active_doc_mut();
   const core::LayerList& layers = s.current_timeline();
-  FrameSelection all{{}, 0, core::timeline_length(layers)};
-  for (const auto& l : layers) all.layers.push_back(l->id);
-  s.frame_selection = std::move(all);
+  s.frame_selection = FrameSelection{layer_ids_collect(layers), 0, core::timeline_length(layers)};
 }
 
 constexpr std::array<ActionHandlerEntry, 36> handlers{{

@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "actions/action_lists.hpp"
 #include "archive/fs.hpp"
 #include "archive/open.hpp"
 #include "archive/recovery.hpp"
@@ -103,8 +104,7 @@ core::ApplyResult App::apply_ui_command_to(std::size_t index, core::Command comm
   if (!result) return result;
   if (prepared.auto_keyframe) {
     const ElementIdMap& ids = prepared.auto_keyframe->ids;
-    session.selection = selected;
-    remap_element_ids(session.selection, ids);
+    session.selection = remap_selection_ids(selected, ids);
     session.node_selection.reset();
     if (node_carries) {
       const auto copy = ids.find(node->first);
@@ -730,7 +730,7 @@ void App::prepare_exit() {
   // start as work to recover: discard them all, and give them the workers' wait to end.
   for (PendingAutosave& p : pending_autosaves) p.autosave.discard->store(true);
   wait_for_autosaves(worker_shutdown_wait);
-  for (const DocSession& s : docs) delete_recovery_copy(s.session_id);
+  for (const std::string& session_id : exit_entries_collect(docs)) delete_recovery_copy(session_id);
   if (prefs_dirty && prefs_store(prefs)) prefs_dirty = false;
 }
 

@@ -3,7 +3,9 @@
 // SVG frame export.
 #include <algorithm>
 #include <variant>
+#include <vector>
 
+#include "actions/action_lists.hpp"
 #include "app/app.hpp"
 #include "archive/fs.hpp"
 #include "archive/save.hpp"
@@ -102,7 +104,10 @@ bool App::save_document_to(const std::filesystem::path& path) {
   if (report->warning) notice(NoticeLevel::Warn, *report->warning);
   if (report->format_backup_path) {
     const std::string backup_name = core::lossy_utf8(report->format_backup_path->filename().string());
-    notice(NoticeLevel::Warn, save_compat_warning(copy, report->replaced_schema.value_or(1), backup_name));
+    const std::vector<std::string> format2_features =
+        save_warning_collect(core::uses_blend_modes(copy), !copy.stage.guides.empty());
+    notice(NoticeLevel::Warn,
+           save_compat_warning(copy, report->replaced_schema.value_or(1), backup_name, format2_features));
   }
   return true;
 }
@@ -201,8 +206,11 @@ void App::import_svg_in_thread(const std::filesystem::path& path) {
     commands.push_back(core::Command::InsertKeyframe{s.edit_context, {layer.id}, s.current_frame, true});
   }
   const std::size_t shape_count = imported->shapes.size();
-  for (auto& shape : imported->shapes) {
-    commands.push_back(core::Command::ElementAdd{s.edit_context, layer.id, s.current_frame, core::Element{std::move(shape)}});
+  std::vector<core::Element> shapes;
+  shapes.reserve(shape_count);
+  for (auto& shape : imported->shapes) shapes.push_back(core::Element{std::move(shape)});
+  for (core::Command& add : element_add_commands(shapes, s.edit_context, layer.id, s.current_frame)) {
+    commands.push_back(std::move(add));
   }
   if (!apply_ui_command(core::Command::Batch{"Import SVG '" + name + "'", std::move(commands)})) return;
   select_layer(active_doc_mut(), layer.id);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <variant>
 
+#include "actions/action_lists.hpp"
 #include "app/app.hpp"
 #include "app/classic/look.hpp"
 #include "app/edit_bar.hpp"
@@ -228,9 +229,7 @@ void App::update_before_interface(ui::Context& ctx, ui::WindowFrame& frame) {
   // 11. Dropped files: each through the import by path, placed as Import to Stage places.
   if (!frame.dropped_files().empty()) {
     home_visible = false;
-    for (const auto& path : frame.dropped_files()) {
-      if (!path.empty()) import_path(path, true);
-    }
+    for (const auto& path : dropped_file_paths(frame.dropped_files())) import_path(path, true);
   }
   // 12. The Pen tool's path check. 13. Keys.
   pen_path_auto_finish(ctx);

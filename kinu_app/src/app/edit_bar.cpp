@@ -369,11 +369,13 @@ std::vector<std::string> breadcrumb_names(const DocSession& session) {
 }
 
 std::vector<core::SymbolKind> breadcrumb_kinds(const DocSession& session) {
-  std::vector<core::SymbolKind> kinds;
-  for_each_entered_symbol(session, [&](core::SymbolId, const core::SymbolDef* symbol) {
-    kinds.push_back(symbol != nullptr ? symbol->kind : core::SymbolKind::Graphic);
-  });
-  return kinds;
+  // The same timelines as the names: every entry after the first, then the edit context.
+  std::vector<EditPathEntry> entered;
+  if (session.edit_path.size() > 1) entered.assign(session.edit_path.begin() + 1, session.edit_path.end());
+  EditPathEntry current;
+  current.timeline = session.edit_context;
+  entered.push_back(std::move(current));
+  return edit_path_symbol_kinds(entered, session.history.document());
 }
 
 std::expected<std::uint16_t, std::string> zoom_field_percent(std::string_view typed) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/menu_lists.hpp"
 #include "app/app.hpp"
 #include "app/classic/look.hpp"
 #include "app/classic/menus.hpp"
@@ -81,13 +82,13 @@ void diagnostics_menu(App& app, MenuRefusals& refusals, ui::Context& ctx) {
 }
 
 void workspace_menu(App& app, ui::Context& ctx) {
-  for (const WorkspaceKind w : {WorkspaceKind::Modern, WorkspaceKind::Classic}) {
-    const MenuCommand choose = MenuCommand::workspace(w);
-    const bool current = app.prefs.workspace == w;
-    if (toolkit_row(ctx, command_label(choose), current, command_shortcut_text(app.keymap, choose), std::nullopt,
+  constexpr WorkspaceKind presets[] = {WorkspaceKind::Modern, WorkspaceKind::Classic};
+  for (const MenuItem& preset : workspace_preset_names(presets, app.prefs.workspace)) {
+    const bool current = preset.check == MenuCheck::Checked;
+    if (toolkit_row(ctx, preset.label, current, command_shortcut_text(app.keymap, preset.command), std::nullopt,
                     !current) &&
         !current) {
-      app.set_workspace(w);
+      app.set_workspace(preset.command.workspace_kind());
     }
   }
   separator(ctx);

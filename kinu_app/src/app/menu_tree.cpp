@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "actions/menu_lists.hpp"
 #include "app/app.hpp"
 #include "diag/recorder.hpp"
 
@@ -26,6 +27,16 @@ MenuEntry checked(std::string label, MenuCommand command, bool on, std::optional
   return item(std::move(label), command, on ? check_on : check_off, std::move(hover));
 }
 MenuEntry separator() { return MenuEntry{entry::Separator{}}; }
+// A listed menu item as an entry of the tree; these lists carry no shortcut and no hover text.
+MenuEntry listed(MenuItem listed_item) {
+  const std::uint8_t check = listed_item.check == MenuCheck::Checked     ? check_on
+                             : listed_item.check == MenuCheck::Unchecked ? check_off
+                                                                         : check_none;
+  return item(std::move(listed_item.label), listed_item.command, check);
+}
+void append_listed(std::vector<MenuEntry>& rows, std::vector<MenuItem> items) {
+  for (MenuItem& m : items) rows.push_back(listed(std::move(m)));
+}
 MenuEntry submenu(std::string_view title, std::vector<MenuEntry> entries) {
   return MenuEntry{entry::Submenu{title, std::move(entries)}};
 }
@@ -115,13 +126,13 @@ std::vector<MenuEntry> view_menu(const App& app) {
       checked("Clip to Stage", A::ToggleClipToStage, sv.clip_to_stage, "Hide artwork that lies outside the stage"),
       separator(),
   };
-  for (const std::uint16_t p : magnification_presets) {
-    if (p < 100) magnification.push_back(item(std::to_string(p) + "%", MenuCommand::zoom_percent(p)));
-  }
+  std::vector<MenuItem> below;
+  push_zoom_items_below(magnification_presets, below);
+  append_listed(magnification, std::move(below));
   magnification.push_back(item("100%", A::Zoom100));
-  for (const std::uint16_t p : magnification_presets) {
-    if (p > 100) magnification.push_back(item(std::to_string(p) + "%", MenuCommand::zoom_percent(p)));
-  }
+  std::vector<MenuItem> above;
+  push_zoom_items_above(magnification_presets, above);
+  append_listed(magnification, std::move(above));
   magnification.push_back(separator());
   magnification.push_back(item_hover("Show Frame", A::ShowFrame, "Show the whole stage, keeping the stage rotation"));
   magnification.push_back(item_hover(
@@ -223,15 +234,15 @@ std::vector<MenuEntry> control_menu(const App& app) {
 }
 
 std::vector<MenuEntry> window_menu(const App& app) {
+  constexpr PanelKind main_panels[] = {PanelKind::Timeline, PanelKind::Tools, PanelKind::Properties, PanelKind::Library};
+  constexpr PanelKind more_panels[] = {PanelKind::Align, PanelKind::Color, PanelKind::Info, PanelKind::Swatches,
+                                       PanelKind::Transform};
   std::vector<MenuEntry> rows;
-  const auto panel = [&](PanelKind p) {
-    rows.push_back(checked(std::string(panel_label(p)), MenuCommand::panel(p), app.panel_showing(p)));
-  };
-  for (const PanelKind p : {PanelKind::Timeline, PanelKind::Tools, PanelKind::Properties, PanelKind::Library}) panel(p);
+  append_listed(rows, menu_panels_collect(main_panels, app.current_layout(), app.open_flyout));
   rows.push_back(separator());
-  for (const PanelKind p : {PanelKind::Align, PanelKind::Color, PanelKind::Info, PanelKind::Swatches, PanelKind::Transform}) {
-    panel(p);
-  }
+  std::vector<MenuItem> more;
+  menu_panel_entries(more_panels, app.current_layout(), app.open_flyout, more);
+  append_listed(rows, std::move(more));
   rows.push_back(separator());
   rows.push_back(submenu("Workspaces", workspace_entries(app.prefs.workspace)));
   rows.push_back(separator());
@@ -281,11 +292,10 @@ std::vector<TopMenu> classic_menu_tree(const App& app) {
 }
 
 std::vector<MenuEntry> workspace_entries(WorkspaceKind current) {
-  const MenuCommand modern = MenuCommand::workspace(WorkspaceKind::Modern);
-  const MenuCommand classic = MenuCommand::workspace(WorkspaceKind::Classic);
-  std::vector<MenuEntry> rows{checked(command_label(modern), modern, current == WorkspaceKind::Modern),
-                              checked(command_label(classic), classic, current == WorkspaceKind::Classic),
-                              separator()};
+  constexpr WorkspaceKind presets[] = {WorkspaceKind::Modern, WorkspaceKind::Classic};
+  std::vector<MenuEntry> rows;
+  append_listed(rows, workspace_preset_names(presets, current));
+  rows.push_back(separator());
   rows.push_back(item_hover("Reset \"" + command_label(MenuCommand::workspace(current)) + "\"", ActionId::ResetWorkspace,
                             "Restore this workspace's default panel layout; documents and shortcuts are kept"));
   return rows;

@@ -64,16 +64,8 @@ double ms_since(MonotonicInstant started) {
   return std::chrono::duration<double, std::milli>(elapsed).count();
 }
 
-Value rounded(double v, double unit) {
-  const double r = std::round(v / unit) * unit;
-  return std::isfinite(r) ? Value(r) : Value(nullptr);
-}
 Value finite_or_null(double v) { return std::isfinite(v) ? Value(v) : Value(nullptr); }
-Value point_value(core::Pt p) { return Value(Value::Array{rounded(p.x, 1e-3), rounded(p.y, 1e-3)}); }
-Value matrix_value(const core::Affine& m) {
-  return Value(Value::Array{rounded(m.a, 1e-6), rounded(m.b, 1e-6), rounded(m.c, 1e-6), rounded(m.d, 1e-6),
-                            rounded(m.tx, 1e-6), rounded(m.ty, 1e-6)});
-}
+Value point_value(core::Pt p) { return diag::diag_point_json(p.x, p.y); }
 Value ids_value(std::span<const core::ElementId> ids) {
   Value::Array out;
   for (const core::ElementId id : ids) out.emplace_back(id.value);
@@ -90,12 +82,12 @@ void transform_diag_event(const CanvasScope& c, std::string_view event) {
   payload.insert("start", point_value(g->start));
   payload.insert("cur", point_value(g->current));
   payload.insert("box_local", Value(Value::Array{finite_or_null(r.x0), finite_or_null(r.y0), finite_or_null(r.x1), finite_or_null(r.y1)}));
-  payload.insert("box_matrix", matrix_value(g->frame.to_stage));
+  payload.insert("box_matrix", diag::diag_affine_json(g->frame.to_stage));
   payload.insert("pivot", point_value(g->pivot));
   payload.insert("shift", Value(g->shift));
   payload.insert("alt", Value(g->alt));
   const auto m = gesture_live_matrix(c.tools, prefs_of(c));
-  payload.insert("matrix", m ? matrix_value(*m) : Value(nullptr));
+  payload.insert("matrix", m ? diag::diag_affine_json(*m) : Value(nullptr));
   payload.insert("ids", ids_value(c.session().selection));
   diag::diag_record(event, std::move(payload));
 }

@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <limits>
 #include <set>
+#include <vector>
 
+#include "actions/menu_lists.hpp"
 #include "app/classic/menus.hpp"
 #include "app/classic/number_fields.hpp"
 #include "archive/fs.hpp"
@@ -299,9 +301,10 @@ std::optional<std::string> export_summary(const ExportState& s, const core::Stag
           fixed(static_cast<double>(fps.den) * n / std::max<std::uint32_t>(fps.num, 1), 2) + " s at " + rate + " fps";
   if (s.action.id != ActionId::ExportGif) return text;
   const io::FrameTiming timing = io::gif_frame_timing(fps.num, fps.den, n);
-  const std::set<std::uint16_t> delays(timing.delays.begin(), timing.delays.end());
+  const std::set<std::uint16_t> distinct(timing.delays.begin(), timing.delays.end());
+  const std::vector<std::uint16_t> delays(distinct.begin(), distinct.end());
   std::string joined;
-  for (const std::uint16_t d : delays) joined += (joined.empty() ? "" : " and ") + std::to_string(d);
+  for (const std::string& d : gif_delay_texts(delays)) joined += (joined.empty() ? "" : " and ") + d;
   text += " \u00b7 frame delays " + joined + "/100 s (GIF stores hundredths of a second) \u00b7 " +
           (s.loop_forever ? "loops forever" : "plays once");
   if (timing.kept.size() < n) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 
+#include "actions/action_lists.hpp"
 #include "app/classic/menus.hpp"
 #include "command.hpp"
 #include "dialogs/export.hpp"
@@ -30,14 +31,8 @@ std::string plan_line(const core::CameraRepairEntry& e) {
 std::vector<std::uint32_t> camera_repair_changed_frames(const core::Document& doc, core::CameraRepairHow how) {
   core::Document repaired = doc;
   if (!repaired.apply(core::Command::CameraRepairViews{how})) return {};
-  std::vector<std::uint32_t> frames;
-  const std::uint32_t length = export_timeline_length(doc);
   // A keyframe without a view shows the whole stage: that view stands in for it.
-  const core::CameraState whole = core::stage_view(doc);
-  for (std::uint32_t f = 0; f < length; ++f) {
-    if (core::camera_at(doc, f).value_or(whole) != core::camera_at(repaired, f).value_or(whole)) frames.push_back(f);
-  }
-  return frames;
+  return camera_repair_collect(doc, repaired, core::stage_view(doc), export_timeline_length(doc));
 }
 
 std::string camera_repair_preview(const std::vector<std::uint32_t>& frames) {

@@ -8,7 +8,7 @@
 namespace kinu::app {
 namespace {
 
-std::string join_and(const std::vector<std::string>& parts) {
+std::string join_and(std::span<const std::string> parts) {
   std::string out;
   for (const auto& p : parts) out += (out.empty() ? "" : " and ") + p;
   return out;
@@ -51,17 +51,12 @@ std::filesystem::path with_project_extension(std::filesystem::path path) {
   return path;
 }
 
-std::string save_compat_warning(const core::Document& document, std::uint32_t old_schema, std::string_view backup_name) {
+std::string save_compat_warning(const core::Document& document, std::uint32_t old_schema, std::string_view backup_name,
+                                std::span<const std::string> format2_features) {
   const bool nib_or_radial = core::uses_transformed_nib_or_radial(document);
   std::vector<std::string> reasons;
   if (old_schema <= 2 && nib_or_radial) reasons.emplace_back("has a stroke nib or a radial gradient squashed or skewed by a transform");
-  if (old_schema <= 1) {
-    // The format-2 features, in this order.
-    std::vector<std::string> names;
-    if (core::uses_blend_modes(document)) names.emplace_back("blend modes");
-    if (!document.stage.guides.empty()) names.emplace_back("ruler guides");
-    if (!names.empty()) reasons.push_back("uses " + join_and(names));
-  }
+  if (old_schema <= 1 && !format2_features.empty()) reasons.push_back("uses " + join_and(format2_features));
   const std::string reason_text = reasons.empty() ? "has something older versions do not know" : join_and(reasons);
   const std::string cannot_open =
       nib_or_radial ? "0.4.0 and earlier versions cannot open" : "0.3.0 cannot open, nor can 0.1.0 and 0.2.0";

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -25,7 +26,9 @@ std::filesystem::path with_project_extension(std::filesystem::path path);
 
 // The text of the Warn notice after a save that kept a format backup; `old_schema` is the
 // replaced file's project format (1 when the save reported none), `backup_name` the backup's
-// file name.
-std::string save_compat_warning(const core::Document& document, std::uint32_t old_schema, std::string_view backup_name);
+// file name, `format2_features` the names of the format-2 features the document uses
+// (save_warning_collect).
+std::string save_compat_warning(const core::Document& document, std::uint32_t old_schema, std::string_view backup_name,
+                                std::span<const std::string> format2_features);
 
 }  // namespace kinu::app

@@ -48,19 +48,6 @@ std::expected<std::vector<core::LayerId>, std::string> frame_paste_targets(const
   return targets;
 }
 
-core::FramesClip copy_target_frames(const DocSession& session, FrameSpan span) {
-  core::FramesClip clip;
-  const core::LayerList& layers = session.current_timeline();
-  for (const core::LayerId id : session.selected_layers()) {
-    const auto layer = core::find_layer(layers, id);
-    if (!layer) continue;
-    core::ClipLayer block = core::frames::copy_layer_frames(**layer, span.start, span.end);
-    if (block.len == 0) break;
-    clip.layers.push_back(std::move(block));
-  }
-  return clip;
-}
-
 std::string frames_copied_notice(std::uint32_t frames, std::size_t layers) {
   return "Copied " + std::to_string(frames) + " frame(s) from " + std::to_string(layers) + " layer(s)";
 }

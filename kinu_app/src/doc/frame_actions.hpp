@@ -37,9 +37,6 @@ std::vector<core::LayerId> frame_target_layers(const DocSession& session);
 std::expected<std::vector<core::LayerId>, std::string> frame_paste_targets(const DocSession& session,
                                                                            std::size_t count);
 
-// The content of the target layers over the span, one block per layer found in the current
-// timeline, stopping at the first layer that gives none.
-core::FramesClip copy_target_frames(const DocSession& session, FrameSpan span);
 // "Copied {frames} frame(s) from {layers} layer(s)".
 std::string frames_copied_notice(std::uint32_t frames, std::size_t layers);
 

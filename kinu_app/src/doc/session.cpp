@@ -205,10 +205,8 @@ void DocSession::apply_selection_intent(const std::optional<SelectionIntent>& in
   if (!layers) return;
   const Layer* layer = layer_by_id(**layers, intent->layer);
   if (layer == nullptr) return;
-  std::vector<ElementId> kept;
-  for (auto id : intent->ids) {
-    if (is_plain_shape(layer->element_at(intent->frame, id))) kept.push_back(id);
-  }
+  std::vector<ElementId> kept = session_entries_collect(
+      intent->ids, [&](ElementId id) { return is_plain_shape(layer->element_at(intent->frame, id)); });
   if (!kept.empty()) pending_merge = PendingMerge{intent->tl, std::move(kept), intent->layer, intent->frame};
 }
 

@@ -18,22 +18,6 @@ bool is_selected(const DocSession& session, core::ElementId id) {
 
 }  // namespace
 
-core::ElementList selected_stage_elements(const DocSession& session) {
-  core::ElementList out;
-  for (const auto& shown : session.current_keyframe()) {
-    if (!is_selected(session, shown->id())) continue;
-    auto copy = std::make_shared<core::Element>(*shown);
-    if (auto* inst = std::get_if<core::SymbolInstance>(&copy->type)) inst->link = 0;
-    if (auto* bmp = std::get_if<core::BitmapElement>(&copy->type)) bmp->link = 0;
-    out.push_back(std::move(copy));
-  }
-  return out;
-}
-
-std::size_t drop_painted(core::ElementList& elements) {
-  return std::erase_if(elements, [](const core::SharedElement& e) { return std::holds_alternative<core::Raw>(e->type); });
-}
-
 bool holds_instance_or_bitmap(const core::ElementList& elements) {
   return std::any_of(elements.begin(), elements.end(), [](const core::SharedElement& e) {
     return std::holds_alternative<core::SymbolInstance>(e->type) || std::holds_alternative<core::BitmapElement>(e->type);
@@ -75,17 +59,6 @@ void move_elements(core::ElementList& elements, double dx, double dy) {
       bmp->xform.y += dy;
     }
   }
-}
-
-std::optional<core::Command> add_elements_batch(const DocSession& session, std::string label,
-                                                const core::ElementList& elements) {
-  if (!session.active_layer_id) return std::nullopt;
-  core::Command::Batch batch{std::move(label), {}};
-  batch.commands.reserve(elements.size());
-  for (const auto& e : elements) {
-    batch.commands.push_back(core::Command::ElementAdd{session.edit_context, *session.active_layer_id, session.current_frame, *e});
-  }
-  return core::Command{std::move(batch)};
 }
 
 std::vector<core::ElementId> last_created_ids(std::uint64_t next_id, std::size_t count) {

@@ -29,11 +29,6 @@ struct FrameClipboard {
   std::string session_id;  // of the document they came from
 };
 
-// Copies of the selected elements as shown at the current frame (tween applied), in element
-// order, with the tween link of instances and bitmaps cleared.
-core::ElementList selected_stage_elements(const DocSession& session);
-// Removes the painted elements; how many there were.
-std::size_t drop_painted(core::ElementList& elements);
 bool holds_instance_or_bitmap(const core::ElementList& elements);
 // The stage box of the selected elements on the current frame; none when none draws anything.
 std::optional<core::Rect> active_selection_bounds(const DocSession& session);
@@ -41,9 +36,6 @@ std::optional<core::Rect> active_selection_bounds(const DocSession& session);
 // painted elements stay.
 void move_elements(core::ElementList& elements, double dx, double dy);
 
-// One batch of "element.add" on the active layer at the current frame; none without an active layer.
-std::optional<core::Command> add_elements_batch(const DocSession& session, std::string label,
-                                                const core::ElementList& elements);
 // The ids the last `count` created objects got, ascending, with `next_id` the document's counter
 // after the edit; empty when the counter is below the count.
 std::vector<core::ElementId> last_created_ids(std::uint64_t next_id, std::size_t count);

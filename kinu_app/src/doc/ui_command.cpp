@@ -27,6 +27,10 @@ void remap_id(core::ElementId& id, const ElementIdMap& map) {
   if (it != map.end()) id = it->second;
 }
 
+void remap_element_ids(std::vector<core::ElementId>& ids, const ElementIdMap& map) {
+  for (auto& id : ids) remap_id(id, map);
+}
+
 }  // namespace
 
 bool batch_targets_differ(std::span<const core::Command> commands, const EditTarget& reference) {
@@ -59,10 +63,6 @@ std::optional<EditTarget> command_edit_target(const core::Command& command) {
         }
       },
       command.kind);
-}
-
-void remap_element_ids(std::vector<core::ElementId>& ids, const ElementIdMap& map) {
-  for (auto& id : ids) remap_id(id, map);
 }
 
 void remap_command_elements(core::Command& command, const ElementIdMap& ids) {

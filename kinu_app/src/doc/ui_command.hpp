@@ -35,7 +35,6 @@ using ElementIdMap = std::map<core::ElementId, core::ElementId>;
 ElementIdMap element_id_remap(const core::ElementList& elements, std::uint64_t base);
 // Rewrites the element ids the command names that are keys of the map.
 void remap_command_elements(core::Command& command, const ElementIdMap& ids);
-void remap_element_ids(std::vector<core::ElementId>& ids, const ElementIdMap& map);
 
 struct AutoKeyframe {
   std::uint32_t frame = 0;  // becomes a keyframe

@@ -243,9 +243,6 @@ class Outbox {
   void apply_direct(core::Command command, effect::AppliedFollowUp on_applied) {
     effects_.emplace_back(effect::Apply{std::move(command), std::move(on_applied), std::nullopt, true});
   }
-  void apply_direct_to(std::string session_id, core::Command command, effect::AppliedFollowUp on_applied) {
-    effects_.emplace_back(effect::Apply{std::move(command), std::move(on_applied), std::move(session_id), true});
-  }
   void for_session(std::string session_id, std::function<void(const DocSession*, Outbox&)> run) {
     effects_.emplace_back(effect::ForSession{std::move(session_id), std::move(run)});
   }

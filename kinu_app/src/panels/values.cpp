@@ -7,6 +7,7 @@
 
 #include "actions/action_lists.hpp"
 #include "doc/ui_command.hpp"
+#include "prefs/text_rules.hpp"
 #include "tools/tool_texts.hpp"
 #include "tween.hpp"
 
@@ -32,22 +33,6 @@ core::Paint solid(core::Rgba8 colour) {
   core::Paint p;
   p.kind = core::Paint::Solid{colour};
   return p;
-}
-
-std::vector<core::ElementId> ids_of(const core::ElementList& targets) {
-  std::vector<core::ElementId> ids;
-  for (const auto& e : targets) ids.push_back(e->id());
-  return ids;
-}
-
-
-std::string asset_kind_debug(const core::AssetKind& kind) {
-  if (const auto* b = std::get_if<core::AssetKind::Bitmap>(&kind.type)) {
-    return "Bitmap { width: " + std::to_string(b->width) + ", height: " + std::to_string(b->height) + " }";
-  }
-  const auto& a = std::get<core::AssetKind::Audio>(kind.type);
-  return "Audio { sample_rate: " + std::to_string(a.sample_rate) + ", channels: " + std::to_string(a.channels) +
-         ", frames: " + std::to_string(a.frames) + " }";
 }
 
 }  // namespace
@@ -143,15 +128,15 @@ core::Command set_fill_command(const EditPlace& at, const StrokeFillValues& v) {
   return c;
 }
 
-std::string stroke_merge_key(const core::ElementList& targets) { return "stroke_props" + merge_ids_text(ids_of(targets)); }
-std::string fill_merge_key(const core::ElementList& targets) { return "fill_props" + merge_ids_text(ids_of(targets)); }
+std::string stroke_merge_key(const core::ElementList& targets) { return "stroke_props" + merge_ids_text(key_element_ids(targets)); }
+std::string fill_merge_key(const core::ElementList& targets) { return "fill_props" + merge_ids_text(key_element_ids(targets)); }
 
 std::string symbol_line(const core::SymbolDef& symbol) {
   const char* kind = symbol.kind == core::SymbolKind::MovieClip ? "Movie Clip" : "Graphic";
   return "Symbol: " + symbol.name + " (" + kind + ") \u00b7 " + std::to_string(core::symbol_length(symbol)) + " frame(s)";
 }
 
-std::string image_line(const core::Asset& asset) { return "Image: " + asset.name + " (" + asset_kind_debug(asset.kind) + ")"; }
+std::string image_line(const core::Asset& asset) { return "Image: " + asset.name + " (" + asset_kind_description(asset.kind) + ")"; }
 
 InstanceValues instance_values(const core::SymbolInstance& inst) {
   InstanceValues v;
