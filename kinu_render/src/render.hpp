@@ -296,17 +296,14 @@ class KeptScene {
   KeptScene(KeptScene&&) noexcept;
   KeptScene& operator=(KeptScene&&) noexcept;
 
-  // Of the last render: how many of the scene's first items came from the kept picture (0: the
-  // whole scene was drawn).
-  std::size_t reused_items() const;
   std::size_t kept_bytes() const;
   void release();
 
   struct State;
 
  private:
-  friend void render_frame_kept(RenderCache&, const core::Document&, const core::EvalScene&, const core::Affine&,
-                                Pixmap&, KeptScene&, std::uint64_t);
+  friend std::size_t render_frame_kept(RenderCache&, const core::Document&, const core::EvalScene&,
+                                       const core::Affine&, Pixmap&, KeptScene&, std::uint64_t);
   std::unique_ptr<State> state_;
 };
 
@@ -315,9 +312,11 @@ class KeptScene {
 // items (the same shared elements and placements, masks, groups and decoded images), planned
 // them alike, under the same transform, onto a target of the same size whose pixels before the
 // call were the same: `backdrop` names those pixels, and equal values are the caller's promise
-// of equal pixels.
-void render_frame_kept(RenderCache& cache, const core::Document& doc, const core::EvalScene& scene,
-                       const core::Affine& transform, Pixmap& target, KeptScene& kept, std::uint64_t backdrop);
+// of equal pixels. Returns how many of the scene's first items came from the kept picture (0: the
+// whole scene was drawn).
+std::size_t render_frame_kept(RenderCache& cache, const core::Document& doc, const core::EvalScene& scene,
+                              const core::Affine& transform, Pixmap& target, KeptScene& kept,
+                              std::uint64_t backdrop);
 
 // ---------------------------------------------------------------------------------------------
 // Pixel routines

@@ -82,34 +82,28 @@ TEST(KeptScenes, DrawOnlyWhatChangedAndMatchAFullRender) {
     c.first.items.push_back(item(filled_rect(8, 2, 14, 9, blue), 7));
     cases.push_back(std::move(c));
   }
-  {
-    // The mask's layer holds the edited item: what lies below the mask is kept.
-    Case c{"the edit inside a mask",
-           [](core::EvalScene& s, core::Document&, RenderCache&) { s.items[2].element = ring(9, 5, white, red); },
-           1};
+  // A box, then a mask over one box and `top` (masked when `top_masked`).
+  const auto over_a_mask = [](Case c, core::SharedElement top, bool top_masked) {
     c.first.items.resize(1);
     core::EvalMask mask;
     mask.items.push_back(item(filled_rect(4, 2, 20, 14, black)));
     c.first.masks.push_back(mask);
     c.first.items.push_back(masked_item(ring(5, 3, {40, 200, 40, 180}, blue), 2, 0));
-    c.first.items.push_back(masked_item(ring(9, 5, {40, 40, 200, 180}, red), 2, 0));
-    cases.push_back(std::move(c));
-  }
-  {
-    Case c{"a mask below the edit, its shape changed",
-           [](core::EvalScene& s, core::Document&, RenderCache&) {
-             s.masks[0].items[0].element = filled_rect(4, 2, 12, 14, black);
-             s.items[2].element = ring(14, 8, white, red);
-           },
-           1};
-    c.first.items.resize(1);
-    core::EvalMask mask;
-    mask.items.push_back(item(filled_rect(4, 2, 20, 14, black)));
-    c.first.masks.push_back(mask);
-    c.first.items.push_back(masked_item(ring(5, 3, {40, 200, 40, 180}, blue), 2, 0));
-    c.first.items.push_back(item(ring(14, 8, {200, 200, 40, 180}, green), 4));
-    cases.push_back(std::move(c));
-  }
+    c.first.items.push_back(top_masked ? masked_item(std::move(top), 2, 0) : item(std::move(top), 4));
+    return c;
+  };
+  // The mask's layer holds the edited item: what lies below the mask is kept.
+  cases.push_back(over_a_mask(
+      {"the edit inside a mask",
+       [](core::EvalScene& s, core::Document&, RenderCache&) { s.items[2].element = ring(9, 5, white, red); }, 1},
+      ring(9, 5, {40, 40, 200, 180}, red), true));
+  cases.push_back(over_a_mask({"a mask below the edit, its shape changed",
+                               [](core::EvalScene& s, core::Document&, RenderCache&) {
+                                 s.masks[0].items[0].element = filled_rect(4, 2, 12, 14, black);
+                                 s.items[2].element = ring(14, 8, white, red);
+                               },
+                               1},
+                              ring(14, 8, {200, 200, 40, 180}, green), false));
   {
     Case c{"a group below the edit, its opacity changed",
            [](core::EvalScene& s, core::Document&, RenderCache&) { s.groups[0].opacity *= 0.5f; }, 1};
@@ -141,8 +135,7 @@ TEST(KeptScenes, DrawOnlyWhatChangedAndMatchAFullRender) {
     KeptScene kept;
     const Pixmap background = blank(width, height, {250, 250, 250, 255});
     Pixmap p = background;
-    render_frame_kept(cache, doc, c.first, {}, p, kept, 1);
-    EXPECT_EQ(kept.reused_items(), 0u);
+    EXPECT_EQ(render_frame_kept(cache, doc, c.first, {}, p, kept, 1), 0u);
     core::EvalScene scene = c.first;
     for (int sample = 1; sample <= 2; ++sample) {
       SCOPED_TRACE(::testing::Message() << "render " << sample + 1);
@@ -151,9 +144,9 @@ TEST(KeptScenes, DrawOnlyWhatChangedAndMatchAFullRender) {
       Pixmap want = background;
       render_frame(full, doc, scene, c.second_transform, want, {});
       p = background;
-      render_frame_kept(cache, doc, scene, c.second_transform, p, kept, c.second_backdrop);
+      const std::size_t reused = render_frame_kept(cache, doc, scene, c.second_transform, p, kept, c.second_backdrop);
       if (sample == 2) {
-        EXPECT_EQ(kept.reused_items(), c.reused);
+        EXPECT_EQ(reused, c.reused);
       }
       EXPECT_TRUE(p == want) << "the pixels differ from the full render's";
       EXPECT_EQ(cache.notes, full.notes);
@@ -170,19 +163,15 @@ TEST(KeptScenes, KeepOnePictureUntilTheSizeChanges) {
   Pixmap p = blank(width, height);
   render_frame_kept(cache, doc, scene, {}, p, kept, 1);
   EXPECT_EQ(kept.kept_bytes(), 0u);  // where the next scene will differ is not known yet
-  render_frame_kept(cache, doc, scene, {}, p, kept, 1);
-  EXPECT_EQ(kept.reused_items(), 0u);
+  EXPECT_EQ(render_frame_kept(cache, doc, scene, {}, p, kept, 1), 0u);
   EXPECT_EQ(kept.kept_bytes(), std::size_t{width} * height * 4);
-  render_frame_kept(cache, doc, scene, {}, p, kept, 1);
-  EXPECT_EQ(kept.reused_items(), 4u);
+  EXPECT_EQ(render_frame_kept(cache, doc, scene, {}, p, kept, 1), 4u);
 
   Pixmap wider = blank(width + 1, height);
-  render_frame_kept(cache, doc, scene, {}, wider, kept, 1);
-  EXPECT_EQ(kept.reused_items(), 0u);
+  EXPECT_EQ(render_frame_kept(cache, doc, scene, {}, wider, kept, 1), 0u);
   EXPECT_EQ(kept.kept_bytes(), 0u);
   render_frame_kept(cache, doc, scene, {}, wider, kept, 1);
-  render_frame_kept(cache, doc, scene, {}, wider, kept, 1);
-  EXPECT_EQ(kept.reused_items(), 4u);
+  EXPECT_EQ(render_frame_kept(cache, doc, scene, {}, wider, kept, 1), 4u);
   EXPECT_EQ(kept.kept_bytes(), std::size_t{width + 1} * height * 4);
 
   KeptScene copy = kept;
@@ -190,8 +179,7 @@ TEST(KeptScenes, KeepOnePictureUntilTheSizeChanges) {
   kept.release();
   EXPECT_EQ(kept.kept_bytes(), 0u);
   render_frame_kept(cache, doc, scene, {}, wider, kept, 1);
-  render_frame_kept(cache, doc, scene, {}, wider, kept, 1);
-  EXPECT_EQ(kept.reused_items(), 0u);
+  EXPECT_EQ(render_frame_kept(cache, doc, scene, {}, wider, kept, 1), 0u);
 }
 
 }  // namespace
