@@ -804,21 +804,45 @@ void add_notes(RenderCache& cache, std::vector<NoteLog::Entry> all) {
   for (const NoteLog::Entry& n : all) cache.note(n.text);
 }
 
+// A render from its start to its end: the cache's memory fitted to the target, its thin-line
+// scratch kept, the render depth entered, the context and the whole scene's plan.
+struct PlannedFrame {
+  KeptThinLineScratch thin_lines;
+  int depth = ++render_depth();
+  RenderContext ctx;
+  RenderContext planning;
+  FramePlan plan;
+
+  PlannedFrame(RenderCache& cache, const core::Document& doc, const core::EvalScene& scene,
+               const core::Affine& transform, const Pixmap& target, const RenderOverride& style)
+      : thin_lines(fitted_thin_line_scratch(cache, target)),
+        ctx(frame_context(cache, doc, scene, transform, style)),
+        planning(ctx),
+        plan(plan_frame(planning, style, target.width(), target.height())) {}
+  ~PlannedFrame() { end_render_depth(); }
+  PlannedFrame(const PlannedFrame&) = delete;
+  PlannedFrame& operator=(const PlannedFrame&) = delete;
+
+  // The notes in the one-band order, and the offscreen peak, into the cache.
+  void finish(std::vector<NoteLog::Entry> notes) {
+    add_notes(ctx.cache, std::move(notes));
+    ctx.cache.peak_offscreen_bytes = planning.offscreen_peak;
+  }
+
+  static std::vector<std::uint32_t>& fitted_thin_line_scratch(RenderCache& cache, const Pixmap& target) {
+    fit_frame_memory(cache, target);
+    return cache.frame_memory.thin_line_scratch();
+  }
+};
+
 }  // namespace
 
 void render_frame(RenderCache& cache, const core::Document& doc, const core::EvalScene& scene,
                   const core::Affine& transform, Pixmap& target, const RenderOverride& override_style) {
-  fit_frame_memory(cache, target);
-  const KeptThinLineScratch kept(cache.frame_memory.thin_line_scratch());
-  ++render_depth();
-  const RenderContext ctx = frame_context(cache, doc, scene, transform, override_style);
-  RenderContext planning = ctx;
-  const FramePlan plan = plan_frame(planning, override_style, target.width(), target.height());
-  std::vector<NoteLog::Entry> notes = plan.notes;
-  draw_ops(ctx, override_style, plan, 0, plan.ops.size(), scene.items.size(), target, notes);
-  add_notes(cache, std::move(notes));
-  cache.peak_offscreen_bytes = planning.offscreen_peak;
-  end_render_depth();
+  PlannedFrame f(cache, doc, scene, transform, target, override_style);
+  std::vector<NoteLog::Entry> notes = f.plan.notes;
+  draw_ops(f.ctx, override_style, f.plan, 0, f.plan.ops.size(), scene.items.size(), target, notes);
+  f.finish(std::move(notes));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -851,7 +875,6 @@ struct KeptScene::State {
   std::size_t picture_ops = 0;
   std::vector<NoteLog::Entry> picture_notes;
   std::size_t last_boundary = 0;  // the last render's: the end of the steps it shared with the one before
-  std::size_t reused_items = 0;
 };
 
 KeptScene::KeptScene() : state_(std::make_unique<State>()) {}
@@ -863,8 +886,6 @@ KeptScene& KeptScene::operator=(const KeptScene&) {
 }
 KeptScene::KeptScene(KeptScene&&) noexcept = default;
 KeptScene& KeptScene::operator=(KeptScene&&) noexcept = default;
-
-std::size_t KeptScene::reused_items() const { return state_ ? state_->reused_items : 0; }
 
 std::size_t KeptScene::kept_bytes() const {
   return state_ && state_->picture ? state_->picture->pixel_count() * 4 : 0;
@@ -909,15 +930,13 @@ bool same_group(const core::EvalGroup& a, const core::EvalGroup& b) {
 
 }  // namespace
 
-void render_frame_kept(RenderCache& cache, const core::Document& doc, const core::EvalScene& scene,
-                       const core::Affine& transform, Pixmap& target, KeptScene& kept, std::uint64_t backdrop) {
+std::size_t render_frame_kept(RenderCache& cache, const core::Document& doc, const core::EvalScene& scene,
+                              const core::Affine& transform, Pixmap& target, KeptScene& kept,
+                              std::uint64_t backdrop) {
   const RenderOverride style;
-  fit_frame_memory(cache, target);
-  const KeptThinLineScratch thin_lines(cache.frame_memory.thin_line_scratch());
-  ++render_depth();
-  const RenderContext ctx = frame_context(cache, doc, scene, transform, style);
-  RenderContext planning = ctx;
-  const FramePlan plan = plan_frame(planning, style, target.width(), target.height());
+  PlannedFrame f(cache, doc, scene, transform, target, style);
+  const RenderContext& ctx = f.ctx;
+  const FramePlan& plan = f.plan;
   if (!kept.state_) kept.state_ = std::make_unique<KeptScene::State>();
   KeptScene::State& s = *kept.state_;
   const FrameKey key{backdrop, transform, target.width(), target.height(), ctx.scene_blends};
@@ -977,13 +996,13 @@ void render_frame_kept(RenderCache& cache, const core::Document& doc, const core
     }
     return end;
   };
-  s.reused_items = items_before(from);
+  const std::size_t reused = items_before(from);
   // A picture in use moves up only to where two renders running first differed: moved to where
   // an unchanged render stops, it would miss the next changed one.
   if ((from == 0 && boundary > 0) || (boundary > from && boundary == s.last_boundary)) {
     const std::size_t end = items_before(boundary);
     std::vector<NoteLog::Entry> drawn;
-    draw_ops(ctx, style, plan, from, boundary, end - s.reused_items, target, drawn);
+    draw_ops(ctx, style, plan, from, boundary, end - reused, target, drawn);
     s.picture = target;  // into the kept memory while the size holds
     s.picture_ops = boundary;
     s.picture_notes.insert(s.picture_notes.end(), drawn.begin(), drawn.end());
@@ -991,8 +1010,7 @@ void render_frame_kept(RenderCache& cache, const core::Document& doc, const core
     from = boundary;
   }
   draw_ops(ctx, style, plan, from, plan.ops.size(), scene.items.size() - items_before(from), target, notes);
-  add_notes(cache, std::move(notes));
-  cache.peak_offscreen_bytes = planning.offscreen_peak;
+  f.finish(std::move(notes));
 
   s.key = key;
   s.last_boundary = boundary;
@@ -1004,7 +1022,7 @@ void render_frame_kept(RenderCache& cache, const core::Document& doc, const core
   s.enclosures = plan.enclosures;
   s.layers = plan.layers;
   s.ops = plan.ops;
-  end_render_depth();
+  return reused;
 }
 
 }  // namespace kinu::render
