@@ -5,7 +5,8 @@
 //   pixmaps .............. Pixmap, unpremultiply, copy_pixmap_region, copy_pixmap_block
 //   requests ............. RenderOptions, RenderOverride
 //   cache and notes ...... FrameMemory, RenderCache, new_render_cache, the note texts
-//   entry points ......... render_to_pixmap, render_frame, paint_background
+//   entry points ......... render_to_pixmap, render_frame, paint_background, KeptScene,
+//                          render_frame_kept
 //   pixel routines ....... blend_pixels, decode_bitmap
 //
 // The library's files: render.cpp (pixmaps, cache, entry points), render_path.cpp (clipping and
@@ -281,6 +282,41 @@ void render_frame(RenderCache& cache, const core::Document& doc, const core::Eva
 
 // The clear colour over the whole pixmap, then the stage rectangle when asked for.
 void paint_background(RenderCache& cache, const RenderOptions& options, Pixmap& target);
+
+// What `render_frame_kept` keeps between renders: the last render's scene and plan, and the frame
+// as it stood after the steps that drew the first items both renders shared. A gesture's preview
+// draws the same items under the edited part at every sample; those are then copied, not drawn.
+// One picture the target's size; a copy starts with none of it.
+class KeptScene {
+ public:
+  KeptScene();
+  ~KeptScene();
+  KeptScene(const KeptScene&);
+  KeptScene& operator=(const KeptScene&);
+  KeptScene(KeptScene&&) noexcept;
+  KeptScene& operator=(KeptScene&&) noexcept;
+
+  std::size_t kept_bytes() const;
+  void release();
+
+  struct State;
+
+ private:
+  friend std::size_t render_frame_kept(RenderCache&, const core::Document&, const core::EvalScene&,
+                                       const core::Affine&, Pixmap&, KeptScene&, std::uint64_t);
+  std::unique_ptr<State> state_;
+};
+
+// `render_frame` without a restyling, with the same pixels, notes and offscreen peak, taking the
+// frame after the scene's first items from `kept` when the last render through it drew the same
+// items (the same shared elements and placements, masks, groups and decoded images), planned
+// them alike, under the same transform, onto a target of the same size whose pixels before the
+// call were the same: `backdrop` names those pixels, and equal values are the caller's promise
+// of equal pixels. Returns how many of the scene's first items came from the kept picture (0: the
+// whole scene was drawn).
+std::size_t render_frame_kept(RenderCache& cache, const core::Document& doc, const core::EvalScene& scene,
+                              const core::Affine& transform, Pixmap& target, KeptScene& kept,
+                              std::uint64_t backdrop);
 
 // ---------------------------------------------------------------------------------------------
 // Pixel routines

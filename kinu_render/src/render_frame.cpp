@@ -61,6 +61,7 @@ struct PlannedLayer {
   std::int32_t y = 0;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
+  bool operator==(const PlannedLayer&) const = default;
 };
 
 // The layer a batch of touching fills is drawn in: the pixels of every item's box with a margin,
@@ -71,6 +72,7 @@ struct BatchBox {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::uint64_t bytes() const { return std::uint64_t{width} * height * 4; }
+  bool operator==(const BatchBox&) const = default;
 };
 
 // One step of the one-band render.
@@ -84,6 +86,7 @@ struct PlanOp {
   std::size_t end = 0;
   std::optional<BatchBox> batch;  // Draw: the batch drawn in a layer of its own, placed in the target
   bool bitmap_layer = false;      // Draw: a bitmap in an own-formula mode has room for its exact layer
+  bool operator==(const PlanOp&) const = default;
 };
 
 using CoverageKey = std::tuple<std::size_t, std::int32_t, std::int32_t, std::uint32_t, std::uint32_t>;
@@ -642,12 +645,14 @@ void band_draw(Band& b, const PlanOp& op) {
   for (std::size_t k = op.first; k < op.end; ++k) draw(k, target, transform, false);
 }
 
-void draw_band(const FramePlan& plan, DrawContext& dc, TargetRows frame) {
+// Ops [first, last) of the plan, the layer stack empty before the first.
+void draw_band(const FramePlan& plan, std::size_t first, std::size_t last, DrawContext& dc, TargetRows frame) {
   Band b{dc, plan, frame, {}, {}, {}};
   b.coverages.resize(plan.coverages);
   b.tried.resize(plan.coverages);
   ++render_depth();
-  for (const PlanOp& op : plan.ops) {
+  for (std::size_t k = first; k < last; ++k) {
+    const PlanOp& op = plan.ops[k];
     switch (op.kind) {
       case PlanOp::Kind::Open: band_open(b, op); break;
       case PlanOp::Kind::Close: band_close(b, op); break;
@@ -677,11 +682,13 @@ constexpr double band_row_cost_px = 32.0;
 // The rows each item's box covers and their cost: a fill covers its box's width, a line only
 // crosses it; a live layer costs its width on each of its rows to composite, a mask's twice
 // (its coverage too).
+// Items [first_item, end_item) and layers [first_layer, end_layer) count.
 std::vector<RowCost> row_costs(const FramePlan& plan, const core::EvalScene& scene, const RenderOverride& style,
-                               double width) {
+                               double width, std::size_t first_item, std::size_t end_item, std::size_t first_layer,
+                               std::size_t end_layer) {
   std::vector<RowCost> out;
-  out.reserve(scene.items.size() + plan.layers.size());
-  for (std::size_t k = 0; k < scene.items.size(); ++k) {
+  out.reserve(end_item - first_item + end_layer - first_layer);
+  for (std::size_t k = first_item; k < end_item; ++k) {
     const auto& b = plan.reach[k];
     if (!b) continue;
     const core::EvalItem& item = scene.items[k];
@@ -690,7 +697,8 @@ std::vector<RowCost> row_costs(const FramePlan& plan, const core::EvalScene& sce
     const double across = covers ? std::clamp(b->x1, 0.0, width) - std::clamp(b->x0, 0.0, width) : 0.0;
     out.push_back({b->y0, b->y1, band_row_cost_px + (across > 0.0 ? across : 0.0)});
   }
-  for (const PlannedLayer& l : plan.layers) {
+  for (std::size_t k = first_layer; k < end_layer; ++k) {
+    const PlannedLayer& l = plan.layers[k];
     if (l.state != LayerState::Live) continue;
     const double per_row = l.enclosure.kind == Enclosure::Kind::Mask ? 2.0 * l.width : l.width;
     out.push_back({static_cast<double>(l.y), static_cast<double>(l.y) + l.height, per_row});
@@ -727,57 +735,294 @@ std::vector<std::uint32_t> band_edges(std::span<const RowCost> items, std::uint3
   return edges;
 }
 
-void render_frame(RenderCache& cache, const core::Document& doc, const core::EvalScene& scene,
-                  const core::Affine& transform, Pixmap& target, const RenderOverride& override_style) {
+namespace {
+
+void fit_frame_memory(RenderCache& cache, const Pixmap& target) {
   if (cache.frame_memory.fit_target(target.width(), target.height()) && cache.band_workers) {
     cache.band_workers->release_memory();
   }
-  const KeptThinLineScratch kept(cache.frame_memory.thin_line_scratch());
-  ++render_depth();
+}
+
+RenderContext frame_context(RenderCache& cache, const core::Document& doc, const core::EvalScene& scene,
+                            const core::Affine& transform, const RenderOverride& style) {
   cache.exact_tests_left = exact_tests_per_render;
   RenderContext ctx{cache, doc, scene, transform};
   ctx.offscreen_budget = cache.budget();
-  ctx.no_isolation = override_style.color.has_value() || override_style.outline.has_value();
+  ctx.no_isolation = style.color.has_value() || style.outline.has_value();
   ctx.scene_blends = !ctx.no_isolation && (std::any_of(scene.items.begin(), scene.items.end(),
                                                        [](const core::EvalItem& it) { return real_blend(it.blend); }) ||
                                            std::any_of(scene.groups.begin(), scene.groups.end(),
                                                        [](const core::EvalGroup& g) { return real_blend(g.blend); }));
-  const FramePlan plan = plan_frame(ctx, override_style, target.width(), target.height());
+  return ctx;
+}
 
-  const unsigned bands = bands_for(cache, scene.items.size(), target.height());
+// Draws ops [first, last) of the plan, the layer stack empty at both ends, in as many bands as
+// `items` items are worth; the bands' notes are added to `notes`.
+void draw_ops(const RenderContext& ctx, const RenderOverride& style, const FramePlan& plan, std::size_t first,
+              std::size_t last, std::size_t items, Pixmap& target, std::vector<NoteLog::Entry>& notes) {
+  RenderCache& cache = ctx.cache;
+  const unsigned bands = bands_for(cache, items, target.height());
   std::vector<NoteLog> logs(bands);
   const auto draw = [&](unsigned band, FrameMemory& memory, TargetRows rows) {
-    DrawContext dc{cache, doc, scene, transform, override_style, ctx.no_isolation, ctx.scene_blends, memory,
+    DrawContext dc{cache, ctx.doc, ctx.scene, ctx.transform, style, ctx.no_isolation, ctx.scene_blends, memory,
                    logs[band]};
-    draw_band(plan, dc, rows);
+    draw_band(plan, first, last, dc, rows);
   };
   if (bands == 1) {
     draw(0, cache.frame_memory, target);
   } else {
+    std::size_t first_item = ctx.scene.items.size(), end_item = 0;
+    std::size_t first_layer = plan.layers.size(), end_layer = 0;
+    for (std::size_t k = first; k < last; ++k) {
+      const PlanOp& op = plan.ops[k];
+      if (op.kind == PlanOp::Kind::Draw) first_item = std::min(first_item, op.first), end_item = std::max(end_item, op.end);
+      if (op.kind == PlanOp::Kind::Open) first_layer = std::min(first_layer, op.layer), end_layer = op.layer + 1;
+    }
     const std::vector<std::uint32_t> edges =
-        band_edges(row_costs(plan, scene, override_style, target.width()), target.height(), bands);
+        band_edges(row_costs(plan, ctx.scene, style, target.width(), first_item, std::max(first_item, end_item),
+                             first_layer, std::max(first_layer, end_layer)),
+                   target.height(), bands);
     if (!cache.band_workers || cache.band_workers->threads() + 1 < bands) {
       cache.band_workers = std::make_shared<BandWorkers>(bands - 1);
     }
     cache.frame_memory.reserve_bands(bands);
     cache.band_workers->run(bands, [&](unsigned b) {
-      const std::uint32_t first = edges[b], last = edges[b + 1];
+      const std::uint32_t top = edges[b], bottom = edges[b + 1];
       draw(b, cache.frame_memory.band(b),
-           TargetRows(target.words() + std::size_t{first} * target.width(), target.width(), target.height(), first,
-                      last));
+           TargetRows(target.words() + std::size_t{top} * target.width(), target.width(), target.height(), top,
+                      bottom));
     });
   }
+  for (NoteLog& log : logs) std::move(log.entries.begin(), log.entries.end(), std::back_inserter(notes));
+}
 
-  // The plan's notes and the bands', in the one-band order; the plan's come first at one place, as
-  // a bitmap is decoded before it is drawn.
-  std::vector<NoteLog::Entry> all = plan.notes;
-  for (NoteLog& log : logs) std::move(log.entries.begin(), log.entries.end(), std::back_inserter(all));
+// The plan's notes and the bands', in the one-band order; the plan's come first at one place, as
+// a bitmap is decoded before it is drawn.
+void add_notes(RenderCache& cache, std::vector<NoteLog::Entry> all) {
   std::stable_sort(all.begin(), all.end(),
                    [](const NoteLog::Entry& a, const NoteLog::Entry& b) { return a.ordinal < b.ordinal; });
   for (const NoteLog::Entry& n : all) cache.note(n.text);
+}
 
-  cache.peak_offscreen_bytes = ctx.offscreen_peak;
-  end_render_depth();
+// A render from its start to its end: the cache's memory fitted to the target, its thin-line
+// scratch kept, the render depth entered, the context and the whole scene's plan.
+struct PlannedFrame {
+  KeptThinLineScratch thin_lines;
+  int depth = ++render_depth();
+  RenderContext ctx;
+  RenderContext planning;
+  FramePlan plan;
+
+  PlannedFrame(RenderCache& cache, const core::Document& doc, const core::EvalScene& scene,
+               const core::Affine& transform, const Pixmap& target, const RenderOverride& style)
+      : thin_lines(fitted_thin_line_scratch(cache, target)),
+        ctx(frame_context(cache, doc, scene, transform, style)),
+        planning(ctx),
+        plan(plan_frame(planning, style, target.width(), target.height())) {}
+  ~PlannedFrame() { end_render_depth(); }
+  PlannedFrame(const PlannedFrame&) = delete;
+  PlannedFrame& operator=(const PlannedFrame&) = delete;
+
+  // The notes in the one-band order, and the offscreen peak, into the cache.
+  void finish(std::vector<NoteLog::Entry> notes) {
+    add_notes(ctx.cache, std::move(notes));
+    ctx.cache.peak_offscreen_bytes = planning.offscreen_peak;
+  }
+
+  static std::vector<std::uint32_t>& fitted_thin_line_scratch(RenderCache& cache, const Pixmap& target) {
+    fit_frame_memory(cache, target);
+    return cache.frame_memory.thin_line_scratch();
+  }
+};
+
+}  // namespace
+
+void render_frame(RenderCache& cache, const core::Document& doc, const core::EvalScene& scene,
+                  const core::Affine& transform, Pixmap& target, const RenderOverride& override_style) {
+  PlannedFrame f(cache, doc, scene, transform, target, override_style);
+  std::vector<NoteLog::Entry> notes = f.plan.notes;
+  draw_ops(f.ctx, override_style, f.plan, 0, f.plan.ops.size(), scene.items.size(), target, notes);
+  f.finish(std::move(notes));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Kept frames
+
+// What decides the pixels of a render besides the scene and its plan.
+struct FrameKey {
+  std::uint64_t backdrop = 0;
+  core::Affine transform;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  bool scene_blends = false;
+  bool operator==(const FrameKey&) const = default;
+};
+
+struct KeptScene::State {
+  // The last render's.
+  std::optional<FrameKey> key;
+  std::vector<core::EvalItem> items;
+  std::vector<SharedPixmap> item_bitmaps;  // per item: the decoded image it drew from, if any
+  std::vector<core::EvalMask> masks;
+  std::vector<std::vector<SharedPixmap>> mask_bitmaps;
+  std::vector<core::EvalGroup> groups;
+  std::vector<Enclosures> enclosures;
+  std::vector<PlannedLayer> layers;
+  std::vector<PlanOp> ops;
+  // The frame after ops [0, picture_ops) of that plan (none kept while 0), and the notes their
+  // drawing made.
+  std::optional<Pixmap> picture;
+  std::size_t picture_ops = 0;
+  std::vector<NoteLog::Entry> picture_notes;
+  std::size_t last_boundary = 0;  // the last render's: the end of the steps it shared with the one before
+};
+
+KeptScene::KeptScene() : state_(std::make_unique<State>()) {}
+KeptScene::~KeptScene() = default;
+KeptScene::KeptScene(const KeptScene&) : state_(std::make_unique<State>()) {}
+KeptScene& KeptScene::operator=(const KeptScene&) {
+  release();
+  return *this;
+}
+KeptScene::KeptScene(KeptScene&&) noexcept = default;
+KeptScene& KeptScene::operator=(KeptScene&&) noexcept = default;
+
+std::size_t KeptScene::kept_bytes() const {
+  return state_ && state_->picture ? state_->picture->pixel_count() * 4 : 0;
+}
+
+void KeptScene::release() { state_ = std::make_unique<State>(); }
+
+namespace {
+
+bool same_item(const core::EvalItem& a, const core::EvalItem& b) {
+  return a.element == b.element && a.xform == b.xform && a.color == b.color && a.owner_xform == b.owner_xform &&
+         a.owner == b.owner && a.mask == b.mask && a.group == b.group && a.pass == b.pass && a.outline == b.outline &&
+         a.layer_color == b.layer_color && a.guide == b.guide && a.blend == b.blend;
+}
+
+SharedPixmap drawn_bitmap(const RenderCache& cache, const core::Document& doc, const core::EvalItem& item) {
+  const auto* bitmap = item.element ? std::get_if<core::BitmapElement>(&item.element->type) : nullptr;
+  return bitmap ? kept_bitmap(cache, doc, bitmap->asset) : nullptr;
+}
+
+std::vector<SharedPixmap> drawn_bitmaps(const RenderCache& cache, const core::Document& doc,
+                                        const std::vector<core::EvalItem>& items) {
+  std::vector<SharedPixmap> out;
+  out.reserve(items.size());
+  for (const core::EvalItem& item : items) out.push_back(drawn_bitmap(cache, doc, item));
+  return out;
+}
+
+bool same_mask(const core::EvalMask& a, const std::vector<SharedPixmap>& a_bitmaps, const core::EvalMask& b,
+               const std::vector<SharedPixmap>& b_bitmaps) {
+  if (a.mask != b.mask || a.group != b.group || a.layer != b.layer || a.position != b.position) return false;
+  if (a.items.size() != b.items.size() || a_bitmaps != b_bitmaps) return false;
+  for (std::size_t k = 0; k < a.items.size(); ++k) {
+    if (!same_item(a.items[k], b.items[k])) return false;
+  }
+  return true;
+}
+
+bool same_group(const core::EvalGroup& a, const core::EvalGroup& b) {
+  return a.owner == b.owner && a.parent == b.parent && a.mask == b.mask && a.opacity == b.opacity && a.blend == b.blend;
+}
+
+}  // namespace
+
+std::size_t render_frame_kept(RenderCache& cache, const core::Document& doc, const core::EvalScene& scene,
+                              const core::Affine& transform, Pixmap& target, KeptScene& kept,
+                              std::uint64_t backdrop) {
+  const RenderOverride style;
+  PlannedFrame f(cache, doc, scene, transform, target, style);
+  const RenderContext& ctx = f.ctx;
+  const FramePlan& plan = f.plan;
+  if (!kept.state_) kept.state_ = std::make_unique<KeptScene::State>();
+  KeptScene::State& s = *kept.state_;
+  const FrameKey key{backdrop, transform, target.width(), target.height(), ctx.scene_blends};
+  std::vector<SharedPixmap> item_bitmaps = drawn_bitmaps(cache, doc, scene.items);
+  std::vector<std::vector<SharedPixmap>> mask_bitmaps;
+  mask_bitmaps.reserve(scene.masks.size());
+  for (const core::EvalMask& mask : scene.masks) mask_bitmaps.push_back(drawn_bitmaps(cache, doc, mask.items));
+
+  // The first item unlike the last render's, and the last place before it where the layer stack is
+  // empty and every step so far was the last render's: the frame there is the same.
+  std::size_t same_items = 0;
+  std::size_t boundary = 0;
+  if (s.key && (s.key->width != key.width || s.key->height != key.height)) s.picture.reset();
+  if (s.key == key) {
+    const std::size_t n = std::min(scene.items.size(), s.items.size());
+    while (same_items < n && same_item(scene.items[same_items], s.items[same_items]) &&
+           item_bitmaps[same_items] == s.item_bitmaps[same_items] &&
+           plan.enclosures[same_items] == s.enclosures[same_items]) {
+      ++same_items;
+    }
+    std::size_t depth = 0;
+    for (std::size_t k = 0; k < plan.ops.size() && k < s.ops.size(); ++k) {
+      const PlanOp& op = plan.ops[k];
+      if (!(op == s.ops[k])) break;
+      if (op.kind == PlanOp::Kind::Draw && op.end > same_items) break;
+      if (op.kind == PlanOp::Kind::Open) {
+        const PlannedLayer& layer = plan.layers[op.layer];
+        if (!(layer == s.layers[op.layer])) break;
+        const std::size_t e = layer.enclosure.index;
+        const bool alike = layer.enclosure.kind == Enclosure::Kind::Mask
+                               ? e < s.masks.size() && same_mask(scene.masks[e], mask_bitmaps[e], s.masks[e],
+                                                                 s.mask_bitmaps[e])
+                               : e < s.groups.size() && same_group(scene.groups[e], s.groups[e]);
+        if (!alike) break;
+        ++depth;
+      } else if (op.kind == PlanOp::Kind::Close) {
+        --depth;
+      }
+      if (depth == 0) boundary = k + 1;
+    }
+  }
+
+  std::vector<NoteLog::Entry> notes = plan.notes;
+  std::size_t from = 0;
+  if (s.picture_ops > 0 && s.picture_ops <= boundary) {
+    std::copy(s.picture->words(), s.picture->words() + s.picture->pixel_count(), target.words());
+    notes.insert(notes.end(), s.picture_notes.begin(), s.picture_notes.end());
+    from = s.picture_ops;
+  } else {
+    s.picture_ops = 0;
+    s.picture_notes.clear();
+  }
+  const auto items_before = [&](std::size_t op_end) {
+    std::size_t end = 0;
+    for (std::size_t k = 0; k < op_end; ++k) {
+      if (plan.ops[k].kind == PlanOp::Kind::Draw) end = std::max(end, plan.ops[k].end);
+    }
+    return end;
+  };
+  const std::size_t reused = items_before(from);
+  // A picture in use moves up only to where two renders running first differed: moved to where
+  // an unchanged render stops, it would miss the next changed one.
+  if ((from == 0 && boundary > 0) || (boundary > from && boundary == s.last_boundary)) {
+    const std::size_t end = items_before(boundary);
+    std::vector<NoteLog::Entry> drawn;
+    draw_ops(ctx, style, plan, from, boundary, end - reused, target, drawn);
+    s.picture = target;  // into the kept memory while the size holds
+    s.picture_ops = boundary;
+    s.picture_notes.insert(s.picture_notes.end(), drawn.begin(), drawn.end());
+    notes.insert(notes.end(), drawn.begin(), drawn.end());
+    from = boundary;
+  }
+  draw_ops(ctx, style, plan, from, plan.ops.size(), scene.items.size() - items_before(from), target, notes);
+  f.finish(std::move(notes));
+
+  s.key = key;
+  s.last_boundary = boundary;
+  s.items = scene.items;
+  s.item_bitmaps = std::move(item_bitmaps);
+  s.masks = scene.masks;
+  s.mask_bitmaps = std::move(mask_bitmaps);
+  s.groups = scene.groups;
+  s.enclosures = plan.enclosures;
+  s.layers = plan.layers;
+  s.ops = plan.ops;
+  return reused;
 }
 
 }  // namespace kinu::render

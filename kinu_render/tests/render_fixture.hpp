@@ -100,14 +100,53 @@ inline core::Document doc_with_image(std::uint64_t id, std::shared_ptr<core::Byt
   return doc;
 }
 
+// After a render of the scene cut off at each of a few places, from the cache as it was
+// `before`, a render of the whole scene through the same kept frame (in one band and in three),
+// and once more: each must have the full render's `pixels`, and the notes and offscreen peak of a
+// full render from the same cache.
+inline void render_kept_alike(const RenderCache& before, const core::Document& doc, const core::EvalScene& scene,
+                              const core::Affine& transform, const Pixmap& background, const Pixmap& pixels) {
+  const std::size_t n = scene.items.size();
+  std::vector<std::size_t> cuts;
+  constexpr std::size_t most_cuts = 8;
+  for (std::size_t k = 0; k <= most_cuts && k <= n; ++k) cuts.push_back(n <= most_cuts ? k : n * k / most_cuts);
+  for (const std::size_t cut : cuts) {
+    for (const std::uint32_t bands : {1u, 3u}) {
+      SCOPED_TRACE(::testing::Message() << "kept below item " << cut << ", " << bands << " bands");
+      RenderCache c = before;
+      c.band_count = bands;
+      KeptScene kept;
+      core::EvalScene shorter = scene;
+      shorter.items.resize(cut);
+      Pixmap p = background;
+      render_frame_kept(c, doc, shorter, transform, p, kept, 1);
+      for (int again = 0; again < 2; ++again) {
+        RenderCache full = c;
+        Pixmap q = background;
+        render_frame(full, doc, scene, transform, q, {});
+        p = background;
+        render_frame_kept(c, doc, scene, transform, p, kept, 1);
+        EXPECT_TRUE(p == pixels) << "the pixels differ from the full render's";
+        EXPECT_TRUE(q == pixels) << "a full render from the same cache differs";
+        EXPECT_EQ(c.notes, full.notes);
+        EXPECT_EQ(c.peak_offscreen_bytes, full.peak_offscreen_bytes);
+      }
+    }
+  }
+}
+
 // Draws the scene into `target` in one band, and again in 2, 3 and 7 bands from the cache as it
-// was before: the pixels, notes and offscreen peak must not tell them apart.
+// was before: the pixels, notes and offscreen peak must not tell them apart; without a restyling,
+// through a kept frame as well.
 inline void render_in_bands_alike(RenderCache& cache, const core::Document& doc, const core::EvalScene& scene,
                                   const core::Affine& transform, Pixmap& target, const RenderOverride& o = {}) {
   const RenderCache before = cache;
   const Pixmap background = target;
   cache.band_count = 1;
   render_frame(cache, doc, scene, transform, target, o);
+  if (!o.color && !o.outline) {
+    render_kept_alike(before, doc, scene, transform, background, target);
+  }
   for (const std::uint32_t bands : {2u, 3u, 7u}) {
     SCOPED_TRACE(::testing::Message() << bands << " bands");
     RenderCache banded = before;

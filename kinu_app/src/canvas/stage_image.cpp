@@ -148,7 +148,8 @@ std::optional<StagePicture> stage_image(const StageSources& in, render::RenderCa
                                         std::uint64_t height, float scale) {
   std::optional<core::Command> preview = gesture_to_command({in.tools, in.prefs, &in.session, in.session_index});
   if (!preview) preview = pen_path_preview_command(in);
-  return render_stage({in.session, in.prefs, in.playing, in.view}, cache, preview, width, height, scale);
+  return render_stage({in.session, in.prefs, in.playing, in.view, in.kept_scene}, cache, preview, width, height,
+                      scale);
 }
 
 std::optional<StageRefresh> refresh_stage_render(const StageSources& in, render::RenderCache& cache,
@@ -156,7 +157,12 @@ std::optional<StageRefresh> refresh_stage_render(const StageSources& in, render:
   StageKey key = stage_key(in, size);
   if (state.stage_texture && state.stage_key && *state.stage_key == key) return std::nullopt;
   const auto started = std::chrono::steady_clock::now();
-  auto picture = stage_image(in, cache, size.width, size.height, size.scale);
+  StageSources kept = in;
+  if (kept.kept_scene == nullptr) {
+    if (!state.preview_scene) state.preview_scene = std::make_shared<render::KeptScene>();
+    kept.kept_scene = state.preview_scene.get();
+  }
+  auto picture = stage_image(kept, cache, size.width, size.height, size.scale);
   if (!picture) return std::nullopt;
   const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - started;
   state.stage_key = std::move(key);

@@ -32,6 +32,8 @@ struct StageSources {
   bool playing = false;
   // The view as the canvas keeps it in this frame (first fit, content matrix); null: the session's.
   const DocView* view = nullptr;
+  // Kept between the samples of a preview (see StageRenderInputs); null: previews drawn in full.
+  render::KeptScene* kept_scene = nullptr;
 
   const DocView& shown_view() const { return view != nullptr ? *view : session.view; }
 };
@@ -56,7 +58,8 @@ struct StageRefresh {
   StagePicture picture;
   double render_ms = 0.0;
 };
-// Renders when the state has no texture yet or the key changed; then stores the key and notes.
+// Renders when the state has no texture yet or the key changed, a preview over the state's kept
+// scene; then stores the key and notes.
 // None when nothing was rendered (unchanged, or an unusable size that keeps the old picture).
 std::optional<StageRefresh> refresh_stage_render(const StageSources& in, render::RenderCache& cache,
                                                  CanvasState& state, StagePixelSize size);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "canvas/siphash.hpp"
 #include "eval.hpp"
 
 namespace kinu::app::canvas {
@@ -145,6 +146,25 @@ void render_mask_tints(render::RenderCache& cache, const core::Document& doc, co
                                {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 0.0f}};
     render::render_frame(cache, doc, own, full, target, tint);
   }
+}
+
+// What is drawn under the current frame when nothing but the background is: the stage, its
+// colours and frame, the view and the pixmap's size.
+std::uint64_t plain_backdrop_key(const core::Document& doc, const Prefs& prefs, const StageTransforms& t,
+                                 bool shows_stage, const render::Pixmap& target) {
+  SipHasher h = preview_hasher();
+  const core::Rgba8 pasteboard = pasteboard_colour(prefs);
+  const core::Rgba8 stage = doc.stage.background;
+  for (const std::uint8_t byte : {pasteboard.r, pasteboard.g, pasteboard.b, pasteboard.a, stage.r, stage.g, stage.b,
+                                  stage.a, std::uint8_t{shows_stage}, std::uint8_t{classic(prefs)}}) {
+    h.write_u8(byte);
+  }
+  h.write_u32(doc.stage.width);
+  h.write_u32(doc.stage.height);
+  h.write_u32(target.width());
+  h.write_u32(target.height());
+  for (const double v : {t.view.a, t.view.b, t.view.c, t.view.d, t.view.tx, t.view.ty}) h.write_f64(v);
+  return h.finish();
 }
 
 }  // namespace
@@ -324,7 +344,14 @@ std::optional<StagePicture> render_stage(const StageRenderInputs& in, render::Re
   }
 
   const core::EvalScene scene = core::evaluate(doc, tl, frame, {});
-  render::render_frame(cache, doc, scene, t.full, *target, {});
+  // The preview's frame drawn over what it kept of the last sample's, when only the background
+  // lies under it: onion frames and enclosing levels change with the edited records.
+  if (previewed && in.kept_scene != nullptr && !onion && !chain) {
+    render::render_frame_kept(cache, doc, scene, t.full, *target, *in.kept_scene,
+                              plain_backdrop_key(doc, prefs, t, shows_stage, *target));
+  } else {
+    render::render_frame(cache, doc, scene, t.full, *target, {});
+  }
 
   if (onion && classic(prefs)) render_onion_skins(cache, doc, tl, frame, t.full, *target, prefs.onion, params, +1);
 

@@ -58,6 +58,9 @@ struct StageRenderInputs {
   bool playing = false;
   // The view to draw through when the canvas has moved it in this frame; null: the session's.
   const DocView* view = nullptr;
+  // What a preview keeps of its last frame, so that a sample draws only the items it changed
+  // and those above them; null: every preview drawn in full.
+  render::KeptScene* kept_scene = nullptr;
 
   const DocView& shown_view() const { return view != nullptr ? *view : session.view; }
 };

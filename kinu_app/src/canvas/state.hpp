@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,10 @@
 #include "gestures/selection_frame.hpp"
 #include "model.hpp"
 #include "ui/textures.hpp"
+
+namespace kinu::render {
+class KeptScene;
+}
 
 namespace kinu::app::canvas {
 
@@ -40,6 +45,8 @@ struct CanvasState {
   std::optional<StageKey> stage_key;
   // The evaluated frame's warnings of the last render.
   std::vector<std::string> stage_warnings;
+  // What the last preview kept of its frame for the next sample; made at the first preview.
+  std::shared_ptr<render::KeptScene> preview_scene;
   // The frame the last committed transform left, and the transformation point a pivot drag stored.
   std::optional<KeptFrame> kept_frame;
   std::optional<StoredPivot> stored_pivot;

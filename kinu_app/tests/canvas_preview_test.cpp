@@ -1,0 +1,113 @@
+// The stage's preview during a brush stroke: drawn over what the last sample kept, byte for byte
+// the full render of the same scratch document, and drawn in full where what lies under the
+// frame changes with the edit. Which items a sample takes from the kept picture is the
+// renderer's to test.
+#include <gtest/gtest.h>
+
+#include "canvas/stage_render.hpp"
+#include "doc/session.hpp"
+#include "render.hpp"
+#include "stage_fixture.hpp"
+
+namespace kinu::app::canvas {
+namespace {
+
+using fixture::instance_at;
+using fixture::key_of;
+using fixture::square;
+
+constexpr std::uint32_t width = 64;
+constexpr std::uint32_t height = 44;
+
+std::shared_ptr<core::Layer> layer(std::uint64_t id, core::ElementList elements) {
+  auto l = std::make_shared<core::Layer>(
+      core::Layer::create(core::LayerId{id}, "Layer " + std::to_string(id), core::LayerKind::Normal, {0, 0, 255, 255}, 1));
+  l->keys[0] = key_of(std::move(elements));
+  return l;
+}
+
+// Top first: a square above; the stroked layer over a square of its own; a mask over a layer of
+// two squares; an instance in Multiply mode (an isolated group); two squares at the bottom.
+core::Document layered_document() {
+  core::Document doc = core::Document::create("Layers", 60, 40, 24, 1);
+  auto symbol = std::make_shared<core::SymbolDef>();
+  symbol->id = core::SymbolId{70};
+  symbol->name = "Box";
+  symbol->timeline.layers.push_back(layer(71, {square(72, 0, 0, 14, {40, 160, 90, 255})}));
+  doc.symbols.emplace(symbol->id, symbol);
+  auto instance = instance_at(60, symbol->id, 30, 18);
+  std::get<core::SymbolInstance>(core::shared_mut(instance).type).blend = core::BlendMode::Multiply;
+
+  auto mask = layer(4, {square(40, 8, 6, 30, {0, 0, 0, 255})});
+  mask->role = core::LayerRole::Mask;
+  mask->locked = true;  // no tint over it
+  auto masked = layer(5, {square(50, 4, 4, 20, {230, 120, 20, 255}), square(51, 20, 14, 16, {20, 20, 200, 200})});
+  masked->parent = core::LayerId{4};
+  doc.root.layers = {layer(2, {square(20, 44, 4, 12, {120, 20, 160, 255})}),
+                     layer(3, {square(30, 2, 2, 8, {250, 200, 0, 255})}),
+                     mask,
+                     masked,
+                     layer(6, {instance}),
+                     layer(1, {square(10, 0, 20, 18, {200, 30, 30, 255}), square(11, 36, 26, 20, {30, 30, 200, 128})})};
+  doc.next_id = 100;
+  return doc;
+}
+
+core::Command stroke_of(core::LayerId layer, std::size_t samples) {
+  core::PenSamples pen;
+  for (std::size_t k = 0; k < samples; ++k) {
+    const double t = static_cast<double>(k);
+    pen.push_back({4 + 4.0 * t, 8 + 2.5 * t + (k % 2 == 0 ? 0.0 : 3.0), 0.4f + 0.05f * static_cast<float>(k % 7), 0.0f,
+                   0.0f, 8.0 * t});
+  }
+  core::BrushSettings brush;
+  brush.size = 3.0;
+  brush.color = {10, 10, 10, 220};
+  return core::Command::BrushStroke{core::TimelineRef::root(), layer, 0, std::move(pen), brush};
+}
+
+TEST(StagePreview, StrokeSamplesMatchFullRendersAndDrawOnlyAboveTheKeptItems) {
+  struct Case {
+    const char* name;
+    std::uint64_t layer;
+    bool onion = false;
+    bool kept;  // whether the samples are drawn over a kept picture
+  };
+  const Case cases[] = {
+      {"a layer between others", 3, false, true},
+      {"the masked layer", 5, false, true},
+      {"the bottom layer", 1, false, true},
+      {"the top layer", 2, false, true},
+      {"with onion frames, which change with the edited layer", 3, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DocSession session(layered_document(), std::nullopt);
+    session.view.zoom = 1.0;
+    session.view.pan = {0.0f, 0.0f};  // the stage's corner on the pixmap's
+    Prefs prefs;
+    prefs.workspace = WorkspaceKind::Modern;
+    prefs.onion.enabled = c.onion;
+    prefs.stage_view.modern.clip_to_stage = true;
+    render::RenderCache cache = render::new_render_cache();
+    render::KeptScene kept;
+    for (std::size_t samples = 2; samples <= 12; ++samples) {
+      SCOPED_TRACE(::testing::Message() << samples << " samples");
+      const core::Command stroke = stroke_of(core::LayerId{c.layer}, samples);
+      render::RenderCache full_cache = cache;
+      const auto full = render_stage({session, prefs, false}, full_cache, stroke, width, height, 1.0f);
+      StageRenderInputs in{session, prefs, false};
+      in.kept_scene = &kept;
+      const auto partial = render_stage(in, cache, stroke, width, height, 1.0f);
+      ASSERT_TRUE(full && partial);
+      EXPECT_TRUE(partial->pixmap == full->pixmap) << "the preview differs from the full render";
+      EXPECT_EQ(partial->notes, full->notes);
+      EXPECT_EQ(cache.notes, full_cache.notes);
+    }
+    // Drawn in full, the samples leave the kept scene as it was.
+    EXPECT_EQ(kept.kept_bytes(), c.kept ? std::size_t{width} * height * 4 : 0u);
+  }
+}
+
+}  // namespace
+}  // namespace kinu::app::canvas
