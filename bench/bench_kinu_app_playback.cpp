@@ -1,9 +1,10 @@
 // Playback through the canvas's stage pass: frame after frame of the two tween documents (100
 // layers of tweened instances over 240 frames, ten instances a layer and one) at a canvas's
 // pixel size, each render followed by the texture's RGBA bytes, with the canvas state keeping
-// their memory as the studio does. Beside it, from the same run, the library's render of the
-// same frames into a kept picture with a warm cache (`library_ms`), and the page faults of a
-// studio frame (`faults/frame`, from the process's minor faults).
+// their memory as the studio does (or, for comparison, taking fresh memory every frame). Beside
+// it, from the same run, the library's render of the same frames into a kept picture with a warm
+// cache (`library_ms`), and the page faults of a studio frame (`faults/frame`, from the process's
+// minor faults).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -44,14 +45,16 @@ struct Playback {
   app::canvas::StageSources sources() const { return {session, 0, prefs, tools, true}; }
 
   void next_frame() { session.current_frame = (session.current_frame + 1) % core::bench::tween_frames; }
-  // One frame as the canvas panel makes it, but for the upload to the GPU.
-  void studio_frame() {
+  // One frame as the canvas panel makes it, but for the upload to the GPU. Without `kept`
+  // everything the cache keeps for frames is given up after it: every frame in fresh memory.
+  void studio_frame(bool kept) {
     auto done = app::canvas::refresh_stage_render(sources(), cache, state, size);
     if (!done) return;
     if (!state.stage_texture) state.stage_texture = ui::TextureHandle{};
     std::vector<std::uint8_t> bytes = app::canvas::stage_texture_bytes(cache, std::move(done->picture.pixmap));
     benchmark::DoNotOptimize(bytes.data());
     cache.frame_memory.keep(std::move(bytes));
+    if (!kept) cache.release_frame_memory();
   }
 };
 
@@ -88,13 +91,14 @@ constexpr std::uint32_t reference_frames = 12;
 void BM_PlaybackFrames(benchmark::State& bench) {
   Playback p(static_cast<std::uint32_t>(bench.range(0)), static_cast<std::uint32_t>(bench.range(1)),
              static_cast<std::uint32_t>(bench.range(2)));
-  p.studio_frame();
+  const bool kept = bench.range(3) != 0;
+  p.studio_frame(kept);
   const double library_before = library_frame_seconds(p, 0, reference_frames);
   const double faults = minor_faults();
   const auto start = Clock::now();
   for (auto _ : bench) {
     p.next_frame();
-    p.studio_frame();
+    p.studio_frame(kept);
   }
   const auto iterations = static_cast<double>(std::max<benchmark::IterationCount>(bench.iterations(), 1));
   const double studio = std::chrono::duration<double>(Clock::now() - start).count() / iterations;
@@ -105,11 +109,14 @@ void BM_PlaybackFrames(benchmark::State& bench) {
   bench.counters["fps"] = 1.0 / studio;
 }
 
-// Content ×10 at the canvas of the default window, ×1 at the canvas of a large one.
+// Content ×10 at the canvas of the default window, ×1 at the canvas of a large one; each with
+// the memory kept as the canvas keeps it, and fresh.
 BENCHMARK(BM_PlaybackFrames)
-    ->ArgNames({"content", "width", "height"})
-    ->Args({10, 1100, 640})
-    ->Args({1, 1600, 900})
+    ->ArgNames({"content", "width", "height", "kept"})
+    ->Args({10, 1130, 610, 1})
+    ->Args({10, 1130, 610, 0})
+    ->Args({1, 1600, 900, 1})
+    ->Args({1, 1600, 900, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
