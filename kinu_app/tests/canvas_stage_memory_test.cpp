@@ -1,9 +1,11 @@
 // The stage picture's kept memory: the pixmap and its RGBA copy for the texture drawn into again
-// while the size holds, given up when it changes, and the pixels those of a fresh render.
+// while the size holds, given up when it changes or a document closes, and the pixels those of a
+// fresh render.
 #include "canvas/stage_image.hpp"
 
 #include <gtest/gtest.h>
 
+#include "app/app.hpp"
 #include "stage_fixture.hpp"
 
 namespace kinu::app::canvas {
@@ -63,6 +65,18 @@ TEST(StageMemory, KeptWhileTheSizeHoldsAndGivenUpWhenItChanges) {
   const StagePixelSize small{30, 20, 0.5f};
   EXPECT_EQ(s.frame(small), s.fresh(small));
   EXPECT_EQ(s.cache.frame_memory.kept_bytes(), std::size_t{30} * 20 * 8);
+}
+
+TEST(StageMemory, GivenUpWhenADocumentCloses) {
+  App app;
+  app.add_document(fixture::tweened_box_document({}));
+  app.add_document(fixture::tweened_box_document({}));
+  auto picture = render_stage({app.active_doc(), app.prefs, false}, app.render_cache, std::nullopt, 40, 30, 1.0f);
+  ASSERT_TRUE(picture);
+  app.render_cache.frame_memory.keep(std::move(picture->pixmap));
+  ASSERT_GT(app.render_cache.frame_memory.kept_bytes(), 0u);
+  app.close_document(app.active_index(), false);
+  EXPECT_EQ(app.render_cache.frame_memory.kept_bytes(), 0u);
 }
 
 }  // namespace
