@@ -20,6 +20,8 @@
 #include <tuple>
 #include <utility>
 
+#include <sched.h>
+
 #include "render_cairo.hpp"
 
 namespace kinu::render {
@@ -668,10 +670,21 @@ void draw_band(const FramePlan& plan, std::size_t first, std::size_t last, DrawC
 // ---------------------------------------------------------------------------------------------
 // Bands
 
+// The processors this process may run on: confined to some of the machine's (taskset, a
+// container's cores), it gains nothing from more bands than it has and pays for each.
+unsigned usable_cores() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
+    return static_cast<unsigned>(CPU_COUNT(&allowed));
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 unsigned bands_for(const RenderCache& cache, std::size_t items, std::uint32_t height) {
   if (cache.band_count != 0) return std::min(cache.band_count, height);
   if (items < band_min_items) return 1;
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cores = usable_cores();
   return std::max(1u, std::min({cores, band_limit, height / band_min_rows}));
 }
 

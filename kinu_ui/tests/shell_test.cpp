@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <functional>
 #include <numbers>
+#include <optional>
+#include <vector>
 
 #include "ui/painter.hpp"
 #include "ui/response.hpp"
@@ -289,6 +291,52 @@ TEST_F(DisplayTest, WakerFromAnotherThreadBringsAFrame) {
   // Without the wake the window would idle until its ten-second close; the margin is for a
   // machine busy with other builds.
   EXPECT_LT(app.frame_after_wake - app.woken_at, 5.0);
+}
+
+// The window resized from outside while it idles, as a window manager does: the frame the resize
+// wakes is laid out at the new size, so that nothing is left to draw once the resize has settled.
+TEST_F(DisplayTest, AResizeIsLaidOutInTheFrameItWakes) {
+  constexpr int resize_frame = 3;
+  constexpr int width = 1400, height = 840;
+  std::optional<X11Window> x11;
+  std::vector<Vec2> sizes;  // each frame's screen, points
+  struct ResizeApp {
+    std::function<void(Context&, WindowFrame&)> step;
+    void update(Context& ctx, WindowFrame& f) { step(ctx, f); }
+  } app;
+  app.step = [&](Context& ctx, WindowFrame& f) {
+    sizes.push_back(ctx.screen_rect().size());
+    const int frame = static_cast<int>(sizes.size());
+    if (frame < resize_frame) {
+      f.request_repaint();
+    } else if (frame == resize_frame && x11) {
+      // The window's size reaches the program only through the window system's events.
+      XResizeWindow(x11->display, x11->window, width, height);
+      XSync(x11->display, False);
+    } else if (sizes.back() == Vec2{width, height} || frame > resize_frame + 3) {
+      f.close();
+    }
+    // No repaint asked for after the resize: only the window's events bring frames.
+  };
+  WindowDesc desc;
+  desc.title = "resize_test";
+  desc.activate = false;
+  const auto file = state_file("resize_test");
+  auto result = run_native(desc, file, [&](CreationContext& c) -> std::expected<std::unique_ptr<AppInterface>, std::string> {
+    x11 = x11_window_of(c.window);
+    struct Forward : AppInterface {
+      ResizeApp* app;
+      explicit Forward(ResizeApp* a) : app(a) {}
+      void update(Context& ctx, WindowFrame& frame) override { app->update(ctx, frame); }
+    };
+    return std::make_unique<Forward>(&app);
+  });
+  std::filesystem::remove_all(file.parent_path());
+  ASSERT_TRUE(result.has_value()) << result.error();
+  if (!x11) GTEST_SKIP() << "not an X11 window";
+  ASSERT_GT(sizes.size(), std::size_t{resize_frame});
+  EXPECT_NE(sizes[resize_frame - 1], (Vec2{width, height}));
+  EXPECT_EQ(sizes[resize_frame], (Vec2{width, height}));
 }
 
 // Two files dropped in one frame reach a later frame, in order, exactly once.

@@ -407,6 +407,8 @@ void App::close_document(std::size_t index, bool delete_recovery) {
   if (delete_recovery) delete_recovery_copy(id);
   canvas_states.erase(id);
   timeline_states.erase(id);
+  // The stage picture's kept memory goes with the document; the next one shown makes its own.
+  render_cache.release_frame_memory();
   docs.erase(docs.begin() + static_cast<std::ptrdiff_t>(index));
   if (active > index || active >= docs.size()) active = active > 0 ? active - 1 : 0;
   if (docs.empty()) {

@@ -318,7 +318,12 @@ std::optional<StagePicture> render_stage(const StageRenderInputs& in, render::Re
   const bool shows_stage = on_main || (chain && chain->from_main_timeline);
   const core::Rgba8 pasteboard = pasteboard_colour(prefs);
 
-  auto target = render::Pixmap::create(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+  // Drawn in the memory the cache keeps for frames of this size, which the canvas gives back once
+  // the texture has the picture: a steady frame touches no fresh pages. A new size gives up
+  // everything kept for the last one.
+  const auto w = static_cast<std::uint32_t>(width), h = static_cast<std::uint32_t>(height);
+  if (cache.frame_memory.fit_target(w, h)) cache.release_frame_memory();
+  auto target = cache.frame_memory.pixmap(w, h);
   if (!target) return std::nullopt;
   render::RenderOptions background;
   background.transform = t.view;

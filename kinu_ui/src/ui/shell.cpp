@@ -282,10 +282,14 @@ std::expected<void, std::string> Shell::run(const WindowDesc& desc, const std::f
   bool running = true;
   while (running) {
     int w = 0, h = 0, dw = 0, dh = 0;
-    SDL_GetWindowSize(window, &w, &h);
-    SDL_GL_GetDrawableSize(window, &dw, &dh);
-    const float native_ppp = w > 0 ? static_cast<float>(dw) / static_cast<float>(w) : 1.0f;
-    const float ppp = native_ppp * ctx->zoom_factor();
+    float native_ppp = 1.0f, ppp = 1.0f;
+    const auto measure = [&] {
+      SDL_GetWindowSize(window, &w, &h);
+      SDL_GL_GetDrawableSize(window, &dw, &dh);
+      native_ppp = w > 0 ? static_cast<float>(dw) / static_cast<float>(w) : 1.0f;
+      ppp = native_ppp * ctx->zoom_factor();
+    };
+    measure();
     // Window coordinates of the events to points.
     const float points_per_unit = native_ppp / ppp;
 
@@ -311,6 +315,9 @@ std::expected<void, std::string> Shell::run(const WindowDesc& desc, const std::f
       if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min<long long>(wait + 1, 0x7fffffff)))) handle(event);
     }
     while (SDL_PollEvent(&event)) handle(event);
+    // The frame is laid out at the size the window has once its events are in: a resize that
+    // arrived while waiting shows now, not at the next repaint asked for, which may be seconds off.
+    measure();
     // Pen frames that arrived meanwhile, as the window's pointer messages.
     dispatch_pointer_frames(fresh, 1.0f / ppp);
 

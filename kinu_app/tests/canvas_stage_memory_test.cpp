@@ -1,0 +1,83 @@
+// The stage picture's kept memory: the pixmap and its RGBA copy for the texture drawn into again
+// while the size holds, given up when it changes or a document closes, and the pixels those of a
+// fresh render.
+#include "canvas/stage_image.hpp"
+
+#include <gtest/gtest.h>
+
+#include "app/app.hpp"
+#include "stage_fixture.hpp"
+
+namespace kinu::app::canvas {
+namespace {
+
+struct KeptStage {
+  DocSession session{fixture::tweened_box_document({}), std::nullopt};
+  Prefs prefs;
+  ToolState tools;
+  CanvasState state;
+  render::RenderCache cache = render::new_render_cache();
+  const std::uint32_t* picture_memory = nullptr;
+  const std::uint8_t* texture_memory = nullptr;
+
+  StageSources sources() const { return {session, 0, prefs, tools, false}; }
+  // One canvas frame as the panel makes it: the render, then the texture's bytes, both given
+  // back to the cache.
+  std::vector<std::uint8_t> frame(StagePixelSize size) {
+    auto done = refresh_stage_render(sources(), cache, state, size);
+    EXPECT_TRUE(done);
+    if (!done) return {};
+    if (!state.stage_texture) state.stage_texture = ui::TextureHandle{};
+    picture_memory = done->picture.pixmap.words();
+    std::vector<std::uint8_t> bytes = stage_texture_bytes(cache, std::move(done->picture.pixmap));
+    texture_memory = bytes.data();
+    std::vector<std::uint8_t> shown = bytes;
+    cache.frame_memory.keep(std::move(bytes));
+    return shown;
+  }
+  std::vector<std::uint8_t> fresh(StagePixelSize size) const {
+    render::RenderCache own = render::new_render_cache();
+    const auto picture = stage_image(sources(), own, size.width, size.height, size.scale);
+    EXPECT_TRUE(picture);
+    return picture ? picture->pixmap.rgba() : std::vector<std::uint8_t>{};
+  }
+};
+
+TEST(StageMemory, KeptWhileTheSizeHoldsAndGivenUpWhenItChanges) {
+  KeptStage s;
+  const StagePixelSize large{60, 40, 1.0f};
+  EXPECT_EQ(s.frame(large), s.fresh(large));
+  const std::uint32_t* picture = s.picture_memory;
+  const std::uint8_t* texture = s.texture_memory;
+  // The picture and its copy, each of 4 bytes a pixel.
+  EXPECT_EQ(s.cache.frame_memory.kept_bytes(), std::size_t{60} * 40 * 8);
+
+  // Each frame of the tween draws in the same memory and shows what a fresh render shows.
+  for (std::uint32_t f = 1; f <= 4; ++f) {
+    SCOPED_TRACE(f);
+    s.session.current_frame = f;
+    EXPECT_EQ(s.frame(large), s.fresh(large));
+    EXPECT_EQ(s.picture_memory, picture);
+    EXPECT_EQ(s.texture_memory, texture);
+  }
+
+  // A smaller canvas keeps only what it needs.
+  const StagePixelSize small{30, 20, 0.5f};
+  EXPECT_EQ(s.frame(small), s.fresh(small));
+  EXPECT_EQ(s.cache.frame_memory.kept_bytes(), std::size_t{30} * 20 * 8);
+}
+
+TEST(StageMemory, GivenUpWhenADocumentCloses) {
+  App app;
+  app.add_document(fixture::tweened_box_document({}));
+  app.add_document(fixture::tweened_box_document({}));
+  auto picture = render_stage({app.active_doc(), app.prefs, false}, app.render_cache, std::nullopt, 40, 30, 1.0f);
+  ASSERT_TRUE(picture);
+  app.render_cache.frame_memory.keep(std::move(picture->pixmap));
+  ASSERT_GT(app.render_cache.frame_memory.kept_bytes(), 0u);
+  app.close_document(app.active_index(), false);
+  EXPECT_EQ(app.render_cache.frame_memory.kept_bytes(), 0u);
+}
+
+}  // namespace
+}  // namespace kinu::app::canvas
