@@ -330,6 +330,58 @@ TEST_F(ClassicRasterBrushColour, TheColourRowPaintsTheNextStroke) {
   EXPECT_EQ(*pixel, (core::Rgba8{0x33, 0xcc, 0x66, 255}));
 }
 
+using ModernRasterBrushColour = RasterBrushColour<WorkspaceKind::Modern>;
+
+// The window node a widget's node hangs under: the panel or popup it is drawn in.
+const ui::AccessNode* window_of(ui::Context& ctx, const ui::AccessNode& n) {
+  const ui::AccessNode* at = &n;
+  while (at->role != ui::Role::Window && at->parent != ui::Id{}) {
+    at = ctx.access().node(at->parent);
+    if (at == nullptr) return nullptr;
+  }
+  return at->role == ui::Role::Window ? at : nullptr;
+}
+
+TEST_F(ModernRasterBrushColour, TheColourRowPaintsTheNextStroke) {
+  // The row sits low in the panel: the wheel over the panel brings it into view, a notch at a time.
+  const auto visible_well = [](ui::Context& ctx) -> const ui::AccessNode* {
+    const ui::AccessNode* well = colour_well(ctx);
+    const ui::AccessNode* panel = well != nullptr ? window_of(ctx, *well) : nullptr;
+    if (panel == nullptr || well->bounds.bottom > panel->bounds.bottom || well->bounds.top < panel->bounds.top) return nullptr;
+    return well;
+  };
+  for (int notch = 0; notch < 12; ++notch) {
+    steps.push_back({"the wheel over the panel", [visible_well](ui::Context& ctx, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
+                       const ui::AccessNode* well = colour_well(ctx);
+                       if (well == nullptr) return std::nullopt;
+                       testing::StepPlan plan;
+                       if (visible_well(ctx) != nullptr) return plan;
+                       const ui::AccessNode* panel = window_of(ctx, *well);
+                       if (panel == nullptr) return std::nullopt;
+                       const ui::Vec2 over{static_cast<float>((panel->bounds.left + panel->bounds.right) / 2),
+                                           static_cast<float>((panel->bounds.top + panel->bounds.bottom) / 2)};
+                       return plan.then({testing::move_to(over)}).then({ui::ScrollEvent{{0, -ui::scroll_points_per_notch}}}).after(2);
+                     }});
+  }
+  steps.push_back(testing::click_step("Color", visible_well, 3));
+  // A press in the picker's colour square, at its upper left: a light colour of the current hue.
+  steps.push_back({"a press in the picker", [](ui::Context& ctx, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
+                     const ui::AccessNode* picker = ctx.access().find("Color picker", ui::Role::Group);
+                     if (picker == nullptr) return std::nullopt;
+                     const ui::Vec2 at{static_cast<float>(picker->bounds.left) + 40, static_cast<float>(picker->bounds.top) + 40};
+                     return std::optional(testing::StepPlan{}.click(at).after(3));
+                   }});
+  steps.push_back(testing::shot_step("KINU_PROPS_SHOT_DIR", "modern-raster-colour-picked", 1));
+  core::Rgba8 picked{};
+  steps.push_back(testing::check_step([&](ui::Context&) { picked = app.prefs.raster_brush.color; }, 1));
+  steps.push_back(key(ui::Key::Escape));
+  const auto pixel = painted_and_saved("raster colour modern");
+  EXPECT_NE(picked, (core::Rgba8{0, 0, 0, 255})) << "the picker set the brush colour";
+  EXPECT_EQ(picked.a, 255);
+  ASSERT_TRUE(pixel.has_value());
+  EXPECT_EQ(*pixel, picked);
+}
+
 // The Classic dropdown list drawn on its own in a panel.
 struct ClassicDropdownList : testing::WindowTest {};
 

@@ -194,6 +194,15 @@ void close_top_popup() {
   if (GImGui->OpenPopupStack.Size > 0) ImGui::ClosePopupToLevel(GImGui->OpenPopupStack.Size - 1, true);
 }
 
+std::optional<ScreenRect> open_popup_rect(const char* str_id) {
+  const ImGuiID id = ImGui::GetID(str_id);
+  for (const ImGuiPopupData& open : GImGui->OpenPopupStack) {
+    if (open.PopupId != id || open.Window == nullptr) continue;
+    return ScreenRect::from_min_size({open.Window->Pos.x, open.Window->Pos.y}, {open.Window->Size.x, open.Window->Size.y});
+  }
+  return std::nullopt;
+}
+
 void record_frame_areas(Context& ctx) {
   ImGuiContext& g = *GImGui;
   for (int i = 0; i < g.Windows.Size; ++i) {

@@ -119,6 +119,9 @@ bool any_popup_open();
 void close_all_popups();
 // Closes the innermost open popup (a submenu before its menu), as Escape does.
 void close_top_popup();
+// The window of the library's popup `str_id` of the current id scope, once it has been drawn
+// open; none while it is closed.
+std::optional<ScreenRect> open_popup_rect(const char* str_id);
 
 // Called by the shell after the library finished its frame: records every shown
 // window as a layer and finishes the areas' pass.
