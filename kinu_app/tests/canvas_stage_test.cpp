@@ -138,18 +138,18 @@ TEST(StageRender, TweenWithOnionSkinEqualsDirectRenders) {
     render::RenderCache direct = render::new_render_cache();
     render::Pixmap want = background_of(direct, doc, view, 120, 90, pasteboard);
     if (workspace == WorkspaceKind::Classic) paint_classic_stage_frame(direct, doc, view, want, pasteboard);
-    const OnionColourParams params = onion_colour_params(prefs);
+    const OnionLook look = onion_look(prefs);
     const double m = workspace == WorkspaceKind::Modern ? 0.85 : 0.5;
     const auto onion_frame = [&](std::uint32_t frame, core::Rgba8 colour) {
       core::EvalOptions only;
       only.only_layers = std::vector<core::LayerId>{core::LayerId{1}};
       render::render_frame(direct, doc, core::evaluate(doc, core::TimelineRef::root(), frame, only), view, want,
-                           onion_tint(colour, m, params.opacity));
+                           onion_tint(colour, m, look.colours.opacity));
     };
-    onion_frame(1, params.before_colour);
-    if (workspace == WorkspaceKind::Modern) onion_frame(3, params.after_colour);
+    onion_frame(1, look.colours.before_color);
+    if (workspace == WorkspaceKind::Modern) onion_frame(3, look.colours.after_color);
     render::render_frame(direct, doc, core::evaluate(doc, core::TimelineRef::root(), 2, {}), view, want, {});
-    if (workspace == WorkspaceKind::Classic) onion_frame(3, params.after_colour);
+    if (workspace == WorkspaceKind::Classic) onion_frame(3, look.colours.after_color);
     expect_pixels_near(picture->pixmap, want, 1);
 
     // The tweened square's middle at frame 2 lies at stage (20, 15): fully red there while no

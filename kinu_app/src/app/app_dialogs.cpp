@@ -31,6 +31,7 @@
 #include "dialogs/unsaved.hpp"
 #include "panels/recovery_rows.hpp"
 #include "pointers/pen_queue.hpp"
+#include "prefs/collections.hpp"
 #include "prefs/store.hpp"
 #include "widgets/scopes.hpp"
 #include "workspace/frame.hpp"
@@ -375,12 +376,8 @@ void App::show_export(ui::Context& ctx, dialogs::ExportState& state, const std::
 }
 
 void App::delete_recordings(const std::filesystem::path& folder) {
-  std::size_t deleted = 0;
-  for (const auto& path : diag::list_deletable_recordings(folder)) {
-    std::error_code ec;
-    // A file another program holds is left in place and not counted.
-    if (std::filesystem::remove(path, ec) && !ec) ++deleted;
-  }
+  // A file another program holds is left in place and not counted.
+  const std::uint64_t deleted = delete_files_count(diag::list_deletable_recordings(folder), 0);
   notice(NoticeLevel::Done, "Deleted " + std::to_string(deleted) + " diagnostic recording(s).");
 }
 

@@ -666,8 +666,10 @@ void App::draw_workspace(ui::Context& ctx) {
     if (panel != PanelKind::Timeline || docs.empty() || !widgets::is_classic_chrome_on(c)) return;
     Outbox out;
     const FeatureContext fc = feature_context(c, out);
-    timeline_classic::layer_height_rows(fc, c, [this](float factor) {
-      for (auto& [id, state] : timeline_states) state.row_scroll *= factor;
+    timeline_classic::layer_height_rows(fc, c, [this](LayerHeight from, LayerHeight to) {
+      for (auto& [id, state] : timeline_states) {
+        state.row_scroll = timeline_classic::rescaled_row_scroll(state.row_scroll, from, to);
+      }
     });
     classic::classic_separator(c);
     apply_effects(c, out.take());

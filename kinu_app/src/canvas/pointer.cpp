@@ -551,13 +551,18 @@ std::optional<core::Affine> gesture_live_matrix(const ToolState& tools, const Pr
   return std::nullopt;
 }
 
-std::optional<SelectionFrame> live_selection_frame(const CanvasScope& c) {
-  if (const auto* t = std::get_if<gesture::Transform>(&c.tools.gesture)) {
-    const auto m = gesture_live_matrix(c.tools, prefs_of(c));
-    if (!m) return t->frame;
-    return SelectionFrame{t->frame.local, core::affine_then(t->frame.to_stage, *m)};
+std::optional<SelectionFrame> live_selection_frame(const Gesture& gesture, const std::optional<core::Affine>& live,
+                                                   const SelectionQuery& q, const std::optional<KeptFrame>& kept) {
+  if (const auto* t = std::get_if<gesture::Transform>(&gesture)) {
+    if (!live) return t->frame;
+    return SelectionFrame{t->frame.local, core::affine_then(t->frame.to_stage, *live)};
   }
-  return selection_frame(selection_query(c.session()), c.state.kept_frame);
+  return selection_frame(q, kept);
+}
+
+std::optional<SelectionFrame> live_selection_frame(const CanvasScope& c) {
+  return live_selection_frame(c.tools.gesture, gesture_live_matrix(c.tools, prefs_of(c)), selection_query(c.session()),
+                              c.state.kept_frame);
 }
 
 // ---------------------------------------------------------------------------------------------

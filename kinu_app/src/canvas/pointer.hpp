@@ -132,7 +132,11 @@ std::optional<core::Guide> guide_at_pointer(const CanvasScope& c, ToolKind tool,
 
 // The matrix of the running move or transform; none for another gesture or a degenerate drag.
 std::optional<core::Affine> gesture_live_matrix(const ToolState& tools, const Prefs& prefs);
-// The selection frame to draw: during a transform the press's frame moved by the live matrix.
+// The selection frame to draw: during a transform the press's frame moved by the live matrix
+// (`live`, from gesture_live_matrix; none leaves the frame as pressed), else the query's frame.
+std::optional<SelectionFrame> live_selection_frame(const Gesture& gesture, const std::optional<core::Affine>& live,
+                                                   const SelectionQuery& q, const std::optional<KeptFrame>& kept);
+// The same for the canvas's active session, its tools and its kept frame.
 std::optional<SelectionFrame> live_selection_frame(const CanvasScope& c);
 
 }  // namespace kinu::app::canvas

@@ -88,8 +88,8 @@ void dot_pattern(const Marks& m, const SelectionQuery& q, std::span<const core::
   const core::Affine back = m.live.inverse().value_or(core::Affine{});
   const ui::ScreenRect& a = in.area;
   core::Rect visible{INFINITY, INFINITY, -INFINITY, -INFINITY};
-  for (const ui::Vec2 corner : {a.min, ui::Vec2{a.max.x, a.min.y}, a.max, ui::Vec2{a.min.x, a.max.y}}) {
-    const core::Pt p = back.apply(screen_to_stage(in.view, a.min, corner));
+  for (const core::Pt p : screen_quad_to_local({a.min, ui::Vec2{a.max.x, a.min.y}, a.max, ui::Vec2{a.min.x, a.max.y}}, in.view,
+                                               a.min, back)) {
     visible = {std::min(visible.x0, p.x), std::min(visible.y0, p.y), std::max(visible.x1, p.x), std::max(visible.y1, p.y)};
   }
   const double k = view_scale(in.view, a.min);
@@ -178,21 +178,12 @@ std::optional<InstanceMarks> instance_marks(const Marks& m, const SelectionQuery
   return marks;
 }
 
-// The frame to draw: during a transform the press's frame moved by the live matrix.
-std::optional<SelectionFrame> live_frame(const OverlayInput& in, const SelectionQuery& q, const std::optional<core::Affine>& t) {
-  if (const auto* g = std::get_if<gesture::Transform>(&in.tools.gesture)) {
-    if (!t) return g->frame;
-    return SelectionFrame{g->frame.local, core::affine_then(g->frame.to_stage, *t)};
-  }
-  return selection_frame(q, in.kept_frame);
-}
-
 // 6d. The Free Transform frame, its handles and its pivot.
 void free_transform_frame(const Marks& m, const SelectionQuery& q, bool boxes_drawn,
                           const std::optional<InstanceMarks>& instance, const std::optional<core::Affine>& t,
                           OverlayList& out) {
   const OverlayInput& in = m.in;
-  const std::optional<SelectionFrame> frame = live_frame(in, q, t);
+  const std::optional<SelectionFrame> frame = live_selection_frame(in.tools.gesture, t, q, in.kept_frame);
   if (!frame) return;
   const core::Rect& r = frame->local;
   if (in.classic && boxes_drawn) {

@@ -19,11 +19,9 @@ constexpr float mask_tint_alpha = 0.25f;
 constexpr double onion_alpha_min = 0.02;
 constexpr core::Rgba8 frame_ink{4, 4, 4, 255};
 
-constexpr core::Rgba8 classic_onion_before{0xd2, 0x78, 0x8c, 255};
-constexpr core::Rgba8 classic_onion_after{0x6e, 0x96, 0xe6, 255};
-constexpr float classic_onion_opacity = 0.55f;
-constexpr double modern_tint_strength = 0.85;
-constexpr double classic_tint_strength = 0.5;
+constexpr float modern_tint = 0.85f;
+constexpr float classic_tint = 0.5f;
+constexpr float classic_farthest = 0.35f;
 
 bool classic(const Prefs& prefs) { return prefs.workspace == WorkspaceKind::Classic; }
 
@@ -183,29 +181,23 @@ StagePixelSize stage_pixel_size(float width_pt, float height_pt, float pixels_pe
   return {side(w), side(h), static_cast<float>(s)};
 }
 
-OnionColourParams onion_colour_params(const Prefs& prefs) {
+OnionLook onion_look(const Prefs& prefs) {
   if (!classic(prefs)) {
-    return {prefs.onion.before_color, prefs.onion.after_color, prefs.onion.opacity, modern_tint_strength, 0.35, false};
+    return {{prefs.onion.before_color, prefs.onion.after_color, prefs.onion.opacity}, modern_tint, std::nullopt, false};
   }
-  OnionColourParams out{classic_onion_before, classic_onion_after, classic_onion_opacity, classic_tint_strength, 0.35,
-                        true};
-  if (prefs.classic_onion) {
-    out.before_colour = prefs.classic_onion->before_color;
-    out.after_colour = prefs.classic_onion->after_color;
-    out.opacity = prefs.classic_onion->opacity;
-  }
-  return out;
+  return {prefs.classic_onion.value_or(OnionColours{}), classic_tint, classic_farthest, true};
 }
 
 std::string onion_text_key(const Prefs& prefs, bool playing) {
   if (!prefs.onion.enabled) return {};
-  const OnionColourParams p = onion_colour_params(prefs);
+  const OnionLook look = onion_look(prefs);
   // Hexadecimal floats: every bit of the numbers reaches the text.
   char numbers[160];
-  std::snprintf(numbers, sizeof numbers, "%u|%u|%d|%a|%a|%a|%d|%d", prefs.onion.before, prefs.onion.after,
-                prefs.onion.outline ? 1 : 0, static_cast<double>(p.opacity), p.tint_strength, p.fade_floor,
-                p.classic_falloff ? 1 : 0, playing ? 1 : 0);
-  return std::string(numbers) + "|" + p.before_colour.to_text() + "|" + p.after_colour.to_text();
+  std::snprintf(numbers, sizeof numbers, "%u|%u|%d|%a|%a|%a|%d|%d|%d", prefs.onion.before, prefs.onion.after,
+                prefs.onion.outline ? 1 : 0, static_cast<double>(look.colours.opacity), static_cast<double>(look.tint),
+                static_cast<double>(look.farthest.value_or(0.0f)), look.farthest ? 1 : 0, look.later_over ? 1 : 0,
+                playing ? 1 : 0);
+  return std::string(numbers) + "|" + look.colours.before_color.to_text() + "|" + look.colours.after_color.to_text();
 }
 
 core::Rgba8 pasteboard_colour(const Prefs& prefs) {
@@ -221,16 +213,15 @@ StageTransforms stage_transforms(const DocView& view, float scale) {
 
 void render_onion_skins(render::RenderCache& cache, const core::Document& doc, core::TimelineRef tl,
                         std::uint32_t frame, const core::Affine& full, render::Pixmap& target,
-                        const OnionSettings& onion, const OnionColourParams& params, int direction) {
+                        const OnionSettings& onion, const OnionLook& look, int direction) {
   const auto layers = doc.timeline(tl);
   if (!layers) return;
   core::EvalOptions options;
   options.only_layers = onion_layers(**layers);
   const std::int64_t length = core::timeline_length(**layers);
   const std::int64_t n = direction < 0 ? onion.before : onion.after;
-  const core::Rgba8 colour = direction < 0 ? params.before_colour : params.after_colour;
-  const double m = std::clamp(params.tint_strength, 0.0, 1.0);
-  const auto mf = static_cast<float>(m);
+  const core::Rgba8 colour = direction < 0 ? look.colours.before_color : look.colours.after_color;
+  const float mf = std::clamp(look.tint, 0.0f, 1.0f);
 
   // The farthest distance that still lands inside the timeline on this side: a frame off either
   // end moves toward the current one, taken in one step (the counts are not bounded).
@@ -240,12 +231,13 @@ void render_onion_skins(render::RenderCache& cache, const core::Document& doc, c
   for (std::int64_t d = std::min(n, reach); d >= 1; --d) {
     const std::int64_t f = static_cast<std::int64_t>(frame) + d * direction;
     double factor = 0.0;
-    if (params.classic_falloff) {
-      factor = n <= 1 ? 1.0 : 1.0 - static_cast<double>(d - 1) / static_cast<double>(n - 1) * (1.0 - params.fade_floor);
+    if (look.farthest) {
+      factor = n <= 1 ? 1.0
+                      : 1.0 - static_cast<double>(d - 1) / static_cast<double>(n - 1) * (1.0 - static_cast<double>(*look.farthest));
     } else {
       factor = 1.0 - 0.6 * static_cast<double>(d - 1) / static_cast<double>(std::max<std::int64_t>(n, 1));
     }
-    const double a = std::clamp(factor * params.opacity, onion_alpha_min, 1.0);
+    const double a = std::clamp(factor * look.colours.opacity, onion_alpha_min, 1.0);
     render::RenderOverride tint;
     tint.color = core::ColorFx{{1.0f - mf, 1.0f - mf, 1.0f - mf, static_cast<float>(a)},
                                {colour.r * mf / 255.0f, colour.g * mf / 255.0f, colour.b * mf / 255.0f, 0.0f}};
@@ -340,12 +332,12 @@ std::optional<StagePicture> render_stage(const StageRenderInputs& in, render::Re
   if (chain) render_enclosing_levels(cache, doc, *chain, t.view, *target);
 
   const bool onion = prefs.onion.enabled && !in.playing;
-  const OnionColourParams params = onion_colour_params(prefs);
+  const OnionLook look = onion_look(prefs);
   const core::TimelineRef tl = session.edit_context;
   const std::uint32_t frame = session.current_frame;
   if (onion) {
-    render_onion_skins(cache, doc, tl, frame, t.full, *target, prefs.onion, params, -1);
-    if (!classic(prefs)) render_onion_skins(cache, doc, tl, frame, t.full, *target, prefs.onion, params, +1);
+    render_onion_skins(cache, doc, tl, frame, t.full, *target, prefs.onion, look, -1);
+    if (!look.later_over) render_onion_skins(cache, doc, tl, frame, t.full, *target, prefs.onion, look, +1);
   }
 
   const core::EvalScene scene = core::evaluate(doc, tl, frame, {});
@@ -358,7 +350,7 @@ std::optional<StagePicture> render_stage(const StageRenderInputs& in, render::Re
     render::render_frame(cache, doc, scene, t.full, *target, {});
   }
 
-  if (onion && classic(prefs)) render_onion_skins(cache, doc, tl, frame, t.full, *target, prefs.onion, params, +1);
+  if (onion && look.later_over) render_onion_skins(cache, doc, tl, frame, t.full, *target, prefs.onion, look, +1);
 
   if (const auto layers = doc.timeline(tl)) render_mask_tints(cache, doc, **layers, scene, t.full, *target);
 

@@ -27,18 +27,8 @@ struct StagePixelSize {
 // side passes `max_side` (at least 1); each side at least 1 pixel.
 StagePixelSize stage_pixel_size(float width_pt, float height_pt, float pixels_per_point, std::uint32_t max_side);
 
-// How onion frames are coloured and faded in the workspace in use.
-struct OnionColourParams {
-  core::Rgba8 before_colour;
-  core::Rgba8 after_colour;
-  float opacity = 0.0f;
-  double tint_strength = 0.0;  // m: how far a frame's colours move toward its onion colour
-  double fade_floor = 0.35;
-  bool classic_falloff = false;
-  bool operator==(const OnionColourParams&) const = default;
-};
-
-OnionColourParams onion_colour_params(const Prefs& prefs);
+// How onion frames look in the workspace in use.
+OnionLook onion_look(const Prefs& prefs);
 // Empty while onion skin is off; otherwise a text of everything that changes the onion frames.
 std::string onion_text_key(const Prefs& prefs, bool playing);
 core::Rgba8 pasteboard_colour(const Prefs& prefs);
@@ -80,7 +70,7 @@ std::optional<StagePicture> render_stage(const StageRenderInputs& in, render::Re
 // The onion frames of one side (direction −1 before, +1 after), farthest first.
 void render_onion_skins(render::RenderCache& cache, const core::Document& doc, core::TimelineRef tl,
                         std::uint32_t frame, const core::Affine& full, render::Pixmap& target,
-                        const OnionSettings& onion, const OnionColourParams& params, int direction);
+                        const OnionSettings& onion, const OnionLook& look, int direction);
 
 // The Classic workspace's frame around the stage: two one-pixel rings on an upright view, a
 // one-pixel outline of the turned stage otherwise. `colour` is the pasteboard colour.

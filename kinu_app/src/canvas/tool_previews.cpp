@@ -42,12 +42,7 @@ struct Mapper {
   const DocView& view;
   ui::Vec2 origin;
   ui::Vec2 operator()(core::Pt p) const { return stage_to_screen(view, origin, p); }
-  std::vector<ui::Vec2> all(std::span<const core::Pt> points) const {
-    std::vector<ui::Vec2> out;
-    out.reserve(points.size());
-    for (const core::Pt& p : points) out.push_back((*this)(p));
-    return out;
-  }
+  std::vector<ui::Vec2> all(std::span<const core::Pt> points) const { return stage_points_to_screen(points, view, origin); }
 };
 
 core::Pt plus(core::Pt a, core::Pt b) { return {a.x + b.x, a.y + b.y}; }

@@ -117,7 +117,7 @@ ui::Response small_button(ui::Context& ctx, ui::Vec2 centre, std::uint64_t index
   const bool dark = ctx.style().visuals.dark_mode;
   const ui::ScreenRect rect = ui::ScreenRect::from_center_size(centre, {small_side, small_side});
   ui::Response r = ui::interact(ctx, rect, ui::make_id("classic_colour_small", index), ui::Sense::clicks());
-  widgets::widget_info_enabled_button(ctx, r, name, reason);
+  widgets::widget_info_colour_button(ctx, r, name, reason);
   if (reason) {
     widgets::hover_text(ctx, r, *reason);
     r.clicked = false;

@@ -80,7 +80,7 @@ widgets::PickerState picker_state_of(core::Rgba8 colour) {
 
 bool colour_shield(ui::Context& ctx, const ui::Response& button, const PopupPlace& where, ColourBinding binding) {
   std::optional<widgets::ColourPopupRecord> record = widgets::colour_popup_get(ctx);
-  if (!widgets::colour_popup_open_for(ctx, button.id)) {
+  if (!colour_popup_owned_by(ctx, button.id)) {
     if (widgets::colour_popup_open(ctx)) return false;
     if (!button.clicked) return false;
     record = widgets::ColourPopupRecord{};

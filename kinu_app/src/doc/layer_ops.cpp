@@ -67,11 +67,7 @@ std::vector<core::Command> mask_and_lock_commands(const core::Document& doc, cor
   {
     core::Document copy = doc;
     if (copy.apply(out.front())) {
-      if (const auto layers = copy.timeline(tl)) {
-        for (const auto& l : **layers) {
-          if (l->parent == layer) masked.push_back(l->id);
-        }
-      }
+      if (const auto layers = copy.timeline(tl)) masked = folder_child_ids(**layers, layer);
     }
   }
   const auto layers = doc.timeline(tl);

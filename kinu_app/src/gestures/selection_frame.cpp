@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "eval.hpp"
+#include "prefs/collections.hpp"
 #include "tools/canvas_geometry.hpp"
 
 namespace kinu::app {
@@ -114,13 +115,11 @@ std::optional<SelectionFrame> selection_frame(const SelectionQuery& q, const std
     return kept->box;
   }
   if (items.empty()) return std::nullopt;
-  core::Rect box{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
-                 -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
-  for (const core::OwnerLocalBounds& e : items) {
-    const core::Rect b = frame_bounds(SelectionFrame{e.rect, e.owner_xform});
-    box = {std::min(box.x0, b.x0), std::min(box.y0, b.y0), std::max(box.x1, b.x1), std::max(box.y1, b.y1)};
-  }
-  return SelectionFrame{box, core::Affine{}};
+  std::vector<StageElementBox> boxes;
+  boxes.reserve(items.size());
+  for (const core::OwnerLocalBounds& e : items) boxes.push_back({e.rect, e.owner.element, e.owner_xform});
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  return SelectionFrame{union_transformed_bounds({inf, inf, -inf, -inf}, boxes, q.ids), core::Affine{}};
 }
 
 std::optional<core::SymbolInstance> selected_instance(const SelectionQuery& q) {

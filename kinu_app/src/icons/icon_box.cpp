@@ -11,13 +11,6 @@ constexpr int arc_steps = 24;
 constexpr float icon_arc_radius = 0.38f;
 constexpr float bar_guide_width = 1.2f;
 
-std::vector<ui::Vec2> to_screen(const IconBox& box, std::span<const BoxPoint> points) {
-  std::vector<ui::Vec2> out;
-  out.reserve(points.size());
-  for (BoxPoint p : points) out.push_back(box.at(p));
-  return out;
-}
-
 std::uint8_t channel(std::uint8_t x, float factor) {
   const float v = static_cast<float>(x) * factor + 0.5f;
   return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f));
@@ -60,7 +53,11 @@ std::vector<ui::Vec2> icon_arc_points(ui::ScreenRect rect, float a0, float a1) {
 }
 
 std::vector<ui::Vec2> box_points_to_screen(ui::ScreenRect rect, std::span<const BoxPoint> points) {
-  return to_screen(IconBox::of(rect), points);
+  const IconBox box = IconBox::of(rect);
+  std::vector<ui::Vec2> out;
+  out.reserve(points.size());
+  for (BoxPoint p : points) out.push_back(box.at(p));
+  return out;
 }
 
 BoxPoint polar(BoxPoint centre, float radius, float degrees) {
@@ -88,7 +85,7 @@ IconPen IconPen::sub(BoxPoint min, BoxPoint max) const {
 }
 
 void IconPen::polygon(std::span<const BoxPoint> points, ui::Color fill) const {
-  const auto screen = to_screen(box_, points);
+  const auto screen = box_points_to_screen(rect_, points);
   painter_.polygon(screen, fill, {});
 }
 
@@ -97,7 +94,7 @@ void IconPen::polygon(std::initializer_list<BoxPoint> points, ui::Color fill) co
 }
 
 void IconPen::outline(std::span<const BoxPoint> points, ui::Stroke stroke) const {
-  const auto screen = to_screen(box_, points);
+  const auto screen = box_points_to_screen(rect_, points);
   painter_.closed_line(screen, stroke);
 }
 
@@ -106,7 +103,7 @@ void IconPen::outline(std::initializer_list<BoxPoint> points, ui::Stroke stroke)
 }
 
 void IconPen::polyline(std::initializer_list<BoxPoint> points, ui::Stroke stroke) const {
-  const auto screen = to_screen(box_, std::span<const BoxPoint>(points.begin(), points.size()));
+  const auto screen = box_points_to_screen(rect_, std::span<const BoxPoint>(points.begin(), points.size()));
   painter_.line(screen, stroke);
 }
 

@@ -62,7 +62,7 @@ std::vector<BoxPoint> ellipse_points(BoxPoint centre, float rx, float ry, int co
 // reference to the painter.
 class IconPen {
  public:
-  IconPen(const ui::Painter& painter, ui::ScreenRect rect) : painter_(painter), box_(IconBox::of(rect)) {}
+  IconPen(const ui::Painter& painter, ui::ScreenRect rect) : painter_(painter), rect_(rect), box_(IconBox::of(rect)) {}
 
   const IconBox& box() const { return box_; }
   const ui::Painter& painter() const { return painter_; }
@@ -86,7 +86,8 @@ class IconPen {
 
  private:
   const ui::Painter& painter_;
-  IconBox box_;
+  ui::ScreenRect rect_;
+  IconBox box_;  // of rect_
 };
 
 // A corner radius given as round(k·s), limited to 0..255 whole points.

@@ -5,12 +5,12 @@
 
 #include "actions/menu_command.hpp"
 #include "actions/refusals.hpp"
+#include "app/classic/property_rows.hpp"
 #include "feature/context.hpp"
-#include "icons/pictures.hpp"
 #include "keymap/keymap.hpp"
 #include "ui/context.hpp"
 #include "widgets/access.hpp"
-#include "widgets/classic_kit.hpp"
+#include "widgets/option_rows.hpp"
 #include "widgets/hover.hpp"
 #include "widgets/layout.hpp"
 #include "widgets/palette.hpp"
@@ -20,8 +20,6 @@ namespace {
 
 using Op = core::AlignOp;
 
-constexpr float hover_rounding = 3.0f;
-constexpr std::uint8_t refused_alpha = 77;  // 30 % of the picture's opacity
 constexpr float separator_left = 14.6f;
 constexpr float separator_right_inset = 16.0f;
 constexpr float separator_top = 154.0f;
@@ -71,28 +69,6 @@ std::string align_to_stage_hover(const std::optional<std::string>& shortcut) {
   return text;
 }
 
-ui::Response panel_icon_button(ui::Context& ctx, const IconButton& button) {
-  const bool refused = button.refusal.has_value();
-  const ui::Response r = ui::interact(ctx, button.rect, button.id, refused ? ui::Sense::hover() : ui::Sense::clicks());
-  const bool dark = ctx.dark_theme();
-  const ui::Painter painter = ui::Painter::current(ctx);
-  if (!refused && r.hovered) {
-    painter.rect_filled(button.rect, ui::Rounding::same(hover_rounding), widgets::by_theme(dark, 0x3e3e3e, 0xe2e2e2));
-  }
-  ui::Color colour = widgets::by_theme(dark, 0xebebeb, 0x191919);
-  if (refused) colour = ui::Color::from_rgba_unmultiplied(colour.r, colour.g, colour.b, refused_alpha);
-  const ui::Vec2 half{button.icon_size / 2, button.icon_size / 2};
-  const ui::Vec2 c = button.rect.center();
-  if (button.picture) button.picture(painter, ui::ScreenRect{c - half, c + half}, colour);
-  widgets::widget_info_enabled_button(ctx, r, button.label, button.refusal);
-  if (refused) {
-    widgets::hover_text_owned(ctx, r, std::string(button.label) + ": " + std::string(*button.refusal));
-  } else {
-    widgets::hover_text(ctx, r, button.hover.value_or(button.label));
-  }
-  return r;
-}
-
 void align_panel(const FeatureContext& fc) {
   ui::Context& ctx = fc.ui;
   // Space only: a widget over the whole panel would take the pointer from the buttons.
@@ -118,14 +94,12 @@ void align_panel(const FeatureContext& fc) {
       const ui::Vec2 half{align_button_side / 2, align_button_side / 2};
       const std::optional<std::string> refusal = align_op_refusal(plan, op);
       const std::string label = align_button_label(op, shortcut_of(fc, MenuCommand::align(op)));
-      IconButton button{ui::ScreenRect{centre - half, centre + half},
-                        ui::make_id("classic_align_button", static_cast<std::uint64_t>(op)),
-                        label,
-                        std::nullopt,
-                        refusal ? std::optional<std::string_view>(*refusal) : std::nullopt,
-                        align_icon_size,
-                        [op](const ui::Painter& p, ui::ScreenRect r, ui::Color c) { icons::paint_align_picture(p, r, op, c); }};
-      if (panel_icon_button(ctx, button).clicked && !refusal) clicked = op;
+      const classic::IconButton button{ui::make_id("classic_align_button", static_cast<std::uint64_t>(op)), label, label,
+                                       refusal ? std::optional<std::string_view>(*refusal) : std::nullopt,
+                                       align_icon_size};
+      if (classic::align_icon_button(ctx, ui::ScreenRect{centre - half, centre + half}, button, op).clicked && !refusal) {
+        clicked = op;
+      }
     }
   }
 
@@ -139,7 +113,7 @@ void align_panel(const FeatureContext& fc) {
   const ui::Vec2 box_size{std::max(1.0f, R - checkbox_right_inset - (L + checkbox_left)), checkbox_bottom - checkbox_top};
   if (widgets::begin_child(ui::make_id("classic_align_to_stage"), box_size)) {
     // The box shows a copy: only the action changes the preference.
-    const ui::Response box = widgets::classic_checkbox(ctx, to_stage, align_to_stage_label);
+    const ui::Response box = widgets::align_to_stage_toggle(ctx, to_stage);
     widgets::hover_text_owned(ctx, box, align_to_stage_hover(shortcut_of(fc, ActionId::ToggleAlignToStage)));
     toggled = box.changed;
   }

@@ -30,7 +30,6 @@ inline constexpr float align_panel_height = 186.0f;
 inline constexpr float align_button_side = 24.0f;
 inline constexpr float align_button_pitch = 28.0f;
 inline constexpr float align_icon_size = 16.8f;
-inline constexpr std::string_view align_to_stage_label = "Align to stage";
 
 // One group of the grid: its label (empty: none) with where it sits, the centre of its first
 // button, and its operations from left to right. Offsets from the panel's top-left corner.
@@ -46,21 +45,6 @@ const std::array<AlignGroup, 6>& align_groups();
 std::string align_button_label(core::AlignOp op, const std::optional<std::string>& shortcut);
 // The checkbox's hover text, with the shortcut of Align to Stage in parentheses when it has one.
 std::string align_to_stage_hover(const std::optional<std::string>& shortcut);
-
-// An icon button of the side panels: clickable only without a refusal; hover text the label (or
-// `hover` when given), or "{label}: {refusal}" while refused, when its picture is dimmed to 30 %;
-// a rounded background while hovered.
-struct IconButton {
-  ui::ScreenRect rect;
-  ui::Id id;
-  std::string_view label;
-  std::optional<std::string_view> hover;
-  std::optional<std::string_view> refusal;
-  float icon_size = align_icon_size;
-  // Paints the picture into the icon's square in the given colour.
-  std::function<void(const ui::Painter&, ui::ScreenRect, ui::Color)> picture;
-};
-ui::Response panel_icon_button(ui::Context& ctx, const IconButton& button);
 
 // Draws the panel and posts at most two actions: Align to Stage when the checkbox was clicked,
 // then Align with the clicked operation.

@@ -5,11 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numbers>
 
 #include "app/classic/look.hpp"
 #include "app/classic/number_fields.hpp"
+#include "app/classic/property_rows.hpp"
 #include "feature/context.hpp"
+#include "icons/small_icons.hpp"
 #include "panels/align.hpp"
 #include "panels/values.hpp"
 #include "ui/context.hpp"
@@ -50,13 +51,7 @@ ui::ScreenRect square_at(ui::Vec2 centre, float side) {
 // The circular arrow of Reset: an open arc turning clockwise on screen, with two strokes from its
 // first point, one up and one to the right.
 void paint_reset_glyph(const ui::Painter& painter, ui::ScreenRect icon, ui::Color colour) {
-  const ui::Vec2 c = icon.center();
-  const float r = 0.38f * icon.width();
-  std::array<ui::Vec2, 17> arc;
-  for (std::size_t i = 0; i < arc.size(); ++i) {
-    const float theta = static_cast<float>((200.0 + 260.0 * static_cast<double>(i) / 16.0) * std::numbers::pi / 180.0);
-    arc[i] = {c.x + r * std::cos(theta), c.y + r * std::sin(theta)};
-  }
+  const std::vector<ui::Vec2> arc = icons::reset_scale_arrow_points(icon.center(), 0.38f * icon.width(), 0, 16);
   const ui::Stroke stroke{glyph_stroke, colour};
   painter.line(arc, stroke);
   painter.line_segment(arc[0], arc[0] - ui::Vec2{0, 3.4f}, stroke);
@@ -265,14 +260,10 @@ void transform_panel(const FeatureContext& fc) {
     constrain = !constrain;
     ctx.memory().insert(constrain_id, constrain);
   }
-  const IconButton reset{square_at({L + 190, Yc}, small_button_side),
-                         ui::make_id("classic_transform_reset"),
-                         "Reset scale",
-                         "Reset width and height to 100 %",
-                         transform_reset_refusal(target.has_value(), xform),
-                         small_icon_size,
-                         paint_reset_glyph};
-  if (panel_icon_button(ctx, reset).clicked && !reset.refusal) {
+  const classic::IconButton reset{ui::make_id("classic_transform_reset"), "Reset scale", "Reset width and height to 100 %",
+                                  transform_reset_refusal(target.has_value(), xform), small_icon_size};
+  if (classic::transform_icon_button(ctx, square_at({L + 190, Yc}, small_button_side), reset, paint_reset_glyph).clicked &&
+      !reset.disabled_reason) {
     xform.sx = 1;
     xform.sy = 1;
     changed = true;

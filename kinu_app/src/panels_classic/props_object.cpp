@@ -106,12 +106,9 @@ ui::Response percent_field(ui::Context& ctx, std::string_view name, double& perc
 }
 
 bool alpha_row(ui::Context& ctx, double& alpha_percent) {
-  bool changed = false;
-  classic::labelled_row(ctx, "Alpha", alpha_label, field_height, [&](ui::Context& c) {
-    const ui::Response r = percent_field(c, "Alpha", alpha_percent);
-    changed = r.changed;
-    return r;
-  });
+  const classic::NumberRow row{" %", alpha_percent, 1.0, 0.0, 100.0};
+  const bool changed = classic::properties_row_pair(ctx, "Alpha", alpha_label, field_height, row).changed;
+  if (changed) alpha_percent = std::clamp(alpha_percent, 0.0, 100.0);
   return changed;
 }
 

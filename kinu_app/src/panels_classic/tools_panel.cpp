@@ -126,7 +126,7 @@ void group_button(const FeatureContext& fc, ToolGroupMemory& memory, std::size_t
     }
   }
   if (r.clicked && click_chooses(memory, group)) {
-    memory.slots[group] = static_cast<std::uint8_t>(shown);
+    remember_tool(memory, shown);
     fc.out.run_action(MenuCommand::tool(shown));
   }
   if (!r.pointer_down_on) flyout_release(memory, group);
@@ -135,7 +135,7 @@ void group_button(const FeatureContext& fc, ToolGroupMemory& memory, std::size_t
     std::optional<ToolKind> chosen;
     classic::classic_tool_flyout_menu(ctx, tools, keymap, current, chosen);
     if (chosen) {
-      memory.slots[group] = static_cast<std::uint8_t>(*chosen);
+      remember_tool(memory, *chosen);
       fc.out.run_action(MenuCommand::tool(*chosen));
     }
     classic::end_option_popup(ctx);
@@ -148,7 +148,7 @@ void colour_command_button(const FeatureContext& fc, ui::ScreenRect rect, Action
   const MenuCommand command(action);
   const ui::Response r = ui::interact(ctx, rect, ui::make_id("classic_color_button", action_name(action)), ui::Sense::clicks());
   const std::string label = classic::command_label_with_shortcut(keymap_of(fc), command);
-  widgets::widget_info_button_text(ctx, r, label);
+  widgets::widget_info_color_button_formatted(ctx, r, label);
   const ui::Painter painter = ui::Painter::current(ctx);
   if (r.hovered) painter.rect_filled(rect, ui::Rounding::same(3), by_theme(ctx.dark_theme(), 0x3e3e3e, 0xe2e2e2));
   const float side = std::min(rect.width(), rect.height()) - 2;

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <system_error>
 
+#include "tools/canvas_geometry.hpp"
+
 namespace kinu::app {
 
 namespace fs = std::filesystem;
@@ -67,19 +69,11 @@ std::uint64_t delete_files_count(std::vector<fs::path> paths, std::uint64_t coun
 
 core::Rect union_transformed_bounds(core::Rect running, std::span<const StageElementBox> boxes,
                                     std::span<const core::ElementId> selected) {
+  std::vector<PlacedBox> placed;
   for (const StageElementBox& b : boxes) {
-    if (std::find(selected.begin(), selected.end(), b.element) == selected.end()) continue;
-    const core::Pt corners[] = {{b.box.x0, b.box.y0}, {b.box.x1, b.box.y0}, {b.box.x0, b.box.y1}, {b.box.x1, b.box.y1}};
-    for (const core::Pt corner : corners) {
-      const core::Pt p = b.transform.apply(corner);
-      // fmin and fmax pass over a value that is not a number.
-      running.x0 = std::fmin(running.x0, p.x);
-      running.y0 = std::fmin(running.y0, p.y);
-      running.x1 = std::fmax(running.x1, p.x);
-      running.y1 = std::fmax(running.y1, p.y);
-    }
+    if (std::find(selected.begin(), selected.end(), b.element) != selected.end()) placed.push_back({b.box, b.transform});
   }
-  return running;
+  return union_of_transformed_boxes(placed, running);
 }
 
 core::Rgba8 premultiplied(core::Rgba8 colour) {

@@ -410,9 +410,7 @@ void classic_timeline_grid(const FeatureContext& fc, TimelineState& state, ui::S
   onion_markers(g);
   std::vector<const core::Layer*> drawn;
   drawn.reserve(rows.rows.size());
-  for (const std::size_t i : rows.rows) {
-    if (i < layers.size()) drawn.push_back(layers[i].get());
-  }
+  for (const auto& l : layers_at_rows(rows.rows, layers)) drawn.push_back(l.get());
   post_frame_steps(fc.out, frame_drag_move(grid_drag_input(ctx, r, rect, geo, drawn, s.history.document().stage.fps), &s));
   classic::classic_context_menu(ctx, r, [&fc](ui::Context& menu) { frames_context_menu(fc, menu); });
 }

@@ -4,8 +4,8 @@
 #include "timeline_classic/layers.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <numbers>
 #include <string>
 #include <vector>
 
@@ -15,8 +15,10 @@
 #include "doc/timeline_drag.hpp"
 #include "doc/timeline_rows.hpp"
 #include "feature/grid_input.hpp"
+#include "icons/small_icons.hpp"
 #include "icons/timeline_icons.hpp"
 #include "icons/tool_icons.hpp"
+#include "prefs/collections.hpp"
 #include "text.hpp"
 #include "timeline_classic/layer_actions.hpp"
 #include "timeline_classic/layer_props.hpp"
@@ -46,43 +48,13 @@ constexpr float icon_side = 11;
 
 // --- rows
 
-struct ClassicLayerRow {
-  std::optional<std::string> mask_name;
-  std::string name;
-  core::LayerId id;
-  int depth = 0;
-  ui::Color colour;
-  bool visible = true;
-  bool locked = false;
-  bool outline = false;
-  core::LayerRole role = core::LayerRole::Normal;
-  core::LayerKind kind = core::LayerKind::Normal;
-};
-
-ClassicLayerRow classic_layer_row(const core::LayerList& layers, const core::Layer& l) {
-  ClassicLayerRow row;
-  if (const auto mask = core::mask_of(layers, l.id)) {
-    if (const core::Layer* m = layer_by_id(layers, *mask)) row.mask_name = m->name;
-  }
-  row.name = l.name;
-  row.id = l.id;
-  row.depth = core::layer_depth(layers, l.id);
-  row.colour = ui::Color::from_rgba_unmultiplied(l.color.r, l.color.g, l.color.b, l.color.a);
-  row.visible = l.visible;
-  row.locked = l.locked;
-  row.outline = l.outline;
-  row.role = l.role;
-  row.kind = l.kind;
-  return row;
-}
-
 struct List {
   const FeatureContext& fc;
   TimelineState& state;
   const ClassicTimelinePalette& pal;
   ui::ScreenRect rect;
   const core::LayerList& layers;
-  std::vector<ClassicLayerRow> rows;
+  std::vector<ClassicLayerEntry> rows;
   float h = 24;
   std::size_t first = 0;
   std::vector<core::LayerId> selected;
@@ -99,34 +71,20 @@ struct List {
 
 ui::Vec2 at(ui::Vec2 o, float fx, float fy) { return {o.x + icon_side * fx, o.y + icon_side * fy}; }
 
-void paint_kind_icon(const List& list, const ui::Painter& pt, const ClassicLayerRow& row, ui::Vec2 centre) {
+void paint_kind_icon(const List& list, const ui::Painter& pt, const ClassicLayerEntry& row, ui::Vec2 centre) {
   const ui::Vec2 o{centre.x - icon_side / 2, centre.y - icon_side / 2};
   const ui::Stroke line{list.icon_stroke, list.icon};
   const ui::Color fill = list.icon;
   const auto page = [&] {
     return std::vector<ui::Vec2>{at(o, .12f, .02f), at(o, .60f, .02f), at(o, .88f, .30f), at(o, .88f, .98f), at(o, .12f, .98f)};
   };
-  const auto ellipse = [&](float rx, float ry, int n) {
-    std::vector<ui::Vec2> p;
-    for (int k = 0; k < n; ++k) {
-      const double t = 2 * std::numbers::pi * k / n;
-      p.push_back(at(o, .5f + rx * static_cast<float>(std::cos(t)), .5f + ry * static_cast<float>(std::sin(t))));
-    }
-    return p;
-  };
   switch (row.kind) {
     case core::LayerKind::Audio: {
       const ui::Vec2 speaker[] = {at(o, .12f, .38f), at(o, .30f, .38f), at(o, .50f, .20f),
                                   at(o, .50f, .80f), at(o, .30f, .62f), at(o, .12f, .62f)};
       pt.closed_line(speaker, line);
-      for (const float r : {.16f, .30f}) {
-        std::vector<ui::Vec2> arc;
-        for (int k = 0; k <= 8; ++k) {
-          const double t = (11.25 * k - 45) * std::numbers::pi / 180;
-          arc.push_back(at(o, .5f + r * static_cast<float>(std::cos(t)), .5f + r * static_cast<float>(std::sin(t))));
-        }
-        pt.line(arc, line);
-      }
+      const ui::ScreenRect box = ui::ScreenRect::from_min_size(o, {icon_side, icon_side});
+      for (const float r : {.16f, .30f}) pt.line(icons::classic_layer_icons_collect(box, r, 0, 8), line);
       return;
     }
     case core::LayerKind::Camera: {
@@ -145,13 +103,18 @@ void paint_kind_icon(const List& list, const ui::Painter& pt, const ClassicLayer
   }
   if (row.role == core::LayerRole::Mask) {
     pt.rect_stroke(ui::ScreenRect{at(o, .12f, .16f), at(o, .88f, .84f)}, ui::Rounding::same(1), line, ui::StrokeKind::Middle);
-    pt.polygon(ellipse(.24f, .18f, 24), fill, {});
+    std::array<ui::Vec2, 24> ellipse;
+    const auto points = row_icon_ellipse_points(o.x, o.y, o.x + icon_side, o.y + icon_side);
+    for (std::size_t k = 0; k < ellipse.size(); ++k) {
+      ellipse[k] = {static_cast<float>(points[k].x), static_cast<float>(points[k].y)};
+    }
+    pt.polygon(ellipse, fill, {});
   } else if (row.role == core::LayerRole::Guide) {
     const ui::Vec2 a[] = {at(o, .16f, .86f), at(o, .16f, .14f), at(o, .86f, .86f)};
     const ui::Vec2 b[] = {at(o, .30f, .74f), at(o, .30f, .50f), at(o, .54f, .74f)};
     pt.closed_line(a, line);
     pt.closed_line(b, line);
-  } else if (row.mask_name) {
+  } else if (row.mask) {
     pt.closed_line(page(), line);
     pt.circle_filled(at(o, .5f, .62f), .16f * icon_side, fill);
   } else if (row.kind == core::LayerKind::Raster) {
@@ -173,7 +136,7 @@ bool key_pressed(const ui::Context& ctx, ui::Key key) {
   return false;
 }
 
-void rename_field(List& list, const ClassicLayerRow& row, float name_x, float top, float bottom) {
+void rename_field(List& list, const ClassicLayerEntry& row, float name_x, float top, float bottom) {
   ui::Context& ctx = list.fc.ui;
   list.rename_drawn = true;
   std::string text = list.rename->second;
@@ -202,7 +165,7 @@ void rename_field(List& list, const ClassicLayerRow& row, float name_x, float to
   list.actions.emplace_back(layer_action::KeepRenameText{row.id, std::move(text)});
 }
 
-void name_area(List& list, const ClassicLayerRow& row, std::size_t index, float name_x, float icon_x, float top,
+void name_area(List& list, const ClassicLayerEntry& row, std::size_t index, float name_x, float icon_x, float top,
                float bottom, ui::Color text_colour) {
   ui::Context& ctx = list.fc.ui;
   const ui::Painter pt = ui::Painter::current(ctx).with_clip_rect(list.rect);
@@ -243,7 +206,7 @@ void name_area(List& list, const ClassicLayerRow& row, std::size_t index, float 
   });
 }
 
-void toggles(List& list, const ClassicLayerRow& row, float top, float bottom, ui::Color text_colour) {
+void toggles(List& list, const ClassicLayerEntry& row, float top, float bottom, ui::Color text_colour) {
   ui::Context& ctx = list.fc.ui;
   const ui::Painter pt = ui::Painter::current(ctx).with_clip_rect(list.rect);
   const float X = list.rect.max.x;
@@ -260,10 +223,12 @@ void toggles(List& list, const ClassicLayerRow& row, float top, float bottom, ui
 
   const ui::Response outline = column(outline_column, "classic_tl_outline", "Outline " + row.name, outline_hover, row.outline);
   const ui::ScreenRect bar = ui::ScreenRect::from_center_size({X - outline_column + column_width / 2, cy}, {6.4f, 12});
+  // The entry holds the layer colour premultiplied already.
+  const ui::Color colour = ui::Color::from_premultiplied(row.color.r, row.color.g, row.color.b, row.color.a);
   if (row.outline) {
-    pt.rect_stroke(bar, {}, ui::Stroke{1.5f, row.colour}, ui::StrokeKind::Inside);
+    pt.rect_stroke(bar, {}, ui::Stroke{1.5f, colour}, ui::StrokeKind::Inside);
   } else {
-    pt.rect_filled(bar, {}, row.colour);
+    pt.rect_filled(bar, {}, colour);
   }
   if (outline.clicked) {
     list.actions.emplace_back(layer_action::Apply{core::Command::LayerSetProps{tl, row.id, {}, {}, !row.outline, {}, {}, {}}});
@@ -297,7 +262,7 @@ void toggles(List& list, const ClassicLayerRow& row, float top, float bottom, ui
   }
 }
 
-void fold_triangle(List& list, const ClassicLayerRow& row, float top, float bottom, ui::Color text_colour) {
+void fold_triangle(List& list, const ClassicLayerEntry& row, float top, float bottom, ui::Color text_colour) {
   ui::Context& ctx = list.fc.ui;
   const float left = list.rect.min.x + depth_step + depth_step * static_cast<float>(row.depth);
   const ui::ScreenRect box{{left, top}, {left + depth_step, bottom}};
@@ -320,7 +285,7 @@ void fold_triangle(List& list, const ClassicLayerRow& row, float top, float bott
 
 void draw_row(List& list, std::size_t i, float top) {
   ui::Context& ctx = list.fc.ui;
-  const ClassicLayerRow& row = list.rows[i];
+  const ClassicLayerEntry& row = list.rows[i];
   const DocSession& s = *list.fc.session;
   const float bottom = top + list.h;
   const ui::Painter pt = ui::Painter::current(ctx).with_clip_rect(list.rect);
@@ -376,9 +341,9 @@ void layer_drag(List& list) {
   timeline_drag_set(std::nullopt);
   const auto* last = now ? std::get_if<drag::LayerDrag>(&*now) : nullptr;
   if (last == nullptr || last->target_row >= list.rows.size()) return;
-  const auto own = std::find_if(list.rows.begin(), list.rows.end(), [&](const ClassicLayerRow& r) { return r.id == dragged; });
+  const auto own = std::find_if(list.rows.begin(), list.rows.end(), [&](const ClassicLayerEntry& r) { return r.id == dragged; });
   if (own != list.rows.end() && static_cast<std::uint64_t>(own - list.rows.begin()) == last->target_row) return;
-  const ClassicLayerRow& onto = list.rows[last->target_row];
+  const ClassicLayerEntry& onto = list.rows[last->target_row];
   list.actions.emplace_back(layer_action::MoveLayer{dragged, LayerDropTarget{onto.id, onto.kind, onto.role}});
 }
 
@@ -459,9 +424,7 @@ void classic_timeline_layers(const FeatureContext& fc, TimelineState& state, ui:
 
   List list{fc, state, palette, rect, layers};
   list.h = classic_row_height(fc.prefs->classic_layer_height);
-  for (const std::size_t i : model.rows) {
-    if (i < layers.size()) list.rows.push_back(classic_layer_row(layers, *layers[i]));
-  }
+  classic_layer_entries(model.rows, layers, list.rows);
   const float first = model.single_layer ? 0.0f : std::floor(state.row_scroll / list.h);
   list.first = first > 0 ? static_cast<std::size_t>(first) : 0;
   const auto visible = static_cast<std::size_t>(std::max(0.0f, std::ceil(rect.height() / list.h)));

@@ -170,10 +170,11 @@ void frames_context_menu(const FeatureContext& fc, ui::Context& menu) {
 }
 
 float rescaled_row_scroll(float scroll, LayerHeight from, LayerHeight to) {
-  return scroll * classic_row_height(to) / classic_row_height(from);
+  return scroll * (classic_row_height(to) / classic_row_height(from));
 }
 
-void layer_height_rows(const FeatureContext& fc, ui::Context& menu, const std::function<void(float factor)>& rescale) {
+void layer_height_rows(const FeatureContext& fc, ui::Context& menu,
+                       const std::function<void(LayerHeight from, LayerHeight to)>& rescale) {
   if (fc.prefs == nullptr) return;
   static constexpr std::pair<LayerHeight, const char*> heights[] = {
       {LayerHeight::Short, "Short"}, {LayerHeight::Medium, "Medium"}, {LayerHeight::Tall, "Tall"}};
@@ -182,7 +183,7 @@ void layer_height_rows(const FeatureContext& fc, ui::Context& menu, const std::f
     const ui::Response r = classic::classic_radio_menu_row(menu, height == now, label);
     if (!r.clicked && !classic::primary_released_over(menu, r)) continue;
     widgets::close_current_popup();
-    if (height != now && rescale) rescale(classic_row_height(height) / classic_row_height(now));
+    if (height != now && rescale) rescale(now, height);
     fc.out.edit_prefs([h = height](Prefs& p) { p.classic_layer_height = h; });
   }
 }

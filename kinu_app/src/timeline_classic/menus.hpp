@@ -74,7 +74,8 @@ void frames_context_menu(const FeatureContext& fc, ui::Context& menu);
 // The vertical scroll kept on the same rows when the row height changes.
 float rescaled_row_scroll(float scroll, LayerHeight from, LayerHeight to);
 // "Short", "Medium", "Tall" as radio rows; a choice rescales the scroll of every open document
-// (through `rescale`) and stores the height.
-void layer_height_rows(const FeatureContext& fc, ui::Context& menu, const std::function<void(float factor)>& rescale);
+// (through `rescale`, with rescaled_row_scroll) and stores the height.
+void layer_height_rows(const FeatureContext& fc, ui::Context& menu,
+                       const std::function<void(LayerHeight from, LayerHeight to)>& rescale);
 
 }  // namespace kinu::app::timeline_classic

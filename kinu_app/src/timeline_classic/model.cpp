@@ -80,8 +80,7 @@ std::optional<FrameSelection> pruned_frame_selection(const std::optional<FrameSe
 
 AllLayersState all_layers_state(const core::LayerList& layers) {
   AllLayersState s;
-  for (const auto& l : layers) {
-    if (l->kind == core::LayerKind::Audio) continue;
+  for (const auto& l : non_audio_layers(layers)) {
     s.all_outlined = s.all_outlined && l->outline;
     s.all_visible = s.all_visible && l->visible;
     s.all_locked = s.all_locked && l->locked;
@@ -89,29 +88,38 @@ AllLayersState all_layers_state(const core::LayerList& layers) {
   return s;
 }
 
-std::string column_head_action_text(ColumnHead head, const AllLayersState& s) {
+namespace {
+
+LayerToggle head_toggle(ColumnHead head) {
   switch (head) {
-    case ColumnHead::Outlines: return s.all_outlined ? "Show All Layers Normally" : "Show All Layers as Outlines";
-    case ColumnHead::ShowHide: return s.all_visible ? "Hide All Layers" : "Show All Layers";
-    case ColumnHead::Lock: return s.all_locked ? "Unlock All Layers" : "Lock All Layers";
+    case ColumnHead::Outlines: return LayerToggle::Outline;
+    case ColumnHead::ShowHide: return LayerToggle::Visible;
+    case ColumnHead::Lock: return LayerToggle::Locked;
   }
-  return {};
+  return LayerToggle::Visible;
+}
+
+bool head_state(ColumnHead head, const AllLayersState& s) {
+  switch (head) {
+    case ColumnHead::Outlines: return s.all_outlined;
+    case ColumnHead::ShowHide: return s.all_visible;
+    case ColumnHead::Lock: return s.all_locked;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string column_head_action_text(ColumnHead head, const AllLayersState& s) {
+  return all_layers_toggle_label(head_toggle(head), head_state(head, s));
 }
 
 core::Command column_head_batch(const core::LayerList& layers, core::TimelineRef tl, ColumnHead head) {
   const AllLayersState s = all_layers_state(layers);
-  core::Command::Batch batch{column_head_action_text(head, s), {}};
-  for (const auto& l : layers) {
-    if (l->kind == core::LayerKind::Audio) continue;
-    core::Command::LayerSetProps c{tl, l->id, {}, {}, {}, {}, {}, {}};
-    switch (head) {
-      case ColumnHead::Outlines: c.outline = !s.all_outlined; break;
-      case ColumnHead::ShowHide: c.visible = !s.all_visible; break;
-      case ColumnHead::Lock: c.locked = !s.all_locked; break;
-    }
-    batch.commands.emplace_back(std::move(c));
-  }
-  return core::Command{std::move(batch)};
+  std::vector<core::LayerId> ids;
+  for (const auto& l : non_audio_layers(layers)) ids.push_back(l->id);
+  return core::Command{core::Command::Batch{column_head_action_text(head, s),
+                                            all_layers_toggle_commands(ids, tl, head_toggle(head), head_state(head, s))}};
 }
 
 float frame_rail_total(const core::LayerList& layers, float scroll, float visible) {

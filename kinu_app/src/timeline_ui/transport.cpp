@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/classic/look.hpp"
+#include "app/classic/timeline_cells.hpp"
 #include "keymap/keymap.hpp"
 #include "ui/drag_value.hpp"
 #include "ui/painter.hpp"
@@ -21,7 +22,6 @@ namespace kinu::app::timeline_ui {
 namespace {
 
 constexpr ui::Vec2 transport_button_size{24, 22};
-constexpr double frame_field_extra = 9999;
 constexpr double onion_frames_max = 10;
 constexpr double frame_width_min = 6;
 constexpr double frame_width_max = 40;
@@ -166,7 +166,8 @@ void timeline_transport(const FeatureContext& fc) {
   same_line();
   double shown = static_cast<double>(s.current_frame) + 1;
   ui::DragValue field(shown);
-  field.range(1, static_cast<double>(length) + frame_field_extra);
+  const double frame_max = classic::frame_field_max(length);
+  field.range(1, frame_max);
   field.max_decimals = 0;
   field.id = ui::make_id("tl_frame_field");
   const ui::Response fr = ui::add_drag_value(ctx, field);
@@ -174,7 +175,7 @@ void timeline_transport(const FeatureContext& fc) {
   std::uint32_t frame_now = s.current_frame;
   if (fr.changed) {
     fc.out.stop_playback();
-    frame_now = shown <= 1 ? 0 : static_cast<std::uint32_t>(std::min(shown, static_cast<double>(length) + frame_field_extra)) - 1;
+    frame_now = shown <= 1 ? 0 : static_cast<std::uint32_t>(std::min(shown, frame_max)) - 1;
     fc.out.set_frame(frame_now);
   }
   same_line();

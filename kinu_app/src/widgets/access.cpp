@@ -180,7 +180,7 @@ void widget_info_enabled_button(ui::Context& ctx, const ui::Response& r, std::st
   info(ctx, r, Role::Button, text, !reason.has_value());
 }
 void widget_info_lock_width_height(ui::Context& ctx, const ui::Response& r, bool locked) {
-  info(ctx, r, Role::CheckBox, "Lock width and height together", always, locked);
+  widget_info_checkbox_text(ctx, r, "Lock width and height together", always, locked);
 }
 void widget_info_library_folder(ui::Context& ctx, const ui::Response& r, std::string_view name) {
   info_built(ctx, r, Role::Button, [&] { return std::string(name) + " (folder)"; }, always);

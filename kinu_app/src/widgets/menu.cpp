@@ -24,7 +24,7 @@ void end_menu() { ImGui::EndMenu(); }
 bool begin_submenu(ui::Context& ctx, ui::Id id, const std::string& label) {
   // The row lies in the menu it is drawn in, not in the one it opens.
   const ui::AreaLayer layer = ui::current_layer(ctx);
-  const bool open = ImGui::BeginMenu(label.c_str());
+  const bool open = begin_menu(label);
   // The toolkit's row reports nothing of itself.
   ui::Response row;
   row.id = id;

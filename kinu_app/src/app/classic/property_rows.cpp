@@ -327,7 +327,9 @@ ui::Response icon_button_frame(ui::Context& ctx, ui::ScreenRect rect, const Icon
   if (enabled) {
     widgets::hover_text(ctx, r, b.hover);
   } else {
-    widgets::disabled_hover_text_string(ctx, r, std::string(b.hover) + ": " + std::string(*b.disabled_reason));
+    // A refused button is still an enabled widget that only senses hovering: its text shows as
+    // an enabled widget's does.
+    widgets::hover_text_owned(ctx, r, std::string(b.hover) + ": " + std::string(*b.disabled_reason));
   }
   return r;
 }
