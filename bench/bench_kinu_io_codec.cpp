@@ -3,7 +3,10 @@
 // and the reading beside an independent fast JSON reader that builds its own document of the same
 // text in the same run (`x_reference`: the reader's processor time over the reference's with its
 // memory kept, the goal at most 2; `x_fresh_reference` the same against a reference that starts
-// each read with new memory, as the document reader does).
+// each read with new memory, as the document reader does; `x_kept_reference` the reader's later
+// reads, whose memory the allocator kept from the read before, against the kept reference). On
+// this machine the first touch of a fresh page costs tens of microseconds, so a first read, which
+// touches the whole model's memory fresh, is mostly page faults.
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
@@ -149,6 +152,16 @@ void BM_CodecRead(benchmark::State& state) {
   const double reads = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
   const double read = (thread_seconds() - start) / reads;
   const double read_faults = (minor_faults() - faults) / reads;
+  // Later reads in the same process, each after the one before has given its memory back.
+  double later = 1e9;
+  for (int k = 0; k < 2; ++k) {
+    const double t = thread_seconds();
+    {
+      auto doc = kinu::io::parse_document_json(text);
+      benchmark::DoNotOptimize(doc);
+    }
+    later = std::min(later, thread_seconds() - t);
+  }
   const double kept = std::min(kept_before, reference_read_seconds(true));
   const double fresh = std::min(fresh_before, reference_read_seconds(false));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
@@ -156,6 +169,7 @@ void BM_CodecRead(benchmark::State& state) {
   state.counters["faults/read"] = read_faults;
   state.counters["x_reference"] = read / kept;
   state.counters["x_fresh_reference"] = read / fresh;
+  state.counters["x_kept_reference"] = later / kept;
   state.counters["reference_MB/s"] = static_cast<double>(text.size()) / kept / 1e6;
 }
 

@@ -87,8 +87,8 @@ SampleDocument sample_document() {
   };
 
   BrushSettings brush;
-  brush.size = 5.0;
-  const auto stroke = first_created(step(Command::BrushStroke{root, ink, 0, ring({100, 120}, 14, 12), brush}),
+  brush.size = 2.0;
+  const auto stroke = first_created(step(Command::BrushStroke{root, ink, 0, ring({100, 120}, 5, 12), brush}),
                                     AnyId::Kind::Element);
   const auto fill = first_created(
       step(Command::FillRegion{root, ink, 0, {100, 120}, Paint{Paint::Solid{{220, 40, 40, 255}}}, 0.0,
@@ -112,9 +112,9 @@ SampleDocument sample_document() {
   if (const auto paint = first_created(step(Command::LayerCreate{root, "Paint", LayerKind::Raster, std::nullopt}),
                                        AnyId::Kind::Layer)) {
     RasterBrush raster;
-    raster.size = 12.0;
+    raster.size = 4.0;
     raster.color = {20, 120, 220, 255};
-    step(Command::RasterStroke{root, LayerId{*paint}, 0, ring({220, 80}, 12, 12), raster});
+    step(Command::RasterStroke{root, LayerId{*paint}, 0, ring({220, 80}, 4, 12), raster});
   }
   const auto bitmap = first_created(
       step(Command::AssetAdd{media("swatch", "png", AssetKind{AssetKind::Bitmap{4, 4}}, sample_png())}),

@@ -14,8 +14,9 @@ struct SampleDocument {
 };
 
 // Strokes, a fill, a symbol with a tween, a camera, paint, a bitmap and a sound, with their
-// media. The same on every call. Its strokes have few samples: every command the fuzzer derives
-// from one fits them again, and every check writes what they became.
+// media. The same on every call. Its strokes have few samples and its shapes are small: every
+// command the fuzzer derives from one fits them again (the fill fits the outline of the ring it
+// fills, whose length sets its cost), and every check writes what they became.
 SampleDocument sample_document();
 
 // The PNG and WAV media the sample holds.
