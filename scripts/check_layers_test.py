@@ -131,18 +131,18 @@ class Project(unittest.TestCase):
 
 
     def test_the_classic_kit_stays_on_the_shared_level_without_the_toolkit_library(self):
-        # app/classic lies inside the shell's folder but is a module of the shared level: it
-        # reaches the toolkit's library only through the widget glue and kinu_ui.
+        # classic is a module of the shared level: it reaches the toolkit's library only through
+        # the widget glue and kinu_ui, and includes no feature or the shell.
         with tempfile.TemporaryDirectory() as root:
             copy_project(root)
-            look = os.path.join(root, "kinu_app", "src", "app", "classic", "look.cpp")
+            look = os.path.join(root, "kinu_app", "src", "classic", "look.cpp")
             with open(look, "a") as f:
                 f.write('#include <imgui.h>\n#include "app/app.hpp"\n')
             problems = check_layers.check(root)
             self.assertEqual(len(problems), 2, problems)
-            self.assertRegex(problems[0], r'app/classic/look\.cpp:\d+: #include <imgui\.h>: <imgui\.h> may be included '
+            self.assertRegex(problems[0], r'classic/look\.cpp:\d+: #include <imgui\.h>: <imgui\.h> may be included '
                                           r'only in kinu_ui kinu_app/widgets')
-            self.assertRegex(problems[1], r'kinu_app/app/classic may not include kinu_app/app, a higher level')
+            self.assertRegex(problems[1], r'kinu_app/classic may not include kinu_app/app, a higher level')
 
 if __name__ == "__main__":
     unittest.main()

@@ -14,11 +14,11 @@
 #include <optional>
 #include <string>
 
-#include "app/classic/chrome.hpp"
-#include "app/classic/look.hpp"
-#include "app/classic/menus.hpp"
-#include "app/classic/number_fields.hpp"
-#include "app/classic/text_fields.hpp"
+#include "classic/chrome.hpp"
+#include "classic/look.hpp"
+#include "classic/menus.hpp"
+#include "classic/number_fields.hpp"
+#include "classic/text_fields.hpp"
 #include "app/visuals.hpp"
 #include "env_var.hpp"
 #include "ui/rich_text.hpp"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/classic/layer_properties.hpp"
-#include "app/classic/look.hpp"
+#include "classic/layer_properties.hpp"
+#include "classic/look.hpp"
 #include "ui/access.hpp"
 #include "ui_harness.hpp"
 #include "widgets/layout.hpp"

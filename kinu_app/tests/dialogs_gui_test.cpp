@@ -28,7 +28,7 @@
 #include "archive/open.hpp"
 #include "archive/recovery.hpp"
 #include "archive/save.hpp"
-#include "app/classic/blend_modes.hpp"
+#include "classic/blend_modes.hpp"
 #include "widgets/ui_state.hpp"
 #include "dialogs/symbols.hpp"
 #include "env_var.hpp"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/classic/look.hpp"
+#include "classic/look.hpp"
 #include "panels/library.hpp"
 #include "ui_harness.hpp"
 #include "widgets/layout.hpp"

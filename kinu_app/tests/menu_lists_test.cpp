@@ -4,7 +4,7 @@
 #include <array>
 
 #include "actions/menu_lists.hpp"
-#include "workspace/layout_rules.hpp"
+#include "prefs/layout_rules.hpp"
 
 namespace kinu::app {
 namespace {

@@ -13,9 +13,9 @@
 
 #include "../../kinu_core/tests/model_fixture.hpp"
 #include "app/app.hpp"
-#include "app/classic/look.hpp"
-#include "app/classic/menu_lists.hpp"
-#include "app/classic/symbol_picker.hpp"
+#include "classic/look.hpp"
+#include "classic/menu_lists.hpp"
+#include "classic/symbol_picker.hpp"
 #include "widgets/layout.hpp"
 #include "env_var.hpp"
 #include "ui_harness.hpp"

@@ -3,7 +3,7 @@
 #include "app/app.hpp"
 #include "panels/blend_row.hpp"
 #include "panels/library.hpp"
-#include "app/classic/property_rows.hpp"
+#include "classic/property_rows.hpp"
 #include "panels/classic_rows.hpp"
 #include "panels/recovery_rows.hpp"
 #include "panels/rows.hpp"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../../kinu_core/tests/model_fixture.hpp"
-#include "app/classic/blend_modes.hpp"
+#include "classic/blend_modes.hpp"
 #include "gestures/pen_tool.hpp"
 #include "model_json.hpp"
 #include "panels/blend_row.hpp"

@@ -3,7 +3,7 @@
 // and colour effect, and the commands its edits make on fixture documents, merged as a drag.
 #include "app/app.hpp"
 #include "actions/action_lists.hpp"
-#include "app/classic/property_rows.hpp"
+#include "classic/property_rows.hpp"
 #include "panels_classic/props_doc.hpp"
 #include "panels_classic/props_rules.hpp"
 #include "panels_classic/props_sections.hpp"

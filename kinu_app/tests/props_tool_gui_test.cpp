@@ -22,7 +22,7 @@
 #include "doc/stage_view.hpp"
 #include "file_dialog/file_dialog.hpp"
 #include "raster.hpp"
-#include "app/classic/menu_lists.hpp"
+#include "classic/menu_lists.hpp"
 #include "env_var.hpp"
 #include "png_file.hpp"
 #include "studio_prefs.hpp"

@@ -3,7 +3,7 @@
 // preferences-changed flag, the choice lists' rows and what a click on one writes, "Fill from",
 // the tool colour rows and sections, and the Doc tab's view toggles.
 #include "app/app.hpp"
-#include "app/classic/choice_lists.hpp"
+#include "classic/choice_lists.hpp"
 #include "panels_classic/props_tool.hpp"
 #include "panels_classic/props_view.hpp"
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "../../kinu_core/tests/model_fixture.hpp"
-#include "app/classic/menu_lists.hpp"
+#include "classic/menu_lists.hpp"
 #include "doc/file_name.hpp"
 #include "doc/symbol_choices.hpp"
 #include "keymap/tool_titles.hpp"

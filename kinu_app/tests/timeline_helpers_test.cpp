@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "app/classic/timeline_cells.hpp"
+#include "classic/timeline_cells.hpp"
 #include "doc/timeline_rows.hpp"
 #include "widgets/ui_state.hpp"
 

@@ -18,7 +18,7 @@
 #include "ui_harness.hpp"
 #include "widgets/layout.hpp"
 #include "workspace/frame.hpp"
-#include "workspace/layout_rules.hpp"
+#include "prefs/layout_rules.hpp"
 #include "workspace/toasts.hpp"
 
 namespace kinu::app {

@@ -1,5 +1,5 @@
 // Default layouts and the layout rules: repair, docking, floating, showing and the reduced copies.
-#include "workspace/layout_rules.hpp"
+#include "prefs/layout_rules.hpp"
 
 #include <gtest/gtest.h>
 

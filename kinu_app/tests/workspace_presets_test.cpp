@@ -8,7 +8,7 @@
 #include "app/app.hpp"
 #include "env_var.hpp"
 #include "prefs/store.hpp"
-#include "workspace/layout_rules.hpp"
+#include "prefs/layout_rules.hpp"
 
 namespace kinu::app {
 namespace {

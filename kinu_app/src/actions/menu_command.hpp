@@ -13,7 +13,7 @@
 
 #include "command.hpp"
 #include "prefs/prefs.hpp"
-#include "workspace/layout.hpp"
+#include "prefs/layout.hpp"
 
 namespace kinu::app {
 

@@ -1,7 +1,7 @@
 // Menu items built from lists of panels, zoom percentages and presets; frame delay texts.
 #include "actions/menu_lists.hpp"
 
-#include "workspace/layout_rules.hpp"
+#include "prefs/layout_rules.hpp"
 
 namespace kinu::app {
 namespace {

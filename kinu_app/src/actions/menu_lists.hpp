@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "actions/menu_command.hpp"
-#include "workspace/layout.hpp"
+#include "prefs/layout.hpp"
 
 namespace kinu::app {
 

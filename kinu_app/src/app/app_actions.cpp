@@ -10,7 +10,7 @@
 #include "app/app.hpp"
 #include "app/run_command.hpp"
 #include "prefs/store.hpp"
-#include "workspace/layout_rules.hpp"
+#include "prefs/layout_rules.hpp"
 
 namespace kinu::app {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "actions/action_lists.hpp"
 #include "app/app.hpp"
-#include "app/classic/menus.hpp"
+#include "classic/menus.hpp"
 #include "app/visuals.hpp"
 #include "dialogs/about.hpp"
 #include "diag/folder.hpp"

@@ -6,7 +6,7 @@
 
 #include "actions/action_lists.hpp"
 #include "app/app.hpp"
-#include "app/classic/look.hpp"
+#include "classic/look.hpp"
 #include "app/edit_bar.hpp"
 #include "app/menu_bars.hpp"
 #include "app/properties_host.hpp"

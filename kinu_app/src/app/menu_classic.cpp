@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "app/app.hpp"
-#include "app/classic/look.hpp"
-#include "app/classic/menus.hpp"
+#include "classic/look.hpp"
+#include "classic/menus.hpp"
 #include "app/menu_bars.hpp"
 #include "app/menu_rows.hpp"
 #include "app/visuals.hpp"

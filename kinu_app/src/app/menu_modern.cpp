@@ -7,8 +7,8 @@
 
 #include "actions/menu_lists.hpp"
 #include "app/app.hpp"
-#include "app/classic/look.hpp"
-#include "app/classic/menus.hpp"
+#include "classic/look.hpp"
+#include "classic/menus.hpp"
 #include "app/menu_bars.hpp"
 #include "app/menu_rows.hpp"
 #include "app/visuals.hpp"

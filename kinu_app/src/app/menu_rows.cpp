@@ -7,8 +7,8 @@
 #include <variant>
 
 #include "app/app.hpp"
-#include "app/classic/look.hpp"
-#include "app/classic/menus.hpp"
+#include "classic/look.hpp"
+#include "classic/menus.hpp"
 #include "doc/frame_actions.hpp"
 #include "ui/access.hpp"
 #include "ui/id.hpp"

@@ -1,7 +1,7 @@
 // Theme, palette and zoom from the preferences.
 #include "app/visuals.hpp"
 
-#include "app/classic/look.hpp"
+#include "classic/look.hpp"
 #include "classic_fonts/classic_fonts.hpp"
 
 namespace kinu::app {

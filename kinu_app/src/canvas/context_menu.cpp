@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <optional>
 
-#include "app/classic/arrange_menu.hpp"
-#include "app/classic/command_row.hpp"
-#include "app/classic/look.hpp"
-#include "app/classic/menus.hpp"
+#include "classic/arrange_menu.hpp"
+#include "classic/command_row.hpp"
+#include "classic/look.hpp"
+#include "classic/menus.hpp"
 #include "doc/frame_actions.hpp"
 #include "eval.hpp"
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/classic/chrome.hpp"
+#include "classic/chrome.hpp"
 #include "canvas/context_menu.hpp"
 #include "canvas/cursors.hpp"
 #include "canvas/layout.hpp"

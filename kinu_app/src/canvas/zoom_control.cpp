@@ -5,8 +5,8 @@
 #include <string>
 
 #include "actions/view_commands.hpp"
-#include "app/classic/look.hpp"
-#include "app/classic/menus.hpp"
+#include "classic/look.hpp"
+#include "classic/menus.hpp"
 #include "ui/painter.hpp"
 #include "ui/response.hpp"
 #include "widgets/access.hpp"

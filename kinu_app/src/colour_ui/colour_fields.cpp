@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/classic/choices.hpp"
-#include "app/classic/number_fields.hpp"
-#include "app/classic/text_fields.hpp"
+#include "classic/choices.hpp"
+#include "classic/number_fields.hpp"
+#include "classic/text_fields.hpp"
 #include "colour_ui/picker.hpp"
 #include "widgets/access.hpp"
 #include "widgets/drag_field.hpp"

@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/classic/menus.hpp"
+#include "classic/menus.hpp"
 #include "colour/swatches.hpp"
 #include "colour_ui/colour_fields.hpp"
 #include "colour_ui/picker.hpp"

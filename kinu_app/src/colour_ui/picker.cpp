@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/classic/look.hpp"
-#include "app/classic/number_fields.hpp"
-#include "app/classic/text_fields.hpp"
+#include "classic/look.hpp"
+#include "classic/number_fields.hpp"
+#include "classic/text_fields.hpp"
 #include "colour/colour_text.hpp"
 #include "ui/painter.hpp"
 #include "ui/response.hpp"

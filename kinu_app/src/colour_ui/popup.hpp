@@ -11,7 +11,7 @@
 #include <string_view>
 #include <variant>
 
-#include "app/classic/text_fields.hpp"
+#include "classic/text_fields.hpp"
 #include "model.hpp"
 #include "ui/context.hpp"
 #include "ui/geometry.hpp"

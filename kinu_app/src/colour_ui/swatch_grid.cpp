@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/classic/look.hpp"
-#include "app/classic/text_fields.hpp"
+#include "classic/look.hpp"
+#include "classic/text_fields.hpp"
 #include "icons/small_icons.hpp"
 #include "ui/response.hpp"
 #include "widgets/access.hpp"

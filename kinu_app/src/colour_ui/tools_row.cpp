@@ -5,7 +5,7 @@
 #include <numbers>
 #include <vector>
 
-#include "app/classic/number_fields.hpp"
+#include "classic/number_fields.hpp"
 #include "colour/colour_text.hpp"
 #include "colour_ui/picker.hpp"
 #include "colour_ui/swatch_grid.hpp"

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/classic/instance_lists.hpp"
-#include "app/classic/menus.hpp"
+#include "classic/instance_lists.hpp"
+#include "classic/menus.hpp"
 #include "dialogs/rows.hpp"
 #include "widgets/classic_kit.hpp"
 #include "widgets/hover.hpp"

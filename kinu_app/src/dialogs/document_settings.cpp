@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <array>
 
-#include "app/classic/menus.hpp"
+#include "classic/menus.hpp"
 #include "dialogs/rows.hpp"
 #include "widgets/classic_kit.hpp"
 #include "widgets/colour_button.hpp"

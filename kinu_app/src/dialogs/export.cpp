@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "actions/menu_lists.hpp"
-#include "app/classic/menus.hpp"
-#include "app/classic/number_fields.hpp"
+#include "classic/menus.hpp"
+#include "classic/number_fields.hpp"
 #include "archive/fs.hpp"
 #include "dialogs/rows.hpp"
 #include "export/gif.hpp"

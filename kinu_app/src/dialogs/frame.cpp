@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "app/classic/look.hpp"
+#include "classic/look.hpp"
 #include "ui/painter.hpp"
 #include "ui/response.hpp"
 #include "widgets/access.hpp"

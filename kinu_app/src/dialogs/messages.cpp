@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <array>
 
-#include "app/classic/look.hpp"
-#include "app/classic/menus.hpp"
-#include "app/classic/text_fields.hpp"
+#include "classic/look.hpp"
+#include "classic/menus.hpp"
+#include "classic/text_fields.hpp"
 #include "dialogs/rows.hpp"
 #include "prefs/library_list.hpp"
 #include "ui/painter.hpp"

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/classic/choices.hpp"
-#include "app/classic/look.hpp"
-#include "app/classic/menus.hpp"
+#include "classic/choices.hpp"
+#include "classic/look.hpp"
+#include "classic/menus.hpp"
 #include "dialogs/rows.hpp"
 #include "doc/presets.hpp"
 #include "icons/pictures.hpp"

@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "app/classic/number_fields.hpp"
-#include "app/classic/property_rows.hpp"
+#include "classic/number_fields.hpp"
+#include "classic/property_rows.hpp"
 #include "dialogs/rows.hpp"
 #include "ui/drag_value.hpp"
 #include "archive/fs.hpp"

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "actions/action_lists.hpp"
-#include "app/classic/menus.hpp"
+#include "classic/menus.hpp"
 #include "command.hpp"
 #include "dialogs/export.hpp"
 #include "dialogs/rows.hpp"

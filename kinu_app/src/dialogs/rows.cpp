@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/classic/number_fields.hpp"
-#include "app/classic/text_fields.hpp"
+#include "classic/number_fields.hpp"
+#include "classic/text_fields.hpp"
 #include "ui/drag_value.hpp"
 #include "ui/painter.hpp"
 #include "ui/style.hpp"

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/classic/menus.hpp"
+#include "classic/menus.hpp"
 #include "ui/color.hpp"
 #include "ui/context.hpp"
 #include "ui/id.hpp"

@@ -1,7 +1,7 @@
 // The Keyboard Shortcuts grid and the capture's rule.
 #include "dialogs/shortcuts.hpp"
 
-#include "app/classic/menus.hpp"
+#include "classic/menus.hpp"
 #include "dialogs/rows.hpp"
 #include "ui/painter.hpp"
 #include "widgets/backdrop.hpp"

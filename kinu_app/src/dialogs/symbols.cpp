@@ -5,9 +5,9 @@
 #include <array>
 #include <variant>
 
-#include "app/classic/choices.hpp"
-#include "app/classic/menus.hpp"
-#include "app/classic/text_fields.hpp"
+#include "classic/choices.hpp"
+#include "classic/menus.hpp"
+#include "classic/text_fields.hpp"
 #include "dialogs/rows.hpp"
 #include "ui/input.hpp"
 #include "ui/painter.hpp"

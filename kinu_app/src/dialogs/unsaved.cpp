@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "app/classic/menus.hpp"
+#include "classic/menus.hpp"
 #include "dialogs/rows.hpp"
 #include "ui/painter.hpp"
 #include "ui/style.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "actions/menu_command.hpp"
-#include "app/classic/look.hpp"
+#include "classic/look.hpp"
 #include "home/parts.hpp"
 #include "icons/preset_art.hpp"
 #include "ui/painter.hpp"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/classic/look.hpp"
+#include "classic/look.hpp"
 #include "doc/presets.hpp"
 #include "home/parts.hpp"
 #include "home/texts.hpp"

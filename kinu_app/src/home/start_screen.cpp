@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/classic/look.hpp"
-#include "app/classic/menus.hpp"
+#include "classic/look.hpp"
+#include "classic/menus.hpp"
 #include "home/parts.hpp"
 #include "icons/preset_art.hpp"
 #include "logo/logo.hpp"

@@ -7,7 +7,7 @@
 
 #include "command.hpp"
 #include "icons/icon_box.hpp"
-#include "workspace/layout.hpp"
+#include "prefs/layout.hpp"
 
 namespace kinu::app::icons {
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <span>
 
-#include "app/classic/look.hpp"
-#include "app/classic/menus.hpp"
-#include "app/classic/text_fields.hpp"
+#include "classic/look.hpp"
+#include "classic/menus.hpp"
+#include "classic/text_fields.hpp"
 #include "doc/import_flow.hpp"
 #include "ui/painter.hpp"
 #include "ui/rich_text.hpp"

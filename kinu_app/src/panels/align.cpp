@@ -5,7 +5,7 @@
 
 #include "actions/menu_command.hpp"
 #include "actions/refusals.hpp"
-#include "app/classic/property_rows.hpp"
+#include "classic/property_rows.hpp"
 #include "feature/context.hpp"
 #include "keymap/keymap.hpp"
 #include "ui/context.hpp"

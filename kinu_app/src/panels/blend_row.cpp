@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <variant>
 
-#include "app/classic/blend_modes.hpp"
-#include "app/classic/choices.hpp"
-#include "app/classic/look.hpp"
-#include "app/classic/property_rows.hpp"
+#include "classic/blend_modes.hpp"
+#include "classic/choices.hpp"
+#include "classic/look.hpp"
+#include "classic/property_rows.hpp"
 #include "panels/properties.hpp"
 #include "panels/rows.hpp"
 #include "ui/access.hpp"

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "app/classic/number_fields.hpp"
+#include "classic/number_fields.hpp"
 #include "ui/drag_value.hpp"
 #include "ui/rich_text.hpp"
 #include "ui/style.hpp"

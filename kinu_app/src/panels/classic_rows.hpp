@@ -1,6 +1,6 @@
 // The rules of the fill and stroke section's Classic rows (what the caps, joins and Miter may
 // do, and what the Miter field stores) and its labelled Miter field. The rows themselves are
-// the Classic kit's property rows (app/classic/property_rows.hpp).
+// the Classic kit's property rows (classic/property_rows.hpp).
 #pragma once
 
 #include <optional>

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/classic/text_fields.hpp"
+#include "classic/text_fields.hpp"
 #include "eval.hpp"
 #include "prefs/library_list.hpp"
 #include "panels/rows.hpp"

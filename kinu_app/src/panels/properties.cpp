@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/classic/choices.hpp"
-#include "app/classic/instance_lists.hpp"
+#include "classic/choices.hpp"
+#include "classic/instance_lists.hpp"
 #include "doc/symbol_choices.hpp"
 #include "panels/rows.hpp"
 #include "panels/transform_fields.hpp"

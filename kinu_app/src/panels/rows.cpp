@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/classic/choices.hpp"
-#include "app/classic/look.hpp"
-#include "app/classic/menus.hpp"
-#include "app/classic/number_fields.hpp"
-#include "app/classic/text_fields.hpp"
+#include "classic/choices.hpp"
+#include "classic/look.hpp"
+#include "classic/menus.hpp"
+#include "classic/number_fields.hpp"
+#include "classic/text_fields.hpp"
 #include "colour_ui/popup.hpp"
 #include "icons/small_icons.hpp"
 #include "ui/painter.hpp"

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "app/classic/choices.hpp"
-#include "app/classic/text_fields.hpp"
+#include "classic/choices.hpp"
+#include "classic/text_fields.hpp"
 #include "colour_ui/popup.hpp"
 #include "eval.hpp"
-#include "app/classic/property_rows.hpp"
+#include "classic/property_rows.hpp"
 #include "panels/classic_rows.hpp"
 #include "panels/properties.hpp"
 #include "panels/rows.hpp"

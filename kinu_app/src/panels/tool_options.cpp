@@ -2,9 +2,9 @@
 // that goes to the shell when a control changed it.
 #include <string>
 
-#include "app/classic/choice_lists.hpp"
-#include "app/classic/property_rows.hpp"
-#include "app/classic/text_fields.hpp"
+#include "classic/choice_lists.hpp"
+#include "classic/property_rows.hpp"
+#include "classic/text_fields.hpp"
 #include "colour_ui/popup.hpp"
 #include "panels/blend_row.hpp"
 #include "panels/properties.hpp"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/classic/menus.hpp"
+#include "classic/menus.hpp"
 #include "icons/tools_panel_icons.hpp"
 #include "panels/rows.hpp"
 #include "tools/tool_texts.hpp"

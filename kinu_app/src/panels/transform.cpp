@@ -6,9 +6,9 @@
 #include <array>
 #include <cmath>
 
-#include "app/classic/look.hpp"
-#include "app/classic/number_fields.hpp"
-#include "app/classic/property_rows.hpp"
+#include "classic/look.hpp"
+#include "classic/number_fields.hpp"
+#include "classic/property_rows.hpp"
 #include "feature/context.hpp"
 #include "icons/small_icons.hpp"
 #include "panels/align.hpp"

@@ -14,9 +14,9 @@
 #include <string>
 #include <utility>
 
-#include "app/classic/chrome.hpp"
-#include "app/classic/choices.hpp"
-#include "app/classic/menus.hpp"
+#include "classic/chrome.hpp"
+#include "classic/choices.hpp"
+#include "classic/menus.hpp"
 #include "doc/stage_view.hpp"
 #include "panels_classic/library_keys.hpp"
 #include "panels_classic/library_preview.hpp"

@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "app/classic/look.hpp"
-#include "app/classic/menus.hpp"
+#include "classic/look.hpp"
+#include "classic/menus.hpp"
 #include "library/items.hpp"
 #include "ui/painter.hpp"
 #include "ui/response.hpp"

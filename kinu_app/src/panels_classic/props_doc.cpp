@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/classic/look.hpp"
-#include "app/classic/number_fields.hpp"
-#include "app/classic/property_rows.hpp"
+#include "classic/look.hpp"
+#include "classic/number_fields.hpp"
+#include "classic/property_rows.hpp"
 #include "panels_classic/props_sections.hpp"
 #include "ui/drag_value.hpp"
 #include "ui/painter.hpp"

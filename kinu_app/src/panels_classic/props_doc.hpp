@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/classic/text_fields.hpp"
+#include "classic/text_fields.hpp"
 #include "color.hpp"
 #include "command.hpp"
 #include "feature/context.hpp"

@@ -7,12 +7,12 @@
 #include <variant>
 #include <vector>
 
-#include "app/classic/choices.hpp"
-#include "app/classic/look.hpp"
-#include "app/classic/menu_lists.hpp"
-#include "app/classic/number_fields.hpp"
-#include "app/classic/property_rows.hpp"
-#include "app/classic/text_fields.hpp"
+#include "classic/choices.hpp"
+#include "classic/look.hpp"
+#include "classic/menu_lists.hpp"
+#include "classic/number_fields.hpp"
+#include "classic/property_rows.hpp"
+#include "classic/text_fields.hpp"
 #include "panels_classic/props_sections.hpp"
 #include "tween.hpp"
 #include "ui/drag_value.hpp"

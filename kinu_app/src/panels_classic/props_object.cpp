@@ -5,12 +5,12 @@
 #include <cmath>
 #include <variant>
 
-#include "app/classic/choices.hpp"
-#include "app/classic/look.hpp"
-#include "app/classic/menus.hpp"
-#include "app/classic/number_fields.hpp"
-#include "app/classic/property_rows.hpp"
-#include "app/classic/symbol_picker.hpp"
+#include "classic/choices.hpp"
+#include "classic/look.hpp"
+#include "classic/menus.hpp"
+#include "classic/number_fields.hpp"
+#include "classic/property_rows.hpp"
+#include "classic/symbol_picker.hpp"
 #include "doc/stage_clip.hpp"
 #include "icons/option_icons.hpp"
 #include "icons/small_icons.hpp"

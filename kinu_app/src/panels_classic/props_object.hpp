@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/classic/text_fields.hpp"
+#include "classic/text_fields.hpp"
 #include "doc/symbol_choices.hpp"
 #include "feature/context.hpp"
 #include "model.hpp"

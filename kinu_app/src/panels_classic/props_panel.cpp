@@ -7,8 +7,8 @@
 #include <variant>
 
 #include "actions/action_lists.hpp"
-#include "app/classic/look.hpp"
-#include "app/classic/menus.hpp"
+#include "classic/look.hpp"
+#include "classic/menus.hpp"
 #include "colour_ui/popup.hpp"
 #include "doc/stage_view.hpp"
 #include "doc/symbol_choices.hpp"

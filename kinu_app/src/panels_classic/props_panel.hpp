@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/classic/text_fields.hpp"
+#include "classic/text_fields.hpp"
 #include "feature/context.hpp"
 #include "model.hpp"
 #include "panels_classic/props_values.hpp"

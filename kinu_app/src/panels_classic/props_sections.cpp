@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/classic/look.hpp"
+#include "classic/look.hpp"
 #include "ui/painter.hpp"
 #include "ui/response.hpp"
 #include "ui/style.hpp"

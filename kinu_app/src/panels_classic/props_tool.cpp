@@ -1,9 +1,9 @@
 // The Classic Tool tab's option row and its colour and options sections.
 #include "panels_classic/props_tool.hpp"
 
-#include "app/classic/choice_lists.hpp"
-#include "app/classic/menu_lists.hpp"
-#include "app/classic/text_fields.hpp"
+#include "classic/choice_lists.hpp"
+#include "classic/menu_lists.hpp"
+#include "classic/text_fields.hpp"
 #include "colour_ui/popup.hpp"
 #include "panels_classic/props_sections.hpp"
 #include "panels_classic/tools_panel.hpp"

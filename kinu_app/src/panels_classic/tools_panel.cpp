@@ -9,10 +9,10 @@
 #include <span>
 #include <string>
 
-#include "app/classic/choice_lists.hpp"
-#include "app/classic/menu_lists.hpp"
-#include "app/classic/menus.hpp"
-#include "app/classic/text_fields.hpp"
+#include "classic/choice_lists.hpp"
+#include "classic/menu_lists.hpp"
+#include "classic/menus.hpp"
+#include "classic/text_fields.hpp"
 #include "colour/colour_apply.hpp"
 #include "colour_ui/popup.hpp"
 #include "icons/option_icons.hpp"

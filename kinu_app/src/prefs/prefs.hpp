@@ -16,8 +16,8 @@
 #include "region_scope.hpp"
 #include "json.hpp"
 #include "tools/tool_kind.hpp"
-#include "workspace/layout.hpp"
-#include "workspace/layout_rules.hpp"
+#include "prefs/layout.hpp"
+#include "prefs/layout_rules.hpp"
 
 namespace kinu::app {
 

@@ -14,7 +14,7 @@
 #include "archive/read.hpp"
 #include "prefs/prefs_json.hpp"
 #include "text.hpp"
-#include "workspace/layout_rules.hpp"
+#include "prefs/layout_rules.hpp"
 
 namespace kinu::app {
 

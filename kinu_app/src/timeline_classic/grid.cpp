@@ -8,8 +8,8 @@
 #include <limits>
 #include <string>
 
-#include "app/classic/menus.hpp"
-#include "app/classic/timeline_cells.hpp"
+#include "classic/menus.hpp"
+#include "classic/timeline_cells.hpp"
 #include "doc/frame_drag.hpp"
 #include "doc/timeline_drag.hpp"
 #include "doc/timeline_rows.hpp"

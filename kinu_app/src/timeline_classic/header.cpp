@@ -9,12 +9,12 @@
 #include <cstdio>
 #include <functional>
 
-#include "app/classic/command_row.hpp"
-#include "app/classic/layer_properties.hpp"
-#include "app/classic/look.hpp"
-#include "app/classic/menus.hpp"
-#include "app/classic/number_fields.hpp"
-#include "app/classic/timeline_cells.hpp"
+#include "classic/command_row.hpp"
+#include "classic/layer_properties.hpp"
+#include "classic/look.hpp"
+#include "classic/menus.hpp"
+#include "classic/number_fields.hpp"
+#include "classic/timeline_cells.hpp"
 #include "doc/timeline_rows.hpp"
 #include "feature/grid_input.hpp"
 #include "keymap/keymap.hpp"

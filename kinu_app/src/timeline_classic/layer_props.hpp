@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/classic/layer_properties.hpp"
+#include "classic/layer_properties.hpp"
 #include "command.hpp"
 #include "doc/session.hpp"
 #include "feature/context.hpp"

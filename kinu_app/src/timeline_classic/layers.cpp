@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/classic/menus.hpp"
-#include "app/classic/timeline_cells.hpp"
+#include "classic/menus.hpp"
+#include "classic/timeline_cells.hpp"
 #include "doc/layer_ops.hpp"
 #include "doc/timeline_drag.hpp"
 #include "doc/timeline_rows.hpp"

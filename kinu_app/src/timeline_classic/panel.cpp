@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "app/classic/chrome.hpp"
+#include "classic/chrome.hpp"
 #include "doc/timeline_rows.hpp"
 #include "icons/timeline_icons.hpp"
 #include "timeline_classic/grid.hpp"

@@ -9,7 +9,7 @@
 #include <limits>
 #include <string>
 
-#include "app/classic/menus.hpp"
+#include "classic/menus.hpp"
 #include "doc/clip_waveform.hpp"
 #include "doc/frame_drag.hpp"
 #include "doc/timeline_rows.hpp"

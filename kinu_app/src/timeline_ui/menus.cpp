@@ -3,9 +3,9 @@
 
 #include <array>
 
-#include "app/classic/command_row.hpp"
-#include "app/classic/look.hpp"
-#include "app/classic/menus.hpp"
+#include "classic/command_row.hpp"
+#include "classic/look.hpp"
+#include "classic/menus.hpp"
 #include "doc/refusals.hpp"
 #include "doc/session.hpp"
 #include "ui/access.hpp"

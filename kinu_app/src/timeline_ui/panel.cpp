@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/classic/menus.hpp"
+#include "classic/menus.hpp"
 #include "doc/layer_ops.hpp"
 #include "feature/grid_input.hpp"
 #include "doc/timeline_drag.hpp"

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <optional>
 
-#include "app/classic/look.hpp"
-#include "app/classic/timeline_cells.hpp"
+#include "classic/look.hpp"
+#include "classic/timeline_cells.hpp"
 #include "keymap/keymap.hpp"
 #include "ui/drag_value.hpp"
 #include "ui/painter.hpp"

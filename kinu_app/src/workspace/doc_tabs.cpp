@@ -6,8 +6,8 @@
 #include <functional>
 #include <variant>
 
-#include "app/classic/chrome.hpp"
-#include "app/classic/look.hpp"
+#include "classic/chrome.hpp"
+#include "classic/look.hpp"
 #include "ui/context.hpp"
 #include "archive/fs.hpp"
 #include "ui/painter.hpp"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "doc/session.hpp"
-#include "workspace/layout.hpp"
+#include "prefs/layout.hpp"
 
 namespace kinu::ui {
 class Context;

@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <string>
 
-#include "app/classic/chrome.hpp"
-#include "app/classic/look.hpp"
-#include "app/classic/menus.hpp"
+#include "classic/chrome.hpp"
+#include "classic/look.hpp"
+#include "classic/menus.hpp"
 #include "ui/areas.hpp"
 #include "ui/painter.hpp"
 #include "ui/response.hpp"
@@ -24,7 +24,7 @@
 #include "widgets/palette.hpp"
 #include "widgets/scopes.hpp"
 #include "widgets/ui_state.hpp"
-#include "workspace/layout_rules.hpp"
+#include "prefs/layout_rules.hpp"
 #include "workspace/side_panels.hpp"
 
 namespace kinu::app {

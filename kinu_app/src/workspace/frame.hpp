@@ -11,7 +11,7 @@
 
 #include "ui/context.hpp"
 #include "ui/geometry.hpp"
-#include "workspace/layout.hpp"
+#include "prefs/layout.hpp"
 
 namespace kinu::app {
 

@@ -8,7 +8,7 @@
 #include "ui/context.hpp"
 #include "ui/geometry.hpp"
 #include "ui/id.hpp"
-#include "workspace/layout.hpp"
+#include "prefs/layout.hpp"
 
 namespace kinu::app {
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "app/classic/chrome.hpp"
+#include "classic/chrome.hpp"
 #include "notices/toasts.hpp"
 #include "ui/areas.hpp"
 #include "ui/response.hpp"

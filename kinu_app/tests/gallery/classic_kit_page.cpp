@@ -3,12 +3,12 @@
 
 #include <array>
 
-#include "app/classic/chrome.hpp"
-#include "app/classic/choices.hpp"
-#include "app/classic/look.hpp"
-#include "app/classic/menus.hpp"
-#include "app/classic/number_fields.hpp"
-#include "app/classic/text_fields.hpp"
+#include "classic/chrome.hpp"
+#include "classic/choices.hpp"
+#include "classic/look.hpp"
+#include "classic/menus.hpp"
+#include "classic/number_fields.hpp"
+#include "classic/text_fields.hpp"
 #include "ui/areas.hpp"
 #include "ui/painter.hpp"
 #include "ui/rich_text.hpp"

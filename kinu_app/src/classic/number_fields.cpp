@@ -1,10 +1,10 @@
 // Classic number fields, the boxed dialog field, the slider and the label cell.
-#include "app/classic/number_fields.hpp"
+#include "classic/number_fields.hpp"
 
 #include <algorithm>
 #include <memory>
 
-#include "app/classic/look.hpp"
+#include "classic/look.hpp"
 #include "ui/style.hpp"
 #include "widgets/access.hpp"
 #include "widgets/drag_field.hpp"

@@ -1,11 +1,11 @@
 // Classic text, search, hex and colour fields.
-#include "app/classic/text_fields.hpp"
+#include "classic/text_fields.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "app/classic/look.hpp"
-#include "app/classic/number_fields.hpp"
+#include "classic/look.hpp"
+#include "classic/number_fields.hpp"
 #include "icons/tool_icons.hpp"
 #include "ui/painter.hpp"
 #include "ui/rich_text.hpp"

@@ -1,5 +1,5 @@
 // The labelled rows, number rows, slider rows and the caps and joins segments of the property sections.
-#include "app/classic/property_rows.hpp"
+#include "classic/property_rows.hpp"
 
 #include <algorithm>
 #include <array>
@@ -7,9 +7,9 @@
 #include <limits>
 #include <string>
 
-#include "app/classic/choices.hpp"
-#include "app/classic/look.hpp"
-#include "app/classic/number_fields.hpp"
+#include "classic/choices.hpp"
+#include "classic/look.hpp"
+#include "classic/number_fields.hpp"
 #include "icons/option_icons.hpp"
 #include "icons/pictures.hpp"
 #include "ui/access.hpp"

@@ -1,11 +1,11 @@
 // The Classic timeline header's fields and the bevelled cell.
-#include "app/classic/timeline_cells.hpp"
+#include "classic/timeline_cells.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "app/classic/number_fields.hpp"
-#include "app/classic/text_fields.hpp"
+#include "classic/number_fields.hpp"
+#include "classic/text_fields.hpp"
 #include "ui/drag_value.hpp"
 #include "widgets/ui_state.hpp"
 

@@ -1,12 +1,12 @@
 // The Classic panel chrome.
-#include "app/classic/chrome.hpp"
+#include "classic/chrome.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "app/classic/look.hpp"
-#include "app/classic/menus.hpp"
+#include "classic/look.hpp"
+#include "classic/menus.hpp"
 #include "icons/pictures.hpp"
 #include "notices/message_lines.hpp"
 #include "ui/rich_text.hpp"

@@ -1,10 +1,10 @@
 // Classic menus, context menus, dialog button rows and the Classic scroll look.
-#include "app/classic/menus.hpp"
+#include "classic/menus.hpp"
 
 #include <algorithm>
 #include <vector>
 
-#include "app/classic/look.hpp"
+#include "classic/look.hpp"
 #include "ui/painter.hpp"
 #include "ui/rich_text.hpp"
 #include "ui/submenu.hpp"

@@ -5,7 +5,7 @@
 
 #include <bitset>
 
-#include "workspace/layout.hpp"
+#include "prefs/layout.hpp"
 
 namespace kinu::app {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/classic/text_fields.hpp"
+#include "classic/text_fields.hpp"
 #include "command.hpp"
 #include "model.hpp"
 #include "prefs/prefs.hpp"

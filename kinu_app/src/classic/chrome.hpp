@@ -17,7 +17,7 @@
 #include "ui/id.hpp"
 #include "ui/painter.hpp"
 #include "ui/response.hpp"
-#include "workspace/layout.hpp"
+#include "prefs/layout.hpp"
 
 namespace kinu::app::classic {
 

@@ -1,11 +1,11 @@
 // The loop-mode and swap lists of the Modern instance section, and the diagnostics grid row.
-#include "app/classic/instance_lists.hpp"
+#include "classic/instance_lists.hpp"
 
 #include <algorithm>
 #include <array>
 #include <string>
 
-#include "app/classic/choices.hpp"
+#include "classic/choices.hpp"
 #include "ui/painter.hpp"
 #include "ui/response.hpp"
 #include "ui/style.hpp"

@@ -1,13 +1,13 @@
 // Classic combo boxes, option entries, icon option buttons, labels in rectangles and
 // labelled number rows.
-#include "app/classic/choices.hpp"
+#include "classic/choices.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "app/classic/look.hpp"
-#include "app/classic/menus.hpp"
-#include "app/classic/number_fields.hpp"
+#include "classic/look.hpp"
+#include "classic/menus.hpp"
+#include "classic/number_fields.hpp"
 #include "ui/painter.hpp"
 #include "ui/rich_text.hpp"
 #include "widgets/access.hpp"

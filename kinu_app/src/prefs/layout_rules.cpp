@@ -1,5 +1,5 @@
 // Default layouts and the layout rules.
-#include "workspace/layout_rules.hpp"
+#include "prefs/layout_rules.hpp"
 
 #include <algorithm>
 #include <cmath>

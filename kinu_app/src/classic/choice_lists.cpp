@@ -1,14 +1,14 @@
 // The tool options' choice lists, their drop-down host and the "Fill from" radios.
-#include "app/classic/choice_lists.hpp"
+#include "classic/choice_lists.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <vector>
 
-#include "app/classic/choices.hpp"
-#include "app/classic/menu_lists.hpp"
-#include "app/classic/property_rows.hpp"
+#include "classic/choices.hpp"
+#include "classic/menu_lists.hpp"
+#include "classic/property_rows.hpp"
 #include "ui/access.hpp"
 #include "widgets/hover.hpp"
 #include "widgets/access.hpp"

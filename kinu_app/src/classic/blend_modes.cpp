@@ -1,7 +1,7 @@
 // The Classic blend mode list's rows, groups and hover texts.
-#include "app/classic/blend_modes.hpp"
+#include "classic/blend_modes.hpp"
 
-#include "app/classic/look.hpp"
+#include "classic/look.hpp"
 #include "widgets/classic_kit.hpp"
 #include "widgets/hover.hpp"
 #include "widgets/layout.hpp"

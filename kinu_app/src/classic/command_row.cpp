@@ -1,10 +1,10 @@
 // The command row of the menus drawn directly.
-#include "app/classic/command_row.hpp"
+#include "classic/command_row.hpp"
 
 #include <string>
 
-#include "app/classic/look.hpp"
-#include "app/classic/menus.hpp"
+#include "classic/look.hpp"
+#include "classic/menus.hpp"
 #include "ui/access.hpp"
 #include "widgets/access.hpp"
 #include "widgets/hover.hpp"

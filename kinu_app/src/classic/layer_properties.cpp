@@ -1,16 +1,16 @@
 // The Layer Properties window of the Classic kit and the onion rows.
 //
 // Sections: the working copy · the grid · the window · the content · the onion rows.
-#include "app/classic/layer_properties.hpp"
+#include "classic/layer_properties.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
-#include "app/classic/choices.hpp"
-#include "app/classic/look.hpp"
-#include "app/classic/menus.hpp"
-#include "app/classic/number_fields.hpp"
+#include "classic/choices.hpp"
+#include "classic/look.hpp"
+#include "classic/menus.hpp"
+#include "classic/number_fields.hpp"
 #include "ui/access.hpp"
 #include "ui/drag_value.hpp"
 #include "ui/painter.hpp"

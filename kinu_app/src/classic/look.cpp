@@ -1,5 +1,5 @@
 // The Classic look, colour set and text and painting primitives.
-#include "app/classic/look.hpp"
+#include "classic/look.hpp"
 
 #include <algorithm>
 #include <cmath>

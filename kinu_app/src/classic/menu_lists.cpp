@@ -1,5 +1,5 @@
 // Classic menu lists.
-#include "app/classic/menu_lists.hpp"
+#include "classic/menu_lists.hpp"
 
 #include <algorithm>
 #include <vector>

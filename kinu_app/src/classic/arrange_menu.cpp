@@ -1,8 +1,8 @@
 // The Arrange submenu of the stage's context menu.
-#include "app/classic/arrange_menu.hpp"
+#include "classic/arrange_menu.hpp"
 
-#include "app/classic/command_row.hpp"
-#include "app/classic/menus.hpp"
+#include "classic/command_row.hpp"
+#include "classic/menus.hpp"
 #include "ui/id.hpp"
 
 namespace kinu::app::classic {

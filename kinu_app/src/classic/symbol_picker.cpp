@@ -1,9 +1,9 @@
 // The symbol picker list.
-#include "app/classic/symbol_picker.hpp"
+#include "classic/symbol_picker.hpp"
 
 #include <algorithm>
 
-#include "app/classic/menus.hpp"
+#include "classic/menus.hpp"
 #include "ui/id.hpp"
 #include "ui/painter.hpp"
 #include "ui/response.hpp"
