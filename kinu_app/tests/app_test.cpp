@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <filesystem>
 #include <thread>
 
@@ -140,6 +141,56 @@ TEST_F(StartUp, TheClassicWorkspaceBringsItsChromeAndFontsAndLeavingItTakesThemA
     app.update_before_interface(ctx, frame);
     expect_classic(step.classic);
   }
+}
+
+// The output opened on a worker: no status while it runs, its outcome in the first frame after.
+TEST_F(StartUp, TheAudioOutputOpenedOnAWorkerShowsItsStatusInTheFrameAfterItEnds) {
+  App app(creation, LaunchOptions{});
+  app.audio_status.clear();
+  std::promise<void> gate;
+  std::shared_future<void> opened = gate.get_future().share();
+  app.begin_audio_open([opened]() -> std::expected<audio::AudioOutput, std::string> {
+    opened.wait();
+    return std::unexpected("no audio output device found");
+  });
+  const auto run_frame = [&] {
+    ui::WindowFrame frame;
+    ctx.begin_frame(frame, ui::RawInput{}, 1.0f);
+    app.update_before_interface(ctx, frame);
+  };
+  run_frame();
+  EXPECT_EQ(app.audio_status, "");
+  gate.set_value();
+  while (app.audio_opening.valid()) {
+    std::this_thread::sleep_for(1ms);
+    run_frame();
+  }
+  EXPECT_EQ(app.audio_status, "Audio output unavailable: no audio output device found (playback runs silently)");
+  EXPECT_FALSE(app.audio_output.has_value());
+}
+
+// Play pressed before the worker has ended waits for it, so the run starts with the device known.
+TEST_F(StartUp, PlaybackStartedWhileTheOutputOpensWaitsForIt) {
+  App app(creation, LaunchOptions{});
+  app.audio_status.clear();
+  std::promise<void> gate;
+  std::shared_future<void> opened = gate.get_future().share();
+  std::atomic<bool> asked{false};
+  app.begin_audio_open([opened, &asked]() -> std::expected<audio::AudioOutput, std::string> {
+    asked = true;
+    opened.wait();
+    return std::unexpected("could not open audio stream: busy");
+  });
+  std::thread release([&] {
+    while (!asked) std::this_thread::sleep_for(1ms);
+    gate.set_value();
+  });
+  app.start_playback();
+  release.join();
+  EXPECT_FALSE(app.audio_opening.valid());
+  EXPECT_EQ(app.audio_status, "Audio output unavailable: could not open audio stream: busy (playback runs silently)");
+  EXPECT_TRUE(app.playback.has_value());
+  EXPECT_FALSE(app.use_audio_clock);
 }
 
 TEST_F(StartUp, AProjectThatDoesNotOpenIsReportedAndTheFirstDocumentMade) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -116,7 +117,10 @@ class App final : public ui::AppInterface {
   double last_stage_render_ms = 0.0;
   std::unique_ptr<audio::SoundCache> sound_cache;
   std::optional<audio::AudioOutput> audio_output;
+  // Empty while the output is still being opened.
   std::string audio_status;
+  // The output being opened on a worker, so that device probing never holds up the first frame.
+  std::future<std::expected<audio::AudioOutput, std::string>> audio_opening;
   std::optional<std::filesystem::path> recovery_folder;
   void* window = nullptr;
   // The main window's icons, set at the window's DPI every frame that needs it.
@@ -350,6 +354,12 @@ class App final : public ui::AppInterface {
   void export_bug_report(double pixels_per_point, bool include_project, bool include_frame);
   // Stops playback where it is, without re-anchoring the frame selection.
   void halt_playback();
+  // Opens the audio output with `open` on a worker; the status and the output follow once it
+  // has finished (`take_opened_audio`).
+  void begin_audio_open(std::function<std::expected<audio::AudioOutput, std::string>()> open);
+  // Takes the output and its status when the worker has finished; with `wait`, waits for it, so
+  // that what needs the device (a play, a scrub, the diagnostics) finds it as if opened at start.
+  void take_opened_audio(bool wait);
   // Plays the active document from the current frame (from the first at the end), with its
   // sound on the main timeline.
   void start_playback();

@@ -195,6 +195,7 @@ void App::show_dialogs(ui::Context& ctx) {
         } else if constexpr (std::is_same_v<D, dialog::Export>) {
           show_export(ctx, d.state, title, open, done);
         } else if constexpr (std::is_same_v<D, dialog::PenDiagnostics>) {
+          take_opened_audio(true);
           dialogs::PenDisplayReport report{.pen = pointers::pen_stats_snapshot(),
                                            .dpi = static_cast<std::uint32_t>(std::lround(96.0 * ctx.native_pixels_per_point())),
                                            .pixels_per_point = ctx.pixels_per_point(),

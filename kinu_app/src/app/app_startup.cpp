@@ -7,6 +7,7 @@
 #include "app/visuals.hpp"
 #include "archive/recovery.hpp"
 #include "diag/recorder.hpp"
+#include "jobs/thread.hpp"
 #include "pointers/pen_hook.hpp"
 #include "pointers/pen_touches.hpp"
 #include "prefs/store.hpp"
@@ -38,7 +39,30 @@ std::vector<io::RecoveryEntry> scan_recovery_folders(const std::optional<std::fi
   return found;
 }
 
+std::string unavailable_audio_status(const std::string& reason) {
+  return "Audio output unavailable: " + reason + " (playback runs silently)";
+}
+
 }  // namespace
+
+void App::begin_audio_open(std::function<std::expected<audio::AudioOutput, std::string>()> open) {
+  audio_opening = std::async(std::launch::async, [open = std::move(open)] {
+    jobs::name_current_thread("kinu-audio-open");
+    return open();
+  });
+}
+
+void App::take_opened_audio(bool wait) {
+  if (!audio_opening.valid()) return;
+  if (!wait && audio_opening.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+  auto out = audio_opening.get();
+  if (out) {
+    audio_status = "Audio: " + out->device_name() + " @ " + std::to_string(out->sample_rate()) + " Hz";
+    audio_output = std::move(*out);
+  } else {
+    audio_status = unavailable_audio_status(out.error());
+  }
+}
 
 App::App(Prefs p)
     : prefs(std::move(p)), keymap(resolve_keymap_for(prefs)), render_cache(render::new_render_cache()) {
@@ -92,14 +116,11 @@ App::App(ui::CreationContext& context, LaunchOptions options) {
                                     ". The pen still works as a mouse without pressure.");
     }
   }
-  // 17. Audio output.
+  // 17. Audio output, opened on a worker while the first frame is drawn.
   if (auto reason = audio::output_disabled_reason()) {
-    audio_status = "Audio output unavailable: " + *reason + " (playback runs silently)";
-  } else if (auto out = audio::open_output()) {
-    audio_status = "Audio: " + out->device_name() + " @ " + std::to_string(out->sample_rate()) + " Hz";
-    audio_output = std::move(*out);
+    audio_status = unavailable_audio_status(*reason);
   } else {
-    audio_status = "Audio output unavailable: " + out.error() + " (playback runs silently)";
+    begin_audio_open(audio::open_output);
   }
   // 18. A scripted run opens no file dialog.
   if (launch.gui_script_path) {

@@ -54,6 +54,8 @@ constexpr std::uint64_t prefs_every_frames = 120;
 constexpr auto busy_repaint = std::chrono::milliseconds(100);
 constexpr auto idle_repaint = std::chrono::milliseconds(5000);
 constexpr auto sound_repaint = std::chrono::milliseconds(500);
+// How soon an idle window looks again for the audio output being opened.
+constexpr auto audio_open_repaint = std::chrono::milliseconds(50);
 constexpr double nudge_step = 1.0;
 constexpr double nudge_step_shift = 10.0;
 
@@ -191,8 +193,10 @@ void App::update_before_interface(ui::Context& ctx, ui::WindowFrame& frame) {
   if (window != nullptr) window_icon(window_icons, window);
   // 4-5. Tentative steps and pending merges.
   settle_documents();
-  // 6. A long sound in preparation starts once ready.
+  // 6. A long sound in preparation starts once ready; the audio output is taken once open.
   if (sound_cache && sound_cache->preparing_count() > 0) frame.request_repaint_after(sound_repaint);
+  take_opened_audio(false);
+  if (audio_opening.valid()) frame.request_repaint_after(audio_open_repaint);
   // 7. Popups open at the start of this frame.
   popup_open = widgets::any_popup_open();
   // 8-9. Diagnostics: the frame's changes into a running recording, then the recorder's stop.

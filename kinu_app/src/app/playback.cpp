@@ -15,6 +15,7 @@ void App::start_playback() {
   // At or past the last frame the run starts again from the first.
   const std::uint32_t start = std::uint64_t{s.current_frame} + 1 < length ? s.current_frame : 0;
   use_audio_clock = false;
+  take_opened_audio(true);
   if (s.edit_context.is_root() && sound_cache) {
     audio::BuiltMix built = audio::build_mix(s.history.document(), *sound_cache);
     for (std::string& e : built.errors) notice(NoticeLevel::Warn, std::move(e));
@@ -47,6 +48,7 @@ void App::stop_playback() {
 }
 
 void App::audio_scrub_preview(std::uint32_t frame) {
+  take_opened_audio(true);
   if (playback || !audio_output || !sound_cache || docs.empty()) return;
   const DocSession& s = active_doc();
   if (!s.edit_context.is_root()) return;
