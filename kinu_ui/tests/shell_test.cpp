@@ -35,14 +35,16 @@ std::filesystem::path state_file(const char* test) {
          ("kinu-ui-" + std::string(test) + "-" + std::to_string(::getpid())) / "window_state.ini";
 }
 
-// Runs one window with `app` until it closes; the state file goes away afterwards.
+// Runs one window with `app` until it closes; the state file goes away afterwards. `x11`, when
+// given, receives the window's X11 handles before the first frame.
 template <class App>
-void run_app(const char* test, App& app) {
+void run_app(const char* test, App& app, std::optional<X11Window>* x11 = nullptr) {
   WindowDesc desc;
   desc.title = test;
   desc.activate = false;
   const auto file = state_file(test);
-  auto result = run_native(desc, file, [&](CreationContext&) -> std::expected<std::unique_ptr<AppInterface>, std::string> {
+  auto result = run_native(desc, file, [&](CreationContext& c) -> std::expected<std::unique_ptr<AppInterface>, std::string> {
+    if (x11 != nullptr) *x11 = x11_window_of(c.window);
     struct Forward : AppInterface {
       App* app;
       explicit Forward(App* a) : app(a) {}
@@ -178,21 +180,8 @@ TEST_F(DisplayTest, TheTitleReachesBothTitlePropertiesWhateverTheLocaleOfTheEnvi
     }
     if (frame >= 4) f.close();
   };
-  WindowDesc desc;
-  desc.title = "title_test";
-  desc.activate = false;
-  const auto file = state_file("title_test");
-  auto result = run_native(desc, file, [&](CreationContext& c) -> std::expected<std::unique_ptr<AppInterface>, std::string> {
-    x11 = x11_window_of(c.window);
-    struct Forward : AppInterface {
-      TitleApp* app;
-      explicit Forward(TitleApp* a) : app(a) {}
-      void update(Context& ctx, WindowFrame& frame) override { app->update(ctx, frame); }
-    };
-    return std::make_unique<Forward>(&app);
-  });
-  std::filesystem::remove_all(file.parent_path());
-  ASSERT_TRUE(result.has_value()) << result.error();
+  run_app("title_test", app, &x11);
+  if (HasFatalFailure()) return;
   if (!x11) GTEST_SKIP() << "not an X11 window";
   EXPECT_EQ(net_wm_name, title);
   EXPECT_EQ(wm_name, title);
@@ -302,6 +291,7 @@ TEST_F(DisplayTest, AResizeIsLaidOutInTheFrameItWakes) {
   std::vector<Vec2> sizes;  // each frame's screen, points
   struct ResizeApp {
     std::function<void(Context&, WindowFrame&)> step;
+    void raw_input_hook(Context&, RawInput&) {}
     void update(Context& ctx, WindowFrame& f) { step(ctx, f); }
   } app;
   app.step = [&](Context& ctx, WindowFrame& f) {
@@ -318,21 +308,8 @@ TEST_F(DisplayTest, AResizeIsLaidOutInTheFrameItWakes) {
     }
     // No repaint asked for after the resize: only the window's events bring frames.
   };
-  WindowDesc desc;
-  desc.title = "resize_test";
-  desc.activate = false;
-  const auto file = state_file("resize_test");
-  auto result = run_native(desc, file, [&](CreationContext& c) -> std::expected<std::unique_ptr<AppInterface>, std::string> {
-    x11 = x11_window_of(c.window);
-    struct Forward : AppInterface {
-      ResizeApp* app;
-      explicit Forward(ResizeApp* a) : app(a) {}
-      void update(Context& ctx, WindowFrame& frame) override { app->update(ctx, frame); }
-    };
-    return std::make_unique<Forward>(&app);
-  });
-  std::filesystem::remove_all(file.parent_path());
-  ASSERT_TRUE(result.has_value()) << result.error();
+  run_app("resize_test", app, &x11);
+  if (HasFatalFailure()) return;
   if (!x11) GTEST_SKIP() << "not an X11 window";
   ASSERT_GT(sizes.size(), std::size_t{resize_frame});
   EXPECT_NE(sizes[resize_frame - 1], (Vec2{width, height}));
