@@ -8,6 +8,10 @@ set(KINU_TESTS all CACHE STRING "The libraries whose test programs are built: al
 # headers, which is most of its cost. Clean builds (CI) turn this on; day-to-day builds leave it
 # off, so that a change to one test recompiles that test alone.
 set(KINU_UNITY_TESTS 0 CACHE STRING "Test sources per compiled unit (0: each on its own)")
+# The libraries' own sources likewise: most of a source's cost is the headers it parses (the GUI
+# toolkit's, the document model's), so clean builds compile a few to a unit. Each source keeps
+# the names of its file-local helpers apart from its neighbours'.
+set(KINU_UNITY 0 CACHE STRING "Library sources per compiled unit (0: each on its own)")
 
 # The standard headers most sources include: parsing them is about half of a clean build's
 # time, so under KINU_PCH each target parses them once. Day-to-day builds leave this off, where
@@ -27,6 +31,9 @@ function(kinu_library name)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
     if(KINU_PCH)
       target_precompile_headers(${name} PRIVATE ${KINU_PCH_HEADERS})
+    endif()
+    if(KINU_UNITY GREATER 0)
+      set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KINU_UNITY})
     endif()
   else()
     # Nothing built yet: the target exists so that the dependency graph is whole.

@@ -20,8 +20,6 @@ struct Overloaded : F... {
 template <typename... F>
 Overloaded(F...) -> Overloaded<F...>;
 
-std::unexpected<CoreError> refuse(std::string sentence) { return std::unexpected(CoreError::invalid(std::move(sentence))); }
-
 // 1,000,000 frames at 24 fps last 11.6 hours; the message rounds down.
 constexpr int frame_limit_hours_at_24 = 11;
 

@@ -19,8 +19,6 @@ namespace {
 // Extensions name the archive entry "assets/{sha256}.{ext}", so they stay short and plain.
 constexpr std::size_t ext_max_chars = 8;
 
-std::unexpected<CoreError> refuse(std::string sentence) { return std::unexpected(CoreError::invalid(std::move(sentence))); }
-
 bool valid_extension(std::string_view ext) {
   if (ext.empty() || ext.size() > ext_max_chars) return false;
   for (const char c : ext) {

@@ -19,8 +19,6 @@ constexpr float gain_min_db = -96.0f;
 constexpr float gain_max_db = 24.0f;
 constexpr std::uint64_t u64_max = std::numeric_limits<std::uint64_t>::max();
 
-std::unexpected<CoreError> refuse(std::string sentence) { return std::unexpected(CoreError::invalid(std::move(sentence))); }
-
 std::uint64_t saturating_sum(std::uint64_t a, std::uint64_t b) { return b > u64_max - a ? u64_max : a + b; }
 
 // The clip's position in its layer's list, or the not-found error "audio clip {id}".

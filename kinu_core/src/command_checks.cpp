@@ -12,8 +12,6 @@ namespace kinu::core {
 
 namespace {
 
-std::unexpected<CoreError> refuse(std::string sentence) { return std::unexpected(CoreError::invalid(std::move(sentence))); }
-
 // Code points below U+0020 and U+007F to U+009F; bytes of a broken sequence count as themselves.
 bool has_control_character(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {

@@ -10,12 +10,6 @@
 
 namespace kinu::core::exec {
 
-namespace {
-
-std::unexpected<CoreError> refuse(std::string sentence) { return std::unexpected(CoreError::invalid(std::move(sentence))); }
-
-}  // namespace
-
 Result run(Document& doc, const Command::DocumentRename& k) {
   auto name = validate_name(k.name, "Document name");
   if (!name) return std::unexpected(name.error());

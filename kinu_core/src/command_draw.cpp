@@ -22,8 +22,6 @@ namespace {
 
 constexpr std::size_t stroke_samples_max = 1'000'000;
 
-std::unexpected<CoreError> refuse(std::string sentence) { return std::unexpected(CoreError::invalid(std::move(sentence))); }
-
 ApplyOutcome created_element(ElementId id) {
   ApplyOutcome outcome;
   outcome.created.push_back(AnyId::of(id));
@@ -42,8 +40,6 @@ void merge_into_key(Document& doc, Keyframe& key, const VectorPath& path) {
   key.elements = merged(key.elements, path, ids);
   raise_next_id(doc, ids);
 }
-
-bool listed(const Command::Ids& ids, ElementId id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
 
 }  // namespace
 

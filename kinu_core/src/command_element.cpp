@@ -44,10 +44,6 @@ namespace {
 
 constexpr double stroke_width_max = 10000.0;
 
-std::unexpected<CoreError> refuse(std::string sentence) { return std::unexpected(CoreError::invalid(std::move(sentence))); }
-
-bool listed(const Command::Ids& ids, ElementId id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
-
 // The keyframe of a command that works on listed elements: the edit target, then the selection.
 std::expected<Keyframe*, CoreError> selection_target(Document& doc, TimelineRef tl, LayerId layer, std::uint32_t frame,
                                                      const Command::Ids& ids) {

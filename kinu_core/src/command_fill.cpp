@@ -13,8 +13,6 @@ namespace kinu::core::exec {
 
 namespace {
 
-Result refuse(std::string sentence) { return std::unexpected(CoreError::invalid(std::move(sentence))); }
-
 constexpr const char* bad_stops = "Gradient stop positions must be finite numbers.";
 
 bool has_closed_contour(const VectorPath& path) {

@@ -14,8 +14,6 @@ namespace kinu::core::exec {
 
 namespace {
 
-std::unexpected<CoreError> refuse(std::string sentence) { return std::unexpected(CoreError::invalid(std::move(sentence))); }
-
 std::string frame_text(std::uint64_t frame) { return std::to_string(frame + 1); }
 
 bool holds_frames(const Layer& layer) { return layer.kind != LayerKind::Audio && layer.kind != LayerKind::Folder; }

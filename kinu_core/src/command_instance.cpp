@@ -16,8 +16,6 @@ namespace kinu::core::exec {
 
 namespace {
 
-std::unexpected<CoreError> refuse(std::string sentence) { return std::unexpected(CoreError::invalid(std::move(sentence))); }
-
 bool finite(Pt p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 // A new pivot q keeps the drawing where it is: the position moves to where q landed under the

@@ -86,8 +86,6 @@ KINU_COMMAND_SPEC(TweenMotionPathFromShape, tl_field<K>(), layer_field<K>(), u32
 KINU_COMMAND_SPEC(TweenSet, tl_field<K>(), layers_field<K>(), u32_field("frame", &K::frame),
                   maybe_field_in_array("tween", &K::tween, f::model_codec<Tween>))
 
-#undef KINU_COMMAND_SPEC
-
 }  // namespace timeline_specs
 
 const KindCodec* kind_codec(std::size_t index) {

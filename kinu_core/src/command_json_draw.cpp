@@ -49,8 +49,6 @@ KINU_COMMAND_SPEC(ElementDelete, tl_field<K>(), layer_field<K>(), frame_field<K>
 KINU_COMMAND_SPEC(ElementTransform, tl_field<K>(), layer_field<K>(), frame_field<K>(), ids_field<K>(),
                   j::required_field("matrix", &K::matrix, f::model_codec<Affine>))
 
-#undef KINU_COMMAND_SPEC
-
 }  // namespace draw_specs
 
 const KindCodec* draw_kind_codec(std::size_t index) { return codec_from_specs<draw_specs::Spec>(index); }

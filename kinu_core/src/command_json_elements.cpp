@@ -92,8 +92,6 @@ KINU_COMMAND_SPEC(AudioSetClip, layer_field<K>(), j::required_field("clip", &K::
                   maybe_field("muted", &K::muted, j::bool_codec))
 KINU_COMMAND_SPEC(AudioRemoveClip, layer_field<K>(), j::required_field("clip", &K::clip, f::clip_id_codec))
 
-#undef KINU_COMMAND_SPEC
-
 }  // namespace element_specs
 
 const KindCodec* element_kind_codec(std::size_t index) { return codec_from_specs<element_specs::Spec>(index); }

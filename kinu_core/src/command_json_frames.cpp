@@ -54,8 +54,6 @@ KINU_COMMAND_SPEC(SetLabel, tl_field<K>(), layer_field<K>(), u32_field("frame", 
 KINU_COMMAND_SPEC(LipSyncPose, tl_field<K>(), layer_field<K>(), u32_field("frame", &K::frame),
                   j::required_field("label", &K::label, j::text_codec))
 
-#undef KINU_COMMAND_SPEC
-
 }  // namespace frame_specs
 
 const KindCodec* frame_kind_codec(std::size_t index) { return codec_from_specs<frame_specs::Spec>(index); }

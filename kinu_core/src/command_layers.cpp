@@ -12,8 +12,6 @@ namespace kinu::core::exec {
 
 namespace {
 
-std::unexpected<CoreError> refuse(std::string sentence) { return std::unexpected(CoreError::invalid(std::move(sentence))); }
-
 std::string layer_quoted(const Layer& layer) { return "Layer " + single_quoted(layer.name); }
 
 constexpr std::array<Rgba8, 8> new_layer_palette{{

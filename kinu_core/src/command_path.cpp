@@ -15,8 +15,6 @@ namespace {
 
 constexpr float width_factor_max = 20.0f;
 
-std::unexpected<CoreError> refuse(std::string sentence) { return std::unexpected(CoreError::invalid(std::move(sentence))); }
-
 bool finite(const std::optional<Pt>& p) { return !p || (std::isfinite(p->x) && std::isfinite(p->y)); }
 
 std::expected<VectorPath*, CoreError> edited_path(Document& doc, TimelineRef tl, LayerId layer, std::uint32_t frame,

@@ -17,10 +17,6 @@ namespace {
 constexpr std::int64_t symbol_fill_reach_px = 1024;
 constexpr double symbol_fill_margin_px = 256.0;
 
-std::unexpected<CoreError> refuse(std::string sentence) {
-  return std::unexpected(CoreError::invalid(std::move(sentence)));
-}
-
 ApplyOutcome with_message(std::string message) {
   ApplyOutcome outcome;
   outcome.message = std::move(message);

@@ -18,8 +18,6 @@ namespace kinu::core::exec {
 
 namespace {
 
-std::unexpected<CoreError> refuse(std::string sentence) { return std::unexpected(CoreError::invalid(std::move(sentence))); }
-
 std::string name_taken(std::string_view name) { return "A symbol named " + single_quoted(name) + " already exists."; }
 
 bool finite(Pt p) { return std::isfinite(p.x) && std::isfinite(p.y); }

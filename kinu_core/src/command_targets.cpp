@@ -19,8 +19,6 @@ std::string frame_text(std::uint64_t frame) { return std::to_string(frame + 1); 
 
 std::string layer_quoted(const Layer& layer) { return "Layer " + single_quoted(layer.name); }
 
-std::unexpected<CoreError> refuse(std::string sentence) { return std::unexpected(CoreError::invalid(std::move(sentence))); }
-
 bool holds_frames(const Layer& layer) { return layer.kind != LayerKind::Audio && layer.kind != LayerKind::Folder; }
 
 }  // namespace

@@ -16,8 +16,6 @@ namespace kinu::core::exec {
 
 namespace {
 
-std::unexpected<CoreError> refuse(std::string sentence) { return std::unexpected(CoreError::invalid(std::move(sentence))); }
-
 std::string layer_quoted(const Layer& layer) { return "Layer " + single_quoted(layer.name); }
 
 // Warnings of one command, one per line; none when there are none.

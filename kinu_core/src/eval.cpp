@@ -26,7 +26,6 @@ constexpr std::uint32_t movie_clip_memo_depth_limit = 64;
 constexpr std::uint64_t appearance_search_limit = 1'000'000;
 constexpr std::size_t mask_chain_limit = 65;
 constexpr std::size_t nesting_entry_limit = 257;
-constexpr double singular_det = 1e-12;
 constexpr double identity_eps = 1e-12;
 constexpr double scale_floor = 1e-9;
 constexpr std::uint8_t raster_hit_alpha = 9;

@@ -9,7 +9,7 @@ namespace kinu::core {
 
 namespace {
 
-constexpr double least_tolerance = 1e-6;
+constexpr double least_fit_tolerance = 1e-6;
 constexpr float least_width_tolerance = 1e-6f;
 constexpr double separate_points = 1e-12;  // points closer than this give no direction
 constexpr double accept_error = 1.0;
@@ -203,7 +203,7 @@ std::vector<FitSegment> fit_with_widths(std::span<const Pt> points, std::optiona
   FitContext ctx;
   ctx.points = points;
   if (widths) ctx.widths = *widths;
-  ctx.tolerance = tolerance > least_tolerance ? tolerance : least_tolerance;
+  ctx.tolerance = tolerance > least_fit_tolerance ? tolerance : least_fit_tolerance;
   ctx.width_tolerance = width_tolerance > least_width_tolerance ? width_tolerance : least_width_tolerance;
   fit_piece(ctx, point_steps(points, 0, n - 1), 0, n - 1, t1, t2, out, 0);
   return out;

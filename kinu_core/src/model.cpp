@@ -33,7 +33,6 @@ std::string CoreError::display() const {
 
 namespace {
 
-constexpr double singular_det = 1e-12;
 constexpr double degrees_to_radians = std::numbers::pi / 180.0;
 
 }  // namespace

@@ -97,6 +97,11 @@ struct CoreError {
   bool operator==(const CoreError&) const = default;
 };
 
+// An edit or request refused with one complete sentence, as an `Invalid` error.
+inline std::unexpected<CoreError> refuse(std::string sentence) {
+  return std::unexpected(CoreError::invalid(std::move(sentence)));
+}
+
 // The timeline an edit, query or evaluation targets: the main timeline (no symbol) or a symbol's.
 struct TimelineRef {
   std::optional<SymbolId> symbol;
@@ -123,6 +128,9 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
+// A map whose determinant is smaller than this in magnitude has no inverse.
+inline constexpr double singular_det = 1e-12;
+
 // Maps (x, y) to (a·x + c·y + tx, b·x + d·y + ty).
 struct Affine {
   double a = 1.0;
@@ -133,7 +141,7 @@ struct Affine {
   double ty = 0.0;
 
   Pt apply(Pt p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
-  // None when |det| < 1e-12 or the determinant is not finite.
+  // None when |det| < singular_det or the determinant is not finite.
   std::optional<Affine> inverse() const;
   bool operator==(const Affine&) const = default;
 };

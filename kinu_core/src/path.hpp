@@ -43,6 +43,11 @@ Affine nib_space_map(const Affine& affine, const Nib& nib);
 // finite, or a map that collapses the nib.
 std::vector<Polyline> brush_outline(const VectorPath& path, const Affine& affine, double tolerance);
 
+// The flattening tolerances of a path's outline where an edit cuts or merges what it covers: the
+// contours of its fill, and a brush stroke's outline.
+inline constexpr double outline_flatten_tolerance = 0.02;
+inline constexpr double brush_outline_tolerance = 0.05;
+
 // ---------------------------------------------------------------------------------------------
 // Bounds, transforms and conversion
 

@@ -10,9 +10,6 @@ namespace kinu::core {
 
 namespace {
 
-constexpr double outline_flatten_tolerance = 0.02;
-constexpr double brush_outline_tolerance = 0.05;
-
 bool inside_outline(const FillOutline& o, Pt p) {
   return p.x >= o.bounds.x0 && p.x <= o.bounds.x1 && p.y >= o.bounds.y0 && p.y <= o.bounds.y1 &&
          point_in_rings(o.polylines, o.rule, p.x, p.y);

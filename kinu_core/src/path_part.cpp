@@ -11,8 +11,6 @@ namespace kinu::core {
 
 namespace {
 
-constexpr double outline_flatten_tolerance = 0.02;
-constexpr double brush_outline_tolerance = 0.05;
 constexpr double surround_margin = 8.0;  // stage units around the shape and the rectangle
 
 bool in_rect(const Rect& r, Pt p) { return r.x0 <= p.x && p.x <= r.x1 && r.y0 <= p.y && p.y <= r.y1; }

@@ -57,10 +57,6 @@ std::uint8_t unit_to_byte(float v) {
   return scaled - static_cast<float>(whole) >= 0.5f ? static_cast<std::uint8_t>(whole + 1) : whole;
 }
 
-std::unexpected<CoreError> refuse(std::string sentence) {
-  return std::unexpected(CoreError::invalid(std::move(sentence)));
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------

@@ -19,8 +19,6 @@ constexpr std::uint32_t polygon_sides_max = 360;
 constexpr double star_ratio_min = 0.05;
 constexpr double star_ratio_max = 1.0;
 
-std::unexpected<CoreError> refuse(std::string sentence) { return std::unexpected(CoreError::invalid(std::move(sentence))); }
-
 PathNode straight_node(std::uint32_t id, Pt p) {
   PathNode node;
   node.id = id;

@@ -38,6 +38,20 @@ namespace kinu::render {
 // Device coordinates the rasteriser is trusted with, borders included.
 inline constexpr double trusted_coordinate = 131072.0;
 
+// How far an offscreen layer's box may reach in device pixels, and the margin around what it holds.
+inline constexpr double layer_box_limit = 1e9;
+inline constexpr double layer_box_margin_px = 2.0;
+
+// A pixel position or extent from a double, saturated at the type's range; NaN gives 0.
+inline std::int32_t saturate_i32(double v) {
+  if (v != v) return 0;
+  return static_cast<std::int32_t>(v < -2147483648.0 ? -2147483648.0 : v > 2147483647.0 ? 2147483647.0 : v);
+}
+inline std::uint32_t saturate_u32(double v) {
+  if (!(v > 0.0)) return 0;
+  return static_cast<std::uint32_t>(v > 4294967295.0 ? 4294967295.0 : v);
+}
+
 struct FPoint {
   float x = 0.0f;
   float y = 0.0f;

@@ -35,8 +35,6 @@ void RenderContext::shrink(std::uint64_t bytes) { offscreen_in_use -= std::min(b
 
 namespace {
 
-constexpr double layer_box_limit = 1e9;
-constexpr double layer_margin_px = 2.0;
 constexpr double batch_margin_px = 1.0;
 constexpr std::uint64_t coverage_pixel_limit = std::uint64_t{1} << 62;
 constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
@@ -177,9 +175,6 @@ std::optional<BatchBox> batch_box(RenderContext& ctx, std::size_t first, std::si
   return BatchBox{lx0, ly0, static_cast<std::uint32_t>(lx1 - lx0), static_cast<std::uint32_t>(ly1 - ly0)};
 }
 
-std::int32_t saturate_i32(double v) { return static_cast<std::int32_t>(std::clamp(v, -2147483648.0, 2147483647.0)); }
-std::uint32_t saturate_u32(double v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0, 4294967295.0)); }
-
 bool real_blend(core::BlendMode mode) { return mode >= core::BlendMode::Multiply; }
 
 bool group_needs_layer(const RenderContext& ctx, const Enclosure& e) {
@@ -255,10 +250,10 @@ void plan_open(Planner& p, std::size_t i, std::size_t d) {
     }
   }
   if (!any) return push_layer(p, layer, ordinal);
-  x0 = std::clamp(std::floor(x0 - layer_margin_px), -layer_box_limit, layer_box_limit);
-  y0 = std::clamp(std::floor(y0 - layer_margin_px), -layer_box_limit, layer_box_limit);
-  x1 = std::clamp(std::ceil(x1 + layer_margin_px), -layer_box_limit, layer_box_limit);
-  y1 = std::clamp(std::ceil(y1 + layer_margin_px), -layer_box_limit, layer_box_limit);
+  x0 = std::clamp(std::floor(x0 - layer_box_margin_px), -layer_box_limit, layer_box_limit);
+  y0 = std::clamp(std::floor(y0 - layer_box_margin_px), -layer_box_limit, layer_box_limit);
+  x1 = std::clamp(std::ceil(x1 + layer_box_margin_px), -layer_box_limit, layer_box_limit);
+  y1 = std::clamp(std::ceil(y1 + layer_box_margin_px), -layer_box_limit, layer_box_limit);
   if (!(x1 > x0) || !(y1 > y0)) return push_layer(p, layer, ordinal);
 
   const std::size_t parent_index = top_live(p);

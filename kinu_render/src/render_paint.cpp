@@ -368,15 +368,6 @@ struct DirtyRect {
   std::uint32_t h = 0;
 };
 
-std::int32_t saturate_i32(double v) {
-  if (std::isnan(v)) return 0;
-  return static_cast<std::int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
-}
-std::uint32_t saturate_u32(double v) {
-  if (!(v > 0.0)) return 0;
-  return static_cast<std::uint32_t>(std::min(v, 4294967295.0));
-}
-
 // The box of the points grown by 3, cut to the area [6, area_w) × [6, area_h).
 void add_dirty_box(std::vector<DirtyRect>& out, std::initializer_list<FPoint> points, std::int64_t area_w,
                    std::int64_t area_h) {

@@ -460,11 +460,6 @@ std::optional<RasterPixmap> raster_element_pixmap(RenderCache& cache, const core
 // ---------------------------------------------------------------------------------------------
 // Bitmap and raster items
 
-namespace {
-constexpr double layer_box_limit = 1e9;
-constexpr double layer_box_margin_px = 2.0;
-}  // namespace
-
 std::optional<PixelBox> bitmap_layer_box(const Pixmap& bitmap, const core::Affine& m, std::uint32_t w,
                                          std::uint32_t h, bool& far) {
   far = false;

@@ -244,7 +244,7 @@ void brush_size(App& app, MenuCommand action, ui::Context*) {
   app.notice(NoticeLevel::Done, std::string(name) + " size " + size_text(*size));
 }
 
-constexpr std::array<ActionHandlerEntry, 22> handlers{{
+constexpr std::array<ActionHandlerEntry, 22> edit_handlers{{
     {ActionId::Undo, on_document<undo>},
     {ActionId::Redo, on_document<redo>},
     {ActionId::Delete, on_document<delete_selection>},
@@ -271,7 +271,7 @@ constexpr std::array<ActionHandlerEntry, 22> handlers{{
 
 }  // namespace
 
-std::span<const ActionHandlerEntry> edit_action_handlers() { return handlers; }
+std::span<const ActionHandlerEntry> edit_action_handlers() { return edit_handlers; }
 
 void App::add_elements_as_batch(std::string label, const core::ElementList& elements) {
   if (docs.empty()) return;

@@ -215,7 +215,7 @@ void select_all_frames(App& app, MenuCommand, ui::Context*) {
   s.frame_selection = FrameSelection{layer_ids_collect(layers), 0, core::timeline_length(layers)};
 }
 
-constexpr std::array<ActionHandlerEntry, 36> handlers{{
+constexpr std::array<ActionHandlerEntry, 36> timeline_handlers{{
     {ActionId::InsertFrame, on_document<frame_edit>},
     {ActionId::RemoveFrame, on_document<frame_edit>},
     {ActionId::InsertKeyframe, on_document<frame_edit>},
@@ -256,7 +256,7 @@ constexpr std::array<ActionHandlerEntry, 36> handlers{{
 
 }  // namespace
 
-std::span<const ActionHandlerEntry> timeline_action_handlers() { return handlers; }
+std::span<const ActionHandlerEntry> timeline_action_handlers() { return timeline_handlers; }
 
 std::optional<core::LayerId> App::add_layer(std::optional<core::LayerId> anchor, core::LayerKind kind) {
   if (docs.empty()) return std::nullopt;

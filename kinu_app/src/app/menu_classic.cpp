@@ -33,7 +33,7 @@ constexpr float menu_text_size_classic = 13.72093f;  // 11.8 / 0.86
 constexpr float menu_title_least_gap = 6.0f;
 constexpr float icon_button_width = 28.0f;
 constexpr float icon_button_least_height = 20.0f;
-constexpr float icon_glyph_side = 16.0f;
+constexpr float menu_icon_glyph_side = 16.0f;
 constexpr float icon_button_rounding = 3.0f;
 constexpr float open_title_rounding = 3.0f;
 
@@ -95,7 +95,7 @@ ui::Response bar_icon_button(ui::Context& ctx, std::string_view label, icons::Op
     painter.rect_filled(r.rect, ui::Rounding::from_points(icon_button_rounding), widgets::by_theme(dark, 0x3e3e3e, 0xe2e2e2));
   }
   const ui::Vec2 c = r.rect.center();
-  const float h = icon_glyph_side / 2;
+  const float h = menu_icon_glyph_side / 2;
   icons::paint_option_icon(painter, ui::ScreenRect{{c.x - h, c.y - h}, {c.x + h, c.y + h}}, glyph, 0,
                            ctx.style().visuals.text_color());
   return r;

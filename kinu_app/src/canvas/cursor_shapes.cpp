@@ -177,13 +177,13 @@ std::vector<P> mapped(const std::vector<P>& pts, const Xf& m) {
   return out;
 }
 
-constexpr float black = 0.0f;
-constexpr float white = 1.0f;
+constexpr float black_level = 0.0f;
+constexpr float white_level = 1.0f;
 
 // Halo pass over all items, then body pass, so no outline covers another item's body.
 void draw_cursor_items(Canvas& cv, const std::vector<Item>& items, bool inverted, const Xf& local) {
-  const float body = inverted ? white : black;
-  const float halo = inverted ? black : white;
+  const float body = inverted ? white_level : black_level;
+  const float halo = inverted ? black_level : white_level;
   const Xf m = compose(cv.base, local);
   const double k = m.scale();
   for (const Item& it : items) {
@@ -228,22 +228,22 @@ void pixel_rect(Canvas& cv, long long x, long long y, long long w, long long h, 
 void pixel_crosshair(Canvas& cv, long long cx, long long cy, long long g, long long o, long long w) {
   const long long k = (w - 1) / 2;
   const long long x0 = cx - k, y0 = cy - k, a = o - g;
-  pixel_rect(cv, x0 - o - 1, y0 - 1, a + 2, w + 2, white);
-  pixel_rect(cv, x0 + g + w - 1, y0 - 1, a + 2, w + 2, white);
-  pixel_rect(cv, x0 - 1, y0 - o - 1, w + 2, a + 2, white);
-  pixel_rect(cv, x0 - 1, y0 + g + w - 1, w + 2, a + 2, white);
-  pixel_rect(cv, x0 - 1, y0 - 1, w + 2, w + 2, white);
-  pixel_rect(cv, x0 - o, y0, a, w, black);
-  pixel_rect(cv, x0 + g + w, y0, a, w, black);
-  pixel_rect(cv, x0, y0 - o, w, a, black);
-  pixel_rect(cv, x0, y0 + g + w, w, a, black);
-  pixel_rect(cv, x0, y0, w, w, black);
+  pixel_rect(cv, x0 - o - 1, y0 - 1, a + 2, w + 2, white_level);
+  pixel_rect(cv, x0 + g + w - 1, y0 - 1, a + 2, w + 2, white_level);
+  pixel_rect(cv, x0 - 1, y0 - o - 1, w + 2, a + 2, white_level);
+  pixel_rect(cv, x0 - 1, y0 + g + w - 1, w + 2, a + 2, white_level);
+  pixel_rect(cv, x0 - 1, y0 - 1, w + 2, w + 2, white_level);
+  pixel_rect(cv, x0 - o, y0, a, w, black_level);
+  pixel_rect(cv, x0 + g + w, y0, a, w, black_level);
+  pixel_rect(cv, x0, y0 - o, w, a, black_level);
+  pixel_rect(cv, x0, y0 + g + w, w, a, black_level);
+  pixel_rect(cv, x0, y0, w, w, black_level);
 }
 
 void eraser_badge(Canvas& cv, P centre) {
   const Xf at = turn_then_move(-30, centre);
   draw_cursor_items(cv, {fill(rect_points(-5.4, -2.9, 5.4, 2.9))}, true, at);
-  draw_plain(cv, {fill(rect_points(-5.4, -2.9, -1.4, 2.9))}, black, at);
+  draw_plain(cv, {fill(rect_points(-5.4, -2.9, -1.4, 2.9))}, black_level, at);
 }
 
 // --- The design-grid shapes.
@@ -285,7 +285,7 @@ void pen_nib(Canvas& cv) {
   draw_cursor_items(cv, pen_nib_body(), false, at);
   std::vector<Item> marks{stroke(0.9, {{0, 3.4}, {0, 8.4}}), fill(circle_points({0, 9.8}, 1.5)),
                           stroke(0.9, {{-3.1, 15}, {3.1, 15}})};
-  draw_plain(cv, marks, white, at);
+  draw_plain(cv, marks, white_level, at);
 }
 
 void dropper(Canvas& cv) {
@@ -294,15 +294,15 @@ void dropper(Canvas& cv) {
                     {fill({{0, -0.7}, {14, -2.4}, {14, 2.4}, {0, 0.7}}), fill(rect_points(14, -4.3, 16.6, 4.3)),
                      stroke(6.2, {{19.4, 0}, {23.4, 0}})},
                     false, at);
-  draw_plain(cv, {fill({{2.6, -0.4}, {13, -1.5}, {13, 1.5}, {2.6, 0.4}})}, white, at);
+  draw_plain(cv, {fill({{2.6, -0.4}, {13, -1.5}, {13, 1.5}, {2.6, 0.4}})}, white_level, at);
 }
 
 void zoom(Canvas& cv, bool plus) {
   draw_cursor_items(cv, {stroke(3.6, {{19, 19}, {27, 27}}), fill(circle_points({13, 13}, 8.6))}, false, {});
-  draw_plain(cv, {fill(circle_points({13, 13}, 6.8))}, white, {});
+  draw_plain(cv, {fill(circle_points({13, 13}, 6.8))}, white_level, {});
   std::vector<Item> bars{stroke(1.9, {{9.2, 13}, {16.8, 13}})};
   if (plus) bars.push_back(stroke(1.9, {{13, 9.2}, {13, 16.8}}));
-  draw_plain(cv, bars, black, {});
+  draw_plain(cv, bars, black_level, {});
 }
 
 void design_shape(Canvas& cv, const ToolCursor& c) {
@@ -394,7 +394,7 @@ void design_shape(Canvas& cv, const ToolCursor& c) {
       }
       const Xf at = turn_then_move(32, {19, 19});
       draw_cursor_items(cv, {stroke(1.3, std::move(handle)), fill({{-6.6, -5}, {6.6, -5}, {4.9, 7}, {-4.9, 7}})}, false, at);
-      draw_plain(cv, {stroke(1, {{-4.8, -3.2}, {4.8, -3.2}})}, white, at);
+      draw_plain(cv, {stroke(1, {{-4.8, -3.2}, {4.8, -3.2}})}, white_level, at);
       draw_cursor_items(cv, {fill(circle_points({7.6, 22.5}, 1.9))}, false, none);
       break;
     }
@@ -463,8 +463,8 @@ std::optional<CursorImage> tool_cursor_pixmap(const ToolCursor& c, float display
     const auto n = static_cast<std::uint32_t>(2 * m + 1);
     Canvas cv(n, n, Xf{});
     const P centre{m + 0.5, m + 0.5};
-    paint_pixels(cv, circle_points(centre, r), false, 3, true, white);
-    paint_pixels(cv, circle_points(centre, r), false, 1, true, black);
+    paint_pixels(cv, circle_points(centre, r), false, 3, true, white_level);
+    paint_pixels(cv, circle_points(centre, r), false, 1, true, black_level);
     pixel_crosshair(cv, m, m, g, o, w);
     if (c.eraser) {
       cv.base = scaling(s);

@@ -27,8 +27,6 @@ constexpr float origin_arm = 8;
 constexpr float camera_cross_arm = 6;
 constexpr std::size_t motion_dashes = 48;
 
-ui::FontId font(float size) { return ui::FontId{size, ui::FontFamily::proportional()}; }
-
 // The wrap of an angle into [−180, 180): the remainder keeps the dividend's sign.
 double wrap_deg(double v) {
   double r = std::fmod(v + 180.0, 360.0);
@@ -262,7 +260,7 @@ void paint_overlays(const ui::Painter& p, const OverlayList& shapes) {
              b->outline_outside ? ui::StrokeKind::Outside : ui::StrokeKind::Middle);
     } else if (const auto* t = std::get_if<overlay::Text>(&shape)) {
       if (t->text.empty()) continue;
-      const ui::FontId f = font(t->size);
+      const ui::FontId f = ui::FontId::proportional(t->size);
       const ui::Vec2 extent = p.text_size(t->text, f);
       const ui::Vec2 top_left = t->anchor_left_bottom ? ui::Vec2{t->at.x, t->at.y - extent.y} : t->at;
       if (t->backing) {

@@ -41,8 +41,6 @@ constexpr float rotated_note_size = 10;
 constexpr float ruler_number_size = 9;
 constexpr float ruler_number_size_classic = 10.348837f;
 
-ui::FontId font(float size) { return ui::FontId{size, ui::FontFamily::proportional()}; }
-
 struct RulerColours {
   ui::Color background, border, ticks;
 };
@@ -54,10 +52,10 @@ RulerColours ruler_colours(bool dark) {
 // A text on a rounded background `pad` points beyond it; returns the background.
 ui::ScreenRect label(const ui::Painter& p, ui::Vec2 at, std::string_view text, float size, ui::Color fill, float pad,
                      float radius) {
-  const ui::Vec2 extent = p.text_size(text, font(size));
+  const ui::Vec2 extent = p.text_size(text, ui::FontId::proportional(size));
   const ui::ScreenRect back = ui::ScreenRect::from_min_size(at, extent).expand(pad);
   p.rect_filled(back, ui::Rounding::from_points(radius), fill);
-  p.text(at, ui::Align2::left_top(), text, font(size), white);
+  p.text(at, ui::Align2::left_top(), text, ui::FontId::proportional(size), white);
   return back;
 }
 
@@ -145,7 +143,7 @@ void paint_rulers(const FeatureContext& fc, const CanvasLayout& l, const DocView
   p.line_segment({R.min.x + inset - 0.5f, R.min.y}, {R.min.x + inset - 0.5f, R.max.y}, {1, colours.border});
   const core::Affine m = full_view_matrix(view, l.stage.min);
   if (axis_aligned(m)) {
-    const ui::FontId number_font = font(widgets::is_classic_fonts_on(fc.ui) ? ruler_number_size_classic : ruler_number_size);
+    const ui::FontId number_font = ui::FontId::proportional(widgets::is_classic_fonts_on(fc.ui) ? ruler_number_size_classic : ruler_number_size);
     const float bottom = R.min.y + inset;
     for (const RulerTick& t : ruler_ticks(m.a, m.tx, l.stage.min.x, R.max.x)) {
       p.line_segment({t.at, bottom}, {t.at, bottom - t.length * inset}, {1, colours.ticks});
@@ -161,7 +159,7 @@ void paint_rulers(const FeatureContext& fc, const CanvasLayout& l, const DocView
       }
     }
   } else {
-    p.text({l.stage.min.x + 8, R.min.y + inset / 2}, ui::Align2::left_center(), rotated_rulers_text, font(rotated_note_size),
+    p.text({l.stage.min.x + 8, R.min.y + inset / 2}, ui::Align2::left_center(), rotated_rulers_text, ui::FontId::proportional(rotated_note_size),
            colours.ticks);
   }
   const std::optional<ui::Vec2> pointer = fc.ui.pointer_pos();

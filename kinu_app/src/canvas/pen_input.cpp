@@ -8,6 +8,7 @@
 #include "canvas/pointer.hpp"
 #include "diag/recorder.hpp"
 #include "json.hpp"
+#include "tools/canvas_geometry.hpp"
 #include "ui/areas.hpp"
 #include "ui/context.hpp"
 
@@ -17,12 +18,8 @@ namespace {
 namespace phase = pointers::pen_phase;
 using core::json::Value;
 
-double distance(core::Pt a, core::Pt b) { return std::hypot(a.x - b.x, a.y - b.y); }
-
-Value finite_or_null(double v) { return std::isfinite(v) ? Value(v) : Value(nullptr); }
-
 Value rounded_point(core::Pt p) {
-  const auto r = [](double v) { return finite_or_null(std::round(v * 1000.0) / 1000.0); };
+  const auto r = [](double v) { return diag::finite_number_json(std::round(v * 1000.0) / 1000.0); };
   return Value(Value::Array{r(p.x), r(p.y)});
 }
 
@@ -31,14 +28,14 @@ void record_sample(const pointers::RawPenSample& s, core::Pt at) {
   Value payload{Value::Object{}};
   payload.insert("phase", Value(pen_phase_name(s.phase)));
   payload.insert("at", rounded_point(at));
-  payload.insert("pressure", s.pressure ? finite_or_null(*s.pressure) : Value(nullptr));
-  payload.insert("tilt", s.tilt ? Value(Value::Array{finite_or_null(s.tilt->first), finite_or_null(s.tilt->second)})
+  payload.insert("pressure", s.pressure ? diag::finite_number_json(*s.pressure) : Value(nullptr));
+  payload.insert("tilt", s.tilt ? Value(Value::Array{diag::finite_number_json(s.tilt->first), diag::finite_number_json(s.tilt->second)})
                                 : Value(nullptr));
-  payload.insert("rotation", s.rotation ? finite_or_null(*s.rotation) : Value(nullptr));
+  payload.insert("rotation", s.rotation ? diag::finite_number_json(*s.rotation) : Value(nullptr));
   payload.insert("eraser", Value(s.eraser));
   payload.insert("barrel", Value(s.barrel));
   payload.insert("inverted", Value(s.inverted));
-  payload.insert("pen_t", finite_or_null(s.time));
+  payload.insert("pen_t", diag::finite_number_json(s.time));
   diag::diag_record("pen", std::move(payload));
 }
 
@@ -81,7 +78,7 @@ void extend(CanvasScope& c, const pointers::RawPenSample& s, core::Pt at) {
     if (!stroke->from_pen) return;
     if (lift && !stroke->samples.empty()) {
       const core::PenSample& last = stroke->samples.back();
-      if (distance({last.x, last.y}, at) <= pen_sample_min_move) {
+      if (stage_distance({last.x, last.y}, at) <= pen_sample_min_move) {
         canvas_pointer_release(c);
         return;
       }
@@ -89,7 +86,7 @@ void extend(CanvasScope& c, const pointers::RawPenSample& s, core::Pt at) {
     stroke->samples.push_back(stroke_sample(s, at, *stroke));
     if (lift) canvas_pointer_release(c);
   } else if (auto* erase = std::get_if<gesture::EraseStroke>(&tools.gesture)) {
-    if (erase->points.empty() || distance(erase->points.back(), at) > pen_sample_min_move) erase->points.push_back(at);
+    if (erase->points.empty() || stage_distance(erase->points.back(), at) > pen_sample_min_move) erase->points.push_back(at);
     if (lift) canvas_pointer_release(c);
   } else if (std::holds_alternative<gesture::EraseObjects>(tools.gesture)) {
     erase_along_segment(c, at);

@@ -57,14 +57,11 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
-double stage_distance(core::Pt a, core::Pt b) { return std::hypot(a.x - b.x, a.y - b.y); }
-
 double ms_since(MonotonicInstant started) {
   const auto elapsed = std::chrono::steady_clock::now() - started;
   return std::chrono::duration<double, std::milli>(elapsed).count();
 }
 
-Value finite_or_null(double v) { return std::isfinite(v) ? Value(v) : Value(nullptr); }
 Value point_value(core::Pt p) { return diag::diag_point_json(p.x, p.y); }
 Value ids_value(std::span<const core::ElementId> ids) {
   Value::Array out;
@@ -81,7 +78,7 @@ void transform_diag_event(const CanvasScope& c, std::string_view event) {
   payload.insert("handle", Value(transform_handle_text(g->handle)));
   payload.insert("start", point_value(g->start));
   payload.insert("cur", point_value(g->current));
-  payload.insert("box_local", Value(Value::Array{finite_or_null(r.x0), finite_or_null(r.y0), finite_or_null(r.x1), finite_or_null(r.y1)}));
+  payload.insert("box_local", Value(Value::Array{diag::finite_number_json(r.x0), diag::finite_number_json(r.y0), diag::finite_number_json(r.x1), diag::finite_number_json(r.y1)}));
   payload.insert("box_matrix", diag::diag_affine_json(g->frame.to_stage));
   payload.insert("pivot", point_value(g->pivot));
   payload.insert("shift", Value(g->shift));

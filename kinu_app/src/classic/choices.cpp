@@ -29,7 +29,7 @@ constexpr float option_entry_height = 24.0f;
 constexpr ui::Vec2 icon_button{24, 20};
 constexpr float icon_glyph = 13.6f;
 constexpr float disabled_glyph_opacity = 0.35f;
-constexpr float row_height = 20.0f;
+constexpr float choice_row_height = 20.0f;
 
 }  // namespace
 
@@ -126,7 +126,7 @@ ui::Response classic_labelled_number_row(ui::Context& ctx, std::string_view labe
                                          bool enabled) {
   struct {
     ui::ScreenRect rect;
-  } const row{widgets::reserve_space({widgets::available_size().x, row_height})};
+  } const row{widgets::reserve_space({widgets::available_size().x, choice_row_height})};
   const ui::Vec2 after = widgets::cursor_screen_pos();
   const ui::FontId font = ctx.style().text_style(ui::TextStyle::Body);
   const float label_w = ui::text_width(ctx, label, font);

@@ -61,7 +61,7 @@ void arrowhead(const ui::Painter& painter, float tip_x, float cy, float width, f
 void paint_title(ui::Context& ctx, const ui::Painter& painter, float x, float cy, std::string_view text, float size,
                  Color color, float max_width, bool* cut) {
   const ui::FontId font = widgets::is_classic_fonts_on(ctx) ? ui::FontId{size, ui::FontFamily::named("Title")}
-                                                           : ui::FontId{size, ui::FontFamily::proportional()};
+                                                           : ui::FontId::proportional(size);
   const bool was_cut = widgets::paint_text_in_rect(painter, x, cy, text, font, color, max_width);
   if (!widgets::is_classic_fonts_on(ctx)) widgets::paint_text_in_rect(painter, x + 0.4f, cy, text, font, color, max_width);
   if (cut) *cut = was_cut;

@@ -71,7 +71,7 @@ namespace {
 
 constexpr float title_bar_height = 30.4f;
 constexpr float title_inset = 16;
-constexpr float close_width = 36;
+constexpr float window_close_width = 36;
 constexpr float title_size = 12.5f;
 constexpr float body_inset_x = 16;
 constexpr float body_inset_y = 12;
@@ -179,7 +179,7 @@ bool classic_layer_properties_window(ui::Context& ctx, const ClassicWindowSettin
     const TitleGalley galley = title_galley(ctx, title, title_size, ctx.style().visuals.text_color());
     paint_galley(pt, {frame.min.x + title_inset, frame.min.y + (title_bar_height - galley.size.y) / 2}, galley,
                  galley.color);
-    const ui::ScreenRect close{{frame.max.x - close_width, frame.min.y}, {frame.max.x, frame.min.y + title_bar_height}};
+    const ui::ScreenRect close{{frame.max.x - window_close_width, frame.min.y}, {frame.max.x, frame.min.y + title_bar_height}};
     const ui::Response x = ui::interact(ctx, close, settings.id.with("close"), ui::Sense::clicks());
     if (x.hovered) pt.rect_filled(close.expand(-3), ui::Rounding::same(3), ctx.style().visuals.widgets.hovered.weak_bg_fill);
     paint_close_cross(pt, close.center(), ctx.style().visuals.text_color());

@@ -78,7 +78,7 @@ constexpr std::uint8_t focus_ring_rounding = 3;
 
 ui::FontId title_font(ui::Context& ctx, float size) {
   return widgets::is_classic_fonts_on(ctx) ? ui::FontId{size, ui::FontFamily::named("Title")}
-                                           : ui::FontId{size, ui::FontFamily::proportional()};
+                                           : ui::FontId::proportional(size);
 }
 
 // A label of one row in `font` and `color`, allocated at its size.
@@ -188,7 +188,7 @@ ui::Response section_heading(ui::Context& ctx, std::string_view text) {
 ui::Response classic_dialog_heading(ui::Context& ctx, std::string_view text) {
   const bool classic_fonts = widgets::is_classic_fonts_on(ctx);
   const ui::FontId font = classic_fonts ? title_font(ctx, dialog_heading_classic)
-                                        : ui::FontId{dialog_heading_plain, ui::FontFamily::proportional()};
+                                        : ui::FontId::proportional(dialog_heading_plain);
   return plain_label(ctx, text, font, ctx.style().visuals.weak_text_color());
 }
 

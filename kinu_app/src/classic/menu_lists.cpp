@@ -23,7 +23,7 @@ namespace {
 constexpr float label_before = 46.0f;
 constexpr float label_after = 10.0f;
 constexpr float shortcut_extra = 28.0f;
-constexpr float row_height = 24.0f;
+constexpr float menu_row_height = 24.0f;
 constexpr float compact_row_height = 22.0f;
 constexpr float icon_x = 21.0f;
 constexpr float icon_side = 15.0f;
@@ -84,7 +84,7 @@ void end_option_popup(ui::Context& ctx) {
 
 ui::Response classic_icon_text_button(ui::Context& ctx, ui::Id id, const IconTextRow& row,
                                       const widgets::ItemPainter& icon) {
-  const ui::Response r = ui::allocate_exact_size(ctx, {row.width, row.compact ? compact_row_height : row_height},
+  const ui::Response r = ui::allocate_exact_size(ctx, {row.width, row.compact ? compact_row_height : menu_row_height},
                                                  ui::Sense::clicks(), id);
   widgets::widget_info_button_formatted(ctx, r, row.name, row.checked);
   const bool dark = ctx.dark_theme();

@@ -23,8 +23,6 @@ constexpr float display_padding_x = 7.0f;
 constexpr float editing_min_width = 38.4f;
 constexpr float editing_indent = 8.59375f;
 constexpr float dialog_padding_x = 10.0f;
-constexpr float slider_height = 24.0f;
-constexpr float slider_inset_ratio = 2.5f;
 
 }  // namespace
 

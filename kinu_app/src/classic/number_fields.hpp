@@ -25,6 +25,9 @@ struct SliderRange {
   float min = 0;
   float max = 1;
 };
+// A Classic slider's height; its track ends height / slider_inset_ratio inside either end.
+inline constexpr float slider_height = 24.0f;
+inline constexpr float slider_inset_ratio = 2.5f;
 // How a Classic slider is painted.
 struct SliderStyle {
   float knob_radius = 6.4f;  // outer radius of the knob area

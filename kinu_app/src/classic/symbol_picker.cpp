@@ -17,7 +17,7 @@
 namespace kinu::app::classic {
 namespace {
 
-constexpr float row_height = 22.0f;
+constexpr float picker_row_height = 22.0f;
 constexpr float name_x = 46.0f;
 constexpr float tick_width = 1.6f;
 constexpr float classic_tick_width = 1.4f;
@@ -34,7 +34,7 @@ float symbol_picker_width(ui::Context& ctx, std::span<const SymbolPickerEntry> e
 }
 
 void symbol_picker_list(ui::Context& ctx, float max_height, const SymbolPicker& picker) {
-  const float height = std::min(max_height, row_height * static_cast<float>(picker.entries.size()));
+  const float height = std::min(max_height, picker_row_height * static_cast<float>(picker.entries.size()));
   if (begin_classic_scroll_area(ctx, ui::make_id("symbol_picker_list"), {picker.row_width, height})) {
     if (widgets::is_classic_chrome_on(ctx)) {
       classic_symbol_picker_rows(ctx, picker);
@@ -70,7 +70,7 @@ void picker_rows(ui::Context& ctx, const SymbolPicker& picker, const PickerRowLo
   const ui::Visuals& v = ctx.style().visuals;
   for (const SymbolPickerEntry& e : picker.entries) {
     const bool current = e.id == picker.current;
-    const ui::Response r = ui::allocate_exact_size(ctx, {picker.row_width, row_height}, ui::Sense::clicks(),
+    const ui::Response r = ui::allocate_exact_size(ctx, {picker.row_width, picker_row_height}, ui::Sense::clicks(),
                                                    ui::make_id("symbol_picker_row", e.id.value));
     widgets::widget_info_button_formatted(ctx, r, e.name, current);
     const ui::Painter painter = ui::Painter::current(ctx);

@@ -39,7 +39,7 @@ constexpr float hex_editing_indent = 8.59375f;
 constexpr float hex_editing_shrink = 8.6f;
 
 constexpr ui::Vec2 swatch_most{40, 18};
-constexpr float row_height = 20.0f;
+constexpr float field_row_height = 20.0f;
 constexpr float row_swatch_sense = 39.0f;
 constexpr ui::Vec2 row_swatch{28, 14};
 constexpr float row_label_right = 65.6f;  // before the row's right edge
@@ -176,7 +176,7 @@ std::uint8_t alpha_from_percent(double percent) {
 bool classic_color_row(ui::Context& ctx, std::string_view label, core::Rgba8& colour, std::optional<NoColourSwitch> no_colour,
                        const ColourPopup& popup) {
   const ui::Id id = ui::make_id(colour_row_id, label);
-  const ui::ScreenRect rr = widgets::reserve_space({widgets::available_size().x, row_height});
+  const ui::ScreenRect rr = widgets::reserve_space({widgets::available_size().x, field_row_height});
   const ui::Vec2 after = widgets::cursor_screen_pos();
   const float cy = rr.center().y;
   const ui::Response swatch = ui::interact(ctx, ui::ScreenRect{{rr.min.x - 1, rr.min.y}, {rr.min.x + row_swatch_sense, rr.max.y}},

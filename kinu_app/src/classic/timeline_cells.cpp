@@ -24,7 +24,7 @@ constexpr float bevel_bottom_factor = 0.63f;
 ui::StyleModifier field_font(float size) {
   return [size](ui::Style& style) {
     for (const ui::TextStyle s : {ui::TextStyle::Body, ui::TextStyle::Button}) {
-      style.text_styles[s] = ui::FontId{size, ui::FontFamily::proportional()};
+      style.text_styles[s] = ui::FontId::proportional(size);
     }
   };
 }

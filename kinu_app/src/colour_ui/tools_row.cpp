@@ -28,7 +28,7 @@ constexpr ui::ScreenRect chip_rect{{3.2f, 3.2f}, {43.2f, 21.6f}};
 constexpr ui::Vec2 hex_at{43.4f, 2.4f};
 constexpr ui::Vec2 dropper_at{152, 12.4f};
 constexpr ui::Vec2 alpha_label_at{270.4f, 12.4f};
-constexpr ui::Vec2 alpha_field_at{269, 2.4f};
+constexpr ui::Vec2 row_alpha_field_at{269, 2.4f};
 constexpr ui::Vec2 none_at{322.4f, 12.4f};
 constexpr ui::Vec2 wheel_at{345.6f, 12.4f};
 constexpr float toggle_side = 22;
@@ -89,7 +89,7 @@ bool colour_tools_row(ui::Context& ctx, ui::Vec2 origin, ColourBinding& binding,
                  ctx.style().text_style(ui::TextStyle::Body), ink);
     double percent = percent_of_alpha(binding.colour.a);
     const double before = percent;
-    widgets::set_cursor_screen_pos(origin + alpha_field_at);
+    widgets::set_cursor_screen_pos(origin + row_alpha_field_at);
     const ui::Response a = popup_alpha_field(ctx, popup.button.with("alpha"), percent);
     if (a.changed && percent != before) {
       binding.colour.a = alpha_of_percent(percent);

@@ -16,7 +16,7 @@
 namespace kinu::app::dialogs {
 namespace {
 
-constexpr float label_column = 220.0f;
+constexpr float diagnostics_label_column = 220.0f;
 constexpr double standard_dpi = 96.0;
 
 std::string format(const char* pattern, double a) {
@@ -81,7 +81,7 @@ std::vector<std::pair<std::string, std::string>> pen_diagnostics_rows(const PenD
 
 void pen_diagnostics_body(ui::Context& ctx, const PenDisplayReport& report) {
   widgets::IdScope grid(ui::make_id("pen"));
-  for (const auto& [label, value] : pen_diagnostics_rows(report)) classic::pen_diagnostics_row(ctx, label, value, label_column);
+  for (const auto& [label, value] : pen_diagnostics_rows(report)) classic::pen_diagnostics_row(ctx, label, value, diagnostics_label_column);
   text_line(ctx, "Latency is not claimed: input-to-photon latency has not been measured on this machine.");
 }
 

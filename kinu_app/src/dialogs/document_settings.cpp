@@ -13,7 +13,7 @@
 namespace kinu::app::dialogs {
 namespace {
 
-constexpr float label_column = 110.0f;
+constexpr float settings_label_column = 110.0f;
 constexpr std::uint32_t max_stage_side = 16384;
 
 }  // namespace
@@ -34,15 +34,15 @@ std::vector<core::Command> document_settings_commands(const core::Stage& stage, 
 bool document_settings_body(ui::Context& ctx, DocumentSettingsForm& form) {
   {
     widgets::IdScope grid(ui::make_id("docset"));
-    grid_label(ctx, "Stage width", label_column);
+    grid_label(ctx, "Stage width", settings_label_column);
     dialog_whole_number(ctx, "Stage width", form.width, 1, max_stage_side, " px");
-    grid_label(ctx, "Stage height", label_column);
+    grid_label(ctx, "Stage height", settings_label_column);
     dialog_whole_number(ctx, "Stage height", form.height, 1, max_stage_side, " px");
-    grid_label(ctx, "Frame rate", label_column);
+    grid_label(ctx, "Frame rate", settings_label_column);
     dialog_text_field(ctx, "Frame rate", form.fps_text, ui::make_id("docset_fps"));
-    grid_label(ctx, "", label_column);
+    grid_label(ctx, "", settings_label_column);
     widgets::classic_checkbox(ctx, form.scale_spans, "Scale spans (keep animation timing in seconds)");
-    grid_label(ctx, "Background", label_column);
+    grid_label(ctx, "Background", settings_label_column);
     widgets::toolkit_colour_button(ctx, ui::make_id("docset_background"), form.background);
   }
   text_line(ctx, "Audio clips always keep their position in time.");

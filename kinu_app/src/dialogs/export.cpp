@@ -42,7 +42,7 @@ constexpr double scale_max = 800;
 constexpr std::uint32_t max_columns = 256;
 constexpr std::uint32_t max_padding = 64;
 constexpr std::uint32_t max_crf = 51;
-constexpr float label_column = 190.0f;
+constexpr float export_label_column = 190.0f;
 constexpr float classic_slider_width = 120.0f;
 constexpr ui::Vec2 classic_frame_field{56, 24};
 constexpr std::uint32_t gif_fps_kept_every_frame = 50;
@@ -67,7 +67,7 @@ std::pair<double, double> stage_sides(const core::Stage& stage) {
 
 void grid_label(ui::Context& ctx, std::string_view text) {
   const ui::Response r = text_line(ctx, text);
-  widgets::same_line(std::max(6.0f, label_column - r.rect.width()));
+  widgets::same_line(std::max(6.0f, export_label_column - r.rect.width()));
 }
 
 // A number field over a double: the boxed Classic field, else the toolkit's drag field.

@@ -94,7 +94,7 @@ void category_tabs(ui::Context& ctx, const Panel& p, NewDocumentForm& form) {
   const std::size_t current = clamped_category(form.category);
   float x = p.x0 + tab_first;
   const ui::FontId selected_font = classic_fonts ? ui::FontId{12.972973f, ui::FontFamily::named("Title")}
-                                                : ui::FontId{13.0f, ui::FontFamily::proportional()};
+                                                : ui::FontId::proportional(13.0f);
   const ui::FontId other_font{classic_fonts ? 13.953488f : 13.0f, ui::FontFamily::proportional()};
   for (std::size_t i = 0; i < preset_categories.size(); ++i) {
     const std::string_view name = preset_categories[i];
@@ -145,7 +145,7 @@ void preset_grid(ui::Context& ctx, const Panel& p, NewDocumentForm& form) {
       const float cx = card.center().x;
       icons::quick_preset_art(painter, ui::ScreenRect::from_center_size({cx, at.y + 48}, {74, 52}), preset, strong(p.dark));
       const ui::FontId name_font = classic_fonts ? ui::FontId{12.108108f, ui::FontFamily::named("Title")}
-                                                 : ui::FontId{12.0f, ui::FontFamily::proportional()};
+                                                 : ui::FontId::proportional(12.0f);
       painter.text({cx, at.y + 98}, ui::Align2::center_center(), preset.name, name_font, strong(p.dark));
       painter.text({cx, at.y + 118}, ui::Align2::center_center(), preset_card_subtitle(preset),
                    ui::FontId{classic_fonts ? 12.093023f : 11.0f, ui::FontFamily::proportional()}, v.weak_text_color());

@@ -11,7 +11,7 @@ namespace kinu::app::dialogs {
 namespace {
 
 constexpr float grid_max_height = 420.0f;
-constexpr float label_column = 260.0f;
+constexpr float shortcut_label_column = 260.0f;
 constexpr float keys_column = 160.0f;
 constexpr float grid_last_column = 90.0f;
 constexpr ui::Color conflict_colour = ui::Color::from_rgb(230, 170, 40);
@@ -40,7 +40,7 @@ ShortcutsEdit keyboard_shortcuts_body(ui::Context& ctx, const Keymap& keymap, bo
   text_line(ctx, "Click 'Change' and press a key combination. Escape cancels; Backspace in capture mode unbinds.");
   for (const ShortcutConflict& conflict : shortcut_conflicts(keymap)) text_line(ctx, conflict_line(conflict), conflict_colour);
   const float height = grid_max_height;
-  const float width = label_column + keys_column + grid_last_column;
+  const float width = shortcut_label_column + keys_column + grid_last_column;
   if (classic::begin_classic_scroll_area(ctx, ui::make_id("keys"), {width, height})) {
     // Every other row on the style's stripe, each stripe reaching halfway into the spacing around its row.
     widgets::UnderlayScope stripes(ctx);
@@ -52,10 +52,10 @@ ShortcutsEdit keyboard_shortcuts_body(ui::Context& ctx, const Keymap& keymap, bo
       const ui::Vec2 top = widgets::cursor_screen_pos();
       const float x0 = top.x;
       text_line(ctx, command_label(action));
-      column(x0, label_column);
+      column(x0, shortcut_label_column);
       const std::vector<std::string> texts = shortcut_texts_collect(keymap, action);
       text_line(ctx, texts.empty() ? std::string("\u2014") : joined(texts));
-      column(x0, label_column + keys_column);
+      column(x0, shortcut_label_column + keys_column);
       if (capturing == action) {
         text_line(ctx, "Press keys\u2026");
       } else if (push_button(ctx, "Change").clicked) {

@@ -5,10 +5,13 @@
 #include <cmath>
 #include <limits>
 
+#include "audio_mix.hpp"
+
 namespace kinu::app {
 namespace {
 
-constexpr double mix_rate = 48'000.0;
+// The mixer's rate, which clip offsets and lengths count in.
+constexpr double mixed_rate = audio::mix_rate_hz;
 // A peaks table entry covers this many samples at 48 kHz.
 constexpr std::uint64_t peak_block = 480;
 
@@ -27,10 +30,10 @@ void clip_waveform_columns(const audio::Sound& sound, std::uint64_t src_offset, 
   const auto* streamed = std::get_if<audio::SharedStreamed>(&sound);
   const bool is_decoded = decoded != nullptr && *decoded != nullptr;
   if (!is_decoded && (streamed == nullptr || *streamed == nullptr)) return;
-  const double rate = is_decoded ? static_cast<double>((*decoded)->sample_rate) : mix_rate;
+  const double rate = is_decoded ? static_cast<double>((*decoded)->sample_rate) : mixed_rate;
   const std::uint64_t n = std::max<std::uint64_t>(columns, 1);
-  const double m = std::max(static_cast<double>(length) / static_cast<double>(n) * rate / mix_rate, 1.0);
-  const double o = static_cast<double>(src_offset) * rate / mix_rate;
+  const double m = std::max(static_cast<double>(length) / static_cast<double>(n) * rate / mixed_rate, 1.0);
+  const double o = static_cast<double>(src_offset) * rate / mixed_rate;
   last = std::min(last, n);
   if (first >= last) return;
   out.reserve(last - first);

@@ -5,12 +5,11 @@
 #include <cmath>
 #include <limits>
 
+#include "audio_mix.hpp"
 #include "audio_playback.hpp"
 
 namespace kinu::app {
 namespace {
-
-constexpr std::uint64_t mix_rate = 48'000;
 
 std::int64_t saturate_i64(double v) {
   if (std::isnan(v)) return 0;
@@ -218,7 +217,7 @@ void release(const FrameDragInput& in, const DocSession* s, std::optional<Timeli
 }  // namespace
 
 double samples_per_frame(core::Fps fps) {
-  return static_cast<double>(mix_rate) * fps.den / std::max<std::uint32_t>(fps.num, 1);
+  return static_cast<double>(audio::mix_rate_hz) * fps.den / std::max<std::uint32_t>(fps.num, 1);
 }
 
 std::uint64_t snap_to_frame_start(std::uint64_t sample, core::Fps fps) {

@@ -15,7 +15,7 @@ void audio_row_status(audio::SoundCache* cache, const core::Document& doc, const
   const float mid = box.center().y;
   if (!sound) {
     painter.text({box.min.x + 4, mid}, ui::Align2::left_center(), waveform_status_text(sound.error()),
-                 ui::FontId{audio_status_text_size, ui::FontFamily::proportional()}, ui::Color::white);
+                 ui::FontId::proportional(audio_status_text_size), ui::Color::white);
     return;
   }
   const auto n = static_cast<std::uint64_t>(std::max(1.0f, box.width()));

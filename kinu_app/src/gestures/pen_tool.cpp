@@ -7,15 +7,13 @@
 #include <utility>
 
 #include "doc/refusals.hpp"
+#include "tools/canvas_geometry.hpp"
 
 namespace kinu::app {
 
 namespace {
 
-constexpr double half_root2 = 0.7071067811865476;
 constexpr std::array<core::Pt, 8> directions_45{{{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}}};
-
-double distance(core::Pt a, core::Pt b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 void idle_pen_gesture(ToolState& tools) {
   if (std::holds_alternative<gesture::PenPath>(tools.gesture)) tools.gesture = gesture::Idle{};
@@ -86,7 +84,7 @@ PenOutcome pen_path_commit(ToolState& tools, PenCommitMode mode, const Prefs& pr
 PenOutcome pen_add_node(ToolState& tools, const DocSession& session, const PenPress& press, double zoom,
                         const Prefs& prefs) {
   const SessionOpen here = [&](std::string_view id) { return id == session.session_id; };
-  const auto near = [&](core::Pt a, core::Pt b) { return zoom * distance(a, b) <= pen_near_pt; };
+  const auto near = [&](core::Pt a, core::Pt b) { return zoom * stage_distance(a, b) <= pen_near_pt; };
   core::Pt p = press.at;
 
   // A click on the path: close on the first node, shape or mark the last one, else append.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "tools/canvas_geometry.hpp"
 #include "tools/pen_path.hpp"
 
 namespace kinu::app {
@@ -15,7 +16,6 @@ namespace {
 constexpr double degrees = 180.0 / std::numbers::pi;
 
 // The eight directions of a constrained line, counter-clockwise from +x in 45° steps, exact.
-constexpr double half_root2 = std::numbers::sqrt2 / 2.0;
 constexpr std::array<core::Pt, 8> line_directions{{{1, 0},
                                                    {half_root2, half_root2},
                                                    {0, 1},

@@ -16,7 +16,7 @@ constexpr double edge_eps = 1e-6;
 constexpr double on_edge_fraction = 0.02;
 constexpr double scale_factor_min = 0.001;
 constexpr double shift_rotation_step = 15.0;
-constexpr double degrees = 180.0 / std::numbers::pi;
+constexpr double degrees_per_radian = 180.0 / std::numbers::pi;
 
 // B · L · B⁻¹: a matrix of the frame's local space carried onto the stage.
 std::optional<core::Affine> conjugate(const core::Affine& b, const core::Affine& local) {
@@ -106,7 +106,7 @@ std::optional<core::Affine> rotate_matrix(core::Pt press, core::Pt current, cons
   }
   double alpha = (std::atan2(current.y - centre.y, current.x - centre.x) -
                   std::atan2(press.y - centre.y, press.x - centre.x)) *
-                 degrees;
+                 degrees_per_radian;
   alpha = wrap_degrees(alpha);
   if (shift) {
     alpha = std::round(alpha / shift_rotation_step) * shift_rotation_step;
@@ -114,12 +114,12 @@ std::optional<core::Affine> rotate_matrix(core::Pt press, core::Pt current, cons
     if (std::abs(alpha) <= snap->reach) {
       alpha = 0.0;
     } else {
-      const double rho = std::atan2(frame.matrix.b, frame.matrix.a) * degrees;
+      const double rho = std::atan2(frame.matrix.b, frame.matrix.a) * degrees_per_radian;
       const double n = std::round((alpha + rho) / snap->step);
       if (std::abs(alpha + rho - n * snap->step) <= snap->reach) alpha = n * snap->step - rho;
     }
   }
-  const double rad = alpha / degrees;
+  const double rad = alpha / degrees_per_radian;
   const double c = std::cos(rad);
   const double s = std::sin(rad);
   const core::Affine out{c, s, -s, c, centre.x - c * centre.x + s * centre.y, centre.y - s * centre.x - c * centre.y};

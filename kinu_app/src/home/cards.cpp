@@ -140,7 +140,7 @@ void classic_grid(const FeatureContext& fc, float W) {
   const float x0 = block.min.x, y0 = block.min.y, cx = block.center().x;
   const float size = font_size(ctx, heading_size, heading_size_classic);
   painter.text({cx, (y0 + classic_heading_top + y0 + classic_heading_bottom) / 2}, ui::Align2::center_center(), heading,
-               ui::FontId{size, ui::FontFamily::proportional()}, ctx.style().visuals.text_color());
+               ui::FontId::proportional(size), ctx.style().visuals.text_color());
   const ui::Response heading_area = ui::interact(
       ctx, {{x0, y0 + classic_heading_top}, {x0 + W, y0 + classic_heading_bottom}}, ui::make_id("kinu_quick_heading"),
       ui::Sense::hover());

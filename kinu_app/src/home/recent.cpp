@@ -40,8 +40,6 @@ Columns columns(bool classic, float x0, float A) {
 
 ui::Color line_colour(ui::Context& ctx) { return widgets::by_theme(ctx.dark_theme(), 0x313131, 0xdadada); }
 
-ui::FontId font(float size) { return ui::FontId{size, ui::FontFamily::proportional()}; }
-
 void recent_heading(ui::Context& ctx) {
   label(ctx, "Recent", font_size(ctx, 16.0f, 19.418606f), ctx.style().visuals.text_color());
 }
@@ -77,7 +75,7 @@ void paint_page_glyph(const ui::Painter& painter, float cx, float cy, ui::Color 
   painter.closed_line(page, stroke);
   const ui::Vec2 fold[] = {{cx + 5, cy - 13.5f}, {cx + 5, cy - 7.5f}, {cx + 11, cy - 7.5f}};
   painter.line(fold, stroke);
-  painter.text({cx, cy + 3.2f}, ui::Align2::center_center(), "KINU", font(7.4f), c);
+  painter.text({cx, cy + 3.2f}, ui::Align2::center_center(), "KINU", ui::FontId::proportional(7.4f), c);
 }
 
 }  // namespace
@@ -117,7 +115,7 @@ void recent_files_table(const FeatureContext& fc, HomeState& state, float A) {
   widgets::set_cursor_screen_pos({x0, widgets::cursor_screen_pos().y});
   const ui::Response header = ui::allocate_exact_size(ctx, {A, header_row_height}, ui::Sense::hover());
   {
-    const ui::FontId f = font(font_size(ctx, 11.0f, 12.674417f));
+    const ui::FontId f = ui::FontId::proportional(font_size(ctx, 11.0f, 12.674417f));
     const float cy = header.rect.center().y;
     const ui::Color c = weak_text(ctx);
     painter.text({col.name_header, cy}, ui::Align2::left_center(), "NAME", f, c);
@@ -138,8 +136,8 @@ void recent_files_table(const FeatureContext& fc, HomeState& state, float A) {
 
   const std::string lowered = lowercase_text(state.filter);
   const auto now = std::filesystem::file_time_type::clock::now();
-  const ui::FontId large = font(font_size(ctx, 13.0f, 14.651163f));
-  const ui::FontId small = font(font_size(ctx, 12.0f, 13.255814f));
+  const ui::FontId large = ui::FontId::proportional(font_size(ctx, 13.0f, 14.651163f));
+  const ui::FontId small = ui::FontId::proportional(font_size(ctx, 12.0f, 13.255814f));
   std::optional<std::string> clicked;
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const std::string& path = paths[i];

@@ -16,7 +16,7 @@
 namespace kinu::app::panels {
 namespace {
 
-constexpr ui::Vec2 button_size{40, 32};
+constexpr ui::Vec2 tool_button_size{40, 32};
 constexpr float button_rounding = 4;
 constexpr float icon_inset = 5;
 constexpr float top_space = 4;
@@ -25,7 +25,7 @@ constexpr ui::Vec2 scroll_min{64, 64};
 ui::Response tool_button(const FeatureContext& fc, ToolKind tool, bool current) {
   ui::Context& ctx = fc.ui;
   const ui::Response r =
-      ui::allocate_exact_size(ctx, button_size, ui::Sense::clicks(), ui::make_id("tools_panel_tool", static_cast<std::uint64_t>(tool)));
+      ui::allocate_exact_size(ctx, tool_button_size, ui::Sense::clicks(), ui::make_id("tools_panel_tool", static_cast<std::uint64_t>(tool)));
   const ui::Visuals& visuals = ctx.style().visuals;
   const ui::Painter painter = ui::Painter::current(ctx);
   if (current) {

@@ -104,7 +104,7 @@ std::optional<render::Pixmap> bitmap_picture(render::RenderCache& cache, const c
 
 void caption(const ui::Painter& painter, ui::ScreenRect rect, std::string_view text) {
   painter.text({rect.min.x + caption_inset, rect.max.y - caption_above_bottom}, {ui::Align::Min, ui::Align::Max}, text,
-               ui::FontId{caption_size, ui::FontFamily::proportional()}, caption_colour);
+               ui::FontId::proportional(caption_size), caption_colour);
 }
 
 void waveform(const FeatureContext& fc, const ui::Painter& painter, ui::ScreenRect rect, const core::Document& doc,

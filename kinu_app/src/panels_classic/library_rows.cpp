@@ -39,8 +39,6 @@ const ui::Color selected_dark = ui::Color::from_rgb(53, 64, 77);
 const ui::Color selected_light = ui::Color::from_rgb(200, 212, 226);
 const ui::Color missing_colour = ui::Color::from_rgb(230, 170, 40);
 
-ui::FontId proportional(float size) { return ui::FontId{size, ui::FontFamily::proportional()}; }
-
 struct RowFonts {
   ui::FontId name;
   ui::FontId column;
@@ -48,8 +46,8 @@ struct RowFonts {
 
 RowFonts row_fonts(ui::Context& ctx) {
   const bool classic_fonts = widgets::is_classic_fonts_on(ctx);
-  return {proportional(classic_fonts ? name_size_classic : name_size_plain),
-          proportional(classic_fonts ? name_size_classic : column_size_plain)};
+  return {ui::FontId::proportional(classic_fonts ? name_size_classic : name_size_plain),
+          ui::FontId::proportional(classic_fonts ? name_size_classic : column_size_plain)};
 }
 
 struct RowPaint {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "classic/look.hpp"
+#include "panels_classic/props_square.hpp"
 #include "ui/painter.hpp"
 #include "ui/response.hpp"
 #include "ui/style.hpp"
@@ -24,7 +25,6 @@ constexpr float margin_left = 21.0f;
 constexpr float margin_right = 21.0f;
 constexpr float margin_top = 3.0f;
 constexpr float margin_bottom = 8.0f;
-constexpr float separator_height = 2.0f;
 constexpr float first_opening_limit = 10.0f;
 constexpr double openness_secs = 0.1;  // a whole open or close
 // A body of unknown height is laid out in this much room once, then measured.
@@ -35,14 +35,6 @@ constexpr float body_padding_classic_fonts = 12.0f;
 constexpr float body_padding_plain_fonts = 8.0f;
 constexpr float body_control_height = 24.0f;
 constexpr float command_button_height = 24.0f;
-
-ui::Color separator_colour(ui::Context& ctx) { return widgets::by_theme(ctx.dark_theme(), 0x1e1e1e, 0xcdcdcd); }
-
-void separator_bar(ui::Context& ctx) {
-  const ui::Response bar =
-      ui::allocate_exact_size(ctx, {std::max(0.0f, widgets::available_size().x), separator_height}, ui::Sense::hover());
-  ui::Painter::current(ctx).rect_filled(bar.rect, {}, separator_colour(ctx));
-}
 
 // The body in a child area inside the margins, `limit` high at most (none: its full height);
 // the body's full height.
@@ -131,7 +123,7 @@ bool classic_section_show(ui::Context& ctx, std::string_view id_text, std::strin
     drawn = true;
   }
   ctx.memory().insert(id, state);
-  separator_bar(ctx);
+  square_row_end(ctx);
   return drawn;
 }
 
@@ -163,7 +155,7 @@ void classic_card(ui::Context& ctx, const SectionBody& content) {
   const ui::Id id = ui::take_auto_id(ctx).with("classic_card");
   const std::optional<float> known = ctx.memory().get<float>(id);
   ctx.memory().insert(id, framed_body(ctx, id, known, std::nullopt, content));
-  separator_bar(ctx);
+  square_row_end(ctx);
 }
 
 void classic_text_card(ui::Context& ctx, std::string_view text) {

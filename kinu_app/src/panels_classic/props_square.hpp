@@ -43,7 +43,7 @@ ui::ScreenRect square_in_row(ui::ScreenRect row, int index);
 ui::Response square_button_at(ui::Context& ctx, ui::ScreenRect square, ui::ScreenRect hit, const SquareButton& button);
 // The button whose square starts at `x` in the row: the hit area is 36 × 40 about the square.
 ui::Response classic_square_button(ui::Context& ctx, ui::ScreenRect row, const SquareButton& button, float x);
-// The 2-point separator after a row of buttons.
+// The 2-point separator bar after a row of buttons or a section.
 void square_row_end(ui::Context& ctx);
 
 }  // namespace kinu::app::panels_classic

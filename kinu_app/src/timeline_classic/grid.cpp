@@ -61,8 +61,6 @@ struct Grid {
   float x(double f) const { return rect.min.x + fw * static_cast<float>(f - scroll); }
 };
 
-ui::FontId font(float size) { return ui::FontId{size, ui::FontFamily::proportional()}; }
-
 ui::Color scaled_opaque(ui::Color c, float k) {
   const auto ch = [k](std::uint8_t v) {
     return static_cast<std::uint8_t>(std::min(255.0f, std::round(static_cast<float>(v) * k)));
@@ -106,7 +104,7 @@ void audio_row(const Grid& g, const ui::Painter& pt, const core::Layer& l, float
     drawn.push_back(DrawnClip{clip.asset, clip.src_offset, clip.length, box});
   }
   if (l.muted) {
-    pt.text({g.rect.min.x + 4, (top + bottom) / 2}, ui::Align2::left_center(), "muted", font(muted_font), g.pal.muted_text);
+    pt.text({g.rect.min.x + 4, (top + bottom) / 2}, ui::Align2::left_center(), "muted", ui::FontId::proportional(muted_font), g.pal.muted_text);
   }
 }
 
@@ -154,7 +152,7 @@ void key_marks(const Grid& g, const ui::Painter& pt, const std::vector<KeySpan>&
       lp.polygon(flag, g.pal.label_flag, {});
       const ui::Color text = s.keyframe->tween ? g.pal.label_text_tween
                                                : (content ? g.pal.label_text_content : g.pal.label_text_blank);
-      lp.text({xs + 9, y - 0.5f}, ui::Align2::left_center(), s.keyframe->label, font(g.label_font), text);
+      lp.text({xs + 9, y - 0.5f}, ui::Align2::left_center(), s.keyframe->label, ui::FontId::proportional(g.label_font), text);
     }
   }
 }
@@ -270,7 +268,7 @@ void paint_ruler(const Grid& g, const ui::Painter& pt) {
     pt.rect_filled(ui::ScreenRect{{os - 0.8f, r.min.y + ruler_band_end}, {os + 0.8f, bottom_line}}, {}, g.pal.onion_start);
     pt.rect_filled(ui::ScreenRect{{oe - 0.8f, r.min.y + ruler_band_end}, {oe + 0.8f, bottom_line}}, {}, g.pal.onion_end);
   }
-  const ui::FontId ruler_font = font(g.label_font);
+  const ui::FontId ruler_font = ui::FontId::proportional(g.label_font);
   for (const SecondsLabel& label : seconds_labels(g.fc.document()->stage.fps, g.fw, g.f0, g.f1)) {
     const std::string text = std::to_string(label.seconds) + "s";
     const float h = pt.text_size(text, ruler_font).y;

@@ -41,8 +41,6 @@ constexpr float bottom_line = 1.6f;
 constexpr float side_inset = 4;
 constexpr float unit_gap = 3;
 
-ui::FontId font(float size) { return ui::FontId{size, ui::FontFamily::proportional()}; }
-
 ui::Id insert_choice_id() { return ui::make_id("classic_tl_insert_choice"); }
 ui::Id tween_choice_id() { return ui::make_id("classic_tl_tween_choice"); }
 ui::Id fps_edit_id() { return ui::make_id("classic_tl_fps_edit"); }
@@ -127,9 +125,9 @@ void fps_shown(Row& row, const DocSession& s) {
   const bool classic_fonts = widgets::is_classic_fonts_on(ctx);
   const ui::Painter pt = ui::Painter::current(ctx);
   const ui::ScreenRect shown = pt.text({area.min.x, area.center().y + 2.4f}, ui::Align2::left_center(), number,
-                                       font(classic_fonts ? value_font_classic : value_font), row.pal.header_fps_text);
+                                       ui::FontId::proportional(classic_fonts ? value_font_classic : value_font), row.pal.header_fps_text);
   pt.text({shown.max.x + 3, area.center().y - 2.0f}, ui::Align2::left_center(), "FPS",
-          font(classic_fonts ? unit_font_classic : unit_font), row.pal.header_fps_unit);
+          ui::FontId::proportional(classic_fonts ? unit_font_classic : unit_font), row.pal.header_fps_unit);
   if (r.hovered) {
     const float y = shown.center().y + 6.4f;
     pt.rect_filled(ui::ScreenRect{{shown.min.x, y}, {shown.max.x, y + 0.8f}}, {}, row.pal.header_fps_text);
@@ -206,9 +204,9 @@ void frame_field(Row& row, const DocSession& s) {
     // The unit letter stands 3 points after the number's digits. The toolkit's drag value centres
     // its text in the field, so the digits end half their width right of the field's centre (an
     // anchor at the field's left edge + 7 would put the letter in front of the digits).
-    const ui::Vec2 size = pt.text_size(std::to_string(shown), font(classic_fonts ? value_font_classic : value_font));
+    const ui::Vec2 size = pt.text_size(std::to_string(shown), ui::FontId::proportional(classic_fonts ? value_font_classic : value_font));
     pt.text({r.rect.center().x + size.x / 2 + unit_gap, r.rect.center().y - 4.4f}, ui::Align2::left_center(), "F",
-            font(classic_fonts ? unit_font_classic : unit_font), row.pal.header_frame_text);
+            ui::FontId::proportional(classic_fonts ? unit_font_classic : unit_font), row.pal.header_frame_text);
   }
   if (!r.changed) return;
   if (r.dragged && !drag_origin_in_rect(ctx, r, r.rect)) return;

@@ -172,7 +172,7 @@ void name_area(List& list, const ClassicLayerEntry& row, std::size_t index, floa
   const float size = widgets::is_classic_fonts_on(ctx) ? name_font_classic : name_font_plain;
   const float room = std::max(0.0f, list.rect.max.x - name_text_end - name_x);
   const bool cut = widgets::paint_text_in_rect(pt, name_x, (top + bottom) / 2, row.name,
-                                               ui::FontId{size, ui::FontFamily::proportional()}, text_colour, room);
+                                               ui::FontId::proportional(size), text_colour, room);
   const ui::ScreenRect area{{list.rect.min.x, top}, {list.rect.max.x - name_area_end, bottom}};
   const ui::Response r =
       ui::interact(ctx, area, ui::make_id("classic_tl_layer").with(row.id.value), ui::Sense::click_and_drag());

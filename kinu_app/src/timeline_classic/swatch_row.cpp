@@ -32,7 +32,7 @@ bool onion_colour_row(ui::Context& ctx, std::string_view label, core::Rgba8& col
   const ui::Response text = ui::allocate_exact_size(ctx, {96, swatch_cell}, ui::Sense::hover());
   const ui::Painter pt = ui::Painter::current(ctx);
   pt.text({text.rect.min.x, text.rect.center().y}, ui::Align2::left_center(), label,
-          ui::FontId{12, ui::FontFamily::proportional()}, ctx.style().visuals.text_color());
+          ui::FontId::proportional(12), ctx.style().visuals.text_color());
   widgets::widget_info_text_label(ctx, text, label);
   const std::optional<std::size_t> current = swatch_index(colour);
   bool changed = false;

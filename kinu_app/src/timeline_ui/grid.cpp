@@ -224,7 +224,7 @@ void PainterGridCanvas::circle(ui::Vec2 centre, float radius, float stroke, ui::
   }
 }
 void PainterGridCanvas::text(ui::Vec2 at, ui::Align2 anchor, std::string_view text, float size, ui::Color colour) {
-  painter_.text(at, anchor, text, ui::FontId{size, ui::FontFamily::proportional()}, colour);
+  painter_.text(at, anchor, text, ui::FontId::proportional(size), colour);
 }
 
 // --- the grid in the panel

@@ -44,8 +44,6 @@ constexpr ui::Color drop_line = ui::Color::from_rgb(47, 143, 255);
 constexpr float strip_spacing = 3;
 constexpr ui::Vec2 delete_button_size{18, 18};
 
-ui::FontId font(float size) { return ui::FontId{size, ui::FontFamily::proportional()}; }
-
 // The pictograph in front of a layer's name, and the icon painted in its place where the fonts
 // have no glyph for it (beyond their 16-bit ranges).
 struct LayerMark {
@@ -178,7 +176,7 @@ void layer_name(List& list, const TimelineRow& row, std::size_t index, float x, 
   const ui::Painter p = ui::Painter::current(ctx).with_clip_rect(list.L);
   const LayerMark mark = layer_mark(row);
   const std::string text = mark.text != nullptr ? std::string(mark.text) + " " + row.name : row.name;
-  const ui::FontId name_font = font(name_text_size);
+  const ui::FontId name_font = ui::FontId::proportional(name_text_size);
   const ui::Color colour = ctx.style().visuals.text_color();
   const ui::Vec2 at{x + 2, (y0 + y1) / 2};
   if (mark.icon) {
@@ -365,7 +363,7 @@ void timeline_panel(const FeatureContext& fc, TimelineState& state, ui::ScreenRe
   // The list's background and header.
   const ui::Painter p = ui::Painter::current(ctx).with_clip_rect(L);
   p.rect_filled(L, {}, ctx.style().visuals.faint_bg_color);
-  p.text({L.min.x + 70, L.min.y + 2}, ui::Align2::left_top(), "Layers", font(header_text_size), ctx.style().visuals.weak_text_color());
+  p.text({L.min.x + 70, L.min.y + 2}, ui::Align2::left_top(), "Layers", ui::FontId::proportional(header_text_size), ctx.style().visuals.weak_text_color());
 
   // Scrolling by points over the list; rows start at whole rows.
   // Hover only, without an interaction area: the rows' own areas keep the pointer.

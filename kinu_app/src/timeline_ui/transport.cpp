@@ -9,6 +9,7 @@
 #include "classic/look.hpp"
 #include "classic/timeline_cells.hpp"
 #include "keymap/keymap.hpp"
+#include "timeline_ui/grid.hpp"
 #include "ui/drag_value.hpp"
 #include "ui/painter.hpp"
 #include "ui/rich_text.hpp"
@@ -23,8 +24,6 @@ namespace {
 
 constexpr ui::Vec2 transport_button_size{24, 22};
 constexpr double onion_frames_max = 10;
-constexpr double frame_width_min = 6;
-constexpr double frame_width_max = 40;
 
 enum class Glyph : std::uint8_t { First, Last, Loop, Previous, Play, Stop, Next };
 
@@ -240,7 +239,7 @@ void timeline_transport(const FeatureContext& fc) {
   same_line();
   ui::rich_text_label(ctx, "Frame width", ctx.style().visuals.text_color());
   if (wr.changed) {
-    const auto w = static_cast<float>(std::clamp(width, frame_width_min, frame_width_max));
+    const auto w = static_cast<float>(std::clamp<double>(width, frame_width_min, frame_width_max));
     fc.out.edit_prefs([w](Prefs& p) { p.timeline_frame_width = w; });
   }
 }

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <map>
+#include <numbers>
 #include <optional>
 #include <span>
 #include <vector>
@@ -18,6 +20,12 @@
 #include "ui/geometry.hpp"
 
 namespace kinu::app {
+
+// Either coordinate of a unit vector at 45°.
+inline constexpr double half_root2 = std::numbers::sqrt2 / 2.0;
+
+// The distance of two stage points.
+inline double stage_distance(core::Pt a, core::Pt b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 // A pointer reaches a box handle within this many screen points, a path node or handle within 6.
 inline constexpr float box_handle_reach_pt = 7.0f;

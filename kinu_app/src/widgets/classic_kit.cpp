@@ -48,7 +48,7 @@ ui::Response plain_button(ui::Context& ctx, std::string_view text) {
 
 ui::FontId dialog_button_font(ui::Context& ctx) {
   return is_classic_fonts_on(ctx) ? ui::FontId{12.108108f, ui::FontFamily::named("Title")}
-                                  : ui::FontId{12.5f, ui::FontFamily::proportional()};
+                                  : ui::FontId::proportional(12.5f);
 }
 
 }  // namespace

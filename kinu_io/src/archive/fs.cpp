@@ -141,7 +141,6 @@ std::optional<fs::path> xdg_data_home() { return xdg_folder("XDG_DATA_HOME", ".l
 namespace {
 
 constexpr std::size_t copy_buffer_bytes = 1 << 20;
-constexpr mode_t new_file_mode = 0666;  // before the umask, as any program creates its files
 constexpr mode_t permission_bits = 07777;
 
 }  // namespace

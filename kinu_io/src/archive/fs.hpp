@@ -94,6 +94,9 @@ std::optional<std::filesystem::path> xdg_data_home();
 // ---------------------------------------------------------------------------------------------
 // Writing and syncing
 
+// The mode of every file created, before the umask, as any program creates its files.
+inline constexpr unsigned new_file_mode = 0666;
+
 std::expected<void, IoError> write_all(int fd, std::span<const std::uint8_t> bytes);
 std::expected<void, IoError> sync_fd(int fd);
 // Makes renames and creations in the folder durable.

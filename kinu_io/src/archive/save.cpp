@@ -13,6 +13,7 @@
 #include "archive/backup.hpp"
 #include "archive/fault.hpp"
 #include "archive/format.hpp"
+#include "archive/fs.hpp"
 #include "archive/open.hpp"
 #include "codec/document.hpp"
 #include "util/png.hpp"
@@ -23,8 +24,6 @@ namespace kinu::io {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr mode_t new_file_mode = 0666;  // before the umask; a replaced file's bits are carried over
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -237,7 +236,8 @@ std::expected<SaveReport, IoError> save_project(const core::Document& doc, const
         io_error_of(std::errc::no_such_file_or_directory, "folder " + core::single_quoted(display_text(folder)) + " does not exist"));
   }
   const fs::path temp = temp_file_name(target);
-  // Created new, so a name that exists already is never taken over, nor removed below.
+  // Created new, so a name that exists already is never taken over, nor removed below; a
+  // replaced file's permission bits are carried over.
   UniqueFd file(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, new_file_mode));
   if (!file) return std::unexpected(os_error(errno));
   auto report = save_through(doc, target, temp, std::move(file), keep_backups, thumbnail);

@@ -160,12 +160,6 @@ std::expected<void, IoError> ExportTemp::replace(const fs::path& target) {
   return {};
 }
 
-namespace {
-
-constexpr mode_t new_file_mode = 0666;  // before the umask
-
-}  // namespace
-
 std::expected<void, IoError> write_new_file(const fs::path& path, std::span<const std::uint8_t> bytes) {
   UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, new_file_mode));
   if (!fd) return std::unexpected(os_error(errno));

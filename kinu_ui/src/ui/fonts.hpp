@@ -34,6 +34,8 @@ struct FontFamily {
 struct FontId {
   float size = 13;  // points
   FontFamily family;
+
+  static FontId proportional(float size) { return {size, FontFamily::proportional()}; }
   bool operator==(const FontId&) const = default;
 };
 

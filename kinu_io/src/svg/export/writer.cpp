@@ -12,8 +12,6 @@ namespace kinu::io {
 
 namespace {
 
-// A transform this close to collapsing the plane leaves nothing visible to write.
-constexpr double singular_det = 1e-12;
 // Variable strokes are flattened with this tolerance, in document units.
 constexpr double outline_tolerance = 0.25;
 constexpr double outline_stroke_width = 1.0;
@@ -145,7 +143,7 @@ std::string svg_numbered_id(std::string_view prefix, std::uint64_t n) {
 std::string svg_element_note_id(core::ElementId id) { return svg_numbered_id("E", id.value); }
 
 bool svg_transform_usable(const core::Affine& t) {
-  return core::is_finite(t) && std::fabs(t.a * t.d - t.b * t.c) >= singular_det;
+  return core::is_finite(t) && std::fabs(t.a * t.d - t.b * t.c) >= core::singular_det;
 }
 
 // ---------------------------------------------------------------------------------------------

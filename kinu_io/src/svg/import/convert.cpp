@@ -16,7 +16,6 @@ constexpr double degenerate_det_squared = 1e-24;
 // Matrices and directions this close to the identity or to perpendicular count as such.
 constexpr double identity_tolerance = 1e-9;
 constexpr double perpendicular_tolerance = 1e-12;
-constexpr double singular_det = 1e-12;
 constexpr std::uint8_t pattern_fallback_grey = 0x80;
 
 core::Affine affine_of(const SvgTransform& t) { return core::Affine{t.a, t.b, t.c, t.d, t.e, t.f}; }
@@ -227,7 +226,7 @@ core::Paint linear_paint(SvgNotes& notes, const SvgLinearGradient& g, double opa
   }
   const double det = m.a * m.d - m.c * m.b;
   const double length_squared = dx * dx + dy * dy;
-  if (std::fabs(det) < singular_det || !std::isfinite(det) || length_squared <= 0.0) return core::Paint{std::move(out)};
+  if (std::fabs(det) < core::singular_det || !std::isfinite(det) || length_squared <= 0.0) return core::Paint{std::move(out)};
   const double nx = (m.d * dx - m.b * dy) / det;
   const double ny = (m.a * dy - m.c * dx) / det;
   const double q = nx * nx + ny * ny;
