@@ -417,6 +417,48 @@ std::expected<Value, Error> Reader::read_number() {
   return number_.to_value();
 }
 
+bool Reader::take_number_array(std::span<Number> out) {
+  const std::size_t n = text_.size();
+  const char* const s = text_.data();
+  const std::size_t start = pos_;
+  number_at_ = SIZE_MAX;
+  // Opening the array counts one level of nesting, as begin_array does.
+  if (open_.size() >= max_nesting) return false;
+  const auto white = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
+  std::size_t i = pos_;
+  while (i < n && white(s[i])) ++i;
+  if (i >= n || s[i] != '[') return false;
+  ++i;
+  for (std::size_t taken = 0; taken < out.size(); ++taken) {
+    while (i < n && white(s[i])) ++i;
+    if (taken > 0) {
+      if (i >= n || s[i] != ',') break;
+      ++i;
+      while (i < n && white(s[i])) ++i;
+    }
+    if (i >= n || (s[i] != '-' && !is_digit(s[i]))) break;
+    pos_ = i;
+    if (!parse_number()) break;
+    out[taken] = number_;
+    i = number_end_;
+    if (taken + 1 == out.size()) {
+      while (i < n && white(s[i])) ++i;
+      if (i >= n || s[i] != ']') break;
+      pos_ = i + 1;
+      return true;
+    }
+  }
+  if (out.empty()) {
+    while (i < n && white(s[i])) ++i;
+    if (i < n && s[i] == ']') {
+      pos_ = i + 1;
+      return true;
+    }
+  }
+  pos_ = start;
+  return false;
+}
+
 void Reader::rewind(Mark m) {
   assert(m.pos <= pos_ && m.depth <= open_.size() && "rewind to a mark the reader has not passed");
   pos_ = m.pos;
