@@ -286,14 +286,72 @@ struct NumberSpans {
   return Reader::Number{Kind::floating, 0, 0, value};
 }
 
+
+// Up to 15 digits the value is below 2^53, and powers of ten up to 10^22 are exact doubles.
+constexpr std::size_t exact_float_digits = 15;
+constexpr long exact_power_max = 22;
+constexpr double exact_powers[exact_power_max + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 }  // namespace
+
+// The numbers compact text is mostly made of, taken without the checks and spans of the full
+// parse: an integer of up to 18 digits, or up to 15 digits with a point and no exponent, ended
+// by a byte that cannot continue a number. Their values are what the full parse gives them: the
+// digits themselves, or the exact quotient of the digits by an exact power of ten, which is
+// correctly rounded. Anything else, every malformed number included, is left to the full parse.
+[[gnu::always_inline]] inline bool Reader::parse_short_number() {
+  constexpr std::size_t short_integer_digits = 18;  // below 2^63, so negatives cannot overflow
+  const std::size_t n = text_.size();
+  const char* const s = text_.data();
+  std::size_t i = pos_;
+  const bool negative = i < n && s[i] == '-';
+  if (negative) ++i;
+  if (i >= n || !is_digit(s[i])) return false;
+  const std::size_t int_start = i;
+  std::uint64_t digits = 0;
+  if (s[i] == '0') {
+    ++i;
+  } else {
+    i = take_digits(s, i, n, digits);
+  }
+  const std::size_t int_digits = i - int_start;
+  if (i >= n) return false;
+  std::size_t frac_digits = 0;
+  if (s[i] == '.') {
+    const std::size_t frac_start = ++i;
+    i = take_digits(s, i, n, digits);
+    frac_digits = i - frac_start;
+    if (frac_digits == 0 || i >= n) return false;
+  }
+  const char next = s[i];
+  if (is_digit(next) || next == '.' || next == 'e' || next == 'E') return false;
+  if (frac_digits == 0) {
+    if (int_digits > short_integer_digits) return false;
+    number_end_ = i;
+    number_ = !negative || digits == 0 ? Number{Kind::unsigned_integer, digits}
+                                       : Number{Kind::negative_integer, 0, -static_cast<std::int64_t>(digits)};
+    return true;
+  }
+  if (int_digits + frac_digits > exact_float_digits) return false;
+  const double value = static_cast<double>(digits) / exact_powers[frac_digits];
+  number_end_ = i;
+  number_ = Number{Kind::floating, 0, 0, negative ? -value : value};
+  return true;
+}
+
+std::expected<void, Error> Reader::parse_number() {
+  if (parse_short_number()) return {};
+  return parse_number_in_full();
+}
 
 // Classifies and converts the number at pos_ into number_ without consuming it; number_end_
 // is set to the offset just past it. The digits are gathered while they are checked: an integer of up
 // to 19 digits is its own value, and a float of up to 15 digits with a small exponent is one
 // exact product or quotient of two exact doubles (so correctly rounded); other floats of up
 // to 19 digits go through decimal_to_double, and only the rest through number_beyond_fast_paths.
-std::expected<void, Error> Reader::parse_number() {
+[[gnu::noinline]] std::expected<void, Error> Reader::parse_number_in_full() {
   const std::size_t n = text_.size();
   const char* const s = text_.data();
   std::size_t i = pos_;
@@ -358,12 +416,6 @@ std::expected<void, Error> Reader::parse_number() {
     }
   }
 
-  // Up to 15 digits the value is below 2^53, and powers of ten up to 10^22 are exact doubles.
-  constexpr std::size_t exact_float_digits = 15;
-  constexpr long exact_power_max = 22;
-  static constexpr double exact_powers[exact_power_max + 1] = {
-      1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   constexpr std::size_t significand_digits = 19;
   const std::size_t all_digits = int_digits + (frac_end - frac_start);
   if (is_float && all_digits <= significand_digits) {

@@ -247,6 +247,8 @@ class Reader {
   std::expected<void, Error> enter(std::size_t nesting, bool object);
   std::expected<void, Error> parse_string(std::string* out);
   std::expected<void, Error> parse_number();
+  bool parse_short_number();
+  std::expected<void, Error> parse_number_in_full();
   std::expected<void, Error> set_number(Number n) {
     number_ = n;
     return {};
