@@ -297,10 +297,10 @@ constexpr double exact_powers[exact_power_max + 1] = {1e0,  1e1,  1e2,  1e3,  1e
 }  // namespace
 
 // The numbers compact text is mostly made of, taken without the checks and spans of the full
-// parse: an integer of up to 18 digits, or up to 15 digits with a point and no exponent, ended
+// parse: an integer of up to 18 digits, or up to 19 digits with a point and no exponent, ended
 // by a byte that cannot continue a number. Their values are what the full parse gives them: the
-// digits themselves, or the exact quotient of the digits by an exact power of ten, which is
-// correctly rounded. Anything else, every malformed number included, is left to the full parse.
+// digits themselves, the exact quotient of up to 15 digits by an exact power of ten (correctly
+// rounded), or decimal_to_double's value of more. Anything else, every malformed number included, is left to the full parse.
 [[gnu::always_inline]] inline bool Reader::parse_short_number(Number& into) {
   constexpr std::size_t short_integer_digits = 18;  // below 2^63, so negatives cannot overflow
   const std::size_t n = text_.size();
@@ -334,7 +334,17 @@ constexpr double exact_powers[exact_power_max + 1] = {1e0,  1e1,  1e2,  1e3,  1e
                                        : Number{Kind::negative_integer, 0, -static_cast<std::int64_t>(digits)};
     return true;
   }
-  if (int_digits + frac_digits > exact_float_digits) return false;
+  const std::size_t all_digits = int_digits + frac_digits;
+  if (all_digits > exact_float_digits) {
+    // 16 to 19 digits, whose one conversion in the full parse is decimal_to_double's.
+    constexpr std::size_t significand_digits = 19;
+    if (all_digits > significand_digits) return false;
+    const auto value = decimal_to_double(digits, -static_cast<long>(frac_digits), negative);
+    if (!value) return false;
+    number_end_ = i;
+    into = Number{Kind::floating, 0, 0, *value};
+    return true;
+  }
   const double value = static_cast<double>(digits) / exact_powers[frac_digits];
   number_end_ = i;
   into = Number{Kind::floating, 0, 0, negative ? -value : value};
