@@ -286,7 +286,6 @@ struct NumberSpans {
   return Reader::Number{Kind::floating, 0, 0, value};
 }
 
-
 // Up to 15 digits the value is below 2^53, and powers of ten up to 10^22 are exact doubles.
 constexpr std::size_t exact_float_digits = 15;
 constexpr long exact_power_max = 22;
@@ -300,7 +299,8 @@ constexpr double exact_powers[exact_power_max + 1] = {1e0,  1e1,  1e2,  1e3,  1e
 // parse: an integer of up to 18 digits, or up to 19 digits with a point and no exponent, ended
 // by a byte that cannot continue a number. Their values are what the full parse gives them: the
 // digits themselves, the exact quotient of up to 15 digits by an exact power of ten (correctly
-// rounded), or decimal_to_double's value of more. Anything else, every malformed number included, is left to the full parse.
+// rounded), or decimal_to_double's value of more. Anything else, every malformed number
+// included, is left to the full parse.
 [[gnu::always_inline]] inline bool Reader::parse_short_number(Number& into) {
   constexpr std::size_t short_integer_digits = 18;  // below 2^63, so negatives cannot overflow
   const std::size_t n = text_.size();

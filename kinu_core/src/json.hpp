@@ -179,8 +179,8 @@ class Reader {
 
   // An array of exactly `out.size()` numbers, each as peek classifies it, taken in one pass
   // without the calls of the general reading; true when taken. On anything else (another count,
-  // another kind of element, white space or nesting the general reading would refuse, a failure)
-  // nothing is consumed, and the general reading of the same value fails where and as it would.
+  // another kind of element, an array beyond the nesting limit, a failure) nothing is consumed,
+  // and the general reading of the same value fails where and as it would.
   bool take_number_array(std::span<Number> out);
 
   // Containers. `begin_*` needs `peek` to have reported the container; it counts one level
