@@ -204,7 +204,7 @@ std::expected<Kind, Error> Reader::peek() {
     return fail_at(*this, pos_, expected_value);
   }
   if (number_at_ != pos_) {
-    KINU_JSON_TRY(parse_number());
+    KINU_JSON_TRY(parse_number(number_));
     number_at_ = pos_;
   }
   return number_.kind;
@@ -286,14 +286,82 @@ struct NumberSpans {
   return Reader::Number{Kind::floating, 0, 0, value};
 }
 
+// Up to 15 digits the value is below 2^53, and powers of ten up to 10^22 are exact doubles.
+constexpr std::size_t exact_float_digits = 15;
+constexpr long exact_power_max = 22;
+constexpr double exact_powers[exact_power_max + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 }  // namespace
 
-// Classifies and converts the number at pos_ into number_ without consuming it; number_end_
+// The numbers compact text is mostly made of, taken without the checks and spans of the full
+// parse: an integer of up to 18 digits, or up to 19 digits with a point and no exponent, ended
+// by a byte that cannot continue a number. Their values are what the full parse gives them: the
+// digits themselves, the exact quotient of up to 15 digits by an exact power of ten (correctly
+// rounded), or decimal_to_double's value of more. Anything else, every malformed number
+// included, is left to the full parse.
+[[gnu::always_inline]] inline bool Reader::parse_short_number(Number& into) {
+  constexpr std::size_t short_integer_digits = 18;  // below 2^63, so negatives cannot overflow
+  const std::size_t n = text_.size();
+  const char* const s = text_.data();
+  std::size_t i = pos_;
+  const bool negative = i < n && s[i] == '-';
+  if (negative) ++i;
+  if (i >= n || !is_digit(s[i])) return false;
+  const std::size_t int_start = i;
+  std::uint64_t digits = 0;
+  if (s[i] == '0') {
+    ++i;
+  } else {
+    i = take_digits(s, i, n, digits);
+  }
+  const std::size_t int_digits = i - int_start;
+  if (i >= n) return false;
+  std::size_t frac_digits = 0;
+  if (s[i] == '.') {
+    const std::size_t frac_start = ++i;
+    i = take_digits(s, i, n, digits);
+    frac_digits = i - frac_start;
+    if (frac_digits == 0 || i >= n) return false;
+  }
+  const char next = s[i];
+  if (is_digit(next) || next == '.' || next == 'e' || next == 'E') return false;
+  if (frac_digits == 0) {
+    if (int_digits > short_integer_digits) return false;
+    number_end_ = i;
+    into = !negative || digits == 0 ? Number{Kind::unsigned_integer, digits}
+                                       : Number{Kind::negative_integer, 0, -static_cast<std::int64_t>(digits)};
+    return true;
+  }
+  const std::size_t all_digits = int_digits + frac_digits;
+  if (all_digits > exact_float_digits) {
+    // 16 to 19 digits, whose one conversion in the full parse is decimal_to_double's.
+    constexpr std::size_t significand_digits = 19;
+    if (all_digits > significand_digits) return false;
+    const auto value = decimal_to_double(digits, -static_cast<long>(frac_digits), negative);
+    if (!value) return false;
+    number_end_ = i;
+    into = Number{Kind::floating, 0, 0, *value};
+    return true;
+  }
+  const double value = static_cast<double>(digits) / exact_powers[frac_digits];
+  number_end_ = i;
+  into = Number{Kind::floating, 0, 0, negative ? -value : value};
+  return true;
+}
+
+std::expected<void, Error> Reader::parse_number(Number& into) {
+  if (parse_short_number(into)) return {};
+  return parse_number_in_full(into);
+}
+
+// Classifies and converts the number at pos_ into `into` without consuming it; number_end_
 // is set to the offset just past it. The digits are gathered while they are checked: an integer of up
 // to 19 digits is its own value, and a float of up to 15 digits with a small exponent is one
 // exact product or quotient of two exact doubles (so correctly rounded); other floats of up
 // to 19 digits go through decimal_to_double, and only the rest through number_beyond_fast_paths.
-std::expected<void, Error> Reader::parse_number() {
+[[gnu::noinline]] std::expected<void, Error> Reader::parse_number_in_full(Number& into) {
   const std::size_t n = text_.size();
   const char* const s = text_.data();
   std::size_t i = pos_;
@@ -344,26 +412,20 @@ std::expected<void, Error> Reader::parse_number() {
   constexpr std::size_t exact_integer_digits = 19;  // 10^19 - 1 < 2^64
   if (!is_float && int_digits <= exact_integer_digits) {
     if (!negative || digits_value == 0) {
-      number_ = Number{Kind::unsigned_integer, digits_value};
+      into = Number{Kind::unsigned_integer, digits_value};
       return {};
     }
     constexpr std::uint64_t int64_min_magnitude = std::uint64_t{1} << 63;
     if (digits_value < int64_min_magnitude) {
-      number_ = Number{Kind::negative_integer, 0, -static_cast<std::int64_t>(digits_value)};
+      into = Number{Kind::negative_integer, 0, -static_cast<std::int64_t>(digits_value)};
       return {};
     }
     if (digits_value == int64_min_magnitude) {
-      number_ = Number{Kind::negative_integer, 0, INT64_MIN};
+      into = Number{Kind::negative_integer, 0, INT64_MIN};
       return {};
     }
   }
 
-  // Up to 15 digits the value is below 2^53, and powers of ten up to 10^22 are exact doubles.
-  constexpr std::size_t exact_float_digits = 15;
-  constexpr long exact_power_max = 22;
-  static constexpr double exact_powers[exact_power_max + 1] = {
-      1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   constexpr std::size_t significand_digits = 19;
   const std::size_t all_digits = int_digits + (frac_end - frac_start);
   if (is_float && all_digits <= significand_digits) {
@@ -371,34 +433,18 @@ std::expected<void, Error> Reader::parse_number() {
     if (all_digits <= exact_float_digits && power >= -exact_power_max && power <= exact_power_max) {
       double value = static_cast<double>(digits_value);
       value = power >= 0 ? value * exact_powers[power] : value / exact_powers[-power];
-      number_ = Number{Kind::floating, 0, 0, negative ? -value : value};
+      into = Number{Kind::floating, 0, 0, negative ? -value : value};
       return {};
     }
     if (auto value = decimal_to_double(digits_value, power, negative)) {
-      number_ = Number{Kind::floating, 0, 0, *value};
+      into = Number{Kind::floating, 0, 0, *value};
       return {};
     }
   }
   auto slow = number_beyond_fast_paths(*this, text_, NumberSpans{pos_, i, int_start, int_end, frac_start, frac_end, exponent, negative, is_float});
   if (!slow) return std::unexpected(std::move(slow.error()));
-  number_ = *slow;
+  into = *slow;
   return {};
-}
-
-double Reader::Number::as_double() const {
-  switch (kind) {
-    case Kind::unsigned_integer: return static_cast<double>(magnitude);
-    case Kind::negative_integer: return static_cast<double>(negative);
-    default: return floating;
-  }
-}
-
-float Reader::Number::as_f32() const {
-  switch (kind) {
-    case Kind::unsigned_integer: return static_cast<float>(magnitude);
-    case Kind::negative_integer: return static_cast<float>(negative);
-    default: return narrow_to_f32(floating);
-  }
 }
 
 Value Reader::Number::to_value() const {
@@ -411,10 +457,53 @@ Value Reader::Number::to_value() const {
 
 std::expected<Value, Error> Reader::read_number() {
   skip_white();
-  if (number_at_ != pos_) KINU_JSON_TRY(parse_number());
+  if (number_at_ != pos_) KINU_JSON_TRY(parse_number(number_));
   number_at_ = SIZE_MAX;
   pos_ = number_end_;
   return number_.to_value();
+}
+
+bool Reader::take_number_array(std::span<Number> out) {
+  const std::size_t n = text_.size();
+  const char* const s = text_.data();
+  const std::size_t start = pos_;
+  number_at_ = SIZE_MAX;
+  // Opening the array counts one level of nesting, as begin_array does.
+  if (open_.size() >= max_nesting) return false;
+  const auto white = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
+  std::size_t i = pos_;
+  while (i < n && white(s[i])) ++i;
+  if (i >= n || s[i] != '[') return false;
+  ++i;
+  for (std::size_t taken = 0; taken < out.size(); ++taken) {
+    while (i < n && white(s[i])) ++i;
+    if (taken > 0) {
+      if (i >= n || s[i] != ',') break;
+      ++i;
+      while (i < n && white(s[i])) ++i;
+    }
+    if (i >= n || (s[i] != '-' && !is_digit(s[i]))) break;
+    pos_ = i;
+    // Parsed straight into place: a copy of number_ would load it whole just after the parse
+    // stored its fields one by one, which waits for the stores.
+    if (!parse_number(out[taken])) break;
+    i = number_end_;
+    if (taken + 1 == out.size()) {
+      while (i < n && white(s[i])) ++i;
+      if (i >= n || s[i] != ']') break;
+      pos_ = i + 1;
+      return true;
+    }
+  }
+  if (out.empty()) {
+    while (i < n && white(s[i])) ++i;
+    if (i < n && s[i] == ']') {
+      pos_ = i + 1;
+      return true;
+    }
+  }
+  pos_ = start;
+  return false;
 }
 
 void Reader::rewind(Mark m) {

@@ -177,6 +177,12 @@ class Reader {
     return number_;
   }
 
+  // An array of exactly `out.size()` numbers, each as peek classifies it, taken in one pass
+  // without the calls of the general reading; true when taken. On anything else (another count,
+  // another kind of element, an array beyond the nesting limit, a failure) nothing is consumed,
+  // and the general reading of the same value fails where and as it would.
+  bool take_number_array(std::span<Number> out);
+
   // Containers. `begin_*` needs `peek` to have reported the container; it counts one level
   // of nesting. `next_key` gives the next member's key (and consumes its colon) or false at
   // the closing brace; `next_element` is true before each element and false at the bracket.
@@ -240,7 +246,10 @@ class Reader {
   }
   std::expected<void, Error> enter(std::size_t nesting, bool object);
   std::expected<void, Error> parse_string(std::string* out);
-  std::expected<void, Error> parse_number();
+  // Classifies and converts the number at pos_ into `into`; sets number_end_ past it.
+  std::expected<void, Error> parse_number(Number& into);
+  bool parse_short_number(Number& into);
+  std::expected<void, Error> parse_number_in_full(Number& into);
   std::expected<void, Error> set_number(Number n) {
     number_ = n;
     return {};
@@ -350,5 +359,23 @@ std::expected<bool, std::string> to_bool(const Value& v);
 std::expected<std::string, std::string> to_text(const Value& v);
 // The nearest 32-bit float to a 64-bit one, an infinity beyond the 32-bit range.
 float narrow_to_f32(double d);
+
+// Inline, so that a number just taken is read field by field where it stands rather than copied
+// whole for a call.
+inline double Reader::Number::as_double() const {
+  switch (kind) {
+    case Kind::unsigned_integer: return static_cast<double>(magnitude);
+    case Kind::negative_integer: return static_cast<double>(negative);
+    default: return floating;
+  }
+}
+
+inline float Reader::Number::as_f32() const {
+  switch (kind) {
+    case Kind::unsigned_integer: return static_cast<float>(magnitude);
+    case Kind::negative_integer: return static_cast<float>(negative);
+    default: return narrow_to_f32(floating);
+  }
+}
 
 }  // namespace kinu::core::json

@@ -679,26 +679,7 @@ std::expected<T, Error> read_fixed(Slot& slot, std::size_t size, std::string_vie
 // reader without the slots of the general reading; true when taken. On anything else (another
 // count, another kind of element, a failure) the reader goes back to where it was and the
 // caller reads the value the general way, which fails where and as it always has.
-inline bool read_number_tuple(Reader& r, std::span<Reader::Number> out) {
-  const Reader::Mark start = r.mark();
-  auto kind = r.peek();
-  if (kind && *kind == Kind::array && r.begin_array()) {
-    for (std::size_t taken = 0;;) {
-      auto more = r.next_element();
-      if (!more) break;
-      if (!*more) {
-        if (taken == out.size()) return true;
-        break;
-      }
-      if (taken == out.size()) break;
-      auto element = r.peek();
-      if (!element || !(*element == Kind::unsigned_integer || *element == Kind::negative_integer || *element == Kind::floating)) break;
-      out[taken++] = r.take_number();
-    }
-  }
-  r.rewind(start);
-  return false;
-}
+inline bool read_number_tuple(Reader& r, std::span<Reader::Number> out) { return r.take_number_array(out); }
 
 // N 32-bit floats, as the multipliers and offsets of a colour effect.
 template <std::size_t N>

@@ -143,6 +143,76 @@ TEST(JsonParse, FloatsConvertToTheNearestDouble) {
   }
 }
 
+// The short numbers of compact text are taken by a quicker path when something follows them;
+// each must give what the full parse gives the same text at the end of the input (kind, value,
+// bits), floats from_chars's bits, and end where the full parse ends.
+TEST(JsonReader, ShortNumbersFollowedByTextReadAsTheFullParseReadsThem) {
+  auto number_of = [](const std::string& text, std::size_t& end) {
+    Reader r(text);
+    auto kind = r.peek();
+    EXPECT_TRUE(kind) << kind.error().text();
+    const Reader::Number n = r.take_number();
+    end = r.offset();
+    return n;
+  };
+  auto same_as_full_parse = [&](const std::string& text) {
+    SCOPED_TRACE(text);
+    std::size_t full_end = 0, short_end = 0;
+    const Reader::Number full = number_of(text, full_end);
+    for (const char* after : {",", "]", "}", " ", "\n", "x"}) {
+      const Reader::Number quick = number_of(text + after, short_end);
+      EXPECT_EQ(short_end, full_end);
+      ASSERT_EQ(quick.kind, full.kind);
+      EXPECT_EQ(quick.magnitude, full.magnitude);
+      EXPECT_EQ(quick.negative, full.negative);
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(quick.floating), std::bit_cast<std::uint64_t>(full.floating));
+    }
+    if (full.kind == Kind::floating) {
+      double expected = 0.0;
+      std::from_chars(text.data(), text.data() + text.size(), expected);
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(full.floating), std::bit_cast<std::uint64_t>(expected));
+    }
+  };
+  const char* edges[] = {"0", "-0", "0.0", "-0.0", "7", "-7", "0.5", "-0.5", "0.000000000000001",
+                         "123456789012345", "12345678901234.5", "123456789012345.6", "0.30000000000000004",
+                         "999999999999999999", "-999999999999999999", "9999999999999999999",
+                         "-9223372036854775808", "-9223372036854775809", "18446744073709551615",
+                         "18446744073709551616", "9007199254740993", "9007199254740993.0", "1.5e3", "1E2",
+                         "-2e-3", "4.9406564584124654e-324", "1.7976931348623157e308", "16.6667", "0.501",
+                         "6.764999999999999", "3.4849999999999994"};
+  for (const char* text : edges) same_as_full_parse(text);
+  // Random short decimals and integers around the lengths where the quicker path stops.
+  std::mt19937_64 random(31);
+  for (int i = 0; i < 100000; ++i) {
+    std::string text;
+    if (random() % 2) text += '-';
+    const std::uint64_t int_digits = random() % 20;
+    if (int_digits == 0) {
+      text += '0';
+    } else {
+      text += static_cast<char>('1' + random() % 9);
+      for (std::uint64_t k = 1; k < int_digits; ++k) text += static_cast<char>('0' + random() % 10);
+    }
+    if (random() % 4 != 0) {
+      text += '.';
+      for (std::uint64_t k = 1 + random() % 17; k > 0; --k) text += static_cast<char>('0' + random() % 10);
+    }
+    same_as_full_parse(text);
+  }
+  // Malformed numbers fail as the full parse fails them, followed by text or not.
+  for (const char* bad : {"01", "-", "-x", "1.", "1.x", "1e", "1e+", "00.5", "-01"}) {
+    SCOPED_TRACE(bad);
+    for (const std::string& text : {std::string(bad), std::string(bad) + ","}) {
+      Reader r(text);
+      auto kind = r.peek();
+      ASSERT_FALSE(kind);
+      auto tree = parse(text);
+      ASSERT_FALSE(tree);
+      EXPECT_EQ(kind.error(), tree.error());
+    }
+  }
+}
+
 TEST(JsonParse, StringsDecodeEscapesAndKeepUtf8) {
   struct Case { const char* text; std::string decoded; };
   const Case cases[] = {
