@@ -6,7 +6,6 @@
 // whole and over the scene kept from the sample before. Each prints the time and the page faults
 // per sample.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
@@ -22,6 +21,7 @@
 #include "pointers/pen_queue.hpp"
 #include "ui/context.hpp"
 #include "ui/window.hpp"
+#include "page_faults.hpp"
 
 namespace {
 
@@ -73,12 +73,6 @@ core::Document shapes_document(std::size_t shapes) {
   return doc;
 }
 
-double minor_faults() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_minflt);
-}
-
 struct PerSample {
   double ms = 0.0;
   double faults = 0.0;
@@ -107,7 +101,7 @@ PerSample studio_stroke(const core::Document& doc, std::vector<core::Command>& p
   };
   app::canvas::refresh_stage_render(sources(), cache, state, size);  // the stage before the stroke
 
-  const double faults = minor_faults();
+  const double faults = kinu::bench::minor_faults();
   const auto start = std::chrono::steady_clock::now();
   for (std::size_t i = 0; i < stroke_samples; ++i) {
     app::pointers::pen_queue_push(sample(i));
@@ -123,7 +117,7 @@ PerSample studio_stroke(const core::Document& doc, std::vector<core::Command>& p
   }
   const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
   one_step = a.active_doc().history.undo_steps().size() == 1;
-  return {elapsed.count() / stroke_samples, (minor_faults() - faults) / stroke_samples};
+  return {elapsed.count() / stroke_samples, (kinu::bench::minor_faults() - faults) / stroke_samples};
 }
 
 // Each preview's scratch document rendered by the library, pixmap and cache kept: whole, or over
@@ -141,7 +135,7 @@ PerSample library_stroke(const core::Document& doc, const std::vector<core::Comm
   background.fill_stage = true;
   background.stage_color = doc.stage.background;
   core::EvalScene scene;
-  const double faults = minor_faults();
+  const double faults = kinu::bench::minor_faults();
   const auto start = std::chrono::steady_clock::now();
   for (core::Command command : previews) {
     // The preview's cheap form of a stroke, as the canvas applies it.
@@ -162,7 +156,7 @@ PerSample library_stroke(const core::Document& doc, const std::vector<core::Comm
   }
   const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
   const double n = previews.empty() ? 1.0 : static_cast<double>(previews.size());
-  return {elapsed.count() / n, (minor_faults() - faults) / n};
+  return {elapsed.count() / n, (kinu::bench::minor_faults() - faults) / n};
 }
 
 void BM_PenStrokeThroughGesturePreviewAndCommit(benchmark::State& bench) {

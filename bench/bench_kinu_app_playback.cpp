@@ -6,7 +6,6 @@
 // cache (`library_ms`), and the page faults of a studio frame (`faults/frame`, from the process's
 // minor faults).
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,17 +14,12 @@
 #include "canvas/view_sync.hpp"
 #include "eval.hpp"
 #include "kinu_core_bench_tweens.hpp"
+#include "page_faults.hpp"
 
 namespace {
 
 using namespace kinu;
 using Clock = std::chrono::steady_clock;
-
-double minor_faults() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_minflt);
-}
 
 struct Playback {
   app::DocSession session;
@@ -94,7 +88,7 @@ void BM_PlaybackFrames(benchmark::State& bench) {
   const bool kept = bench.range(3) != 0;
   p.studio_frame(kept);
   const double library_before = library_frame_seconds(p, 0, reference_frames);
-  const double faults = minor_faults();
+  const double faults = kinu::bench::minor_faults();
   const auto start = Clock::now();
   for (auto _ : bench) {
     p.next_frame();
@@ -102,7 +96,7 @@ void BM_PlaybackFrames(benchmark::State& bench) {
   }
   const auto iterations = static_cast<double>(std::max<benchmark::IterationCount>(bench.iterations(), 1));
   const double studio = std::chrono::duration<double>(Clock::now() - start).count() / iterations;
-  bench.counters["faults/frame"] = (minor_faults() - faults) / iterations;
+  bench.counters["faults/frame"] = (kinu::bench::minor_faults() - faults) / iterations;
   const double library = std::min(library_before, library_frame_seconds(p, 120, reference_frames));
   bench.counters["studio_ms"] = studio * 1e3;
   bench.counters["library_ms"] = library * 1e3;

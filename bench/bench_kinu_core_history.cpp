@@ -18,19 +18,19 @@
 namespace kinu::core {
 namespace {
 
-constexpr std::uint64_t element_count = 10'000;
+constexpr std::uint64_t history_elements = 10'000;
 constexpr int edit_count = 500;
-constexpr std::size_t layer_count = 20;
+constexpr std::size_t history_layers = 20;
 constexpr int pen_samples_per_stroke = 24;
 
 Document big_document() {
   Document doc = Document::create("Bench", 1920, 1080, 24, 1);
   doc.root.layers.clear();
   std::uint64_t id = 1;
-  for (std::size_t l = 0; l < layer_count; ++l) {
+  for (std::size_t l = 0; l < history_layers; ++l) {
     auto layer = std::make_shared<Layer>(Layer::new_default(LayerId{id++}));
     auto key = std::make_shared<Keyframe>();
-    for (std::uint64_t e = 0; e < element_count / layer_count; ++e) key->elements.push_back(bench::stroke(id++));
+    for (std::uint64_t e = 0; e < history_elements / history_layers; ++e) key->elements.push_back(bench::stroke(id++));
     layer->keys[0] = key;
     doc.root.layers.push_back(layer);
   }
@@ -67,14 +67,14 @@ Fixture& fixture() {
 
 // A rename touches one layer; the other layers and all elements stay shared.
 Command rename_edit(const Document& doc, int i) {
-  const LayerId layer = doc.root.layers[static_cast<std::size_t>(i) % layer_count]->id;
+  const LayerId layer = doc.root.layers[static_cast<std::size_t>(i) % history_layers]->id;
   return Command::LayerRename{TimelineRef::root(), layer, "Layer " + std::to_string(i)};
 }
 
 // A short pen stroke added on top of one layer's frame: its key and element list are copied,
 // the other elements are shared.
 Command stroke_edit(const Document& doc, int i) {
-  const LayerId layer = doc.root.layers[static_cast<std::size_t>(i) % layer_count]->id;
+  const LayerId layer = doc.root.layers[static_cast<std::size_t>(i) % history_layers]->id;
   PenSamples samples;
   for (int s = 0; s < pen_samples_per_stroke; ++s) {
     samples.push_back(PenSample{10.0 + s * 2.0, 20.0 + i % 50 + s * 0.5, 0.6f, 0, 0, s * 8.0});

@@ -9,8 +9,8 @@ namespace {
 
 using namespace kinu::core;
 
-constexpr std::size_t layer_count = 100;
-constexpr std::uint32_t keys_per_layer = 10;
+constexpr std::size_t model_layer_count = 100;
+constexpr std::uint32_t model_keys_per_layer = 10;
 // The edited layer, the last one, is the same at every size; the layers above it carry the rest,
 // so every comparison must pass all of them before it reaches the change.
 constexpr std::size_t elements_per_edited_key = 10;
@@ -21,13 +21,13 @@ Document document_of(std::size_t total_elements) {
   Document doc = Document::create("Bench", 1920, 1080, 24, 1);
   doc.root.layers.clear();
   std::uint64_t next = 1;
-  const std::size_t edited = elements_per_edited_key * keys_per_layer;
-  const std::size_t per_other_key = (total_elements - edited) / ((layer_count - 1) * keys_per_layer);
-  for (std::size_t l = 0; l < layer_count; ++l) {
+  const std::size_t edited = elements_per_edited_key * model_keys_per_layer;
+  const std::size_t per_other_key = (total_elements - edited) / ((model_layer_count - 1) * model_keys_per_layer);
+  for (std::size_t l = 0; l < model_layer_count; ++l) {
     auto layer = std::make_shared<Layer>(
-        Layer::create(LayerId{next++}, "Layer", LayerKind::Normal, {0, 0, 0, 255}, keys_per_layer * 10));
-    const std::size_t per_key = l == layer_count - 1 ? elements_per_edited_key : per_other_key;
-    for (std::uint32_t k = 0; k < keys_per_layer; ++k) {
+        Layer::create(LayerId{next++}, "Layer", LayerKind::Normal, {0, 0, 0, 255}, model_keys_per_layer * 10));
+    const std::size_t per_key = l == model_layer_count - 1 ? elements_per_edited_key : per_other_key;
+    for (std::uint32_t k = 0; k < model_keys_per_layer; ++k) {
       auto key = std::make_shared<Keyframe>();
       for (std::size_t e = 0; e < per_key; ++e) key->elements.push_back(stroke(next++));
       layer->keys[k * 10] = key;

@@ -10,7 +10,6 @@
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <ctime>
@@ -19,6 +18,7 @@
 
 #include "codec/document.hpp"
 #include "json.hpp"
+#include "page_faults.hpp"
 
 namespace {
 
@@ -113,13 +113,6 @@ double thread_seconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Page faults of the process so far.
-double minor_faults() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_minflt);
-}
-
 // Processor seconds of one read of the text by the independent reader into its document, the
 // best of a few: with `kept`, its parser (and so its memory) is kept from read to read; otherwise
 // each read starts with a new one, as the document reader starts with fresh memory.
@@ -142,7 +135,7 @@ double reference_read_seconds(bool kept) {
 void BM_CodecRead(benchmark::State& state) {
   const std::string& text = large_text();
   const double kept_before = reference_read_seconds(true), fresh_before = reference_read_seconds(false);
-  const double faults = minor_faults();
+  const double faults = kinu::bench::minor_faults();
   const double start = thread_seconds();
   for (auto _ : state) {
     auto doc = kinu::io::parse_document_json(text);
@@ -151,7 +144,7 @@ void BM_CodecRead(benchmark::State& state) {
   }
   const double reads = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
   const double read = (thread_seconds() - start) / reads;
-  const double read_faults = (minor_faults() - faults) / reads;
+  const double read_faults = (kinu::bench::minor_faults() - faults) / reads;
   // Later reads in the same process, each after the one before has given its memory back.
   double later = 1e9;
   for (int k = 0; k < 2; ++k) {

@@ -7,7 +7,6 @@
 // `x_one_band` is how many times faster than the same frame in one band, drawn in the same run.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +17,7 @@
 
 #include "path.hpp"
 #include "render.hpp"
+#include "page_faults.hpp"
 
 namespace {
 
@@ -168,13 +168,6 @@ double raw_frame_seconds() {
   return best;
 }
 
-// Page faults of the whole process so far: a steady frame that reuses its memory adds none.
-double minor_faults() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_minflt);
-}
-
 // Seconds of one warm frame in one band on this thread, the best of a few: the reference of
 // `x_one_band`.
 double one_band_seconds(const core::Document& doc, const core::EvalScene& scene, const render::RenderCache& seed) {
@@ -204,7 +197,7 @@ void time_warm_frames(benchmark::State& state, const core::EvalScene& scene, boo
   render_once(cache, doc, scene, target);
   const double raw_before = against_raw ? raw_frame_seconds() : 0.0;
   const double one_band = against_raw ? 0.0 : one_band_seconds(doc, scene, seed);
-  const double faults = minor_faults();
+  const double faults = kinu::bench::minor_faults();
   const auto start = Clock::now();
   for (auto _ : state) {
     render_once(cache, doc, scene, target);
@@ -212,7 +205,7 @@ void time_warm_frames(benchmark::State& state, const core::EvalScene& scene, boo
   }
   const double frame = std::chrono::duration<double>(Clock::now() - start).count() /
                        static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
-  state.counters["faults/frame"] = benchmark::Counter(minor_faults() - faults, benchmark::Counter::kAvgIterations);
+  state.counters["faults/frame"] = benchmark::Counter(kinu::bench::minor_faults() - faults, benchmark::Counter::kAvgIterations);
   if (against_raw) {
     state.counters["x_raw"] = std::min(raw_before, raw_frame_seconds()) / frame;
   } else {
