@@ -7,6 +7,7 @@
 #include "app/visuals.hpp"
 #include "archive/recovery.hpp"
 #include "diag/recorder.hpp"
+#include "eval.hpp"
 #include "jobs/thread.hpp"
 #include "pointers/pen_hook.hpp"
 #include "pointers/pen_touches.hpp"
@@ -132,6 +133,13 @@ App::App(ui::CreationContext& context, LaunchOptions options) {
     docs.emplace_back(first_untitled_document(), std::nullopt);
     docs.back().journal_sink = &diag::recorder_journal();
     active = 0;
+  }
+  // The images the first frame shows decode on workers while the recovery scan and the window's
+  // first layout run; the first render takes them.
+  if (!launch.project_paths.empty()) {
+    const DocSession& s = active_doc();
+    const core::Document& doc = s.history.document();
+    render::start_bitmap_decodes(render_cache, doc, core::evaluate(doc, s.edit_context, s.current_frame, {}));
   }
   // 21-22. Recovery copies, then whether the start screen shows.
   recovered_copies = scan_recovery_folders(recovery_folder);
