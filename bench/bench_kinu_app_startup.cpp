@@ -1,18 +1,26 @@
-// Start-up to the first frame: the empty studio with `--screenshot F --frames 1 --exit` beside a
-// bare window of the same toolkit that draws one frame and saves the next, both run as child
-// processes on the display this benchmark has, in the same run. The time to the first frame is
-// when the child reports its screenshot saved; the process time includes its exit.
+// Start-up to the first frame: the studio with `--screenshot F --frames 1 --exit`, empty or with a
+// project of large bitmaps named on the command line, beside a bare window of the same toolkit
+// that draws one frame and saves the next, all run as child processes on the display this
+// benchmark has, in the same run. The time to the first frame is when the child reports its
+// screenshot saved; the process time includes its exit.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "archive/open.hpp"
+#include "archive/save.hpp"
+#include "command.hpp"
+#include "import/asset.hpp"
+#include "util/png.hpp"
 
 extern char** environ;
 
@@ -108,5 +116,94 @@ void BM_StartupEmptyStudioBesideBareWindow(benchmark::State& state) {
   state.counters["bare_process_s"] = bare_process / static_cast<double>(runs);
 }
 BENCHMARK(BM_StartupEmptyStudioBesideBareWindow)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// Eight opaque noisy images of 2048 × 1400, about 10 MB each as PNG (noise hardly compresses),
+// all placed on the stage's one layer at the first frame, overlapping, and saved as a project.
+constexpr int noisy_bitmap_count = 8;
+constexpr std::uint32_t noisy_bitmap_width = 2048;
+constexpr std::uint32_t noisy_bitmap_height = 1400;
+
+std::optional<std::uint64_t> write_bitmap_project(const std::filesystem::path& path) {
+  using namespace kinu;
+  core::Document doc = core::Document::create("Bitmaps", 1920, 1080, 24, 1);
+  const core::LayerId layer = doc.root.layers.front()->id;
+  std::uint64_t noise = 0x9e3779b97f4a7c15ULL;
+  std::vector<std::uint8_t> rgba(std::size_t{noisy_bitmap_width} * noisy_bitmap_height * 4);
+  for (int k = 0; k < noisy_bitmap_count; ++k) {
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+      // xorshift64: cheap noise that no filter predicts.
+      noise ^= noise << 13, noise ^= noise >> 7, noise ^= noise << 17;
+      rgba[i] = static_cast<std::uint8_t>(noise);
+      rgba[i + 1] = static_cast<std::uint8_t>(noise >> 8);
+      rgba[i + 2] = static_cast<std::uint8_t>(noise >> 16);
+      rgba[i + 3] = 255;
+    }
+    auto png = io::encode_png(noisy_bitmap_width, noisy_bitmap_height, rgba, true);
+    if (!png) return std::nullopt;
+    auto asset = io::import_image_asset(std::move(*png), "noise " + std::to_string(k + 1), "noise.png");
+    if (!asset) return std::nullopt;
+    const core::AssetId id{doc.next_id};
+    if (!doc.apply(core::Command{core::Command::AssetAdd{std::move(*asset)}})) return std::nullopt;
+    const core::Pt at{400.0 + 160.0 * k, 300.0 + 60.0 * k};
+    if (!doc.apply(core::Command{core::Command::PlaceBitmap{core::TimelineRef::root(), layer, 0, id, at}})) {
+      return std::nullopt;
+    }
+  }
+  auto saved = io::save_project(doc, path, false, std::nullopt);
+  if (!saved) return std::nullopt;
+  return saved->file_bytes;
+}
+
+void BM_StartupBitmapProjectBesideBareWindow(benchmark::State& state) {
+  if (!have_display()) {
+    state.SkipWithError("no display: start-up needs a window");
+    return;
+  }
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kinu-bench-startup-bitmaps-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir / "config");
+  std::filesystem::create_directories(dir / "data");
+  const std::string shot = (dir / "shot.png").string();
+  const std::filesystem::path project = dir / "bitmaps.kinu";
+  const auto project_bytes = write_bitmap_project(project);
+  if (!project_bytes) {
+    std::filesystem::remove_all(dir);
+    state.SkipWithError("the bitmap project could not be written");
+    return;
+  }
+  const std::vector<std::string> env = {"KINU_CONFIG_DIR=" + (dir / "config").string(),
+                                        "KINU_DATA_DIR=" + (dir / "data").string()};
+  double studio = 0, studio_process = 0, bare = 0, open = 0;
+  std::int64_t runs = 0;
+  for (auto _ : state) {
+    // The open alone, in this process, through the studio's own loader: the rest of the studio's
+    // first frame is start-up and the first render.
+    const auto open_start = Clock::now();
+    const bool opened = kinu::io::open_project(project).has_value();
+    open += std::chrono::duration<double>(Clock::now() - open_start).count();
+    auto b = run_child({KINU_BARE_WINDOW_PATH, shot}, env);
+    auto s = run_child({KINU_STUDIO_PATH, "--screenshot", shot, "--frames", "1", "--exit", project.string()}, env);
+    if (!opened || !b || !s) {
+      state.SkipWithError("the project did not open or a child did not save its screenshot");
+      break;
+    }
+    bare += b->first_frame_s;
+    studio += s->first_frame_s;
+    studio_process += s->process_s;
+    ++runs;
+  }
+  std::filesystem::remove_all(dir);
+  if (runs == 0) return;
+  const double n = static_cast<double>(runs);
+  state.counters["project_mb"] = static_cast<double>(*project_bytes) / 1e6;
+  state.counters["open_s"] = open / n;
+  state.counters["studio_first_frame_s"] = studio / n;
+  state.counters["bare_first_frame_s"] = bare / n;
+  state.counters["ratio"] = studio / bare;
+  state.counters["studio_process_s"] = studio_process / n;
+  // The machine's load beside the figures, as `uptime` gives it over the last minute.
+  if (double load[1]; getloadavg(load, 1) == 1) state.counters["load_1m"] = load[0];
+}
+BENCHMARK(BM_StartupBitmapProjectBesideBareWindow)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace

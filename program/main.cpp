@@ -36,10 +36,13 @@ int main(int argc, char** argv) {
     }
   }
 
-  auto result = ui::run_native(desc, state_file, [options = std::move(parsed.options)](ui::CreationContext& context)
+  // The project that shows first is read, and its images decoded, while the window starts up.
+  std::shared_ptr<app::EarlyProject> early = app::begin_early_open(parsed.options);
+  auto result = ui::run_native(desc, state_file,
+                               [options = std::move(parsed.options), early](ui::CreationContext& context)
                                    -> std::expected<std::unique_ptr<ui::AppInterface>, std::string> {
-    return std::make_unique<app::App>(context, options);
-  });
+                                 return std::make_unique<app::App>(context, options, early);
+                               });
   if (!result) {
     std::fprintf(stderr, "Error: %s\n", result.error().c_str());
     return 1;

@@ -2,8 +2,12 @@
 // the window title and the repaint cadence.
 #include "app/app.hpp"
 #include "archive/recovery.hpp"
+#include "archive/save.hpp"
 #include "codec/manifest.hpp"
 #include "env_var.hpp"
+#include "eval.hpp"
+#include "import/asset.hpp"
+#include "util/png.hpp"
 #include "timeline_classic/layer_props.hpp"
 #include "widgets/ui_state.hpp"
 
@@ -205,6 +209,59 @@ TEST_F(StartUp, AProjectThatDoesNotOpenIsReportedAndTheFirstDocumentMade) {
   EXPECT_EQ(app.messages.front().level, NoticeLevel::Error);
   EXPECT_TRUE(app.messages.front().text.starts_with("Could not open '" + (dir / "missing.kinu").string() + "': "))
       << app.messages.front().text;
+}
+
+// Two noisy images placed on the first frame, saved where the start-up is to open them.
+void save_bitmap_project(const std::filesystem::path& path) {
+  core::Document doc = core::Document::create("Early", 64, 48, 24, 1);
+  const core::LayerId layer = doc.root.layers.front()->id;
+  for (std::uint32_t k = 0; k < 2; ++k) {
+    const std::uint32_t w = 19 + k * 8, h = 13 + k * 5;
+    std::vector<std::uint8_t> rgba(std::size_t{w} * h * 4);
+    for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<std::uint8_t>(i * 2654435761u >> (8 + k));
+    auto asset = io::import_image_asset(*io::encode_png(w, h, rgba, true), "noise " + std::to_string(k), "n.png");
+    ASSERT_TRUE(asset);
+    const core::AssetId id{doc.next_id};
+    ASSERT_TRUE(doc.apply(core::Command::AssetAdd{std::move(*asset)}));
+    ASSERT_TRUE(doc.apply(core::Command::PlaceBitmap{core::TimelineRef::root(), layer, 0, id, {20.0 + 10 * k, 20}}));
+  }
+  ASSERT_TRUE(io::save_project(doc, path, false, std::nullopt));
+}
+
+// The project named last, read on a worker before the window exists, opens as one the studio
+// reads itself: the same documents and notices, and the same first frame from its images.
+TEST_F(StartUp, AProjectReadEarlyOpensAsOneReadByTheStudio) {
+  save_bitmap_project(dir / "early.kinu");
+  for (const char* name : {"early.kinu", "missing.kinu"}) {
+    SCOPED_TRACE(name);
+    LaunchOptions options;
+    options.project_paths = {dir / "early.kinu", dir / name};
+    App plain(creation, options);
+    ui::Context early_ctx;
+    ui::CreationContext early_creation{nullptr, &early_ctx};
+    App early(early_creation, options, begin_early_open(options));
+    ASSERT_EQ(early.docs.size(), plain.docs.size());
+    for (std::size_t i = 0; i < plain.docs.size(); ++i) {
+      EXPECT_TRUE(core::Document::eq_saved(early.docs[i].history.document(), plain.docs[i].history.document()));
+      EXPECT_EQ(early.docs[i].file_path, plain.docs[i].file_path);
+    }
+    ASSERT_EQ(early.messages.size(), plain.messages.size());
+    for (std::size_t i = 0; i < plain.messages.size(); ++i) EXPECT_EQ(early.messages[i].text, plain.messages[i].text);
+    render::RenderOptions frame;
+    frame.width = 64;
+    frame.height = 48;
+    const auto first_frame = [&](App& app) {
+      const core::Document& doc = app.active_doc().history.document();
+      return render::render_to_pixmap(app.render_cache, doc, core::evaluate(doc, core::TimelineRef::root(), 0, {}),
+                                      frame);
+    };
+    const auto want = first_frame(plain);
+    const auto got = first_frame(early);
+    ASSERT_TRUE(want && got);
+    EXPECT_TRUE(*got == *want) << "the first frame's pixels differ";
+    EXPECT_EQ(early.render_cache.notes, plain.render_cache.notes);
+    EXPECT_EQ(early.render_cache.bitmap_cache.size(), plain.render_cache.bitmap_cache.size());
+  }
 }
 
 TEST_F(StartUp, TheAutosaveIntervalIsTenSecondsAtLeastWhateverIsStored) {

@@ -6,14 +6,14 @@
 //   requests ............. RenderOptions, RenderOverride
 //   cache and notes ...... FrameMemory, RenderCache, new_render_cache, the note texts
 //   entry points ......... render_to_pixmap, render_frame, paint_background, KeptScene,
-//                          render_frame_kept
+//                          render_frame_kept, start_bitmap_decodes
 //   pixel routines ....... blend_pixels, decode_bitmap
 //
 // The library's files: render.cpp (pixmaps, cache, entry points), render_path.cpp (clipping and
 // path building), render_paint.cpp (fills, strokes, hairlines), render_pixels.cpp (blend modes,
 // colour effects, bitmaps and raster elements), render_decode.cpp (image decoding),
 // render_element.cpp (element drawing), render_frame.cpp (frame compositing and bands),
-// render_workers.cpp (the band threads); render_cairo.hpp is their shared inner header.
+// render_workers.cpp (the band and decoding threads); render_cairo.hpp is their shared inner header.
 #pragma once
 
 #include <cstddef>
@@ -167,6 +167,7 @@ inline constexpr std::size_t band_min_items = 32;
 inline constexpr std::uint32_t band_limit = 8;
 
 class BandWorkers;
+class BitmapDecodes;
 
 // The memory a cache keeps for its next frame: the offscreen layers of batches, masks, groups and
 // bitmaps, mask coverages, and the rendering thread's thin-line scratch; for a frame drawn in
@@ -228,6 +229,11 @@ struct RenderCache {
   // the same whichever count is used.
   std::uint32_t band_count = 0;
   std::shared_ptr<BandWorkers> band_workers;  // started at the first frame drawn in bands
+  // Threads that decode the images a frame meets at once, the rendering thread among them: 0
+  // chooses by the processor count; 1 decodes each image on the rendering thread where the frame
+  // first needs it. The pixels and notes are the same whichever count is used.
+  std::uint32_t decode_threads = 0;
+  std::shared_ptr<BitmapDecodes> bitmap_decodes;  // images decoding ahead of the render that takes them
   FrameMemory frame_memory;
 
   // Adds the text unless an equal one is already there.
@@ -317,6 +323,15 @@ class KeptScene {
 std::size_t render_frame_kept(RenderCache& cache, const core::Document& doc, const core::EvalScene& scene,
                               const core::Affine& transform, Pixmap& target, KeptScene& kept,
                               std::uint64_t backdrop);
+
+// Starts decoding, on worker threads, the bitmaps of the scene's items (outlines aside) that the
+// cache does not hold decoded from their asset's present content: a caller that knows a frame
+// early (a project just opened) has them decoded while it does other work. The render that needs
+// one takes it where it would have decoded it, waiting for it if it must, with the same pixels
+// and notes. Nothing when the cache decodes on one thread.
+void start_bitmap_decodes(RenderCache& cache, const core::Document& doc, const core::EvalScene& scene);
+// Forgets the decodes started and not taken yet; those running finish unseen.
+void drop_bitmap_decodes(RenderCache& cache);
 
 // ---------------------------------------------------------------------------------------------
 // Pixel routines

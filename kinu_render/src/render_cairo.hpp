@@ -9,6 +9,7 @@
 //   fills and strokes ..... raster_fill_helper, paint_path, stroke_rect_outline
 //   per-thread state ...... render depth, thin-line scratch and failure flag
 //   band workers .......... BandWorkers, the threads that draw the bands of one frame, band_edges
+//   bitmap decoders ....... BitmapDecodes, the threads that decode a frame's images at once
 //   pixels ................ draw_pixmap_transformed, draw_pixmap_with_color_fx, blend modes
 //   elements and frames ... the context of one render, element and bitmap drawing
 #pragma once
@@ -19,6 +20,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <expected>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -322,6 +324,67 @@ struct RowCost {
 // that the bands cost about the same to draw, every row costing one pixel more, at least one row
 // a band.
 std::vector<std::uint32_t> band_edges(std::span<const RowCost> items, std::uint32_t height, unsigned bands);
+
+// ---------------------------------------------------------------------------------------------
+// Bitmap decoders
+
+// Images decoded on worker threads before a render asks for them. The render takes each one where
+// it would have decoded it itself (see `bitmap_for_asset`), so its pixels and notes do not depend
+// on which thread decoded what, or when.
+class BitmapDecodes {
+ public:
+  struct Request {
+    core::AssetId asset;
+    std::string sha256;  // the asset's digest when the decode was asked for
+    core::SharedBytes content;
+  };
+
+  BitmapDecodes() = default;
+  // Drops the decodes not begun and waits for those running.
+  ~BitmapDecodes();
+  BitmapDecodes(const BitmapDecodes&) = delete;
+  BitmapDecodes& operator=(const BitmapDecodes&) = delete;
+
+  // Queues, in order, each request not queued already from the same digest, and starts workers
+  // until `threads` are at work or every queued decode has one.
+  void start(std::vector<Request> requests, unsigned threads);
+  // The decode asked for the asset from content of this digest, taken out of the queue: decoded
+  // here when no worker has begun it, else waited for (decoding other queued images meanwhile).
+  // None when none was asked for; one asked for from other content is dropped. Rethrows what the
+  // decoder threw.
+  std::optional<std::expected<Pixmap, std::string>> take(core::AssetId asset, std::string_view sha256);
+  // Forgets every decode not taken; those running finish on their threads unseen.
+  void drop();
+
+ private:
+  struct Job;
+  void work();
+  // The first job no thread has begun, begun by the caller; null when none is left.
+  std::shared_ptr<Job> begin_next();
+  // Decodes the job and wakes whoever waits for it; the lock is released meanwhile.
+  void run(Job& job, std::unique_lock<std::mutex>& lock);
+
+  mutable std::mutex mutex_;
+  std::condition_variable finished_;
+  std::vector<std::shared_ptr<Job>> jobs_;  // not taken yet, in the order queued
+  std::vector<std::thread> threads_;
+  std::vector<std::thread::id> exited_;  // workers that found no work left, to be joined
+  unsigned working_ = 0;
+  bool stop_ = false;
+};
+
+// The cache's decoders, made when first asked for.
+BitmapDecodes& bitmap_decodes(RenderCache& cache);
+// Queues the decodes of the items' bitmaps that the cache does not hold decoded from their asset's
+// present content and that are not queued yet, one per asset, in the items' order; `wanted` picks
+// the items. Starts at most `threads` workers, and none for fewer than `min_requests` new decodes.
+void start_item_decodes(RenderCache& cache, const core::Document& doc, std::span<const core::EvalItem> items,
+                        const std::function<bool(const core::EvalItem&)>& wanted, unsigned threads,
+                        std::size_t min_requests);
+// The processors this process may run on.
+unsigned usable_cores();
+// The threads that decode a frame's images: the cache's choice, else one per usable processor.
+unsigned decode_threads(const RenderCache& cache);
 
 // ---------------------------------------------------------------------------------------------
 // Pixels

@@ -3,7 +3,8 @@
 // drawn additively in one layer so their shared edges leave no seam.
 //
 // A frame is planned once, in the order of the one-band render: the batches, the layers with
-// their rectangles, what fits the budget, the offscreen peak, and every bitmap decoded. Then
+// their rectangles, what fits the budget, the offscreen peak, and every bitmap decoded (those it
+// meets all decoded at once on the cache's decoding threads, each taken in its turn). Then
 // horizontal bands draw the plan at once on the cache's workers, each band only the items that
 // reach its rows and only its rows of every layer, in memory the cache keeps for the next frame.
 // Nothing a band draws reads another band's rows, so the pixels are the one-band render's; notes
@@ -16,11 +17,8 @@
 #include <map>
 #include <span>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <utility>
-
-#include <sched.h>
 
 #include "render_cairo.hpp"
 
@@ -383,6 +381,13 @@ FramePlan plan_frame(RenderContext& ctx, const RenderOverride& style, std::uint3
     p.plan.enclosures.push_back(std::move(kept));
   }
   p.plan.reach.resize(items.size());
+  // The images this plan will meet one by one (every bitmap's bounds when layered, else those drawn
+  // from their pixels) are decoded at once, on workers and here as the plan takes them.
+  if (const unsigned decoders = decode_threads(ctx.cache); decoders > 1) {
+    start_item_decodes(
+        ctx.cache, ctx.doc, items,
+        [&](const core::EvalItem& item) { return p.layered || drawn_from_pixels(item, style); }, decoders - 1, 2);
+  }
   if (p.layered) {
     // Layer rectangles need every item's bounds first.
     p.plan.bounds.reserve(items.size());
@@ -664,17 +669,6 @@ void draw_band(const FramePlan& plan, std::size_t first, std::size_t last, DrawC
 
 // ---------------------------------------------------------------------------------------------
 // Bands
-
-// The processors this process may run on: confined to some of the machine's (taskset, a
-// container's cores), it gains nothing from more bands than it has and pays for each.
-unsigned usable_cores() {
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
-    return static_cast<unsigned>(CPU_COUNT(&allowed));
-  }
-  return std::max(1u, std::thread::hardware_concurrency());
-}
 
 unsigned bands_for(const RenderCache& cache, std::size_t items, std::uint32_t height) {
   if (cache.band_count != 0) return std::min(cache.band_count, height);

@@ -412,13 +412,48 @@ SharedPixmap bitmap_for_asset(RenderCache& cache, const core::Document& doc, cor
   SharedPixmap value;
   if (!a.content) {
     cache.note(missing_image_note(a.name));
-  } else if (auto decoded = decode_bitmap(*a.content); !decoded) {
-    cache.note(undecodable_image_note(a.name, decoded.error()));
   } else {
-    value = std::make_shared<const Pixmap>(std::move(*decoded));
+    // Decoded ahead from content of the same digest, else here: the same pixels or error either way.
+    std::optional<std::expected<Pixmap, std::string>> ahead;
+    if (cache.bitmap_decodes) ahead = cache.bitmap_decodes->take(id, a.sha256);
+    std::expected<Pixmap, std::string> decoded = ahead ? std::move(*ahead) : decode_bitmap(*a.content);
+    if (!decoded) {
+      cache.note(undecodable_image_note(a.name, decoded.error()));
+    } else {
+      value = std::make_shared<const Pixmap>(std::move(*decoded));
+    }
   }
   cache.bitmap_cache[id] = BitmapEntry{a.sha256, value};
   return value;
+}
+
+void start_item_decodes(RenderCache& cache, const core::Document& doc, std::span<const core::EvalItem> items,
+                        const std::function<bool(const core::EvalItem&)>& wanted, unsigned threads,
+                        std::size_t min_requests) {
+  std::vector<BitmapDecodes::Request> requests;
+  for (const core::EvalItem& item : items) {
+    const auto* bitmap = item.element ? std::get_if<core::BitmapElement>(&item.element->type) : nullptr;
+    if (bitmap == nullptr || !wanted(item)) continue;
+    const auto asset = doc.asset(bitmap->asset);
+    if (!asset || !(*asset)->content || current_bitmap(cache, **asset, bitmap->asset)) continue;
+    const bool asked = std::any_of(requests.begin(), requests.end(),
+                                   [&](const BitmapDecodes::Request& r) { return r.asset == bitmap->asset; });
+    if (!asked) requests.push_back({bitmap->asset, (*asset)->sha256, (*asset)->content});
+  }
+  if (requests.empty() || requests.size() < min_requests) return;
+  bitmap_decodes(cache).start(std::move(requests), threads);
+}
+
+void start_bitmap_decodes(RenderCache& cache, const core::Document& doc, const core::EvalScene& scene) {
+  const unsigned decoders = decode_threads(cache);
+  if (decoders <= 1) return;
+  // The caller goes on with other work meanwhile: one processor is left to it.
+  start_item_decodes(
+      cache, doc, scene.items, [](const core::EvalItem& item) { return !item.outline; }, decoders - 1, 1);
+}
+
+void drop_bitmap_decodes(RenderCache& cache) {
+  if (cache.bitmap_decodes) cache.bitmap_decodes->drop();
 }
 
 std::optional<RasterPixmap> raster_element_pixmap(RenderCache& cache, const core::Raw& raster) {

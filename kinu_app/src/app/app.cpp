@@ -524,7 +524,8 @@ void App::relink_asset(core::AssetId asset) {
   apply_ui_command(core::Command::AssetRelink{asset, std::move(*replacement)});
 }
 
-void App::open_path(const std::filesystem::path& path) {
+void App::open_path(const std::filesystem::path& path,
+                    std::optional<std::expected<io::LoadedProject, io::IoError>> opened) {
   for (std::size_t i = 0; i < docs.size(); ++i) {
     if (!docs[i].file_path) continue;
     std::error_code ec;
@@ -535,7 +536,7 @@ void App::open_path(const std::filesystem::path& path) {
     home_visible = false;
     return;
   }
-  auto loaded = io::open_project(path);
+  auto loaded = opened ? std::move(*opened) : io::open_project(path);
   if (!loaded) {
     notice(NoticeLevel::Error, "Could not open '" + io::display_text(path) + "': " + io::io_error_text(loaded.error()));
     return;

@@ -23,6 +23,7 @@
 #include "actions/run.hpp"
 #include "app/launch.hpp"
 #include "app/window_icon.hpp"
+#include "archive/open.hpp"
 #include "audio_cache.hpp"
 #include "audio_output.hpp"
 #include "canvas/cursors.hpp"
@@ -69,12 +70,23 @@ void set_scripted_run();
 // files and ends anyway.
 inline constexpr std::chrono::seconds worker_shutdown_wait{10};
 
+// The project named last on the command line, the one that shows first, read on a worker while
+// the window starts up, its first frame's images decoding meanwhile into `cache`.
+struct EarlyProject {
+  std::filesystem::path path;
+  render::RenderCache cache;
+  // Declared last so that it is destroyed first: its end waits for the worker using the rest.
+  std::future<std::expected<io::LoadedProject, io::IoError>> opened;
+};
+// None without a project named.
+std::shared_ptr<EarlyProject> begin_early_open(const LaunchOptions& options);
+
 class App final : public ui::AppInterface {
  public:
   // The start-up: preferences, keymap, tool, caches, folders, automated runs, visuals, pen
   // plugin, display, audio, projects of the command line, the first document, recovery scan,
   // start screen and the recovery dialog, in that order.
-  App(ui::CreationContext& context, LaunchOptions options);
+  App(ui::CreationContext& context, LaunchOptions options, std::shared_ptr<EarlyProject> early = nullptr);
   // The application of these preferences with nothing opened, read or started (no document,
   // window, folders or audio), for tests and benchmarks.
   explicit App(Prefs prefs = {});
@@ -235,7 +247,9 @@ class App final : public ui::AppInterface {
   void edit_in_place(core::LayerId layer, core::ElementId element);
   void leave_symbol();
   // Opens a project file, or switches to the tab that shows it; reports as notices.
-  void open_path(const std::filesystem::path& path);
+  // `opened`: the file as read already (an early open), used instead of reading it again.
+  void open_path(const std::filesystem::path& path,
+                 std::optional<std::expected<io::LoadedProject, io::IoError>> opened = std::nullopt);
 
   // --- files
   // Shows a native file dialog; none when it was cancelled, could not be shown (reported at

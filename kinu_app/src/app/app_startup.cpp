@@ -7,6 +7,7 @@
 #include "app/visuals.hpp"
 #include "archive/recovery.hpp"
 #include "diag/recorder.hpp"
+#include "eval.hpp"
 #include "jobs/thread.hpp"
 #include "pointers/pen_hook.hpp"
 #include "pointers/pen_touches.hpp"
@@ -64,12 +65,31 @@ void App::take_opened_audio(bool wait) {
   }
 }
 
+std::shared_ptr<EarlyProject> begin_early_open(const LaunchOptions& options) {
+  if (options.project_paths.empty()) return nullptr;
+  auto early = std::make_shared<EarlyProject>();
+  early->path = options.project_paths.back();
+  early->cache = render::new_render_cache();
+  EarlyProject* e = early.get();
+  early->opened = std::async(std::launch::async, [e] {
+    jobs::name_current_thread("kinu-early-open");
+    auto loaded = io::open_project(e->path);
+    if (loaded) {
+      // A session opens on the main timeline's first frame.
+      const core::Document& doc = loaded->document;
+      render::start_bitmap_decodes(e->cache, doc, core::evaluate(doc, core::TimelineRef::root(), 0, {}));
+    }
+    return loaded;
+  });
+  return early;
+}
+
 App::App(Prefs p)
     : prefs(std::move(p)), keymap(resolve_keymap_for(prefs)), render_cache(render::new_render_cache()) {
   tool_state.tool = first_tool(prefs);
 }
 
-App::App(ui::CreationContext& context, LaunchOptions options) {
+App::App(ui::CreationContext& context, LaunchOptions options, std::shared_ptr<EarlyProject> early) {
   // 1. The preferences; the loader's mark that the file must be rewritten.
   PrefsLoad loaded = prefs_load();
   prefs = std::move(loaded.prefs);
@@ -127,11 +147,28 @@ App::App(ui::CreationContext& context, LaunchOptions options) {
     set_scripted_run();
   }
   // 19-20. The projects named, else one new document.
-  for (const auto& path : launch.project_paths) open_path(path);
+  for (std::size_t i = 0; i < launch.project_paths.size(); ++i) {
+    const auto& path = launch.project_paths[i];
+    if (early && i + 1 == launch.project_paths.size() && early->path == path) {
+      auto opened = early->opened.get();
+      // The images decoding since go on into this cache.
+      render_cache.bitmap_decodes = std::move(early->cache.bitmap_decodes);
+      open_path(path, std::move(opened));
+    } else {
+      open_path(path);
+    }
+  }
   if (docs.empty()) {
     docs.emplace_back(first_untitled_document(), std::nullopt);
     docs.back().journal_sink = &diag::recorder_journal();
     active = 0;
+  }
+  // The images the first frame shows decode on workers while the recovery scan and the window's
+  // first layout run; the first render takes them.
+  if (!launch.project_paths.empty()) {
+    const DocSession& s = active_doc();
+    const core::Document& doc = s.history.document();
+    render::start_bitmap_decodes(render_cache, doc, core::evaluate(doc, s.edit_context, s.current_frame, {}));
   }
   // 21-22. Recovery copies, then whether the start screen shows.
   recovered_copies = scan_recovery_folders(recovery_folder);

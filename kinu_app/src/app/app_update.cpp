@@ -282,6 +282,8 @@ void App::update_after_interface(ui::Context& ctx, ui::WindowFrame& frame) {
   text_focus_at_end = ctx.wants_keyboard_input();
   // The frame's cursor requests, after everything that may ask for one was drawn.
   canvas::tool_cursor_update(ctx, cursor_state, prefs.workspace == WorkspaceKind::Classic, window);
+  // What was decoded ahead for the first frame and not taken by its render is not kept.
+  if (frame_count == 1) render::drop_bitmap_decodes(render_cache);
   // 21-22. Screenshot.
   screenshot_step(frame, ctx.waker());
   if (screenshot_done->exchange(false)) {
