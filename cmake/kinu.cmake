@@ -34,6 +34,9 @@ function(kinu_library name)
     endif()
     if(KINU_UNITY GREATER 0)
       set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KINU_UNITY})
+      # A source's own record holding a file-local type is no header's: in a unit of several
+      # sources g++ takes every source but the first for a header and warns of it.
+      target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     endif()
   else()
     # Nothing built yet: the target exists so that the dependency graph is whole.
