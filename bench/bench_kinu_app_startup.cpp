@@ -1,22 +1,31 @@
-// Start-up to the first frame: the studio with `--screenshot F --frames 1 --exit`, empty or with a
-// project of large bitmaps named on the command line, beside a bare window of the same toolkit
-// that draws one frame and saves the next, all run as child processes on the display this
-// benchmark has, in the same run. The time to the first frame is when the child reports its
-// screenshot saved; the process time includes its exit.
+// The studio as a user runs it, in its window, as child processes on the display this benchmark
+// has. Start-up to the first frame: the studio with `--screenshot F --frames 1 --exit`, empty or
+// with a project of large bitmaps named on the command line, beside a bare window of the same
+// toolkit that draws one frame and saves the next, in the same run; the time to the first frame
+// is when the child reports its screenshot saved, the process time includes its exit. Its own
+// loop: a GUI script's brush drag of one sample a frame on the 1,000-shape document, and playback
+// of the heavy tween document, timed by the diagnostics recording's pointer and place events.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "archive/open.hpp"
+#include "json.hpp"
+#include "kinu_app_bench_shapes.hpp"
+#include "kinu_core_bench_tweens.hpp"
 #include "archive/save.hpp"
 #include "command.hpp"
 #include "import/asset.hpp"
@@ -39,8 +48,10 @@ bool have_display() {
   return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
-// Runs `args` with its standard error on a pipe; the first frame is the "screenshot saved" line.
-std::optional<ChildTimes> run_child(const std::vector<std::string>& args, const std::vector<std::string>& extra_env) {
+// Runs `args` with its standard error on a pipe; the first frame is the "screenshot saved" line,
+// which a run asked for a `screenshot` must print. None when it did not or the child failed.
+std::optional<ChildTimes> run_child(const std::vector<std::string>& args, const std::vector<std::string>& extra_env,
+                                    bool screenshot = true) {
   int fds[2];
   if (pipe(fds) != 0) return std::nullopt;
   posix_spawn_file_actions_t actions;
@@ -75,8 +86,8 @@ std::optional<ChildTimes> run_child(const std::vector<std::string>& args, const 
   int status = 0;
   waitpid(pid, &status, 0);
   const auto end = Clock::now();
-  if (!saved_at || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  return ChildTimes{std::chrono::duration<double>(*saved_at - start).count(),
+  if ((screenshot && !saved_at) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return ChildTimes{std::chrono::duration<double>(saved_at.value_or(end) - start).count(),
                     std::chrono::duration<double>(end - start).count()};
 }
 
@@ -205,5 +216,136 @@ void BM_StartupBitmapProjectBesideBareWindow(benchmark::State& state) {
   if (double load[1]; getloadavg(load, 1) == 1) state.counters["load_1m"] = load[0];
 }
 BENCHMARK(BM_StartupBitmapProjectBesideBareWindow)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// A run of the studio on `project` under the GUI script `steps` (the exit is added), recording its diagnostics; the recording's events, in order. None when the run failed.
+std::optional<std::vector<kinu::core::json::Value>> recorded_run(const std::filesystem::path& dir,
+                                                                const std::filesystem::path& project,
+                                                                const std::string& steps) {
+  namespace fs = std::filesystem;
+  fs::remove_all(dir / "config");
+  fs::remove_all(dir / "data");
+  fs::create_directories(dir / "config");
+  fs::create_directories(dir / "data");
+  const fs::path script = dir / "script.json";
+  std::ofstream(script) << "[" << steps << ", {\"do\": \"exit\"}]";
+  const std::vector<std::string> env = {"KINU_CONFIG_DIR=" + (dir / "config").string(),
+                                        "KINU_DATA_DIR=" + (dir / "data").string()};
+  if (!run_child({KINU_STUDIO_PATH, project.string(), "--gui-script", script.string(), "--record-diagnostics"}, env,
+                 false)) {
+    return std::nullopt;
+  }
+  std::vector<kinu::core::json::Value> events;
+  for (const auto& entry : fs::directory_iterator(dir / "data" / "diagnostics")) {
+    if (entry.path().extension() != ".jsonl") continue;
+    std::ifstream in(entry.path());
+    for (std::string line; std::getline(in, line);) {
+      if (auto event = kinu::core::json::parse(line)) events.push_back(std::move(*event));
+    }
+  }
+  return events;
+}
+
+// The recorded times, in seconds, of the events named `name` that `pick` accepts.
+template <class Pick>
+std::vector<double> event_times(const std::vector<kinu::core::json::Value>& events, std::string_view name, Pick pick) {
+  std::vector<double> times;
+  for (const auto& e : events) {
+    const auto* ev = e.find("ev");
+    const auto* t = e.find("t");
+    if (ev == nullptr || t == nullptr || ev->kind() != kinu::core::json::Kind::string || !t->is_number()) continue;
+    if (ev->as_string() == name && pick(e)) times.push_back(t->as_double());
+  }
+  return times;
+}
+
+// Events a second between the second and the last: the first marks the start of the gesture or
+// of playback, not a frame of it.
+double events_per_second(const std::vector<double>& times) {
+  if (times.size() < 3 || !(times.back() > times[1])) return 0;
+  return static_cast<double>(times.size() - 2) / (times.back() - times[1]);
+}
+
+// A folder of the benchmark's own holding the document saved as "project.kinu"; none, with the
+// benchmark skipped, without a display or when the document could not be written.
+std::optional<std::filesystem::path> window_run_folder(benchmark::State& state, std::string_view name,
+                                                       const kinu::core::Document& doc) {
+  if (!have_display()) {
+    state.SkipWithError("no display: the studio needs a window");
+    return std::nullopt;
+  }
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kinu-bench-window-" + std::string(name) + "-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  if (!kinu::io::save_project(doc, dir / "project.kinu", false, std::nullopt)) {
+    std::filesystem::remove_all(dir);
+    state.SkipWithError("the document could not be written");
+    return std::nullopt;
+  }
+  return dir;
+}
+
+constexpr std::size_t drag_samples = 200;
+
+void BM_StudioWindowBrushDragOnAThousandShapes(benchmark::State& state) {
+  const auto folder = window_run_folder(state, "drag", kinu::app::bench::shapes_document(1000, 1920, 1080));
+  if (!folder) return;
+  const std::filesystem::path dir = *folder, project = dir / "project.kinu";
+  // Brush, then one drag of 200 points across the stage: the player moves one point a frame.
+  std::ostringstream steps;
+  steps << "{\"do\": \"key\", \"key\": \"B\"}, {\"do\": \"drag_path_doc\", \"points\": [";
+  for (std::size_t i = 0; i < drag_samples; ++i) {
+    const double u = static_cast<double>(i) / (drag_samples - 1);
+    steps << (i ? ", " : "") << "[" << 300 + 1300 * u << ", " << 540 + 250 * std::sin(u * 6.28) << "]";
+  }
+  steps << "]}";
+  double fps = 0, worst_gap = 0;
+  std::int64_t runs = 0;
+  for (auto _ : state) {
+    const auto events = recorded_run(dir, project, steps.str());
+    if (!events) {
+      state.SkipWithError("the studio's run failed");
+      break;
+    }
+    const auto moves = event_times(*events, "pointer", [](const kinu::core::json::Value& e) {
+      const auto* phase = e.find("phase");
+      return phase != nullptr && phase->kind() == kinu::core::json::Kind::string && phase->as_string() == "move";
+    });
+    fps += events_per_second(moves);
+    for (std::size_t i = 1; i < moves.size(); ++i) worst_gap = std::max(worst_gap, moves[i] - moves[i - 1]);
+    ++runs;
+  }
+  std::filesystem::remove_all(dir);
+  if (runs == 0) return;
+  state.counters["samples_per_s"] = fps / static_cast<double>(runs);
+  state.counters["worst_gap_ms"] = worst_gap * 1e3;
+  if (double load[1]; getloadavg(load, 1) == 1) state.counters["load_1m"] = load[0];
+}
+BENCHMARK(BM_StudioWindowBrushDragOnAThousandShapes)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_StudioWindowHeavyTweenPlayback(benchmark::State& state) {
+  const auto folder = window_run_folder(state, "playback", kinu::core::bench::tween_document(10));
+  if (!folder) return;
+  const std::filesystem::path dir = *folder, project = dir / "project.kinu";
+  // Play (the Classic key), 200 frames of the window, stop.
+  const std::string steps =
+      "{\"do\": \"key\", \"key\": \"Enter\"}, {\"do\": \"wait\", \"frames\": 200}, {\"do\": \"key\", \"key\": \"Enter\"}";
+  double fps = 0;
+  std::int64_t runs = 0;
+  for (auto _ : state) {
+    const auto events = recorded_run(dir, project, steps);
+    if (!events) {
+      state.SkipWithError("the studio's run failed");
+      break;
+    }
+    // Each frame shown is a change of the current frame, which the recording notes as a place.
+    fps += events_per_second(event_times(*events, "place", [](const kinu::core::json::Value&) { return true; }));
+    ++runs;
+  }
+  std::filesystem::remove_all(dir);
+  if (runs == 0) return;
+  state.counters["distinct_fps"] = fps / static_cast<double>(runs);
+  if (double load[1]; getloadavg(load, 1) == 1) state.counters["load_1m"] = load[0];
+}
+BENCHMARK(BM_StudioWindowHeavyTweenPlayback)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
