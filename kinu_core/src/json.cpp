@@ -470,17 +470,16 @@ bool Reader::take_number_array(std::span<Number> out) {
   number_at_ = SIZE_MAX;
   // Opening the array counts one level of nesting, as begin_array does.
   if (open_.size() >= max_nesting) return false;
-  const auto white = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
   std::size_t i = pos_;
-  while (i < n && white(s[i])) ++i;
+  while (i < n && is_white(s[i])) ++i;
   if (i >= n || s[i] != '[') return false;
   ++i;
   for (std::size_t taken = 0; taken < out.size(); ++taken) {
-    while (i < n && white(s[i])) ++i;
+    while (i < n && is_white(s[i])) ++i;
     if (taken > 0) {
       if (i >= n || s[i] != ',') break;
       ++i;
-      while (i < n && white(s[i])) ++i;
+      while (i < n && is_white(s[i])) ++i;
     }
     if (i >= n || (s[i] != '-' && !is_digit(s[i]))) break;
     pos_ = i;
@@ -489,14 +488,14 @@ bool Reader::take_number_array(std::span<Number> out) {
     if (!parse_number(out[taken])) break;
     i = number_end_;
     if (taken + 1 == out.size()) {
-      while (i < n && white(s[i])) ++i;
+      while (i < n && is_white(s[i])) ++i;
       if (i >= n || s[i] != ']') break;
       pos_ = i + 1;
       return true;
     }
   }
   if (out.empty()) {
-    while (i < n && white(s[i])) ++i;
+    while (i < n && is_white(s[i])) ++i;
     if (i < n && s[i] == ']') {
       pos_ = i + 1;
       return true;

@@ -241,8 +241,9 @@ class Reader {
 
   Error error_eof_in(Kind container) const;
   // Compact text has no white space, so the common case is one comparison.
+  static bool is_white(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
   void skip_white() {
-    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\n' || text_[pos_] == '\r' || text_[pos_] == '\t')) ++pos_;
+    while (pos_ < text_.size() && is_white(text_[pos_])) ++pos_;
   }
   std::expected<void, Error> enter(std::size_t nesting, bool object);
   std::expected<void, Error> parse_string(std::string* out);

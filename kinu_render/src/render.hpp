@@ -166,6 +166,10 @@ inline constexpr std::uint32_t band_min_rows = 64;
 inline constexpr std::size_t band_min_items = 32;
 inline constexpr std::uint32_t band_limit = 8;
 
+// The processors this process may run on (a taskset or a container's cores), which the bands,
+// the image decoders and the exports' workers are counted by.
+unsigned usable_cores();
+
 class BandWorkers;
 class BitmapDecodes;
 

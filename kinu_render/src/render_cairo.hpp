@@ -381,8 +381,6 @@ BitmapDecodes& bitmap_decodes(RenderCache& cache);
 void start_item_decodes(RenderCache& cache, const core::Document& doc, std::span<const core::EvalItem> items,
                         const std::function<bool(const core::EvalItem&)>& wanted, unsigned threads,
                         std::size_t min_requests);
-// The processors this process may run on.
-unsigned usable_cores();
 // The threads that decode a frame's images: the cache's choice, else one per usable processor.
 unsigned decode_threads(const RenderCache& cache);
 

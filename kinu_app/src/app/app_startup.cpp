@@ -147,10 +147,12 @@ App::App(ui::CreationContext& context, LaunchOptions options, std::shared_ptr<Ea
     set_scripted_run();
   }
   // 19-20. The projects named, else one new document.
+  bool first_frame_decoding = false;  // the early open's decodes are those of the frame that shows
   for (std::size_t i = 0; i < launch.project_paths.size(); ++i) {
     const auto& path = launch.project_paths[i];
     if (early && i + 1 == launch.project_paths.size() && early->path == path) {
       auto opened = early->opened.get();
+      first_frame_decoding = opened.has_value();
       // The images decoding since go on into this cache.
       render_cache.bitmap_decodes = std::move(early->cache.bitmap_decodes);
       open_path(path, std::move(opened));
@@ -165,7 +167,7 @@ App::App(ui::CreationContext& context, LaunchOptions options, std::shared_ptr<Ea
   }
   // The images the first frame shows decode on workers while the recovery scan and the window's
   // first layout run; the first render takes them.
-  if (!launch.project_paths.empty()) {
+  if (!launch.project_paths.empty() && !first_frame_decoding) {
     const DocSession& s = active_doc();
     const core::Document& doc = s.history.document();
     render::start_bitmap_decodes(render_cache, doc, core::evaluate(doc, s.edit_context, s.current_frame, {}));

@@ -4,8 +4,6 @@
 // it back and only then moves it into place.
 #include "export/sequence.hpp"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -18,6 +16,7 @@
 #include "archive/fs.hpp"
 #include "archive/read.hpp"
 #include "export/png.hpp"
+#include "render.hpp"
 #include "util/png.hpp"
 
 namespace kinu::io {
@@ -56,13 +55,6 @@ namespace {
 constexpr std::string_view forbidden_prefix_chars = "/:*?\"<>|";
 constexpr auto window_wait = std::chrono::milliseconds(2);
 constexpr auto result_wait = std::chrono::milliseconds(50);
-
-std::uint32_t available_hardware_threads() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<std::uint32_t>(CPU_COUNT(&set));
-  return std::thread::hardware_concurrency();
-}
 
 // ---------------------------------------------------------------------------------------------
 // The workers
@@ -185,7 +177,7 @@ ExportResult export_png_sequence(const core::Document& doc, const PngSequenceOpt
   }
 
   const std::uint32_t count = options.end - options.start;
-  const std::uint32_t workers = sequence_worker_count(available_hardware_threads(), count);
+  const std::uint32_t workers = sequence_worker_count(render::usable_cores(), count);
   Shared shared;
   shared.window.store(2 * workers);
 
