@@ -4,7 +4,8 @@
 // their memory as the studio does (or, for comparison, taking fresh memory every frame). Beside
 // it, from the same run, the library's render of the same frames into a kept picture with a warm
 // cache (`library_ms`), and the page faults of a studio frame (`faults/frame`, from the process's
-// minor faults).
+// minor faults). Successive frames lie `frame_stride` apart, so that a run of any length samples
+// the whole timeline: its late frames, where the instances have grown, cost twice its first.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,6 +21,8 @@ namespace {
 
 using namespace kinu;
 using Clock = std::chrono::steady_clock;
+
+constexpr std::uint32_t frame_stride = 37;  // prime to the 240 frames: every frame comes in turn
 
 struct Playback {
   app::DocSession session;
@@ -38,7 +41,7 @@ struct Playback {
   }
   app::canvas::StageSources sources() const { return {session, 0, prefs, tools, true}; }
 
-  void next_frame() { session.current_frame = (session.current_frame + 1) % core::bench::tween_frames; }
+  void next_frame() { session.current_frame = (session.current_frame + frame_stride) % core::bench::tween_frames; }
   // One frame as the canvas panel makes it, but for the upload to the GPU. Without `kept`
   // everything the cache keeps for frames is given up after it: every frame in fresh memory.
   void studio_frame(bool kept) {
@@ -52,8 +55,8 @@ struct Playback {
   }
 };
 
-// Seconds of the library's render of `frames` frames from `first`, into one kept picture with its
-// own warm cache, a frame at a time.
+// Seconds of the library's render of `frames` frames from `first` on, `frame_stride` apart, into
+// one kept picture with its own warm cache, a frame at a time.
 double library_frame_seconds(const Playback& p, std::uint32_t first, std::uint32_t frames) {
   const core::Document& doc = p.session.history.document();
   const app::canvas::StageTransforms t = app::canvas::stage_transforms(p.session.view, p.size.scale);
@@ -76,11 +79,11 @@ double library_frame_seconds(const Playback& p, std::uint32_t first, std::uint32
   };
   frame(first);
   const auto start = Clock::now();
-  for (std::uint32_t k = 0; k < frames; ++k) frame(first + k);
+  for (std::uint32_t k = 0; k < frames; ++k) frame(first + k * frame_stride);
   return std::chrono::duration<double>(Clock::now() - start).count() / frames;
 }
 
-constexpr std::uint32_t reference_frames = 12;
+constexpr std::uint32_t reference_frames = 24;
 
 void BM_PlaybackFrames(benchmark::State& bench) {
   Playback p(static_cast<std::uint32_t>(bench.range(0)), static_cast<std::uint32_t>(bench.range(1)),
@@ -97,7 +100,7 @@ void BM_PlaybackFrames(benchmark::State& bench) {
   const auto iterations = static_cast<double>(std::max<benchmark::IterationCount>(bench.iterations(), 1));
   const double studio = std::chrono::duration<double>(Clock::now() - start).count() / iterations;
   bench.counters["faults/frame"] = (kinu::bench::minor_faults() - faults) / iterations;
-  const double library = std::min(library_before, library_frame_seconds(p, 120, reference_frames));
+  const double library = std::min(library_before, library_frame_seconds(p, 0, reference_frames));
   bench.counters["studio_ms"] = studio * 1e3;
   bench.counters["library_ms"] = library * 1e3;
   bench.counters["fps"] = 1.0 / studio;

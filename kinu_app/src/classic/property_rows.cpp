@@ -31,7 +31,6 @@ constexpr float slider_row_nudge = 1.59375f;   // down before the row
 constexpr float slider_row_lift = 3.59375f;    // the slider moves up under the field by this
 constexpr float slider_row_margins = 4.8f + 4.0f;
 constexpr float slider_least_length = 40.0f;
-constexpr float row_field_width = 53.0f;
 constexpr float line_height = 20.0f;
 constexpr double log_floor = 0.1;              // the smallest positive value a logarithmic row shows
 
@@ -169,14 +168,14 @@ ui::Response classic_slider_row(ui::Context& ctx, std::string_view label, double
   const ui::Vec2 after = widgets::cursor_screen_pos();
   widgets::set_cursor_screen_pos(line.min);
   const ui::Response caption_cell =
-      field_label_cell(ctx, label, std::max(0.0f, line.width() - row_field_width));
-  widgets::set_cursor_screen_pos({line.max.x - row_field_width, line.min.y});
+      field_label_cell(ctx, label, std::max(0.0f, line.width() - number_row_field_width));
+  widgets::set_cursor_screen_pos({line.max.x - number_row_field_width, line.min.y});
   double typed = value;
   ui::DragValue field = widgets::drag_value_styled_suffix(
       typed, slider_row_speed(value, min, max, logarithmic, length), widgets::field_text_format(ctx, suffix));
   field.range(min, max);
   if (whole) field.max_decimals = 0;
-  ui::Response r = classic_drag_value(ctx, std::move(field), true, row_field_width);
+  ui::Response r = classic_drag_value(ctx, std::move(field), true, number_row_field_width);
   widgets::set_accessible_label(ctx, r, label);
   widgets::set_labelled_by(ctx, r, caption_cell.id);
   bool changed = false;

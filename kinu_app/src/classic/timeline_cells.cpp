@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "classic/number_fields.hpp"
+#include "classic/property_rows.hpp"
 #include "classic/text_fields.hpp"
 #include "ui/drag_value.hpp"
 #include "widgets/ui_state.hpp"
@@ -13,7 +14,6 @@ namespace kinu::app::classic {
 namespace {
 
 constexpr float field_base_size = 12.0f;
-constexpr float frame_field_width = 53.0f;
 constexpr float fps_field_width = 52.0f;
 constexpr float fps_field_height = 20.0f;
 constexpr double frame_drag_speed = 0.2;
@@ -50,7 +50,7 @@ ui::Response classic_frame_field(ui::Context& ctx, std::uint32_t& frame, std::ui
   field.max = frame_field_max(length);
   field.min_decimals = 0;
   field.max_decimals = 0;
-  const ui::Response r = classic_drag_value(ctx, field, true, frame_field_width);
+  const ui::Response r = classic_drag_value(ctx, field, true, number_row_field_width);
   if (std::isfinite(value)) frame = static_cast<std::uint32_t>(std::clamp(std::round(value), field.min, field.max));
   return r;
 }

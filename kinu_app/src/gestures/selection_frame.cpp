@@ -13,13 +13,13 @@ namespace kinu::app {
 
 namespace {
 
-constexpr double identity_eps = 1e-12;
+constexpr double linear_identity_eps = 1e-12;
 constexpr double singular_det = 1e-12;
 constexpr double scale_floor = 1e-9;
 
 bool linear_identity(const core::Affine& m) {
-  return std::abs(m.a - 1.0) <= identity_eps && std::abs(m.b) <= identity_eps && std::abs(m.c) <= identity_eps &&
-         std::abs(m.d - 1.0) <= identity_eps;
+  return std::abs(m.a - 1.0) <= linear_identity_eps && std::abs(m.b) <= linear_identity_eps &&
+         std::abs(m.c) <= linear_identity_eps && std::abs(m.d - 1.0) <= linear_identity_eps;
 }
 
 bool invertible(const core::Affine& m) {

@@ -26,7 +26,6 @@ constexpr float side_label = 28.0f;
 constexpr float stage_label = 58.0f;
 constexpr float fps_label = 51.0f;
 constexpr float fps_field_width = 70.0f;
-constexpr float field_width = 53.0f;
 constexpr float classic_row_height = 20.0f;
 constexpr ui::Vec2 stage_swatch{40, 18};
 constexpr double least_side = 1;
@@ -45,7 +44,7 @@ bool stage_side_row(ui::Context& ctx, std::string_view label, double& value) {
     ui::DragValue field = widgets::drag_value_suffixed(typed, 1.0, "");
     field.range(least_side, most_side);
     field.max_decimals = 0;
-    const ui::Response r = classic::classic_drag_value(c, std::move(field), true, field_width);
+    const ui::Response r = classic::classic_drag_value(c, std::move(field), true, classic::number_row_field_width);
     widgets::set_accessible_label(c, r, label);
     if (r.changed) {
       value = std::clamp(std::round(typed), least_side, most_side);

@@ -29,7 +29,6 @@ namespace kinu::app::panels_classic {
 namespace {
 
 constexpr ui::Color end_note_amber = ui::Color::from_rgb(230, 170, 40);
-constexpr float turns_field_width = 53.0f;
 constexpr float plain_dropdown_width = 60.0f;
 constexpr float ease_button_padding = 8.0f;
 constexpr float ease_list_row_height = 20.0f;
@@ -128,7 +127,7 @@ ui::Response turns_field(ui::Context& ctx, TweenChoiceState& v, const KeyframeSp
   field.range(0, static_cast<double>(max_turns));
   field.max_decimals = 0;
   field.id = ui::make_id("classic_turns", span.layer.value).with(span.frame);
-  const ui::Response r = classic::classic_drag_value(ctx, std::move(field), true, turns_field_width);
+  const ui::Response r = classic::classic_drag_value(ctx, std::move(field), true, classic::number_row_field_width);
   widgets::set_accessible_label(ctx, r, "Turns");
   if (r.changed) {
     const auto whole = static_cast<std::uint32_t>(std::clamp(std::round(turns), 0.0, static_cast<double>(max_turns)));
@@ -165,7 +164,7 @@ ui::Response rotation_choice(ui::Context& ctx, TweenChoiceState& v, const Keyfra
   turns_left = false;
   if (!tween_rows(v, span).turns) return first;
   const float room = widgets::content_max_rect().max.x - line_end - ctx.style().spacing.item_spacing.x;
-  if (room < turns_field_width) {
+  if (room < classic::number_row_field_width) {
     turns_left = true;
     return first;
   }

@@ -29,7 +29,6 @@
 namespace kinu::app::panels_classic {
 namespace {
 
-constexpr float field_width = 53.0f;
 constexpr float field_height = 20.0f;
 constexpr int size_decimals = 2;
 constexpr float wide_label = 28.0f;    // W and H, and X and Y without bounds
@@ -51,7 +50,7 @@ bool size_number_row(ui::Context& ctx, std::string_view label, float label_width
   double typed = value;
   ui::DragValue field = widgets::drag_value_suffixed(typed, 1.0, "");
   field.max_decimals = size_decimals;
-  const ui::Response r = classic::classic_drag_value(ctx, std::move(field), enabled, field_width);
+  const ui::Response r = classic::classic_drag_value(ctx, std::move(field), enabled, classic::number_row_field_width);
   widgets::set_accessible_label(ctx, r, label);
   widgets::set_labelled_by(ctx, r, caption.id);
   if (r.changed) value = typed;
@@ -99,7 +98,7 @@ ui::Response percent_field(ui::Context& ctx, std::string_view name, double& perc
   double typed = percent;
   ui::DragValue field = widgets::drag_value_styled_suffix(typed, 1.0, widgets::field_text_format(ctx, " %"));
   field.range(0, 100);
-  const ui::Response r = classic::classic_drag_value(ctx, std::move(field), true, field_width);
+  const ui::Response r = classic::classic_drag_value(ctx, std::move(field), true, classic::number_row_field_width);
   widgets::set_accessible_label(ctx, r, name);
   if (r.changed) percent = std::clamp(typed, 0.0, 100.0);
   return r;
@@ -336,7 +335,7 @@ bool looping_body(ui::Context& ctx, core::LoopMode& mode, double& first_shown, s
     ui::DragValue field = widgets::drag_value_suffixed(typed, 1.0, "");
     field.range(1, last);
     field.max_decimals = 0;
-    const ui::Response r = classic::classic_drag_value(c, std::move(field), true, field_width);
+    const ui::Response r = classic::classic_drag_value(c, std::move(field), true, classic::number_row_field_width);
     widgets::set_accessible_label(c, r, "First");
     if (r.changed) {
       first_shown = std::clamp(std::round(typed), 1.0, last);
