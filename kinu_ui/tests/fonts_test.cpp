@@ -105,5 +105,43 @@ TEST(FontRegistry, FacesAreBakedBetweenFramesWhenAskedFor) {
   ImGui::DestroyContext();
 }
 
+TEST(FontRegistry, TheFacesOfTheLastRunAreBakedAtTheFirstRebuild) {
+  ImGui::CreateContext();
+  ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  const FontId body{13, FontFamily::proportional()};
+  const FontId code{11.5f, FontFamily::monospace()};
+  const FontId title{20, FontFamily::named("Title Face")};
+  const FontId always[] = {body};
+  std::string text;
+  {
+    FontRegistry last;
+    ASSERT_TRUE(last.rebuild_if_needed(atlas, 1.5f, always));
+    (void)last.resolve(code, 1.5f);
+    (void)last.resolve(title, 1.5f);
+    ASSERT_TRUE(last.rebuild_if_needed(atlas, 1.5f, always));
+    text = last.baked_faces_text();
+  }
+
+  // Each face is exact from the first frame on, with one bake.
+  FontRegistry next;
+  next.expect_faces(text);
+  EXPECT_TRUE(next.rebuild_if_needed(atlas, 1.5f, always));
+  for (const FontId& id : {body, code, title}) EXPECT_TRUE(next.is_exact(id, 1.5f)) << id.size;
+  EXPECT_EQ(next.rebuilds(), 1u);
+  EXPECT_FALSE(next.rebuild_if_needed(atlas, 1.5f, always));
+
+  // At another scale the remembered faces are not wanted; text that does not read as faces
+  // bakes nothing more than is asked for.
+  for (const std::string& other : {text, std::string("0x1p+0 -3 0 \n0x1p+0 52 9 \nfaces\n\n0x1p+0 52")}) {
+    FontRegistry fonts;
+    fonts.expect_faces(other);
+    EXPECT_TRUE(fonts.rebuild_if_needed(atlas, 2, always));
+    EXPECT_TRUE(fonts.is_exact(body, 2));
+    EXPECT_FALSE(fonts.is_exact(code, 2));
+    EXPECT_FALSE(fonts.is_exact(code, 1.5f));
+  }
+  ImGui::DestroyContext();
+}
+
 }  // namespace
 }  // namespace kinu::ui

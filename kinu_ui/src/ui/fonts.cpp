@@ -7,6 +7,7 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -229,6 +230,46 @@ ImFont* FontRegistry::bake(ImFontAtlas& atlas, const Key& key, float ppp) {
   return first;
 }
 
+std::string FontRegistry::baked_faces_text() const {
+  // "{pixels per point} {size, quarter pixels} {family kind} {family name}": the scale in
+  // hexadecimal keeps every bit of it.
+  std::string out;
+  for (const auto& [key, baked] : baked_) {
+    if (key.family.name.find('\n') != std::string::npos) continue;
+    char head[64];
+    std::snprintf(head, sizeof head, "%a %d %d ", static_cast<double>(baked_ppp_), key.quarter_px,
+                  static_cast<int>(key.family.kind));
+    out += head;
+    out += key.family.name;
+    out += '\n';
+  }
+  return out;
+}
+
+void FontRegistry::expect_faces(std::string_view text) {
+  expected_.clear();
+  expected_ppp_ = 0;
+  while (!text.empty() && expected_.size() < expected_faces_max) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    const std::string line(text.substr(0, end));
+    text.remove_prefix(std::min(end + 1, text.size()));
+    double ppp = 0;
+    int quarter_px = 0, kind = 0, name_at = 0;
+    if (std::sscanf(line.c_str(), "%la %d %d %n", &ppp, &quarter_px, &kind, &name_at) != 3 || name_at <= 0) continue;
+    const auto family_kind = static_cast<FontFamily::Kind>(kind);
+    if (!(ppp > 0 && ppp < 1e3) || quarter_px < 4 || quarter_px > 4096 ||
+        (family_kind != FontFamily::Kind::Proportional && family_kind != FontFamily::Kind::Monospace &&
+         family_kind != FontFamily::Kind::Named)) {
+      continue;
+    }
+    // One scale: the faces of the first line's.
+    if (expected_.empty()) expected_ppp_ = static_cast<float>(ppp);
+    if (static_cast<float>(ppp) != expected_ppp_) continue;
+    FontFamily family{family_kind, family_kind == FontFamily::Kind::Named ? line.substr(name_at) : std::string{}};
+    expected_.insert(Key{std::move(family), quarter_px});
+  }
+}
+
 bool FontRegistry::rebuild_if_needed(ImFontAtlas& atlas, float ppp, std::span<const FontId> always) {
   ++frame_;
   for (const FontId& id : always) {
@@ -247,6 +288,8 @@ bool FontRegistry::rebuild_if_needed(ImFontAtlas& atlas, float ppp, std::span<co
   }
   std::set<Key> keys = std::move(wanted_);
   wanted_.clear();
+  if (!expected_.empty() && ppp == expected_ppp_) keys.insert(expected_.begin(), expected_.end());
+  expected_.clear();
   for (const auto& [key, baked] : baked_) {
     // Faces of the old scale are replaced by the ones asked for at the new one.
     if (ppp == baked_ppp_ && frame_ - baked.last_used < unused_frames_before_drop) keys.insert(key);

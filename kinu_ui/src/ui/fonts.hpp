@@ -110,6 +110,14 @@ class FontRegistry {
   bool rebuild_if_needed(ImFontAtlas& atlas, float pixels_per_point, std::span<const FontId> always);
   std::uint64_t rebuilds() const { return rebuilds_; }
 
+  // The faces baked now, one line each, for the next start: given back to `expect_faces`, they
+  // are baked at the first rebuild at the same pixels per point, so that the first frame draws
+  // every text at its own size and the atlas is not baked again for it. Lines that do not read
+  // as faces are left out; at most `expected_faces_max` are taken.
+  std::string baked_faces_text() const;
+  void expect_faces(std::string_view text);
+  static constexpr std::size_t expected_faces_max = 64;
+
  private:
   struct Key {
     FontFamily family;
@@ -128,6 +136,8 @@ class FontRegistry {
   std::unique_ptr<FontDefinitions> pending_;
   std::map<Key, Baked> baked_;
   std::set<Key> wanted_;
+  std::set<Key> expected_;
+  float expected_ppp_ = 0;
   float baked_ppp_ = 0;
   std::uint64_t frame_ = 0;
   std::uint64_t rebuilds_ = 0;

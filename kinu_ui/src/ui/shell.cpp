@@ -42,6 +42,9 @@ namespace {
 
 constexpr auto idle_repaint = std::chrono::seconds(5);
 
+// Where the window state keeps the faces baked at the end of the last run.
+Id baked_faces_id() { return make_id("kinu_ui.baked_faces"); }
+
 bool utf8_character_type() {
   const char* codeset = nl_langinfo(CODESET);
   return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
@@ -240,6 +243,8 @@ std::expected<void, std::string> Shell::run(const WindowDesc& desc, const std::f
   install_memory_settings(ctx->memory());
   const std::string state = read_state(state_file);
   if (!state.empty()) ImGui::LoadIniSettingsFromMemory(state.data(), state.size());
+  // The faces the last run drew with are baked before the first frame.
+  if (const auto faces = ctx->memory().persisted(baked_faces_id())) ctx->fonts().expect_faces(*faces);
   ImGui_ImplOpenGL3_Init(glsl_version);
   ctx->textures().init();
 
@@ -372,6 +377,7 @@ std::expected<void, std::string> Shell::run(const WindowDesc& desc, const std::f
 
   app->on_exit();
   app.reset();
+  ctx->memory().set_persisted(baked_faces_id(), ctx->fonts().baked_faces_text());
   std::size_t state_size = 0;
   const char* ini = ImGui::SaveIniSettingsToMemory(&state_size);
   write_state(state_file, std::string(ini, state_size));
