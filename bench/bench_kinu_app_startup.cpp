@@ -91,31 +91,51 @@ std::optional<ChildTimes> run_child(const std::vector<std::string>& args, const 
                     std::chrono::duration<double>(end - start).count()};
 }
 
+// The settings and data folders `dir`/config and `dir`/data, made if missing, and the
+// environment that gives them to a child: no stored layout, recovery copies or start screen choice
+// of the user's.
+std::vector<std::string> own_folders_env(const std::filesystem::path& dir) {
+  std::filesystem::create_directories(dir / "config");
+  std::filesystem::create_directories(dir / "data");
+  return {"KINU_CONFIG_DIR=" + (dir / "config").string(), "KINU_DATA_DIR=" + (dir / "data").string()};
+}
+
+// One run of the bare window and one of the studio (`studio_args` after its screenshot's), each
+// saving `shot`; none when either did not.
+struct StartupRuns {
+  ChildTimes bare;
+  ChildTimes studio;
+};
+std::optional<StartupRuns> bare_and_studio(const std::string& shot, const std::vector<std::string>& env,
+                                           const std::vector<std::string>& studio_args = {}) {
+  auto bare = run_child({KINU_BARE_WINDOW_PATH, shot}, env);
+  std::vector<std::string> args{KINU_STUDIO_PATH, "--screenshot", shot, "--frames", "1", "--exit"};
+  args.insert(args.end(), studio_args.begin(), studio_args.end());
+  auto studio = run_child(args, env);
+  if (!bare || !studio) return std::nullopt;
+  return StartupRuns{*bare, *studio};
+}
+
 void BM_StartupEmptyStudioBesideBareWindow(benchmark::State& state) {
   if (!have_display()) {
     state.SkipWithError("no display: start-up needs a window");
     return;
   }
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kinu-bench-startup-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir / "config");
-  std::filesystem::create_directories(dir / "data");
   const std::string shot = (dir / "shot.png").string();
-  // Folders of its own: no stored layout, recovery copies or start screen choice of the user's.
-  const std::vector<std::string> env = {"KINU_CONFIG_DIR=" + (dir / "config").string(),
-                                        "KINU_DATA_DIR=" + (dir / "data").string()};
+  const std::vector<std::string> env = own_folders_env(dir);
   double studio = 0, studio_process = 0, bare = 0, bare_process = 0;
   std::int64_t runs = 0;
   for (auto _ : state) {
-    auto b = run_child({KINU_BARE_WINDOW_PATH, shot}, env);
-    auto s = run_child({KINU_STUDIO_PATH, "--screenshot", shot, "--frames", "1", "--exit"}, env);
-    if (!b || !s) {
+    const auto run = bare_and_studio(shot, env);
+    if (!run) {
       state.SkipWithError("a child did not save its screenshot");
       break;
     }
-    bare += b->first_frame_s;
-    bare_process += b->process_s;
-    studio += s->first_frame_s;
-    studio_process += s->process_s;
+    bare += run->bare.first_frame_s;
+    bare_process += run->bare.process_s;
+    studio += run->studio.first_frame_s;
+    studio_process += run->studio.process_s;
     ++runs;
   }
   std::filesystem::remove_all(dir);
@@ -172,8 +192,7 @@ void BM_StartupBitmapProjectBesideBareWindow(benchmark::State& state) {
   }
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("kinu-bench-startup-bitmaps-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir / "config");
-  std::filesystem::create_directories(dir / "data");
+  const std::vector<std::string> env = own_folders_env(dir);
   const std::string shot = (dir / "shot.png").string();
   const std::filesystem::path project = dir / "bitmaps.kinu";
   const auto project_bytes = write_bitmap_project(project);
@@ -182,8 +201,6 @@ void BM_StartupBitmapProjectBesideBareWindow(benchmark::State& state) {
     state.SkipWithError("the bitmap project could not be written");
     return;
   }
-  const std::vector<std::string> env = {"KINU_CONFIG_DIR=" + (dir / "config").string(),
-                                        "KINU_DATA_DIR=" + (dir / "data").string()};
   double studio = 0, studio_process = 0, bare = 0, open = 0;
   std::int64_t runs = 0;
   for (auto _ : state) {
@@ -192,15 +209,14 @@ void BM_StartupBitmapProjectBesideBareWindow(benchmark::State& state) {
     const auto open_start = Clock::now();
     const bool opened = kinu::io::open_project(project).has_value();
     open += std::chrono::duration<double>(Clock::now() - open_start).count();
-    auto b = run_child({KINU_BARE_WINDOW_PATH, shot}, env);
-    auto s = run_child({KINU_STUDIO_PATH, "--screenshot", shot, "--frames", "1", "--exit", project.string()}, env);
-    if (!opened || !b || !s) {
+    const auto run = bare_and_studio(shot, env, {project.string()});
+    if (!opened || !run) {
       state.SkipWithError("the project did not open or a child did not save its screenshot");
       break;
     }
-    bare += b->first_frame_s;
-    studio += s->first_frame_s;
-    studio_process += s->process_s;
+    bare += run->bare.first_frame_s;
+    studio += run->studio.first_frame_s;
+    studio_process += run->studio.process_s;
     ++runs;
   }
   std::filesystem::remove_all(dir);
@@ -224,12 +240,9 @@ std::optional<std::vector<kinu::core::json::Value>> recorded_run(const std::file
   namespace fs = std::filesystem;
   fs::remove_all(dir / "config");
   fs::remove_all(dir / "data");
-  fs::create_directories(dir / "config");
-  fs::create_directories(dir / "data");
+  const std::vector<std::string> env = own_folders_env(dir);
   const fs::path script = dir / "script.json";
   std::ofstream(script) << "[" << steps << ", {\"do\": \"exit\"}]";
-  const std::vector<std::string> env = {"KINU_CONFIG_DIR=" + (dir / "config").string(),
-                                        "KINU_DATA_DIR=" + (dir / "data").string()};
   if (!run_child({KINU_STUDIO_PATH, project.string(), "--gui-script", script.string(), "--record-diagnostics"}, env,
                  false)) {
     return std::nullopt;

@@ -471,15 +471,18 @@ bool Reader::take_number_array(std::span<Number> out) {
   // Opening the array counts one level of nesting, as begin_array does.
   if (open_.size() >= max_nesting) return false;
   std::size_t i = pos_;
-  while (i < n && is_white(s[i])) ++i;
+  const auto skip_white_at_i = [&] {
+    while (i < n && is_white(s[i])) ++i;
+  };
+  skip_white_at_i();
   if (i >= n || s[i] != '[') return false;
   ++i;
   for (std::size_t taken = 0; taken < out.size(); ++taken) {
-    while (i < n && is_white(s[i])) ++i;
+    skip_white_at_i();
     if (taken > 0) {
       if (i >= n || s[i] != ',') break;
       ++i;
-      while (i < n && is_white(s[i])) ++i;
+      skip_white_at_i();
     }
     if (i >= n || (s[i] != '-' && !is_digit(s[i]))) break;
     pos_ = i;
@@ -488,14 +491,14 @@ bool Reader::take_number_array(std::span<Number> out) {
     if (!parse_number(out[taken])) break;
     i = number_end_;
     if (taken + 1 == out.size()) {
-      while (i < n && is_white(s[i])) ++i;
+      skip_white_at_i();
       if (i >= n || s[i] != ']') break;
       pos_ = i + 1;
       return true;
     }
   }
   if (out.empty()) {
-    while (i < n && is_white(s[i])) ++i;
+    skip_white_at_i();
     if (i < n && s[i] == ']') {
       pos_ = i + 1;
       return true;
