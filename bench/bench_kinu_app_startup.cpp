@@ -4,8 +4,10 @@
 // toolkit that draws one frame and saves the next, in the same run; the time to the first frame
 // is when the child reports its screenshot saved, the process time includes its exit. Its own
 // loop: a GUI script's brush drag of one sample a frame on the 1,000-shape document, and playback
-// of the heavy tween document, timed by the diagnostics recording's pointer and place events.
+// of the heavy tween document, timed by the diagnostics recording's pointer and place events. At
+// rest: the processor time of the studio idle on the 10,000-shape document, from its process.
 #include <benchmark/benchmark.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +22,7 @@
 #include <sstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "archive/open.hpp"
@@ -361,4 +364,96 @@ void BM_StudioWindowHeavyTweenPlayback(benchmark::State& state) {
 }
 BENCHMARK(BM_StudioWindowHeavyTweenPlayback)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// The processor time a process has used so far, from /proc (user and system, in clock ticks).
+std::optional<double> process_cpu_s(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The fields after the command name, which is in parentheses and may hold spaces.
+  const auto name_end = text.rfind(')');
+  if (name_end == std::string::npos) return std::nullopt;
+  std::istringstream fields(text.substr(name_end + 2));
+  std::string field;
+  double utime = 0, stime = 0;
+  for (int i = 3; fields >> field; ++i) {
+    if (i == 14) utime = std::stod(field);
+    if (i == 15) {
+      stime = std::stod(field);
+      return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+  }
+  return std::nullopt;
+}
+
+std::size_t line_count(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  return static_cast<std::size_t>(std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
+}
+
+constexpr auto idle_measured = std::chrono::seconds(30);
+constexpr auto idle_start_limit = std::chrono::seconds(60);
+constexpr auto idle_quiet = std::chrono::seconds(2);
+
+// The studio on the 10,000-shape document with nothing to do: the share of one core it uses over
+// 30 s once its first frames are drawn, and the frames it draws meanwhile (the window's frame log).
+void BM_StudioWindowIdleOnTenThousandShapes(benchmark::State& state) {
+  const auto folder = window_run_folder(state, "idle", kinu::app::bench::shapes_document(10000, 1920, 1080));
+  if (!folder) return;
+  const std::filesystem::path dir = *folder, project = dir / "project.kinu", report = dir / "report";
+  double share = 0, frames = 0;
+  std::int64_t runs = 0;
+  for (auto _ : state) {
+    std::filesystem::remove_all(report);
+    std::filesystem::create_directories(report);
+    std::vector<std::string> env_text = own_folders_env(dir);
+    env_text.push_back("KINU_WINDOW_REPORT_DIR=" + report.string());
+    for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : env_text) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = KINU_STUDIO_PATH, path = project.string();
+    char* argv[] = {program.data(), path.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, envp.data()) != 0) {
+      state.SkipWithError("the studio did not start");
+      break;
+    }
+    // Started and drawn: no frame for a while.
+    const auto started = Clock::now();
+    std::size_t drawn = 0;
+    auto quiet_since = Clock::now();
+    while (Clock::now() - started < idle_start_limit) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      const std::size_t now = line_count(report / "frames.log");
+      if (now != drawn || now == 0) {
+        drawn = now;
+        quiet_since = Clock::now();
+      } else if (Clock::now() - quiet_since >= idle_quiet) {
+        break;
+      }
+    }
+    const auto cpu_before = process_cpu_s(pid);
+    const std::size_t frames_before = line_count(report / "frames.log");
+    const auto from = Clock::now();
+    std::this_thread::sleep_for(idle_measured);
+    const auto cpu_after = process_cpu_s(pid);
+    const double wall = std::chrono::duration<double>(Clock::now() - from).count();
+    frames += static_cast<double>(line_count(report / "frames.log") - frames_before);
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!cpu_before || !cpu_after || drawn == 0) {
+      state.SkipWithError("the studio's idle run could not be measured");
+      break;
+    }
+    share += (*cpu_after - *cpu_before) / wall;
+    ++runs;
+  }
+  std::filesystem::remove_all(dir);
+  if (runs == 0) return;
+  state.counters["core_share_pct"] = 100 * share / static_cast<double>(runs);
+  state.counters["goal_pct"] = 1;
+  state.counters["frames_in_30s"] = frames / static_cast<double>(runs);
+  if (double load[1]; getloadavg(load, 1) == 1) state.counters["load_1m"] = load[0];
+}
+BENCHMARK(BM_StudioWindowIdleOnTenThousandShapes)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 }  // namespace

@@ -27,6 +27,9 @@ packages=(
   ffmpeg zenity
   # headless display for runs and tests without a screen
   xvfb xauth
+  # the window tests: a window manager over the virtual display, and pointer and keys sent through
+  # the X server's test extension
+  openbox libxtst6
   # interface fonts
   fonts-open-sans fonts-dejavu-core
 )

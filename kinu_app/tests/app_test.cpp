@@ -535,6 +535,24 @@ TEST_F(Shell, TitleEveryThirtyFramesAndTheRepaintCadence) {
   EXPECT_EQ(app.idle_repaint_delay(), 5000ms);
 }
 
+// Frames drawn on demand may be minutes apart: a title that changed is set in the frame it changes.
+TEST_F(Shell, TitleFollowsTheDocumentInTheFrameItChanges) {
+  const auto title_of_frame = [&](std::uint64_t frame) {
+    ui::WindowFrame f;
+    app.frame_count = frame;
+    app.set_title(f);
+    return f.title();
+  };
+  ASSERT_EQ(title_of_frame(1), "Scene \u2014 Velmora Zizuvora");
+  EXPECT_EQ(title_of_frame(2), std::nullopt) << "unchanged";
+  session().history.set_saved_revision(std::nullopt);
+  EXPECT_EQ(title_of_frame(3), "Scene* \u2014 Velmora Zizuvora");
+  EXPECT_EQ(title_of_frame(4), std::nullopt);
+  session().history.set_saved_revision(session().history.revision());
+  EXPECT_EQ(title_of_frame(5), "Scene \u2014 Velmora Zizuvora") << "saved: no longer shown as unsaved";
+  EXPECT_EQ(title_of_frame(31), "Scene \u2014 Velmora Zizuvora") << "and every 30th frame as before";
+}
+
 TEST_F(Shell, AutosavesOncePerIntervalAndOnlyAfterChanges) {
   const auto dir = fresh_dir("autosave");
   app.recovery_folder = dir / "recovery";
