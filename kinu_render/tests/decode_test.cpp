@@ -287,6 +287,49 @@ Bytes webp_damaged_codes() {
   return out;
 }
 
+void put_le24(Bytes& out, std::uint32_t v) {
+  put_le16(out, v & 0xFFFF);
+  out.push_back(static_cast<std::uint8_t>(v >> 16));
+}
+
+void put_riff_chunk(Bytes& out, const char* type, const Bytes& data) {
+  out.insert(out.end(), type, type + 4);
+  put_le32(out, static_cast<std::uint32_t>(data.size()));
+  out.insert(out.end(), data.begin(), data.end());
+  if (data.size() % 2 != 0) out.push_back(0);
+}
+
+struct AnimationFrame {
+  std::uint32_t x = 0, y = 0, w = 0, h = 0;  // x and y even, as the format stores them halved
+  Bytes still;                               // a still file whose image chunk the frame carries
+};
+
+// An animated file of `frames` on a w × h canvas, each frame alpha-blended onto the last.
+Bytes webp_animation(std::uint32_t w, std::uint32_t h, const std::vector<AnimationFrame>& frames) {
+  Bytes body{'W', 'E', 'B', 'P'};
+  Bytes vp8x{0x12, 0, 0, 0};  // animation and alpha
+  put_le24(vp8x, w - 1);
+  put_le24(vp8x, h - 1);
+  put_riff_chunk(body, "VP8X", vp8x);
+  put_riff_chunk(body, "ANIM", {0xFF, 0xFF, 0xFF, 0xFF, 0, 0});  // an opaque white background; loops forever
+  for (const AnimationFrame& f : frames) {
+    Bytes anmf;
+    put_le24(anmf, f.x / 2);
+    put_le24(anmf, f.y / 2);
+    put_le24(anmf, f.w - 1);
+    put_le24(anmf, f.h - 1);
+    put_le24(anmf, 100);  // milliseconds
+    anmf.push_back(0);
+    constexpr std::size_t riff_and_form = 12;
+    anmf.insert(anmf.end(), f.still.begin() + riff_and_form, f.still.end());
+    put_riff_chunk(body, "ANMF", anmf);
+  }
+  Bytes out{'R', 'I', 'F', 'F'};
+  put_le32(out, static_cast<std::uint32_t>(body.size()));
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
 // Decoders refuse a header whose image is not there without allocating its pixmap first.
 TEST(Decode, HeadersWithoutTheirImageAllocateLittle) {
   struct Row {
@@ -301,6 +344,9 @@ TEST(Decode, HeadersWithoutTheirImageAllocateLittle) {
       {"png short data", png_short_data(), "Not enough image data"},
       {"webp cut short", webp_cut_short(), "the WebP data ends too early"},
       {"webp damaged codes", webp_damaged_codes(), "the WebP data is damaged"},
+      {"webp animation of damaged codes", webp_animation(13955, 8631, {{0, 0, 13955, 8631, webp_damaged_codes()}}),
+       "the WebP data is damaged"},
+      {"webp animation without frames", webp_animation(8192, 8192, {}), "the WebP data is damaged"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -331,6 +377,29 @@ TEST(Decode, WebpOfOneColourDecodesAtAnySize) {
   for (const auto& [x, y] : {std::pair{0u, 0u}, std::pair{8191u, 0u}, std::pair{4000u, 5000u}, std::pair{8191u, 8191u}}) {
     EXPECT_EQ(large->pixel(x, y), (core::Rgba8{10, 200, 30, 255})) << x << ", " << y;
   }
+}
+
+// An animation decodes to its first frame, placed on a transparent canvas whatever the
+// background colour; later frames are not drawn.
+TEST(Decode, AnimatedWebpGivesItsFirstFrame) {
+  const Bytes first = webp_of(2, 2, {255, 0, 0, 255, 255, 128, 0, 128, 0, 0, 255, 255, 0, 0, 0, 0});
+  const Bytes second = webp_of(6, 2, std::vector<std::uint8_t>(6 * 2 * 4, 90));
+  const auto decoded = decode_bitmap(webp_animation(6, 2, {{2, 0, 2, 2, first}, {0, 0, 6, 2, second}}));
+  ASSERT_TRUE(decoded) << decoded.error();
+  expect_pixels(*decoded, {{clear, clear, red, {128, 64, 0, 128}, clear, clear},  //
+                           {clear, clear, blue, clear, clear, clear}});
+
+  // A cut file is refused as a still one is, before the demuxer sees it.
+  Bytes cut = webp_animation(6, 2, {{2, 0, 2, 2, first}, {0, 0, 6, 2, second}});
+  cut.resize(cut.size() - 10);
+  const auto refused = decode_bitmap(cut);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "the WebP data ends too early");
+
+  // The canvas is held to the limits as a still image is.
+  const auto too_wide = decode_bitmap(webp_animation(16385, 1, {{0, 0, 1, 1, webp_of(1, 1, {0, 0, 255, 255})}}));
+  ASSERT_FALSE(too_wide);
+  EXPECT_EQ(too_wide.error(), "image is 16385 × 1 pixels; the limit is 16384 × 16384");
 }
 
 // A JPEG whose scan is cut short still decodes, as the decoder makes it: the rows it has data for
