@@ -3,6 +3,7 @@
 // then decodes the pixels straight into it.
 //
 //   PNG .... the header, and image data that could hold the pixels at deflate's best ratio
+//            (16-bit samples keep their high byte)
 //   JPEG ... the header, and the quantization tables of the first scan
 //   GIF .... the screen, and the whole first image, read once without a canvas
 //   WebP ... the header, every byte the file's RIFF header declares, and the whole bitstream
@@ -138,6 +139,82 @@ bool png_data_too_short(Bytes bytes, std::uint64_t image_data_bytes) {
 // ---------------------------------------------------------------------------------------------
 // PNG
 
+// 16-bit files go through libpng's own reader: its simplified one takes 2-byte samples for
+// linear light and brightens them into sRGB, where every other reader, and the tile codec, keep
+// the stored value. The high byte of each sample is kept, with no gamma change.
+
+struct PngFailure {
+  char message[200];
+};
+
+struct PngSource {
+  Bytes bytes;
+  std::size_t pos = 0;
+};
+
+void png_fail(png_structp png, png_const_charp message) {
+  auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
+  std::snprintf(failure->message, sizeof failure->message, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void png_quiet(png_structp, png_const_charp) {}
+
+void png_read_source(png_structp png, png_bytep out, png_size_t length) {
+  auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (length > src->bytes.size() - src->pos) png_error(png, "read beyond end of data");  // the simplified reader's text
+  std::memcpy(out, src->bytes.data() + src->pos, length);
+  src->pos += length;
+}
+
+// Each step that libpng may leave by its error jump has a frame of its own with no C++ objects
+// in it. The transforms give R, G, B, A bytes: high bytes, grey spread to three channels, the
+// transparent colour as alpha 0, and alpha 255 where the file has none.
+bool png16_header(png_structp png, png_infop info) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_info(png, info);
+  png_set_strip_16(png);
+  png_set_expand(png);
+  png_set_gray_to_rgb(png);
+  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  return true;
+}
+
+bool png16_rows(png_structp png, png_bytepp rows) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_image(png, rows);
+  return true;
+}
+
+// Reads a 16-bit file whose header the simplified reader has checked into `pixmap`, which has
+// its size; the refusal, or the empty text.
+std::string read_png16(Bytes bytes, Pixmap& pixmap) {
+  PngFailure failure{};
+  PngSource source{bytes, 0};
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, png_fail, png_quiet);
+  if (!png) return "not enough memory to decode the image";
+  png_infop info = png_create_info_struct(png);
+  struct Destroy {
+    png_structp png;
+    png_infop info;
+    ~Destroy() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+  } destroy{png, info};
+  if (!info) return "not enough memory to decode the image";
+  png_set_read_fn(png, &source, png_read_source);
+  if (!png16_header(png, info)) return failure.message;
+  if (png_get_image_width(png, info) != pixmap.width() || png_get_image_height(png, info) != pixmap.height() ||
+      png_get_rowbytes(png, info) != std::size_t{pixmap.width()} * 4) {
+    return "invalid image size";
+  }
+  std::vector<png_bytep> rows(pixmap.height());
+  const std::size_t stride = std::size_t{pixmap.width()} * 4;
+  for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = bytes_of(pixmap) + y * stride;
+  if (!png16_rows(png, rows.data())) return failure.message;
+  return {};
+}
+
 std::expected<Pixmap, std::string> decode_png(Bytes bytes, std::uint64_t image_data_bytes) {
   png_image image;
   std::memset(&image, 0, sizeof image);
@@ -158,6 +235,13 @@ std::expected<Pixmap, std::string> decode_png(Bytes bytes, std::uint64_t image_d
   auto pixmap = pixmap_for(image.width, image.height);
   if (!pixmap) {
     png_image_free(&image);
+    return pixmap;
+  }
+  // The file's own format: the linear flag marks 2-byte samples.
+  if ((image.format & PNG_FORMAT_FLAG_LINEAR) != 0) {
+    png_image_free(&image);
+    if (std::string error = read_png16(bytes, *pixmap); !error.empty()) return std::unexpected(error);
+    premultiply_in_place(*pixmap);
     return pixmap;
   }
   image.format = PNG_FORMAT_RGBA;

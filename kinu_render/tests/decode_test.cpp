@@ -402,6 +402,87 @@ TEST(Decode, AnimatedWebpGivesItsFirstFrame) {
   EXPECT_EQ(too_wide.error(), "image is 16385 × 1 pixels; the limit is 16384 × 16384");
 }
 
+void png16_append(png_structp png, png_bytep data, png_size_t n) {
+  auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + n);
+}
+
+// libpng may leave this frame by its error jump: no C++ objects in it.
+bool png16_write(Bytes* out, std::uint32_t w, std::uint32_t h, int color_type, int interlace,
+                 const png_color_16* transparent, png_bytepp rows) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, out, png16_append, nullptr);
+  png_set_IHDR(png, info, w, h, 16, color_type, interlace, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (transparent) png_set_tRNS(png, info, nullptr, 0, transparent);
+  png_write_info(png, info);
+  png_write_image(png, rows);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+// A 16-bit file, with no gamma or colour chunk, of w × h pixels of `samples` (each pixel's
+// channels in the file's order).
+Bytes png16_of(std::uint32_t w, std::uint32_t h, int color_type, int interlace, const std::vector<std::uint16_t>& samples,
+               const png_color_16* transparent = nullptr) {
+  std::vector<std::uint8_t> big_endian;
+  for (const std::uint16_t v : samples) big_endian.insert(big_endian.end(), {std::uint8_t(v >> 8), std::uint8_t(v)});
+  const std::size_t stride = big_endian.size() / h;
+  std::vector<png_bytep> rows(h);
+  for (std::uint32_t y = 0; y < h; ++y) rows[y] = big_endian.data() + y * stride;
+  Bytes out;
+  EXPECT_TRUE(png16_write(&out, w, h, color_type, interlace, transparent, rows.data()));
+  return out;
+}
+
+// 16-bit samples keep their high byte, with no gamma change: 0x12FF stays 18 where a reader that
+// took it for linear light would show 78.
+TEST(Decode, SixteenBitPngKeepsTheHighBytes) {
+  png_color_16 transparent{};
+  transparent.red = 0x0001, transparent.green = 0x7F7F, transparent.blue = 0xFFFF;
+  struct Row {
+    const char* name;
+    Bytes png;
+    std::vector<std::vector<core::Rgba8>> expected;
+  };
+  const Row rows[] = {
+      {"rgb", png16_of(2, 1, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, {0x12FF, 0x80C0, 0xFE01, 0x0001, 0x7F7F, 0xFFFF}),
+       {{{18, 128, 254, 255}, {0, 127, 255, 255}}}},
+      {"rgba", png16_of(2, 1, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                        {0x12FF, 0x80C0, 0xFE01, 0xFF34, 0x80C0, 0x4000, 0x12FF, 0x80FF}),
+       {{{18, 128, 254, 255}, {64, 32, 9, 128}}}},  // (128, 64, 18) at alpha 128, premultiplied
+      {"grey", png16_of(2, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, {0x12FF, 0x7F7F}),
+       {{{18, 18, 18, 255}, {127, 127, 127, 255}}}},
+      {"grey and alpha", png16_of(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_INTERLACE_NONE, {0x12FF, 0xFF00, 0xFE01, 0xFFFF}),
+       {{{18, 18, 18, 255}, {254, 254, 254, 255}}}},
+      {"rgb with a transparent colour",
+       png16_of(2, 1, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, {0x12FF, 0x80C0, 0xFE01, 0x0001, 0x7F7F, 0xFFFF},
+                &transparent),
+       {{{18, 128, 254, 255}, clear}}},
+      {"interlaced rgba",
+       png16_of(3, 2, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_ADAM7,
+                {0x12FF, 0x80C0, 0xFE01, 0xFFFF, 0x0001, 0x7F7F, 0xFFFF, 0xFF80, 0xC3A5, 0x0100, 0x55AA, 0xFFFF,  //
+                 0x7F7F, 0x0001, 0x12FF, 0xFFFF, 0xFE01, 0xFE01, 0xFE01, 0xFFFF, 0x0000, 0x0000, 0x0000, 0xFFFF}),
+       {{{18, 128, 254, 255}, {0, 127, 255, 255}, {195, 1, 85, 255}},
+        {{127, 0, 18, 255}, {254, 254, 254, 255}, {0, 0, 0, 255}}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto decoded = decode_bitmap(row.png);
+    ASSERT_TRUE(decoded) << decoded.error();
+    expect_pixels(*decoded, row.expected);
+  }
+
+  auto cut = png16_of(2, 1, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, {0x12FF, 0x80C0, 0xFE01, 0x0001, 0x7F7F, 0xFFFF});
+  cut.resize(cut.size() - 16);  // IDAT's last bytes and IEND cut off
+  EXPECT_FALSE(decode_bitmap(cut));
+}
+
 // A JPEG whose scan is cut short still decodes, as the decoder makes it: the rows it has data for
 // come out as written, the rest as the decoder fills them.
 TEST(Decode, JpegCutShortKeepsItsRows) {
