@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
+#include <cmath>
 #include <cstring>
+#include <numbers>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -156,6 +159,39 @@ TEST(AssetImport, AnimatedWebpImportsItsFirstFrame) {
   for (std::uint32_t y = 0; y < 6; ++y) {
     for (std::uint32_t x = 0; x < 8; ++x) EXPECT_EQ(pixels->pixel(x, y), (core::Rgba8{200, 40, 90, 255})) << x << ", " << y;
   }
+}
+
+// An Ogg Vorbis file cut in half imports with the sound before the cut, though its whole pages
+// hold none of it: the cut page's packets are read.
+TEST(AssetImport, CutOggVorbisImportsTheSoundBeforeTheCut) {
+  const TempDir dir;
+  const auto whole_path = dir / "tone.ogg";
+  constexpr int rate = 44100;
+  std::vector<float> tone(5 * rate);
+  for (std::size_t i = 0; i < tone.size(); ++i) {
+    tone[i] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 440 * static_cast<double>(i) / rate));
+  }
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = 1;
+  info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+  SNDFILE* out = sf_open(whole_path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(out, nullptr) << sf_strerror(nullptr);
+  EXPECT_EQ(sf_writef_float(out, tone.data(), static_cast<sf_count_t>(tone.size())), static_cast<sf_count_t>(tone.size()));
+  sf_close(out);
+  std::ifstream in(whole_path, std::ios::binary);
+  const core::Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+
+  const auto whole = import_by_extension(whole_path);
+  ASSERT_TRUE(whole) << io_error_text(whole.error());
+  EXPECT_EQ(std::get<core::AssetKind::Audio>(whole->kind.type), (core::AssetKind::Audio{rate, 1, tone.size()}));
+  const auto half = import_by_extension(write(dir, "half.ogg", core::Bytes(bytes.begin(), bytes.begin() + bytes.size() / 2)));
+  ASSERT_TRUE(half) << io_error_text(half.error());
+  const auto& sound = std::get<core::AssetKind::Audio>(half->kind.type);
+  EXPECT_EQ(sound.sample_rate, static_cast<std::uint32_t>(rate));
+  EXPECT_EQ(sound.channels, 1u);
+  EXPECT_GT(sound.frames, 0u);
+  EXPECT_LT(sound.frames, tone.size());
 }
 
 TEST(AssetImport, EveryRefusedImageFormatByName) {
