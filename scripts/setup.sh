@@ -21,6 +21,8 @@ packages=(
   libcairo2-dev libpolyclipping-dev libfmt-dev
   # files and media
   libzip-dev zlib1g-dev libssl-dev libpng-dev libjpeg62-turbo-dev libgif-dev libwebp-dev libsndfile1-dev
+  # Ogg Vorbis read apart from libsndfile, so that a file cut short decodes up to the cut
+  libvorbis-dev libogg-dev
   # Unicode text rules (lower-casing, white space)
   libicu-dev
   # outside programs: video encoder and probe, file dialogs
