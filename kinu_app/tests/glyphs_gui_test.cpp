@@ -1,0 +1,167 @@
+// The glyphs of the transport bar in a window: pixels where each shape's geometry puts paint and
+// where it leaves none, and the glyph's square at the bar's button size.
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "timeline_ui/transport.hpp"
+#include "ui_harness.hpp"
+
+namespace kinu::app {
+namespace {
+
+constexpr int glyph_background = 100;  // the grey behind the glyphs; they are painted white
+constexpr int glyph_frames = 4;
+
+// What a pixel at a glyph point shows: the glyph colour within a pixel all round, the background
+// within a pixel all round, or a thin line crossing it.
+enum class Paint { Filled, Empty, Line };
+struct GlyphPoint {
+  float a, b;  // glyph units: (0, 0) and (1, 1) are opposite corners of the glyph square
+  Paint paint;
+};
+struct GlyphProbe {
+  std::string name;
+  std::function<void(const ui::Painter&, ui::ScreenRect, ui::Color)> paint;
+  std::vector<GlyphPoint> points;
+};
+
+// Each probe paints into `rect`; its points are read in the square of side `side` at the
+// rectangle's centre.
+void expect_probes(const std::string& window, const std::vector<GlyphProbe>& probes, ui::Vec2 size, float side) {
+  const auto rect_of = [&](std::size_t i) {
+    return ui::ScreenRect::from_min_size({20.0f + 120.0f * static_cast<float>(i), 20.0f}, size);
+  };
+  std::string error;
+  const auto image = testing::screenshot_window(window, glyph_frames, [&](int, ui::Context& ctx) {
+    testing::begin_test_panel(ctx, window.c_str(), ctx.screen_rect());
+    const ui::Painter painter = ui::Painter::current(ctx).with_clip_rect(ctx.screen_rect());
+    painter.rect_filled(ctx.screen_rect(), {}, ui::Color::gray(glyph_background));
+    for (std::size_t i = 0; i < probes.size(); ++i) probes[i].paint(painter, rect_of(i), ui::Color::white);
+    testing::end_test_panel(ctx);
+  }, &error);
+  ASSERT_TRUE(image.has_value()) << error;
+  const testing::Pixels px{*image};
+  for (std::size_t i = 0; i < probes.size(); ++i) {
+    const ui::Vec2 m = rect_of(i).center();
+    for (const GlyphPoint& p : probes[i].points) {
+      SCOPED_TRACE(::testing::Message() << probes[i].name << " at (" << p.a << ", " << p.b << ")");
+      const float x = m.x + (p.a - 0.5f) * side;
+      const float y = m.y + (p.b - 0.5f) * side;
+      switch (p.paint) {
+        case Paint::Filled: EXPECT_GE(px.darkest_near(x, y), 250); break;
+        case Paint::Empty: EXPECT_EQ(px.brightest_near(x, y), glyph_background); break;
+        case Paint::Line: EXPECT_GE(px.brightest_near(x, y), 200); break;
+      }
+    }
+  }
+}
+
+GlyphProbe transport(std::string name, timeline_ui::TransportGlyph glyph, std::vector<GlyphPoint> points) {
+  return {std::move(name),
+          [glyph](const ui::Painter& p, ui::ScreenRect r, ui::Color c) { timeline_ui::paint_transport_glyph(p, r, glyph, c); },
+          std::move(points)};
+}
+
+// A button of 96 × 88 gives a glyph square of 80 (the button shrunk by 4 on every side).
+TEST(TransportGlyphs, EachGlyphHasTheBarsAndTrianglesOfItsRow) {
+  if (!testing::have_display()) GTEST_SKIP() << "no display";
+  using P = Paint;
+  using G = timeline_ui::TransportGlyph;
+  const std::vector<GlyphProbe> probes{
+      transport("first frame", G::First,
+                {{0.17f, 0.5f, P::Filled}, {0.17f, 0.3f, P::Filled}, {0.45f, 0.5f, P::Filled}, {0.75f, 0.5f, P::Filled},
+                 {0.35f, 0.3f, P::Empty}, {0.65f, 0.3f, P::Empty}, {0.5f, 0.15f, P::Empty}, {0.17f, 0.85f, P::Empty}}),
+      transport("last frame", G::Last,
+                {{0.25f, 0.5f, P::Filled}, {0.55f, 0.5f, P::Filled}, {0.83f, 0.5f, P::Filled}, {0.83f, 0.3f, P::Filled},
+                 {0.4f, 0.3f, P::Empty}, {0.7f, 0.3f, P::Empty}, {0.5f, 0.15f, P::Empty}}),
+      // The ring at 180°, 270° and 90°; its centre, and the gap at 10°, are empty; the head sits
+      // at 330° pointing on clockwise.
+      transport("loop", G::Loop,
+                {{0.2f, 0.5f, P::Line}, {0.5f, 0.2f, P::Line}, {0.5f, 0.8f, P::Line}, {0.5f, 0.5f, P::Empty},
+                 {0.795f, 0.552f, P::Empty}, {0.787f, 0.396f, P::Filled}}),
+      transport("previous frame", G::Previous,
+                {{0.235f, 0.5f, P::Filled}, {0.235f, 0.3f, P::Filled}, {0.65f, 0.5f, P::Filled}, {0.45f, 0.3f, P::Empty},
+                 {0.5f, 0.15f, P::Empty}, {0.9f, 0.5f, P::Empty}}),
+      transport("play", G::Play,
+                {{0.4f, 0.5f, P::Filled}, {0.32f, 0.3f, P::Filled}, {0.7f, 0.3f, P::Empty}, {0.2f, 0.5f, P::Empty},
+                 {0.765f, 0.3f, P::Empty}}),
+      transport("stop", G::Stop,
+                {{0.5f, 0.5f, P::Filled}, {0.3f, 0.3f, P::Filled}, {0.7f, 0.7f, P::Filled}, {0.2f, 0.2f, P::Empty},
+                 {0.8f, 0.5f, P::Empty}}),
+      transport("next frame", G::Next,
+                {{0.35f, 0.5f, P::Filled}, {0.765f, 0.5f, P::Filled}, {0.765f, 0.3f, P::Filled}, {0.6f, 0.3f, P::Empty},
+                 {0.5f, 0.15f, P::Empty}, {0.1f, 0.5f, P::Empty}}),
+  };
+  expect_probes("transport_glyphs", probes, {96, 88}, 80);
+}
+
+// Stop's square has sharp corners: the pixel just inside each corner is the glyph's colour.
+TEST(TransportGlyphs, StopIsASquareWithoutRounding) {
+  if (!testing::have_display()) GTEST_SKIP() << "no display";
+  const ui::ScreenRect button = ui::ScreenRect::from_min_size({100, 100}, {96, 88});  // square 80 from (108, 104)
+  std::string error;
+  const auto image = testing::screenshot_window("transport_stop", glyph_frames, [&](int, ui::Context& ctx) {
+    testing::begin_test_panel(ctx, "transport_stop", ctx.screen_rect());
+    const ui::Painter painter = ui::Painter::current(ctx).with_clip_rect(ctx.screen_rect());
+    painter.rect_filled(ctx.screen_rect(), {}, ui::Color::gray(glyph_background));
+    timeline_ui::paint_transport_glyph(painter, button, timeline_ui::TransportGlyph::Stop, ui::Color::white);
+    testing::end_test_panel(ctx);
+  }, &error);
+  ASSERT_TRUE(image.has_value()) << error;
+  const testing::Pixels px{*image};
+  // The square runs from 0.25 to 0.75 of the glyph square: 128 to 168 across, 124 to 164 down.
+  for (const auto& [x, y] : std::array<std::array<float, 2>, 4>{{{128.5f, 124.5f}, {167.5f, 124.5f}, {128.5f, 163.5f},
+                                                                   {167.5f, 163.5f}}}) {
+    SCOPED_TRACE(::testing::Message() << "corner pixel " << x << ", " << y);
+    EXPECT_EQ(px.grey(x, y), 255);
+  }
+  EXPECT_EQ(px.grey(127.5f, 124.5f), glyph_background);
+  EXPECT_EQ(px.grey(128.5f, 123.5f), glyph_background);
+}
+
+// At the bar's own 24 × 22 buttons the glyph square is 14 (16 × 14 shrunk to its smaller side),
+// centred on the button: First frame's bar and Stop's square, each the first shape its glyph adds.
+TEST(TransportGlyphs, TheBarsButtonsDrawInASquareOfFourteen) {
+  if (!testing::have_display()) GTEST_SKIP() << "no display";
+  const ui::ScreenRect button = ui::ScreenRect::from_min_size({100, 100}, {24, 22});  // centre (112, 111)
+  std::vector<ImDrawVert> first, stop;
+  testing::FrameScript script;
+  script.draw = [&](int, ui::Context& ctx, ui::WindowFrame&) {
+    testing::begin_test_panel(ctx, "transport_size", ctx.screen_rect());
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const auto vertices_of = [&](timeline_ui::TransportGlyph glyph) {
+      const int before = list->VtxBuffer.Size;
+      timeline_ui::paint_transport_glyph(ui::Painter::current(ctx), button, glyph, ui::Color::white);
+      return std::vector<ImDrawVert>(list->VtxBuffer.Data + before, list->VtxBuffer.Data + list->VtxBuffer.Size);
+    };
+    first = vertices_of(timeline_ui::TransportGlyph::First);
+    stop = vertices_of(timeline_ui::TransportGlyph::Stop);
+    testing::end_test_panel(ctx);
+    return false;
+  };
+  std::string error;
+  ASSERT_TRUE(testing::run_window("transport_size", script, &error)) << error;
+  const auto corners = [](const std::vector<ImDrawVert>& v) {
+    EXPECT_GE(v.size(), 4u);
+    return v.size() < 4 ? std::array<float, 4>{} : std::array<float, 4>{v[0].pos.x, v[0].pos.y, v[2].pos.x, v[2].pos.y};
+  };
+  const std::array<float, 4> bar = corners(first);
+  const std::array<float, 4> square = corners(stop);
+  const std::array<float, 4> want_bar{112 - 0.38f * 14, 111 - 0.26f * 14, 112 - 0.28f * 14, 111 + 0.26f * 14};
+  const std::array<float, 4> want_square{112 - 3.5f, 111 - 3.5f, 112 + 3.5f, 111 + 3.5f};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(bar[i], want_bar[i], 1e-4) << "First frame's bar, coordinate " << i;
+    EXPECT_NEAR(square[i], want_square[i], 1e-4) << "Stop's square, coordinate " << i;
+  }
+}
+
+}  // namespace
+}  // namespace kinu::app
