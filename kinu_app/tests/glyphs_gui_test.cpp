@@ -1,5 +1,6 @@
-// The glyphs of the transport bar in a window: pixels where each shape's geometry puts paint and
-// where it leaves none, and the glyph's square at the bar's button size.
+// The glyphs of the transport bar and the edit bar's rotation button in a window: pixels where
+// each shape's geometry puts paint and where it leaves none, and the transport glyph's square at
+// the bar's button size.
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/edit_bar.hpp"
 #include "timeline_ui/transport.hpp"
 #include "ui_harness.hpp"
 
@@ -161,6 +163,22 @@ TEST(TransportGlyphs, TheBarsButtonsDrawInASquareOfFourteen) {
     EXPECT_NEAR(bar[i], want_bar[i], 1e-4) << "First frame's bar, coordinate " << i;
     EXPECT_NEAR(square[i], want_square[i], 1e-4) << "Stop's square, coordinate " << i;
   }
+}
+
+// The reset arrow: three quarters of a circle of radius 0.32 open on the left, from −150° over
+// the top to +120°, with its filled head there.
+TEST(EditBarIcon, TheRotationArcIsOpenOnTheLeftWithItsHeadAtItsEnd) {
+  if (!testing::have_display()) GTEST_SKIP() << "no display";
+  using P = Paint;
+  const auto rotation = [](const ui::Painter& p, ui::ScreenRect r, ui::Color c) {
+    edit_bar_icon(p, r, EditBarIcon::Rotation, c);
+  };
+  const std::vector<GlyphProbe> probes{
+      {"rotation", rotation,
+       {{0.5f, 0.18f, P::Line}, {0.82f, 0.5f, P::Line}, {0.5f, 0.82f, P::Line}, {0.223f, 0.34f, P::Line},
+        {0.18f, 0.5f, P::Empty}, {0.5f, 0.5f, P::Empty}, {0.282f, 0.744f, P::Filled}}},
+  };
+  expect_probes("edit_bar_rotation", probes, {96, 96}, 96);
 }
 
 }  // namespace
