@@ -1,6 +1,6 @@
-// The glyphs of the transport bar and the edit bar's rotation button in a window: pixels where
-// each shape's geometry puts paint and where it leaves none, and the transport glyph's square at
-// the bar's button size.
+// The glyphs of the transport bar, the edit bar's rotation button and the dialogs' information
+// icon in a window: pixels where each shape's geometry puts paint and where it leaves none, and
+// the transport glyph's square at the bar's button size.
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/edit_bar.hpp"
+#include "classic/look.hpp"
 #include "timeline_ui/transport.hpp"
 #include "ui_harness.hpp"
 
@@ -179,6 +180,40 @@ TEST(EditBarIcon, TheRotationArcIsOpenOnTheLeftWithItsHeadAtItsEnd) {
         {0.18f, 0.5f, P::Empty}, {0.5f, 0.5f, P::Empty}, {0.282f, 0.744f, P::Filled}}},
   };
   expect_probes("edit_bar_rotation", probes, {96, 96}, 96);
+}
+
+// The heading icon of the Classic dialogs, at the 18 × 16 they give it: an amber triangle with a
+// dark exclamation mark, its bar and its dot apart.
+TEST(ClassicInfoIcon, IsTheAmberWarningTriangle) {
+  if (!testing::have_display()) GTEST_SKIP() << "no display";
+  const ui::ScreenRect box = ui::ScreenRect::from_min_size({100, 100}, {18, 16});
+  std::string error;
+  const auto image = testing::screenshot_window("info_icon", glyph_frames, [&](int, ui::Context& ctx) {
+    testing::begin_test_panel(ctx, "info_icon", ctx.screen_rect());
+    const ui::Painter painter = ui::Painter::current(ctx).with_clip_rect(ctx.screen_rect());
+    painter.rect_filled(ctx.screen_rect(), {}, ui::Color::gray(glyph_background));
+    classic::paint_info_icon(painter, box);
+    testing::end_test_panel(ctx);
+  }, &error);
+  ASSERT_TRUE(image.has_value()) << error;
+  const testing::Pixels px{*image};
+  const auto amber = [&](float x, float y) {
+    const auto c = px.at(100 + x, 100 + y);
+    return std::abs(c[0] - 244) <= 3 && std::abs(c[1] - 151) <= 3 && std::abs(c[2] - 28) <= 3;
+  };
+  EXPECT_TRUE(amber(4.5f, 13.5f)) << "inside the triangle, left of the mark";
+  EXPECT_TRUE(amber(13.5f, 13.5f)) << "and right of it";
+  EXPECT_TRUE(amber(8.5f, 3.5f)) << "under the apex";
+  EXPECT_TRUE(amber(8.5f, 11.5f)) << "between the bar and the dot";
+  EXPECT_EQ(px.grey(101.5f, 102.5f), glyph_background) << "outside, beside the apex";
+  EXPECT_EQ(px.grey(116.5f, 102.5f), glyph_background);
+  for (const float y : {6.5f, 8.5f, 10.5f}) {
+    SCOPED_TRACE(::testing::Message() << "the bar at " << y);
+    EXPECT_LT(px.at(108.5f, 100 + y)[0], 80);
+    EXPECT_LT(px.at(109.5f, 100 + y)[0], 80);
+  }
+  EXPECT_LT(px.at(108.5f, 113.5f)[0], 120) << "the dot";
+  EXPECT_LT(px.at(109.5f, 113.5f)[0], 120);
 }
 
 }  // namespace
