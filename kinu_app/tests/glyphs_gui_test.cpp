@@ -1,6 +1,7 @@
-// The glyphs of the transport bar, the edit bar's rotation button and the dialogs' information
-// icon in a window: pixels where each shape's geometry puts paint and where it leaves none, and
-// the transport glyph's square at the bar's button size.
+// The glyphs of the transport bar, the edit bar's rotation button, the dialogs' information icon
+// and the Transform panel's Constrain switch in a window: pixels where each shape's geometry puts
+// paint and where it leaves none, the transport glyph's square at the bar's button size, and the
+// switch's fill, links, role and hover texts.
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -14,8 +15,10 @@
 
 #include "app/edit_bar.hpp"
 #include "classic/look.hpp"
+#include "classic/property_rows.hpp"
 #include "timeline_ui/transport.hpp"
 #include "ui_harness.hpp"
+#include "widgets/ui_state.hpp"
 
 namespace kinu::app {
 namespace {
@@ -214,6 +217,74 @@ TEST(ClassicInfoIcon, IsTheAmberWarningTriangle) {
   }
   EXPECT_LT(px.at(108.5f, 113.5f)[0], 120) << "the dot";
   EXPECT_LT(px.at(109.5f, 113.5f)[0], 120);
+}
+
+// The link toggle with a glyph square of 80 in a 96-point button at (100, 100): the first link
+// from (108, 132) to (152, 164), the second 36 right of the first, 1.6 further while not linked.
+// The toolkit strokes an outline half a pixel inside its corners, so the 1.2-point outlines run
+// along the centres of the pixels after these coordinates.
+struct LockCase {
+  const char* name;
+  bool locked;
+  bool linked;
+  bool enabled;
+};
+
+TEST(TransformLockCheckbox, LinksFillRoleAndHoverTextByItsState) {
+  if (!testing::have_display()) GTEST_SKIP() << "no display";
+  const std::array<LockCase, 4> cases{{{"locked", true, true, true},
+                                       {"free", false, false, true},
+                                       {"locked, disabled", true, true, false},
+                                       {"free, disabled", false, false, false}}};
+  const auto rect_of = [](std::size_t i) {
+    return ui::ScreenRect::from_min_size({100.0f + 120.0f * static_cast<float>(i), 100}, {96, 96});
+  };
+  bool dark = true;
+  std::vector<ui::AccessNode> nodes(cases.size());
+  std::string error;
+  const auto image = testing::screenshot_window("lock_checkbox", glyph_frames, [&](int, ui::Context& ctx) {
+    widgets::set_classic_chrome_on(ctx, true);
+    dark = ctx.dark_theme();
+    testing::begin_test_panel(ctx, "lock_checkbox", ctx.screen_rect());
+    ui::Painter::current(ctx).rect_filled(ctx.screen_rect(), {}, ui::Color::gray(glyph_background));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      const LockCase& c = cases[i];
+      const classic::IconButton button{ui::make_id("lock_case", static_cast<std::uint64_t>(i)), "Constrain",
+                                       c.locked ? "Width and height change together" : "Keep width and height in proportion",
+                                       c.enabled ? std::nullopt : std::optional<std::string_view>("Nothing to constrain."),
+                                       80};
+      const ui::Response r = classic::transform_lock_checkbox(ctx, rect_of(i), button, c.locked, c.linked);
+      if (const ui::AccessNode* n = ctx.access().node(r.id)) nodes[i] = *n;
+    }
+    testing::end_test_panel(ctx);
+  }, &error);
+  ASSERT_TRUE(image.has_value()) << error;
+  const testing::Pixels px{*image};
+  const int glyph = dark ? 235 : 25;
+  const int locked_fill = dark ? 85 : 206;
+  // The glyph grey at 30 % (premultiplied, alpha 77) over the background.
+  const int dim = (glyph * 3 + 5) / 10 + glyph_background * (255 - 77) / 255;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const LockCase& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const float x = rect_of(i).min.x - 100;
+    const auto at = [&](float dx, float dy) { return px.grey(100 + x + dx, 100 + dy); };
+    const int fill = c.locked && c.enabled ? locked_fill : glyph_background;
+    EXPECT_EQ(at(4.5f, 48.5f), fill) << "the button beside the first link";
+    EXPECT_EQ(at(24.5f, 48.5f), fill) << "inside the first link: outlines only";
+    EXPECT_NEAR(at(30.5f, 32.5f), c.enabled ? glyph : dim, 4) << "the first link's top edge";
+    if (c.linked) {
+      EXPECT_NEAR(at(44.5f, 48.5f), c.enabled ? glyph : dim, 4) << "the second link's left end, 0.45 × 80 along";
+    } else {
+      EXPECT_EQ(at(44.5f, 48.5f), fill) << "moved 1.6 on";
+      EXPECT_GT(std::abs(at(46.5f, 48.5f) - fill), 20) << "where it moved to";
+    }
+    EXPECT_EQ(nodes[i].role, ui::Role::CheckBox);
+    EXPECT_EQ(nodes[i].name, std::optional<std::string>("Constrain"));
+    EXPECT_EQ(nodes[i].toggled, c.locked ? ui::Toggled::True : ui::Toggled::False);
+    const std::string hover = c.locked ? "Width and height change together" : "Keep width and height in proportion";
+    EXPECT_EQ(nodes[i].description, std::optional<std::string>(c.enabled ? hover : hover + ": Nothing to constrain."));
+  }
 }
 
 }  // namespace
