@@ -563,7 +563,7 @@ void App::open_path(const std::filesystem::path& path,
     warnings.push_back(camera_keys_warning(viewless.size(), prefs.workspace == WorkspaceKind::Classic,
                                            command_label(MenuCommand::workspace(WorkspaceKind::Classic))));
   }
-  if (auto warned = message_with_warnings(message, warnings)) {
+  if (auto warned = message_with_warnings(message, warning_sentences_collect(warnings))) {
     notice(NoticeLevel::Warn, std::move(*warned));
   } else {
     notice(NoticeLevel::Done, message);
