@@ -371,8 +371,7 @@ std::size_t App::add_document(core::Document document) {
 
 bool App::only_untouched_document() const {
   if (docs.size() != 1 || !is_untouched(docs.front())) return false;
-  const auto& path = tool_state.pen_path;
-  return !(path && path->session == docs.front().session_id && path->nodes.size() >= 2);
+  return !(pen_path_being_drawn(tool_state) && tool_state.pen_path->session == docs.front().session_id);
 }
 
 void App::create_document(std::optional<std::string> name, std::uint32_t width, std::uint32_t height,
