@@ -16,8 +16,9 @@ namespace kinu::ui {
 
 class FrameSettler {
  public:
-  // After the library rendered a frame. `woken`: the frame ran for window input, a wake-up or a
-  // deadline, not only to settle the one before. `textures_changed`: pixels were uploaded to a
+  // After the library rendered a frame. `woken`: the frame ran for window input or a wake-up
+  // (a frame drawn for a deadline or to settle the one before is followed by another only when
+  // its output changed). `textures_changed`: pixels were uploaded to a
   // texture in this frame (the draw lists may be the same). True when the next frame must follow
   // at once.
   bool after_frame(const ImDrawData& drawn, bool woken, bool textures_changed);

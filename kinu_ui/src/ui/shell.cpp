@@ -114,7 +114,7 @@ std::optional<std::string> system_clipboard_text() {
 // For tests that drive the window from outside, as a person does: with KINU_WINDOW_REPORT_DIR set,
 // the window keeps the accessibility tree of its last frame in access.json there (rewritten
 // when it changes) and appends a line per frame to frames.log: the seconds since start and
-// whether the frame ran for an event or a deadline ("woken") or only to settle the last one.
+// whether the frame ran for an event ("woken") or for a deadline or to settle the last one.
 class WindowReport {
  public:
   WindowReport() {
@@ -174,7 +174,7 @@ SDL_GLContext create_gl_context(SDL_Window* window, const char** glsl_version) {
 // fonts are baked between frames, never during one; the application's update runs inside the
 // library's frame. `start_device` begins the GPU back end's frame, told whether the fonts were
 // baked again.
-// `woken`: the window woke for an event or a deadline (else the frame only settles the last one).
+// `woken`: the window woke for an event (else for a deadline, or to settle the last frame).
 // True when the next frame must follow at once to show what this one changed.
 bool run_one_frame(Context& ctx, AppInterface& app, InputSequencer& sequencer, FrameSettler& settler, bool woken,
                    RawInput& fresh, WindowFrame& frame, float native_ppp, float ppp,
@@ -217,16 +217,11 @@ class Shell {
   static std::expected<void, std::string> run(const WindowDesc& desc, const std::filesystem::path& state_file,
                                               const AppCreator& create);
   // How long the window sleeps after a frame: not at all while playback or the like asks for
-  // frames or the last frame has not settled (`settling` then tells which), else until the
-  // earliest deadline the frame was given, the caret's blink, or the idle repaint.
-  static std::chrono::milliseconds next_wait(const WindowFrame& frame, bool again, bool& settling) {
+  // frames or the last frame has not settled (`again`), else until the earliest deadline the
+  // frame was given, the caret's blink, or the idle repaint.
+  static std::chrono::milliseconds next_wait(const WindowFrame& frame, bool again) {
     const auto asked = frame.repaint_after_;
-    settling = false;
-    if (asked && asked->count() == 0) return std::chrono::milliseconds(0);
-    if (again) {
-      settling = true;
-      return std::chrono::milliseconds(0);
-    }
+    if (again || (asked && asked->count() == 0)) return std::chrono::milliseconds(0);
     auto wait = asked.value_or(idle_repaint_delay());
     if (const auto caret = FrameSettler::library_deadline()) wait = std::min(wait, *caret);
     return wait;
@@ -326,7 +321,6 @@ std::expected<void, std::string> Shell::run(const WindowDesc& desc, const std::f
   auto last_frame = start;
   auto next_repaint = start;
   FrameSettler settler;
-  bool settling = false;
   WindowReport report;
   if (report.on()) ctx->set_accessibility(true);
   bool close_pending = false;
@@ -390,7 +384,8 @@ std::expected<void, std::string> Shell::run(const WindowDesc& desc, const std::f
     dropped.clear();
     ctx->set_frame(frame);
 
-    const bool woken = had_events || !settling;
+    // A frame drawn for a deadline is followed by another only when it changed the picture.
+    const bool woken = had_events;
     const bool again = run_one_frame(*ctx, *app, sequencer, settler, woken, fresh, frame, native_ppp,
                                      ppp, [&](bool fonts_rebuilt) {
       if (fonts_rebuilt && device_ready) {
@@ -426,7 +421,7 @@ std::expected<void, std::string> Shell::run(const WindowDesc& desc, const std::f
     }
     if (frame.close_) running = false;
     // Deadlines count from the frame's start, the time the frame's interface code saw.
-    next_repaint = frame_start + next_wait(frame, again, settling);
+    next_repaint = frame_start + next_wait(frame, again);
     ctx->set_frame(creation_frame);
   }
 
@@ -453,7 +448,6 @@ struct HeadlessFrames::State {
   Context ctx;
   InputSequencer sequencer;
   FrameSettler settler;
-  bool settling = false;
   std::chrono::milliseconds next_wait{0};
   RawInput fresh;
   WindowFrame idle_frame;
@@ -481,9 +475,9 @@ void HeadlessFrames::frame(AppInterface& app, std::vector<Event> events, Modifie
   ImGui::GetIO().DeltaTime = static_cast<float>(std::max(secs, 1e-4));
   WindowFrame frame;
   st.ctx.set_frame(frame);
-  const bool woken = !st.fresh.events.empty() || !st.settling;
-  const bool again = run_one_frame(st.ctx, app, st.sequencer, st.settler, woken, st.fresh, frame, 1.0f, 1.0f, [](bool) {});
-  st.next_wait = Shell::next_wait(frame, again, st.settling);
+  const bool again = run_one_frame(st.ctx, app, st.sequencer, st.settler, !st.fresh.events.empty(), st.fresh, frame,
+                                   1.0f, 1.0f, [](bool) {});
+  st.next_wait = Shell::next_wait(frame, again);
   st.ctx.set_frame(st.idle_frame);
 }
 

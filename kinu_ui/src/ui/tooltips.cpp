@@ -73,10 +73,6 @@ TooltipPhase tooltip_phase(Context& ctx, const Response& r, TooltipFor which) {
   return TooltipPhase::Shown;
 }
 
-bool tooltip_should_show(Context& ctx, const Response& r, TooltipFor which) {
-  return tooltip_phase(ctx, r, which) == TooltipPhase::Shown;
-}
-
 Vec2 tooltip_position(Vec2 pointer, Vec2 size, ScreenRect screen) {
   return {place_along(pointer.x, tooltip_offset.x, size.x, screen.min.x, screen.max.x),
           place_along(pointer.y, tooltip_offset.y, size.y, screen.min.y, screen.max.y)};

@@ -17,15 +17,12 @@ class Context;
 
 enum class TooltipFor : std::uint8_t { Enabled, Disabled };
 
-// The toolkit's rule: the widget is hovered (for `Disabled`: the pointer is over
-// a disabled widget), no button is held, and the pointer has rested for the
-// style's delay, or the tooltip was already shown in the last frame. Asks for a
-// repaint when the delay runs out.
-bool tooltip_should_show(Context& ctx, const Response& response, TooltipFor which = TooltipFor::Enabled);
-
-// The same rule in three phases. While the pointer rests towards the delay the tooltip is laid
-// out out of sight (`Measuring`), so that when the delay runs out the frame then draws it at
-// once, already measured, instead of spending that frame on measuring it.
+// The toolkit's rule: the widget is hovered (for `Disabled`: the pointer is over a disabled
+// widget), no button is held, and the pointer has rested for the style's delay, or the tooltip
+// was already shown in the last frame: `Shown`. While the pointer rests towards the delay the
+// tooltip is laid out out of sight (`Measuring`), so that when the delay runs out the frame then
+// draws it at once, already measured, instead of spending that frame on measuring it; a repaint
+// is asked for when the delay runs out.
 enum class TooltipPhase : std::uint8_t { Hidden, Measuring, Shown };
 TooltipPhase tooltip_phase(Context& ctx, const Response& response, TooltipFor which = TooltipFor::Enabled);
 
