@@ -1,7 +1,8 @@
 // The studio as a user runs it, in its window, as child processes on the display this benchmark
-// has. Start-up to the first frame: the studio with `--screenshot F --frames 1 --exit`, empty or
-// with a project of large bitmaps named on the command line, beside a bare window of the same
-// toolkit that draws one frame and saves the next, in the same run; the time to the first frame
+// has. Start-up to the first frame: the studio with `--screenshot F --frames 1 --exit`, empty (on
+// a first start with fresh settings, and on a repeat start) or with a project of large bitmaps
+// named on the command line, beside a bare window of the same toolkit that draws one frame and
+// saves the next, in the same run; the time to the first frame
 // is when the child reports its screenshot saved, the process time includes its exit. Its own
 // loop: a GUI script's brush drag of one sample a frame on the 1,000-shape document, and playback
 // of the heavy tween document, timed by the diagnostics recording's pointer and place events. At
@@ -103,34 +104,52 @@ std::vector<std::string> own_folders_env(const std::filesystem::path& dir) {
   return {"KINU_CONFIG_DIR=" + (dir / "config").string(), "KINU_DATA_DIR=" + (dir / "data").string()};
 }
 
+// As own_folders_env with both folders emptied first: a child started with it starts as on a new
+// user's first run.
+std::vector<std::string> fresh_folders_env(const std::filesystem::path& dir) {
+  std::filesystem::remove_all(dir / "config");
+  std::filesystem::remove_all(dir / "data");
+  return own_folders_env(dir);
+}
+
 // One run of the bare window and one of the studio (`studio_args` after its screenshot's), each
 // saving `shot`; none when either did not.
 struct StartupRuns {
   ChildTimes bare;
   ChildTimes studio;
 };
-std::optional<StartupRuns> bare_and_studio(const std::string& shot, const std::vector<std::string>& env,
+std::optional<StartupRuns> bare_and_studio(const std::string& shot, const std::vector<std::string>& bare_env,
+                                           const std::vector<std::string>& studio_env,
                                            const std::vector<std::string>& studio_args = {}) {
-  auto bare = run_child({KINU_BARE_WINDOW_PATH, shot}, env);
+  auto bare = run_child({KINU_BARE_WINDOW_PATH, shot}, bare_env);
   std::vector<std::string> args{KINU_STUDIO_PATH, "--screenshot", shot, "--frames", "1", "--exit"};
   args.insert(args.end(), studio_args.begin(), studio_args.end());
-  auto studio = run_child(args, env);
+  auto studio = run_child(args, studio_env);
   if (!bare || !studio) return std::nullopt;
   return StartupRuns{*bare, *studio};
 }
 
-void BM_StartupEmptyStudioBesideBareWindow(benchmark::State& state) {
+// The empty studio beside the bare window, whose settings are fresh at every run. A first start
+// (`repeat` false) has fresh settings at every run as well; a repeat start keeps the settings
+// folder of one untimed run before the timed ones, so that each starts with what the last left.
+void empty_studio_beside_bare_window(benchmark::State& state, bool repeat) {
   if (!have_display()) {
     state.SkipWithError("no display: start-up needs a window");
     return;
   }
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kinu-bench-startup-" + std::to_string(getpid()));
+  const std::filesystem::path bare_dir = dir / "bare", studio_dir = dir / "studio";
   const std::string shot = (dir / "shot.png").string();
-  const std::vector<std::string> env = own_folders_env(dir);
+  if (repeat && !bare_and_studio(shot, fresh_folders_env(bare_dir), fresh_folders_env(studio_dir))) {
+    std::filesystem::remove_all(dir);
+    state.SkipWithError("a child did not save its screenshot");
+    return;
+  }
   double studio = 0, studio_process = 0, bare = 0, bare_process = 0;
   std::int64_t runs = 0;
   for (auto _ : state) {
-    const auto run = bare_and_studio(shot, env);
+    const auto studio_env = repeat ? own_folders_env(studio_dir) : fresh_folders_env(studio_dir);
+    const auto run = bare_and_studio(shot, fresh_folders_env(bare_dir), studio_env);
     if (!run) {
       state.SkipWithError("a child did not save its screenshot");
       break;
@@ -148,8 +167,18 @@ void BM_StartupEmptyStudioBesideBareWindow(benchmark::State& state) {
   state.counters["ratio"] = studio / bare;
   state.counters["studio_process_s"] = studio_process / static_cast<double>(runs);
   state.counters["bare_process_s"] = bare_process / static_cast<double>(runs);
+  if (double load[1]; getloadavg(load, 1) == 1) state.counters["load_1m"] = load[0];
 }
-BENCHMARK(BM_StartupEmptyStudioBesideBareWindow)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+void BM_StartupEmptyStudioFirstStartBesideBareWindow(benchmark::State& state) {
+  empty_studio_beside_bare_window(state, false);
+}
+BENCHMARK(BM_StartupEmptyStudioFirstStartBesideBareWindow)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+void BM_StartupEmptyStudioRepeatStartBesideBareWindow(benchmark::State& state) {
+  empty_studio_beside_bare_window(state, true);
+}
+BENCHMARK(BM_StartupEmptyStudioRepeatStartBesideBareWindow)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // Eight opaque noisy images of 2048 × 1400, about 10 MB each as PNG (noise hardly compresses),
 // all placed on the stage's one layer at the first frame, overlapping, and saved as a project.
@@ -212,7 +241,7 @@ void BM_StartupBitmapProjectBesideBareWindow(benchmark::State& state) {
     const auto open_start = Clock::now();
     const bool opened = kinu::io::open_project(project).has_value();
     open += std::chrono::duration<double>(Clock::now() - open_start).count();
-    const auto run = bare_and_studio(shot, env, {project.string()});
+    const auto run = bare_and_studio(shot, env, env, {project.string()});
     if (!opened || !run) {
       state.SkipWithError("the project did not open or a child did not save its screenshot");
       break;

@@ -207,10 +207,12 @@ ImFont* FontRegistry::bake(ImFontAtlas& atlas, const Key& key, float ppp) {
       if (data == current_.font_data.end() || !data->second.bytes || data->second.bytes->empty()) continue;
       const FontData& fd = data->second;
       ImFontConfig cfg;
-      // The atlas only reads font data it does not own; the registry keeps it alive.
+      // The atlas reads the registry's bytes, which the registry keeps alive. It copies font data
+      // it is told it does not own (a megabyte a face, every rebuild), so it is told it owns them
+      // and the mark is taken back once the face is added, before anything could free them.
       cfg.FontData = const_cast<std::uint8_t*>(fd.bytes->data());
       cfg.FontDataSize = static_cast<int>(fd.bytes->size());
-      cfg.FontDataOwnedByAtlas = false;
+      cfg.FontDataOwnedByAtlas = true;
       cfg.FontNo = static_cast<int>(fd.index);
       cfg.SizePixels = px * (fd.tweak.scale > 0 ? fd.tweak.scale : 1.0f);
       cfg.GlyphRanges = reinterpret_cast<const ImWchar*>(glyph_ranges);
@@ -219,6 +221,7 @@ ImFont* FontRegistry::bake(ImFontAtlas& atlas, const Key& key, float ppp) {
       cfg.OversampleH = 2;
       std::snprintf(cfg.Name, sizeof cfg.Name, "%s %.2fpx", name.c_str(), static_cast<double>(px));
       ImFont* font = atlas.AddFont(&cfg);
+      atlas.ConfigData.back().FontDataOwnedByAtlas = false;
       if (!first) first = font;
     }
   }
