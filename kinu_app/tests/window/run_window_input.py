@@ -82,10 +82,7 @@ def draw_symbol(s):
     s.keys("+Control_L", "a", "-Control_L")
     s.settle()
     s.keys("F8")
-    s.wait_for(lambda: s.find("OK", required=False), "the Convert to Symbol dialog did not open")
-    # Where the dialog settled: its first frame measures it, then it is placed.
-    s.settle()
-    s.click(*center(s.find("OK")))
+    s.click(*center(s.settled_find("OK")))
     s.wait_for(lambda: not s.find("OK", required=False) and any(
         n.get("role") != "text_input" for n in containing(s, None, "Symbol 1")), "the symbol was not made")
     s.settle()
@@ -144,7 +141,7 @@ def open_insert_timeline(s):
                 insert["bounds"][3] + MENU_REACH and n["bounds"][0] < insert["bounds"][2] + 40]
     s.wait_for(rows, "the Insert menu has no Timeline row")
     s.settle()
-    row = center(rows()[0])
+    row = center(s.wait_for(rows, "the Insert menu has no Timeline row")[0])
     # Onto the row from above, then at rest.
     s.move(row[0], row[1] - 30)
     s.move(row[0], row[1])
@@ -182,10 +179,7 @@ def case_classic_submenu(s):
 def case_classic_layer_properties(s):
     layer = center(s.find("Layer_1"))
     s.click(*layer, button="right")
-    s.wait_for(lambda: named(s, None, "Properties\u2026"), "the layer's menu has no Properties row")
-    s.settle()
-    rows = named(s, None, "Properties\u2026")
-    at = center(rows[0])
+    at = center(s.settled_find("Properties\u2026"))
     s.click(*at)
     _, tree = shown_without_more_input(s, "layer-properties", at)
     check(named(s, tree, "View layer as outlines"), "the Layer Properties window is not shown")

@@ -271,6 +271,19 @@ class Session:
             raise Failure("no canvas in the accessibility tree")
         return None
 
+    def settled_find(self, name, timeout_s=30):
+        """A widget named `name` once the window has settled with it at the same place twice over:
+        a window's first frame measures it, and a loaded machine may draw the next one late."""
+        last = None
+        deadline = time.monotonic() + timeout_s
+        while time.monotonic() < deadline:
+            self.settle()
+            node = self.find(name, required=False)
+            if node is not None and last is not None and node["bounds"] == last["bounds"]:
+                return node
+            last = node
+        raise Failure("no settled widget %r within %d s" % (name, timeout_s))
+
     def frames(self):
         """The frames drawn so far: (seconds since start, 'woken' or 'settle')."""
         try:
