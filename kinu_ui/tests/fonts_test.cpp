@@ -141,6 +141,31 @@ TEST(FontRegistry, TheAtlasReadsTheFontBytesInPlace) {
   ImGui::DestroyContext();
 }
 
+// Without faces of a last run, the faces given for a first start are baked with the first
+// rebuild at whatever scale it runs.
+TEST(FontRegistry, TheFacesGivenForAFirstStartAreBakedAtTheFirstRebuild) {
+  ImGui::CreateContext();
+  ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  const FontId body{13, FontFamily::proportional()};
+  const FontId code{11.5f, FontFamily::monospace()};
+  const FontId title{20, FontFamily::named("Title Face")};
+  const FontId always[] = {body};
+  const FontId first_frame[] = {code, title};
+  for (const float ppp : {1.0f, 1.5f}) {
+    SCOPED_TRACE(ppp);
+    FontRegistry fonts;
+    EXPECT_FALSE(fonts.expects_faces());
+    fonts.expect_faces(first_frame);
+    EXPECT_TRUE(fonts.expects_faces());
+    EXPECT_TRUE(fonts.rebuild_if_needed(atlas, ppp, always));
+    for (const FontId& id : {body, code, title}) EXPECT_TRUE(fonts.is_exact(id, ppp)) << id.size;
+    EXPECT_FALSE(fonts.expects_faces());
+    EXPECT_FALSE(fonts.rebuild_if_needed(atlas, ppp, always));
+    EXPECT_EQ(fonts.rebuilds(), 1u);
+  }
+  ImGui::DestroyContext();
+}
+
 TEST(FontRegistry, TheFacesOfTheLastRunAreBakedAtTheFirstRebuild) {
   ImGui::CreateContext();
   ImFontAtlas& atlas = *ImGui::GetIO().Fonts;

@@ -273,6 +273,10 @@ void FontRegistry::expect_faces(std::string_view text) {
   }
 }
 
+void FontRegistry::expect_faces(std::span<const FontId> ids) {
+  expected_ids_.assign(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), expected_faces_max)));
+}
+
 bool FontRegistry::rebuild_if_needed(ImFontAtlas& atlas, float ppp, std::span<const FontId> always) {
   ++frame_;
   for (const FontId& id : always) {
@@ -293,6 +297,8 @@ bool FontRegistry::rebuild_if_needed(ImFontAtlas& atlas, float ppp, std::span<co
   wanted_.clear();
   if (!expected_.empty() && ppp == expected_ppp_) keys.insert(expected_.begin(), expected_.end());
   expected_.clear();
+  for (const FontId& id : expected_ids_) keys.insert(key_of(id, ppp));
+  expected_ids_.clear();
   for (const auto& [key, baked] : baked_) {
     // Faces of the old scale are replaced by the ones asked for at the new one.
     if (ppp == baked_ppp_ && frame_ - baked.last_used < unused_frames_before_drop) keys.insert(key);
