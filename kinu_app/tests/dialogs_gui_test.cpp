@@ -36,6 +36,7 @@
 #include "export/tools.hpp"
 #include "file_dialog/file_dialog.hpp"
 #include "png_file.hpp"
+#include "ui/displays.hpp"
 #include "pointers/pen_queue.hpp"
 #include "studio_prefs.hpp"
 #include "ui_harness.hpp"
@@ -814,6 +815,34 @@ TEST_F(DialogsGui, DiagnosticsDialogsExportTheReportWhereAskedAndDeleteRecording
   });
   set_file_dialog_hook(nullptr);
   EXPECT_TRUE(played);
+}
+
+TEST_F(DialogsGui, PenDiagnosticsShowsTheClientOriginOfTheWindowOnTheScreen) {
+  const struct {
+    const char* name;
+    bool known;
+    const char* shown;
+  } rows[] = {{"a window at (100, 50)", true, "Some((100, 50))"}, {"no window known", false, "None"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    app->dialog.reset();
+    testing::StepScript script;
+    script.created = [&](ui::CreationContext& c) {
+      app->window = row.known ? c.window : nullptr;
+      ASSERT_TRUE(ui::move_window(c.window, 100, 50));
+    };
+    script.steps.push_back(as_step(action(ActionId::PenDiagnostics)));
+    script.steps.push_back(as_step(check([&](ui::Context& ctx) {
+      EXPECT_NE(ctx.access().find(row.shown), nullptr) << "the value beside \"Client origin (screen px)\"";
+    })));
+    script.steps.push_back(as_step(shot(row.known ? "pen_diagnostics_origin" : "pen_diagnostics_no_window")));
+    script.draw = [&](int, ui::Context& ctx, ui::WindowFrame& wf) {
+      app->update(ctx, wf);
+      return true;
+    };
+    EXPECT_TRUE(run_steps("pen_diagnostics_origin", script).all(script));
+  }
+  app->window = nullptr;
 }
 
 TEST_F(DialogsGui, ExportImageChoosesItsFileRunsTheJobAndAudioShowsOnlyItsRows) {
