@@ -383,6 +383,14 @@ TEST(LargeTargets, RenderedWholeAcrossPieces) {
   EXPECT_EQ(p->pixel(32'699, 0), white);
   EXPECT_EQ(p->pixel(32'900, 0), white);
   EXPECT_EQ(p->pixel(width - 1, 3), white);
+  for (const std::uint32_t bands : {1u, 2u, 4u}) {
+    SCOPED_TRACE(::testing::Message() << bands << " bands");
+    RenderCache banded = new_render_cache();
+    banded.band_count = bands;
+    const auto q = render_to_pixmap(banded, f.doc, f.scene, o);
+    ASSERT_TRUE(q);
+    EXPECT_TRUE(*q == *p) << "the banded pixels differ";
+  }
 }
 
 // Ellipses of two cubics each, some stroked, some only filled and touching (batches), hairlines
@@ -417,6 +425,39 @@ core::EvalScene busy_scene(std::uint32_t w, std::uint32_t h) {
   }
   scene.items.push_back(item(filled_rect(0, 0, 4, 4, green)));
   scene.items.back().xform = core::Affine{1e308, 0, 0, 1e308, 0, 0};
+  return scene;
+}
+
+// Petals as the studio plays them: filled, outlined ellipses of four quarters, each placed by a
+// turn and an uneven scale (their lines outlined by the geometry's stroker, or thin lines where
+// the scale keeps them under a pixel), crowded over every band's edges.
+core::EvalScene petals_scene(std::uint32_t w, std::uint32_t h) {
+  core::EvalScene scene;
+  constexpr double kappa = 0.5522847498;
+  std::uint32_t seed = 11;
+  const auto next = [&seed](double range) {
+    seed = seed * 1664525u + 1013904223u;
+    return range * (seed >> 8) / 16777216.0;
+  };
+  for (int i = 0; i < 90; ++i) {
+    const double rx = 4 + next(6), ry = 2 + next(3);
+    core::VectorPath p;
+    core::Contour c;
+    c.closed = true;
+    c.nodes = {{0, {rx, 0}, {0, -ry * kappa}, {0, ry * kappa}, 1.0f},
+               {1, {0, ry}, {rx * kappa, 0}, {-rx * kappa, 0}, 1.0f},
+               {2, {-rx, 0}, {0, ry * kappa}, {0, -ry * kappa}, 1.0f},
+               {3, {0, -ry}, {-rx * kappa, 0}, {rx * kappa, 0}, 1.0f}};
+    p.contours.push_back(c);
+    const auto byte = [&] { return static_cast<std::uint8_t>(next(256)); };
+    p.fill = solid(premul({byte(), 120, byte(), 220}));
+    p.stroke = stroke_style(1.5, {20, 20, 40, 255});
+    core::EvalItem it = item(element(p), static_cast<std::uint32_t>(i));
+    const double turn = next(6.3), sx = 0.6 + next(1.4), sy = 0.6 + next(0.9);
+    it.xform = core::Affine{sx * std::cos(turn), sx * std::sin(turn), -sy * std::sin(turn), sy * std::cos(turn),
+                            next(w), next(h)};
+    scene.items.push_back(it);
+  }
   return scene;
 }
 
@@ -542,11 +583,12 @@ core::EvalScene layered_scene(std::uint32_t w, std::uint32_t h) {
 }
 
 // Every frame is drawn in bands, each band with its rows of every layer: the busy scene, the same
-// with layers and images over it, and those items with no layer at all. The one-band pixels,
-// notes and peak, whatever the count, the style and the budget.
+// with layers and images over it, those items with no layer at all, and crowded petals. The
+// one-band pixels, notes and peak, whatever the count, the style and the budget.
 TEST(Bands, MatchTheOneBandRender) {
   constexpr std::uint32_t w = 150, h = 130;
   const core::EvalScene busy = busy_scene(w, h);
+  const core::EvalScene petals = petals_scene(w, h);
   const core::EvalScene layered = layered_scene(w, h);
   core::EvalScene flat = layered;
   flat.masks.clear();
@@ -571,18 +613,20 @@ TEST(Bands, MatchTheOneBandRender) {
   const struct {
     const char* name;
     const core::EvalScene* scene;
-  } scenes[] = {{"busy", &busy}, {"layered", &layered}, {"flat", &flat}};
+  } scenes[] = {{"busy", &busy}, {"layered", &layered}, {"flat", &flat}, {"petals", &petals}};
   const core::Document none;
   for (const Case& c : cases) {
     for (const auto& [name, scene] : scenes) {
       SCOPED_TRACE(::testing::Message() << c.name << ", " << name);
-      const core::Document& doc = scene == &busy ? none : images;
+      const core::Document& doc = scene == &busy || scene == &petals ? none : images;
       RenderCache one = new_render_cache();
       one.band_count = 1;
       one.offscreen_budget = c.budget;
       Pixmap want = blank(w, h, white);
       render_frame(one, doc, *scene, c.transform, want, c.style);
-      ASSERT_FALSE(one.notes.empty());
+      if (scene != &petals) {
+        ASSERT_FALSE(one.notes.empty());
+      }
       if (scene == &layered) {
         EXPECT_GT(one.peak_offscreen_bytes, 0u);
       }
@@ -601,6 +645,53 @@ TEST(Bands, MatchTheOneBandRender) {
       }
     }
   }
+}
+
+// Each band that draws an item takes the outlines and paths that one of them built: in one band
+// and in several, every item is built once a frame, warm or not.
+TEST(Bands, BuildEachItemsGeometryOnce) {
+  constexpr std::uint32_t w = 150, h = 130;
+  const core::Document images = layered_doc();
+  const core::Document none;
+  const struct {
+    const char* name;
+    core::EvalScene scene;
+    const core::Document* doc;
+  } scenes[] = {{"busy", busy_scene(w, h), &none},
+                {"layered", layered_scene(w, h), &images},
+                {"petals", petals_scene(w, h), &none}};
+  for (const auto& c : scenes) {
+    SCOPED_TRACE(c.name);
+    RenderCache one = new_render_cache();
+    one.band_count = 1;
+    Pixmap p = blank(w, h, white);
+    render_frame(one, *c.doc, c.scene, {}, p, {});
+    const FrameCounts& single = one.frame_counts;
+    EXPECT_GT(single.items, 0u);
+    EXPECT_EQ(single.geometry_builds, single.items);
+    EXPECT_EQ(single.band_draws, single.items);
+    for (const std::uint32_t bands : {2u, 4u, 9u}) {
+      SCOPED_TRACE(::testing::Message() << bands << " bands");
+      RenderCache banded = new_render_cache();
+      banded.band_count = bands;
+      for (int frame = 0; frame < 2; ++frame) {
+        Pixmap q = blank(w, h, white);
+        render_frame(banded, *c.doc, c.scene, {}, q, {});
+        EXPECT_EQ(banded.frame_counts.items, single.items);
+        EXPECT_EQ(banded.frame_counts.geometry_builds, single.items);
+        EXPECT_GT(banded.frame_counts.band_draws, single.items) << "some items cross a band's edge";
+      }
+    }
+  }
+}
+
+// A cut through items costs both bands the taking up of each: with the rows alike, the band that
+// holds costly items ends where they stop reaching, the cheap rows going to the other.
+TEST(Bands, CutsWeighTheItemsTheyCross) {
+  const std::vector<RowCost> costly(10, RowCost{0, 10, 0, 100});
+  EXPECT_EQ(band_edges(costly, 100, 2), (std::vector<std::uint32_t>{0, 18, 100}));
+  const std::vector<RowCost> cheap(10, RowCost{0, 10, 0, 0});
+  EXPECT_EQ(band_edges(cheap, 100, 2), (std::vector<std::uint32_t>{0, 50, 100}));
 }
 
 TEST(Bands, CutWhereTheRowsCostTheSame) {
