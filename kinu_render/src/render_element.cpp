@@ -164,10 +164,12 @@ void build_item_geometry(ItemGeometry& out, const core::VectorPath& path, const 
     }
     return;
   }
+  std::optional<RasterPath> fill_path;
   if (path.fill && (mask_mode || paint_draws(*path.fill))) {
-    if (const auto built = build_vector_path(path, true)) {
+    fill_path = build_vector_path(path, true);
+    if (fill_path) {
       out.has_fill = true;
-      out.fill_finite = build_fill(out.fill, *built, path.fill_rule, m, width, height);
+      out.fill_finite = build_fill(out.fill, *fill_path, path.fill_rule, m, width, height);
     }
   }
   if (!path.stroke) return;
@@ -196,6 +198,9 @@ void build_item_geometry(ItemGeometry& out, const core::VectorPath& path, const 
     built = build_contours(mapped_contours(path.contours, n_inv), false);
     stroke_m = core::affine_then(n, m);
     steps.push(n_inv);
+  } else if (fill_path && std::all_of(path.contours.begin(), path.contours.end(),
+                                      [](const core::Contour& c) { return c.closed; })) {
+    built = std::move(fill_path);  // closed contours only: the fill's path is the line's too
   } else {
     built = build_vector_path(path, false);
   }
