@@ -3,6 +3,7 @@
 // Usage: bench_bare_window OUT.png
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -48,7 +49,12 @@ int main(int argc, char** argv) {
   kinu::ui::WindowDesc desc;
   desc.title = "bare window";
   desc.app_id = "bare-window";
-  const auto state = std::filesystem::temp_directory_path() / "bench-bare-window-state.ron";
+  // Its window state beside the studio's when a settings folder is given, so that a benchmark
+  // that empties the folder starts both afresh.
+  const char* config_dir = std::getenv("KINU_CONFIG_DIR");
+  const auto state = (config_dir != nullptr && *config_dir != '\0' ? std::filesystem::path(config_dir)
+                                                                   : std::filesystem::temp_directory_path()) /
+                     "bench-bare-window-state.ron";
   auto result = kinu::ui::run_native(desc, state, [&out](kinu::ui::CreationContext& context)
                                          -> std::expected<std::unique_ptr<kinu::ui::AppInterface>, std::string> {
     return std::make_unique<BareWindow>(out, context.ctx->waker());

@@ -1,11 +1,14 @@
 // The studio as a user runs it, in its window, as child processes on the display this benchmark
-// has. Start-up to the first frame: the studio with `--screenshot F --frames 1 --exit`, empty or
-// with a project of large bitmaps named on the command line, beside a bare window of the same
-// toolkit that draws one frame and saves the next, in the same run; the time to the first frame
+// has. Start-up to the first frame: the studio with `--screenshot F --frames 1 --exit`, empty (on
+// a first start with fresh settings, and on a repeat start) or with a project of large bitmaps
+// named on the command line, beside a bare window of the same toolkit that draws one frame and
+// saves the next, in the same run; the time to the first frame
 // is when the child reports its screenshot saved, the process time includes its exit. Its own
 // loop: a GUI script's brush drag of one sample a frame on the 1,000-shape document, and playback
-// of the heavy tween document, timed by the diagnostics recording's pointer and place events.
+// of the heavy tween document, timed by the diagnostics recording's pointer and place events. At
+// rest: the processor time of the studio idle on the 10,000-shape document, from its process.
 #include <benchmark/benchmark.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +23,7 @@
 #include <sstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "archive/open.hpp"
@@ -100,34 +104,52 @@ std::vector<std::string> own_folders_env(const std::filesystem::path& dir) {
   return {"KINU_CONFIG_DIR=" + (dir / "config").string(), "KINU_DATA_DIR=" + (dir / "data").string()};
 }
 
+// As own_folders_env with both folders emptied first: a child started with it starts as on a new
+// user's first run.
+std::vector<std::string> fresh_folders_env(const std::filesystem::path& dir) {
+  std::filesystem::remove_all(dir / "config");
+  std::filesystem::remove_all(dir / "data");
+  return own_folders_env(dir);
+}
+
 // One run of the bare window and one of the studio (`studio_args` after its screenshot's), each
 // saving `shot`; none when either did not.
 struct StartupRuns {
   ChildTimes bare;
   ChildTimes studio;
 };
-std::optional<StartupRuns> bare_and_studio(const std::string& shot, const std::vector<std::string>& env,
+std::optional<StartupRuns> bare_and_studio(const std::string& shot, const std::vector<std::string>& bare_env,
+                                           const std::vector<std::string>& studio_env,
                                            const std::vector<std::string>& studio_args = {}) {
-  auto bare = run_child({KINU_BARE_WINDOW_PATH, shot}, env);
+  auto bare = run_child({KINU_BARE_WINDOW_PATH, shot}, bare_env);
   std::vector<std::string> args{KINU_STUDIO_PATH, "--screenshot", shot, "--frames", "1", "--exit"};
   args.insert(args.end(), studio_args.begin(), studio_args.end());
-  auto studio = run_child(args, env);
+  auto studio = run_child(args, studio_env);
   if (!bare || !studio) return std::nullopt;
   return StartupRuns{*bare, *studio};
 }
 
-void BM_StartupEmptyStudioBesideBareWindow(benchmark::State& state) {
+// The empty studio beside the bare window, whose settings are fresh at every run. A first start
+// (`repeat` false) has fresh settings at every run as well; a repeat start keeps the settings
+// folder of one untimed run before the timed ones, so that each starts with what the last left.
+void empty_studio_beside_bare_window(benchmark::State& state, bool repeat) {
   if (!have_display()) {
     state.SkipWithError("no display: start-up needs a window");
     return;
   }
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kinu-bench-startup-" + std::to_string(getpid()));
+  const std::filesystem::path bare_dir = dir / "bare", studio_dir = dir / "studio";
   const std::string shot = (dir / "shot.png").string();
-  const std::vector<std::string> env = own_folders_env(dir);
+  if (repeat && !bare_and_studio(shot, fresh_folders_env(bare_dir), fresh_folders_env(studio_dir))) {
+    std::filesystem::remove_all(dir);
+    state.SkipWithError("a child did not save its screenshot");
+    return;
+  }
   double studio = 0, studio_process = 0, bare = 0, bare_process = 0;
   std::int64_t runs = 0;
   for (auto _ : state) {
-    const auto run = bare_and_studio(shot, env);
+    const auto studio_env = repeat ? own_folders_env(studio_dir) : fresh_folders_env(studio_dir);
+    const auto run = bare_and_studio(shot, fresh_folders_env(bare_dir), studio_env);
     if (!run) {
       state.SkipWithError("a child did not save its screenshot");
       break;
@@ -145,8 +167,18 @@ void BM_StartupEmptyStudioBesideBareWindow(benchmark::State& state) {
   state.counters["ratio"] = studio / bare;
   state.counters["studio_process_s"] = studio_process / static_cast<double>(runs);
   state.counters["bare_process_s"] = bare_process / static_cast<double>(runs);
+  if (double load[1]; getloadavg(load, 1) == 1) state.counters["load_1m"] = load[0];
 }
-BENCHMARK(BM_StartupEmptyStudioBesideBareWindow)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+void BM_StartupEmptyStudioFirstStartBesideBareWindow(benchmark::State& state) {
+  empty_studio_beside_bare_window(state, false);
+}
+BENCHMARK(BM_StartupEmptyStudioFirstStartBesideBareWindow)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+void BM_StartupEmptyStudioRepeatStartBesideBareWindow(benchmark::State& state) {
+  empty_studio_beside_bare_window(state, true);
+}
+BENCHMARK(BM_StartupEmptyStudioRepeatStartBesideBareWindow)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // Eight opaque noisy images of 2048 × 1400, about 10 MB each as PNG (noise hardly compresses),
 // all placed on the stage's one layer at the first frame, overlapping, and saved as a project.
@@ -209,7 +241,7 @@ void BM_StartupBitmapProjectBesideBareWindow(benchmark::State& state) {
     const auto open_start = Clock::now();
     const bool opened = kinu::io::open_project(project).has_value();
     open += std::chrono::duration<double>(Clock::now() - open_start).count();
-    const auto run = bare_and_studio(shot, env, {project.string()});
+    const auto run = bare_and_studio(shot, env, env, {project.string()});
     if (!opened || !run) {
       state.SkipWithError("the project did not open or a child did not save its screenshot");
       break;
@@ -361,4 +393,96 @@ void BM_StudioWindowHeavyTweenPlayback(benchmark::State& state) {
 }
 BENCHMARK(BM_StudioWindowHeavyTweenPlayback)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// The processor time a process has used so far, from /proc (user and system, in clock ticks).
+std::optional<double> process_cpu_s(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The fields after the command name, which is in parentheses and may hold spaces.
+  const auto name_end = text.rfind(')');
+  if (name_end == std::string::npos) return std::nullopt;
+  std::istringstream fields(text.substr(name_end + 2));
+  std::string field;
+  double utime = 0, stime = 0;
+  for (int i = 3; fields >> field; ++i) {
+    if (i == 14) utime = std::stod(field);
+    if (i == 15) {
+      stime = std::stod(field);
+      return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+  }
+  return std::nullopt;
+}
+
+std::size_t line_count(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  return static_cast<std::size_t>(std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
+}
+
+constexpr auto idle_measured = std::chrono::seconds(30);
+constexpr auto idle_start_limit = std::chrono::seconds(60);
+constexpr auto idle_quiet = std::chrono::seconds(2);
+
+// The studio on the 10,000-shape document with nothing to do: the share of one core it uses over
+// 30 s once its first frames are drawn, and the frames it draws meanwhile (the window's frame log).
+void BM_StudioWindowIdleOnTenThousandShapes(benchmark::State& state) {
+  const auto folder = window_run_folder(state, "idle", kinu::app::bench::shapes_document(10000, 1920, 1080));
+  if (!folder) return;
+  const std::filesystem::path dir = *folder, project = dir / "project.kinu", report = dir / "report";
+  double share = 0, frames = 0;
+  std::int64_t runs = 0;
+  for (auto _ : state) {
+    std::filesystem::remove_all(report);
+    std::filesystem::create_directories(report);
+    std::vector<std::string> env_text = own_folders_env(dir);
+    env_text.push_back("KINU_WINDOW_REPORT_DIR=" + report.string());
+    for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : env_text) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = KINU_STUDIO_PATH, path = project.string();
+    char* argv[] = {program.data(), path.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, envp.data()) != 0) {
+      state.SkipWithError("the studio did not start");
+      break;
+    }
+    // Started and drawn: no frame for a while.
+    const auto started = Clock::now();
+    std::size_t drawn = 0;
+    auto quiet_since = Clock::now();
+    while (Clock::now() - started < idle_start_limit) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      const std::size_t now = line_count(report / "frames.log");
+      if (now != drawn || now == 0) {
+        drawn = now;
+        quiet_since = Clock::now();
+      } else if (Clock::now() - quiet_since >= idle_quiet) {
+        break;
+      }
+    }
+    const auto cpu_before = process_cpu_s(pid);
+    const std::size_t frames_before = line_count(report / "frames.log");
+    const auto from = Clock::now();
+    std::this_thread::sleep_for(idle_measured);
+    const auto cpu_after = process_cpu_s(pid);
+    const double wall = std::chrono::duration<double>(Clock::now() - from).count();
+    frames += static_cast<double>(line_count(report / "frames.log") - frames_before);
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!cpu_before || !cpu_after || drawn == 0) {
+      state.SkipWithError("the studio's idle run could not be measured");
+      break;
+    }
+    share += (*cpu_after - *cpu_before) / wall;
+    ++runs;
+  }
+  std::filesystem::remove_all(dir);
+  if (runs == 0) return;
+  state.counters["core_share_pct"] = 100 * share / static_cast<double>(runs);
+  state.counters["goal_pct"] = 1;
+  state.counters["frames_in_30s"] = frames / static_cast<double>(runs);
+  if (double load[1]; getloadavg(load, 1) == 1) state.counters["load_1m"] = load[0];
+}
+BENCHMARK(BM_StudioWindowIdleOnTenThousandShapes)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 }  // namespace

@@ -1,13 +1,45 @@
 #!/usr/bin/env bash
-# Configures and builds one tree: build.sh DIR BUILD_TYPE [extra cmake args...]
-# KINU_TARGETS, when set, names the targets to build instead of all of them.
+# Configures and builds one tree: build.sh release|sanitize [extra cmake args...] for the trees of
+# run.sh and test.sh, whose settings are kept here alone, or build.sh DIR BUILD_TYPE [extra cmake
+# args...] for any other. KINU_TARGETS, when set, names the targets to build instead of all of them.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+
+# Both trees of the scripts precompile the standard headers per target and compile the libraries'
+# sources and the tests eight to a unit: every source parses the same toolkit, model and framework
+# headers and emits the same inline code, so a unit of eight costs far less than eight units. Each
+# source therefore keeps its file-local names apart from its neighbours' (a shared helper belongs
+# in a header of its module, a shared test helper in a fixture header).
+clean_build=(-DKINU_PCH=ON -DKINU_UNITY=8 -DKINU_UNITY_TESTS=8)
+case $1 in
+  release)
+    # run.sh builds the program here and test.sh everything else on top, with the same settings,
+    # so neither compiles what the other has.
+    shift
+    set -- "$root/build/release" Release "${clean_build[@]}" "$@"
+    ;;
+  sanitize)
+    # Every test under AddressSanitizer and UndefinedBehaviorSanitizer, in one tree that also
+    # builds every program (the studio, the benchmarks, the fuzz harnesses, the tools): a release
+    # tree beside it would compile everything a second time. Debugging optimisation and line
+    # tables only: the sanitizers need no more to report, and their instrumentation makes -O1
+    # cost nearly twice the compile time of -Og. Each test program runs in shards, two per core:
+    # starting an instrumented process per case would cost several times the cases themselves.
+    shift
+    set -- "$root/build/sanitize" RelWithDebInfo -DKINU_SANITIZE=ON "${clean_build[@]}" \
+      -DCMAKE_C_FLAGS_RELWITHDEBINFO="-Og -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-Og -g1" \
+      -DKINU_TEST_SHARDS=$((2 * $(nproc))) "$@"
+    ;;
+esac
 dir=$1; type=$2; shift 2
+
 launcher=()
-# A compiler cache makes rebuilds of unchanged units free; a fresh machine gains nothing and loses nothing.
+# A compiler cache makes rebuilds of unchanged units free; a fresh machine gains nothing and loses
+# nothing. It accepts a precompiled header only with these allowances (CMake writes the header just
+# before the units).
 if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 fi
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${launcher[@]}" "$@" >/dev/null
 targets=()

@@ -21,12 +21,17 @@ packages=(
   libcairo2-dev libpolyclipping-dev libfmt-dev
   # files and media
   libzip-dev zlib1g-dev libssl-dev libpng-dev libjpeg62-turbo-dev libgif-dev libwebp-dev libsndfile1-dev
+  # Ogg Vorbis read apart from libsndfile, so that a file cut short decodes up to the cut
+  libvorbis-dev libogg-dev
   # Unicode text rules (lower-casing, white space)
   libicu-dev
   # outside programs: video encoder and probe, file dialogs
   ffmpeg zenity
   # headless display for runs and tests without a screen
   xvfb xauth
+  # the window tests: a window manager over the virtual display, and pointer and keys sent through
+  # the X server's test extension
+  openbox libxtst6
   # interface fonts
   fonts-open-sans fonts-dejavu-core
 )

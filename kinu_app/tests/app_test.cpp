@@ -10,6 +10,7 @@
 #include "util/png.hpp"
 #include "timeline_classic/layer_props.hpp"
 #include "widgets/ui_state.hpp"
+#include "ui/headless.hpp"
 
 #include "../../kinu_core/tests/model_fixture.hpp"
 #include "../../kinu_io/tests/watched_pipe.hpp"
@@ -144,6 +145,41 @@ TEST_F(StartUp, TheClassicWorkspaceBringsItsChromeAndFontsAndLeavingItTakesThemA
     ctx.begin_frame(frame, ui::RawInput{}, 1.0f);
     app.update_before_interface(ctx, frame);
     expect_classic(step.classic);
+  }
+}
+
+// A first start's atlas is baked once, before the first frame, with the faces the first screen
+// draws and no others: those that a start given one face of a last run ends with after drawing
+// its first frame with stand-ins.
+TEST_F(StartUp, AFirstStartBakesTheFacesOfItsFirstScreenBeforeTheFirstFrame) {
+  testing::EnvVar fonts("KINU_FONTS_DIR", nullptr);
+  testing::EnvVar root("SystemRoot", nullptr);
+  struct Baked {
+    std::uint64_t rebuilds = 0;
+    std::string faces;
+  };
+  for (const bool start_screen : {false, true}) {
+    SCOPED_TRACE(start_screen ? "the start screen" : "the workspace");
+    auto three_frames = [&](bool first_start) {
+      std::filesystem::remove_all(dir / "config");
+      std::filesystem::remove_all(dir / "data");
+      std::filesystem::create_directories(dir / "config");
+      ui::HeadlessFrames frames;
+      // The interface face, as the window state of a last run would name it.
+      if (!first_start) frames.context().fonts().expect_faces(std::string_view("0x1p+0 52 0 \n"));
+      ui::CreationContext made{nullptr, &frames.context()};
+      LaunchOptions options;
+      options.start_screen_wanted = start_screen;
+      App app(made, options);
+      EXPECT_EQ(app.home_visible, start_screen);
+      for (int i = 0; i < 3; ++i) frames.frame(app, {}, {});
+      return Baked{frames.context().fonts().rebuilds(), frames.context().fonts().baked_faces_text()};
+    };
+    const Baked first = three_frames(true);
+    const Baked other = three_frames(false);
+    EXPECT_EQ(first.rebuilds, 1u);
+    EXPECT_EQ(other.rebuilds, 2u) << "the other start's first frame drew with stand-ins";
+    EXPECT_EQ(first.faces, other.faces);
   }
 }
 
@@ -533,6 +569,24 @@ TEST_F(Shell, TitleEveryThirtyFramesAndTheRepaintCadence) {
   EXPECT_FALSE(app.job.has_value());
   EXPECT_EQ(app.messages.back().text, "Export Audio (WAV): written.");
   EXPECT_EQ(app.idle_repaint_delay(), 5000ms);
+}
+
+// Frames drawn on demand may be minutes apart: a title that changed is set in the frame it changes.
+TEST_F(Shell, TitleFollowsTheDocumentInTheFrameItChanges) {
+  const auto title_of_frame = [&](std::uint64_t frame) {
+    ui::WindowFrame f;
+    app.frame_count = frame;
+    app.set_title(f);
+    return f.title();
+  };
+  ASSERT_EQ(title_of_frame(1), "Scene \u2014 Velmora Zizuvora");
+  EXPECT_EQ(title_of_frame(2), std::nullopt) << "unchanged";
+  session().history.set_saved_revision(std::nullopt);
+  EXPECT_EQ(title_of_frame(3), "Scene* \u2014 Velmora Zizuvora");
+  EXPECT_EQ(title_of_frame(4), std::nullopt);
+  session().history.set_saved_revision(session().history.revision());
+  EXPECT_EQ(title_of_frame(5), "Scene \u2014 Velmora Zizuvora") << "saved: no longer shown as unsaved";
+  EXPECT_EQ(title_of_frame(31), "Scene \u2014 Velmora Zizuvora") << "and every 30th frame as before";
 }
 
 TEST_F(Shell, AutosavesOncePerIntervalAndOnlyAfterChanges) {

@@ -78,8 +78,7 @@ TEST(CanvasGeometry, CreatedAndChangedElementIds) {
   const auto added = core::fixture::path(3, 0);
   const auto cut = core::fixture::path(4, 0);
   const core::ElementList after{kept, replaced_after, added, cut};
-  const std::map<core::ElementId, core::SharedElement> before{{core::ElementId{1}, kept},
-                                                              {core::ElementId{2}, replaced_before}};
+  const ElementIndex before{{core::ElementId{1}, kept}, {core::ElementId{2}, replaced_before}};
   EXPECT_EQ(changed_element_ids(after, {core::ElementId{4}}, before),
             (std::vector<core::ElementId>{core::ElementId{2}, core::ElementId{3}}));
   EXPECT_EQ(changed_element_ids(after, {core::ElementId{4}}, {}),

@@ -8,6 +8,7 @@
 // KINU_CHROME_SHOTS names a folder for screenshots to look at.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -167,6 +168,49 @@ TEST_F(ClassicChromeGui, EveryWidgetOnAFlyoutsTabStripTakesThePointer) {
   expect_hover_text(menu, "Panel menu: dock, float or close this panel");
   expect_hover_text(collapse, "Collapse to Icons");
   EXPECT_TRUE(panel_menu) << "a right-click on a flyout tab opens its panel menu";
+}
+
+// The flyout comes to the front every frame; the menu a right-click on one of its tabs opens is
+// painted over it all the same. Where the menu lies over the flyout, the picture shows the
+// menu's own light fill down its left margin, row by row, where the flyout showed its dark body.
+TEST_F(ClassicChromeGui, AFlyoutTabsMenuIsPaintedOverTheFlyout) {
+  std::optional<ui::ScreenRect> flyout;
+  const auto find_flyout = check([&](ui::Context& ctx) {
+    if (const ui::AccessNode* n = ctx.access().node(ui::make_id("classic_flyout_menu"))) {
+      const auto right = static_cast<float>(n->bounds.right);
+      const auto top = static_cast<float>(n->bounds.top);
+      flyout = ui::ScreenRect{{right - 210, top}, {right, top + 230}};
+    }
+  });
+  const char* rows[] = {"Dock Left", "Dock Right", "Dock Top", "Dock Bottom", "Float in Window", "Close Align"};
+  std::vector<ui::Vec2> margin;  // a point of each row's left margin, left of its text
+  std::optional<ui::WindowImage> before, after;
+  ASSERT_TRUE(play("flyout tab menu",
+                   {click("the Align strip button", named("Align", ui::Role::Button)), find_flyout,
+                    testing::picture_step("the flyout", [&](ui::WindowImage img) { before = std::move(img); }, 2),
+                    right_click("the flyout's tab", named("Align", ui::Role::Button, in_rect(flyout))),
+                    check([&](ui::Context& ctx) {
+                      for (const char* row : rows) {
+                        if (const ui::AccessNode* n = ctx.access().find(row, ui::Role::Button)) {
+                          margin.push_back({static_cast<float>(n->bounds.left) + 10, testing::centre_of(*n).y});
+                        }
+                      }
+                    }),
+                    testing::picture_step("the menu", [&](ui::WindowImage img) { after = std::move(img); }, 2),
+                    shot("flyout_tab_menu_over_flyout"), press(ui::Key::Escape)}));
+  ASSERT_TRUE(flyout.has_value());
+  ASSERT_TRUE(before.has_value() && after.has_value());
+  ASSERT_EQ(margin.size(), std::size(rows)) << "the menu shows every row";
+  const testing::Pixels shown_before{*before}, shown_after{*after};
+  for (std::size_t i = 0; i < margin.size(); ++i) {
+    SCOPED_TRACE(rows[i]);
+    const ui::Vec2 p = margin[i];
+    ASSERT_TRUE(flyout->contains(p)) << "the row lies over the flyout at " << p.x << "," << p.y;
+    // The Classic menu's fill, rgb(249,249,249), over the flyout's dark body.
+    const auto menu = shown_after.at(p.x, p.y);
+    EXPECT_EQ(menu, (std::array<int, 3>{249, 249, 249}));
+    EXPECT_LT(shown_before.grey(p.x, p.y), 120) << "the flyout was dark there";
+  }
 }
 
 TEST_F(ClassicChromeGui, DockedTabsTheirMenuButtonAndTheDocumentTabsTakeThePointer) {

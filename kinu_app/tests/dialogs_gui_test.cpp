@@ -624,6 +624,44 @@ TEST_F(DialogsGui, AboutShowsTheVersionAndEscapeClosesIt) {
   }));
 }
 
+// The Classic Unsaved Changes heading: at the right end of its 26-point row, in the box 18 wide
+// and 16 high about the row's middle, the amber warning triangle with its dark exclamation mark.
+TEST_F(DialogsGui, ClassicUnsavedChangesHeadingShowsTheWarningIcon) {
+  app->prefs.workspace = WorkspaceKind::Classic;
+  app->rebuild_keymap();
+  app->docs.front().history.set_saved_revision(std::nullopt);
+  std::optional<ui::AccessNode> heading;
+  std::optional<ui::WindowImage> picture;
+  ASSERT_TRUE(play_steps("unsaved_heading", {
+      as_step(check([&](ui::Context&) { app->request_close_document(0); })),
+      as_step(check([&](ui::Context& ctx) {
+        ASSERT_TRUE(showing("Unsaved Changes"));
+        const ui::AccessNode* row = testing::last_matching(ctx, [](const ui::AccessNode& n) {
+          return n.role == ui::Role::Label && n.value == std::optional<std::string>("Unsaved Changes") &&
+                 std::abs(n.bounds.bottom - n.bounds.top - 26) < 1e-3;
+        });
+        ASSERT_NE(row, nullptr);
+        heading = *row;
+      })),
+      testing::picture_step("unsaved heading", [&](ui::WindowImage image) { picture = std::move(image); }, 2),
+      as_step(shot("unsaved_changes_classic_heading")),
+  }));
+  ASSERT_TRUE(heading.has_value());
+  ASSERT_TRUE(picture.has_value());
+  const testing::Pixels px{*picture};
+  const float left = static_cast<float>(heading->bounds.right) - 18;
+  const float top = static_cast<float>((heading->bounds.top + heading->bounds.bottom) / 2) - 8;
+  const auto amber = [&](float x, float y) {
+    const auto c = px.at(left + x, top + y);
+    return std::abs(c[0] - 244) <= 6 && std::abs(c[1] - 151) <= 6 && std::abs(c[2] - 28) <= 6;
+  };
+  EXPECT_TRUE(amber(5, 13)) << "the triangle left of the mark";
+  EXPECT_TRUE(amber(13, 13)) << "and right of it";
+  EXPECT_FALSE(amber(1, 1)) << "beside the apex";
+  EXPECT_FALSE(amber(17, 1));
+  EXPECT_LT(px.at(left + 9, top + 8)[0], 120) << "the mark's bar";
+}
+
 // The Classic workspace draws every dialog in its own frame; its close button closes it with
 // nothing applied.
 TEST_F(DialogsGui, ClassicFramesCloseWithTheirButtonAndApplyNothing) {

@@ -301,18 +301,34 @@ TEST_F(DocumentsTest, AScriptedRunNeverOpensADialog) {
   EXPECT_EXIT(scripted_run_checks(app), ::testing::ExitedWithCode(0), "");
 }
 
+// One click of the Pen already draws a path: Redo refuses for it, and opening a file keeps the
+// start document it is drawn in, by the same rule.
 TEST_F(DocumentsTest, OpeningKeepsTheStartDocumentWhileAPenPathIsDrawnInIt) {
   const auto project = dir / "scene.kinu";
   ASSERT_TRUE(io::save_project(core::Document::create("Scene", 64, 48, 24, 1), project, false, std::nullopt));
-  app.docs.emplace_back(core::Document::create("Untitled 1", 64, 48, 24, 1), std::nullopt);
-  const DocSession& start = app.active_doc();
-  app.tool_state.pen_path = PenPathDraft{core::TimelineRef::root(), start.session_id,
-                                         start.history.document().root.layers.front()->id, 0,
-                                         {core::PathNode{0, {10, 10}, {}, {}, 1.0f}, core::PathNode{1, {30, 10}, {}, {}, 1.0f}}};
-  app.open_path(project);
-  ASSERT_EQ(app.docs.size(), 2u) << "the path being drawn keeps its document";
-  EXPECT_EQ(app.docs.front().history.document().name, "Untitled 1");
-  EXPECT_EQ(app.active_index(), 1u);
+  const struct {
+    const char* name;
+    std::size_t points;
+  } rows[] = {{"one click", 1}, {"two clicks", 2}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    app.docs.clear();
+    app.docs.emplace_back(core::Document::create("Untitled 1", 64, 48, 24, 1), std::nullopt);
+    app.active = 0;
+    const DocSession& start = app.active_doc();
+    std::vector<core::PathNode> nodes;
+    for (std::size_t i = 0; i < row.points; ++i) {
+      nodes.push_back(core::PathNode{static_cast<std::uint32_t>(i), {10.0 + 20.0 * static_cast<double>(i), 10}, {}, {}, 1.0f});
+    }
+    app.tool_state.pen_path =
+        PenPathDraft{core::TimelineRef::root(), start.session_id, start.history.document().root.layers.front()->id, 0, nodes};
+    EXPECT_EQ(app.action_refusal_reason(MenuCommand(ActionId::Redo)), "Finish the pen path (Enter) or cancel it (Esc) first.");
+    app.open_path(project);
+    ASSERT_EQ(app.docs.size(), 2u) << "the path being drawn keeps its document";
+    EXPECT_EQ(app.docs.front().history.document().name, "Untitled 1");
+    EXPECT_EQ(app.active_index(), 1u);
+    app.tool_state.pen_path.reset();
+  }
 }
 
 TEST_F(DocumentsTest, ClosingASavedDocumentDeletesItsRecoveryCopy) {

@@ -102,31 +102,34 @@ TEST_F(GuiScriptPlayer, AnEmptyScriptWaitsThirtyFramesThenFinishes) {
   EXPECT_TRUE(host.notices.empty());
 }
 
-// The window's own input never reaches a scripted run: a pointer moved by another program on
-// the same display would otherwise join a scripted drag.
-TEST_F(GuiScriptPlayer, TheWindowsOwnInputIsDroppedWhileARunPlays) {
-  GuiScriptRun run = run_of(R"([{"do": "key", "key": "K"}])");
-  bool played_key = false;
-  for (std::size_t i = 0; i < start_delay_frames + 8; ++i) {
+// The window's own input of every frame is kept while a run plays, unchanged and first; the
+// frame's batch follows it, so the user and the script both act, in that order.
+TEST_F(GuiScriptPlayer, TheWindowsOwnInputIsKeptAndTheBatchFollowsIt) {
+  GuiScriptRun run = run_of(R"([{"do": "click_px", "at": [40, 60]}])");
+  const std::vector<ui::Event> window = {ui::PointerMovedEvent{{300, 200}},
+                                         ui::PointerButtonEvent{{300, 200}, ui::PointerButton::Primary, true, {}},
+                                         ui::KeyEvent{ui::Key::A, std::nullopt, true, false, {}}, ui::TextEvent{"x"},
+                                         ui::FocusEvent{true}};
+  std::vector<ui::Event> added;
+  std::size_t frames = 0;
+  for (bool more = true; more && frames < 1000; ++frames) {
     ui::RawInput input;
     input.pixels_per_point = 2;
-    input.events = {ui::PointerMovedEvent{{300, 200}},
-                    ui::PointerButtonEvent{{300, 200}, ui::PointerButton::Primary, true, {}},
-                    ui::TextEvent{"x"}, ui::FocusEvent{true}};
-    const bool more = play_frame(run, host, ctx, input);
-    for (const ui::Event& e : input.events) {
-      EXPECT_FALSE(std::holds_alternative<ui::PointerMovedEvent>(e) || std::holds_alternative<ui::PointerButtonEvent>(e) ||
-                   std::holds_alternative<ui::TextEvent>(e))
-          << "frame " << i;
-      if (const auto* k = std::get_if<ui::KeyEvent>(&e); k != nullptr && k->key == ui::Key::K) played_key = true;
-    }
-    EXPECT_EQ(std::count_if(input.events.begin(), input.events.end(),
-                            [](const ui::Event& e) { return std::holds_alternative<ui::FocusEvent>(e); }),
-              1)
-        << "the window's focus is kept";
-    if (!more) break;
+    input.events = window;
+    more = play_frame(run, host, ctx, input);
+    ASSERT_GE(input.events.size(), window.size()) << "frame " << frames;
+    EXPECT_TRUE(std::equal(window.begin(), window.end(), input.events.begin())) << "frame " << frames;
+    added.insert(added.end(), input.events.begin() + static_cast<std::ptrdiff_t>(window.size()), input.events.end());
   }
-  EXPECT_TRUE(played_key) << "the script's own key still arrives";
+  EXPECT_EQ(frames, start_delay_frames + 6u) << "the delay, the step, its four batches and the finish";
+  // The click at window pixel (40, 60) is (20, 30) in points at two pixels a point.
+  const ui::Vec2 at{20, 30};
+  const std::vector<ui::Event> clicked = {
+      ui::ModifiersEvent{}, ui::PointerMovedEvent{at},
+      ui::ModifiersEvent{}, ui::PointerButtonEvent{at, ui::PointerButton::Primary, true, {}},
+      ui::ModifiersEvent{}, ui::PointerButtonEvent{at, ui::PointerButton::Primary, false, {}},
+      ui::ModifiersEvent{}};
+  EXPECT_EQ(added, clicked);
 }
 
 TEST_F(GuiScriptPlayer, AScriptThatCannotBeReadLogsWhyAndRunsNoStep) {

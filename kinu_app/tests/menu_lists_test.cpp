@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
+#include <vector>
 
 #include "actions/menu_lists.hpp"
 #include "prefs/layout_rules.hpp"
@@ -43,6 +45,38 @@ TEST(MenuLists, PanelChecksFollowTheLayoutAndTheOpenFlyout) {
   menu_panel_entries(std::array<P, 1>{P::Color}, classic, std::nullopt, appended);
   ASSERT_EQ(appended.size(), 2u);
   EXPECT_EQ(appended[1].label, "Color");
+}
+
+// The panel check rule over both default layouts: Classic checks the shown tab of each tabs area
+// (Tools, Timeline, Properties) and a strip panel only while its flyout is open; Modern, which
+// offers only the first four panels, checks them all, stacked as they are, flyout or none.
+TEST(MenuLists, PanelChecksOfBothDefaultLayouts) {
+  using P = PanelKind;
+  constexpr auto C = MenuCheck::Checked;
+  constexpr auto U = MenuCheck::Unchecked;
+  // The Window menu's first list, then its second.
+  const std::array<P, 4> main{P::Timeline, P::Tools, P::Properties, P::Library};
+  const std::array<P, 5> more{P::Align, P::Color, P::Info, P::Swatches, P::Transform};
+  const struct {
+    const char* name;
+    WorkspaceKind workspace;
+    std::optional<P> flyout;
+    std::vector<MenuCheck> checks;  // main, then more (Classic only)
+  } rows[] = {
+      {"Classic, no flyout", WorkspaceKind::Classic, std::nullopt, {C, C, C, U, U, U, U, U, U}},
+      {"Classic, the Align flyout", WorkspaceKind::Classic, P::Align, {C, C, C, U, C, U, U, U, U}},
+      {"Classic, the Transform flyout", WorkspaceKind::Classic, P::Transform, {C, C, C, U, U, U, U, U, C}},
+      {"Modern, no flyout", WorkspaceKind::Modern, std::nullopt, {C, C, C, C}},
+      {"Modern, a flyout left open", WorkspaceKind::Modern, P::Tools, {C, C, C, C}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Layout layout = default_layout(row.workspace);
+    std::vector<MenuItem> items = menu_panels_collect(main, layout, row.flyout);
+    if (row.workspace == WorkspaceKind::Classic) menu_panel_entries(more, layout, row.flyout, items);
+    ASSERT_EQ(items.size(), row.checks.size());
+    for (std::size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i].check, row.checks[i]) << items[i].label;
+  }
 }
 
 TEST(MenuLists, ZoomItemsBelowAndAboveAHundred) {

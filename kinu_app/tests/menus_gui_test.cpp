@@ -304,6 +304,55 @@ TEST_F(MenusGui, ClassicViewChecksAndTheWorkspacesList) {
                                                   "Reset \"Studio Classic\""}));
 }
 
+// The Classic Window menu of the default layout checks the panels on screen, Tools among them,
+// in the accessibility tree and in the picture: a dark check mark stands in the margin of each
+// checked row and nothing in that of the others.
+TEST_F(MenusGui, ClassicWindowMenuChecksThePanelsOnScreen) {
+  start(WorkspaceKind::Classic);
+  const char* first = "Timeline Ctrl+Alt+T";
+  std::vector<std::string> rows;
+  struct Mark {
+    std::string row;
+    ui::ScreenRect margin;
+  };
+  std::vector<Mark> marks;
+  std::optional<ui::WindowImage> picture;
+  drive(
+      "classic window", {{"Window", true}},
+      [&](ui::Context& ctx, ui::WindowFrame& wf) {
+        rows = rows_with(ctx.access(), first);
+        for (const char* name : {"Timeline Ctrl+Alt+T", "Tools Ctrl+F2", "Properties Ctrl+F3", "Library Ctrl+L"}) {
+          if (const ui::AccessNode* n = ctx.access().find(name)) {
+            // The check mark's column: 8 to 16 points into the row, 3.2 above to 3 below its centre.
+            const float left = static_cast<float>(n->bounds.left);
+            const float cy = centre_of(*n).y;
+            marks.push_back({name, ui::ScreenRect{{left + 7, cy - 4}, {left + 17, cy + 4}}});
+          }
+        }
+        wf.request_screenshot([&](ui::WindowImage image) { picture = std::move(image); });
+      },
+      {}, std::string(first));
+  ASSERT_GE(rows.size(), 9u);
+  EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 4),
+            (std::vector<std::string>{"Timeline Ctrl+Alt+T [x]", "Tools Ctrl+F2 [x]", "Properties Ctrl+F3 [x]",
+                                      "Library Ctrl+L [ ]"}));
+  ASSERT_TRUE(picture.has_value());
+  ASSERT_EQ(marks.size(), 4u);
+  const testing::Pixels px{*picture};
+  for (const Mark& m : marks) {
+    SCOPED_TRACE(m.row);
+    int darkest = 255;
+    for (float y = m.margin.min.y; y <= m.margin.max.y; y += 1) {
+      for (float x = m.margin.min.x; x <= m.margin.max.x; x += 1) darkest = std::min(darkest, px.grey(x, y));
+    }
+    if (m.row.starts_with("Library")) {
+      EXPECT_GT(darkest, 200) << "no mark on the light menu";
+    } else {
+      EXPECT_LT(darkest, 100) << "a dark check mark";
+    }
+  }
+}
+
 TEST_F(MenusGui, ModernEditMenuShowsTheNextStepsAndRunsUndoAtOnce) {
   start(WorkspaceKind::Modern);
   ASSERT_TRUE(app->apply_ui_command(core::Command::DocumentRename{"Renamed"}));

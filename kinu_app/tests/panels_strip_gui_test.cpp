@@ -6,6 +6,7 @@
 // on its own fresh document. KINU_PANEL_SHOTS names a folder for screenshots to look at.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -149,6 +150,63 @@ TEST_F(ClassicStripGui, ConstrainPressedAtItsCentreThenHalfTheWidthHalvesBoth) {
   EXPECT_EQ(instance().xform.sx, 0.5);
   EXPECT_EQ(instance().xform.sy, 0.5);
   EXPECT_EQ(instance().xform.x, 100.0) << "the rest of the transform stays";
+}
+
+// Constrain off, on, and disabled in either state: the locked fill only while on and enabled, the
+// switch's own hover text before the reason while disabled. KINU_PANEL_SHOTS keeps each picture.
+TEST_F(ClassicStripGui, ConstrainShowsItsStateAndWhyItIsDisabled) {
+  struct Seen {
+    std::optional<ui::AccessNode> node;
+    std::optional<ui::WindowImage> image;
+  };
+  std::array<Seen, 4> seen;
+  bool dark = true;
+  const auto look = [&](std::size_t i, const char* name) {
+    return std::vector<testing::Step>{
+        check([&, i](ui::Context& ctx) {
+          dark = ctx.dark_theme();
+          if (const ui::AccessNode* n = ctx.access().find("Constrain", ui::Role::CheckBox)) seen[i].node = *n;
+        }),
+        testing::picture_step(name, [&, i](ui::WindowImage image) { seen[i].image = std::move(image); }, 2), shot(name)};
+  };
+  const auto select = [&](std::vector<core::ElementId> ids) {
+    return check([this, ids](ui::Context&) { app.active_doc_mut().selection = ids; });
+  };
+  std::vector<testing::Step> steps{click("Transform")};
+  const auto add = [&](std::vector<testing::Step> more) { steps.insert(steps.end(), more.begin(), more.end()); };
+  add(look(0, "constrain_disabled_off"));
+  add({select({testing::box_instance})});
+  add(look(1, "constrain_off"));
+  add({click("Constrain", ui::Role::CheckBox)});
+  add(look(2, "constrain_on"));
+  add({select({})});
+  add(look(3, "constrain_disabled_on"));
+  ASSERT_TRUE(play("constrain states", std::move(steps)));
+
+  const std::string reason = ": Select a symbol instance or a bitmap first.";
+  const struct {
+    bool on;
+    bool enabled;
+    std::string hover;
+  } want[] = {{false, false, "Keep width and height in proportion" + reason},
+              {false, true, "Keep width and height in proportion"},
+              {true, true, "Width and height change together"},
+              {true, false, "Width and height change together" + reason}};
+  const ui::Color locked = dark ? ui::Color::gray(85) : ui::Color::gray(206);
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(want[i].hover);
+    ASSERT_TRUE(seen[i].node.has_value());
+    ASSERT_TRUE(seen[i].image.has_value());
+    const ui::AccessNode& n = *seen[i].node;
+    EXPECT_EQ(n.toggled, want[i].on ? ui::Toggled::True : ui::Toggled::False);
+    EXPECT_EQ(n.description, std::optional<std::string>(want[i].hover));
+    EXPECT_NEAR(n.bounds.right - n.bounds.left, 24, 1e-3);
+    // Beside the glyph, inside the 24-point square.
+    const auto px = testing::Pixels{*seen[i].image}.at(static_cast<float>(n.bounds.left) + 2.5f,
+                                                       static_cast<float>((n.bounds.top + n.bounds.bottom) / 2));
+    const bool filled = px == std::array<int, 3>{locked.r, locked.g, locked.b};
+    EXPECT_EQ(filled, want[i].on && want[i].enabled) << px[0] << ", " << px[1] << ", " << px[2];
+  }
 }
 
 TEST_F(ModernBarsGui, TabsSwitchAndTheNoticeOpensMessages) {

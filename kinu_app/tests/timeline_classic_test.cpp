@@ -112,6 +112,29 @@ TEST(ClassicTimelineLayout, ShortOrNarrowPanelsLeaveOutTheStripOrTheGrid) {
   EXPECT_FALSE(narrow.has_grid) << "the grid would be 2 points wide";
 }
 
+// The toolbar takes a second header row once it would end past the header's inset right end,
+// and the rest of the panel starts below that row.
+TEST(ClassicTimelineLayout, ANarrowHeaderGivesTheToolbarARowOfItsOwn) {
+  const struct {
+    const char* name;
+    float width;
+    int rows;
+  } rows[] = {
+      {"the default window's timeline", 1130, 1},
+      {"just wide enough: a 260-point layer column + 165 + 460 + 4", 889, 1},
+      {"a point narrower", 888, 2},
+      {"the smallest window's timeline", 492, 2},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const ClassicTimelineLayout L = classic_timeline_layout(ui::ScreenRect{{0, 10}, {r.width, 310}}, 1);
+    EXPECT_EQ(classic_header_rows(r.width, L.list_right), r.rows);
+    EXPECT_FLOAT_EQ(L.header.height(), 36.0f * static_cast<float>(r.rows));
+    EXPECT_FLOAT_EQ(L.strip.min.y, L.header.max.y);
+    EXPECT_FLOAT_EQ(L.grid.min.y, L.header.max.y);
+  }
+}
+
 TEST(ClassicTimelineLayout, RowHeightsAndFrameWidths) {
   EXPECT_EQ(classic_row_height(LayerHeight::Short), 19);
   EXPECT_EQ(classic_row_height(LayerHeight::Medium), 24);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/action_lists.hpp"
 #include "notices/toasts.hpp"
 
 namespace kinu::app {
@@ -153,12 +154,16 @@ TEST(ToastTiming, TheRepaintComesWhenTheToastIsDue) {
   EXPECT_EQ(toast_repaint_after(e.state, 0), std::nullopt) << "an error waits for the user";
 }
 
+// The open and recovery reports: the warnings made sentences by the one rule, then counted.
 TEST(MessageWithWarnings, TrimsCapitalisesEndsAndCounts) {
-  EXPECT_EQ(message_with_warnings("Opened", {"  missing font  ", ""}), "Opened with a warning: Missing font.");
-  EXPECT_EQ(message_with_warnings("Opened", {"x", "y!"}), "Opened with 2 warnings: X. Y!");
-  EXPECT_EQ(message_with_warnings("Opened", {"done\u2026", "why?"}), "Opened with 2 warnings: Done\u2026 Why?");
-  EXPECT_EQ(message_with_warnings("Opened", {" ", ""}), std::nullopt);
-  EXPECT_EQ(message_with_warnings("Opened", {}), std::nullopt);
+  const auto with = [](std::vector<std::string> warnings) {
+    return message_with_warnings("Opened", warning_sentences_collect(warnings));
+  };
+  EXPECT_EQ(with({"  missing font  ", ""}), "Opened with a warning: Missing font.");
+  EXPECT_EQ(with({"x", "y!"}), "Opened with 2 warnings: X. Y!");
+  EXPECT_EQ(with({"done\u2026", "why?"}), "Opened with 2 warnings: Done\u2026 Why?");
+  EXPECT_EQ(with({" ", ""}), std::nullopt);
+  EXPECT_EQ(with({}), std::nullopt);
 }
 
 }  // namespace

@@ -198,6 +198,8 @@ StepsPlayed WindowTest::run_steps(const char* name, StepScript& steps) {
   FrameScript script;
   script.created = steps.created;
   script.max_frames = steps.max_frames;
+  script.width = steps.width;
+  script.height = steps.height;
   script.input = [&](int frame, ui::RawInput& in) {
     if (const auto it = planned.find(frame); it != planned.end()) {
       in.events.insert(in.events.end(), it->second.begin(), it->second.end());

@@ -83,6 +83,8 @@ struct StepScript {
   int patience = 120;  // frames one step may wait to act before the run fails
   int tail = 2;        // frames drawn after the last step's wait
   int max_frames = 600;
+  int width = 1600;  // the window's inner size, points
+  int height = 960;
 };
 
 struct StepsPlayed {

@@ -360,12 +360,31 @@ std::expected<void, std::string> probe_general(std::span<const std::uint8_t> dat
   return {};
 }
 
+// Hands every call to the backend that opened the file.
+class PlatformDecoder final : public AudioDecoder {
+ public:
+  std::expected<void, std::string> open(std::span<const std::uint8_t> data, std::string_view ext_hint) override {
+    chosen_ = vorbis_decoder();
+    if (chosen_->open(data, ext_hint)) return {};
+    chosen_ = sndfile_decoder();
+    return chosen_->open(data, ext_hint);
+  }
+  std::optional<Track> default_track() override { return chosen_->default_track(); }
+  std::expected<void, std::string> create_codec() override { return chosen_->create_codec(); }
+  Packet next_packet(std::vector<float>& samples) override { return chosen_->next_packet(samples); }
+
+ private:
+  std::unique_ptr<AudioDecoder> chosen_;
+};
+
 const DecoderFactory& platform_decoders() {
-  static const DecoderFactory factory = [] { return sndfile_decoder(); };
+  static const DecoderFactory factory = [] { return platform_decoder(); };
   return factory;
 }
 
 }  // namespace
+
+std::unique_ptr<AudioDecoder> platform_decoder() { return std::make_unique<PlatformDecoder>(); }
 
 std::expected<DecodedSound, std::string> decode_sound(std::span<const std::uint8_t> data, std::string_view ext,
                                                       std::uint64_t memory_limit) {

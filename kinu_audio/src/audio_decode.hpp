@@ -1,9 +1,10 @@
 // Sound decoding and the import probe: the limits every sound is held to, their messages, the
-// decoders' interface with its libsndfile backend, and the memory threshold of long sounds.
+// decoders' interface with its libsndfile and libvorbisfile backends, and the memory threshold of
+// long sounds.
 //
 // Sections:
 //   decoded sounds and limits .. DecodedSound, the limit constants
-//   the decoders' interface .... AudioDecoder, DecoderFactory, sndfile_decoder, read_wav
+//   the decoders' interface .... AudioDecoder, DecoderFactory, platform_decoder, read_wav
 //   decoding ................... decode_sound, probe_sound, import_sound_info
 //   limit checks and texts ..... check_sound_size, sound_memory_error, format_sound_size, …
 //   environment and threads .... stream_above_bytes, audio_cache_fallback_dir, audio_tls_slot
@@ -98,8 +99,12 @@ class AudioDecoder {
 
 using DecoderFactory = std::function<std::unique_ptr<AudioDecoder>()>;
 
-// The platform's decoders: WAV (PCM and ADPCM), FLAC, Ogg Vorbis and MP3 through libsndfile.
+// WAV (PCM and ADPCM), FLAC, Ogg Vorbis and MP3 through libsndfile.
 std::unique_ptr<AudioDecoder> sndfile_decoder();
+// Ogg Vorbis through libvorbisfile; a file cut short decodes every packet that ends before the cut.
+std::unique_ptr<AudioDecoder> vorbis_decoder();
+// The platform's decoders: a file that `vorbis_decoder` opens is its, every other libsndfile's.
+std::unique_ptr<AudioDecoder> platform_decoder();
 
 // The WAV reader: an integer or float PCM WAV file read whole under a memory limit; integer
 // samples scaled by 2^−(bits − 1). Its refusals only send `decode_sound` to the decoders.

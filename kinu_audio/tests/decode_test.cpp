@@ -3,8 +3,10 @@
 // Scripts name only the fields they set; g++ 12 warns about the others although they have defaults.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "audio_decode.hpp"
 #include "audio_fixture.hpp"
@@ -279,7 +281,7 @@ TEST(SoundDecoding, PlatformDecoderTextsEndWithoutAFullStop) {
   EXPECT_EQ(library_text("."), "");
 }
 
-// A file whose data stops early decodes the frames it holds, as an independent decoder does.
+// A FLAC file whose data stops early decodes the frames it holds, as an independent decoder does.
 TEST(SoundDecoding, CutFilesDecodeTheirFirstPart) {
   const struct {
     const char* name;
@@ -292,7 +294,6 @@ TEST(SoundDecoding, CutFilesDecodeTheirFirstPart) {
     std::uint64_t independent[3];
   } rows[] = {
       {"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "flac", 144'000, 4096, {32'768, 69'632, 106'496}},
-      {"ogg vorbis", SF_FORMAT_OGG | SF_FORMAT_VORBIS, "ogg", 480'000, 2048, {47'680, 195'136, 342'592}},
   };
   for (const auto& row : rows) {
     const auto whole = testing::sound_file(row.format, 48000, 2, testing::sine(48000, 2, row.frames));
@@ -313,6 +314,84 @@ TEST(SoundDecoding, CutFilesDecodeTheirFirstPart) {
       }));
       EXPECT_EQ(probed, decoded->frames());
     }
+  }
+}
+
+// Where the Ogg page that holds byte `at` starts (`forward` false), or the next page (forward
+// true; the end of the file when there is none), found by the pages' capture pattern.
+std::size_t ogg_page_boundary(const std::vector<std::uint8_t>& file, std::size_t at, bool forward) {
+  constexpr std::string_view capture = "OggS";
+  for (std::size_t pos = at;; forward ? ++pos : --pos) {
+    if (pos + capture.size() <= file.size() && std::memcmp(file.data() + pos, capture.data(), capture.size()) == 0) {
+      return pos;
+    }
+    if (forward && pos >= file.size()) return file.size();
+    if (!forward && pos == 0) return 0;
+  }
+}
+
+// An Ogg Vorbis file cut short decodes every packet that ends before the cut, though the page the
+// cut went through fails its checksum: the whole file's samples up to there, more than the whole
+// pages before the cut give (all an independent decoder reads of the cut file), and no more than
+// the pages up to the end of the cut one.
+TEST(SoundDecoding, CutOggVorbisDecodesThePacketsBeforeTheCut) {
+  const struct {
+    const char* name;
+    int rate;
+    int channels;
+    std::uint64_t frames;
+    std::size_t cut_of, cut_in;  // the cut at cut_of / cut_in of the bytes
+    // Frames of the cut file as ffmpeg 5.1 decodes them (`ffmpeg -i cut -f f32le -` bytes / 4
+    // per channel): 0 where it reads nothing, as the decoders here once refused the file.
+    std::uint64_t independent;
+  } rows[] = {
+      {"mono, one page of sound, cut in half", 44100, 1, 220'500, 1, 2, 0},
+      {"stereo cut at 1/4", 48000, 2, 480'000, 1, 4, 47'680},
+      {"stereo cut in half", 48000, 2, 480'000, 2, 4, 195'136},
+      {"stereo cut at 3/4", 48000, 2, 480'000, 3, 4, 342'592},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto file = testing::sound_file(SF_FORMAT_OGG | SF_FORMAT_VORBIS, row.rate, row.channels,
+                                          testing::sine(row.rate, row.channels, row.frames));
+    ASSERT_FALSE(file.empty());
+    const auto whole = decode_sound(file, "ogg", default_stream_above_bytes);
+    ASSERT_TRUE(whole) << whole.error();
+    ASSERT_EQ(whole->frames(), row.frames);
+    const std::size_t cut_at = file.size() * row.cut_of / row.cut_in;
+    const auto cut_file = [&](std::size_t n) { return std::vector<std::uint8_t>(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(n)); };
+
+    const auto before = decode_sound(cut_file(ogg_page_boundary(file, cut_at, false)), "ogg", default_stream_above_bytes);
+    if (row.independent == 0) {
+      ASSERT_FALSE(before);
+      EXPECT_EQ(before.error(), "the file contains no decodable audio");
+    } else {
+      ASSERT_TRUE(before) << before.error();
+      EXPECT_EQ(before->frames(), row.independent);
+    }
+    const auto through = decode_sound(cut_file(ogg_page_boundary(file, cut_at, true)), "ogg", default_stream_above_bytes);
+    ASSERT_TRUE(through) << through.error();
+
+    const auto cut = cut_file(cut_at);
+    const auto decoded = decode_sound(cut, "ogg", default_stream_above_bytes);
+    ASSERT_TRUE(decoded) << decoded.error();
+    EXPECT_EQ(decoded->sample_rate, static_cast<std::uint32_t>(row.rate));
+    EXPECT_EQ(decoded->channels, row.channels);
+    EXPECT_GT(decoded->frames(), row.independent);
+    EXPECT_LE(decoded->frames(), through->frames());
+    ASSERT_LE(decoded->samples.size(), whole->samples.size());
+    EXPECT_TRUE(std::equal(decoded->samples.begin(), decoded->samples.end(), whole->samples.begin()));
+
+    std::uint64_t probed = 0;
+    ASSERT_TRUE(probe_sound(cut, "ogg", [&](std::uint32_t, std::uint16_t, std::span<const float>, std::uint64_t so_far,
+                                            std::uint64_t) -> std::expected<void, std::string> {
+      probed = so_far;
+      return {};
+    }));
+    EXPECT_EQ(probed, decoded->frames());
+    const auto info = import_sound_info(cut, "ogg");
+    ASSERT_TRUE(info) << info.error();
+    EXPECT_EQ(std::get<core::AssetKind::Audio>(info->type).frames, decoded->frames());
   }
 }
 

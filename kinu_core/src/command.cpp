@@ -1,13 +1,17 @@
-// The command vocabulary's tables (wire names, labels, frame extents), batch errors, the batch
-// kind and `Document::apply`, which hands every other kind to its family source.
+// The command vocabulary's tables (wire names, labels, frame extents) and the check of its kind traits,
+// batch errors, the batch kind and `Document::apply`, which hands every other kind to its family source.
 #include "command.hpp"
 
 #include "command_exec.hpp"
 
 #include <algorithm>
 #include <array>
+#include <concepts>
+#include <cstdint>
 #include <string>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 namespace kinu::core {
 
@@ -38,7 +42,37 @@ constexpr auto wire_names = [] {
   return names;
 }();
 
+// A row's flags agree with its kind's members, and no wire name is given twice.
+template <std::size_t I>
+constexpr bool row_fits() {
+  using K = std::variant_alternative_t<I, Command::Kind>;
+  constexpr CommandTraits row = command_traits[I];
+  constexpr bool targetable = requires(const K& k) {
+    { k.tl } -> std::convertible_to<TimelineRef>;
+    { k.layer } -> std::convertible_to<LayerId>;
+    { k.frame } -> std::convertible_to<std::uint32_t>;
+  };
+  constexpr bool listed = requires(const K& k) {
+    { k.ids } -> std::convertible_to<Command::Ids>;
+  };
+  if (row.edit_target && !targetable) return false;
+  if (row.id_list && !listed) return false;
+  if ((row.family == CommandFamily::Batch) != std::is_same_v<K, Command::Batch>) return false;
+  for (std::size_t j = 0; j < I; ++j) {
+    if (command_traits[j].wire == row.wire) return false;
+  }
+  return !row.wire.empty();
+}
+
+template <std::size_t... I>
+constexpr bool all_rows_fit(std::index_sequence<I...>) {
+  return (row_fits<I>() && ...);
+}
+
 }  // namespace
+
+static_assert(all_rows_fit(std::make_index_sequence<command_kind_count>{}),
+              "each kind's row names a unique wire name, and its flags match the kind's members");
 
 // ---------------------------------------------------------------------------------------------
 // The vocabulary

@@ -533,7 +533,8 @@ std::span<const std::string_view> command_wire_names();
 //
 // One row per kind, in declaration order: the facts every other table of kinds is read from
 // (the wire names, field counts and fixed labels of command.cpp, the JSON descriptions' field
-// counts, the interface's automatic keyframes and element renumbering).
+// counts, the interface's automatic keyframes and element renumbering). command.cpp checks every
+// row against its kind, once rather than in every unit that includes this header.
 
 // The family source that runs a kind: command_document.cpp, command_layers.cpp, … (a batch runs
 // in command.cpp).
@@ -667,40 +668,6 @@ inline constexpr bool has_edit_target = command_traits_of<K>.edit_target;
 // The kinds whose `ids` list names elements.
 template <class K>
 inline constexpr bool has_id_list = command_traits_of<K>.id_list;
-
-namespace command_traits_detail {
-
-// A row's flags agree with its kind's members, and no wire name is given twice.
-template <std::size_t I>
-constexpr bool row_fits() {
-  using K = std::variant_alternative_t<I, Command::Kind>;
-  constexpr CommandTraits row = command_traits[I];
-  constexpr bool targetable = requires(const K& k) {
-    { k.tl } -> std::convertible_to<TimelineRef>;
-    { k.layer } -> std::convertible_to<LayerId>;
-    { k.frame } -> std::convertible_to<std::uint32_t>;
-  };
-  constexpr bool listed = requires(const K& k) {
-    { k.ids } -> std::convertible_to<Command::Ids>;
-  };
-  if (row.edit_target && !targetable) return false;
-  if (row.id_list && !listed) return false;
-  if ((row.family == CommandFamily::Batch) != std::is_same_v<K, Command::Batch>) return false;
-  for (std::size_t j = 0; j < I; ++j) {
-    if (command_traits[j].wire == row.wire) return false;
-  }
-  return !row.wire.empty();
-}
-
-template <std::size_t... I>
-constexpr bool all_rows_fit(std::index_sequence<I...>) {
-  return (row_fits<I>() && ...);
-}
-
-}  // namespace command_traits_detail
-
-static_assert(command_traits_detail::all_rows_fit(std::make_index_sequence<command_kind_count>{}),
-              "each kind's row names a unique wire name, and its flags match the kind's members");
 
 // ---------------------------------------------------------------------------------------------
 // Outcome

@@ -13,6 +13,31 @@ std::string id_budget_refusal() {
          "changed; edits that add no objects still work, and the project can still be saved.";
 }
 
+namespace {
+
+// A key's element list lives as long as the steps that hold it, and a list that grew while a
+// command filled it (a copy that took one more element doubled its room) would keep up to twice
+// the references it needs. The lists this trial made are held by its copy alone: every record
+// the copy shares with the current document has a count of two or more, and those are never
+// touched, since a renderer may be reading them.
+void drop_spare_room(Timeline& timeline) {
+  for (SharedLayer& layer : timeline.layers) {
+    if (layer.use_count() != 1 || layer->keys.empty() || !layer->keys.held_alone()) continue;
+    for (auto& [frame, key] : layer->keys.mut()) {
+      if (key.use_count() == 1) key->elements.shrink_to_fit();
+    }
+  }
+}
+
+void drop_spare_room(Document& made) {
+  drop_spare_room(made.root);
+  for (auto& [id, symbol] : made.symbols) {
+    if (symbol.use_count() == 1) drop_spare_room(symbol->timeline);
+  }
+}
+
+}  // namespace
+
 std::expected<History::Trial, CoreError> History::trial(const Command& command) const {
   Trial t{document_.clone(), {}, false};
   auto outcome = t.copy.apply(command);
@@ -20,6 +45,7 @@ std::expected<History::Trial, CoreError> History::trial(const Command& command) 
   if (t.copy.next_id > id_limit) return std::unexpected(CoreError::invalid(id_budget_refusal()));
   t.outcome = std::move(*outcome);
   t.changed = !Document::eq(t.copy, document_);
+  if (t.changed) drop_spare_room(t.copy);
   return t;
 }
 

@@ -498,6 +498,8 @@ class KeyMap {
   const SharedKeyframe& at(std::uint32_t frame) const { return map().at(frame); }
   // Whether both hold the very same map (so they are equal unread).
   bool shares_with(const KeyMap& other) const { return map_ == other.map_; }
+  // Whether no other holder shares this map, so that `mut()` copies nothing.
+  bool held_alone() const { return !map_ || map_.use_count() == 1; }
 
   // The map made private to this holder, for editing in place.
   Map& mut();

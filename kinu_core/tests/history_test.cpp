@@ -1,9 +1,11 @@
 // The undo history: steps, the saved mark, the step limit, merging, the tentative step, ids.
 #include "history.hpp"
+#include "model_fixture.hpp"
 
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -268,6 +270,70 @@ TEST(History, SnapshotsShareUntouchedLayers) {
   ASSERT_EQ(now.size(), 2u);
   ASSERT_EQ(then.size(), 1u);
   EXPECT_EQ(now.back().get(), then.front().get()) << "the old layer is shared, not copied";
+}
+
+// The scene with nine short level lines on Ink's first key (E50 … E58, each 10 long, 20 apart)
+// and five elements in the symbol's key, so that a copy of either list which takes one more
+// element by growing would keep spare places.
+Document nine_paths() {
+  Document doc = fixture::scene();
+  ElementList paths;
+  for (std::uint64_t i = 0; i < 9; ++i) paths.push_back(fixture::path(50 + i, 20.0 * static_cast<double>(i)));
+  fixture::root_layer(doc, 1).keys[0] = fixture::key(std::move(paths));
+  SymbolDef& ball = **doc.symbol_mut(SymbolId{30});
+  ElementList inside{fixture::bitmap(32, 40)};
+  for (std::uint64_t i = 0; i < 4; ++i) inside.push_back(fixture::path(33 + i, 20.0 * static_cast<double>(i)));
+  shared_layer_mut(ball.timeline.layers.front()).keys[0] = fixture::key(std::move(inside));
+  return doc;
+}
+
+const ElementList& list_at(const Document& doc, TimelineRef tl, std::uint64_t layer) {
+  return (*find_layer(**doc.timeline(tl), LayerId{layer}))->keys.at(0)->elements;
+}
+
+TEST(History, StepsKeepTheirElementListsWithoutSpareRoom) {
+  // Straight down through the middle of E51, which a merge cuts in two.
+  PenSamples down;
+  for (int i = 0; i < 12; ++i) down.push_back({25.0, -20.0 + 4.0 * i, 0.5f, 0, 0, 8.0 * i});
+  BrushSettings pen;
+  pen.size = 3;
+  BrushSettings merging = pen;
+  merging.merge = true;
+  const TimelineRef root = TimelineRef::root();
+  const TimelineRef ball = TimelineRef::of(SymbolId{30});
+  auto add = [](TimelineRef tl, std::uint64_t layer, double x) {
+    return Command{Command::ElementAdd{tl, LayerId{layer}, 0, *fixture::path(0, x)}};
+  };
+  StrokeStyle line;
+  line.width = 2;
+  struct Row {
+    const char* name;
+    TimelineRef tl;
+    std::uint64_t layer;
+    Command step;
+  };
+  const std::vector<Row> rows = {
+      {"a brush stroke on top", root, 1, Command::BrushStroke{root, LayerId{1}, 0, down, pen}},
+      {"a brush stroke merged into the shapes", root, 1, Command::BrushStroke{root, LayerId{1}, 0, down, merging}},
+      {"a rectangle", root, 1,
+       Command::DrawShape{root, LayerId{1}, 0, ShapeKind{ShapeKind::Rectangle{{10, 10, 60, 40}}}, line, std::nullopt}},
+      {"an element added", root, 1, add(root, 1, 300)},
+      {"an instance placed", root, 1, Command::PlaceInstance{root, LayerId{1}, 0, SymbolId{30}, {5, 5}}},
+      {"a bitmap placed", root, 1, Command::PlaceBitmap{root, LayerId{1}, 0, AssetId{40}, {5, 5}}},
+      {"three elements pasted in one step", root, 1,
+       Command::Batch{"Paste", {add(root, 1, 300), add(root, 1, 320), add(root, 1, 340)}}},
+      {"an element added inside a symbol", ball, 31, add(ball, 31, 300)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    History h(nine_paths());
+    const std::size_t before = list_at(h.document(), row.tl, row.layer).size();
+    ASSERT_TRUE(h.apply(row.step));
+    const ElementList& now = list_at(h.document(), row.tl, row.layer);
+    EXPECT_GT(now.size(), before);
+    EXPECT_EQ(now.capacity(), now.size());
+    EXPECT_EQ(list_at(h.undo_steps().back().document, row.tl, row.layer).size(), before) << "the step before keeps its list";
+  }
 }
 
 }  // namespace

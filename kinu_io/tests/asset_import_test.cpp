@@ -6,12 +6,19 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
+#include <cmath>
 #include <cstring>
+#include <numbers>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "export/process.hpp"
+#include "export/tools.hpp"
+#include "render.hpp"
 #include "temp_dir.hpp"
 #include "util/png.hpp"
 #include "wav_file.hpp"
@@ -106,6 +113,85 @@ TEST(AssetImport, SizesAndSoundProperties) {
   ASSERT_TRUE(sound) << io_error_text(sound.error());
   EXPECT_EQ(std::get<core::AssetKind::Audio>(sound->kind.type), (core::AssetKind::Audio{22050, 2, 100}));
   EXPECT_EQ(sound->name, "Tone");
+}
+
+// The chunks of a RIFF file's body named `type`.
+std::size_t riff_chunks_named(const core::Bytes& bytes, std::string_view type) {
+  std::size_t count = 0;
+  for (std::size_t pos = 12; pos + 8 <= bytes.size();) {
+    const std::uint32_t size = bytes[pos + 4] | (bytes[pos + 5] << 8) | (bytes[pos + 6] << 16) | (std::uint32_t{bytes[pos + 7]} << 24);
+    if (std::string_view(reinterpret_cast<const char*>(bytes.data() + pos), 4) == type) ++count;
+    pos += 8 + size + size % 2;
+  }
+  return count;
+}
+
+// An animated WebP written by the video tool imports with the pixels of its first frame.
+TEST(AssetImport, AnimatedWebpImportsItsFirstFrame) {
+  const auto encoder = find_on_path(encoder_program);
+  if (!encoder) GTEST_SKIP() << "ffmpeg is not on the search path";
+  const TempDir dir;
+  const auto path = dir / "walk.webp";
+  // Each colour held for two frames, which the encoder writes as one; with one frame of each it
+  // writes only two.
+  const std::string frames =
+      "color=c=0xC8285A:s=8x6:r=2:d=1[a];color=c=lime:s=8x6:r=2:d=1[b];color=c=blue:s=8x6:r=2:d=1[c];"
+      "[a][b][c]concat=n=3,format=bgra[out0]";
+  auto child = ChildProcess::start(*encoder,
+                                   {"-v", "error", "-f", "lavfi", "-i", frames, "-c:v", "libwebp_anim", "-lossless", "1",
+                                    "-loop", "0", path.native()},
+                                   ChildStream::Null, ChildStream::Null, ChildStream::Collect);
+  ASSERT_TRUE(child);
+  const auto code = child->wait();
+  ASSERT_TRUE(code);
+  ASSERT_EQ(*code, 0) << child->errors();
+  std::ifstream in(path, std::ios::binary);
+  const core::Bytes written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_EQ(riff_chunks_named(written, "ANMF"), 3u);
+
+  const auto asset = import_by_extension(path);
+  ASSERT_TRUE(asset) << io_error_text(asset.error());
+  EXPECT_EQ(asset->ext, "webp");
+  EXPECT_EQ(std::get<core::AssetKind::Bitmap>(asset->kind.type), (core::AssetKind::Bitmap{8, 6}));
+  // What the renderer draws for the asset.
+  const auto pixels = render::decode_bitmap(*asset->content);
+  ASSERT_TRUE(pixels) << pixels.error();
+  for (std::uint32_t y = 0; y < 6; ++y) {
+    for (std::uint32_t x = 0; x < 8; ++x) EXPECT_EQ(pixels->pixel(x, y), (core::Rgba8{200, 40, 90, 255})) << x << ", " << y;
+  }
+}
+
+// An Ogg Vorbis file cut in half imports with the sound before the cut, though its whole pages
+// hold none of it: the cut page's packets are read.
+TEST(AssetImport, CutOggVorbisImportsTheSoundBeforeTheCut) {
+  const TempDir dir;
+  const auto whole_path = dir / "tone.ogg";
+  constexpr int rate = 44100;
+  std::vector<float> tone(5 * rate);
+  for (std::size_t i = 0; i < tone.size(); ++i) {
+    tone[i] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 440 * static_cast<double>(i) / rate));
+  }
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = 1;
+  info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+  SNDFILE* out = sf_open(whole_path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(out, nullptr) << sf_strerror(nullptr);
+  EXPECT_EQ(sf_writef_float(out, tone.data(), static_cast<sf_count_t>(tone.size())), static_cast<sf_count_t>(tone.size()));
+  sf_close(out);
+  std::ifstream in(whole_path, std::ios::binary);
+  const core::Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+
+  const auto whole = import_by_extension(whole_path);
+  ASSERT_TRUE(whole) << io_error_text(whole.error());
+  EXPECT_EQ(std::get<core::AssetKind::Audio>(whole->kind.type), (core::AssetKind::Audio{rate, 1, tone.size()}));
+  const auto half = import_by_extension(write(dir, "half.ogg", core::Bytes(bytes.begin(), bytes.begin() + bytes.size() / 2)));
+  ASSERT_TRUE(half) << io_error_text(half.error());
+  const auto& sound = std::get<core::AssetKind::Audio>(half->kind.type);
+  EXPECT_EQ(sound.sample_rate, static_cast<std::uint32_t>(rate));
+  EXPECT_EQ(sound.channels, 1u);
+  EXPECT_GT(sound.frames, 0u);
+  EXPECT_LT(sound.frames, tone.size());
 }
 
 TEST(AssetImport, EveryRefusedImageFormatByName) {

@@ -3,10 +3,11 @@
 // then decodes the pixels straight into it.
 //
 //   PNG .... the header, and image data that could hold the pixels at deflate's best ratio
+//            (16-bit samples keep their high byte)
 //   JPEG ... the header, and the quantization tables of the first scan
 //   GIF .... the screen, and the whole first image, read once without a canvas
 //   WebP ... the header, every byte the file's RIFF header declares, and the whole bitstream
-//            decoded once into one scaled-down pixel
+//            (an animation's first frame) decoded once into one scaled-down pixel
 #include <gif_lib.h>
 // The JPEG library's headers need FILE declared first.
 #include <cstdio>
@@ -14,12 +15,14 @@
 #include <jerror.h>
 #include <png.h>
 #include <webp/decode.h>
+#include <webp/demux.h>
 
 #include <algorithm>
 #include <array>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "render.hpp"
 
@@ -136,6 +139,82 @@ bool png_data_too_short(Bytes bytes, std::uint64_t image_data_bytes) {
 // ---------------------------------------------------------------------------------------------
 // PNG
 
+// 16-bit files go through libpng's own reader: its simplified one takes 2-byte samples for
+// linear light and brightens them into sRGB, where every other reader, and the tile codec, keep
+// the stored value. The high byte of each sample is kept, with no gamma change.
+
+struct PngFailure {
+  char message[200];
+};
+
+struct PngSource {
+  Bytes bytes;
+  std::size_t pos = 0;
+};
+
+void png_fail(png_structp png, png_const_charp message) {
+  auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
+  std::snprintf(failure->message, sizeof failure->message, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void png_quiet(png_structp, png_const_charp) {}
+
+void png_read_source(png_structp png, png_bytep out, png_size_t length) {
+  auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (length > src->bytes.size() - src->pos) png_error(png, "read beyond end of data");  // the simplified reader's text
+  std::memcpy(out, src->bytes.data() + src->pos, length);
+  src->pos += length;
+}
+
+// Each step that libpng may leave by its error jump has a frame of its own with no C++ objects
+// in it. The transforms give R, G, B, A bytes: high bytes, grey spread to three channels, the
+// transparent colour as alpha 0, and alpha 255 where the file has none.
+bool png16_header(png_structp png, png_infop info) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_info(png, info);
+  png_set_strip_16(png);
+  png_set_expand(png);
+  png_set_gray_to_rgb(png);
+  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  return true;
+}
+
+bool png16_rows(png_structp png, png_bytepp rows) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_image(png, rows);
+  return true;
+}
+
+// Reads a 16-bit file whose header the simplified reader has checked into `pixmap`, which has
+// its size; the refusal, or the empty text.
+std::string read_png16(Bytes bytes, Pixmap& pixmap) {
+  PngFailure failure{};
+  PngSource source{bytes, 0};
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, png_fail, png_quiet);
+  if (!png) return "not enough memory to decode the image";
+  png_infop info = png_create_info_struct(png);
+  struct Destroy {
+    png_structp png;
+    png_infop info;
+    ~Destroy() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+  } destroy{png, info};
+  if (!info) return "not enough memory to decode the image";
+  png_set_read_fn(png, &source, png_read_source);
+  if (!png16_header(png, info)) return failure.message;
+  if (png_get_image_width(png, info) != pixmap.width() || png_get_image_height(png, info) != pixmap.height() ||
+      png_get_rowbytes(png, info) != std::size_t{pixmap.width()} * 4) {
+    return "invalid image size";
+  }
+  std::vector<png_bytep> rows(pixmap.height());
+  const std::size_t stride = std::size_t{pixmap.width()} * 4;
+  for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = bytes_of(pixmap) + y * stride;
+  if (!png16_rows(png, rows.data())) return failure.message;
+  return {};
+}
+
 std::expected<Pixmap, std::string> decode_png(Bytes bytes, std::uint64_t image_data_bytes) {
   png_image image;
   std::memset(&image, 0, sizeof image);
@@ -156,6 +235,13 @@ std::expected<Pixmap, std::string> decode_png(Bytes bytes, std::uint64_t image_d
   auto pixmap = pixmap_for(image.width, image.height);
   if (!pixmap) {
     png_image_free(&image);
+    return pixmap;
+  }
+  // The file's own format: the linear flag marks 2-byte samples.
+  if ((image.format & PNG_FORMAT_FLAG_LINEAR) != 0) {
+    png_image_free(&image);
+    if (std::string error = read_png16(bytes, *pixmap); !error.empty()) return std::unexpected(error);
+    premultiply_in_place(*pixmap);
     return pixmap;
   }
   image.format = PNG_FORMAT_RGBA;
@@ -404,12 +490,11 @@ std::string webp_check_pass(Bytes bytes) {
   return status == VP8_STATUS_OK ? std::string() : webp_error(status);
 }
 
-// Everything that refuses the file before its canvas exists, or the empty text; `features`
-// holds the headers' size afterwards.
-std::string webp_refusal(Bytes bytes, WebPBitstreamFeatures& features) {
+// Everything in the headers that refuses the file before its canvas exists, or the empty text;
+// `features` holds the headers' size afterwards (an animation's canvas).
+std::string webp_header_refusal(Bytes bytes, WebPBitstreamFeatures& features) {
   const VP8StatusCode status = WebPGetFeatures(bytes.data(), bytes.size(), &features);
   if (status != VP8_STATUS_OK) return webp_error(status);
-  if (features.has_animation) return "animated WebP images cannot be decoded";
   if (std::string error = size_error(static_cast<std::uint64_t>(std::max(features.width, 0)),
                                      static_cast<std::uint64_t>(std::max(features.height, 0)));
       !error.empty()) {
@@ -422,21 +507,85 @@ std::string webp_refusal(Bytes bytes, WebPBitstreamFeatures& features) {
   if (bytes.size() < riff_head || std::uint64_t{read_le32(bytes, 4)} > bytes.size() - riff_head) {
     return webp_error(VP8_STATUS_NOT_ENOUGH_DATA);
   }
-  return webp_check_pass(bytes);
+  return {};
 }
 
-std::expected<Pixmap, std::string> decode_webp(Bytes bytes) {
-  WebPBitstreamFeatures features;
-  if (std::string error = webp_refusal(bytes, features); !error.empty()) return std::unexpected(error);
+// Decodes one bitstream (a still file, or a frame's chunks) into the rectangle of `canvas` at
+// (x, y) that its size covers, as straight RGBA.
+VP8StatusCode webp_decode_into(Bytes bitstream, Pixmap& canvas, std::uint32_t x, std::uint32_t y, std::uint32_t w,
+                               std::uint32_t h) {
+  WebPDecoderConfig config;
+  if (!WebPInitDecoderConfig(&config)) return VP8_STATUS_INVALID_PARAM;
+  const std::size_t stride = std::size_t{canvas.width()} * 4;
+  config.output.colorspace = MODE_RGBA;
+  config.output.is_external_memory = 1;
+  config.output.u.RGBA.rgba = bytes_of(canvas) + std::size_t{y} * stride + std::size_t{x} * 4;
+  config.output.u.RGBA.stride = static_cast<int>(stride);
+  config.output.u.RGBA.size = (std::size_t{h} - 1) * stride + std::size_t{w} * 4;
+  const VP8StatusCode status = WebPDecode(bitstream.data(), bitstream.size(), &config);
+  WebPFreeDecBuffer(&config.output);
+  return status;
+}
+
+std::expected<Pixmap, std::string> decode_webp_still(Bytes bytes, const WebPBitstreamFeatures& features) {
+  if (std::string error = webp_check_pass(bytes); !error.empty()) return std::unexpected(error);
   auto pixmap = pixmap_for(static_cast<std::uint64_t>(features.width), static_cast<std::uint64_t>(features.height));
   if (!pixmap) return pixmap;
-  const std::size_t size = pixmap->pixel_count() * 4;
-  const int stride = static_cast<int>(pixmap->width() * 4);
-  if (!WebPDecodeRGBAInto(bytes.data(), bytes.size(), bytes_of(*pixmap), size, stride)) {
+  if (webp_decode_into(bytes, *pixmap, 0, 0, pixmap->width(), pixmap->height()) != VP8_STATUS_OK) {
     return std::unexpected(std::string("the WebP data is damaged"));
   }
   premultiply_in_place(*pixmap);
   return pixmap;
+}
+
+struct WebPDemuxDeleter {
+  void operator()(WebPDemuxer* demux) const { WebPDemuxDelete(demux); }
+};
+
+struct WebPFrame {
+  WebPIterator iter{};
+  bool held = false;
+  ~WebPFrame() {
+    if (held) WebPDemuxReleaseIterator(&iter);
+  }
+};
+
+// The first frame of an animation over a transparent canvas. The canvas starts transparent
+// before the first frame, so blending that frame onto it, or not, leaves the frame's own pixels.
+// The demuxer reads the chunk list without decoding; the frame's bitstream is checked as a still
+// file's is before the canvas is allocated.
+std::expected<Pixmap, std::string> decode_webp_first_frame(Bytes bytes) {
+  const WebPData data{bytes.data(), bytes.size()};
+  const std::unique_ptr<WebPDemuxer, WebPDemuxDeleter> demux(WebPDemux(&data));
+  if (!demux) return std::unexpected(webp_error(VP8_STATUS_BITSTREAM_ERROR));
+  const std::uint64_t canvas_w = WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH);
+  const std::uint64_t canvas_h = WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT);
+  if (std::string error = size_error(canvas_w, canvas_h); !error.empty()) return std::unexpected(error);
+  WebPFrame frame;
+  frame.held = WebPDemuxGetFrame(demux.get(), 1, &frame.iter) != 0;
+  const WebPIterator& it = frame.iter;
+  // The demuxer keeps every frame inside the canvas; checked again before pixels are written there.
+  if (!frame.held || !it.complete || it.x_offset < 0 || it.y_offset < 0 || it.width <= 0 || it.height <= 0 ||
+      std::uint64_t(it.x_offset) + std::uint64_t(it.width) > canvas_w ||
+      std::uint64_t(it.y_offset) + std::uint64_t(it.height) > canvas_h) {
+    return std::unexpected(webp_error(VP8_STATUS_BITSTREAM_ERROR));
+  }
+  const Bytes bitstream(it.fragment.bytes, it.fragment.size);
+  if (std::string error = webp_check_pass(bitstream); !error.empty()) return std::unexpected(error);
+  auto pixmap = pixmap_for(canvas_w, canvas_h);
+  if (!pixmap) return pixmap;
+  const VP8StatusCode status =
+      webp_decode_into(bitstream, *pixmap, static_cast<std::uint32_t>(it.x_offset), static_cast<std::uint32_t>(it.y_offset),
+                       static_cast<std::uint32_t>(it.width), static_cast<std::uint32_t>(it.height));
+  if (status != VP8_STATUS_OK) return std::unexpected(webp_error(status));
+  premultiply_in_place(*pixmap);
+  return pixmap;
+}
+
+std::expected<Pixmap, std::string> decode_webp(Bytes bytes) {
+  WebPBitstreamFeatures features;
+  if (std::string error = webp_header_refusal(bytes, features); !error.empty()) return std::unexpected(error);
+  return features.has_animation ? decode_webp_first_frame(bytes) : decode_webp_still(bytes, features);
 }
 
 enum class Format : std::uint8_t { Png, Jpeg, Gif, Webp };

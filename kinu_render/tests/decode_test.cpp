@@ -287,6 +287,49 @@ Bytes webp_damaged_codes() {
   return out;
 }
 
+void put_le24(Bytes& out, std::uint32_t v) {
+  put_le16(out, v & 0xFFFF);
+  out.push_back(static_cast<std::uint8_t>(v >> 16));
+}
+
+void put_riff_chunk(Bytes& out, const char* type, const Bytes& data) {
+  out.insert(out.end(), type, type + 4);
+  put_le32(out, static_cast<std::uint32_t>(data.size()));
+  out.insert(out.end(), data.begin(), data.end());
+  if (data.size() % 2 != 0) out.push_back(0);
+}
+
+struct AnimationFrame {
+  std::uint32_t x = 0, y = 0, w = 0, h = 0;  // x and y even, as the format stores them halved
+  Bytes still;                               // a still file whose image chunk the frame carries
+};
+
+// An animated file of `frames` on a w × h canvas, each frame alpha-blended onto the last.
+Bytes webp_animation(std::uint32_t w, std::uint32_t h, const std::vector<AnimationFrame>& frames) {
+  Bytes body{'W', 'E', 'B', 'P'};
+  Bytes vp8x{0x12, 0, 0, 0};  // animation and alpha
+  put_le24(vp8x, w - 1);
+  put_le24(vp8x, h - 1);
+  put_riff_chunk(body, "VP8X", vp8x);
+  put_riff_chunk(body, "ANIM", {0xFF, 0xFF, 0xFF, 0xFF, 0, 0});  // an opaque white background; loops forever
+  for (const AnimationFrame& f : frames) {
+    Bytes anmf;
+    put_le24(anmf, f.x / 2);
+    put_le24(anmf, f.y / 2);
+    put_le24(anmf, f.w - 1);
+    put_le24(anmf, f.h - 1);
+    put_le24(anmf, 100);  // milliseconds
+    anmf.push_back(0);
+    constexpr std::size_t riff_and_form = 12;
+    anmf.insert(anmf.end(), f.still.begin() + riff_and_form, f.still.end());
+    put_riff_chunk(body, "ANMF", anmf);
+  }
+  Bytes out{'R', 'I', 'F', 'F'};
+  put_le32(out, static_cast<std::uint32_t>(body.size()));
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
 // Decoders refuse a header whose image is not there without allocating its pixmap first.
 TEST(Decode, HeadersWithoutTheirImageAllocateLittle) {
   struct Row {
@@ -301,6 +344,9 @@ TEST(Decode, HeadersWithoutTheirImageAllocateLittle) {
       {"png short data", png_short_data(), "Not enough image data"},
       {"webp cut short", webp_cut_short(), "the WebP data ends too early"},
       {"webp damaged codes", webp_damaged_codes(), "the WebP data is damaged"},
+      {"webp animation of damaged codes", webp_animation(13955, 8631, {{0, 0, 13955, 8631, webp_damaged_codes()}}),
+       "the WebP data is damaged"},
+      {"webp animation without frames", webp_animation(8192, 8192, {}), "the WebP data is damaged"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -331,6 +377,110 @@ TEST(Decode, WebpOfOneColourDecodesAtAnySize) {
   for (const auto& [x, y] : {std::pair{0u, 0u}, std::pair{8191u, 0u}, std::pair{4000u, 5000u}, std::pair{8191u, 8191u}}) {
     EXPECT_EQ(large->pixel(x, y), (core::Rgba8{10, 200, 30, 255})) << x << ", " << y;
   }
+}
+
+// An animation decodes to its first frame, placed on a transparent canvas whatever the
+// background colour; later frames are not drawn.
+TEST(Decode, AnimatedWebpGivesItsFirstFrame) {
+  const Bytes first = webp_of(2, 2, {255, 0, 0, 255, 255, 128, 0, 128, 0, 0, 255, 255, 0, 0, 0, 0});
+  const Bytes second = webp_of(6, 2, std::vector<std::uint8_t>(6 * 2 * 4, 90));
+  const auto decoded = decode_bitmap(webp_animation(6, 2, {{2, 0, 2, 2, first}, {0, 0, 6, 2, second}}));
+  ASSERT_TRUE(decoded) << decoded.error();
+  expect_pixels(*decoded, {{clear, clear, red, {128, 64, 0, 128}, clear, clear},  //
+                           {clear, clear, blue, clear, clear, clear}});
+
+  // A cut file is refused as a still one is, before the demuxer sees it.
+  Bytes cut = webp_animation(6, 2, {{2, 0, 2, 2, first}, {0, 0, 6, 2, second}});
+  cut.resize(cut.size() - 10);
+  const auto refused = decode_bitmap(cut);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "the WebP data ends too early");
+
+  // The canvas is held to the limits as a still image is.
+  const auto too_wide = decode_bitmap(webp_animation(16385, 1, {{0, 0, 1, 1, webp_of(1, 1, {0, 0, 255, 255})}}));
+  ASSERT_FALSE(too_wide);
+  EXPECT_EQ(too_wide.error(), "image is 16385 × 1 pixels; the limit is 16384 × 16384");
+}
+
+void png16_append(png_structp png, png_bytep data, png_size_t n) {
+  auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + n);
+}
+
+// libpng may leave this frame by its error jump: no C++ objects in it.
+bool png16_write(Bytes* out, std::uint32_t w, std::uint32_t h, int color_type, int interlace,
+                 const png_color_16* transparent, png_bytepp rows) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, out, png16_append, nullptr);
+  png_set_IHDR(png, info, w, h, 16, color_type, interlace, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (transparent) png_set_tRNS(png, info, nullptr, 0, transparent);
+  png_write_info(png, info);
+  png_write_image(png, rows);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+// A 16-bit file, with no gamma or colour chunk, of w × h pixels of `samples` (each pixel's
+// channels in the file's order).
+Bytes png16_of(std::uint32_t w, std::uint32_t h, int color_type, int interlace, const std::vector<std::uint16_t>& samples,
+               const png_color_16* transparent = nullptr) {
+  std::vector<std::uint8_t> big_endian;
+  for (const std::uint16_t v : samples) big_endian.insert(big_endian.end(), {std::uint8_t(v >> 8), std::uint8_t(v)});
+  const std::size_t stride = big_endian.size() / h;
+  std::vector<png_bytep> rows(h);
+  for (std::uint32_t y = 0; y < h; ++y) rows[y] = big_endian.data() + y * stride;
+  Bytes out;
+  EXPECT_TRUE(png16_write(&out, w, h, color_type, interlace, transparent, rows.data()));
+  return out;
+}
+
+// 16-bit samples keep their high byte, with no gamma change: 0x12FF stays 18 where a reader that
+// took it for linear light would show 78.
+TEST(Decode, SixteenBitPngKeepsTheHighBytes) {
+  png_color_16 transparent{};
+  transparent.red = 0x0001, transparent.green = 0x7F7F, transparent.blue = 0xFFFF;
+  struct Row {
+    const char* name;
+    Bytes png;
+    std::vector<std::vector<core::Rgba8>> expected;
+  };
+  const Row rows[] = {
+      {"rgb", png16_of(2, 1, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, {0x12FF, 0x80C0, 0xFE01, 0x0001, 0x7F7F, 0xFFFF}),
+       {{{18, 128, 254, 255}, {0, 127, 255, 255}}}},
+      {"rgba", png16_of(2, 1, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                        {0x12FF, 0x80C0, 0xFE01, 0xFF34, 0x80C0, 0x4000, 0x12FF, 0x80FF}),
+       {{{18, 128, 254, 255}, {64, 32, 9, 128}}}},  // (128, 64, 18) at alpha 128, premultiplied
+      {"grey", png16_of(2, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, {0x12FF, 0x7F7F}),
+       {{{18, 18, 18, 255}, {127, 127, 127, 255}}}},
+      {"grey and alpha", png16_of(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_INTERLACE_NONE, {0x12FF, 0xFF00, 0xFE01, 0xFFFF}),
+       {{{18, 18, 18, 255}, {254, 254, 254, 255}}}},
+      {"rgb with a transparent colour",
+       png16_of(2, 1, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, {0x12FF, 0x80C0, 0xFE01, 0x0001, 0x7F7F, 0xFFFF},
+                &transparent),
+       {{{18, 128, 254, 255}, clear}}},
+      {"interlaced rgba",
+       png16_of(3, 2, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_ADAM7,
+                {0x12FF, 0x80C0, 0xFE01, 0xFFFF, 0x0001, 0x7F7F, 0xFFFF, 0xFF80, 0xC3A5, 0x0100, 0x55AA, 0xFFFF,  //
+                 0x7F7F, 0x0001, 0x12FF, 0xFFFF, 0xFE01, 0xFE01, 0xFE01, 0xFFFF, 0x0000, 0x0000, 0x0000, 0xFFFF}),
+       {{{18, 128, 254, 255}, {0, 127, 255, 255}, {195, 1, 85, 255}},
+        {{127, 0, 18, 255}, {254, 254, 254, 255}, {0, 0, 0, 255}}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto decoded = decode_bitmap(row.png);
+    ASSERT_TRUE(decoded) << decoded.error();
+    expect_pixels(*decoded, row.expected);
+  }
+
+  auto cut = png16_of(2, 1, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, {0x12FF, 0x80C0, 0xFE01, 0x0001, 0x7F7F, 0xFFFF});
+  cut.resize(cut.size() - 16);  // IDAT's last bytes and IEND cut off
+  EXPECT_FALSE(decode_bitmap(cut));
 }
 
 // A JPEG whose scan is cut short still decodes, as the decoder makes it: the rows it has data for

@@ -2,8 +2,14 @@
 #include "ui/areas.hpp"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <cmath>
+#include <string>
+
+#include "imgui_fixture.hpp"
+#include "ui/context.hpp"
+#include "ui/window.hpp"
 
 namespace kinu::ui {
 namespace {
@@ -58,6 +64,48 @@ TEST(AreaRegistry, ALayerStaysVisibleOneFrameAfterItWasShown) {
   EXPECT_FALSE(areas.is_visible(window));
   EXPECT_EQ(areas.rect(window), std::nullopt);
   EXPECT_EQ(areas.layer_at({30, 30}), panel);
+}
+
+// A foreground area comes to the front every frame; a menu opened from inside it stays over it
+// from its first frame on screen (the frame after it opened: a new menu measures itself first)
+// until it closes, which gives the area the front again.
+TEST_F(ImGuiFixture, AMenuOpenedInsideAForegroundAreaStaysAboveIt) {
+  Context ctx;
+  WindowFrame frame;
+  AreaOptions o;
+  o.id = "flyout";
+  o.order = Order::Foreground;
+  o.fixed_pos = Vec2{100, 100};
+  o.fixed_size = Vec2{200, 200};
+  const AreaLayer flyout{Order::Foreground, make_id("flyout")};
+  constexpr int open_frame = 2;
+  constexpr int close_frame = 6;
+  for (int f = 1; f <= close_frame + 1; ++f) {
+    SCOPED_TRACE("frame " + std::to_string(f));
+    ctx.begin_frame(frame, RawInput{}, 1.0f);
+    ctx.sync_style();
+    ImGui::NewFrame();
+    begin_area(ctx, o);
+    if (f == open_frame) ImGui::OpenPopup("menu");
+    if (ImGui::BeginPopup("menu")) {
+      ImGui::TextUnformatted("Close");
+      if (f == close_frame) ImGui::CloseCurrentPopup();
+      ImGui::EndPopup();
+    }
+    end_area(ctx);
+    ctx.end_frame();
+    ImGui::Render();
+    record_frame_areas(ctx);
+    const auto& layers = ctx.areas().layers();
+    ASSERT_FALSE(layers.empty());
+    const bool flyout_on_top = layers.back().layer == flyout;
+    if (f > open_frame && f < close_frame) {
+      EXPECT_FALSE(flyout_on_top) << "the menu is painted over the area";
+      EXPECT_EQ(layers.back().layer.order, Order::Foreground);
+    } else {
+      EXPECT_TRUE(flyout_on_top);
+    }
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -102,6 +103,66 @@ TEST(FontRegistry, FacesAreBakedBetweenFramesWhenAskedFor) {
   EXPECT_TRUE(fonts.is_exact(body, 2));
   EXPECT_FALSE(fonts.is_exact(body, 1));
   EXPECT_FLOAT_EQ(fonts.resolve(body, 2).font->Scale, 0.5f);
+  ImGui::DestroyContext();
+}
+
+// Each face reads the registry's font bytes where they are: no copy per face and rebuild, and
+// nothing of the registry's freed by the atlas, also when new definitions replace the old ones.
+TEST(FontRegistry, TheAtlasReadsTheFontBytesInPlace) {
+  ImGui::CreateContext();
+  ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  FontRegistry fonts;
+  const FontId always[] = {FontId{13, FontFamily::proportional()}, FontId{11, FontFamily::monospace()}};
+  auto expect_in_place = [&] {
+    const FontDefinitions& defs = fonts.definitions();
+    ASSERT_FALSE(atlas.ConfigData.empty());
+    for (const ImFontConfig& cfg : atlas.ConfigData) {
+      SCOPED_TRACE(cfg.Name);
+      EXPECT_FALSE(cfg.FontDataOwnedByAtlas);
+      EXPECT_TRUE(std::any_of(defs.font_data.begin(), defs.font_data.end(), [&](const auto& named) {
+        return named.second.bytes->data() == cfg.FontData && static_cast<int>(named.second.bytes->size()) == cfg.FontDataSize;
+      }));
+    }
+  };
+  ASSERT_TRUE(fonts.rebuild_if_needed(atlas, 1, always));
+  expect_in_place();
+
+  FontDefinitions own;
+  auto data = read_font_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  ASSERT_TRUE(data.has_value());
+  own.font_data.emplace("Own", std::move(*data));
+  own.families[FontFamily::proportional()] = {"Own"};
+  own.families[FontFamily::monospace()] = {"Own"};
+  fonts.set_definitions(std::move(own));
+  ASSERT_TRUE(fonts.rebuild_if_needed(atlas, 1, always));
+  expect_in_place();
+  ASSERT_TRUE(fonts.rebuild_if_needed(atlas, 2, always));
+  expect_in_place();
+  ImGui::DestroyContext();
+}
+
+// Without faces of a last run, the faces given for a first start are baked with the first
+// rebuild at whatever scale it runs.
+TEST(FontRegistry, TheFacesGivenForAFirstStartAreBakedAtTheFirstRebuild) {
+  ImGui::CreateContext();
+  ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  const FontId body{13, FontFamily::proportional()};
+  const FontId code{11.5f, FontFamily::monospace()};
+  const FontId title{20, FontFamily::named("Title Face")};
+  const FontId always[] = {body};
+  const FontId first_frame[] = {code, title};
+  for (const float ppp : {1.0f, 1.5f}) {
+    SCOPED_TRACE(ppp);
+    FontRegistry fonts;
+    EXPECT_FALSE(fonts.expects_faces());
+    fonts.expect_faces(first_frame);
+    EXPECT_TRUE(fonts.expects_faces());
+    EXPECT_TRUE(fonts.rebuild_if_needed(atlas, ppp, always));
+    for (const FontId& id : {body, code, title}) EXPECT_TRUE(fonts.is_exact(id, ppp)) << id.size;
+    EXPECT_FALSE(fonts.expects_faces());
+    EXPECT_FALSE(fonts.rebuild_if_needed(atlas, ppp, always));
+    EXPECT_EQ(fonts.rebuilds(), 1u);
+  }
   ImGui::DestroyContext();
 }
 

@@ -220,7 +220,7 @@ struct TooltipApp {
     begin_panel(ctx, "tooltip_panel", ScreenRect{{0, 100}, {600, 600}});
     const Response r = interact(ctx, widget, make_id("tooltip_widget"), Sense::clicks());
     if (frame == move_frame) moved_at = ctx.time();
-    if (tooltip_should_show(ctx, r)) {
+    if (tooltip_phase(ctx, r) == TooltipPhase::Shown) {
       if (shown_at < 0) shown_at = ctx.time();
       if (frame == move_frame) shown_early = true;
       show_hover_text(ctx, r, "Explains the widget");

@@ -371,8 +371,7 @@ std::size_t App::add_document(core::Document document) {
 
 bool App::only_untouched_document() const {
   if (docs.size() != 1 || !is_untouched(docs.front())) return false;
-  const auto& path = tool_state.pen_path;
-  return !(path && path->session == docs.front().session_id && path->nodes.size() >= 2);
+  return !(pen_path_being_drawn(tool_state) && tool_state.pen_path->session == docs.front().session_id);
 }
 
 void App::create_document(std::optional<std::string> name, std::uint32_t width, std::uint32_t height,
@@ -563,7 +562,7 @@ void App::open_path(const std::filesystem::path& path,
     warnings.push_back(camera_keys_warning(viewless.size(), prefs.workspace == WorkspaceKind::Classic,
                                            command_label(MenuCommand::workspace(WorkspaceKind::Classic))));
   }
-  if (auto warned = message_with_warnings(message, warnings)) {
+  if (auto warned = message_with_warnings(message, warning_sentences_collect(warnings))) {
     notice(NoticeLevel::Warn, std::move(*warned));
   } else {
     notice(NoticeLevel::Done, message);

@@ -163,6 +163,8 @@ class App final : public ui::AppInterface {
   bool screenshot_requested = false;
   std::shared_ptr<std::atomic<bool>> screenshot_done = std::make_shared<std::atomic<bool>>(false);
   std::uint64_t frame_count = 0;
+  // The window title as last set; a frame whose title differs sets it at once.
+  std::string window_title;
   std::uint64_t demo_step = 0;
   bool exiting = false;
 

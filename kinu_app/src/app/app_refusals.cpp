@@ -6,7 +6,7 @@ namespace kinu::app {
 RefusalView App::refusal_view() const {
   RefusalView view;
   if (!docs.empty()) view.session = &active_doc();
-  view.pen_path_open = tool_state.pen_path.has_value();
+  view.pen_path_open = pen_path_being_drawn(tool_state);
   view.stage_clipboard = stage_clipboard.has_value();
   if (frame_clipboard) view.frame_clipboard = FrameClipboardView{&frame_clipboard->clip, frame_clipboard->session_id};
   view.align_to_stage = prefs.align_to_stage;

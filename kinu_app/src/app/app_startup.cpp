@@ -182,6 +182,11 @@ App::App(ui::CreationContext& context, LaunchOptions options, std::shared_ptr<Ea
   }
   // 24. The recovery dialog.
   if (!recovered_copies.empty()) dialog = dialog::RecoverUnsavedWork{recovered_copies};
+  // Without the faces of a last run (a first start), those of the first screen are baked before
+  // the first frame, which draws each text at its own size as a repeat start's does.
+  if (context.ctx != nullptr && !context.ctx->fonts().expects_faces() && !dialog) {
+    context.ctx->fonts().expect_faces(first_frame_faces(prefs, home_visible));
+  }
 }
 
 }  // namespace kinu::app

@@ -38,6 +38,7 @@
 #include "timeline_ui/panel.hpp"
 #include "archive/recovery.hpp"
 #include "ui/areas.hpp"
+#include "ui/frame_settle.hpp"
 #include "widgets/layout.hpp"
 #include "widgets/menu.hpp"
 #include "widgets/ui_state.hpp"
@@ -52,7 +53,6 @@ namespace {
 constexpr std::uint64_t title_every_frames = 30;
 constexpr std::uint64_t prefs_every_frames = 120;
 constexpr auto busy_repaint = std::chrono::milliseconds(100);
-constexpr auto idle_repaint = std::chrono::milliseconds(5000);
 constexpr auto sound_repaint = std::chrono::milliseconds(500);
 // How soon an idle window looks again for the audio output being opened.
 constexpr auto audio_open_repaint = std::chrono::milliseconds(50);
@@ -79,28 +79,6 @@ std::uint32_t timeline_frames(const core::LayerList& layers) {
     if (l->kind != core::LayerKind::Audio) length = std::max(length, l->length);
   }
   return length;
-}
-
-// What a frame shows that the update itself may change without any input.
-struct ShownState {
-  std::optional<std::size_t> dialog;  // its kind
-  bool home_visible = false;
-  std::size_t documents = 0;
-  std::size_t active = 0;
-  std::uint64_t revision = 0;
-  bool operator==(const ShownState&) const = default;
-};
-
-ShownState shown_state(const App& app) {
-  ShownState shown;
-  if (app.dialog) shown.dialog = app.dialog->index();
-  shown.home_visible = app.home_visible;
-  shown.documents = app.docs.size();
-  if (!app.docs.empty()) {
-    shown.active = app.active_index();
-    shown.revision = app.active_doc().history.revision();
-  }
-  return shown;
 }
 
 }  // namespace
@@ -162,7 +140,6 @@ void App::raw_input_hook(ui::Context& ctx, ui::RawInput& input) {
 
 void App::update(ui::Context& ctx, ui::WindowFrame& frame) {
   frame_ = &frame;
-  const ShownState before = shown_state(*this);
   update_before_interface(ctx, frame);
   // 20. Interface: the colour popup's shared values first, its screen pick after the dialogs.
   colour_ui::colour_popup_frame(ctx, prefs.colour_outside_picks, prefs.own_swatches);
@@ -174,10 +151,6 @@ void App::update(ui::Context& ctx, ui::WindowFrame& frame) {
     return picture ? std::optional<render::Pixmap>(std::move(picture->pixmap)) : std::nullopt;
   });
   update_after_interface(ctx, frame);
-  // What this update changed on its own (a dialog opened by a close request, say) shows in the
-  // next frame at once, not after the idle delay: a window opened now is laid out in this frame
-  // and drawn in the next.
-  if (shown_state(*this) != before) frame.request_repaint();
   frame_ = nullptr;
 }
 
@@ -543,11 +516,15 @@ void App::poll_job() {
 }
 
 void App::set_title(ui::WindowFrame& frame) {
-  if (frame_count % title_every_frames != 1 || docs.empty()) return;
+  if (docs.empty()) return;
   std::string title = active_doc().title_for(prefs.workspace == WorkspaceKind::Classic);
   title += " \u2014 ";
   title += app_title;
   if (diag::diag_is_recording()) title += " \u2014 recording diagnostics";
+  // Every 30th frame as before, and in any frame whose title changed: frames drawn on demand may
+  // be minutes apart, and a saved document must not show as unsaved meanwhile.
+  if (frame_count % title_every_frames != 1 && title == window_title) return;
+  window_title = title;
   frame.set_title(std::move(title));
 }
 
@@ -559,7 +536,7 @@ void App::save_prefs_if_due() {
 }
 
 std::chrono::milliseconds App::idle_repaint_delay() const {
-  return job || !pending_autosaves.empty() ? busy_repaint : idle_repaint;
+  return job || !pending_autosaves.empty() ? busy_repaint : ui::idle_repaint_delay();
 }
 
 void App::screenshot_step(ui::WindowFrame& frame, const ui::Waker& waker) {

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <numbers>
 #include <optional>
 #include <variant>
 
@@ -55,8 +54,10 @@ constexpr float stepper_triangle_height = 5.0f;
 constexpr float right_part_width = zoom_button_room + 1.59375f + zoom_field_width + stepper_width + 0.59375f +
                                    3 * icon_button_side + 2 * 6.0f + 4.0f;
 constexpr double rotation_epsilon_deg = 1e-6;
-
-enum class Glyph : std::uint8_t { Scene, Back, Centre, Rotation, Clip, Up, Down };
+constexpr int rotation_arc_steps = 20;
+constexpr float rotation_arc_end_deg = 120.0f;  // the arc's last point, where its head sits
+constexpr float rotation_head = 0.2f;             // the head's length, as a fraction of the glyph side
+constexpr float rotation_head_half_width = 0.7f;  // of its length
 
 std::string_view trim(std::string_view s) {
   const auto first = s.find_first_not_of(" \t\r\n\f\v");
@@ -65,80 +66,10 @@ std::string_view trim(std::string_view s) {
   return s.substr(first, last - first + 1);
 }
 
-void paint_glyph(const ui::Painter& painter, ui::ScreenRect square, Glyph glyph, ui::Color colour) {
-  const float s = square.width();
-  const auto at = [&](float x, float y) { return ui::Vec2{square.min.x + x * s, square.min.y + y * s}; };
-  const ui::Stroke stroke{glyph_stroke, colour};
-  switch (glyph) {
-    case Glyph::Scene: {
-      // A stage frame with the band of a clapperboard along its top.
-      painter.rect_stroke(ui::ScreenRect{at(0.1f, 0.2f), at(0.9f, 0.82f)}, ui::Rounding::from_points(1), stroke,
-                          ui::StrokeKind::Middle);
-      painter.line_segment(at(0.1f, 0.38f), at(0.9f, 0.38f), stroke);
-      painter.line_segment(at(0.35f, 0.2f), at(0.45f, 0.38f), stroke);
-      painter.line_segment(at(0.6f, 0.2f), at(0.7f, 0.38f), stroke);
-      return;
-    }
-    case Glyph::Back:
-      painter.line_segment(at(0.82f, 0.5f), at(0.2f, 0.5f), stroke);
-      painter.line_segment(at(0.2f, 0.5f), at(0.44f, 0.26f), stroke);
-      painter.line_segment(at(0.2f, 0.5f), at(0.44f, 0.74f), stroke);
-      return;
-    case Glyph::Centre:
-      painter.circle_stroke(at(0.5f, 0.5f), 0.24f * s, stroke);
-      painter.line_segment(at(0.5f, 0.06f), at(0.5f, 0.3f), stroke);
-      painter.line_segment(at(0.5f, 0.7f), at(0.5f, 0.94f), stroke);
-      painter.line_segment(at(0.06f, 0.5f), at(0.3f, 0.5f), stroke);
-      painter.line_segment(at(0.7f, 0.5f), at(0.94f, 0.5f), stroke);
-      painter.circle_filled(at(0.5f, 0.5f), std::max(0.07f * s, 1.2f), colour);
-      return;
-    case Glyph::Rotation: {
-      // Three quarters of a circle, clockwise from the left, ending in an arrowhead at the top.
-      constexpr int segments = 20;
-      constexpr float from = std::numbers::pi_v<float> * 0.75f;
-      constexpr float sweep = std::numbers::pi_v<float> * 1.5f;
-      const float r = 0.32f * s;
-      const ui::Vec2 c = at(0.5f, 0.52f);
-      std::vector<ui::Vec2> arc;
-      for (int i = 0; i <= segments; ++i) {
-        const float a = from + sweep * static_cast<float>(i) / segments;
-        arc.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
-      }
-      painter.line(arc, stroke);
-      const ui::Vec2 tip = arc.back();
-      const ui::Vec2 head[] = {{tip.x + 0.16f * s, tip.y}, {tip.x - 0.06f * s, tip.y - 0.14f * s},
-                               {tip.x - 0.06f * s, tip.y + 0.14f * s}};
-      painter.polygon(head, colour, {});
-      return;
-    }
-    case Glyph::Clip: {
-      painter.rect_stroke(ui::ScreenRect{at(0.04f, 0.18f), at(0.96f, 0.82f)}, ui::Rounding{}, stroke,
-                          ui::StrokeKind::Middle);
-      constexpr int holes = 5;
-      for (int i = 0; i < holes; ++i) {
-        const float x = 0.14f + 0.72f * static_cast<float>(i) / (holes - 1);
-        painter.line_segment(at(x, 0.18f), at(x, 0.3f), stroke);
-        painter.line_segment(at(x, 0.7f), at(x, 0.82f), stroke);
-      }
-      return;
-    }
-    case Glyph::Up:
-    case Glyph::Down: {
-      const ui::Vec2 c = square.center();
-      const float w = stepper_triangle_width / 2;
-      const float h = stepper_triangle_height / 2;
-      const float dir = glyph == Glyph::Up ? -1.0f : 1.0f;
-      const ui::Vec2 points[] = {{c.x - w, c.y - dir * h}, {c.x + w, c.y - dir * h}, {c.x, c.y + dir * h}};
-      painter.polygon(points, colour, {});
-      return;
-    }
-  }
-}
-
 ui::Color hover_fill(bool dark) { return by_theme(dark, 0x3e3e3e, 0xe2e2e2); }
 
 // A 26-point button with a glyph; a toggle shows its state in the selection colours.
-ui::Response icon_button(ui::Context& ctx, Glyph glyph, std::string_view label, std::string_view hover, bool enabled,
+ui::Response icon_button(ui::Context& ctx, EditBarIcon glyph, std::string_view label, std::string_view hover, bool enabled,
                          std::optional<bool> toggle) {
   const ui::Response r = ui::allocate_exact_size(ctx, {icon_button_side, icon_button_side},
                                                  enabled ? ui::Sense::clicks() : ui::Sense::hover());
@@ -161,7 +92,7 @@ ui::Response icon_button(ui::Context& ctx, Glyph glyph, std::string_view label, 
   if (!enabled) glyph_colour = glyph_colour.multiplied(0.45f);
   const ui::Vec2 c = r.rect.center();
   const float h = icon_glyph_side / 2;
-  paint_glyph(painter, ui::ScreenRect{{c.x - h, c.y - h}, {c.x + h, c.y + h}}, glyph, glyph_colour);
+  edit_bar_icon(painter, ui::ScreenRect{{c.x - h, c.y - h}, {c.x + h, c.y + h}}, glyph, glyph_colour);
   if (enabled) {
     widgets::hover_text(ctx, r, hover);
   } else {
@@ -184,7 +115,7 @@ void breadcrumbs(App& app, ui::Context& ctx, ui::ScreenRect bar) {
   const ui::Response scene =
       ui::allocate_exact_size(ctx, {scene_glyph_side, scene_glyph_side}, ui::Sense::hover());
   widgets::widget_info_scene(ctx, scene);
-  paint_glyph(painter, scene.rect.expand(-1), Glyph::Scene, v.text_color());
+  edit_bar_icon(painter, scene.rect.expand(-1), EditBarIcon::Scene, v.text_color());
   widgets::hover_text(ctx, scene, "This document has one scene");
 
   std::size_t leave = 0;
@@ -194,7 +125,7 @@ void breadcrumbs(App& app, ui::Context& ctx, ui::ScreenRect bar) {
     const std::string hover = hover_with_shortcut(
         app.keymap, ActionId::ExitSymbol,
         "Back to the parent timeline; double-clicking an empty part of the stage does the same");
-    if (icon_button(ctx, Glyph::Back, "Back to the parent timeline", hover, true, std::nullopt).clicked) leave = 1;
+    if (icon_button(ctx, EditBarIcon::Back, "Back to the parent timeline", hover, true, std::nullopt).clicked) leave = 1;
   }
 
   const ui::FontId font{widgets::is_classic_fonts_on(ctx) ? crumb_text_classic : crumb_text_plain,
@@ -289,7 +220,7 @@ void zoom_stepper(App& app, ui::Context& ctx) {
     widgets::widget_info_button_text(ctx, half, up ? "Zoom In" : "Zoom Out");
     const ui::Painter painter = ui::Painter::current(ctx);
     if (half.hovered) painter.rect_filled(half.rect, ui::Rounding::from_points(2), hover_fill(ctx.style().visuals.dark_mode));
-    paint_glyph(painter, half.rect, up ? Glyph::Up : Glyph::Down, ctx.style().visuals.text_color());
+    edit_bar_icon(painter, half.rect, up ? EditBarIcon::Up : EditBarIcon::Down, ctx.style().visuals.text_color());
     widgets::hover_text_owned(ctx, half, hover_with_shortcut(app.keymap, action, up ? "Zoom in" : "Zoom out"));
     if (half.clicked) app.run_action(action, &ctx);
   }
@@ -316,7 +247,7 @@ void view_controls(App& app, ui::Context& ctx, ui::ScreenRect bar) {
 
   const bool clip = app.prefs.stage_view.of(app.prefs.workspace).clip_to_stage;
   widgets::set_cursor_screen_pos({x, mid - icon_button_side / 2});
-  if (icon_button(ctx, Glyph::Clip, "Clip content outside the stage",
+  if (icon_button(ctx, EditBarIcon::Clip, "Clip content outside the stage",
                   clip ? "Clip content outside the stage: on. Artwork on the pasteboard is hidden; click to show it."
                        : "Clip content outside the stage: off. Click to hide artwork that lies on the pasteboard.",
                   true, clip)
@@ -326,14 +257,14 @@ void view_controls(App& app, ui::Context& ctx, ui::ScreenRect bar) {
   x += icon_button_side + 6;
   const double rotation = app.active_doc().view.rotation;
   widgets::set_cursor_screen_pos({x, mid - icon_button_side / 2});
-  if (icon_button(ctx, Glyph::Rotation, "Reset stage rotation", rotation_button_hover(rotation),
+  if (icon_button(ctx, EditBarIcon::Rotation, "Reset stage rotation", rotation_button_hover(rotation),
                   std::abs(rotation) > rotation_epsilon_deg, std::nullopt)
           .clicked) {
     app.run_action(ActionId::ResetViewRotation, &ctx);
   }
   x += icon_button_side + 6;
   widgets::set_cursor_screen_pos({x, mid - icon_button_side / 2});
-  if (icon_button(ctx, Glyph::Centre, "Center the Stage",
+  if (icon_button(ctx, EditBarIcon::Centre, "Center the Stage",
                   hover_with_shortcut(app.keymap, ActionId::CenterStage, "Center the Stage"), true, std::nullopt)
           .clicked) {
     app.run_action(ActionId::CenterStage, &ctx);
@@ -341,6 +272,71 @@ void view_controls(App& app, ui::Context& ctx, ui::ScreenRect bar) {
 }
 
 }  // namespace
+
+void edit_bar_icon(const ui::Painter& painter, ui::ScreenRect square, EditBarIcon glyph, ui::Color colour) {
+  const float s = square.width();
+  const auto at = [&](float x, float y) { return ui::Vec2{square.min.x + x * s, square.min.y + y * s}; };
+  const ui::Stroke stroke{glyph_stroke, colour};
+  switch (glyph) {
+    case EditBarIcon::Scene: {
+      // A stage frame with the band of a clapperboard along its top.
+      painter.rect_stroke(ui::ScreenRect{at(0.1f, 0.2f), at(0.9f, 0.82f)}, ui::Rounding::from_points(1), stroke,
+                          ui::StrokeKind::Middle);
+      painter.line_segment(at(0.1f, 0.38f), at(0.9f, 0.38f), stroke);
+      painter.line_segment(at(0.35f, 0.2f), at(0.45f, 0.38f), stroke);
+      painter.line_segment(at(0.6f, 0.2f), at(0.7f, 0.38f), stroke);
+      return;
+    }
+    case EditBarIcon::Back:
+      painter.line_segment(at(0.82f, 0.5f), at(0.2f, 0.5f), stroke);
+      painter.line_segment(at(0.2f, 0.5f), at(0.44f, 0.26f), stroke);
+      painter.line_segment(at(0.2f, 0.5f), at(0.44f, 0.74f), stroke);
+      return;
+    case EditBarIcon::Centre:
+      painter.circle_stroke(at(0.5f, 0.5f), 0.24f * s, stroke);
+      painter.line_segment(at(0.5f, 0.06f), at(0.5f, 0.3f), stroke);
+      painter.line_segment(at(0.5f, 0.7f), at(0.5f, 0.94f), stroke);
+      painter.line_segment(at(0.06f, 0.5f), at(0.3f, 0.5f), stroke);
+      painter.line_segment(at(0.7f, 0.5f), at(0.94f, 0.5f), stroke);
+      painter.circle_filled(at(0.5f, 0.5f), std::max(0.07f * s, 1.2f), colour);
+      return;
+    case EditBarIcon::Rotation: {
+      // Clockwise on screen from −150° over the top to +120°, the head pointing on at its end.
+      const std::vector<ui::Vec2> arc = icons::edit_bar_collect(rotation_arc_steps, square, 0, rotation_arc_steps);
+      painter.line(arc, stroke);
+      const ui::Vec2 end = arc.back();
+      const float a = rotation_arc_end_deg * icons::radians_per_degree;
+      const ui::Vec2 ahead{-std::sin(a), std::cos(a)};
+      const ui::Vec2 outward{std::cos(a), std::sin(a)};
+      const float k = rotation_head * s;
+      const ui::Vec2 head[] = {end + k * ahead, end + (rotation_head_half_width * k) * outward,
+                               end - (rotation_head_half_width * k) * outward};
+      painter.polygon(head, colour, {});
+      return;
+    }
+    case EditBarIcon::Clip: {
+      painter.rect_stroke(ui::ScreenRect{at(0.04f, 0.18f), at(0.96f, 0.82f)}, ui::Rounding{}, stroke,
+                          ui::StrokeKind::Middle);
+      constexpr int holes = 5;
+      for (int i = 0; i < holes; ++i) {
+        const float x = 0.14f + 0.72f * static_cast<float>(i) / (holes - 1);
+        painter.line_segment(at(x, 0.18f), at(x, 0.3f), stroke);
+        painter.line_segment(at(x, 0.7f), at(x, 0.82f), stroke);
+      }
+      return;
+    }
+    case EditBarIcon::Up:
+    case EditBarIcon::Down: {
+      const ui::Vec2 c = square.center();
+      const float w = stepper_triangle_width / 2;
+      const float h = stepper_triangle_height / 2;
+      const float dir = glyph == EditBarIcon::Up ? -1.0f : 1.0f;
+      const ui::Vec2 points[] = {{c.x - w, c.y - dir * h}, {c.x + w, c.y - dir * h}, {c.x, c.y + dir * h}};
+      painter.polygon(points, colour, {});
+      return;
+    }
+  }
+}
 
 namespace {
 

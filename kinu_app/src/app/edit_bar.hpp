@@ -13,7 +13,10 @@
 #include "actions/menu_command.hpp"
 #include "doc/session.hpp"
 #include "keymap/keymap.hpp"
+#include "ui/color.hpp"
 #include "ui/context.hpp"
+#include "ui/geometry.hpp"
+#include "ui/painter.hpp"
 
 namespace kinu::app {
 
@@ -35,6 +38,13 @@ std::expected<std::uint16_t, std::string> zoom_field_percent(std::string_view ty
 std::string hover_with_shortcut(const Keymap& keymap, MenuCommand action, std::string_view text);
 // The rotation button's hover text for a view rotated by `degrees`.
 std::string rotation_button_hover(double degrees);
+
+// The bar's glyphs, by icon kind 0 … 6.
+enum class EditBarIcon : std::uint8_t { Scene, Back, Centre, Rotation, Clip, Up, Down };
+// One glyph drawn into `square` (its side s) in `colour`, strokes 1.4 points wide. Rotation is
+// the reset arrow: three quarters of a circle open on the left, from −150° to +120°, with a
+// filled head at its end.
+void edit_bar_icon(const ui::Painter& painter, ui::ScreenRect square, EditBarIcon icon, ui::Color colour);
 
 // Both parts of the bar in the edit bar's area.
 void edit_bar(App& app, ui::Context& ctx);

@@ -1,6 +1,8 @@
 // The look chosen in the preferences put into the toolkit: dark or light theme, the Classic
-// workspace's dark chrome palette, and the interface zoom.
+// workspace's dark chrome palette, and the interface zoom; the faces a first frame draws with.
 #pragma once
+
+#include <span>
 
 #include "prefs/prefs.hpp"
 #include "ui/context.hpp"
@@ -14,5 +16,11 @@ ui::Visuals visuals_for(const Prefs& prefs);
 // Writes the theme, the visuals of both themes' styles, the Classic chrome and font set (on
 // exactly in the Classic workspace) and the zoom into the context.
 void apply_visuals(ui::Context& ctx, const Prefs& prefs);
+
+// The faces the first frame of the Classic workspace draws with, of the start screen or of the
+// workspace with its new document: for a start whose window state holds none of a last run, so
+// that its atlas is baked once, before that frame, as a repeat start's is. None in the other
+// workspace, whose first frames bake their faces as they go.
+std::span<const ui::FontId> first_frame_faces(const Prefs& prefs, bool start_screen);
 
 }  // namespace kinu::app

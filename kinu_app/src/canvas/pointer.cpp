@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <utility>
 
 #include "diag/recorder.hpp"
@@ -139,11 +140,12 @@ void shape_press(CanvasScope& c, const PointerFrame& f, core::Pt at, bool shift,
     return;
   }
   const core::Pt start = snap_point_to_guides(c, at);
-  core::Pt current = start;
-  if (drag_now) {
-    const std::optional<ui::Vec2> to = f.release ? f.release : f.pointer;
-    if (to) current = snap_point_to_guides(c, c.stage_point(*to));
-  }
+  // A drag that began in this frame already reaches the pointer (the release, when the button
+  // also came up): that point on the stage, snapped; otherwise the drag is still at its start.
+  std::optional<ui::Vec2> to;
+  if (drag_now) to = f.release ? f.release : f.pointer;
+  core::Pt current = shape_drag_start(to, start, std::span<const DocSession>(&c.session(), 1), 0, c.origin);
+  if (to) current = snap_point_to_guides(c, current);
   c.tools.gesture = gesture::ShapeDrag{start, current, shift};
 }
 

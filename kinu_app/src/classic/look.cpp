@@ -223,6 +223,8 @@ void paint_warning_icon(const ui::Painter& painter, ui::ScreenRect rect) {
   painter.circle_filled({cx, rect.max.y - 2.4f}, 1.1f, mark);
 }
 
+void paint_info_icon(const ui::Painter& painter, ui::ScreenRect rect) { paint_warning_icon(painter, rect); }
+
 void paint_checkerboard(const ui::Painter& painter, ui::ScreenRect rect, ui::Color light, ui::Color dark) {
   if (!painter.is_visible()) return;
   painter.rect_filled(rect, {}, light);

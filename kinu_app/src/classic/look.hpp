@@ -112,7 +112,10 @@ float title_caption_width(ui::Context& ctx, std::string_view text);
 // A read-only field that looks like a disabled drop-down, full width × 24, with a hover text.
 ui::Response classic_readonly_field(ui::Context& ctx, std::string_view value_text, std::string_view hover);
 
+// The amber triangle with a dark exclamation mark (the dialogs give it 18 × 16).
 void paint_warning_icon(const ui::Painter& painter, ui::ScreenRect rect);
+// The information icon of the Classic dialogs' headings: the warning icon.
+void paint_info_icon(const ui::Painter& painter, ui::ScreenRect rect);
 // Light fill with dark 3-point squares on a 3.6-point grid where row + column is odd.
 void paint_checkerboard(const ui::Painter& painter, ui::ScreenRect rect, ui::Color light, ui::Color dark);
 // The disclosure arrowhead: openness 0 points right, 1 down.

@@ -32,15 +32,6 @@ constexpr float heading_gap_after = 10.0f;
 
 ui::Color by_theme(bool dark, ui::Color on_dark, ui::Color on_light) { return dark ? on_dark : on_light; }
 
-// The Classic information icon: a ring with an "i" in the text colour of the heading.
-void paint_info_icon(const ui::Painter& painter, ui::ScreenRect box, ui::Color colour) {
-  const ui::Vec2 c = box.center();
-  const float r = std::min(box.width(), box.height()) / 2 - 0.8f;
-  painter.circle_stroke(c, r, ui::Stroke{1.2f, colour});
-  painter.circle_filled({c.x, c.y - r * 0.45f}, 1.0f, colour);
-  painter.line_segment({c.x, c.y - r * 0.15f}, {c.x, c.y + r * 0.55f}, ui::Stroke{1.5f, colour});
-}
-
 }  // namespace
 
 void draw_dialog_frame(ui::Context& ctx, const DialogFrameSpec& spec, const std::function<void()>& body) {
@@ -107,8 +98,8 @@ void draw_headed_dialog_frame(ui::Context& ctx, std::string_view title, bool* op
     const ui::Painter painter = ui::Painter::current(ctx);
     classic::paint_galley(painter, {row.rect.min.x, row.rect.center().y - galley.size.y / 2}, galley, colour);
     const float cy = row.rect.center().y;
-    paint_info_icon(painter, {{row.rect.max.x - heading_icon_side, cy - heading_icon_half}, {row.rect.max.x, cy + heading_icon_half}},
-                    colour);
+    classic::paint_info_icon(painter, {{row.rect.max.x - heading_icon_side, cy - heading_icon_half},
+                                       {row.rect.max.x, cy + heading_icon_half}});
     const ui::Response line = ui::allocate_exact_size(ctx, {row.rect.width(), 1.0f}, ui::Sense::hover());
     painter.rect_filled(line.rect, {}, by_theme(dark, ui::Color::from_rgb(84, 84, 84), ui::Color::from_rgb(205, 205, 205)));
     widgets::add_vertical_space(heading_gap_after);

@@ -2,10 +2,10 @@
 #include "gestures/marquee.hpp"
 
 #include <algorithm>
-#include <map>
 
 #include "doc/refusals.hpp"
 #include "eval.hpp"
+#include "prefs/collections.hpp"
 #include "tools/canvas_geometry.hpp"
 
 namespace kinu::app {
@@ -39,8 +39,7 @@ bool marquee_select(DocSession& s, core::Pt from, core::Pt to, bool additive) {
   const core::Layer* active = s.active_layer();
   if (active != nullptr && part_cut_allowed(s, *active)) {
     const core::LayerId layer = active->id;
-    std::map<core::ElementId, core::SharedElement> before;
-    for (const core::SharedElement& e : active->keyframe_at(s.current_frame)->key->elements) before.emplace(e->id(), e);
+    const ElementIndex before = index_elements_by_id(active->keyframe_at(s.current_frame)->key->elements);
     auto cut = s.apply_tentative(core::Command::SelectPart{s.edit_context, layer, s.current_frame, lo, hi});
     if (cut) {
       parts = created_element_ids(cut->created);

@@ -389,9 +389,6 @@ GuiScriptRun load_gui_script(const std::filesystem::path& path) {
 bool play_frame(GuiScriptRun& run, PlayerHost& host, ui::Context& ctx, ui::RawInput& input) {
   ctx.frame().request_repaint();
   input.focused = true;
-  // The run owns the input: the window's own pointer, key and text events are dropped, so that a
-  // pointer moved by another program on a shared display cannot join a scripted drag.
-  std::erase_if(input.events, [](const ui::Event& e) { return !std::holds_alternative<ui::FocusEvent>(e); });
   if (run.delay > 0) {
     --run.delay;
     return true;
@@ -401,6 +398,7 @@ bool play_frame(GuiScriptRun& run, PlayerHost& host, ui::Context& ctx, ui::RawIn
     run.screenshot_done.reset();
   }
   if (auto batch = take_pending_batch(run.pending)) {
+    // After the window's own input of this frame, which is kept: the user may still act.
     input.events.push_back(ui::ModifiersEvent{batch->modifiers});
     for (auto& e : batch->events) input.events.push_back(std::move(e));
     return true;

@@ -2,7 +2,6 @@
 #include "notices/toasts.hpp"
 
 #include <algorithm>
-#include <cctype>
 
 namespace kinu::app {
 namespace {
@@ -95,27 +94,15 @@ std::optional<double> toast_repaint_after(const ToastAreaState& state, double no
   return std::max(0.0, *limit - (now - state.shown_since));
 }
 
-std::optional<std::string> message_with_warnings(const std::string& text, const std::vector<std::string>& warnings) {
-  std::vector<std::string> kept;
-  for (const std::string& w : warnings) {
-    const auto first = w.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string::npos) continue;
-    const auto last = w.find_last_not_of(" \t\r\n\f\v");
-    std::string t = w.substr(first, last - first + 1);
-    // Only an ASCII first letter changes case; other scripts are left as written.
-    t[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(t[0])));
-    const bool ended = t.ends_with(".") || t.ends_with("!") || t.ends_with("?") || t.ends_with("\u2026");
-    if (!ended) t += ".";
-    kept.push_back(std::move(t));
-  }
-  if (kept.empty()) return std::nullopt;
-  if (kept.size() == 1) return text + " with a warning: " + kept.front();
+std::optional<std::string> message_with_warnings(const std::string& text, const std::vector<std::string>& sentences) {
+  if (sentences.empty()) return std::nullopt;
+  if (sentences.size() == 1) return text + " with a warning: " + sentences.front();
   std::string joined;
-  for (const std::string& k : kept) {
+  for (const std::string& sentence : sentences) {
     if (!joined.empty()) joined += ' ';
-    joined += k;
+    joined += sentence;
   }
-  return text + " with " + std::to_string(kept.size()) + " warnings: " + joined;
+  return text + " with " + std::to_string(sentences.size()) + " warnings: " + joined;
 }
 
 }  // namespace kinu::app

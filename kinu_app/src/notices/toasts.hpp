@@ -46,10 +46,9 @@ void toast_drawn(ToastAreaState& state, const Notice& chosen, bool dismissed, bo
 // When the toast on display must vanish, in seconds from now; none while nothing times out.
 std::optional<double> toast_repaint_after(const ToastAreaState& state, double now);
 
-// "{text} with a warning: {w}" or "{text} with {n} warnings: {w1} {w2} …", each warning
-// trimmed, capitalised and ended with a full stop when it has no ending mark; none without
-// any non-empty warning.
-std::optional<std::string> message_with_warnings(const std::string& text, const std::vector<std::string>& warnings);
+// "{text} with a warning: {w}" or "{text} with {n} warnings: {w1} {w2} …", the warnings already
+// made sentences (`warning_sentences_collect`); none without any.
+std::optional<std::string> message_with_warnings(const std::string& text, const std::vector<std::string>& sentences);
 
 // The candidates one after another: each `next` continues where the previous one stopped.
 // A notice not later than the dismissed error is skipped; the one on display skips the age

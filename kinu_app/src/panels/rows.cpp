@@ -170,13 +170,20 @@ ui::Response checkbox(ui::Context& ctx, bool& value, std::string_view text) { re
 std::optional<std::size_t> choice_box(ui::Context& ctx, ui::Id id, std::string_view name,
                                       std::span<const std::string_view> options, std::size_t current, float width,
                                       const ChoiceHover& hover) {
+  const auto named = [name](ui::Context& c, const ui::Response& r) { widgets::set_accessible_label(c, r, name); };
+  return choice_box(ctx, id, named, options, current, width, hover);
+}
+
+std::optional<std::size_t> choice_box(ui::Context& ctx, ui::Id id, const ChoiceDescription& describe,
+                                      std::span<const std::string_view> options, std::size_t current, float width,
+                                      const ChoiceHover& hover) {
   std::optional<std::size_t> chosen;
   const std::string shown = current < options.size() ? std::string(options[current]) : std::string();
   if (hover.disabled_reason) {
     // Its list, should it still be open, closes inside the same disabled scope.
     widgets::DisabledScope disabled(true);
     const widgets::ComboResponse combo = widgets::begin_combo(ctx, id, shown, width, classic::classic_combo_box(ctx, {}));
-    widgets::set_accessible_label(ctx, combo.button, name);
+    describe(ctx, combo.button);
     widgets::disabled_hover_text(ctx, combo.button, *hover.disabled_reason);
     if (combo.open) {
       widgets::close_current_popup();
@@ -185,7 +192,7 @@ std::optional<std::size_t> choice_box(ui::Context& ctx, ui::Id id, std::string_v
     return chosen;
   }
   const widgets::ComboResponse combo = widgets::begin_combo(ctx, id, shown, width, classic::classic_combo_box(ctx, {}));
-  widgets::set_accessible_label(ctx, combo.button, name);
+  describe(ctx, combo.button);
   if (!hover.hover.empty()) widgets::hover_text(ctx, combo.button, hover.hover);
   if (!combo.open) return chosen;
   for (std::size_t i = 0; i < options.size(); ++i) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -39,6 +40,12 @@ struct ChoiceHover {
   std::optional<std::string_view> disabled_reason;  // the box cannot be used, for this reason
 };
 std::optional<std::size_t> choice_box(ui::Context& ctx, ui::Id id, std::string_view name,
+                                      std::span<const std::string_view> options, std::size_t current, float width,
+                                      const ChoiceHover& hover = {});
+// The same box described in the accessibility tree by `describe` (its role and name) instead of
+// being named `name`.
+using ChoiceDescription = std::function<void(ui::Context&, const ui::Response&)>;
+std::optional<std::size_t> choice_box(ui::Context& ctx, ui::Id id, const ChoiceDescription& describe,
                                       std::span<const std::string_view> options, std::size_t current, float width,
                                       const ChoiceHover& hover = {});
 // A drag field over `value` named `name`, `width` points wide, clamped to [min, max].

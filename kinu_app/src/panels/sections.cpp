@@ -226,7 +226,8 @@ void tween_section(const FeatureContext& fc, core::TimelineRef tl, core::LayerId
     const std::vector<std::string_view> views(names.begin(), names.end());
     label(ctx, "Ease");
     widgets::same_line();
-    if (const auto chosen = choice_box(ctx, ui::make_id("ease"), "Ease", views, current, combo_width)) {
+    const auto ease_chooser = [](ui::Context& c, const ui::Response& r) { widgets::widget_info_ease_choice(c, r, "Ease"); };
+    if (const auto chosen = choice_box(ctx, ui::make_id("ease"), ease_chooser, views, current, combo_width)) {
       if (*chosen < eases.size() && *chosen != current) {
         v.ease = eases[*chosen];
         v.changed = true;

@@ -58,40 +58,6 @@ void paint_reset_glyph(const ui::Painter& painter, ui::ScreenRect icon, ui::Colo
   painter.line_segment(arc[0], arc[0] + ui::Vec2{3.4f, 0}, stroke);
 }
 
-// Two links of a chain, joined while the switch is on.
-void paint_lock_glyph(const ui::Painter& painter, ui::ScreenRect icon, ui::Color colour, bool on) {
-  const ui::Vec2 c = icon.center();
-  const float w = icon.width() * 0.32f;
-  const float h = icon.height() * 0.26f;
-  const float gap = on ? 0.0f : icon.height() * 0.12f;
-  const ui::Stroke stroke{glyph_stroke, colour};
-  painter.rect_stroke(ui::ScreenRect{{c.x - w / 2, c.y - h - gap}, {c.x + w / 2, c.y - gap / 2 + 1}}, ui::Rounding::same(2),
-                      stroke, ui::StrokeKind::Middle);
-  painter.rect_stroke(ui::ScreenRect{{c.x - w / 2, c.y + gap / 2 - 1}, {c.x + w / 2, c.y + h + gap}}, ui::Rounding::same(2),
-                      stroke, ui::StrokeKind::Middle);
-  if (on) painter.line_segment({c.x, c.y - h / 2}, {c.x, c.y + h / 2}, stroke);
-}
-
-ui::Response lock_checkbox(ui::Context& ctx, ui::ScreenRect rect, bool on, std::optional<std::string_view> refusal) {
-  const ui::Response r = ui::interact(ctx, rect, ui::make_id("classic_transform_lock"),
-                                      refusal ? ui::Sense::hover() : ui::Sense::clicks());
-  const bool dark = ctx.dark_theme();
-  const ui::Painter painter = ui::Painter::current(ctx);
-  if (!refusal && (r.hovered || on)) {
-    painter.rect_filled(rect, ui::Rounding::same(3), widgets::by_theme(dark, 0x3e3e3e, 0xe2e2e2));
-  }
-  ui::Color colour = widgets::by_theme(dark, 0xebebeb, 0x191919);
-  if (refusal) colour = ui::Color::from_rgba_unmultiplied(colour.r, colour.g, colour.b, 77);
-  paint_lock_glyph(painter, square_at(rect.center(), small_icon_size), colour, on);
-  widgets::widget_info_with_role(ctx, r, ui::Role::CheckBox, "Constrain", on);
-  if (refusal) {
-    widgets::hover_text_owned(ctx, r, "Constrain: " + std::string(*refusal));
-  } else {
-    widgets::hover_text(ctx, r, on ? "Width and height change together" : "Keep width and height in proportion");
-  }
-  return r;
-}
-
 // A number field in a child area placed at `rect`, or "-{suffix}" in grey with the refusal as its
 // hover text; whether the user changed the value. The area ends where the field does: the rest of
 // the rectangle lies under the row's other controls (the height field's under Constrain), and an
@@ -256,7 +222,11 @@ void transform_panel(const FeatureContext& fc) {
   }
   const std::optional<std::string_view> no_target =
       target ? std::nullopt : std::optional<std::string_view>(transform_no_target_text);
-  if (lock_checkbox(ctx, square_at({L + 168, Yc}, small_button_side), constrain, no_target).clicked) {
+  // The switch's state is both its lock and its link: on, the two links overlap and it is filled.
+  const classic::IconButton lock{ui::make_id("classic_transform_lock"), "Constrain",
+                                 constrain ? "Width and height change together" : "Keep width and height in proportion",
+                                 no_target, small_icon_size};
+  if (classic::transform_lock_checkbox(ctx, square_at({L + 168, Yc}, small_button_side), lock, constrain, constrain).clicked) {
     constrain = !constrain;
     ctx.memory().insert(constrain_id, constrain);
   }

@@ -3,8 +3,6 @@
 
 #include <string_view>
 
-#include "panels/rows.hpp"
-#include "widgets/access.hpp"
 #include "widgets/drag_field.hpp"
 #include "widgets/layout.hpp"
 
@@ -13,18 +11,12 @@ namespace {
 
 // Where the grid's columns begin, points from its left edge: label, field, label, field.
 constexpr float columns[4] = {0, 40, 130, 170};
-constexpr double drag_speed = 1.0;  // one unit per point of drag
 
 // One label and its field in the grid's column pair `pair` (0 or 1) of the row at `row`.
 bool grid_field(ui::Context& ctx, ui::Vec2 row, int pair, std::string_view name, double& value, std::string_view unit) {
   if (pair > 0) widgets::same_line();
   widgets::set_cursor_screen_pos({row.x + columns[2 * pair], row.y});
-  label(ctx, name);
-  widgets::same_line();
-  widgets::set_cursor_screen_pos({row.x + columns[2 * pair + 1], row.y});
-  const ui::Response r = widgets::drag_field(ctx, widgets::drag_value_suffixed(value, drag_speed, unit));
-  widgets::set_accessible_label(ctx, r, name);
-  return r.changed;
+  return widgets::labelled_drag_field(ctx, name, value, unit, columns[2 * pair + 1] - columns[2 * pair]);
 }
 
 // A grid row of two fields; the next row begins below it.

@@ -112,7 +112,7 @@ ui::Response ease_picker(ui::Context& ctx, core::Ease& ease, bool& changed, std:
   const float width = classic_face ? std::max(1.0f, widgets::available_size().x) : plain_dropdown_width;
   const widgets::ComboResponse combo =
       widgets::begin_combo(ctx, ui::make_id("ease"), core::display_name(ease), width, classic::classic_combo_box(ctx, {}));
-  if (label) widgets::set_accessible_label(ctx, combo.button, *label);
+  if (label) widgets::widget_info_ease_choice(ctx, combo.button, *label);
   if (combo.open) {
     ease_choice_list(ctx, changed, ease);
     widgets::end_combo(ctx);

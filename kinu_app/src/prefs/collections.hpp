@@ -8,19 +8,14 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "color.hpp"
 #include "command.hpp"
 #include "model.hpp"
+#include "tools/element_index.hpp"
 
 namespace kinu::app {
-
-struct ElementIdHash {
-  std::size_t operator()(core::ElementId id) const noexcept { return std::hash<std::uint64_t>()(id.value); }
-};
-using ElementIndex = std::unordered_map<core::ElementId, core::SharedElement, ElementIdHash>;
 
 // Each element under its id; of two with the same id the later one wins.
 ElementIndex index_elements_by_id(const core::ElementList& elements);

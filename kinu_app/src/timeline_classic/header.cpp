@@ -38,7 +38,6 @@ constexpr float value_font_classic = 13.953488f;
 constexpr float unit_font = 10.6f;
 constexpr float unit_font_classic = 12.325581f;
 constexpr float bottom_line = 1.6f;
-constexpr float side_inset = 4;
 constexpr float unit_gap = 3;
 
 ui::Id insert_choice_id() { return ui::make_id("classic_tl_insert_choice"); }
@@ -245,7 +244,13 @@ void auto_key(Row& row, ui::ScreenRect hit) {
 void toolbar(Row& row) {
   const FeatureContext& fc = row.fc;
   ui::Context& ctx = fc.ui;
-  row.space_to(row.X + 165);
+  if (classic_header_rows(row.rect.width(), row.X - row.rect.min.x) > 1) {
+    // Too narrow for one row: the toolbar starts the second row at the left.
+    row.x = row.rect.min.x + header_side_inset;
+    row.top += header_height;
+  } else {
+    row.space_to(row.X + toolbar_offset);
+  }
   if (pressed(header_button(row, 30, icons::TimelineIcon::PrevKeyframe, "Previous Keyframe", ActionId::PrevKeyframe))) {
     fc.out.run_action(ActionId::PrevKeyframe);
   }
@@ -473,8 +478,9 @@ void classic_timeline_header(const FeatureContext& fc, ui::ScreenRect rect, floa
   pt.rect_filled(ui::ScreenRect{{rect.min.x, rect.max.y - bottom_line}, rect.max}, {}, palette.ruler_line);
 
   Row row{fc, palette, rect};
-  row.x = rect.min.x + side_inset;
-  row.top = rect.min.y + (rect.height() - bottom_line - header_button_height) / 2;
+  row.x = rect.min.x + header_side_inset;
+  // Centred in the header's first row, above its bottom line.
+  row.top = rect.min.y + (std::min(rect.height(), header_height) - bottom_line - header_button_height) / 2;
   row.X = rect.min.x + list_width;
 
   const ui::ScreenRect new_layer = row.take(24);

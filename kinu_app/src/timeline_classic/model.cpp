@@ -20,10 +20,15 @@ float classic_list_width(float panel_width) {
                   std::max(0.45f * panel_width, list_width_floor));
 }
 
+int classic_header_rows(float panel_width, float list_width) {
+  return list_width + toolbar_offset + toolbar_width > panel_width - header_side_inset ? 2 : 1;
+}
+
 ClassicTimelineLayout classic_timeline_layout(ui::ScreenRect R, float ppp) {
   ClassicTimelineLayout L;
-  const float header_bottom = std::min(snap_px(R.min.y + header_height, ppp), R.max.y);
   L.list_right = snap_px(R.min.x + classic_list_width(R.width()), ppp);
+  const auto rows = static_cast<float>(classic_header_rows(R.width(), L.list_right - R.min.x));
+  const float header_bottom = std::min(snap_px(R.min.y + rows * header_height, ppp), R.max.y);
   const float strip_bottom = std::min(snap_px(header_bottom + strip_height, ppp), R.max.y);
   L.content_right = std::max(snap_px(R.max.x - rail_width, ppp), L.list_right);
   L.content_bottom = std::max(snap_px(R.max.y - rail_width, ppp), strip_bottom);

@@ -20,7 +20,14 @@ namespace kinu::app::timeline_classic {
 
 // --- the panel's layout
 
-inline constexpr float header_height = 36;
+inline constexpr float header_height = 36;  // a row of the header
+// The header's controls stand this far in from its left and right ends.
+inline constexpr float header_side_inset = 4;
+// The toolbar (Previous Keyframe to the frame-width slider) side by side without its spacers:
+// its buttons, the Auto-Key slot, the options corners, the dividers, the gap and the slider. And
+// where it starts past the column boundary.
+inline constexpr float toolbar_width = 30 + 24 + 30 + 30 + 12 + 24 + 12 + 24 + 12 + 12 + 4 * 30 + 30 + 4 + 96;
+inline constexpr float toolbar_offset = 165;
 inline constexpr float strip_height = 32.8f;
 inline constexpr float rail_width = 8;
 inline constexpr float list_width_max = 309;
@@ -45,6 +52,10 @@ struct ClassicTimelineLayout {
   bool has_grid = false;  // and the rails
 };
 ClassicTimelineLayout classic_timeline_layout(ui::ScreenRect area, float pixels_per_point);
+// The rows of the header of a panel `panel_width` wide whose layer column is `list_width` wide: 1,
+// or 2 when the toolbar would end past the header's inset right end; it then takes a row of its
+// own below, so that none of its controls is cut off.
+int classic_header_rows(float panel_width, float list_width);
 
 // 19, 24, 32.
 float classic_row_height(LayerHeight height);

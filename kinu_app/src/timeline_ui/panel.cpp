@@ -375,7 +375,10 @@ void timeline_panel(const FeatureContext& fc, TimelineState& state, ui::ScreenRe
       if (const auto* d = std::get_if<ui::ScrollEvent>(&e)) dy += d->delta.y;
     }
     if (dy != 0) {
-      const float most = std::max(0.0f, static_cast<float>(list.rows.size()) * row_height - (L.height() - header_height));
+      // Rows start at whole rows, so the scroll goes on to the whole row past what is hidden: the
+      // last row then shows in full above the button strip, however little of it was cut.
+      const float hidden = static_cast<float>(list.rows.size()) * row_height - (L.height() - header_height);
+      const float most = hidden > 0 ? std::ceil(hidden / row_height) * row_height : 0.0f;
       state.row_scroll = std::min(most, std::max(0.0f, state.row_scroll - dy));
     }
   }

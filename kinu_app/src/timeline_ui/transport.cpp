@@ -5,9 +5,11 @@
 #include <array>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 #include "classic/look.hpp"
 #include "classic/timeline_cells.hpp"
+#include "icons/small_icons.hpp"
 #include "keymap/keymap.hpp"
 #include "timeline_ui/grid.hpp"
 #include "ui/drag_value.hpp"
@@ -25,7 +27,9 @@ namespace {
 constexpr ui::Vec2 transport_button_size{24, 22};
 constexpr double onion_frames_max = 10;
 
-enum class Glyph : std::uint8_t { First, Last, Loop, Previous, Play, Stop, Next };
+constexpr float glyph_inset = 4;  // the glyph square lies inside the button by this much
+constexpr float loop_stroke = 1.4f;
+constexpr float loop_head = 0.16f;  // the loop's arrowhead, in glyph units
 
 // The hover text of a button that runs `action`: "label (shortcut)", the reason on a new line.
 std::string action_hover(const FeatureContext& fc, std::string_view label, std::optional<MenuCommand> action,
@@ -38,39 +42,9 @@ std::string action_hover(const FeatureContext& fc, std::string_view label, std::
   return text;
 }
 
-void paint_glyph(const ui::Painter& p, ui::ScreenRect box, Glyph g, ui::Color c) {
-  const ui::Vec2 m = box.center();
-  const float s = std::min(box.width(), box.height()) / 2;
-  const auto tri = [&](float dir, float at) {
-    const std::array<ui::Vec2, 3> pts{ui::Vec2{at - dir * s * 0.5f, m.y - s * 0.6f}, ui::Vec2{at + dir * s * 0.5f, m.y},
-                                      ui::Vec2{at - dir * s * 0.5f, m.y + s * 0.6f}};
-    p.polygon(pts, c, {});
-  };
-  const auto bar = [&](float x) {
-    p.rect_filled(ui::ScreenRect{{x - 1, m.y - s * 0.6f}, {x + 1, m.y + s * 0.6f}}, {}, c);
-  };
-  switch (g) {
-    case Glyph::First: bar(m.x - s * 0.55f); tri(-1, m.x + s * 0.1f); break;
-    case Glyph::Last: tri(1, m.x - s * 0.1f); bar(m.x + s * 0.55f); break;
-    case Glyph::Previous: tri(-1, m.x); break;
-    case Glyph::Next: tri(1, m.x); break;
-    case Glyph::Play: tri(1, m.x + s * 0.1f); break;
-    case Glyph::Stop:
-      p.rect_filled(ui::ScreenRect::from_center_size(m, {s * 1.1f, s * 1.1f}), ui::Rounding::same(1), c);
-      break;
-    case Glyph::Loop: {
-      p.circle_stroke(m, s * 0.6f, ui::Stroke{1.5f, c});
-      const std::array<ui::Vec2, 3> head{ui::Vec2{m.x + s * 0.35f, m.y - s * 0.85f}, ui::Vec2{m.x + s * 0.85f, m.y - s * 0.6f},
-                                         ui::Vec2{m.x + s * 0.35f, m.y - s * 0.3f}};
-      p.polygon(head, c, {});
-      break;
-    }
-  }
-}
-
 // A 24 × 22 button with its glyph; `on` draws it pressed. True when clicked.
-bool transport_icon_button(const FeatureContext& fc, Glyph glyph, std::string_view label, std::optional<MenuCommand> action,
-                           std::optional<bool> on) {
+bool transport_icon_button(const FeatureContext& fc, TransportGlyph glyph, std::string_view label,
+                           std::optional<MenuCommand> action, std::optional<bool> on) {
   ui::Context& ctx = fc.ui;
   const std::optional<std::string> refusal = action && fc.action_refusal ? fc.action_refusal(*action) : std::nullopt;
   const ui::Response r = ui::allocate_exact_size(ctx, transport_button_size, ui::Sense::clicks(),
@@ -84,7 +58,7 @@ bool transport_icon_button(const FeatureContext& fc, Glyph glyph, std::string_vi
   }
   ui::Color colour = dark ? ui::Color::gray(235) : ui::Color::gray(30);
   if (refusal) colour = ctx.style().visuals.weak_text_color();
-  paint_glyph(p, ui::ScreenRect::from_center_size(r.rect.center(), {16, 16}), glyph, colour);
+  paint_transport_glyph(p, r.rect, glyph, colour);
   if (on) {
     widgets::widget_info_toggle_button(ctx, r, label, *on);
   } else {
@@ -116,6 +90,54 @@ void separator(ui::Context& ctx) {
 
 }  // namespace
 
+void paint_transport_glyph(const ui::Painter& p, ui::ScreenRect button, TransportGlyph glyph, ui::Color c) {
+  const ui::ScreenRect inner = button.expand(-glyph_inset);
+  const float u = std::max(0.0f, std::min(inner.width(), inner.height()));
+  const ui::Vec2 m = inner.center();
+  // (a, b) in glyph units: centre + (a − 0.5, b − 0.5)·u.
+  const auto at = [&](float a, float b) { return ui::Vec2{m.x + (a - 0.5f) * u, m.y + (b - 0.5f) * u}; };
+  const auto bar = [&](float a0, float b0, float a1, float b1) { p.rect_filled({at(a0, b0), at(a1, b1)}, {}, c); };
+  const auto triangle = [&](ui::Vec2 a, ui::Vec2 b, ui::Vec2 d) {
+    const std::array<ui::Vec2, 3> points{a, b, d};
+    p.polygon(points, c, {});
+  };
+  switch (glyph) {
+    case TransportGlyph::First:
+      bar(0.12f, 0.24f, 0.22f, 0.76f);
+      triangle(at(0.24f, 0.5f), at(0.54f, 0.26f), at(0.54f, 0.74f));
+      triangle(at(0.52f, 0.5f), at(0.84f, 0.26f), at(0.84f, 0.74f));
+      return;
+    case TransportGlyph::Last:
+      triangle(at(0.16f, 0.26f), at(0.48f, 0.5f), at(0.16f, 0.74f));
+      triangle(at(0.46f, 0.26f), at(0.76f, 0.5f), at(0.46f, 0.74f));
+      bar(0.78f, 0.24f, 0.88f, 0.76f);
+      return;
+    case TransportGlyph::Loop: {
+      // A ring open on the right, from 30° round to 330°, with its arrowhead at the end.
+      const std::vector<ui::Vec2> ring = icons::transport_icon_points(ui::ScreenRect::from_center_size(m, {u, u}), 0, 24);
+      p.line(ring, ui::Stroke{c.is_transparent() ? 0.0f : loop_stroke, c});
+      const ui::Vec2 end = ring.back();
+      const float k = loop_head * u;
+      triangle(end + k * ui::Vec2{0.5f, 0.866f}, end + k * ui::Vec2{0.606f, -0.35f}, end + k * ui::Vec2{-0.606f, 0.35f});
+      return;
+    }
+    case TransportGlyph::Previous:
+      bar(0.18f, 0.26f, 0.29f, 0.74f);
+      triangle(at(0.32f, 0.5f), at(0.82f, 0.24f), at(0.82f, 0.76f));
+      return;
+    case TransportGlyph::Play:
+      triangle(at(0.26f, 0.2f), at(0.82f, 0.5f), at(0.26f, 0.8f));
+      return;
+    case TransportGlyph::Stop:
+      bar(0.25f, 0.25f, 0.75f, 0.75f);
+      return;
+    case TransportGlyph::Next:
+      triangle(at(0.18f, 0.24f), at(0.68f, 0.5f), at(0.18f, 0.76f));
+      bar(0.71f, 0.26f, 0.82f, 0.74f);
+      return;
+  }
+}
+
 std::string time_code_text(std::uint32_t frame, core::Fps fps) {
   const std::uint32_t den = std::max<std::uint32_t>(fps.den, 1);
   const std::uint64_t base = std::max<std::uint64_t>((std::uint64_t{fps.num} + den - 1) / den, 1);
@@ -142,17 +164,17 @@ void timeline_transport(const FeatureContext& fc) {
 
   // 1. The transport buttons.
   const struct {
-    Glyph glyph;
+    TransportGlyph glyph;
     const char* label;
     ActionId action;
-  } steps[] = {{Glyph::First, "First frame", ActionId::FirstFrame}, {Glyph::Previous, "Previous frame", ActionId::PrevFrame},
-               {fc.playing ? Glyph::Stop : Glyph::Play, fc.playing ? "Stop" : "Play", ActionId::PlayStop},
-               {Glyph::Next, "Next frame", ActionId::NextFrame}, {Glyph::Last, "Last frame", ActionId::LastFrame}};
+  } steps[] = {{TransportGlyph::First, "First frame", ActionId::FirstFrame}, {TransportGlyph::Previous, "Previous frame", ActionId::PrevFrame},
+               {fc.playing ? TransportGlyph::Stop : TransportGlyph::Play, fc.playing ? "Stop" : "Play", ActionId::PlayStop},
+               {TransportGlyph::Next, "Next frame", ActionId::NextFrame}, {TransportGlyph::Last, "Last frame", ActionId::LastFrame}};
   for (const auto& b : steps) {
     if (transport_icon_button(fc, b.glyph, b.label, MenuCommand(b.action), std::nullopt)) fc.out.run_action(b.action);
     same_line();
   }
-  if (transport_icon_button(fc, Glyph::Loop, "Loop", std::nullopt, prefs.loop_playback)) {
+  if (transport_icon_button(fc, TransportGlyph::Loop, "Loop", std::nullopt, prefs.loop_playback)) {
     fc.out.edit_prefs([](Prefs& p) {
       p.loop_playback = !p.loop_playback;
       p.loop_chosen = true;

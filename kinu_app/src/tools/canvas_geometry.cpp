@@ -159,8 +159,7 @@ std::vector<core::ElementId> created_element_ids(const std::vector<core::AnyId>&
 }
 
 std::vector<core::ElementId> changed_element_ids(const core::ElementList& elements,
-                                                 const std::vector<core::ElementId>& excluded,
-                                                 const std::map<core::ElementId, core::SharedElement>& before) {
+                                                 const std::vector<core::ElementId>& excluded, const ElementIndex& before) {
   std::vector<core::ElementId> out;
   for (const core::SharedElement& element : elements) {
     const core::ElementId id = element->id();

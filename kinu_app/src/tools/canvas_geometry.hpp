@@ -5,7 +5,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <map>
 #include <numbers>
 #include <optional>
 #include <span>
@@ -17,6 +16,7 @@
 #include "doc/stage_view.hpp"
 #include "eval.hpp"
 #include "model.hpp"
+#include "tools/element_index.hpp"
 #include "ui/geometry.hpp"
 
 namespace kinu::app {
@@ -104,10 +104,9 @@ std::vector<core::ElementId> created_element_ids(const std::vector<core::AnyId>&
 
 // The ids of the keyframe's elements that an edit added or replaced, in keyframe order: not
 // excluded, and not the very same shared element that `before` holds under that id. An empty
-// map reports every element not excluded.
+// index reports every element not excluded.
 std::vector<core::ElementId> changed_element_ids(const core::ElementList& elements,
-                                                 const std::vector<core::ElementId>& excluded,
-                                                 const std::map<core::ElementId, core::SharedElement>& before);
+                                                 const std::vector<core::ElementId>& excluded, const ElementIndex& before);
 
 // One polyline per contour that has nodes: the first node's point, then each segment's cubic
 // flattened at `tolerance` (a closed contour's last segment returns to the first node).

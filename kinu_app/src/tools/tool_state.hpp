@@ -192,6 +192,10 @@ struct ToolState {
   std::string press_session;
 };
 
+// A pen path is being drawn from its first point until it is finished or cancelled: Undo and
+// Redo refuse for it, and a start document with one in it is not untouched.
+inline bool pen_path_being_drawn(const ToolState& state) { return state.pen_path.has_value(); }
+
 // The tool that pointer input acts with now, from the state's Space flag and the keys given.
 inline ToolKind effective_tool(const ToolState& state, bool ctrl_or_command, bool alt) {
   return effective_tool(state.tool, ToolKeys{state.space_held, ctrl_or_command, alt});

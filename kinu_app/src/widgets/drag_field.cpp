@@ -120,7 +120,8 @@ ui::Response drag_field(ui::Context& ctx, ui::DragValue field) {
   return r;
 }
 
-bool labelled_drag_field(ui::Context& ctx, std::string_view label, double& value, std::string_view suffix) {
+bool labelled_drag_field(ui::Context& ctx, std::string_view label, double& value, std::string_view suffix,
+                         std::optional<float> field_at) {
   const ui::FontId font = ctx.style().text_style(ui::TextStyle::Body);
   const ui::Vec2 size = ui::Painter::current(ctx).text_size(label, font);
   const ui::Response caption =
@@ -129,7 +130,9 @@ bool labelled_drag_field(ui::Context& ctx, std::string_view label, double& value
                                  ctx.style().visuals.text_color());
   widget_info_text_label(ctx, caption, label);
   same_line();
+  if (field_at) set_cursor_screen_pos({caption.rect.min.x + *field_at, caption.rect.min.y});
   const ui::Response field = drag_field(ctx, drag_value_suffixed(value, 1.0, suffix));
+  set_accessible_label(ctx, field, label);
   set_labelled_by(ctx, field, caption.id);
   return caption.changed || field.changed;
 }

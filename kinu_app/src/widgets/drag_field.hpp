@@ -28,8 +28,11 @@ ui::DragValue drag_value_styled_suffix(double& value, double speed, ui::RichText
 // Shows a drag field, asking for the scrub pointer while it is hovered or dragged.
 ui::Response drag_field(ui::Context& ctx, ui::DragValue field);
 // A label, then on the same line a drag field over `value` (1 per point of drag, the suffix
-// after the number) that the label names; whether the value changed.
-bool labelled_drag_field(ui::Context& ctx, std::string_view label, double& value, std::string_view suffix);
+// after the number) that the label names; whether the value changed. With `field_at`, the field
+// begins that many points right of the label's left edge (a grid's next column) instead of
+// right after the label.
+bool labelled_drag_field(ui::Context& ctx, std::string_view label, double& value, std::string_view suffix,
+                         std::optional<float> field_at = std::nullopt);
 
 // --- The Classic number field's building blocks, used in this order.
 // Where the digits of a field lie, filled while the field is laid out.

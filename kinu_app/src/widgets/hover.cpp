@@ -12,11 +12,11 @@ namespace {
 // The Classic path of the routines for enabled widgets.
 void classic_enabled(ui::Context& ctx, const ui::Response& r, const ui::RichText& text) {
   if (ctx.access().node(r.id)) hover_text_accessibility(ctx, r.id, text.text());
-  hover_text_body(ctx, Tooltip{r, ui::tooltip_should_show(ctx, r, ui::TooltipFor::Enabled)}, text);
+  hover_text_body(ctx, Tooltip{r, ui::tooltip_phase(ctx, r, ui::TooltipFor::Enabled) != ui::TooltipPhase::Hidden}, text);
 }
 
 void classic_disabled(ui::Context& ctx, const ui::Response& r, const ui::RichText& text) {
-  hover_text_body(ctx, Tooltip{r, ui::tooltip_should_show(ctx, r, ui::TooltipFor::Disabled)}, text);
+  hover_text_body(ctx, Tooltip{r, ui::tooltip_phase(ctx, r, ui::TooltipFor::Disabled) != ui::TooltipPhase::Hidden}, text);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Runs the program on one GUI script in a fresh folder and checks what the script's
-expectation file asks: the log lines, the exit status, lines on standard error, files written,
-and the keys of state reports that must match.
+"""Runs the program on one GUI script in a fresh folder, on a virtual X server of its own, and
+checks what the script's expectation file asks: the log lines, the exit status, lines on
+standard error, files written, and the keys of state reports that must match.
 
 usage: run_gui_script.py PROGRAM SCRIPT EXPECTATION
 
@@ -44,11 +44,30 @@ def png_size(path):
     return list(struct.unpack(">II", head[16:24]))
 
 
+def own_display():
+    """Starts a virtual X server for this run alone and returns it with its display name. A
+    scripted run keeps the window's own input, so on a display shared with other tests' windows
+    the pointer crossings their windows cause would join its clicks and drags."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", SCREEN, "-nolisten", "tcp"],
+                              pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                              start_new_session=True)
+    os.close(write_end)
+    with os.fdopen(read_end) as f:
+        number = f.readline().strip()
+    if not number.isdigit():
+        server.kill()
+        server.wait()
+        fail("the virtual X server did not start")
+    return server, ":" + number
+
+
 def main():
     program, script, expectation = sys.argv[1:4]
     with open(expectation, encoding="utf-8") as f:
         expect = json.load(f)
     work = tempfile.mkdtemp(prefix="kinu-gui-")
+    server = None
     try:
         config = os.path.join(work, "config")
         data = os.path.join(work, "data")
@@ -65,8 +84,8 @@ def main():
         program_env = os.environ.get("KINU_PROGRAM_ENVIRONMENT")
         if program_env:
             command = ["env", program_env] + command
-        if not env.get("DISPLAY"):
-            command = ["xvfb-run", "-a", "-s", "-screen 0 " + SCREEN] + command
+        server, env["DISPLAY"] = own_display()
+        env.pop("XAUTHORITY", None)
         stderr_path = os.path.join(work, "stderr.txt")
         log_path = os.path.join(work, name + ".log")
         want_log = expect["log"]
@@ -132,6 +151,9 @@ def main():
                     fail("%s: %r is %r, expected %r" % (path, key, report[key], value))
         print("ok: %d log lines, %d state reports" % (len(got_log), len(expect.get("states", {}))))
     finally:
+        if server is not None:
+            server.terminate()
+            server.wait()
         shutil.rmtree(work, ignore_errors=True)
 
 

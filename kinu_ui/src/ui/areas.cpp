@@ -42,6 +42,23 @@ bool is_root(const ImGuiWindow* w) {
   return !(w->Flags & ImGuiWindowFlags_ChildWindow) || (w->Flags & (ImGuiWindowFlags_Popup | ImGuiWindowFlags_ChildMenu));
 }
 
+// Brings an area to the front of the painting order, but not over the open popups that lie
+// above it now: a menu opened from inside the area, drawn after it in the frame it opened, must
+// stay over it in the frames that follow.
+void bring_to_front_below_popups(ImGuiWindow* window) {
+  ImGuiContext& g = *GImGui;
+  const int place = ImGui::FindWindowDisplayIndex(window);
+  // In the popup stack's order, so that a submenu stays over its menu.
+  ImVector<ImGuiWindow*> above;
+  for (const ImGuiPopupData& open : g.OpenPopupStack) {
+    if (open.Window != nullptr && open.Window != window && ImGui::FindWindowDisplayIndex(open.Window) > place) {
+      above.push_back(open.Window);
+    }
+  }
+  ImGui::BringWindowToDisplayFront(window);
+  for (ImGuiWindow* popup : above) ImGui::BringWindowToDisplayFront(popup);
+}
+
 }  // namespace
 
 void AreaRegistry::begin_pass() {
@@ -123,7 +140,7 @@ bool begin_area(Context& ctx, const AreaOptions& o) {
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   ctx.areas().bind_window(window->ID, layer);
   if (o.order == Order::Background) ImGui::BringWindowToDisplayBack(window);
-  if (o.order >= Order::Foreground && o.to_front) ImGui::BringWindowToDisplayFront(window);
+  if (o.order >= Order::Foreground && o.to_front) bring_to_front_below_popups(window);
   ctx.areas().open_areas().push_back({layer});
 
   // The window's rectangle is known now (an area that fits its content lags one frame).

@@ -95,8 +95,9 @@ struct AreaOptions {
   std::optional<Vec2> fixed_size;  // otherwise the area fits its content
   FrameStyle frame;                // painted behind the content
   bool interactable = true;        // false: the area takes no pointer input
-  // A foreground area comes to the front of the others in this frame; without it, it keeps
-  // its place in the painting order, and what was raised after it stays above it.
+  // A foreground area comes to the front of the others in this frame, below only the open
+  // popups that were above it (a menu opened from inside it); without it, it keeps its place
+  // in the painting order, and what was raised after it stays above it.
   bool to_front = true;
 };
 

@@ -207,10 +207,12 @@ ImFont* FontRegistry::bake(ImFontAtlas& atlas, const Key& key, float ppp) {
       if (data == current_.font_data.end() || !data->second.bytes || data->second.bytes->empty()) continue;
       const FontData& fd = data->second;
       ImFontConfig cfg;
-      // The atlas only reads font data it does not own; the registry keeps it alive.
+      // The atlas reads the registry's bytes, which the registry keeps alive. It copies font data
+      // it is told it does not own (a megabyte a face, every rebuild), so it is told it owns them
+      // and the mark is taken back once the face is added, before anything could free them.
       cfg.FontData = const_cast<std::uint8_t*>(fd.bytes->data());
       cfg.FontDataSize = static_cast<int>(fd.bytes->size());
-      cfg.FontDataOwnedByAtlas = false;
+      cfg.FontDataOwnedByAtlas = true;
       cfg.FontNo = static_cast<int>(fd.index);
       cfg.SizePixels = px * (fd.tweak.scale > 0 ? fd.tweak.scale : 1.0f);
       cfg.GlyphRanges = reinterpret_cast<const ImWchar*>(glyph_ranges);
@@ -219,6 +221,7 @@ ImFont* FontRegistry::bake(ImFontAtlas& atlas, const Key& key, float ppp) {
       cfg.OversampleH = 2;
       std::snprintf(cfg.Name, sizeof cfg.Name, "%s %.2fpx", name.c_str(), static_cast<double>(px));
       ImFont* font = atlas.AddFont(&cfg);
+      atlas.ConfigData.back().FontDataOwnedByAtlas = false;
       if (!first) first = font;
     }
   }
@@ -270,6 +273,10 @@ void FontRegistry::expect_faces(std::string_view text) {
   }
 }
 
+void FontRegistry::expect_faces(std::span<const FontId> ids) {
+  expected_ids_.assign(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), expected_faces_max)));
+}
+
 bool FontRegistry::rebuild_if_needed(ImFontAtlas& atlas, float ppp, std::span<const FontId> always) {
   ++frame_;
   for (const FontId& id : always) {
@@ -290,6 +297,8 @@ bool FontRegistry::rebuild_if_needed(ImFontAtlas& atlas, float ppp, std::span<co
   wanted_.clear();
   if (!expected_.empty() && ppp == expected_ppp_) keys.insert(expected_.begin(), expected_.end());
   expected_.clear();
+  for (const FontId& id : expected_ids_) keys.insert(key_of(id, ppp));
+  expected_ids_.clear();
   for (const auto& [key, baked] : baked_) {
     // Faces of the old scale are replaced by the ones asked for at the new one.
     if (ppp == baked_ppp_ && frame_ - baked.last_used < unused_frames_before_drop) keys.insert(key);

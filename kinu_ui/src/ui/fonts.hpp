@@ -117,6 +117,11 @@ class FontRegistry {
   std::string baked_faces_text() const;
   void expect_faces(std::string_view text);
   static constexpr std::size_t expected_faces_max = 64;
+  // Faces for a start that has none of a last run (a first start): baked at the next rebuild
+  // at its pixels per point, beside those asked for; at most `expected_faces_max` are taken.
+  void expect_faces(std::span<const FontId> ids);
+  // Whether faces of either kind are waiting for the next rebuild.
+  bool expects_faces() const { return !expected_.empty() || !expected_ids_.empty(); }
 
  private:
   struct Key {
@@ -138,6 +143,7 @@ class FontRegistry {
   std::set<Key> wanted_;
   std::set<Key> expected_;
   float expected_ppp_ = 0;
+  std::vector<FontId> expected_ids_;
   float baked_ppp_ = 0;
   std::uint64_t frame_ = 0;
   std::uint64_t rebuilds_ = 0;

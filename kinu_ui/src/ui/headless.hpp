@@ -4,6 +4,7 @@
 // or the clipboard. One at a time: the library's context is process-wide.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,8 @@ class HeadlessFrames {
   // One frame, `secs` after the one before: the window's `events`, with `held` the modifier keys
   // held at their end, as the hook and the plugins see them.
   void frame(AppInterface& app, std::vector<Event> events, Modifiers held, double secs = 1.0 / 60);
+  // How long the window would sleep after the last frame before it draws the next unasked.
+  std::chrono::milliseconds next_frame_in() const;
 
  private:
   struct State;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -18,6 +19,7 @@
 #include <system_error>
 
 #include "ui/areas.hpp"
+#include "ui/frame_settle.hpp"
 #include "ui/headless.hpp"
 #include "ui/pointer_os.hpp"
 
@@ -39,8 +41,6 @@ void Waker::wake() const {
 }
 
 namespace {
-
-constexpr auto idle_repaint = std::chrono::seconds(5);
 
 // Where the window state keeps the faces baked at the end of the last run.
 Id baked_faces_id() { return make_id("kinu_ui.baked_faces"); }
@@ -111,6 +111,31 @@ std::optional<std::string> system_clipboard_text() {
   return text;
 }
 
+// For tests that drive the window from outside, as a person does: with KINU_WINDOW_REPORT_DIR set,
+// the window keeps the accessibility tree of its last frame in access.json there (rewritten
+// when it changes) and appends a line per frame to frames.log: the seconds since start and
+// whether the frame ran for an event ("woken") or for a deadline or to settle the last one.
+class WindowReport {
+ public:
+  WindowReport() {
+    if (const char* dir = std::getenv("KINU_WINDOW_REPORT_DIR"); dir != nullptr && *dir != '\0') dir_ = dir;
+  }
+  bool on() const { return !dir_.empty(); }
+
+  void frame_drawn(double secs, bool woken, const std::string& tree) {
+    if (tree != tree_) {
+      tree_ = tree;
+      write_state(dir_ / "access.json", tree_);
+    }
+    std::ofstream log(dir_ / "frames.log", std::ios::app);
+    log << secs << (woken ? " woken\n" : " settle\n");
+  }
+
+ private:
+  std::filesystem::path dir_;
+  std::string tree_;
+};
+
 WindowImage read_back(int width, int height) {
   WindowImage image;
   image.width = static_cast<std::uint32_t>(width);
@@ -149,14 +174,18 @@ SDL_GLContext create_gl_context(SDL_Window* window, const char** glsl_version) {
 // fonts are baked between frames, never during one; the application's update runs inside the
 // library's frame. `start_device` begins the GPU back end's frame, told whether the fonts were
 // baked again.
-void run_one_frame(Context& ctx, AppInterface& app, InputSequencer& sequencer, RawInput& fresh, WindowFrame& frame,
-                   float native_ppp, float ppp, const std::function<void(bool fonts_rebuilt)>& start_device) {
+// `woken`: the window woke for an event (else for a deadline, or to settle the last frame).
+// True when the next frame must follow at once to show what this one changed.
+bool run_one_frame(Context& ctx, AppInterface& app, InputSequencer& sequencer, FrameSettler& settler, bool woken,
+                   RawInput& fresh, WindowFrame& frame, float native_ppp, float ppp,
+                   const std::function<void(bool fonts_rebuilt)>& start_device) {
   ImGuiIO& io = ImGui::GetIO();
   app.raw_input_hook(ctx, fresh);
   ctx.plugins().run(ctx, fresh);
   RawInput input;
   input.events = sequencer.take_frame(std::move(fresh.events));
   if (sequencer.has_pending()) frame.request_repaint();
+  woken = woken || !input.events.empty();
   input.modifiers = sequencer.feed(io, input.events, fresh.modifiers);
   input.focused = fresh.focused;
   input.time = fresh.time;
@@ -179,6 +208,7 @@ void run_one_frame(Context& ctx, AppInterface& app, InputSequencer& sequencer, R
   ctx.end_frame();
   ImGui::Render();
   record_frame_areas(ctx);
+  return settler.after_frame(*ImGui::GetDrawData(), woken, ctx.textures().take_uploaded() || rebuilt);
 }
 }  // namespace
 
@@ -186,6 +216,16 @@ class Shell {
  public:
   static std::expected<void, std::string> run(const WindowDesc& desc, const std::filesystem::path& state_file,
                                               const AppCreator& create);
+  // How long the window sleeps after a frame: not at all while playback or the like asks for
+  // frames or the last frame has not settled (`again`), else until the earliest deadline the
+  // frame was given, the caret's blink, or the idle repaint.
+  static std::chrono::milliseconds next_wait(const WindowFrame& frame, bool again) {
+    const auto asked = frame.repaint_after_;
+    if (again || (asked && asked->count() == 0)) return std::chrono::milliseconds(0);
+    auto wait = asked.value_or(idle_repaint_delay());
+    if (const auto caret = FrameSettler::library_deadline()) wait = std::min(wait, *caret);
+    return wait;
+  }
 };
 
 std::expected<void, std::string> Shell::run(const WindowDesc& desc, const std::filesystem::path& state_file,
@@ -280,6 +320,9 @@ std::expected<void, std::string> Shell::run(const WindowDesc& desc, const std::f
   const auto start = Clock::now();
   auto last_frame = start;
   auto next_repaint = start;
+  FrameSettler settler;
+  WindowReport report;
+  if (report.on()) ctx->set_accessibility(true);
   bool close_pending = false;
   bool device_ready = false;
   std::vector<std::filesystem::path> dropped;
@@ -298,7 +341,9 @@ std::expected<void, std::string> Shell::run(const WindowDesc& desc, const std::f
     // Window coordinates of the events to points.
     const float points_per_unit = native_ppp / ppp;
 
+    bool had_events = false;
     auto handle = [&](SDL_Event& event) {
+      had_events = true;
       if (event.type == SDL_QUIT ||
           (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
         close_pending = true;
@@ -339,7 +384,10 @@ std::expected<void, std::string> Shell::run(const WindowDesc& desc, const std::f
     dropped.clear();
     ctx->set_frame(frame);
 
-    run_one_frame(*ctx, *app, sequencer, fresh, frame, native_ppp, ppp, [&](bool fonts_rebuilt) {
+    // A frame drawn for a deadline is followed by another only when it changed the picture.
+    const bool woken = had_events;
+    const bool again = run_one_frame(*ctx, *app, sequencer, settler, woken, fresh, frame, native_ppp,
+                                     ppp, [&](bool fonts_rebuilt) {
       if (fonts_rebuilt && device_ready) {
         ImGui_ImplOpenGL3_DestroyFontsTexture();
         ImGui_ImplOpenGL3_CreateFontsTexture();
@@ -355,6 +403,7 @@ std::expected<void, std::string> Shell::run(const WindowDesc& desc, const std::f
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     if (frame.screenshot_) frame.screenshot_(read_back(dw, dh));
     SDL_GL_SwapWindow(window);
+    if (report.on()) report.frame_drawn(fresh.time, woken, ctx->access().to_json());
     ctx->textures().collect();
 
     if (auto text = ctx->take_copied_text()) SDL_SetClipboardText(text->c_str());
@@ -371,7 +420,8 @@ std::expected<void, std::string> Shell::run(const WindowDesc& desc, const std::f
       frame.request_repaint();
     }
     if (frame.close_) running = false;
-    next_repaint = Clock::now() + frame.repaint_after_.value_or(idle_repaint);
+    // Deadlines count from the frame's start, the time the frame's interface code saw.
+    next_repaint = frame_start + next_wait(frame, again);
     ctx->set_frame(creation_frame);
   }
 
@@ -397,6 +447,8 @@ void post_file_drop(const std::filesystem::path& path) {
 struct HeadlessFrames::State {
   Context ctx;
   InputSequencer sequencer;
+  FrameSettler settler;
+  std::chrono::milliseconds next_wait{0};
   RawInput fresh;
   WindowFrame idle_frame;
 };
@@ -423,9 +475,13 @@ void HeadlessFrames::frame(AppInterface& app, std::vector<Event> events, Modifie
   ImGui::GetIO().DeltaTime = static_cast<float>(std::max(secs, 1e-4));
   WindowFrame frame;
   st.ctx.set_frame(frame);
-  run_one_frame(st.ctx, app, st.sequencer, st.fresh, frame, 1.0f, 1.0f, [](bool) {});
+  const bool again = run_one_frame(st.ctx, app, st.sequencer, st.settler, !st.fresh.events.empty(), st.fresh, frame,
+                                   1.0f, 1.0f, [](bool) {});
+  st.next_wait = Shell::next_wait(frame, again);
   st.ctx.set_frame(st.idle_frame);
 }
+
+std::chrono::milliseconds HeadlessFrames::next_frame_in() const { return state_->next_wait; }
 
 std::expected<void, std::string> run_native(const WindowDesc& desc, const std::filesystem::path& state_file,
                                             const AppCreator& create) {

@@ -20,6 +20,13 @@ constexpr float toward_half_height_max = 100.0f;
 
 ImGuiID popup_id(Id row) { return row.with("submenu").imgui_id(); }
 
+// What a row remembers of its submenu between frames.
+struct RowSubmenuState {
+  std::uint64_t open_pass = 0;  // the last frame the submenu was open in
+  // Closed by a key while the pointer rested on the row: resting there does not open it again.
+  bool held_closed = false;
+};
+
 // Whether the pointer moved from last frame's position into the triangle spanned by that
 // position and the submenu's near edge: the user is on the way into the submenu.
 bool moving_toward(const ImGuiWindow* menu, const ImGuiWindow* submenu) {
@@ -40,12 +47,14 @@ bool moving_toward(const ImGuiWindow* menu, const ImGuiWindow* submenu) {
 
 bool row_submenu_open(Id row) { return GImGui != nullptr && ImGui::IsPopupOpen(popup_id(row), ImGuiPopupFlags_None); }
 
-bool begin_row_submenu(Context&, const Response& row) {
+bool begin_row_submenu(Context& ctx, const Response& row) {
   ImGuiContext& g = *GImGui;
   ImGuiWindow* window = g.CurrentWindow;
   if (window == nullptr || window->SkipItems) return false;
   const ImGuiID id = popup_id(row.id);
   bool open = ImGui::IsPopupOpen(id, ImGuiPopupFlags_None);
+  const Id state_id = row.id.with("submenu_state");
+  RowSubmenuState state = ctx.memory().get_or_insert(state_id, RowSubmenuState{});
 
   ImGuiWindow* child = nullptr;
   if (g.BeginPopupStack.Size < g.OpenPopupStack.Size && g.OpenPopupStack[g.BeginPopupStack.Size].SourceWindow == window) {
@@ -53,6 +62,12 @@ bool begin_row_submenu(Context&, const Response& row) {
   }
   // A pointer at rest is on its way nowhere: hovering another row then closes the submenu.
   const bool moved = g.IO.MouseDelta.x != 0 || g.IO.MouseDelta.y != 0;
+  // Open in the last frame and closed since while the pointer rested: a key (Escape) closed it,
+  // and it stays closed until the pointer moves over the row or clicks it. (The row may not
+  // report the hover in the frame its submenu closes.)
+  if (!open && state.open_pass != 0 && state.open_pass + 1 == ctx.pass() && !moved && !row.clicked) state.held_closed = true;
+  if ((moved && row.hovered) || row.clicked) state.held_closed = false;
+  ctx.memory().insert(state_id, state);
   const bool toward = moved && g.HoveredWindow == window && child != nullptr && moving_toward(window, child);
   // Another row of this menu was hovered: the submenu closes.
   if (open && !row.hovered && g.HoveredWindow == window && g.HoveredIdPreviousFrame != 0 &&
@@ -62,7 +77,7 @@ bool begin_row_submenu(Context&, const Response& row) {
   }
   // Hovering opens, unless the pointer is on its way into another open submenu; a click or the
   // keyboard opens at once.
-  const bool want_open = !open && (row.clicked || (row.hovered && !toward));
+  const bool want_open = !open && (row.clicked || (row.hovered && !toward && !state.held_closed));
   if (want_open) {
     const bool other_open = g.OpenPopupStack.Size > g.BeginPopupStack.Size;
     ImGui::OpenPopupEx(id);
@@ -81,6 +96,10 @@ bool begin_row_submenu(Context&, const Response& row) {
   ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, g.Style.PopupRounding);
   open = ImGui::BeginPopupEx(id, flags);
   ImGui::PopStyleVar();
+  if (open) {
+    state.open_pass = ctx.pass();
+    ctx.memory().insert(state_id, state);
+  }
   return open;
 }
 

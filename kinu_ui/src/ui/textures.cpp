@@ -3,6 +3,7 @@
 #include <SDL_opengl.h>
 
 #include <mutex>
+#include <utility>
 
 namespace kinu::ui {
 
@@ -11,6 +12,8 @@ struct TextureGraveyard {
   std::mutex mutex;
   std::vector<GLuint> names;
   bool alive = true;
+  // Pixels uploaded since the shell last asked: a frame with equal draw lists may show others.
+  bool uploaded = false;
 };
 
 struct TextureHandle::State {
@@ -28,6 +31,13 @@ struct TextureHandle::State {
     if (!g) return false;
     std::lock_guard lock(g->mutex);
     return g->alive;
+  }
+
+  void note_change() const {
+    if (const auto g = graveyard.lock()) {
+      std::lock_guard lock(g->mutex);
+      g->uploaded = true;
+    }
   }
 
   ~State() {
@@ -89,6 +99,7 @@ void TextureHandle::set(std::uint32_t width, std::uint32_t height, std::span<con
     state_->height = height;
   }
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+  state_->note_change();
 }
 
 void TextureHandle::set_options(TextureOptions options) {
@@ -99,6 +110,7 @@ void TextureHandle::set_options(TextureOptions options) {
   apply_options(options);
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
   state_->options = options;
+  state_->note_change();
 }
 
 Textures::Textures() : graveyard_(std::make_shared<TextureGraveyard>()) {}
@@ -141,6 +153,11 @@ void Textures::collect() {
     names.swap(graveyard_->names);
   }
   if (!names.empty()) glDeleteTextures(static_cast<GLsizei>(names.size()), names.data());
+}
+
+bool Textures::take_uploaded() {
+  std::lock_guard lock(graveyard_->mutex);
+  return std::exchange(graveyard_->uploaded, false);
 }
 
 void Textures::shutdown() {

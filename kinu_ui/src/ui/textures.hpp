@@ -78,6 +78,8 @@ class Textures {
   void init();
   void collect();
   void shutdown();
+  // Whether pixels were uploaded to any texture since the last call.
+  bool take_uploaded();
 
  private:
   std::shared_ptr<TextureGraveyard> graveyard_;

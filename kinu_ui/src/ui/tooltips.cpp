@@ -17,6 +17,15 @@ namespace {
 constexpr Vec2 tooltip_offset{12, 16};
 constexpr float tooltip_max_width = 400;
 constexpr const char* tooltip_area = "kinu_tooltip";
+// Where a tooltip being measured is laid out: far outside any window.
+constexpr Vec2 out_of_sight{-100000, -100000};
+
+// The tooltip laid out out of sight in a frame.
+struct Measuring {
+  std::uint64_t pass = 0;
+  std::uint32_t widget = 0;
+};
+Id measuring_id() { return make_id("kinu_ui.tooltip_measuring"); }
 
 // One axis of `tooltip_position`: the start of an extent placed `offset` after the pointer, or
 // before it when it would pass `hi`; kept within [lo, hi], its start first when it is longer.
@@ -42,26 +51,26 @@ void rich_tooltip(Context& ctx, const Response& response, const RichText& text) 
 
 }  // namespace
 
-bool tooltip_should_show(Context& ctx, const Response& r, TooltipFor which) {
+TooltipPhase tooltip_phase(Context& ctx, const Response& r, TooltipFor which) {
   const bool over = which == TooltipFor::Enabled ? r.enabled && r.hovered : !r.enabled && r.contains_pointer;
-  if (!over) return false;
+  if (!over) return TooltipPhase::Hidden;
   const ImGuiIO& io = ImGui::GetIO();
   for (bool down : io.MouseDown) {
-    if (down) return false;
+    if (down) return TooltipPhase::Hidden;
   }
   InteractionState& st = ctx.interaction();
   const std::uint32_t iid = r.id.imgui_id();
-  bool show = st.tooltip_for == iid;
-  if (!show) {
+  if (st.tooltip_for != iid) {
     const double rested = ctx.time() - st.pointer_still_since;
     const double delay = ctx.style().tooltip_delay_secs;
-    show = rested >= delay;
-    if (!show) {
+    if (rested < delay) {
       ctx.request_repaint_after(std::chrono::milliseconds(static_cast<long>((delay - rested) * 1000) + 1));
+      ctx.memory().insert(measuring_id(), Measuring{ctx.pass(), iid});
+      return TooltipPhase::Measuring;
     }
   }
-  if (show) st.tooltip_shown_now = iid;
-  return show;
+  st.tooltip_shown_now = iid;
+  return TooltipPhase::Shown;
 }
 
 Vec2 tooltip_position(Vec2 pointer, Vec2 size, ScreenRect screen) {
@@ -71,13 +80,15 @@ Vec2 tooltip_position(Vec2 pointer, Vec2 size, ScreenRect screen) {
 
 void begin_tooltip(Context& ctx, const Response& r, const FrameStyle& frame) {
   const Vec2 pointer = ctx.pointer_pos().value_or(Vec2{r.rect.min.x, r.rect.max.y});
-  // A tooltip that shows again is hidden for a frame while the library measures it, so the size
-  // it shows with is known here.
+  // The library measures a tooltip in a frame of its own (hidden, or laid out out of sight
+  // while the pointer rests towards the delay), so the size it shows with is known here.
   const Vec2 size = area_fitted_size(tooltip_area).value_or(Vec2{});
+  const auto measuring = ctx.memory().get<Measuring>(measuring_id());
+  const bool unseen = measuring && measuring->pass == ctx.pass() && measuring->widget == r.id.imgui_id();
   AreaOptions o;
   o.id = tooltip_area;
   o.order = Order::Tooltip;
-  o.fixed_pos = tooltip_position(pointer, size, ctx.screen_rect());
+  o.fixed_pos = unseen ? out_of_sight : tooltip_position(pointer, size, ctx.screen_rect());
   o.frame = frame;
   o.interactable = false;
   begin_area(ctx, o);
@@ -87,23 +98,23 @@ void end_tooltip(Context& ctx) { end_area(ctx); }
 
 const Response& show_hover_text(Context& ctx, const Response& response, std::string_view text) {
   ctx.access().apply_hover_text(response.id, text);
-  if (tooltip_should_show(ctx, response, TooltipFor::Enabled)) text_tooltip(ctx, response, text);
+  if (tooltip_phase(ctx, response, TooltipFor::Enabled) != TooltipPhase::Hidden) text_tooltip(ctx, response, text);
   return response;
 }
 
 const Response& show_disabled_hover_text(Context& ctx, const Response& response, std::string_view text) {
-  if (tooltip_should_show(ctx, response, TooltipFor::Disabled)) text_tooltip(ctx, response, text);
+  if (tooltip_phase(ctx, response, TooltipFor::Disabled) != TooltipPhase::Hidden) text_tooltip(ctx, response, text);
   return response;
 }
 
 const Response& show_rich_hover_text(Context& ctx, const Response& response, const RichText& text) {
   ctx.access().apply_hover_text(response.id, text.text());
-  if (tooltip_should_show(ctx, response, TooltipFor::Enabled)) rich_tooltip(ctx, response, text);
+  if (tooltip_phase(ctx, response, TooltipFor::Enabled) != TooltipPhase::Hidden) rich_tooltip(ctx, response, text);
   return response;
 }
 
 const Response& show_rich_disabled_hover_text(Context& ctx, const Response& response, const RichText& text) {
-  if (tooltip_should_show(ctx, response, TooltipFor::Disabled)) rich_tooltip(ctx, response, text);
+  if (tooltip_phase(ctx, response, TooltipFor::Disabled) != TooltipPhase::Hidden) rich_tooltip(ctx, response, text);
   return response;
 }
 

@@ -3,6 +3,7 @@
 // so a caller can give a tooltip a look of its own.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
@@ -16,11 +17,14 @@ class Context;
 
 enum class TooltipFor : std::uint8_t { Enabled, Disabled };
 
-// The toolkit's rule: the widget is hovered (for `Disabled`: the pointer is over
-// a disabled widget), no button is held, and the pointer has rested for the
-// style's delay, or the tooltip was already shown in the last frame. Asks for a
-// repaint when the delay runs out.
-bool tooltip_should_show(Context& ctx, const Response& response, TooltipFor which = TooltipFor::Enabled);
+// The toolkit's rule: the widget is hovered (for `Disabled`: the pointer is over a disabled
+// widget), no button is held, and the pointer has rested for the style's delay, or the tooltip
+// was already shown in the last frame: `Shown`. While the pointer rests towards the delay the
+// tooltip is laid out out of sight (`Measuring`), so that when the delay runs out the frame then
+// draws it at once, already measured, instead of spending that frame on measuring it; a repaint
+// is asked for when the delay runs out.
+enum class TooltipPhase : std::uint8_t { Hidden, Measuring, Shown };
+TooltipPhase tooltip_phase(Context& ctx, const Response& response, TooltipFor which = TooltipFor::Enabled);
 
 // Where the top-left corner of a tooltip of `size` goes for the pointer at `pointer`: below
 // and right of it, on the other side of the pointer along an axis where it would leave
@@ -28,8 +32,8 @@ bool tooltip_should_show(Context& ctx, const Response& response, TooltipFor whic
 Vec2 tooltip_position(Vec2 pointer, Vec2 size, ScreenRect screen);
 
 // Opens the tooltip area of a widget beside the pointer, placed by `tooltip_position` inside
-// the window; content follows until `end_tooltip` (call both only when
-// `tooltip_should_show` said yes).
+// the window, or out of sight while it is being measured; content follows until `end_tooltip`
+// (call both only when `tooltip_phase` said `Measuring` or `Shown`).
 void begin_tooltip(Context& ctx, const Response& response, const FrameStyle& frame);
 void end_tooltip(Context& ctx);
 

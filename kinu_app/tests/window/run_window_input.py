@@ -1,0 +1,338 @@
+#!/usr/bin/env python3
+"""The studio as a person uses it: its own event loop, idle between inputs, with a real pointer
+and keyboard through the X server. Each case sends input and then none, and checks what the
+window shows a second later: the picture equals the one after a later 1-pixel pointer move (so
+nothing waits for more input), and it shows the change itself.
+
+usage: run_window_input.py PROGRAM CASE [ARTEFACTS_DIR] [--late-ms MS]
+       run_window_input.py --list
+
+--late-ms: how long after its delay a hover text may come (default 100 ms).
+"""
+import os
+import sys
+import time
+
+sys.dont_write_bytecode = True  # the source tree stays as checked out
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import xsession  # noqa: E402
+from xsession import Failure, center  # noqa: E402
+
+SHOWN_AFTER_S = 1.0
+SCREENSHOT_AFTER_S = 0.2
+# Frames an input that changes nothing may cost before the window sleeps.
+IDLE_FRAMES_AFTER_INPUT = 3
+# How far below its title a menu's rows lie.
+MENU_REACH = 300
+HOVER_DELAYS_S = {"classic": 1.0, "modern": 0.5}
+hover_late_s = 0.1
+
+artefacts = None
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def keep(picture, name):
+    if artefacts:
+        os.makedirs(artefacts, exist_ok=True)
+        picture.save_png(os.path.join(artefacts, name + ".png"))
+
+
+def shown_without_more_input(s, name, at):
+    """The picture SHOWN_AFTER_S after the last input, which must equal the picture after a
+    1-pixel pointer move from `at` (and back), and the accessibility tree of its frame."""
+    time.sleep(SHOWN_AFTER_S)
+    shown, tree = s.picture(), s.tree()
+    s.move(at[0] + 1, at[1])
+    s.move(at[0], at[1])
+    s.settle()
+    after = s.picture()
+    if shown != after:
+        keep(shown, name + "-shown")
+        keep(after, name + "-after-move")
+        raise Failure("%s: the window showed the change only after the pointer moved (%r differs)"
+                      % (name, shown.differing_box(after)))
+    return shown, tree
+
+
+def drawn_over(shown, before, node):
+    """Whether the pixels inside a node's bounds changed from `before`."""
+    left, top, right, bottom = (int(v) for v in node["bounds"])
+    return any(shown.rgb(x, y) != before.rgb(x, y) for y in range(top, bottom) for x in range(left, right))
+
+
+def named(s, tree, text):
+    return [n for n in s.nodes(tree) if text in (n.get("name"), n.get("value"))]
+
+
+def containing(s, tree, text):
+    return [n for n in s.nodes(tree) if text in (n.get("name") or "") or text in (n.get("value") or "")]
+
+
+def draw_symbol(s):
+    """A rectangle on the stage turned into a symbol; returns the stage point at its middle."""
+    cx, cy = center(s.canvas())
+    s.keys("r")
+    s.drag([(cx - 120, cy - 70), (cx - 40, cy - 20), (cx + 40, cy + 20), (cx + 120, cy + 70)])
+    s.settle()
+    s.keys("v")
+    s.keys("+Control_L", "a", "-Control_L")
+    s.settle()
+    s.keys("F8")
+    s.click(*center(s.settled_find("OK")))
+    s.wait_for(lambda: not s.find("OK", required=False) and any(
+        n.get("role") != "text_input" for n in containing(s, None, "Symbol 1")), "the symbol was not made")
+    s.settle()
+    return cx, cy
+
+
+def in_edit_bar(s, tree, text):
+    top = s.canvas()["bounds"][1]
+    return any(n["bounds"][3] <= top + 1 for n in containing(s, tree, text))
+
+
+def case_symbol(workspace):
+    def run(s):
+        cx, cy = draw_symbol(s)
+        s.click(cx, cy, count=2)
+        _, tree = shown_without_more_input(s, "enter-symbol", (cx, cy))
+        check(in_edit_bar(s, tree, "Symbol 1"), "the edit bar does not show the symbol after the double-click")
+        corner = (cx - 300, cy - 180)
+        s.click(*corner, count=2)
+        _, tree = shown_without_more_input(s, "leave-symbol", corner)
+        check(not in_edit_bar(s, tree, "Symbol 1"), "the edit bar still shows the symbol after leaving it")
+    return workspace, run
+
+
+def case_stage_menu(workspace):
+    def run(s):
+        at = center(s.canvas())
+        before = s.picture()
+        s.click(*at, button="right")
+        time.sleep(SCREENSHOT_AFTER_S)
+        keep(s.picture(), "stage-menu-%s" % workspace)
+        shown, tree = shown_without_more_input(s, "stage-menu", at)
+        rows = named(s, tree, "Select All")
+        check(rows, "the stage's context menu is not shown")
+        check(drawn_over(shown, before, rows[0]), "the menu's rows are not drawn")
+    return workspace, run
+
+
+def case_classic_frames_menu(s):
+    layer = s.find("Layer_1")
+    at = (s.find("Scroll Frames")["bounds"][0] + 60, center(layer)[1])
+    windows = len([n for n in s.nodes() if n.get("role") == "window"])
+    before = s.picture()
+    s.click(*at, button="right")
+    shown, tree = shown_without_more_input(s, "frames-menu", at)
+    check(len([n for n in s.nodes(tree) if n.get("role") == "window"]) > windows, "no menu opened over the frames")
+    check(shown.differing_box(before) is not None, "the frames' context menu is not drawn")
+
+
+def open_insert_timeline(s):
+    insert = s.find("Insert")
+    s.click(*center(insert))
+    # The menu's row, not the timeline panel's tab further down.
+    def rows():
+        return [n for n in named(s, None, "Timeline") if insert["bounds"][3] <= n["bounds"][1] <
+                insert["bounds"][3] + MENU_REACH and n["bounds"][0] < insert["bounds"][2] + 40]
+    s.wait_for(rows, "the Insert menu has no Timeline row")
+    s.settle()
+    row = center(s.wait_for(rows, "the Insert menu has no Timeline row")[0])
+    # Onto the row from above, then at rest.
+    s.move(row[0], row[1] - 30)
+    s.move(row[0], row[1])
+    return row
+
+
+def menu_row_at(s, tree, at):
+    return any(n["bounds"][0] <= at[0] <= n["bounds"][2] and n["bounds"][1] <= at[1] <= n["bounds"][3]
+               for n in named(s, tree, "Timeline"))
+
+
+def submenu_open(s, tree):
+    return bool(named(s, tree, "Layer")) or bool(named(s, tree, "Layer Folder"))
+
+
+def case_classic_submenu(s):
+    before = s.picture()
+    row = open_insert_timeline(s)
+    time.sleep(SCREENSHOT_AFTER_S)
+    keep(s.picture(), "insert-timeline-submenu")
+    shown, tree = shown_without_more_input(s, "submenu", row)
+    check(submenu_open(s, tree), "resting on Insert › Timeline did not open its submenu")
+    check(shown.differing_box(before) is not None, "nothing drawn")
+    # Escape closes the submenu, and the row the pointer rests on does not open it again.
+    s.keys("Escape")
+    time.sleep(SHOWN_AFTER_S)
+    tree = s.tree()
+    check(not submenu_open(s, tree), "Escape did not keep the submenu closed")
+    check(menu_row_at(s, tree, row), "Escape closed the Insert menu along with its submenu")
+    s.keys("Escape")
+    time.sleep(SHOWN_AFTER_S)
+    check(not menu_row_at(s, s.tree(), row), "a second Escape left the Insert menu open")
+
+
+def case_classic_layer_properties(s):
+    layer = center(s.find("Layer_1"))
+    s.click(*layer, button="right")
+    at = center(s.settled_find("Properties\u2026"))
+    s.click(*at)
+    _, tree = shown_without_more_input(s, "layer-properties", at)
+    check(named(s, tree, "View layer as outlines"), "the Layer Properties window is not shown")
+
+
+def case_modern_refused_frame_drag(s):
+    """A frame of a drawing layer dragged onto an audio layer is refused with a notice."""
+    s.click(*center(s.find("+ Audio")))
+    audio = s.wait_for(lambda: s.find("Audio 1", required=False), "no audio layer was added")
+    s.settle()
+    layer = s.find("Layer 1")
+    x, y = layer["bounds"][2] + 9, center(layer)[1]
+    s.click(x, y)
+    s.settle()
+    before = s.picture()
+    end = (x, center(audio)[1])
+    # Within the frame's row until the drag has begun, then up onto the audio layer.
+    s.drag([(x, y), (x, y + 4), (x, y + 8), (x, y + 2), end, end], step_s=0.05)
+    shown, tree = shown_without_more_input(s, "refused-drag", end)
+    check(containing(s, tree, "Cannot paste frames into audio layer"), "the refusal is not shown")
+    check(shown.differing_box(before) is not None, "nothing drawn")
+
+
+def hover_delay(s, button_name, workspace):
+    """Seconds from the pointer's one motion onto a button until its hover text is drawn."""
+    button = s.find(button_name)
+    x, y = center(button)
+    s.move(x + 240, y + 40)
+    s.settle()
+    # Where the hover text comes: below and right of the pointer.
+    box = (int(x) + 14, int(y) + 18, int(x) + 64, int(y) + 34)
+    s.move(x, y)
+    moved_at = time.monotonic()
+    # The button's own hover look first; the hover text comes later.
+    s.settle(quiet_s=0.15)
+    base = s.picture(box)
+    check(time.monotonic() - moved_at < HOVER_DELAYS_S[workspace], "the window took too long to show the hover look")
+    while time.monotonic() - moved_at < HOVER_DELAYS_S[workspace] + 2:
+        now = s.picture(box)
+        if now != base:
+            took = time.monotonic() - moved_at
+            keep(s.picture(), "hover-%s" % workspace)
+            return took
+        time.sleep(0.005)
+    raise Failure("no hover text within %.1f s" % (HOVER_DELAYS_S[workspace] + 2))
+
+
+def case_hover(workspace, button_name):
+    def run(s):
+        delay = HOVER_DELAYS_S[workspace]
+        for _ in range(2):
+            took = hover_delay(s, button_name, workspace)
+            check(delay - 0.02 <= took <= delay + hover_late_s,
+                  "the hover text showed %.3f s after the pointer came to rest (delay %.1f s)" % (took, delay))
+    return workspace, run
+
+
+def text_value(s, name):
+    node = s.find(name)
+    return node.get("value")
+
+
+def wait_value(s, name, value, what, timeout_s=10):
+    try:
+        s.wait_for(lambda: text_value(s, name) == value, what, timeout_s)
+    except Failure:
+        raise Failure("%s: %r" % (what, text_value(s, name)))
+
+
+def case_key_taps(s):
+    field = s.find("Search library")
+    s.click(*center(field))
+    s.settle()
+    s.keys(*"wonder", gap_s=0.001)
+    wait_value(s, "Search library", "wonder", "typed 1 ms apart")
+    # Ctrl+A pressed and released between two frames, then a letter replaces the whole text.
+    s.keys("+Control_L", "a", "-Control_L")
+    s.settle()
+    s.keys("x")
+    wait_value(s, "Search library", "x", "a quick Ctrl+A did not select the text")
+
+
+def tool_shown(s, tree):
+    return [n.get("value") for n in s.nodes(tree) if n.get("role") == "label" and n.get("value") in
+            ("Brush", "Rectangle", "Oval")]
+
+
+def case_quick_click(s):
+    oval = next(n for n in s.nodes() if (n.get("name") or "").startswith("Oval (O)"))
+    at = center(oval)
+    s.move(*at)
+    s.settle()
+    s.button(True)
+    s.button(False)
+    _, tree = shown_without_more_input(s, "quick-click", at)
+    check("Oval" in tool_shown(s, tree), "a click whose press and release came together did not click: %r"
+          % tool_shown(s, tree))
+
+
+def case_idle(s):
+    at = center(s.canvas())
+    s.move(*at)
+    s.settle()
+    drawn = len(s.frames())
+    s.move(at[0] + 1, at[1])
+    s.settle()
+    after = len(s.frames()) - drawn
+    check(1 <= after <= IDLE_FRAMES_AFTER_INPUT, "%d frames drawn after a pointer move that changes nothing" % after)
+    drawn = len(s.frames())
+    time.sleep(2.0)
+    check(len(s.frames()) == drawn, "frames drawn while nothing happens")
+
+
+CASES = {
+    "symbol_modern": case_symbol("modern"),
+    "symbol_classic": case_symbol("classic"),
+    "stage_menu_modern": case_stage_menu("modern"),
+    "stage_menu_classic": case_stage_menu("classic"),
+    "frames_menu_classic": ("classic", case_classic_frames_menu),
+    "submenu_classic": ("classic", case_classic_submenu),
+    "layer_properties_classic": ("classic", case_classic_layer_properties),
+    "refused_frame_drag_modern": ("modern", case_modern_refused_frame_drag),
+    "hover_modern": case_hover("modern", "Rectangle (R)\nDrag to draw a rectangle. Shift draws a square."),
+    "hover_classic": case_hover("classic", "Rectangle Tool (R)"),
+    "key_taps_modern": ("modern", case_key_taps),
+    "quick_click_modern": ("modern", case_quick_click),
+    "idle_modern": ("modern", case_idle),
+    "idle_classic": ("classic", case_idle),
+}
+
+
+def main():
+    global artefacts, hover_late_s
+    args = sys.argv[1:]
+    if args == ["--list"]:
+        print("\n".join(CASES))
+        return 0
+    if "--late-ms" in args:
+        at = args.index("--late-ms")
+        hover_late_s = float(args[at + 1]) / 1000
+        del args[at:at + 2]
+    program, name = args[0], args[1]
+    artefacts = args[2] if len(args) > 2 else None
+    workspace, run = CASES[name]
+    try:
+        with xsession.Session(program, workspace=workspace) as s:
+            run(s)
+    except Failure as e:
+        print("FAIL: %s: %s" % (name, e))
+        return 1
+    print("ok: " + name)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

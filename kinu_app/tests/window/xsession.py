@@ -1,0 +1,464 @@
+"""A virtual X display with a window manager, the studio in it, and input sent through the X
+server as a person's pointer and keyboard send it (the XTest extension), with the window's pixels
+read back from the server. The studio runs its own event loop, idle between inputs.
+
+The studio is started with KINU_WINDOW_REPORT_DIR, so it keeps its accessibility tree (widgets
+by name with their bounds) and a line per drawn frame in a folder of the session's; and with
+the idle repaint made very long, so that anything shown only by it is not shown at all.
+"""
+import ctypes
+import ctypes.util
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+SCREEN = (1920, 1080)
+START_TIMEOUT_S = 60
+IDLE_REPAINT_MS = 600000
+
+_x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+_xtst = ctypes.cdll.LoadLibrary(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+
+_Window = ctypes.c_ulong
+_Atom = ctypes.c_ulong
+
+
+class _XImage(ctypes.Structure):
+    pass
+
+
+class _ImageFuncs(ctypes.Structure):
+    _fields_ = [("create_image", ctypes.c_void_p),
+                ("destroy_image", ctypes.CFUNCTYPE(ctypes.c_int, ctypes.POINTER(_XImage))),
+                ("get_pixel", ctypes.c_void_p), ("put_pixel", ctypes.c_void_p),
+                ("sub_image", ctypes.c_void_p), ("add_pixel", ctypes.c_void_p)]
+
+
+_XImage._fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                    ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_ubyte)),
+                    ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+                    ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                    ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                    ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong),
+                    ("obdata", ctypes.c_void_p), ("f", _ImageFuncs)]
+
+_x11.XOpenDisplay.restype = ctypes.c_void_p
+_x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+_x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+_x11.XDefaultRootWindow.restype = _Window
+_x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+_x11.XInternAtom.restype = _Atom
+_x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+_x11.XQueryTree.argtypes = [ctypes.c_void_p, _Window, ctypes.POINTER(_Window), ctypes.POINTER(_Window),
+                            ctypes.POINTER(ctypes.POINTER(_Window)), ctypes.POINTER(ctypes.c_uint)]
+_x11.XFree.argtypes = [ctypes.c_void_p]
+_x11.XGetWindowProperty.argtypes = [ctypes.c_void_p, _Window, _Atom, ctypes.c_long, ctypes.c_long, ctypes.c_int,
+                                    _Atom, ctypes.POINTER(_Atom), ctypes.POINTER(ctypes.c_int),
+                                    ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong),
+                                    ctypes.POINTER(ctypes.POINTER(ctypes.c_ubyte))]
+_x11.XTranslateCoordinates.argtypes = [ctypes.c_void_p, _Window, _Window, ctypes.c_int, ctypes.c_int,
+                                       ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
+                                       ctypes.POINTER(_Window)]
+_x11.XGetImage.restype = ctypes.POINTER(_XImage)
+_x11.XGetImage.argtypes = [ctypes.c_void_p, _Window, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                           ctypes.c_ulong, ctypes.c_int]
+_x11.XGetGeometry.argtypes = [ctypes.c_void_p, _Window, ctypes.POINTER(_Window), ctypes.POINTER(ctypes.c_int),
+                              ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_uint), ctypes.POINTER(ctypes.c_uint),
+                              ctypes.POINTER(ctypes.c_uint), ctypes.POINTER(ctypes.c_uint)]
+_x11.XStringToKeysym.restype = ctypes.c_ulong
+_x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+_x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+_x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+_x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+_x11.XFlush.argtypes = [ctypes.c_void_p]
+_xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+_xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+_xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+
+# Windows come and go while the tree is walked: an error on one that went is no failure.
+_ErrorHandler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+_ignore_errors = _ErrorHandler(lambda display, event: 0)
+_x11.XSetErrorHandler.argtypes = [_ErrorHandler]
+_x11.XSetErrorHandler.restype = ctypes.c_void_p
+_x11.XSetErrorHandler(_ignore_errors)
+
+_ALL_PLANES = 0xFFFFFFFF
+_Z_PIXMAP = 2
+_ANY_PROPERTY_TYPE = 0
+
+BUTTONS = {"left": 1, "middle": 2, "right": 3}
+
+
+class Failure(Exception):
+    pass
+
+
+class Picture:
+    """Pixels of a rectangle of the window: rows top to bottom, BGRX bytes as the server gives them."""
+
+    def __init__(self, width, height, data):
+        self.width, self.height, self.data = width, height, data
+
+    def __eq__(self, other):
+        return (self.width, self.height, self.data) == (other.width, other.height, other.data)
+
+    def rgb(self, x, y):
+        i = (y * self.width + x) * 4
+        return self.data[i + 2], self.data[i + 1], self.data[i]
+
+    def differing_box(self, other):
+        """The smallest box (x0, y0, x1, y1) holding every pixel that differs, or None."""
+        if self == other:
+            return None
+        rows = [y for y in range(self.height) if self._row(y) != other._row(y)]
+        stride = self.width * 4
+        xs = []
+        for y in rows:
+            a, b = self._row(y), other._row(y)
+            first = next(i for i in range(0, stride, 4) if a[i:i + 4] != b[i:i + 4])
+            last = next(i for i in range(stride - 4, -1, -4) if a[i:i + 4] != b[i:i + 4])
+            xs += [first // 4, last // 4]
+        return min(xs), rows[0], max(xs) + 1, rows[-1] + 1
+
+    def _row(self, y):
+        stride = self.width * 4
+        return self.data[y * stride:(y + 1) * stride]
+
+    def save_png(self, path):
+        import struct
+        import zlib
+        raw = bytearray()
+        for y in range(self.height):
+            raw.append(0)
+            row = self._row(y)
+            for i in range(0, len(row), 4):
+                raw += bytes((row[i + 2], row[i + 1], row[i]))
+
+        def chunk(kind, body):
+            return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+        with open(path, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0))
+                    + chunk(b"IDAT", zlib.compress(bytes(raw), 6)) + chunk(b"IEND", b""))
+
+
+class Session:
+    """Xvfb, a window manager and the studio; `close` ends all three."""
+
+    def __init__(self, program, workspace="modern", args=(), prefs=None, keep=None):
+        self.work = tempfile.mkdtemp(prefix="kinu-window-")
+        self.keep = keep
+        self.procs = []
+        self.display = None
+        try:
+            self._start_server()
+            self._start_window_manager()
+            self._start_studio(program, workspace, list(args), prefs or {})
+        except BaseException:
+            self.close()
+            raise
+
+    # --- start and stop
+
+    def _start_server(self):
+        read_end, write_end = os.pipe()
+        server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                                   "%dx%dx24" % SCREEN, "-nolisten", "tcp"],
+                                  pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        self.procs.append(server)
+        number = b""
+        with os.fdopen(read_end, "rb") as f:
+            while not number.endswith(b"\n"):
+                byte = f.read(1)
+                if not byte:
+                    raise Failure("the virtual display did not start")
+                number += byte
+        self.name = ":" + number.decode().strip()
+        self.display = _x11.XOpenDisplay(self.name.encode())
+        if not self.display:
+            raise Failure("cannot open the display " + self.name)
+        self.root = _x11.XDefaultRootWindow(self.display)
+
+    def _start_window_manager(self):
+        env = dict(os.environ, DISPLAY=self.name)
+        self.procs.append(subprocess.Popen(["openbox", "--sm-disable"], env=env,
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        check = self._atom("_NET_SUPPORTING_WM_CHECK")
+        self._until(lambda: self._property(self.root, check) is not None, "the window manager did not start")
+
+    def _start_studio(self, program, workspace, args, prefs):
+        config = os.path.join(self.work, "config")
+        data = os.path.join(self.work, "data")
+        self.report = os.path.join(self.work, "report")
+        for d in (config, data, self.report):
+            os.makedirs(d, exist_ok=True)
+        with open(os.path.join(config, "prefs.json"), "w", encoding="utf-8") as f:
+            json.dump(dict({"workspace": workspace, "workspace_settled": True, "show_home": False}, **prefs), f)
+        env = dict(os.environ, DISPLAY=self.name, KINU_CONFIG_DIR=config, KINU_DATA_DIR=data, KINU_NO_AUDIO="1",
+                   KINU_IDLE_REPAINT_MS=str(IDLE_REPAINT_MS), KINU_WINDOW_REPORT_DIR=self.report)
+        env.pop("WAYLAND_DISPLAY", None)
+        command = [program] + args
+        program_env = os.environ.get("KINU_PROGRAM_ENVIRONMENT")
+        if program_env:
+            command = ["env", program_env] + command
+        self.studio = subprocess.Popen(command, cwd=self.work, env=env, stdout=subprocess.DEVNULL,
+                                       stderr=open(os.path.join(self.work, "stderr.txt"), "wb"))
+        self.procs.append(self.studio)
+        self._until(lambda: self._find_window() is not None, "the studio's window did not appear")
+        self.window = self._find_window()
+        self._until(lambda: self.tree() is not None and self.canvas(required=False),
+                    "the studio did not draw its canvas")
+        self.settle()
+
+    def close(self):
+        if self.display:
+            _x11.XCloseDisplay(self.display)
+            self.display = None
+        for p in reversed(self.procs):
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+        self.procs = []
+        if self.keep:
+            shutil.rmtree(self.keep, ignore_errors=True)
+            shutil.copytree(self.work, self.keep)
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    # --- what the studio reports
+
+    def tree(self):
+        try:
+            with open(os.path.join(self.report, "access.json"), encoding="utf-8") as f:
+                return json.load(f)
+        except (OSError, ValueError):
+            return None
+
+    def nodes(self, tree=None):
+        stack = [tree or self.tree() or {}]
+        while stack:
+            node = stack.pop()
+            yield node
+            stack.extend(reversed(node.get("children", [])))
+
+    def find(self, name, role=None, required=True):
+        """The first node named `name` (or a label reading it), with its bounds in window pixels."""
+        for node in self.nodes():
+            text = node.get("name") if node.get("role") != "label" else node.get("value")
+            if text == name and (role is None or node.get("role") == role):
+                return node
+        if required:
+            raise Failure("no widget %r%s in the accessibility tree" % (name, " (%s)" % role if role else ""))
+        return None
+
+    def canvas(self, required=True):
+        for node in self.nodes():
+            if node.get("role") == "canvas":
+                return node
+        if required:
+            raise Failure("no canvas in the accessibility tree")
+        return None
+
+    def settled_find(self, name, timeout_s=30):
+        """A widget named `name` once the window has settled with it at the same place twice over:
+        a window's first frame measures it, and a loaded machine may draw the next one late."""
+        last = None
+        deadline = time.monotonic() + timeout_s
+        while time.monotonic() < deadline:
+            self.settle()
+            node = self.find(name, required=False)
+            if node is not None and last is not None and node["bounds"] == last["bounds"]:
+                return node
+            last = node
+        raise Failure("no settled widget %r within %d s" % (name, timeout_s))
+
+    def frames(self):
+        """The frames drawn so far: (seconds since start, 'woken' or 'settle')."""
+        try:
+            with open(os.path.join(self.report, "frames.log"), encoding="utf-8") as f:
+                return [(float(t), kind) for t, kind in (line.split() for line in f if line.strip())]
+        except OSError:
+            return []
+
+    def wait_for(self, ready, what, timeout_s=30):
+        """Waits until `ready()` holds, as the window shows it (a slow machine draws late)."""
+        deadline = time.monotonic() + timeout_s
+        while time.monotonic() < deadline:
+            value = ready()
+            if value:
+                return value
+            time.sleep(0.05)
+        raise Failure("%s within %d s" % (what, timeout_s))
+
+    def settle(self, quiet_s=0.4, timeout_s=20):
+        """Waits until no frame has been drawn for `quiet_s`."""
+        deadline = time.monotonic() + timeout_s
+        count, since = len(self.frames()), time.monotonic()
+        while time.monotonic() < deadline:
+            time.sleep(0.05)
+            now = len(self.frames())
+            if now != count:
+                count, since = now, time.monotonic()
+            elif time.monotonic() - since >= quiet_s:
+                return count
+        raise Failure("the studio kept drawing frames for %d s" % timeout_s)
+
+    # --- input through the X server
+
+    def move(self, x, y):
+        """Moves the pointer to window pixel (x, y)."""
+        rx, ry = self._to_root(x, y)
+        _xtst.XTestFakeMotionEvent(self.display, -1, rx, ry, 0)
+        _x11.XSync(self.display, 0)
+
+    def button(self, pressed, button="left"):
+        _xtst.XTestFakeButtonEvent(self.display, BUTTONS[button], 1 if pressed else 0, 0)
+        _x11.XSync(self.display, 0)
+
+    def click(self, x, y, button="left", count=1, gap_s=0.08):
+        self.move(x, y)
+        for i in range(count):
+            if i:
+                time.sleep(gap_s)
+            self.button(True, button)
+            self.button(False, button)
+
+    def drag(self, points, step_s=0.02):
+        self.move(*points[0])
+        self.button(True)
+        for p in points[1:]:
+            time.sleep(step_s)
+            self.move(*p)
+        time.sleep(step_s)
+        self.button(False)
+
+    def keys(self, *events, gap_s=0.0):
+        """Sends key events in order, all at once unless `gap_s` is given: ("+Control_L", "a", "-Control_L")
+        presses with "+", releases with "-", and taps (press and release) otherwise."""
+        for e in events:
+            if e[0] in "+-" and len(e) > 1:
+                self._key(e[1:], e[0] == "+", flush=gap_s > 0)
+            else:
+                self._key(e, True, flush=False)
+                self._key(e, False, flush=gap_s > 0)
+            if gap_s:
+                time.sleep(gap_s)
+        _x11.XSync(self.display, 0)
+
+    def _key(self, name, pressed, flush):
+        code = _x11.XKeysymToKeycode(self.display, _x11.XStringToKeysym(name.encode()))
+        if not code:
+            raise Failure("no key code for " + name)
+        _xtst.XTestFakeKeyEvent(self.display, code, 1 if pressed else 0, 0)
+        if flush:
+            _x11.XFlush(self.display)
+
+    # --- the window's pixels
+
+    def picture(self, box=None):
+        x0, y0, x1, y1 = box or (0, 0) + self.size()
+        image = _x11.XGetImage(self.display, self.window, x0, y0, x1 - x0, y1 - y0, _ALL_PLANES, _Z_PIXMAP)
+        if not image:
+            raise Failure("cannot read the window's pixels")
+        try:
+            img = image.contents
+            if img.bits_per_pixel != 32:
+                raise Failure("%d bits a pixel" % img.bits_per_pixel)
+            row = img.width * 4
+            data = bytes(ctypes.string_at(img.data, img.bytes_per_line * img.height))
+            if img.bytes_per_line != row:
+                data = b"".join(data[y * img.bytes_per_line:y * img.bytes_per_line + row] for y in range(img.height))
+            return Picture(img.width, img.height, data)
+        finally:
+            image.contents.f.destroy_image(image)
+
+    def size(self):
+        root, x, y = _Window(), ctypes.c_int(), ctypes.c_int()
+        w, h, border, depth = ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint()
+        _x11.XGetGeometry(self.display, self.window, ctypes.byref(root), ctypes.byref(x), ctypes.byref(y),
+                          ctypes.byref(w), ctypes.byref(h), ctypes.byref(border), ctypes.byref(depth))
+        return w.value, h.value
+
+    # --- X helpers
+
+    def _atom(self, name):
+        return _x11.XInternAtom(self.display, name.encode(), 0)
+
+    def _property(self, window, atom):
+        actual = _Atom()
+        fmt = ctypes.c_int()
+        count = ctypes.c_ulong()
+        after = ctypes.c_ulong()
+        data = ctypes.POINTER(ctypes.c_ubyte)()
+        if _x11.XGetWindowProperty(self.display, window, atom, 0, 1, 0, _ANY_PROPERTY_TYPE, ctypes.byref(actual),
+                                   ctypes.byref(fmt), ctypes.byref(count), ctypes.byref(after),
+                                   ctypes.byref(data)) != 0:
+            return None
+        try:
+            if not data or count.value == 0:
+                return None
+            return ctypes.cast(data, ctypes.POINTER(ctypes.c_ulong))[0] if fmt.value == 32 else bytes(data[:count.value])
+        finally:
+            if data:
+                _x11.XFree(data)
+
+    def _children(self, window):
+        root, parent = _Window(), _Window()
+        children = ctypes.POINTER(_Window)()
+        count = ctypes.c_uint()
+        if not _x11.XQueryTree(self.display, window, ctypes.byref(root), ctypes.byref(parent),
+                               ctypes.byref(children), ctypes.byref(count)):
+            return []
+        try:
+            return [children[i] for i in range(count.value)]
+        finally:
+            if children:
+                _x11.XFree(children)
+
+    def _find_window(self):
+        pid_atom = self._atom("_NET_WM_PID")
+        stack = [self.root]
+        while stack:
+            w = stack.pop()
+            if self._property(w, pid_atom) == self.studio.pid:
+                return w
+            stack.extend(self._children(w))
+        return None
+
+    def _to_root(self, x, y):
+        rx, ry = ctypes.c_int(), ctypes.c_int()
+        child = _Window()
+        _x11.XTranslateCoordinates(self.display, self.window, self.root, int(x), int(y), ctypes.byref(rx),
+                                   ctypes.byref(ry), ctypes.byref(child))
+        return rx.value, ry.value
+
+    def _until(self, ready, message, timeout_s=START_TIMEOUT_S):
+        deadline = time.monotonic() + timeout_s
+        while time.monotonic() < deadline:
+            if self.studio_exited():
+                raise Failure(message + ": the studio exited with %d" % self.studio.returncode)
+            if ready():
+                return
+            time.sleep(0.05)
+        raise Failure(message + " within %d s" % timeout_s)
+
+    def studio_exited(self):
+        studio = getattr(self, "studio", None)
+        return studio is not None and studio.poll() is not None
+
+
+def center(node):
+    left, top, right, bottom = node["bounds"]
+    return (left + right) / 2, (top + bottom) / 2
