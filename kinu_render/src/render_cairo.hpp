@@ -80,6 +80,9 @@ struct RasterPath {
 // finishing gives none without a drawing verb or with bounds that are not finite.
 class PathBuilder {
  public:
+  PathBuilder() = default;
+  // Builds in the memory of `storage`, whatever it held.
+  explicit PathBuilder(RasterPath storage);
   void move_to(float x, float y);
   void line_to(float x, float y);
   void quad_to(float x1, float y1, float x, float y);
@@ -97,6 +100,13 @@ class PathBuilder {
 
 // A rectangle path (0, 0)–(w, h) or any box.
 RasterPath rect_path(float x0, float y0, float x1, float y1);
+
+// The rendering thread's kept path memory: what building an item's paths takes and gives back,
+// so that a frame's paths are built in memory already held (a path larger than
+// `kept_path_limit_bytes` is given up instead).
+RasterPath take_path_storage();
+void give_path_storage(RasterPath&& path);
+inline constexpr std::size_t kept_path_limit_bytes = 256 * 1024;
 
 // Up to four f64 points; 2 for a line, 3 for a quadratic, 4 for a cubic; extra points repeat the end.
 struct Segment {
@@ -726,7 +736,7 @@ void draw_bitmap_item(DrawContext& ctx, const core::BitmapElement& bitmap, const
 void draw_raster_item(DrawContext& ctx, const core::Raw& raster, const core::Affine& m, const core::ColorFx& fx,
                       bool outline, core::Rgba8 outline_color, TargetRows target);
 
-std::optional<RasterPath> build_vector_path(const core::VectorPath& path, bool closed_only);
+std::optional<RasterPath> build_vector_path(const core::VectorPath& path, bool closed_only, RasterPath storage = {});
 std::optional<Shader> gradient_shader(const core::Paint& paint, const core::ColorFx& fx);
 
 // Pixel bounds (min x, min y, max x, max y) of an item under world then `transform`.

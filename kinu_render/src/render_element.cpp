@@ -73,8 +73,9 @@ std::vector<core::Contour> mapped_contours(const std::vector<core::Contour>& con
   return out;
 }
 
-std::optional<RasterPath> build_contours(const std::vector<core::Contour>& contours, bool closed_only) {
-  PathBuilder b;
+std::optional<RasterPath> build_contours(const std::vector<core::Contour>& contours, bool closed_only,
+                                         RasterPath storage = {}) {
+  PathBuilder b(std::move(storage));
   const auto f = [](double v) { return static_cast<float>(v); };
   for (const core::Contour& c : contours) {
     if (c.nodes.empty() || (closed_only && !c.closed)) continue;
@@ -100,8 +101,8 @@ std::optional<RasterPath> build_contours(const std::vector<core::Contour>& conto
 
 }  // namespace
 
-std::optional<RasterPath> build_vector_path(const core::VectorPath& path, bool closed_only) {
-  return build_contours(path.contours, closed_only);
+std::optional<RasterPath> build_vector_path(const core::VectorPath& path, bool closed_only, RasterPath storage) {
+  return build_contours(path.contours, closed_only, std::move(storage));
 }
 
 std::optional<Shader> gradient_shader(const core::Paint& paint, const core::ColorFx& fx) {
@@ -148,6 +149,20 @@ bool paint_draws(const core::Paint& paint) {
   return true;
 }
 
+// The paths an item's geometry is built from, whose memory goes back to the thread's kept
+// storage when the build ends.
+struct ItemPaths {
+  std::optional<RasterPath> fill;
+  std::optional<RasterPath> line;
+  ItemPaths() = default;
+  ItemPaths(const ItemPaths&) = delete;
+  ItemPaths& operator=(const ItemPaths&) = delete;
+  ~ItemPaths() {
+    if (fill) give_path_storage(std::move(*fill));
+    if (line) give_path_storage(std::move(*line));
+  }
+};
+
 }  // namespace
 
 void build_item_geometry(ItemGeometry& out, const core::VectorPath& path, const core::Affine& m, bool outline,
@@ -156,20 +171,21 @@ void build_item_geometry(ItemGeometry& out, const core::VectorPath& path, const 
   out.placement = m;
   out.width = width;
   out.height = height;
+  ItemPaths paths;
   if (outline) {
-    if (const auto built = build_vector_path(path, false)) {
+    paths.line = build_vector_path(path, false, take_path_storage());
+    if (paths.line) {
       const StrokeSettings hairline{0.0f, outline_miter_limit, core::LineCap::Butt, core::LineJoin::Miter};
       out.has_line = true;
-      out.line_finite = build_stroke(out.line, *built, hairline, m, true, width, height);
+      out.line_finite = build_stroke(out.line, *paths.line, hairline, m, true, width, height);
     }
     return;
   }
-  std::optional<RasterPath> fill_path;
   if (path.fill && (mask_mode || paint_draws(*path.fill))) {
-    fill_path = build_vector_path(path, true);
-    if (fill_path) {
+    paths.fill = build_vector_path(path, true, take_path_storage());
+    if (paths.fill) {
       out.has_fill = true;
-      out.fill_finite = build_fill(out.fill, *fill_path, path.fill_rule, m, width, height);
+      out.fill_finite = build_fill(out.fill, *paths.fill, path.fill_rule, m, width, height);
     }
   }
   if (!path.stroke) return;
@@ -189,21 +205,22 @@ void build_item_geometry(ItemGeometry& out, const core::VectorPath& path, const 
                                 stroke.cap, stroke.join};
   const core::Nib nib = stroke.nib.value_or(core::Nib{});
   const double det = nib.a * nib.d - nib.b * nib.b;
-  std::optional<RasterPath> built;
+  const RasterPath* built = nullptr;
   core::Affine stroke_m = m;
   ShaderSteps steps;
   if (stroke.nib && std::isfinite(det) && std::abs(det) >= singular_nib) {
     const core::Affine n{nib.a, nib.b, nib.b, nib.d, 0.0, 0.0};
     const core::Affine n_inv = *n.inverse();
-    built = build_contours(mapped_contours(path.contours, n_inv), false);
+    paths.line = build_contours(mapped_contours(path.contours, n_inv), false, take_path_storage());
     stroke_m = core::affine_then(n, m);
     steps.push(n_inv);
-  } else if (fill_path && std::all_of(path.contours.begin(), path.contours.end(),
-                                      [](const core::Contour& c) { return c.closed; })) {
-    built = std::move(fill_path);  // closed contours only: the fill's path is the line's too
+  } else if (paths.fill && std::all_of(path.contours.begin(), path.contours.end(),
+                                       [](const core::Contour& c) { return c.closed; })) {
+    built = &*paths.fill;  // closed contours only: the fill's path is the line's too
   } else {
-    built = build_vector_path(path, false);
+    paths.line = build_vector_path(path, false, take_path_storage());
   }
+  if (!built && paths.line) built = &*paths.line;
   if (built) {
     out.has_line = true;
     out.line_finite = build_stroke(out.line, *built, settings, stroke_m, true, width, height, steps);

@@ -859,6 +859,44 @@ bool conformal(const core::Affine& m) {
          (std::abs(m.a + m.d) <= s && std::abs(m.b - m.c) <= s);
 }
 
+// What stroking outlines works in, kept per thread: a frame's outlines are made in memory
+// already held.
+struct OutlineScratch {
+  core::CubicPath cubic;
+  core::StrokeScratch stroke;
+
+  // Gives up what a path larger than the kept paths left behind.
+  void trim() {
+    const std::size_t bytes = cubic.capacity() * sizeof(core::PathEl) +
+                              stroke.vertices.capacity() * sizeof(core::StrokeScratch::Vertex) +
+                              stroke.directions.capacity() * sizeof(core::Pt) +
+                              stroke.params.capacity() * sizeof(double) + stroke.ring.capacity() * sizeof(core::Pt);
+    if (bytes > kept_path_limit_bytes) *this = OutlineScratch{};
+  }
+};
+
+OutlineScratch& outline_scratch() {
+  thread_local OutlineScratch scratch;
+  return scratch;
+}
+
+// The outline's polygons as closed sub-paths, in their order.
+class OutlineToPath final : public core::PolygonSink {
+ public:
+  explicit OutlineToPath(PathBuilder& builder) : builder_(builder) {}
+  void polygon(const core::Polyline& poly) override {
+    if (poly.size() < 3) return;
+    builder_.move_to(static_cast<float>(poly[0].x), static_cast<float>(poly[0].y));
+    for (std::size_t p = 1; p < poly.size(); ++p) {
+      builder_.line_to(static_cast<float>(poly[p].x), static_cast<float>(poly[p].y));
+    }
+    builder_.close();
+  }
+
+ private:
+  PathBuilder& builder_;
+};
+
 // A thick stroke as the outline from the geometry's stroker, at a tolerance fine enough for the
 // device scale, filled like any shape (through the clipped route when it reaches far out).
 bool build_outline_stroke(DeviceShape& out, const RasterPath& path, const StrokeSettings& stroke,
@@ -883,7 +921,9 @@ bool build_outline_stroke(DeviceShape& out, const RasterPath& path, const Stroke
   }
   if (!(scale > 0.0f)) scale = 1.0f;
 
-  core::CubicPath cubic;
+  OutlineScratch& kept = outline_scratch();
+  core::CubicPath& cubic = kept.cubic;
+  cubic.clear();
   std::size_t i = 0;
   core::Pt last{};
   const auto pt = [&](FPoint p) { return core::Pt{p.x, p.y}; };
@@ -917,18 +957,15 @@ bool build_outline_stroke(DeviceShape& out, const RasterPath& path, const Stroke
     }
   }
   const core::StrokeShape shape{stroke.width, stroke.cap, stroke.join, std::max(stroke.miter_limit, 1.0f)};
-  const auto polygons = core::stroke_outline(cubic, shape, device_tolerance_px / scale);
-  PathBuilder b;
-  for (const core::Polyline& poly : polygons) {
-    if (poly.size() < 3) continue;
-    b.move_to(static_cast<float>(poly[0].x), static_cast<float>(poly[0].y));
-    for (std::size_t p = 1; p < poly.size(); ++p)
-      b.line_to(static_cast<float>(poly[p].x), static_cast<float>(poly[p].y));
-    b.close();
-  }
-  const auto outline = b.finish();
+  PathBuilder b(take_path_storage());
+  OutlineToPath sink(b);
+  core::stroke_outline(cubic, shape, device_tolerance_px / scale, kept.stroke, sink);
+  kept.trim();
+  auto outline = b.finish();
   if (!outline) return true;
-  return build_fill(out, *outline, core::FillRule::NonZero, affine, width, height, steps);
+  const bool finite = build_fill(out, *outline, core::FillRule::NonZero, affine, width, height, steps);
+  give_path_storage(std::move(*outline));
+  return finite;
 }
 
 void draw_stroke(TargetRows target, const DeviceShape& shape, const RasterPaint& paint) {
