@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "alloc_probe.hpp"
 #include "render_cairo.hpp"
@@ -761,6 +762,122 @@ TEST(Bands, KeepTheirBatchLayersBetweenFrames) {
   }
   EXPECT_TRUE(got == want);
   EXPECT_NE(want.pixel(cell, 0), want.pixel(0, 0));
+}
+
+// The scenes the drawing tests draw outside a frame, as frame items, drawn in bands: fills that
+// reach far out or cannot be placed, thin lines at and across the top and left edges (the
+// scratch route), under a pixel wide and down the band edges, an image's outline, a target wider
+// than the rasteriser's largest surface, and a stage over its pasteboard. The one-band pixels,
+// notes and peak, whatever the count.
+TEST(Bands, MatchTheOneBandRenderOfTheDrawingScenes) {
+  const auto stroked_line = [](core::Pt a, core::Pt b, double width) {
+    core::VectorPath p;
+    p.contours.push_back(polygon({a, b}, false));
+    p.stroke = stroke_style(width, blue);
+    return item(element(std::move(p)));
+  };
+  const auto placed = [](core::EvalItem it, core::Affine xform) {
+    it.xform = xform;
+    return it;
+  };
+  core::VectorPath far_triangle;
+  far_triangle.contours.push_back(polygon({{12, -1e12}, {1e12, 12}, {12, 1e12}}));
+  far_triangle.fill = solid(red);
+  core::Document image_doc = doc_with_image(7, std::make_shared<core::Bytes>(), 2, 1);
+  RenderOverride outlines;
+  outlines.outline = core::Rgba8{0, 0, 255, 255};
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::uint32_t width;
+    std::uint32_t height;
+    std::vector<core::EvalItem> items;
+    const core::Document* doc = nullptr;
+    RenderOverride style;
+    std::optional<RenderOptions> stage;  // drawn through render_to_pixmap over this background
+  };
+  const core::Document none;
+  std::vector<Case> cases;
+  cases.push_back({"a fill reaching far out", 24, 24, {item(element(far_triangle))}});
+  cases.push_back({"fills that cannot be placed",
+                   12,
+                   12,
+                   {placed(item(filled_rect(0, 0, 2, 2, red)), core::Affine{nan, 0, 0, nan, 0, 0}),
+                    placed(item(filled_rect(0, 0, 2, 2, red)), core::Affine{1e308, 0, 0, 1e308, 0, 0}),
+                    item(filled_rect(3, 3, 9, 9, green))}});
+  cases.push_back({"thin lines near and across the top and left edges",
+                   24,
+                   24,
+                   {stroked_line({1.9, 5}, {20, 19}, 0.5), stroked_line({2, 2}, {20, 21}, 0.5),
+                    stroked_line({1, 5}, {10, 9}, 0.5), stroked_line({-10, 3.5}, {5, 3.5}, 0.5),
+                    stroked_line({4, 0.5}, {23, 1.5}, 0.5), stroked_line({20, 20}, {30, 30}, 0.5)}});
+  cases.push_back({"thin and hairline-wide lines down the bands",
+                   24,
+                   40,
+                   {stroked_line({3, 2}, {7, 38}, 0.5), stroked_line({9, 1}, {9, 39}, 0.9),
+                    stroked_line({12, 3.5}, {22, 36.5}, 1.0), stroked_line({2, 20.5}, {22, 20.5}, 0.5)}});
+  {
+    core::BitmapElement b;
+    b.asset = core::AssetId{7};
+    core::EvalItem picture = item(std::make_shared<core::Element>(core::Element{b}));
+    picture.xform = core::Affine{5, 0, 0, 9, 3, 2};
+    cases.push_back({"an image's outline", 16, 16, {picture}, &image_doc, outlines});
+  }
+  {
+    core::VectorPath seam = line_path(32'700, 2.5, 32'800);
+    seam.stroke = stroke_style(1, blue);
+    cases.push_back({"a target wider than the rasteriser's surfaces",
+                     40'000,
+                     6,
+                     {item(filled_rect(32'000, 0, 39'990, 2, red)), item(element(seam)),
+                      item(filled_rect(-1e9, 3, 1e9, 5, green))}});
+  }
+  {
+    RenderOptions stage;
+    stage.width = 30;
+    stage.height = 20;
+    stage.stage_width = 20;
+    stage.stage_height = 14;
+    stage.transform = core::Affine{1, 0, 0, 1, 5, 3};
+    stage.clear = core::Rgba8{255, 0, 0, 128};
+    stage.fill_stage = true;
+    stage.stage_color = core::Rgba8{0, 0, 255, 255};
+    cases.push_back({"a stage over its pasteboard",
+                     30,
+                     20,
+                     {item(ellipse(10, 7, 9, 6, green)), stroked_line({0, 0}, {20, 14}, 1.5)},
+                     nullptr,
+                     {},
+                     stage});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const core::Document& doc = c.doc ? *c.doc : none;
+    core::EvalScene scene;
+    scene.items = c.items;
+    const auto draw = [&](std::uint32_t bands) {
+      RenderCache cache = new_render_cache();
+      cache.band_count = bands;
+      cache.bitmap_cache[core::AssetId{7}] = BitmapEntry{"a", std::make_shared<const Pixmap>(blank(2, 1, red))};
+      Pixmap p = blank(c.width, c.height, white);
+      if (c.stage) {
+        p = *render_to_pixmap(cache, doc, scene, *c.stage);
+      } else {
+        render_frame(cache, doc, scene, {}, p, c.style);
+      }
+      return std::tuple{std::move(p), cache.notes, cache.peak_offscreen_bytes};
+    };
+    const auto [want, notes, peak] = draw(1);
+    EXPECT_NE(want, blank(c.width, c.height, white)) << "the scene draws something";
+    for (const std::uint32_t bands : {2u, 3u, 4u, 5u, 7u, 8u}) {
+      if (bands > c.height) continue;
+      SCOPED_TRACE(::testing::Message() << bands << " bands");
+      const auto [got, got_notes, got_peak] = draw(bands);
+      EXPECT_TRUE(got == want) << "the banded pixels differ";
+      EXPECT_EQ(got_notes, notes);
+      EXPECT_EQ(got_peak, peak);
+    }
+  }
 }
 
 TEST(Bands, ChosenForLargeFramesOnly) {
