@@ -248,6 +248,12 @@ std::size_t FrameMemory::kept_bytes() const {
   return total;
 }
 
+std::size_t FrameMemory::geometry_kept_bytes() const {
+  std::size_t total = geometry_ ? geometry_->kept_bytes() : 0;
+  for (const FrameMemory& band : bands_) total += band.geometry_kept_bytes();
+  return total;
+}
+
 std::string budget_note(std::uint64_t budget) {
   constexpr std::uint64_t kib = 1024;
   constexpr std::uint64_t mib = 1'048'576;

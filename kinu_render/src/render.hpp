@@ -208,8 +208,9 @@ class FrameMemory {
   // True when it did.
   bool fit_target(std::uint32_t width, std::uint32_t height);
   void release();
-  // What is kept now, for tests.
+  // What is kept now, for tests; and of it, the items' geometry.
   std::size_t kept_bytes() const;
+  std::size_t geometry_kept_bytes() const;
 
  private:
   std::vector<std::vector<std::uint32_t>> words_;
