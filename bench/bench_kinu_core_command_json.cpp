@@ -65,7 +65,7 @@ Journal& journal() {
   return j;
 }
 
-void set_bytes(benchmark::State& state, std::size_t bytes) {
+void set_journal_bytes(benchmark::State& state, std::size_t bytes) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
   state.counters["MB"] = static_cast<double>(bytes) / (1 << 20);
   state.counters["commands"] = static_cast<double>(journal_commands);
@@ -84,7 +84,7 @@ void BM_WriteJournal(benchmark::State& state) {
       bytes += line->size() + 1;
     }
   }
-  set_bytes(state, bytes);
+  set_journal_bytes(state, bytes);
 }
 
 // Each line parsed and read back into its command, as a command script's steps are.
@@ -101,7 +101,7 @@ void BM_ReadJournal(benchmark::State& state) {
     }
     if (read != journal_commands) state.SkipWithError("a journalled command did not read back");
   }
-  set_bytes(state, text.size());
+  set_journal_bytes(state, text.size());
 }
 
 BENCHMARK(BM_WriteJournal)->Unit(benchmark::kMillisecond);

@@ -23,7 +23,7 @@ PenSamples stroke_samples() {
   return samples;
 }
 
-RasterBrush brush() {
+RasterBrush raster_brush() {
   RasterBrush b;
   b.size = brush_px;
   b.hardness = 0.8f;
@@ -37,7 +37,7 @@ RasterBrush brush() {
 
 void BM_RasterStroke1000Dabs(benchmark::State& state, bool over_shared_paint) {
   const PenSamples samples = stroke_samples();
-  const RasterBrush b = brush();
+  const RasterBrush b = raster_brush();
   if (place_dabs(samples, b).size() != dab_count) {
     state.SkipWithError("the stroke does not place 1,000 dabs");
     return;

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "classic/chrome.hpp"
+#include "classic/choices.hpp"
 #include "classic/look.hpp"
 #include "classic/menus.hpp"
 #include "classic/number_fields.hpp"
@@ -141,6 +142,47 @@ TEST_F(ClassicKitGui, TypedNumbersApplyOnceWhenTypingEndsAndNeverOnEscape) {
     EXPECT_EQ(fifty, 1) << "Enter reports one change";
     EXPECT_EQ(seen[38], 100) << "clamped to the range";
     EXPECT_EQ(seen.rbegin()->second, 7) << "a click elsewhere applies the text";
+  }
+}
+
+TEST_F(ClassicKitGui, LabelledNumberRowEndsItsFieldTheMarginBeforeTheRowsEnd) {
+  const struct {
+    const char* label;
+    float margin;
+  } rows[] = {{"Miter", 80}, {"Width", 0}, {"A longer label", 200}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    double value = 4;
+    float left = 0, right = 0, top = 0, next_top = 0, spacing = 0;
+    ui::Id field_id, caption_id;
+    std::optional<ui::AccessNode> field, caption;
+    FrameScript script;
+    script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
+      in_panel(ctx, true, [&] {
+        left = widgets::cursor_screen_pos().x;
+        top = widgets::cursor_screen_pos().y;
+        right = left + widgets::available_size().x;
+        const ui::Response r =
+            classic_labelled_number_row(ctx, row.label, row.margin, widgets::drag_value_suffixed(value, 0.1, ""), true);
+        field_id = r.id;
+        next_top = widgets::cursor_screen_pos().y;
+        spacing = ctx.style().spacing.item_spacing.y;
+      });
+      if (const ui::AccessNode* n = ctx.access().node(field_id)) field = *n;
+      if (const ui::AccessNode* n = ctx.access().find(row.label, ui::Role::Label)) {
+        caption = *n;
+        caption_id = n->id;
+      }
+      return frame < 6;
+    };
+    run("classic_labelled_number_row", script);
+    ASSERT_TRUE(field.has_value());
+    ASSERT_TRUE(caption.has_value());
+    EXPECT_NEAR(field->bounds.right, right - row.margin, 0.01);
+    EXPECT_GT(field->bounds.left, caption->bounds.right) << "the field follows its label";
+    EXPECT_NEAR(caption->bounds.left, left, 0.01);
+    EXPECT_NEAR(next_top - top - spacing, 20, 0.01) << "one row 20 high";
+    EXPECT_EQ(field->labelled_by, std::vector<ui::Id>{caption_id});
   }
 }
 

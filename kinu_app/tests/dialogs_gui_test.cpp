@@ -29,6 +29,7 @@
 #include "archive/recovery.hpp"
 #include "archive/save.hpp"
 #include "classic/blend_modes.hpp"
+#include "classic/look.hpp"
 #include "widgets/ui_state.hpp"
 #include "dialogs/symbols.hpp"
 #include "env_var.hpp"
@@ -36,6 +37,7 @@
 #include "export/tools.hpp"
 #include "file_dialog/file_dialog.hpp"
 #include "png_file.hpp"
+#include "ui/displays.hpp"
 #include "pointers/pen_queue.hpp"
 #include "studio_prefs.hpp"
 #include "ui_harness.hpp"
@@ -816,6 +818,34 @@ TEST_F(DialogsGui, DiagnosticsDialogsExportTheReportWhereAskedAndDeleteRecording
   EXPECT_TRUE(played);
 }
 
+TEST_F(DialogsGui, PenDiagnosticsShowsTheClientOriginOfTheWindowOnTheScreen) {
+  const struct {
+    const char* name;
+    bool known;
+    const char* shown;
+  } rows[] = {{"a window at (100, 50)", true, "Some((100, 50))"}, {"no window known", false, "None"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    app->dialog.reset();
+    testing::StepScript script;
+    script.created = [&](ui::CreationContext& c) {
+      app->window = row.known ? c.window : nullptr;
+      ASSERT_TRUE(ui::move_window(c.window, 100, 50));
+    };
+    script.steps.push_back(as_step(action(ActionId::PenDiagnostics)));
+    script.steps.push_back(as_step(check([&](ui::Context& ctx) {
+      EXPECT_NE(ctx.access().find(row.shown), nullptr) << "the value beside \"Client origin (screen px)\"";
+    })));
+    script.steps.push_back(as_step(shot(row.known ? "pen_diagnostics_origin" : "pen_diagnostics_no_window")));
+    script.draw = [&](int, ui::Context& ctx, ui::WindowFrame& wf) {
+      app->update(ctx, wf);
+      return true;
+    };
+    EXPECT_TRUE(run_steps("pen_diagnostics_origin", script).all(script));
+  }
+  app->window = nullptr;
+}
+
 TEST_F(DialogsGui, ExportImageChoosesItsFileRunsTheJobAndAudioShowsOnlyItsRows) {
   const auto chosen = dir / "still";
   set_file_dialog_hook([&](const FileDialogRequest& request) -> FileDialogAnswer {
@@ -935,12 +965,14 @@ TEST_F(DialogsGui, PreferencesRowsTakeALineEach) {
   }));
 }
 
-// Classic New Document: the category names apart from each other with the selected one
-// underlined across its whole name, and the Cancel and Create buttons whole at the column's foot.
+// Classic New Document: the category tabs as wide as their captions and 12 apart, the names
+// apart from each other with the selected one underlined across its whole tab, and the Cancel and
+// Create buttons whole at the column's foot.
 // Modern New Document: its frame-rate field 70 points wide.
 TEST_F(DialogsGui, NewDocumentLayoutsFitTheirParts) {
   std::optional<ui::WindowImage> picture;
   std::vector<ui::ScreenRect> tabs;
+  std::vector<float> captions;
   ui::ScreenRect create{};
   const auto rect_of = [](const ui::AccessNode& n) {
     return ui::ScreenRect{{float(n.bounds.left), float(n.bounds.top)}, {float(n.bounds.right), float(n.bounds.bottom)}};
@@ -954,6 +986,7 @@ TEST_F(DialogsGui, NewDocumentLayoutsFitTheirParts) {
           const ui::AccessNode* n = dialog_node(ctx, name, true);
           ASSERT_NE(n, nullptr) << name;
           tabs.push_back(rect_of(*n));
+          captions.push_back(classic::title_caption_width(ctx, name));
         }
         const ui::AccessNode* c = dialog_node(ctx, "Create", true);
         ASSERT_NE(c, nullptr);
@@ -963,6 +996,14 @@ TEST_F(DialogsGui, NewDocumentLayoutsFitTheirParts) {
   }));
   ASSERT_TRUE(picture.has_value());
   ASSERT_EQ(tabs.size(), 5u);
+  // Each tab as wide as its name's caption, 12 apart.
+  for (std::size_t i = 0; i < tabs.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(tabs[i].width(), captions[i], 0.01f);
+    if (i + 1 < tabs.size()) {
+      EXPECT_NEAR(tabs[i + 1].min.x - tabs[i].max.x, 12.0f, 0.01f);
+    }
+  }
   const testing::Pixels px{*picture};
   // The header band's dark fill shows in every gap between two tabs, across the names' line.
   for (std::size_t i = 0; i + 1 < tabs.size(); ++i) {

@@ -16,6 +16,7 @@
 #include "archive/save.hpp"
 #include "archive/read.hpp"
 #include "archive/recovery.hpp"
+#include "command_json.hpp"
 #include "doc/file_name.hpp"
 #include "doc/import_flow.hpp"
 #include "env_var.hpp"
@@ -477,6 +478,33 @@ TEST_F(DocumentsTest, AnSvgBecomesANewLayerWithAKeyframeAtTheCurrentFrame) {
   EXPECT_EQ(s.active_layer_id, (*added)->id);
   ASSERT_TRUE((*added)->keys.contains(5));
   EXPECT_EQ((*added)->keys.at(5)->elements.size(), 2u);
+}
+
+// The commands the session applies, as the journal writes them.
+struct ImportJournal : JournalSink {
+  std::vector<core::json::Value> commands;
+  bool is_recording() const override { return true; }
+  void record(std::string_view kind, core::json::Value payload) override {
+    if (kind == "cmd") commands.push_back(*payload.find("cmd"));
+  }
+};
+
+TEST_F(DocumentsTest, AnSvgsShapesAreNumberedFromOneInItsCommand) {
+  app.docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
+  ImportJournal journal;
+  app.active_doc_mut().journal_sink = &journal;
+  app.import_path(write_svg(dir / "Shapes.svg"), true);
+  app.active_doc_mut().journal_sink = nullptr;
+  ASSERT_EQ(journal.commands.size(), 1u);
+  const auto command = core::read_command(journal.commands[0]);
+  ASSERT_TRUE(command) << command.error();
+  const auto* batch = std::get_if<core::Command::Batch>(&command->kind);
+  ASSERT_NE(batch, nullptr);
+  std::vector<std::uint64_t> ids;
+  for (const core::Command& member : batch->commands) {
+    if (const auto* add = std::get_if<core::Command::ElementAdd>(&member.kind)) ids.push_back(add->element.id().value);
+  }
+  EXPECT_EQ(ids, (std::vector<std::uint64_t>{1, 2})) << "in the SVG's order, whatever ids the document gives them";
 }
 
 // --- the SVG frame export

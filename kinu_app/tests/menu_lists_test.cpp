@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "actions/menu_lists.hpp"
+#include "doc/presets.hpp"
 #include "prefs/layout_rules.hpp"
 
 namespace kinu::app {
@@ -112,15 +113,11 @@ TEST(MenuLists, VisiblePanelsOfAStripKeepTheirOrder) {
 }
 
 TEST(MenuLists, PresetsOfACategoryInTableOrder) {
-  struct Preset {
-    std::string category;
-    std::string name;
-  };
-  const std::array<Preset, 5> table{{{"Social", "Square"},
-                                     {"Game", "Sprite"},
-                                     {"Social", "Vertical"},
-                                     {"social", "lower case"},
-                                     {"Social ", "trailing space"}}};
+  const std::array<DocPreset, 5> table{{{"Social", "Square"},
+                                        {"Game", "Sprite"},
+                                        {"Social", "Vertical"},
+                                        {"social", "lower case"},
+                                        {"Social ", "trailing space"}}};
   struct Row {
     const char* category;
     std::vector<std::string> names;
@@ -134,7 +131,7 @@ TEST(MenuLists, PresetsOfACategoryInTableOrder) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.category);
     std::vector<std::string> names;
-    for (const Preset* p : presets_of_category(std::span<const Preset>(table), row.category)) names.push_back(p->name);
+    for (const DocPreset* p : presets_of_category(table, row.category)) names.emplace_back(p->name);
     EXPECT_EQ(names, row.names);
   }
 }

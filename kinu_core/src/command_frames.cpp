@@ -16,8 +16,6 @@ namespace {
 
 std::string frame_text(std::uint64_t frame) { return std::to_string(frame + 1); }
 
-bool holds_frames(const Layer& layer) { return layer.kind != LayerKind::Audio && layer.kind != LayerKind::Folder; }
-
 // Main-timeline camera layers without any keyframe among the listed ids: they get the stage
 // view on every keyframe the edit gives them.
 std::vector<LayerId> camera_layers_without_keys(const Document& doc, TimelineRef tl, const Command::Layers& ids) {

@@ -12,8 +12,6 @@ namespace kinu::core::exec {
 
 namespace {
 
-std::string layer_quoted(const Layer& layer) { return "Layer " + single_quoted(layer.name); }
-
 constexpr std::array<Rgba8, 8> new_layer_palette{{
     {0x4f, 0x8f, 0xff, 255},
     {0xff, 0x6b, 0x6b, 255},

@@ -17,11 +17,9 @@ namespace {
 
 std::string frame_text(std::uint64_t frame) { return std::to_string(frame + 1); }
 
-std::string layer_quoted(const Layer& layer) { return "Layer " + single_quoted(layer.name); }
-
-bool holds_frames(const Layer& layer) { return layer.kind != LayerKind::Audio && layer.kind != LayerKind::Folder; }
-
 }  // namespace
+
+std::string layer_quoted(const Layer& layer) { return "Layer " + single_quoted(layer.name); }
 
 std::expected<void, CoreError> check_locked_folders(const Document& doc, TimelineRef tl, LayerId layer_id) {
   const auto layers = doc.timeline(tl);

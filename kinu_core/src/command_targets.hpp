@@ -19,6 +19,9 @@ namespace kinu::core {
 
 struct ClipLayer;  // frames.hpp
 
+// "Layer 'name'": how a message names a layer.
+std::string layer_quoted(const Layer& layer);
+
 // ---------------------------------------------------------------------------------------------
 // Edit targets and element checks
 

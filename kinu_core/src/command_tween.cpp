@@ -16,8 +16,6 @@ namespace kinu::core::exec {
 
 namespace {
 
-std::string layer_quoted(const Layer& layer) { return "Layer " + single_quoted(layer.name); }
-
 // Warnings of one command, one per line; none when there are none.
 std::optional<std::string> joined_warnings(const std::vector<std::string>& warnings) {
   if (warnings.empty()) return std::nullopt;

@@ -35,9 +35,6 @@ SharedKeyframe empty_key() { return std::make_shared<Keyframe>(); }
 
 std::uint32_t saturating_add(std::uint32_t a, std::uint32_t b) { return b > u32_max - a ? u32_max : a + b; }
 
-// Audio and folder layers hold no frames of their own to edit.
-bool holds_frames(const Layer& layer) { return layer.kind != LayerKind::Audio && layer.kind != LayerKind::Folder; }
-
 LayerList drawing_layers(const LayerList& layers) {
   LayerList kept;
   for (const auto& layer : layers) {

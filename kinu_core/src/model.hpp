@@ -611,6 +611,9 @@ struct Layer {
   const Element* element_at(std::uint32_t frame, ElementId id) const;
 };
 
+// Audio and folder layers hold no frames of their own to edit.
+inline bool holds_frames(const Layer& layer) { return layer.kind != LayerKind::Audio && layer.kind != LayerKind::Folder; }
+
 using SharedLayer = std::shared_ptr<Layer>;
 using LayerList = std::vector<SharedLayer>;
 

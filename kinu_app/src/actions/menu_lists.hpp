@@ -1,13 +1,12 @@
 // Lists built from lists for menus and dialogs: the panel toggles of the Window menu with their
-// check marks, the zoom percentages of the View menu, the workspace presets, the presets of a
-// category and the texts of frame delays.
+// check marks, the zoom percentages of the View menu, the workspace presets and the texts of
+// frame delays.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "actions/menu_command.hpp"
@@ -36,16 +35,6 @@ void push_zoom_items_below(std::span<const std::uint16_t> percentages, std::vect
 void push_zoom_items_above(std::span<const std::uint16_t> percentages, std::vector<MenuItem>& items);
 // One Workspace item per preset, checked for the one in use.
 std::vector<MenuItem> workspace_preset_names(std::span<const WorkspaceKind> presets, WorkspaceKind current);
-
-// The presets whose `category` text equals `category` exactly, in table order.
-template <class Preset>
-std::vector<const Preset*> presets_of_category(std::span<const Preset> table, std::string_view category) {
-  std::vector<const Preset*> out;
-  for (const Preset& p : table) {
-    if (p.category == category) out.push_back(&p);
-  }
-  return out;
-}
 
 // Each delay (hundredths of a second) as plain decimal text.
 std::vector<std::string> gif_delay_texts(std::span<const std::uint16_t> delays_cs);

@@ -30,6 +30,7 @@
 #include "dialogs/symbols.hpp"
 #include "dialogs/unsaved.hpp"
 #include "panels/recovery_rows.hpp"
+#include "pointers/pen_hook.hpp"
 #include "pointers/pen_queue.hpp"
 #include "prefs/collections.hpp"
 #include "prefs/store.hpp"
@@ -48,6 +49,13 @@ constexpr float job_min_width = 260.0f;
 constexpr ui::Vec2 messages_size{560, 360};
 
 enum class FrameKind : std::uint8_t { Titled, Headed };
+
+// The main window's client-area origin on the screen; none while the window is not known.
+std::optional<ui::Vec2> window_client_origin(void* window) {
+  if (window == nullptr) return std::nullopt;
+  const auto [x, y] = pointers::client_origin_on_screen(window);
+  return ui::Vec2{static_cast<float>(x), static_cast<float>(y)};
+}
 
 // Shows `body` in the dialog's window for this frame: the Classic frame while the Classic
 // chrome is on, else the toolkit's window with its title bar.
@@ -199,7 +207,7 @@ void App::show_dialogs(ui::Context& ctx) {
           dialogs::PenDisplayReport report{.pen = pointers::pen_stats_snapshot(),
                                            .dpi = static_cast<std::uint32_t>(std::lround(96.0 * ctx.native_pixels_per_point())),
                                            .pixels_per_point = ctx.pixels_per_point(),
-                                           .client_origin = std::nullopt,
+                                           .client_origin = window_client_origin(window),
                                            .audio_status = audio_status,
                                            .render_ms = last_stage_render_ms};
           dialog_window(ctx, title, open, FrameKind::Titled, [&] { dialogs::pen_diagnostics_body(ctx, report); });

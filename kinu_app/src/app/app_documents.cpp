@@ -208,7 +208,7 @@ void App::import_svg_in_thread(const std::filesystem::path& path) {
   const std::size_t shape_count = imported->shapes.size();
   std::vector<core::Element> shapes;
   shapes.reserve(shape_count);
-  for (auto& shape : imported->shapes) shapes.push_back(core::Element{std::move(shape)});
+  for (auto& shape : number_imported_paths(std::move(imported->shapes))) shapes.push_back(core::Element{std::move(shape)});
   for (core::Command& add : element_add_commands(shapes, s.edit_context, layer.id, s.current_frame)) {
     commands.push_back(std::move(add));
   }

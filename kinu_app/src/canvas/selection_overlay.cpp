@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "canvas/pointer.hpp"
+#include "canvas/same_bits.hpp"
 #include "eval.hpp"
 #include "gestures/selection_pattern.hpp"
 #include "tools/canvas_geometry.hpp"
@@ -25,7 +26,6 @@ constexpr float modern_pivot_radius = 5;
 constexpr double dots_per_view = 60000;
 constexpr double dot_spacing_min_pt = 4;
 
-bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 bool listed(std::span<const core::ElementId> ids, core::ElementId id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <span>
 
+#include "canvas/same_bits.hpp"
 #include "canvas/siphash.hpp"
 #include "gestures/gesture_command.hpp"
 #include "tools/pen_path.hpp"
@@ -15,13 +16,6 @@
 namespace kinu::app::canvas {
 
 namespace {
-
-bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
-
-bool same_bits(const core::Affine& a, const core::Affine& b) {
-  return same_bits(a.a, b.a) && same_bits(a.b, b.b) && same_bits(a.c, b.c) && same_bits(a.d, b.d) &&
-         same_bits(a.tx, b.tx) && same_bits(a.ty, b.ty);
-}
 
 void write_pt(SipHasher& h, core::Pt p) {
   h.write_f64(p.x);

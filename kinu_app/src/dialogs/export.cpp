@@ -65,11 +65,6 @@ std::pair<double, double> stage_sides(const core::Stage& stage) {
   return {std::max<double>(stage.width, 1), std::max<double>(stage.height, 1)};
 }
 
-void grid_label(ui::Context& ctx, std::string_view text) {
-  const ui::Response r = text_line(ctx, text);
-  widgets::same_line(std::max(6.0f, export_label_column - r.rect.width()));
-}
-
 // A number field over a double: the boxed Classic field, else the toolkit's drag field.
 ui::Response decimal_field(ui::Context& ctx, std::string_view name, double& v, double min, double max, std::string_view suffix) {
   ui::DragValue field = widgets::drag_value_suffixed(v, 1.0, suffix);
@@ -191,41 +186,41 @@ void video_format_choice(ui::Context& ctx, ExportState& s) {
 void export_options_grid(ui::Context& ctx, ExportState& s, const ExportContext& c) {
   widgets::IdScope grid(ui::make_id("export"));
   if (single_image(s)) {
-    grid_label(ctx, "Frame");
+    grid_label(ctx, "Frame", export_label_column);
     dialog_whole_number(ctx, "Frame", s.from, 1, c.length);
   } else {
-    grid_label(ctx, "From frame");
+    grid_label(ctx, "From frame", export_label_column);
     dialog_whole_number(ctx, "From frame", s.from, 1, c.length);
-    grid_label(ctx, "To frame");
+    grid_label(ctx, "To frame", export_label_column);
     dialog_whole_number(ctx, "To frame", s.to, 1, c.length);
   }
   if (audio(s)) return;
   const auto [w, h] = stage_sides(c.doc.stage);
-  grid_label(ctx, "Scale");
+  grid_label(ctx, "Scale", export_label_column);
   decimal_field(ctx, "Scale", s.scale, scale_min, scale_max, " %");
-  grid_label(ctx, "Width");
+  grid_label(ctx, "Width", export_label_column);
   double width = std::round(w * s.scale / 100);
   if (decimal_field(ctx, "Width", width, 1, 8 * w, " px").changed) s.scale = std::clamp(width / w * 100, scale_min, scale_max);
-  grid_label(ctx, "Height");
+  grid_label(ctx, "Height", export_label_column);
   text_line(ctx, fixed(std::round(h * s.scale / 100), 0) + " px");
   if (s.action.id != ActionId::ExportVideo) {
-    grid_label(ctx, "Background");
+    grid_label(ctx, "Background", export_label_column);
     widgets::classic_checkbox(ctx, s.transparent, "Transparent");
   }
   if (s.action.id == ActionId::ExportSpriteSheet) {
-    grid_label(ctx, "Columns (0 = auto)");
+    grid_label(ctx, "Columns (0 = auto)", export_label_column);
     dialog_whole_number(ctx, "Columns (0 = auto)", s.columns, 0, max_columns);
-    grid_label(ctx, "Padding");
+    grid_label(ctx, "Padding", export_label_column);
     dialog_whole_number(ctx, "Padding", s.padding, 0, max_padding, " px");
   }
   if (s.action.id == ActionId::ExportGif) {
-    grid_label(ctx, "Loop");
+    grid_label(ctx, "Loop", export_label_column);
     widgets::classic_checkbox(ctx, s.loop_forever, "Loop forever");
   }
   if (s.action.id == ActionId::ExportVideo) {
-    grid_label(ctx, "Format");
+    grid_label(ctx, "Format", export_label_column);
     video_format_choice(ctx, s);
-    grid_label(ctx, "Quality (CRF, lower = better)");
+    grid_label(ctx, "Quality (CRF, lower = better)", export_label_column);
     dialog_whole_number(ctx, "Quality (CRF, lower = better)", s.crf, 0, max_crf);
   }
 }

@@ -100,9 +100,8 @@ void category_tabs(ui::Context& ctx, const Panel& p, NewDocumentForm& form) {
     const std::string_view name = preset_categories[i];
     const bool selected = i == current;
     const ui::FontId& font = selected ? selected_font : other_font;
-    // As wide as the name in the wider of its two faces, so that neither runs into the next tab
-    // and the underline spans the name, selected or not.
-    const float width = std::max(painter.text_size(name, selected_font).x, painter.text_size(name, other_font).x);
+    // The tab and its underline take the name's caption width, room around the picture too.
+    const float width = classic::title_caption_width(ctx, name);
     const ui::Response r = ui::interact(ctx, {{x, p.y0 + 2}, {x + width, p.y0 + header_height}},
                                         ui::make_id("new_document_category", i), ui::Sense::clicks());
     widgets::widget_info_toggle_button(ctx, r, name, selected);

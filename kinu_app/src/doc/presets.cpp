@@ -49,12 +49,20 @@ std::optional<DocPreset> preset_by_name(std::string_view name) {
   return *it;
 }
 
-std::vector<DocPreset> presets_in_category(std::size_t index) {
-  const std::string_view category = preset_categories[clamped_category(index)];
-  std::vector<DocPreset> out;
-  for (const DocPreset& p : presets) {
-    if (p.category == category) out.push_back(p);
+std::vector<const DocPreset*> presets_of_category(std::span<const DocPreset> table, std::string_view category) {
+  std::vector<const DocPreset*> out;
+  for (const DocPreset& p : table) {
+    if (p.category == category) out.push_back(&p);
   }
+  return out;
+}
+
+std::vector<DocPreset> presets_in_category(std::size_t index) {
+  const std::vector<const DocPreset*> found =
+      presets_of_category(doc_presets(), preset_categories[clamped_category(index)]);
+  std::vector<DocPreset> out;
+  out.reserve(found.size());
+  for (const DocPreset* p : found) out.push_back(*p);
   return out;
 }
 

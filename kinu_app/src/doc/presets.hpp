@@ -34,9 +34,12 @@ inline constexpr std::array<std::string_view, 9> fps_choices{"12", "15", "23.976
 // A category index above the last counts as the last.
 std::size_t clamped_category(std::size_t index);
 
+// The presets of `table` whose `category` text equals `category` exactly, in table order.
+std::vector<const DocPreset*> presets_of_category(std::span<const DocPreset> table, std::string_view category);
+
 // Byte for byte: no case folding, no trimming.
 std::optional<DocPreset> preset_by_name(std::string_view name);
-// In table order.
+// The presets of the category at `index` (clamped), in table order.
 std::vector<DocPreset> presets_in_category(std::size_t index);
 // The size equal and the trimmed frame-rate text equal to the preset's.
 bool preset_matches(const DocPreset& preset, std::uint32_t width, std::uint32_t height, std::string_view fps_text);

@@ -23,7 +23,7 @@ std::optional<std::string_view> miter_reason(bool has_stroke, const core::Stroke
 // The miter limit a typed or dragged value stores: 1 to 100.
 double miter_limit_of(double value);
 
-// "Miter" and its number field, 80 points together; the field disabled with the reason.
+// The "Miter" row of the Classic number field; the field disabled with the reason.
 ui::Response classic_miter_field(ui::Context& ctx, double& miter_limit, std::optional<std::string_view> reason);
 
 }  // namespace kinu::app::panels

@@ -4,6 +4,7 @@
 #include "classic/choice_lists.hpp"
 #include "classic/menu_lists.hpp"
 #include "classic/text_fields.hpp"
+#include "colour/colour_apply.hpp"
 #include "colour_ui/popup.hpp"
 #include "panels_classic/props_sections.hpp"
 #include "panels_classic/tools_panel.hpp"
@@ -17,11 +18,6 @@
 
 namespace kinu::app::panels_classic {
 namespace {
-
-bool is_shape_tool(ToolKind tool) {
-  return tool == ToolKind::Pen || tool == ToolKind::Line || tool == ToolKind::Rectangle || tool == ToolKind::Oval ||
-         tool == ToolKind::Polygon;
-}
 
 // The popup a square button opened (under the button's id), running `body` while it shows.
 void option_popup(ui::Context& ctx, ui::Id id, const std::function<void(ui::Context&)>& body) {

@@ -10,6 +10,7 @@
 #include "archive/read.hpp"
 #include "archive/zip.hpp"
 #include "text.hpp"
+#include "util/util.hpp"
 
 namespace kinu::io {
 namespace fs = std::filesystem;
@@ -25,10 +26,6 @@ const std::string_view bug_report_readme =
     "Replay the commands of a recording:  kinu replay recordings/<file>.jsonl\n";
 
 namespace {
-
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 std::expected<void, IoError> write_archive(int fd, const std::vector<fs::path>& recordings,
                                            const core::json::Value& environment,

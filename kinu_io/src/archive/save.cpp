@@ -16,18 +16,15 @@
 #include "archive/fs.hpp"
 #include "archive/open.hpp"
 #include "codec/document.hpp"
-#include "util/png.hpp"
 #include "text.hpp"
+#include "util/png.hpp"
+#include "util/util.hpp"
 
 namespace kinu::io {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 // Everything libzip reads when the archive is finished: owned here until then.
 struct WrittenBytes {

@@ -15,12 +15,12 @@
 #include "audio_decode.hpp"
 #include "render.hpp"
 #include "text.hpp"
+#include "util/util.hpp"
 
 namespace kinu::io {
 
 namespace {
 
-constexpr std::uint64_t bytes_per_mb = 1'048'576;
 // Read at a time past the reported length, where only a file that grew has anything.
 constexpr std::size_t growth_probe_bytes = 65'536;
 constexpr std::string_view unnamed_asset = "Imported";

@@ -47,6 +47,17 @@ struct IoError {
 std::string io_error_text(const IoError& error);
 
 // ---------------------------------------------------------------------------------------------
+// Bytes
+
+// A text's bytes, for the calls that take bytes.
+inline std::span<const std::uint8_t> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// Sizes in messages are whole mebibytes, written "MB".
+inline constexpr std::uint64_t bytes_per_mb = 1'048'576;
+
+// ---------------------------------------------------------------------------------------------
 // Digests
 
 inline constexpr std::size_t sha256_bytes = 32;

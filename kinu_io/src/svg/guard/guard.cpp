@@ -6,12 +6,11 @@
 #include <string>
 
 #include "text.hpp"
+#include "util/util.hpp"
 
 namespace kinu::io {
 
 namespace {
-
-constexpr std::uint64_t bytes_per_mb = 1'048'576;
 
 bool is_entity_name_byte(char c) {
   const auto b = static_cast<unsigned char>(c);
