@@ -6,6 +6,9 @@
 // cache (`library_ms`), and the page faults of a studio frame (`faults/frame`, from the process's
 // minor faults). Successive frames lie `frame_stride` apart, so that a run of any length samples
 // the whole timeline: its late frames, where the instances have grown, cost twice its first.
+// `outline_builds_per_item` is the outlines and paths built in a studio frame over the items it
+// drew (1 when each is built once, whatever the bands), `band_draws_per_item` the bands that drew
+// each item.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -31,6 +34,7 @@ struct Playback {
   app::canvas::CanvasState state;
   render::RenderCache cache = render::new_render_cache();
   app::canvas::StagePixelSize size;
+  render::FrameCounts counts;  // summed over the studio frames
 
   Playback(std::uint32_t content, std::uint32_t width, std::uint32_t height)
       : session(core::bench::tween_document(content), std::nullopt), size{width, height, 1.0f} {
@@ -47,6 +51,9 @@ struct Playback {
   void studio_frame(bool kept) {
     auto done = app::canvas::refresh_stage_render(sources(), cache, state, size);
     if (!done) return;
+    counts.items += cache.frame_counts.items;
+    counts.geometry_builds += cache.frame_counts.geometry_builds;
+    counts.band_draws += cache.frame_counts.band_draws;
     if (!state.stage_texture) state.stage_texture = ui::TextureHandle{};
     std::vector<std::uint8_t> bytes = app::canvas::stage_texture_bytes(cache, std::move(done->picture.pixmap));
     benchmark::DoNotOptimize(bytes.data());
@@ -92,6 +99,7 @@ void BM_PlaybackFrames(benchmark::State& bench) {
   p.studio_frame(kept);
   const double library_before = library_frame_seconds(p, 0, reference_frames);
   const double faults = kinu::bench::minor_faults();
+  p.counts = {};
   const auto start = Clock::now();
   for (auto _ : bench) {
     p.next_frame();
@@ -104,6 +112,9 @@ void BM_PlaybackFrames(benchmark::State& bench) {
   bench.counters["studio_ms"] = studio * 1e3;
   bench.counters["library_ms"] = library * 1e3;
   bench.counters["fps"] = 1.0 / studio;
+  const double items = static_cast<double>(std::max<std::uint64_t>(p.counts.items, 1));
+  bench.counters["outline_builds_per_item"] = static_cast<double>(p.counts.geometry_builds) / items;
+  bench.counters["band_draws_per_item"] = static_cast<double>(p.counts.band_draws) / items;
 }
 
 // Content ×10 at the canvas of the default window, ×1 at the canvas of a large one; each with

@@ -1,5 +1,7 @@
-// Exports: a 120-frame 1080p PNG sequence on one core and on all of them, and a 60-frame GIF of
-// 640 × 360 beside the encoder program making a GIF of the same frames (time and file size).
+// Exports: a 120-frame 1080p PNG sequence on one core and on all of them; one 1080p frame and a
+// 24-frame sequence as PNG, of the gradient scene and of the heavy tween document (fills and
+// lines); and a 60-frame GIF of 640 × 360 beside the encoder program making a GIF of the same
+// frames (time and file size).
 #include <benchmark/benchmark.h>
 #include <sched.h>
 #include <unistd.h>
@@ -11,7 +13,9 @@
 #include "export/gif.hpp"
 #include "export/process.hpp"
 #include "export/sequence.hpp"
+#include "export/png.hpp"
 #include "export/tools.hpp"
+#include "kinu_core_bench_tweens.hpp"
 
 namespace {
 
@@ -19,6 +23,7 @@ namespace fs = std::filesystem;
 using namespace kinu;
 
 constexpr std::uint32_t sequence_frames = 120;
+constexpr std::uint32_t short_sequence_frames = 24;
 constexpr std::uint32_t gif_frames = 60;
 
 core::SharedElement shape(std::uint64_t id, double x, double y, double w, double h, core::Paint fill) {
@@ -113,6 +118,50 @@ void BM_PngSequence1080p(benchmark::State& state) {
   state.SetLabel(one_core ? "1 core" : "all cores");
 }
 BENCHMARK(BM_PngSequence1080p)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The gradient scene, or the heavy tween document (1,000 tweened instances of filled, outlined
+// petals on a 1920 × 1080 stage).
+core::Document short_export_doc(bool tweens) {
+  return tweens ? core::bench::tween_document(10) : scene(1920, 1080, short_sequence_frames);
+}
+
+// One frame exported as PNG, frame after frame seven apart.
+void BM_PngFrame1080p(benchmark::State& state) {
+  const bool tweens = state.range(0) != 0;
+  const core::Document doc = short_export_doc(tweens);
+  const BenchFolder folder;
+  const fs::path path = folder.path / "frame.png";
+  std::uint32_t frame = 0;
+  for (auto _ : state) {
+    const auto r = io::export_png(doc, frame % short_sequence_frames, path, false, 1.0);
+    if (!r) state.SkipWithError(io::io_error_text(r.error()).c_str());
+    frame += 7;
+  }
+  state.SetLabel(tweens ? "tween document" : "gradient scene");
+}
+BENCHMARK(BM_PngFrame1080p)->ArgName("tweens")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first 24 frames exported as a PNG sequence on all cores.
+void BM_PngSequence24Frames1080p(benchmark::State& state) {
+  const bool tweens = state.range(0) != 0;
+  const core::Document doc = short_export_doc(tweens);
+  const BenchFolder folder;
+  for (auto _ : state) {
+    io::ExportProgress progress;
+    const auto r = io::export_png_sequence(
+        doc, io::PngSequenceOptions{folder.path, "frame_", 1.0, 4, 0, short_sequence_frames, 1, false}, progress);
+    if (!r) state.SkipWithError(io::io_error_text(r.error()).c_str());
+  }
+  state.counters["frames_per_s"] =
+      benchmark::Counter(short_sequence_frames, benchmark::Counter::kIsIterationInvariantRate);
+  state.SetLabel(tweens ? "tween document" : "gradient scene");
+}
+BENCHMARK(BM_PngSequence24Frames1080p)
+    ->ArgName("tweens")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_Gif640x360(benchmark::State& state) {
   const core::Document doc = scene(640, 360, gif_frames);

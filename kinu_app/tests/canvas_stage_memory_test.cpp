@@ -49,8 +49,9 @@ TEST(StageMemory, KeptWhileTheSizeHoldsAndGivenUpWhenItChanges) {
   EXPECT_EQ(s.frame(large), s.fresh(large));
   const std::uint32_t* picture = s.picture_memory;
   const std::uint8_t* texture = s.texture_memory;
-  // The picture and its copy, each of 4 bytes a pixel.
-  EXPECT_EQ(s.cache.frame_memory.kept_bytes(), std::size_t{60} * 40 * 8);
+  // The picture and its copy, each of 4 bytes a pixel, beside the items' geometry.
+  const render::FrameMemory& kept = s.cache.frame_memory;
+  EXPECT_EQ(kept.kept_bytes() - kept.geometry_kept_bytes(), std::size_t{60} * 40 * 8);
 
   // Each frame of the tween draws in the same memory and shows what a fresh render shows.
   for (std::uint32_t f = 1; f <= 4; ++f) {
@@ -64,7 +65,7 @@ TEST(StageMemory, KeptWhileTheSizeHoldsAndGivenUpWhenItChanges) {
   // A smaller canvas keeps only what it needs.
   const StagePixelSize small{30, 20, 0.5f};
   EXPECT_EQ(s.frame(small), s.fresh(small));
-  EXPECT_EQ(s.cache.frame_memory.kept_bytes(), std::size_t{30} * 20 * 8);
+  EXPECT_EQ(kept.kept_bytes() - kept.geometry_kept_bytes(), std::size_t{30} * 20 * 8);
 }
 
 TEST(StageMemory, GivenUpWhenADocumentCloses) {

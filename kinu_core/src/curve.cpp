@@ -290,23 +290,27 @@ constexpr std::size_t arc_max_pieces = 1024;
 constexpr int end_refine_limit = 40;
 constexpr double end_refine_smallest_t = 1e-9;
 
-struct StrokeVertex {
-  Pt p;
-  bool corner = false;  // a node of the path, where the join style applies
-};
+using StrokeVertex = StrokeScratch::Vertex;
 
+// Each polygon is made in the scratch's ring and handed on; nothing is allocated once the
+// scratch has grown to the largest outline's pieces.
 struct Stroker {
   double r = 0.0;
   double tolerance = 0.0;
   double arc_step = 0.0;       // largest angle of one arc piece within the tolerance
   double tangent_slack = 0.0;  // largest angle between a curve's end tangent and its end chord
   const StrokeShape* shape = nullptr;
-  std::vector<Polyline>* out = nullptr;
+  StrokeScratch* scratch = nullptr;
+  PolygonSink* sink = nullptr;
 
-  void emit(Polyline poly) const {
+  Polyline& ring() const { return scratch->ring; }
+
+  // The scratch's ring, turned counter-clockwise.
+  void emit() const {
+    Polyline& poly = ring();
     if (poly.size() < 3) return;
     if (signed_area(poly) < 0.0) std::reverse(poly.begin(), poly.end());
-    out->push_back(std::move(poly));
+    sink->polygon(poly);
   }
 
   std::size_t arc_pieces(double angle) const { return clamped_count(std::abs(angle) / arc_step, arc_max_pieces); }
@@ -323,7 +327,8 @@ struct Stroker {
 
   void segment(Pt a, Pt b, Pt d) const {
     const Pt n{-d.y * r, d.x * r};
-    emit({a + n, b + n, b - n, a - n});
+    ring().assign({a + n, b + n, b - n, a - n});
+    emit();
   }
 
   // The wedge at p on the outer side of the turn from direction d0 to d1.
@@ -339,9 +344,9 @@ struct Stroker {
     if (style == LineJoin::Round) {
       double angle = std::atan2(cross(n0, n1), dot(n0, n1));
       if (std::abs(turn) <= straight_cross) angle = std::numbers::pi * side;  // a reversal goes round the front
-      Polyline poly{p};
-      append_arc(poly, p, n0, angle, arc_pieces(angle));
-      emit(std::move(poly));
+      ring().assign({p});
+      append_arc(ring(), p, n0, angle, arc_pieces(angle));
+      emit();
       return;
     }
     const Pt a = p + n0 * r;
@@ -350,33 +355,37 @@ struct Stroker {
     const double half_cos2 = 0.5 * (1.0 + along);
     if (style == LineJoin::Miter && half_cos2 * shape->miter_limit * shape->miter_limit >= 1.0 && along > -1.0) {
       const Pt tip = p + (n0 + n1) * (r / (1.0 + along));
-      emit({p, a, tip, b});
+      ring().assign({p, a, tip, b});
+      emit();
       return;
     }
-    emit({p, a, b});
+    ring().assign({p, a, b});
+    emit();
   }
 
   // The cap at an open end p whose outward direction is t.
   void cap(Pt p, Pt t) const {
     const Pt n{-t.y, t.x};
     if (shape->cap == LineCap::Square) {
-      emit({p + n * r, p + (n + t) * r, p + (t - n) * r, p - n * r});
+      ring().assign({p + n * r, p + (n + t) * r, p + (t - n) * r, p - n * r});
+      emit();
     } else if (shape->cap == LineCap::Round) {
-      Polyline poly;
-      append_arc(poly, p, n, -std::numbers::pi, arc_pieces(std::numbers::pi));
-      emit(std::move(poly));
+      ring().clear();
+      append_arc(ring(), p, n, -std::numbers::pi, arc_pieces(std::numbers::pi));
+      emit();
     }
   }
 
   void dot_cap(Pt p) const {
     if (shape->cap == LineCap::Square) {
-      emit({{p.x - r, p.y - r}, {p.x + r, p.y - r}, {p.x + r, p.y + r}, {p.x - r, p.y + r}});
+      ring().assign({{p.x - r, p.y - r}, {p.x + r, p.y - r}, {p.x + r, p.y + r}, {p.x - r, p.y + r}});
+      emit();
     } else if (shape->cap == LineCap::Round) {
       const double full = 2.0 * std::numbers::pi;
-      Polyline poly;
-      append_arc(poly, p, {1.0, 0.0}, full, arc_pieces(full));
-      poly.pop_back();  // the last arc point repeats the first
-      emit(std::move(poly));
+      ring().clear();
+      append_arc(ring(), p, {1.0, 0.0}, full, arc_pieces(full));
+      ring().pop_back();  // the last arc point repeats the first
+      emit();
     }
   }
 
@@ -389,7 +398,8 @@ struct Stroker {
     }
     const std::size_t m = v.size();
     const std::size_t segments = closed ? m : m - 1;
-    std::vector<Pt> dirs(segments);
+    std::vector<Pt>& dirs = scratch->directions;
+    dirs.resize(segments);
     for (std::size_t i = 0; i < segments; ++i) {
       const Pt a = v[i].p;
       const Pt b = v[(i + 1) % m].p;
@@ -406,11 +416,13 @@ struct Stroker {
     }
   }
 
-  // The flattening parameters of a cubic: the usual count, with the end pieces halved until
-  // their chords run within `tangent_slack` of the end tangents, so caps and joins sit square.
-  std::vector<double> cubic_params(const Cubic& c) const {
+  // The flattening parameters of a cubic, into the scratch: the usual count, with the end pieces
+  // halved until their chords run within `tangent_slack` of the end tangents, so caps and joins
+  // sit square.
+  const std::vector<double>& cubic_params(const Cubic& c) const {
     const std::size_t n = flatten_piece_count(c, tolerance);
-    std::vector<double> ts;
+    std::vector<double>& ts = scratch->params;
+    ts.clear();
     ts.reserve(n + 8);
     for (std::size_t j = 1; j <= n; ++j) ts.push_back(static_cast<double>(j) / static_cast<double>(n));
     // The direction a curve leaves its end point in: the first control point apart from it.
@@ -453,21 +465,41 @@ void push_vertex(std::vector<StrokeVertex>& v, Pt p, bool corner) {
   v.push_back({p, corner});
 }
 
+// Keeps each polygon handed to it.
+class CollectPolygons final : public PolygonSink {
+ public:
+  explicit CollectPolygons(std::vector<Polyline>& out) : out_(out) {}
+  void polygon(const Polyline& ring) override { out_.push_back(ring); }
+
+ private:
+  std::vector<Polyline>& out_;
+};
+
 }  // namespace
 
 std::vector<Polyline> stroke_outline(const CubicPath& path, const StrokeShape& shape, double tolerance) {
   std::vector<Polyline> out;
+  StrokeScratch scratch;
+  CollectPolygons collect(out);
+  stroke_outline(path, shape, tolerance, scratch, collect);
+  return out;
+}
+
+void stroke_outline(const CubicPath& path, const StrokeShape& shape, double tolerance, StrokeScratch& scratch,
+                    PolygonSink& sink) {
   const double r = shape.width * 0.5;
-  if (!(r > 0.0) || !std::isfinite(r)) return out;
+  if (!(r > 0.0) || !std::isfinite(r)) return;
   Stroker s;
   s.r = r;
   s.tolerance = tolerance > least_tolerance ? tolerance : least_tolerance;
   s.arc_step = s.tolerance < r ? 2.0 * std::acos(1.0 - s.tolerance / r) : std::numbers::pi;
   s.tangent_slack = s.tolerance < r ? s.tolerance / r : std::numbers::pi;
   s.shape = &shape;
-  s.out = &out;
+  s.scratch = &scratch;
+  s.sink = &sink;
 
-  std::vector<StrokeVertex> v;
+  std::vector<StrokeVertex>& v = scratch.vertices;
+  v.clear();
   Pt start;
   bool open_subpath = false;
   for (const PathEl& el : path) {
@@ -485,7 +517,7 @@ std::vector<Polyline> stroke_outline(const CubicPath& path, const StrokeShape& s
         break;
       case PathEl::Verb::CubicTo: {
         const Cubic c{v.empty() ? start : v.back().p, el.c1, el.c2, el.p};
-        const std::vector<double> ts = s.cubic_params(c);
+        const std::vector<double>& ts = s.cubic_params(c);
         for (std::size_t j = 0; j + 1 < ts.size(); ++j) push_vertex(v, cubic_point(c, ts[j]), false);
         push_vertex(v, el.p, true);
         open_subpath = true;
@@ -500,7 +532,6 @@ std::vector<Polyline> stroke_outline(const CubicPath& path, const StrokeShape& s
     }
   }
   if (open_subpath) s.subpath(v, false);
-  return out;
 }
 
 }  // namespace kinu::core

@@ -125,4 +125,30 @@ struct StrokeShape {
 // not a positive finite number.
 std::vector<Polyline> stroke_outline(const CubicPath& path, const StrokeShape& shape, double tolerance);
 
+// Takes the polygons of an outline one at a time; the ring lives only for the call.
+class PolygonSink {
+ public:
+  virtual void polygon(const Polyline& ring) = 0;
+
+ protected:
+  ~PolygonSink() = default;
+};
+
+// The memory the stroker works in, kept by a caller that strokes path after path so that an
+// outline is made in memory already held.
+struct StrokeScratch {
+  struct Vertex {
+    Pt p;
+    bool corner = false;  // a node of the path, where the join style applies
+  };
+  std::vector<Vertex> vertices;
+  std::vector<Pt> directions;
+  std::vector<double> params;
+  Polyline ring;
+};
+
+// The polygons of `stroke_outline`, in its order, handed to `sink` as they are made.
+void stroke_outline(const CubicPath& path, const StrokeShape& shape, double tolerance, StrokeScratch& scratch,
+                    PolygonSink& sink);
+
 }  // namespace kinu::core

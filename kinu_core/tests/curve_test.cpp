@@ -231,5 +231,41 @@ TEST(Stroker, DotsAndDegenerateWidths) {
   }
 }
 
+// Kept between outlines, the stroker's scratch carries nothing from one to the next: each path
+// stroked in a scratch a longer, curved, open and dotted path used before gives the polygons of
+// a fresh stroke, in their order.
+TEST(Stroker, ScratchKeptBetweenOutlinesChangesNothing) {
+  const CubicPath curve{{PathEl::Verb::MoveTo, {}, {}, {0, 0}},
+                        {PathEl::Verb::CubicTo, {80, 0}, {-30, 60}, {60, 70}},
+                        {PathEl::Verb::CubicTo, {90, 80}, {120, 10}, {150, 40}}};
+  const CubicPath square{{PathEl::Verb::MoveTo, {}, {}, {0, 0}},     {PathEl::Verb::LineTo, {}, {}, {10, 0}},
+                         {PathEl::Verb::LineTo, {}, {}, {10, 10}},   {PathEl::Verb::LineTo, {}, {}, {0, 10}},
+                         {PathEl::Verb::Close, {}, {}, {}}};
+  const CubicPath dot{{PathEl::Verb::MoveTo, {}, {}, {5, 5}}, {PathEl::Verb::LineTo, {}, {}, {5, 5}}};
+  const CubicPath line{{PathEl::Verb::MoveTo, {}, {}, {0, 0}}, {PathEl::Verb::LineTo, {}, {}, {3, 4}}};
+  struct Collect final : PolygonSink {
+    std::vector<Polyline> rings;
+    void polygon(const Polyline& ring) override { rings.push_back(ring); }
+  };
+  const struct {
+    const char* name;
+    const CubicPath* path;
+    StrokeShape shape;
+  } cases[] = {{"curves, round", &curve, {12.0, LineCap::Round, LineJoin::Round, 4.0}},
+               {"closed square, miter", &square, {3.0, LineCap::Butt, LineJoin::Miter, 4.0}},
+               {"dot, square cap", &dot, {4.0, LineCap::Square, LineJoin::Bevel, 4.0}},
+               {"line, square cap", &line, {1.0, LineCap::Square, LineJoin::Miter, 4.0}},
+               {"curves again, bevel", &curve, {2.0, LineCap::Butt, LineJoin::Bevel, 4.0}}};
+  StrokeScratch kept;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Collect got;
+    stroke_outline(*c.path, c.shape, 0.05, kept, got);
+    const std::vector<Polyline> fresh = stroke_outline(*c.path, c.shape, 0.05);
+    EXPECT_FALSE(fresh.empty());
+    EXPECT_EQ(got.rings, fresh);
+  }
+}
+
 }  // namespace
 }  // namespace kinu::core

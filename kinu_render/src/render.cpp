@@ -188,6 +188,18 @@ std::vector<T> take_buffer(std::vector<std::vector<T>>& kept, std::uint64_t coun
 
 }  // namespace
 
+FrameMemory::FrameMemory() = default;
+FrameMemory::~FrameMemory() = default;
+FrameMemory::FrameMemory(const FrameMemory&) {}
+FrameMemory& FrameMemory::operator=(const FrameMemory&) { return *this; }
+FrameMemory::FrameMemory(FrameMemory&&) noexcept = default;
+FrameMemory& FrameMemory::operator=(FrameMemory&&) noexcept = default;
+
+GeometryMemory& FrameMemory::geometry() {
+  if (!geometry_) geometry_ = std::make_unique<GeometryMemory>();
+  return *geometry_;
+}
+
 std::optional<Pixmap> FrameMemory::pixmap(std::uint32_t width, std::uint32_t height) {
   return Pixmap::create_in(take_buffer(words_, std::uint64_t{width} * height), width, height);
 }
@@ -224,6 +236,7 @@ void FrameMemory::release() {
   bytes_ = {};
   std::vector<std::uint32_t>().swap(thin_line_);
   bands_ = {};
+  geometry_.reset();
 }
 
 std::size_t FrameMemory::kept_bytes() const {
@@ -231,6 +244,13 @@ std::size_t FrameMemory::kept_bytes() const {
   for (const auto& w : words_) total += w.capacity() * 4;
   for (const auto& b : bytes_) total += b.capacity();
   for (const FrameMemory& band : bands_) total += band.kept_bytes();
+  if (geometry_) total += geometry_->kept_bytes();
+  return total;
+}
+
+std::size_t FrameMemory::geometry_kept_bytes() const {
+  std::size_t total = geometry_ ? geometry_->kept_bytes() : 0;
+  for (const FrameMemory& band : bands_) total += band.geometry_kept_bytes();
   return total;
 }
 

@@ -172,19 +172,21 @@ unsigned usable_cores();
 
 class BandWorkers;
 class BitmapDecodes;
+struct GeometryMemory;
 
 // The memory a cache keeps for its next frame: the offscreen layers of batches, masks, groups and
-// bitmaps, mask coverages, and the rendering thread's thin-line scratch; for a frame drawn in
-// bands, each band's own. Each is sized by the largest need met since the target last changed
-// size; a steady frame then draws in the same memory instead of touching fresh pages. A copied
-// cache starts with none of it.
+// bitmaps, mask coverages, the rendering thread's thin-line scratch, and the items' geometry
+// (outlines and paths in device space); for a frame drawn in bands, each band's own. Each is sized
+// by the largest need met since the target last changed size; a steady frame then draws in the
+// same memory instead of touching fresh pages. A copied cache starts with none of it.
 class FrameMemory {
  public:
-  FrameMemory() = default;
-  FrameMemory(const FrameMemory&) {}
-  FrameMemory& operator=(const FrameMemory&) { return *this; }
-  FrameMemory(FrameMemory&&) noexcept = default;
-  FrameMemory& operator=(FrameMemory&&) noexcept = default;
+  FrameMemory();
+  ~FrameMemory();
+  FrameMemory(const FrameMemory&);
+  FrameMemory& operator=(const FrameMemory&);
+  FrameMemory(FrameMemory&&) noexcept;
+  FrameMemory& operator=(FrameMemory&&) noexcept;
 
   // A transparent pixmap in kept memory (the smallest buffer that holds it, else the largest,
   // grown); none as for `Pixmap::create`.
@@ -199,21 +201,34 @@ class FrameMemory {
   // are drawn, so that each band touches only its own.
   void reserve_bands(std::size_t count);
   FrameMemory& band(std::size_t index) { return bands_[index]; }
+  std::size_t bands() const { return bands_.size(); }
+  GeometryMemory& geometry();
 
   // Before a frame: drops everything kept when the target's size differs from the last frame's.
   // True when it did.
   bool fit_target(std::uint32_t width, std::uint32_t height);
   void release();
-  // What is kept now, for tests.
+  // What is kept now, for tests; and of it, the items' geometry.
   std::size_t kept_bytes() const;
+  std::size_t geometry_kept_bytes() const;
 
  private:
   std::vector<std::vector<std::uint32_t>> words_;
   std::vector<std::vector<std::uint8_t>> bytes_;
   std::vector<std::uint32_t> thin_line_;
   std::vector<FrameMemory> bands_;
+  std::unique_ptr<GeometryMemory> geometry_;
   std::uint32_t width_ = 0;
   std::uint32_t height_ = 0;
+};
+
+// What the last frame drew, for benchmarks: its vector items (an item once for each placement
+// it was drawn under), how many times one of their outlines and paths was built, and how many
+// times a band drew one (the builds when every band built what it drew).
+struct FrameCounts {
+  std::uint64_t items = 0;
+  std::uint64_t geometry_builds = 0;
+  std::uint64_t band_draws = 0;
 };
 
 // What a renderer keeps between renders. One cache serves one thread at a time; the band
@@ -239,6 +254,7 @@ struct RenderCache {
   std::uint32_t decode_threads = 0;
   std::shared_ptr<BitmapDecodes> bitmap_decodes;  // images decoding ahead of the render that takes them
   FrameMemory frame_memory;
+  FrameCounts frame_counts;  // of the last render_frame or render_frame_kept
 
   // Adds the text unless an equal one is already there.
   void note(std::string_view text);

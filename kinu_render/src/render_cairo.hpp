@@ -5,18 +5,21 @@
 // Sections:
 //   rasteriser paths ...... RasterPath, PathBuilder, segment clipping, build_raster_path
 //   paints ................ Shader, RasterPaint, StrokeSettings
-//   drawing surfaces ...... TargetRows, with_target_tiles, with_source_pieces
+//   drawing surfaces ...... TargetRows, PieceContexts, with_target_tiles, with_source_pieces
 //   fills and strokes ..... raster_fill_helper, paint_path, stroke_rect_outline
+//   device shapes ......... DevicePath, DeviceShape, build_fill, build_stroke, draw_shape
 //   per-thread state ...... render depth, thin-line scratch and failure flag
 //   band workers .......... BandWorkers, the threads that draw the bands of one frame, band_edges
 //   bitmap decoders ....... BitmapDecodes, the threads that decode a frame's images at once
 //   pixels ................ draw_pixmap_transformed, draw_pixmap_with_color_fx, blend modes
-//   elements and frames ... the context of one render, element and bitmap drawing
+//   elements and frames ... the context of one render, item geometry, element and bitmap drawing
 #pragma once
 
 #include <cairo.h>
 
 #include <array>
+#include <atomic>
+#include <cassert>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -28,6 +31,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "render.hpp"
@@ -76,6 +80,9 @@ struct RasterPath {
 // finishing gives none without a drawing verb or with bounds that are not finite.
 class PathBuilder {
  public:
+  PathBuilder() = default;
+  // Builds in the memory of `storage`, whatever it held.
+  explicit PathBuilder(RasterPath storage);
   void move_to(float x, float y);
   void line_to(float x, float y);
   void quad_to(float x1, float y1, float x, float y);
@@ -93,6 +100,13 @@ class PathBuilder {
 
 // A rectangle path (0, 0)–(w, h) or any box.
 RasterPath rect_path(float x0, float y0, float x1, float y1);
+
+// The rendering thread's kept path memory: what building an item's paths takes and gives back,
+// so that a frame's paths are built in memory already held (a path larger than
+// `kept_path_limit_bytes` is given up instead).
+RasterPath take_path_storage();
+void give_path_storage(RasterPath&& path);
+inline constexpr std::size_t kept_path_limit_bytes = 256 * 1024;
 
 // Up to four f64 points; 2 for a line, 3 for a quadratic, 4 for a cubic; extra points repeat the end.
 struct Segment {
@@ -179,6 +193,8 @@ cairo_matrix_t to_cairo(const core::Affine& m);
 // it (a singular map, which draws nothing).
 bool set_tile_matrix(cairo_t* cr, const core::Affine& m, std::uint32_t ox, std::uint32_t oy);
 
+class PieceContexts;
+
 // Rows [first_row, last_row) of a width × height picture: all of a pixmap, or the band of a frame
 // (or of one of its layers) that one thread draws. Device coordinates stay those of the whole
 // picture, so a shape lands on the same pixels whichever rows are drawn; `words` is the start of
@@ -189,6 +205,7 @@ struct TargetRows {
   std::uint32_t height = 0;
   std::uint32_t first_row = 0;
   std::uint32_t last_row = 0;
+  PieceContexts* contexts = nullptr;  // kept over these rows while a band draws them; none: made per draw
 
   // Implicit: whatever draws into rows draws into a whole pixmap as well.
   TargetRows(Pixmap& pixmap)
@@ -212,16 +229,64 @@ struct SourceRows {
       : words(rows.words), width(rows.width), height(rows.height), first_row(rows.first_row), last_row(rows.last_row) {}
 };
 
+// A callable passed down by reference for the length of one call: unlike std::function it
+// neither copies nor allocates what it calls.
+template <typename... Args>
+class CallRef {
+ public:
+  template <typename F>
+    requires(!std::is_same_v<std::remove_cvref_t<F>, CallRef>)
+  CallRef(F&& f)  // implicit: a lambda is passed where a CallRef is taken
+      : object_(const_cast<void*>(static_cast<const void*>(&f))),
+        call_([](void* object, Args... args) { (*static_cast<std::remove_reference_t<F>*>(object))(args...); }) {}
+  void operator()(Args... args) const { call_(object_, args...); }
+
+ private:
+  void* object_;
+  void (*call_)(void*, Args...);
+};
+
+using PieceDraw = CallRef<cairo_t*, std::uint32_t, std::uint32_t>;
+using SourcePieceDraw = CallRef<cairo_surface_t*, std::uint32_t, std::uint32_t>;
+
+// Contexts over the pieces of one run of rows, kept while a band draws into them so that it
+// draws item after item without a new surface and context for each. Every draw starts from a
+// context's first state (saved and restored around it, its path cleared after it); one left in
+// an error is made anew for the next draw. The pixels are those of fresh contexts.
+class PieceContexts {
+ public:
+  PieceContexts() = default;
+  ~PieceContexts() { clear(); }
+  PieceContexts(PieceContexts&& other) noexcept : pieces_(std::move(other.pieces_)) { other.pieces_.clear(); }
+  PieceContexts& operator=(PieceContexts&& other) noexcept;
+  PieceContexts(const PieceContexts&) = delete;
+  PieceContexts& operator=(const PieceContexts&) = delete;
+
+  // The context over the piece whose first word is `data`, ready for a draw; `finish` after it.
+  cairo_t* begin(unsigned char* data, int width, int height, int stride);
+  void finish(cairo_t* cr);
+  // Gives back every context and surface: before the rows' memory goes to another use.
+  void clear();
+
+ private:
+  struct Piece {
+    unsigned char* data = nullptr;
+    int width = 0;
+    int height = 0;
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cr = nullptr;
+  };
+  std::vector<Piece> pieces_;
+};
+
 // Calls `draw` with a context over each piece of the rows (at most `cairo_side_limit` a side)
 // that the device box [x0, x1) × [y0, y1) touches, and the piece's position in the picture.
 // Drawing in a piece must subtract that position from device coordinates.
-void with_target_tiles(TargetRows target, double x0, double y0, double x1, double y1,
-                       const std::function<void(cairo_t*, std::uint32_t, std::uint32_t)>& draw);
+void with_target_tiles(TargetRows target, double x0, double y0, double x1, double y1, PieceDraw draw);
 
 // Calls `draw` with a read-only surface over each piece of the source's rows and its position in
 // the whole source.
-void with_source_pieces(SourceRows source,
-                        const std::function<void(cairo_surface_t*, std::uint32_t, std::uint32_t)>& draw);
+void with_source_pieces(SourceRows source, SourcePieceDraw draw);
 
 // Emits the path into the context's current path.
 void emit_path(cairo_t* cr, const RasterPath& path);
@@ -246,6 +311,90 @@ bool paint_path(TargetRows target, const RasterPath& path, const RasterPaint& pa
                 const core::Affine& affine);
 bool stroke_rect_outline(TargetRows target, float width, float height, const core::Affine& affine,
                          const std::array<float, 4>& color);
+
+// ---------------------------------------------------------------------------------------------
+// Device shapes
+//
+// What a fill or a stroke hands the rasteriser, computed once and drawn into any rows: every band
+// of a frame that an item reaches draws the same shape, and only the drawing is repeated.
+
+// A path in the device pixels of a whole picture, each point where the rasteriser would put it on
+// the piece at the picture's origin (on its 1/256-pixel grid). Moved by whole pixels onto any
+// other piece it keeps its points exactly, so every piece and band draws the same geometry.
+struct DevicePath {
+  std::vector<RasterPath::Verb> verbs;  // moves, lines, cubics and closes; no quadratics
+  std::vector<core::Pt> points;
+  void clear() {
+    verbs.clear();
+    points.clear();
+  }
+};
+
+// A box of the thin-line scratch to copy between the picture and the scratch, in scratch pixels.
+struct DirtyRect {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::uint32_t w = 0;
+  std::uint32_t h = 0;
+};
+
+// Up to three transforms a pattern shader's own is followed by (`affine_then` each, in order):
+// the spaces a shape's path passed through on its way to the rasteriser.
+struct ShaderSteps {
+  std::array<core::Affine, 3> steps{};
+  std::uint8_t count = 0;
+  void push(const core::Affine& m) {
+    assert(count < steps.size() && "a shape's path passes through three spaces at most");
+    steps[count++] = m;
+  }
+};
+
+// One fill or stroke as `raster_fill_helper` or `paint_path` would draw it.
+struct DeviceShape {
+  enum class Kind : std::uint8_t {
+    None,      // nothing to draw
+    Fill,      // `path` filled under `ctm` by `rule`
+    Stroke,    // `path` stroked by the rasteriser under `ctm` (a conformal map near the picture)
+    Hairline,  // `path` as a one-pixel line at `coverage`
+    ThinLine,  // a hairline near the top or left edge, drawn through the thin-line scratch
+  };
+  Kind kind = Kind::None;
+  DevicePath path;  // ThinLine: in the scratch's pixels
+  core::Affine ctm;  // Fill and Stroke: set once the path is in (the path's space to device)
+  double x0 = 0.0;  // the device box whose pieces are drawn (ThinLine: of the path in the scratch)
+  double y0 = 0.0;
+  double x1 = 0.0;
+  double y1 = 0.0;
+  core::FillRule rule = core::FillRule::NonZero;
+  StrokeSettings stroke;  // Stroke: all of it; Hairline and ThinLine: the cap
+  float coverage = 1.0f;  // Hairline and ThinLine
+  ShaderSteps shader;     // a pattern's transforms for this shape
+  // ThinLine: the scratch, the visible part's top-left in the picture, the boxes to copy, and the
+  // hairline drawn without the scratch when it cannot be had (`fallback_steps` of the shader's).
+  std::uint64_t scratch_width = 0;
+  std::uint64_t scratch_height = 0;
+  std::int64_t visible_x = 0;
+  std::int64_t visible_y = 0;
+  std::vector<DirtyRect> dirty;
+  bool has_fallback = false;
+  DevicePath fallback;
+  double fallback_box[4] = {0.0, 0.0, 0.0, 0.0};
+  std::uint8_t fallback_steps = 0;
+
+  void clear();
+  std::size_t kept_bytes() const;
+};
+
+// The shapes of `raster_fill_helper` and `paint_path` into a picture of width × height, built and
+// not drawn: false (and nothing to draw) only when a transformed point is not finite. `steps` are
+// the pattern transforms the caller's paint has been through already.
+bool build_fill(DeviceShape& out, const RasterPath& path, core::FillRule rule, const core::Affine& affine,
+                std::uint32_t width, std::uint32_t height, ShaderSteps steps = {});
+bool build_stroke(DeviceShape& out, const RasterPath& path, const StrokeSettings& stroke, const core::Affine& affine,
+                  bool anti_alias, std::uint32_t width, std::uint32_t height, ShaderSteps steps = {});
+// Draws the shape into the rows with the caller's paint, its pattern carried through the
+// shape's steps.
+void draw_shape(TargetRows target, const DeviceShape& shape, const RasterPaint& paint);
 
 // ---------------------------------------------------------------------------------------------
 // Per-thread state
@@ -312,17 +461,23 @@ class BandWorkers {
   std::vector<std::thread> threads_;
 };
 
-// What an item costs each device row of [top, bottom) when a frame is cut into bands, in pixels
-// of span.
+// What an item costs when a frame is cut into bands, in pixels of span: each device row of
+// [top, bottom), and once more each band that draws it (those whose rows come within
+// `band_touch_margin_px` of its rows).
 struct RowCost {
   double top = 0.0;
   double bottom = 0.0;
   double per_row_px = 0.0;
+  double per_band_px = 0.0;
 };
 
+// Margin of an item's rows when deciding which bands draw it: more than any slack the drawing
+// routines add (anti-aliasing, the reach of the thin-line scratch).
+inline constexpr double band_touch_margin_px = 8.0;
+
 // The rows where a frame's bands start and end (bands + 1 of them, from 0 to the height): cut so
-// that the bands cost about the same to draw, every row costing one pixel more, at least one row
-// a band.
+// that the costliest band costs as little as it can, every row costing one pixel more, at least
+// one row a band. An item a cut crosses costs both bands it reaches.
 std::vector<std::uint32_t> band_edges(std::span<const RowCost> items, std::uint32_t height, unsigned bands);
 
 // ---------------------------------------------------------------------------------------------
@@ -454,6 +609,75 @@ struct NoteLog {
   void note(std::string_view text) { entries.push_back({ordinal, std::string(text)}); }
 };
 
+// What an item's vector path draws under one placement into a target of one size: its fill and
+// its line (or its outline), each with whether there was one to draw and whether its points
+// could be computed.
+struct ItemGeometry {
+  DeviceShape fill;
+  DeviceShape line;
+  bool has_fill = false;
+  bool has_line = false;
+  bool fill_finite = true;
+  bool line_finite = true;
+  // What it was built for.
+  core::Affine placement;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+
+  void clear();
+  bool built_for(const core::Affine& m, std::uint32_t w, std::uint32_t h) const {
+    return placement == m && width == w && height == h;
+  }
+  std::size_t kept_bytes() const { return fill.kept_bytes() + line.kept_bytes(); }
+};
+
+using BuildGeometry = CallRef<ItemGeometry&>;
+
+// The geometry of the items that more than one band of a frame reaches, one slot each: built by
+// the first band that draws the item and read by the others, which wait for it if they come
+// while it is being built. Kept from frame to frame, so that a steady frame builds into the same
+// memory.
+class SharedGeometry {
+ public:
+  // Before the bands start: `count` empty slots.
+  void reset(std::size_t count);
+  // The slot's geometry; built here by `build` (and `built` set) when no band has begun it.
+  const ItemGeometry& get(std::size_t slot, BuildGeometry build, bool& built);
+  std::size_t kept_bytes() const;
+
+ private:
+  enum : int { empty, building, ready };
+  struct Slot {
+    std::atomic<int> state{empty};
+    ItemGeometry geometry;
+    Slot() = default;
+    Slot(Slot&& other) noexcept : state(other.state.load()), geometry(std::move(other.geometry)) {}
+  };
+  std::vector<Slot> slots_;
+};
+
+// The geometry memory a FrameMemory keeps: the geometry of an item drawn by one band alone, the
+// marks of what a band drew (for the frame's counts), and, in the cache's own, the shared slots
+// with each drawn item's slot.
+struct GeometryMemory {
+  ItemGeometry own;
+  std::vector<std::uint8_t> drawn;  // per geometry index
+  SharedGeometry shared;
+  std::vector<std::uint32_t> slot_of;      // per geometry index: its slot, or `no_slot`
+  std::vector<std::size_t> mask_first;     // per coverage: the geometry index of its first mask item
+  static constexpr std::uint32_t no_slot = 0xffffffffu;
+  std::size_t kept_bytes() const;
+};
+
+// How the bands of one frame come by an item's geometry: a geometry index is the item's place in
+// the scene, and after the items, each coverage's mask items in turn.
+struct FrameGeometry {
+  SharedGeometry* shared = nullptr;  // none: each band builds what it draws
+  std::span<const std::uint32_t> slot_of;
+  std::span<const std::size_t> mask_first;
+  std::size_t indices = 0;
+};
+
 // What drawing a band of a frame reads, and where it keeps its memory and notes. The cache is only
 // read: the plan decoded every bitmap and composed every raster element beforehand, so any number
 // of bands draw at once.
@@ -467,7 +691,11 @@ struct DrawContext {
   bool scene_blends = false;
   FrameMemory& memory;
   NoteLog& notes;
+  const FrameGeometry& geometry;
+  std::uint64_t geometry_builds = 0;  // by this band
 };
+
+inline constexpr std::size_t no_geometry = static_cast<std::size_t>(-1);
 
 SharedPixmap bitmap_for_asset(RenderCache& cache, const core::Document& doc, core::AssetId asset);
 struct RasterPixmap {
@@ -487,17 +715,28 @@ core::ColorFx combined_color_fx(const core::ColorFx& own, float alpha, const Ren
 // drawn over it, so partial coverages along a shared edge add up to full coverage.
 // `bitmap_layer`: a bitmap in an own-formula mode may have its exact layer (the plan found it
 // within the budget); otherwise it is drawn with the approximate operators.
+// `geometry`: the item's geometry index, whose shared slot is used when `shared` (the band draws
+// into the target the plan chose for it); `no_geometry` for none.
 void draw_element(DrawContext& ctx, const core::EvalItem& item, const core::Affine& transform, TargetRows target,
-                  float alpha, bool additive, bool bitmap_layer);
-void draw_vector_path(NoteLog& notes, const core::VectorPath& path, const core::Affine& m, const core::ColorFx& fx,
-                      bool outline, core::Rgba8 outline_color, TargetRows target, bool mask_mode, bool additive);
+                  float alpha, bool additive, bool bitmap_layer, std::size_t geometry, bool shared);
+// A vector path's geometry under `m` into a target of width × height (`mask_mode`: the shapes of a
+// mask's coverage), and its drawing.
+void build_item_geometry(ItemGeometry& out, const core::VectorPath& path, const core::Affine& m, bool outline,
+                         bool mask_mode, std::uint32_t width, std::uint32_t height);
+void draw_item_geometry(NoteLog& notes, const ItemGeometry& geometry, const core::VectorPath& path,
+                        const core::ColorFx& fx, bool outline, core::Rgba8 outline_color, TargetRows target,
+                        bool mask_mode, bool additive);
+// Builds the item's geometry (or takes its shared slot's) and draws it.
+void draw_vector_path(DrawContext& ctx, const core::VectorPath& path, const core::Affine& m, const core::ColorFx& fx,
+                      bool outline, core::Rgba8 outline_color, TargetRows target, bool mask_mode, bool additive,
+                      std::size_t geometry, bool shared);
 void draw_bitmap_item(DrawContext& ctx, const core::BitmapElement& bitmap, const core::Affine& m,
                       const core::ColorFx& fx, bool outline, core::Rgba8 outline_color, core::BlendMode blend,
                       TargetRows target, bool bitmap_layer);
 void draw_raster_item(DrawContext& ctx, const core::Raw& raster, const core::Affine& m, const core::ColorFx& fx,
                       bool outline, core::Rgba8 outline_color, TargetRows target);
 
-std::optional<RasterPath> build_vector_path(const core::VectorPath& path, bool closed_only);
+std::optional<RasterPath> build_vector_path(const core::VectorPath& path, bool closed_only, RasterPath storage = {});
 std::optional<Shader> gradient_shader(const core::Paint& paint, const core::ColorFx& fx);
 
 // Pixel bounds (min x, min y, max x, max y) of an item under world then `transform`.

@@ -73,8 +73,9 @@ std::vector<core::Contour> mapped_contours(const std::vector<core::Contour>& con
   return out;
 }
 
-std::optional<RasterPath> build_contours(const std::vector<core::Contour>& contours, bool closed_only) {
-  PathBuilder b;
+std::optional<RasterPath> build_contours(const std::vector<core::Contour>& contours, bool closed_only,
+                                         RasterPath storage = {}) {
+  PathBuilder b(std::move(storage));
   const auto f = [](double v) { return static_cast<float>(v); };
   for (const core::Contour& c : contours) {
     if (c.nodes.empty() || (closed_only && !c.closed)) continue;
@@ -100,8 +101,8 @@ std::optional<RasterPath> build_contours(const std::vector<core::Contour>& conto
 
 }  // namespace
 
-std::optional<RasterPath> build_vector_path(const core::VectorPath& path, bool closed_only) {
-  return build_contours(path.contours, closed_only);
+std::optional<RasterPath> build_vector_path(const core::VectorPath& path, bool closed_only, RasterPath storage) {
+  return build_contours(path.contours, closed_only, std::move(storage));
 }
 
 std::optional<Shader> gradient_shader(const core::Paint& paint, const core::ColorFx& fx) {
@@ -132,15 +133,110 @@ std::optional<Shader> gradient_shader(const core::Paint& paint, const core::Colo
       radial.stops, fx, core::Affine{});
 }
 
-void draw_vector_path(NoteLog& notes, const core::VectorPath& path, const core::Affine& m, const core::ColorFx& fx,
-                      bool outline, core::Rgba8 outline_color, TargetRows target, bool mask_mode, bool additive) {
+void ItemGeometry::clear() {
+  fill.clear();
+  line.clear();
+  has_fill = has_line = false;
+  fill_finite = line_finite = true;
+}
+
+namespace {
+
+// Whether the paint gives a shader at all: a gradient without stops draws nothing.
+bool paint_draws(const core::Paint& paint) {
+  if (const auto* linear = std::get_if<core::Paint::Linear>(&paint.kind)) return !linear->stops.empty();
+  if (const auto* radial = std::get_if<core::Paint::Radial>(&paint.kind)) return !radial->stops.empty();
+  return true;
+}
+
+// The paths an item's geometry is built from, whose memory goes back to the thread's kept
+// storage when the build ends.
+struct ItemPaths {
+  std::optional<RasterPath> fill;
+  std::optional<RasterPath> line;
+  ItemPaths() = default;
+  ItemPaths(const ItemPaths&) = delete;
+  ItemPaths& operator=(const ItemPaths&) = delete;
+  ~ItemPaths() {
+    if (fill) give_path_storage(std::move(*fill));
+    if (line) give_path_storage(std::move(*line));
+  }
+};
+
+}  // namespace
+
+void build_item_geometry(ItemGeometry& out, const core::VectorPath& path, const core::Affine& m, bool outline,
+                         bool mask_mode, std::uint32_t width, std::uint32_t height) {
+  out.clear();
+  out.placement = m;
+  out.width = width;
+  out.height = height;
+  ItemPaths paths;
+  if (outline) {
+    paths.line = build_vector_path(path, false, take_path_storage());
+    if (paths.line) {
+      const StrokeSettings hairline{0.0f, outline_miter_limit, core::LineCap::Butt, core::LineJoin::Miter};
+      out.has_line = true;
+      out.line_finite = build_stroke(out.line, *paths.line, hairline, m, true, width, height);
+    }
+    return;
+  }
+  if (path.fill && (mask_mode || paint_draws(*path.fill))) {
+    paths.fill = build_vector_path(path, true, take_path_storage());
+    if (paths.fill) {
+      out.has_fill = true;
+      out.fill_finite = build_fill(out.fill, *paths.fill, path.fill_rule, m, width, height);
+    }
+  }
+  if (!path.stroke) return;
+  const core::StrokeStyle& stroke = *path.stroke;
+  if (!(mask_mode || paint_draws(stroke.paint)) || !(stroke.width > 0.0)) return;
+  if (stroke.variable || stroke.taper_start > 0.0f || stroke.taper_end > 0.0f) {
+    const RasterPath outline_path = polygons_path(core::brush_outline(path, m, outline_tolerance_px));
+    if (!outline_path.verbs.empty()) {
+      ShaderSteps steps;
+      steps.push(m);
+      out.has_line = true;
+      out.line_finite = build_fill(out.line, outline_path, core::FillRule::NonZero, core::Affine{}, width, height, steps);
+    }
+    return;
+  }
+  const StrokeSettings settings{static_cast<float>(stroke.width), static_cast<float>(std::max(stroke.miter_limit, 1.0)),
+                                stroke.cap, stroke.join};
+  const core::Nib nib = stroke.nib.value_or(core::Nib{});
+  const double det = nib.a * nib.d - nib.b * nib.b;
+  const RasterPath* built = nullptr;
+  core::Affine stroke_m = m;
+  ShaderSteps steps;
+  if (stroke.nib && std::isfinite(det) && std::abs(det) >= singular_nib) {
+    const core::Affine n{nib.a, nib.b, nib.b, nib.d, 0.0, 0.0};
+    const core::Affine n_inv = *n.inverse();
+    paths.line = build_contours(mapped_contours(path.contours, n_inv), false, take_path_storage());
+    stroke_m = core::affine_then(n, m);
+    steps.push(n_inv);
+  } else if (paths.fill && std::all_of(path.contours.begin(), path.contours.end(),
+                                       [](const core::Contour& c) { return c.closed; })) {
+    built = &*paths.fill;  // closed contours only: the fill's path is the line's too
+  } else {
+    paths.line = build_vector_path(path, false, take_path_storage());
+  }
+  if (!built && paths.line) built = &*paths.line;
+  if (built) {
+    out.has_line = true;
+    out.line_finite = build_stroke(out.line, *built, settings, stroke_m, true, width, height, steps);
+  }
+}
+
+void draw_item_geometry(NoteLog& notes, const ItemGeometry& geometry, const core::VectorPath& path,
+                        const core::ColorFx& fx, bool outline, core::Rgba8 outline_color, TargetRows target,
+                        bool mask_mode, bool additive) {
   bool drawn = true;
   if (outline) {
-    if (const auto built = build_vector_path(path, false)) {
+    if (geometry.has_line) {
       RasterPaint paint;
       paint.shader = solid_of(outline_color);
-      const StrokeSettings hairline{0.0f, outline_miter_limit, core::LineCap::Butt, core::LineJoin::Miter};
-      drawn = paint_path(target, *built, paint, hairline, m);
+      draw_shape(target, geometry.line, paint);
+      drawn = geometry.line_finite;
     }
     if (!drawn) notes.note(notes::far_coordinates);
     note_thin_line_failure(notes);
@@ -148,51 +244,50 @@ void draw_vector_path(NoteLog& notes, const core::VectorPath& path, const core::
   }
 
   const Shader white = Shader::solid(1.0, 1.0, 1.0, 1.0);
-  if (path.fill) {
-    const auto built = build_vector_path(path, true);
+  if (geometry.has_fill) {
     const auto shader = mask_mode ? std::optional<Shader>(white) : gradient_shader(*path.fill, fx);
-    if (built && shader) {
+    if (shader) {
       RasterPaint paint;
       paint.shader = *shader;
       paint.op = additive ? CAIRO_OPERATOR_ADD : CAIRO_OPERATOR_OVER;
-      drawn = raster_fill_helper(target, *built, paint, path.fill_rule, m) && drawn;
+      draw_shape(target, geometry.fill, paint);
+      drawn = geometry.fill_finite && drawn;
     }
   }
-
-  if (path.stroke) {
-    const core::StrokeStyle& stroke = *path.stroke;
-    const auto shader = mask_mode ? std::optional<Shader>(white) : gradient_shader(stroke.paint, fx);
-    if (shader && stroke.width > 0.0) {
+  if (geometry.has_line) {
+    const auto shader = mask_mode ? std::optional<Shader>(white) : gradient_shader(path.stroke->paint, fx);
+    if (shader) {
       RasterPaint paint;
       paint.shader = *shader;
-      if (stroke.variable || stroke.taper_start > 0.0f || stroke.taper_end > 0.0f) {
-        const RasterPath outline_path = polygons_path(core::brush_outline(path, m, outline_tolerance_px));
-        if (!outline_path.verbs.empty()) {
-          if (!paint.shader.is_solid()) paint.shader.set_transform(core::affine_then(paint.shader.transform(), m));
-          drawn = raster_fill_helper(target, outline_path, paint, core::FillRule::NonZero, core::Affine{}) && drawn;
-        }
-      } else {
-        const StrokeSettings settings{static_cast<float>(stroke.width),
-                                      static_cast<float>(std::max(stroke.miter_limit, 1.0)), stroke.cap, stroke.join};
-        const core::Nib nib = stroke.nib.value_or(core::Nib{});
-        const double det = nib.a * nib.d - nib.b * nib.b;
-        std::optional<RasterPath> built;
-        core::Affine stroke_m = m;
-        if (stroke.nib && std::isfinite(det) && std::abs(det) >= singular_nib) {
-          const core::Affine n{nib.a, nib.b, nib.b, nib.d, 0.0, 0.0};
-          const core::Affine n_inv = *n.inverse();
-          built = build_contours(mapped_contours(path.contours, n_inv), false);
-          stroke_m = core::affine_then(n, m);
-          if (!paint.shader.is_solid()) paint.shader.set_transform(core::affine_then(paint.shader.transform(), n_inv));
-        } else {
-          built = build_vector_path(path, false);
-        }
-        if (built) drawn = paint_path(target, *built, paint, settings, stroke_m) && drawn;
-      }
+      draw_shape(target, geometry.line, paint);
+      drawn = geometry.line_finite && drawn;
     }
   }
   if (!drawn) notes.note(notes::far_coordinates);
   note_thin_line_failure(notes);
+}
+
+void draw_vector_path(DrawContext& ctx, const core::VectorPath& path, const core::Affine& m, const core::ColorFx& fx,
+                      bool outline, core::Rgba8 outline_color, TargetRows target, bool mask_mode, bool additive,
+                      std::size_t geometry, bool shared) {
+  GeometryMemory& mine = ctx.memory.geometry();
+  const FrameGeometry& frame = ctx.geometry;
+  if (geometry < mine.drawn.size()) mine.drawn[geometry] = 1;
+  const auto build = [&](ItemGeometry& out) {
+    build_item_geometry(out, path, m, outline, mask_mode, target.width, target.height);
+  };
+  if (shared && frame.shared && geometry < frame.slot_of.size() && frame.slot_of[geometry] != GeometryMemory::no_slot) {
+    bool built = false;
+    const ItemGeometry& g = frame.shared->get(frame.slot_of[geometry], build, built);
+    if (built) ++ctx.geometry_builds;
+    // The slot holds the geometry of the target the plan chose; anything else is built here.
+    if (g.built_for(m, target.width, target.height)) {
+      return draw_item_geometry(ctx.notes, g, path, fx, outline, outline_color, target, mask_mode, additive);
+    }
+  }
+  build(mine.own);
+  ++ctx.geometry_builds;
+  draw_item_geometry(ctx.notes, mine.own, path, fx, outline, outline_color, target, mask_mode, additive);
 }
 
 core::ColorFx combined_color_fx(const core::ColorFx& own, float alpha, const RenderOverride& override_style) {
@@ -213,7 +308,7 @@ core::ColorFx combined_color_fx(const core::ColorFx& own, float alpha, const Ren
 }
 
 void draw_element(DrawContext& ctx, const core::EvalItem& item, const core::Affine& transform, TargetRows target,
-                  float alpha, bool additive, bool bitmap_layer) {
+                  float alpha, bool additive, bool bitmap_layer, std::size_t geometry, bool shared) {
   if (!item.element) return;
   const RenderOverride& override_style = ctx.override_style;
   const core::Affine m = core::affine_then(item.xform, transform);
@@ -221,7 +316,7 @@ void draw_element(DrawContext& ctx, const core::EvalItem& item, const core::Affi
   const bool outline = override_style.outline.has_value() || item.outline;
   const core::Rgba8 outline_color = override_style.outline.value_or(item.layer_color);
   if (const auto* path = std::get_if<core::VectorPath>(&item.element->type)) {
-    draw_vector_path(ctx.notes, *path, m, fx, outline, outline_color, target, false, additive);
+    draw_vector_path(ctx, *path, m, fx, outline, outline_color, target, false, additive, geometry, shared);
   } else if (const auto* bitmap = std::get_if<core::BitmapElement>(&item.element->type)) {
     draw_bitmap_item(ctx, *bitmap, m, fx, outline, outline_color, item.blend, target, bitmap_layer);
   } else if (const auto* raster = std::get_if<core::Raw>(&item.element->type)) {

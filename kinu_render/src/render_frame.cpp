@@ -8,7 +8,10 @@
 // horizontal bands draw the plan at once on the cache's workers, each band only the items that
 // reach its rows and only its rows of every layer, in memory the cache keeps for the next frame.
 // Nothing a band draws reads another band's rows, so the pixels are the one-band render's; notes
-// carry their place in the one-band order and are added to the cache in that order.
+// carry their place in the one-band order and are added to the cache in that order. An item that
+// more than one band reaches has its outlines and paths built once, by the first band that draws
+// it, in device space: each band draws the same points (see `DevicePath`). The cuts between bands
+// weigh each row's cost and that of the items a cut crosses, which both bands take up.
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -97,6 +100,7 @@ struct FramePlan {
   std::vector<PlannedLayer> layers;
   std::vector<PlanOp> ops;
   std::size_t coverages = 0;
+  std::vector<std::size_t> coverage_masks;  // per coverage: the mask it is made from
   std::vector<NoteLog::Entry> notes;
 };
 
@@ -309,6 +313,7 @@ void plan_close(Planner& p) {
           });
         }
         op.coverage = p.plan.coverages++;
+        p.plan.coverage_masks.push_back(layer.enclosure.index);
         ctx.grow(pixels);
       }
       p.coverage_ids.emplace(key, op.coverage);
@@ -420,9 +425,10 @@ FramePlan plan_frame(RenderContext& ctx, const RenderOverride& style, std::uint3
 // ---------------------------------------------------------------------------------------------
 // Drawing a band
 
-// Margin of an item's box when deciding which bands it touches: more than any slack the drawing
-// routines add (anti-aliasing, the reach of the thin-line scratch).
-constexpr double band_touch_margin_px = 8.0;
+// Whether an item with this reach may draw into rows [first_row, last_row).
+bool touches(const std::optional<core::Rect>& reach, double first_row, double last_row) {
+  return !reach || (reach->y1 + band_touch_margin_px > first_row && reach->y0 - band_touch_margin_px < last_row);
+}
 
 // A layer of a band's stack: the plan's layer, and the band's rows of it.
 struct BandLayer {
@@ -431,6 +437,7 @@ struct BandLayer {
   std::optional<Pixmap> pixels;         // rows [top, bottom) of the layer; none: no row of it here
   std::uint32_t top = 0;
   std::uint32_t bottom = 0;
+  PieceContexts contexts;  // over those rows
 };
 
 struct Band {
@@ -443,7 +450,9 @@ struct Band {
 };
 
 TargetRows rows_of(BandLayer& layer, const PlannedLayer& planned) {
-  return TargetRows(layer.pixels->words(), planned.width, planned.height, layer.top, layer.bottom);
+  TargetRows rows(layer.pixels->words(), planned.width, planned.height, layer.top, layer.bottom);
+  rows.contexts = &layer.contexts;
+  return rows;
 }
 
 BandLayer* band_top_live(std::vector<BandLayer>& stack) {
@@ -497,12 +506,15 @@ void band_open(Band& b, const PlanOp& op) {
 
 // The band's rows of a mask's coverage over the layer: the alpha of the mask's own items drawn
 // there. Each mask item's notes at its place after `ordinal`.
-std::optional<std::vector<std::uint8_t>> make_coverage(Band& b, std::size_t ordinal, const PlannedLayer& planned,
-                                                       std::uint32_t top, std::uint32_t bottom) {
+std::optional<std::vector<std::uint8_t>> make_coverage(Band& b, std::size_t ordinal, std::size_t coverage,
+                                                       const PlannedLayer& planned, std::uint32_t top,
+                                                       std::uint32_t bottom) {
   DrawContext& dc = b.dc;
   auto canvas = dc.memory.pixmap(planned.width, bottom - top);
   if (!canvas) return std::nullopt;
-  const TargetRows rows(canvas->words(), planned.width, planned.height, top, bottom);
+  PieceContexts contexts;
+  TargetRows rows(canvas->words(), planned.width, planned.height, top, bottom);
+  rows.contexts = &contexts;
   const core::Affine render = moved(dc.transform, planned.x, planned.y);
   const auto& mask_items = dc.scene.masks[planned.enclosure.index].items;
   const core::ColorFx identity;
@@ -512,7 +524,9 @@ std::optional<std::vector<std::uint8_t>> make_coverage(Band& b, std::size_t ordi
     dc.notes.ordinal = ordinal + m;
     const core::Affine at = core::affine_then(item.xform, render);
     if (const auto* path = std::get_if<core::VectorPath>(&item.element->type)) {
-      draw_vector_path(dc.notes, *path, at, identity, false, {}, rows, true, false);
+      const std::size_t geometry =
+          coverage < dc.geometry.mask_first.size() ? dc.geometry.mask_first[coverage] + m : no_geometry;
+      draw_vector_path(dc, *path, at, identity, false, {}, rows, true, false, geometry, true);
     } else if (const auto* bitmap = std::get_if<core::BitmapElement>(&item.element->type)) {
       if (const SharedPixmap p = kept_bitmap(dc.cache, dc.doc, bitmap->asset)) {
         if (!draw_pixmap_with_color_fx(rows, *p, at, identity, CAIRO_OPERATOR_OVER,
@@ -532,6 +546,7 @@ std::optional<std::vector<std::uint8_t>> make_coverage(Band& b, std::size_t ordi
       }
     }
   }
+  contexts.clear();
   std::vector<std::uint8_t> alpha = dc.memory.bytes(canvas->pixel_count());
   for (std::size_t k = 0; k < alpha.size(); ++k) alpha[k] = static_cast<std::uint8_t>(canvas->words()[k] >> 24);
   dc.memory.keep(std::move(*canvas));
@@ -589,7 +604,7 @@ void band_close(Band& b, const PlanOp& op) {
     auto& coverage = b.coverages[op.coverage];
     if (!b.tried[op.coverage]) {
       b.tried[op.coverage] = true;
-      coverage = make_coverage(b, op.ordinal, planned, layer.top, layer.bottom);
+      coverage = make_coverage(b, op.ordinal, op.coverage, planned, layer.top, layer.bottom);
       if (!coverage) {
         dc.notes.ordinal = op.ordinal + dc.scene.masks[planned.enclosure.index].items.size();
         dc.notes.note(notes::masked_content);
@@ -597,6 +612,7 @@ void band_close(Band& b, const PlanOp& op) {
     }
     if (coverage) apply_mask(mine, coverage->data(), parent.rows, parent.dx, parent.dy, dc.scene_blends);
   }
+  layer.contexts.clear();
   dc.memory.keep(std::move(*layer.pixels));
 }
 
@@ -619,13 +635,11 @@ void band_draw(Band& b, const PlanOp& op) {
   // What the plan decided for its target holds only when this band draws into that target too.
   const bool as_planned = (live ? live->planned : none) == op.layer;
   const auto& items = dc.scene.items;
-  const auto draw = [&](std::size_t k, TargetRows into, const core::Affine& m, bool additive) {
-    const auto& r = b.plan.reach[k];
-    if (r && !(r->y1 + band_touch_margin_px > b.frame.first_row && r->y0 - band_touch_margin_px < b.frame.last_row)) {
-      return;
-    }
+  // Only what is drawn as planned has the geometry every band shares.
+  const auto draw = [&](std::size_t k, TargetRows into, const core::Affine& m, bool additive, bool planned_target) {
+    if (!touches(b.plan.reach[k], b.frame.first_row, b.frame.last_row)) return;
     dc.notes.ordinal = op.ordinal + (k - op.first);
-    draw_element(dc, items[k], m, into, alpha, additive, op.bitmap_layer && as_planned);
+    draw_element(dc, items[k], m, into, alpha, additive, op.bitmap_layer && as_planned, k, planned_target);
   };
   if (op.batch && as_planned) {
     // The band's rows of the batch layer, placed as in the one-band render.
@@ -635,20 +649,26 @@ void band_draw(Band& b, const PlanOp& op) {
     const std::uint32_t bottom = std::min(y0 + box.height, target.last_row);
     if (bottom <= top) return;
     if (auto layer = dc.memory.pixmap(box.width, bottom - top)) {
-      const TargetRows into(layer->words(), box.width, box.height, top - y0, bottom - y0);
+      PieceContexts contexts;
+      TargetRows into(layer->words(), box.width, box.height, top - y0, bottom - y0);
+      into.contexts = &contexts;
       const core::Affine local = moved(transform, box.x0, box.y0);
-      for (std::size_t k = op.first; k < op.end; ++k) draw(k, into, local, true);
+      for (std::size_t k = op.first; k < op.end; ++k) draw(k, into, local, true, true);
+      contexts.clear();
       blend_pixels_onto(target, static_cast<std::int32_t>(box.x0), static_cast<std::int32_t>(y0), into,
                         core::BlendMode::Normal, 1.0f);
       dc.memory.keep(std::move(*layer));
       return;
     }
   }
-  for (std::size_t k = op.first; k < op.end; ++k) draw(k, target, transform, false);
+  const bool planned_target = as_planned && !op.batch;
+  for (std::size_t k = op.first; k < op.end; ++k) draw(k, target, transform, false, planned_target);
 }
 
 // Ops [first, last) of the plan, the layer stack empty before the first.
 void draw_band(const FramePlan& plan, std::size_t first, std::size_t last, DrawContext& dc, TargetRows frame) {
+  PieceContexts contexts;
+  frame.contexts = &contexts;
   Band b{dc, plan, frame, {}, {}, {}};
   b.coverages.resize(plan.coverages);
   b.tried.resize(plan.coverages);
@@ -667,8 +687,55 @@ void draw_band(const FramePlan& plan, std::size_t first, std::size_t last, DrawC
   end_render_depth();
 }
 
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Shared item geometry
+
+void SharedGeometry::reset(std::size_t count) {
+  if (slots_.size() < count) slots_.resize(count);
+  for (std::size_t k = 0; k < count; ++k) slots_[k].state.store(empty, std::memory_order_relaxed);
+}
+
+const ItemGeometry& SharedGeometry::get(std::size_t slot, BuildGeometry build, bool& built) {
+  Slot& s = slots_[slot];
+  for (;;) {
+    int state = s.state.load(std::memory_order_acquire);
+    if (state == ready) return s.geometry;
+    if (state == empty) {
+      if (!s.state.compare_exchange_strong(state, building, std::memory_order_acquire)) continue;
+      try {
+        build(s.geometry);
+      } catch (...) {
+        // Another band may take it up; this one's failure goes to the caller of the run.
+        s.state.store(empty, std::memory_order_release);
+        s.state.notify_all();
+        throw;
+      }
+      s.state.store(ready, std::memory_order_release);
+      s.state.notify_all();
+      built = true;
+      return s.geometry;
+    }
+    s.state.wait(building, std::memory_order_acquire);
+  }
+}
+
+std::size_t SharedGeometry::kept_bytes() const {
+  std::size_t total = slots_.capacity() * sizeof(Slot);
+  for (const Slot& s : slots_) total += s.geometry.kept_bytes();
+  return total;
+}
+
+std::size_t GeometryMemory::kept_bytes() const {
+  return own.kept_bytes() + drawn.capacity() + shared.kept_bytes() + slot_of.capacity() * sizeof(std::uint32_t) +
+         mask_first.capacity() * sizeof(std::size_t);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Bands
+
+namespace {
 
 unsigned bands_for(const RenderCache& cache, std::size_t items, std::uint32_t height) {
   if (cache.band_count != 0) return std::min(cache.band_count, height);
@@ -680,10 +747,14 @@ unsigned bands_for(const RenderCache& cache, std::size_t items, std::uint32_t he
 // What a row of an item's box costs, in pixels of span, besides the width of a fill: the
 // rasteriser's work on a row grows with the edges it crosses and the pixels it covers.
 constexpr double band_row_cost_px = 32.0;
+// What drawing an item at all costs a band, in the same pixels: the rasteriser takes up each of
+// its shapes whatever the rows (measured on the heavy tween document, about a tenth of an item's
+// cost there).
+constexpr double band_item_cost_px = 400.0;
 
 // The rows each item's box covers and their cost: a fill covers its box's width, a line only
-// crosses it; a live layer costs its width on each of its rows to composite, a mask's twice
-// (its coverage too).
+// crosses it, and each band that draws the item pays for taking it up; a live layer costs its
+// width on each of its rows to composite, a mask's twice (its coverage too).
 // Items [first_item, end_item) and layers [first_layer, end_layer) count.
 std::vector<RowCost> row_costs(const FramePlan& plan, const core::EvalScene& scene, const RenderOverride& style,
                                double width, std::size_t first_item, std::size_t end_item, std::size_t first_layer,
@@ -697,7 +768,7 @@ std::vector<RowCost> row_costs(const FramePlan& plan, const core::EvalScene& sce
     const auto* path = item.element ? std::get_if<core::VectorPath>(&item.element->type) : nullptr;
     const bool covers = (path && path->fill && !item.outline && !style.outline) || drawn_from_pixels(item, style);
     const double across = covers ? std::clamp(b->x1, 0.0, width) - std::clamp(b->x0, 0.0, width) : 0.0;
-    out.push_back({b->y0, b->y1, band_row_cost_px + (across > 0.0 ? across : 0.0)});
+    out.push_back({b->y0, b->y1, band_row_cost_px + (across > 0.0 ? across : 0.0), band_item_cost_px});
   }
   for (std::size_t k = first_layer; k < end_layer; ++k) {
     const PlannedLayer& l = plan.layers[k];
@@ -713,25 +784,70 @@ std::vector<RowCost> row_costs(const FramePlan& plan, const core::EvalScene& sce
 std::vector<std::uint32_t> band_edges(std::span<const RowCost> items, std::uint32_t height, unsigned bands) {
   assert(bands >= 1 && bands <= height && "at least one row a band");
   const double h = height;
-  std::vector<double> change(std::size_t{height} + 1, 0.0);
+  const std::size_t rows = height;
+  std::vector<double> change(rows + 1, 0.0);
+  // What the items cost the bands that draw them: the part of those starting before each row and
+  // of those ending by it.
+  std::vector<double> starting(rows + 1, 0.0);
+  std::vector<double> ending(rows + 1, 0.0);
   for (const RowCost& item : items) {
     const double y0 = std::clamp(std::floor(item.top), 0.0, h), y1 = std::clamp(std::ceil(item.bottom), 0.0, h);
     if (!(y1 > y0) || !(item.per_row_px >= 0.0)) continue;
     change[static_cast<std::size_t>(y0)] += item.per_row_px;
     change[static_cast<std::size_t>(y1)] -= item.per_row_px;
+    if (!(item.per_band_px > 0.0)) continue;
+    const double t0 = std::clamp(std::floor(item.top - band_touch_margin_px), 0.0, h);
+    const double t1 = std::clamp(std::ceil(item.bottom + band_touch_margin_px), 0.0, h);
+    starting[static_cast<std::size_t>(t0) + 1] += item.per_band_px;
+    ending[static_cast<std::size_t>(t1)] += item.per_band_px;
   }
-  std::vector<double> cost_before(std::size_t{height} + 1, 0.0);  // of rows [0, r)
+  std::vector<double> cost_before(rows + 1, 0.0);  // of rows [0, r)
   double row = 0.0;
-  for (std::size_t r = 0; r < height; ++r) {
+  for (std::size_t r = 0; r < rows; ++r) {
     row += change[r];
     cost_before[r + 1] = cost_before[r] + std::max(row, 0.0) + 1.0;
+    starting[r + 1] += starting[r];
+    ending[r + 1] += ending[r];
   }
+  // Rows [a, b): their own cost and that of every item reaching them (begun before b, not ended
+  // by a).
+  const auto cost = [&](std::size_t a, std::size_t b) {
+    return cost_before[b] - cost_before[a] + starting[b] - ending[a];
+  };
+  // The last row a band from `a` may end at without costing more than `most`.
+  const auto farthest = [&](std::size_t a, double most) {
+    std::size_t lo = a + 1, hi = rows;
+    if (cost(a, lo) > most) return lo;
+    while (lo < hi) {
+      const std::size_t mid = lo + (hi - lo + 1) / 2;
+      if (cost(a, mid) <= most) lo = mid; else hi = mid - 1;
+    }
+    return lo;
+  };
+  const auto bands_needed = [&](double most) {
+    unsigned n = 0;
+    for (std::size_t a = 0; a < rows; a = farthest(a, most)) ++n;
+    return n;
+  };
+  // The least cost of the costliest band: bisected to a thousandth of the whole, then the cost of
+  // the costliest band cut by that bound, which cuts the same way.
+  double lo = 0.0, hi = cost(0, rows);
+  const double precision = hi * 1e-3;
+  while (hi - lo > precision) {
+    const double mid = 0.5 * (lo + hi);
+    if (bands_needed(mid) <= bands) hi = mid; else lo = mid;
+  }
+  double costliest = 0.0;
+  for (std::size_t a = 0; a < rows;) {
+    const std::size_t b = farthest(a, hi);
+    costliest = std::max(costliest, cost(a, b));
+    a = b;
+  }
+  hi = costliest;
   std::vector<std::uint32_t> edges(bands + 1, height);
   edges[0] = 0;
   for (unsigned k = 1; k < bands; ++k) {
-    const double goal = cost_before[height] * k / bands;
-    const auto at = static_cast<std::uint32_t>(std::lower_bound(cost_before.begin(), cost_before.end(), goal) -
-                                               cost_before.begin());
+    const auto at = static_cast<std::uint32_t>(farthest(edges[k - 1], hi));
     edges[k] = std::clamp(at, edges[k - 1] + 1, height - (bands - k));
   }
   return edges;
@@ -765,10 +881,24 @@ void draw_ops(const RenderContext& ctx, const RenderOverride& style, const Frame
   RenderCache& cache = ctx.cache;
   const unsigned bands = bands_for(cache, items, target.height());
   std::vector<NoteLog> logs(bands);
+  std::vector<std::uint64_t> builds(bands, 0);
+
+  // Geometry indices: the scene's items, then each coverage's mask items.
+  GeometryMemory& geometry = cache.frame_memory.geometry();
+  geometry.mask_first.clear();
+  std::size_t indices = ctx.scene.items.size();
+  for (const std::size_t mask : plan.coverage_masks) {
+    geometry.mask_first.push_back(indices);
+    indices += ctx.scene.masks[mask].items.size();
+  }
+  FrameGeometry frame{nullptr, {}, geometry.mask_first, indices};
+
   const auto draw = [&](unsigned band, FrameMemory& memory, TargetRows rows) {
-    DrawContext dc{cache, ctx.doc, ctx.scene, ctx.transform, style, ctx.no_isolation, ctx.scene_blends, memory,
-                   logs[band]};
+    memory.geometry().drawn.assign(indices, 0);
+    DrawContext dc{cache,  ctx.doc, ctx.scene,  ctx.transform, style, ctx.no_isolation, ctx.scene_blends,
+                   memory, logs[band], frame};
     draw_band(plan, first, last, dc, rows);
+    builds[band] = dc.geometry_builds;
   };
   if (bands == 1) {
     draw(0, cache.frame_memory, target);
@@ -780,10 +910,34 @@ void draw_ops(const RenderContext& ctx, const RenderOverride& style, const Frame
       if (op.kind == PlanOp::Kind::Draw) first_item = std::min(first_item, op.first), end_item = std::max(end_item, op.end);
       if (op.kind == PlanOp::Kind::Open) first_layer = std::min(first_layer, op.layer), end_layer = op.layer + 1;
     }
+    end_item = std::max(first_item, end_item);
     const std::vector<std::uint32_t> edges =
-        band_edges(row_costs(plan, ctx.scene, style, target.width(), first_item, std::max(first_item, end_item),
-                             first_layer, std::max(first_layer, end_layer)),
+        band_edges(row_costs(plan, ctx.scene, style, target.width(), first_item, end_item, first_layer,
+                             std::max(first_layer, end_layer)),
                    target.height(), bands);
+
+    // A slot for each vector item more than one band reaches, and for every mask item.
+    geometry.slot_of.assign(indices, GeometryMemory::no_slot);
+    std::uint32_t slots = 0;
+    const auto is_path = [](const core::EvalItem& item) {
+      return item.element && std::holds_alternative<core::VectorPath>(item.element->type);
+    };
+    for (std::size_t k = first_item; k < end_item; ++k) {
+      if (!is_path(ctx.scene.items[k])) continue;
+      unsigned reached = 0;
+      for (unsigned b = 0; b < bands && reached < 2; ++b) reached += touches(plan.reach[k], edges[b], edges[b + 1]);
+      if (reached > 1) geometry.slot_of[k] = slots++;
+    }
+    for (std::size_t c = 0; c < plan.coverage_masks.size(); ++c) {
+      const auto& mask_items = ctx.scene.masks[plan.coverage_masks[c]].items;
+      for (std::size_t m = 0; m < mask_items.size(); ++m) {
+        if (is_path(mask_items[m])) geometry.slot_of[geometry.mask_first[c] + m] = slots++;
+      }
+    }
+    geometry.shared.reset(slots);
+    frame.shared = &geometry.shared;
+    frame.slot_of = geometry.slot_of;
+
     if (!cache.band_workers || cache.band_workers->threads() + 1 < bands) {
       cache.band_workers = std::make_shared<BandWorkers>(bands - 1);
     }
@@ -796,6 +950,18 @@ void draw_ops(const RenderContext& ctx, const RenderOverride& style, const Frame
     });
   }
   for (NoteLog& log : logs) std::move(log.entries.begin(), log.entries.end(), std::back_inserter(notes));
+
+  FrameCounts& counts = cache.frame_counts;
+  for (const std::uint64_t n : builds) counts.geometry_builds += n;
+  for (std::size_t k = 0; k < indices; ++k) {
+    unsigned drawn = 0;
+    for (unsigned b = 0; b < bands; ++b) {
+      FrameMemory& memory = bands == 1 ? cache.frame_memory : cache.frame_memory.band(b);
+      drawn += memory.geometry().drawn[k];
+    }
+    counts.band_draws += drawn;
+    counts.items += drawn > 0;
+  }
 }
 
 // The plan's notes and the bands', in the one-band order; the plan's come first at one place, as
@@ -820,7 +986,9 @@ struct PlannedFrame {
       : thin_lines(fitted_thin_line_scratch(cache, target)),
         ctx(frame_context(cache, doc, scene, transform, style)),
         planning(ctx),
-        plan(plan_frame(planning, style, target.width(), target.height())) {}
+        plan(plan_frame(planning, style, target.width(), target.height())) {
+    cache.frame_counts = {};
+  }
   ~PlannedFrame() { end_render_depth(); }
   PlannedFrame(const PlannedFrame&) = delete;
   PlannedFrame& operator=(const PlannedFrame&) = delete;

@@ -3,6 +3,7 @@
 // left edges, and the renderer's per-thread state.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <utility>
@@ -93,8 +94,62 @@ bool set_tile_matrix(cairo_t* cr, const core::Affine& m, std::uint32_t ox, std::
   return cairo_status(cr) == CAIRO_STATUS_SUCCESS;
 }
 
-void with_target_tiles(TargetRows target, double x0, double y0, double x1, double y1,
-                       const std::function<void(cairo_t*, std::uint32_t, std::uint32_t)>& draw) {
+// Kept contexts: the surface and context of a piece live as long as the band draws its rows.
+PieceContexts& PieceContexts::operator=(PieceContexts&& other) noexcept {
+  if (this != &other) {
+    clear();
+    pieces_ = std::move(other.pieces_);
+    other.pieces_.clear();
+  }
+  return *this;
+}
+
+void PieceContexts::clear() {
+  for (Piece& p : pieces_) {
+    cairo_destroy(p.cr);
+    cairo_surface_finish(p.surface);
+    cairo_surface_destroy(p.surface);
+  }
+  pieces_.clear();
+}
+
+cairo_t* PieceContexts::begin(unsigned char* data, int width, int height, int stride) {
+  auto it = std::find_if(pieces_.begin(), pieces_.end(), [&](const Piece& p) { return p.data == data; });
+  if (it != pieces_.end() && (it->width != width || it->height != height)) {
+    cairo_destroy(it->cr);
+    cairo_surface_finish(it->surface);
+    cairo_surface_destroy(it->surface);
+    pieces_.erase(it);
+    it = pieces_.end();
+  }
+  if (it == pieces_.end()) {
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, width, height, stride);
+    pieces_.push_back({data, width, height, surface, cairo_create(surface)});
+    it = pieces_.end() - 1;
+  } else {
+    // What was drawn into the rows since, by the renderer's own pixel loops, is news to the
+    // rasteriser.
+    cairo_surface_mark_dirty(it->surface);
+  }
+  cairo_save(it->cr);
+  return it->cr;
+}
+
+void PieceContexts::finish(cairo_t* cr) {
+  cairo_restore(cr);
+  cairo_new_path(cr);
+  const auto it = std::find_if(pieces_.begin(), pieces_.end(), [&](const Piece& p) { return p.cr == cr; });
+  if (it == pieces_.end()) return;
+  cairo_surface_flush(it->surface);
+  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+    cairo_destroy(it->cr);
+    cairo_surface_finish(it->surface);
+    cairo_surface_destroy(it->surface);
+    pieces_.erase(it);
+  }
+}
+
+void with_target_tiles(TargetRows target, double x0, double y0, double x1, double y1, PieceDraw draw) {
   // One pixel of slack for anti-aliasing; a box that is not a number covers everything.
   const auto lo = [](double v, std::uint32_t side) -> std::uint64_t {
     if (!(v - 1.0 > 0.0)) return 0;
@@ -118,6 +173,12 @@ void with_target_tiles(TargetRows target, double x0, double y0, double x1, doubl
       const int tw = static_cast<int>(std::min<std::uint64_t>(cairo_side_limit, width - tx));
       const int th = static_cast<int>(std::min<std::uint64_t>(cairo_side_limit, last - ty));
       auto* data = reinterpret_cast<unsigned char*>(target.words + (ty - first) * width + tx);
+      if (target.contexts) {
+        cairo_t* cr = target.contexts->begin(data, tw, th, stride);
+        draw(cr, static_cast<std::uint32_t>(tx), static_cast<std::uint32_t>(ty));
+        target.contexts->finish(cr);
+        continue;
+      }
       cairo_surface_t* surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, tw, th, stride);
       cairo_t* cr = cairo_create(surface);
       draw(cr, static_cast<std::uint32_t>(tx), static_cast<std::uint32_t>(ty));
@@ -128,8 +189,7 @@ void with_target_tiles(TargetRows target, double x0, double y0, double x1, doubl
   }
 }
 
-void with_source_pieces(SourceRows source,
-                        const std::function<void(cairo_surface_t*, std::uint32_t, std::uint32_t)>& draw) {
+void with_source_pieces(SourceRows source, SourcePieceDraw draw) {
   const int stride = static_cast<int>(std::uint64_t{source.width} * 4);
   for (std::uint64_t py = source.first_row; py < source.last_row; py += cairo_side_limit) {
     for (std::uint64_t px = 0; px < source.width; px += cairo_side_limit) {
@@ -182,10 +242,56 @@ void emit_path(cairo_t* cr, const RasterPath& path) {
   }
 }
 
+namespace {
+
+// The rasteriser's solid sources, kept per thread by colour. The rasteriser makes one for each
+// draw from a pool every thread takes from and gives back to: the bands of a frame would meet
+// there for each item.
+class SolidSources {
+ public:
+  SolidSources() = default;
+  SolidSources(const SolidSources&) = delete;
+  SolidSources& operator=(const SolidSources&) = delete;
+  ~SolidSources() {
+    for (Entry& e : entries_) {
+      if (e.pattern) cairo_pattern_destroy(e.pattern);
+    }
+  }
+
+  // The same source as `cairo_set_source_rgba` makes of the colour.
+  cairo_pattern_t* get(double r, double g, double b, double a) {
+    const std::array<double, 4> c{r, g, b, a};
+    for (Entry& e : entries_) {
+      if (e.pattern && std::memcmp(e.color.data(), c.data(), sizeof c) == 0) return e.pattern;
+    }
+    Entry& e = entries_[next_];
+    next_ = (next_ + 1) % entries_.size();
+    if (e.pattern) cairo_pattern_destroy(e.pattern);
+    e.color = c;
+    e.pattern = cairo_pattern_create_rgba(r, g, b, a);
+    return e.pattern;
+  }
+
+ private:
+  struct Entry {
+    std::array<double, 4> color{};
+    cairo_pattern_t* pattern = nullptr;
+  };
+  std::array<Entry, 16> entries_{};
+  std::size_t next_ = 0;
+};
+
+void set_solid_source(cairo_t* cr, double r, double g, double b, double a) {
+  thread_local SolidSources sources;
+  cairo_set_source(cr, sources.get(r, g, b, a));
+}
+
+}  // namespace
+
 bool set_source(cairo_t* cr, const Shader& shader) {
   if (shader.is_solid()) {
     const auto& c = shader.color();
-    cairo_set_source_rgba(cr, c[0], c[1], c[2], c[3]);
+    set_solid_source(cr, c[0], c[1], c[2], c[3]);
     return true;
   }
   const auto inverse = shader.transform().inverse();
@@ -210,6 +316,118 @@ std::optional<RasterPath> transform_path(const RasterPath& path, const core::Aff
   if (out.points.empty()) return std::nullopt;
   out.left = l, out.top = t, out.right = r, out.bottom = bo;
   return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Device paths
+
+namespace {
+
+// The rasteriser's own rounding of a device coordinate to its 1/256-pixel grid: adding 1.5 × 2^44
+// leaves the grid steps in the last bits, ties to even. Beyond ±2^43 a coordinate is left as it
+// is (the rasteriser clamps such values, the same whether rounded or not).
+constexpr double grid_magic = 26388279066624.0;
+constexpr double grid_reach = 8796093022208.0;
+
+double on_grid(double v) {
+  if (!(std::abs(v) < grid_reach)) return v;
+  return (v + grid_magic) - grid_magic;
+}
+
+// Appends the path's points as the rasteriser receives them from `emit_path` under `ctm` on the
+// piece at the origin (nothing when `identity`): the quadratics as cubics in the path's space,
+// each point mapped as the rasteriser maps it, then put on its grid.
+void append_device(DevicePath& out, const RasterPath& path, const core::Affine& ctm, bool identity) {
+  const auto put = [&](double x, double y) {
+    if (!identity) {
+      // The rasteriser's own order of operations: the linear part, then the translation.
+      const double dx = ctm.a * x + ctm.c * y;
+      const double dy = ctm.b * x + ctm.d * y;
+      x = dx + ctm.tx;
+      y = dy + ctm.ty;
+    }
+    out.points.push_back({on_grid(x), on_grid(y)});
+  };
+  std::size_t i = 0;
+  FPoint last{};
+  for (const RasterPath::Verb verb : path.verbs) {
+    switch (verb) {
+      case RasterPath::Verb::Move:
+      case RasterPath::Verb::Line:
+        last = path.points[i++];
+        put(last.x, last.y);
+        out.verbs.push_back(verb);
+        break;
+      case RasterPath::Verb::Quad: {
+        const FPoint q = path.points[i++];
+        const FPoint e = path.points[i++];
+        const double k = 2.0 / 3.0;
+        put(last.x + k * (q.x - last.x), last.y + k * (q.y - last.y));
+        put(e.x + k * (q.x - e.x), e.y + k * (q.y - e.y));
+        put(e.x, e.y);
+        out.verbs.push_back(RasterPath::Verb::Cubic);
+        last = e;
+        break;
+      }
+      case RasterPath::Verb::Cubic:
+        for (int k = 0; k < 3; ++k) put(path.points[i + k].x, path.points[i + k].y);
+        last = path.points[i + 2];
+        i += 3;
+        out.verbs.push_back(verb);
+        break;
+      case RasterPath::Verb::Close: out.verbs.push_back(verb); break;
+    }
+  }
+}
+
+// Into a piece at (ox, oy) whose context maps device pixels as they are: the same grid points,
+// moved by whole pixels.
+void emit_device(cairo_t* cr, const DevicePath& path, std::uint32_t ox, std::uint32_t oy) {
+  cairo_new_path(cr);
+  const double dx = ox, dy = oy;
+  const core::Pt* p = path.points.data();
+  for (const RasterPath::Verb verb : path.verbs) {
+    switch (verb) {
+      case RasterPath::Verb::Move:
+        cairo_move_to(cr, p->x - dx, p->y - dy);
+        ++p;
+        break;
+      case RasterPath::Verb::Line:
+        cairo_line_to(cr, p->x - dx, p->y - dy);
+        ++p;
+        break;
+      case RasterPath::Verb::Quad:
+      case RasterPath::Verb::Cubic:
+        cairo_curve_to(cr, p[0].x - dx, p[0].y - dy, p[1].x - dx, p[1].y - dy, p[2].x - dx, p[2].y - dy);
+        p += 3;
+        break;
+      case RasterPath::Verb::Close: cairo_close_path(cr); break;
+    }
+  }
+}
+
+}  // namespace
+
+void DeviceShape::clear() {
+  kind = Kind::None;
+  path.clear();
+  ctm = {};
+  x0 = y0 = x1 = y1 = 0.0;
+  rule = core::FillRule::NonZero;
+  stroke = {};
+  coverage = 1.0f;
+  shader = {};
+  scratch_width = scratch_height = 0;
+  visible_x = visible_y = 0;
+  dirty.clear();
+  has_fallback = false;
+  fallback.clear();
+  fallback_steps = 0;
+}
+
+std::size_t DeviceShape::kept_bytes() const {
+  return path.verbs.capacity() + path.points.capacity() * sizeof(core::Pt) + dirty.capacity() * sizeof(DirtyRect) +
+         fallback.verbs.capacity() + fallback.points.capacity() * sizeof(core::Pt);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -244,46 +462,64 @@ void apply_paint_state(cairo_t* cr, const RasterPaint& paint) {
   cairo_set_operator(cr, paint.op);
 }
 
-// Fills under `ctm` (the path's space to device), pieces of the pixmap inside the device box.
-void fill_on_tiles(TargetRows target, const RasterPath& path, const RasterPaint& paint, core::FillRule rule,
-                   const core::Affine& ctm, const Box& device) {
-  with_target_tiles(target, device.min.x, device.min.y, device.max.x, device.max.y,
-                    [&](cairo_t* cr, std::uint32_t ox, std::uint32_t oy) {
-                      if (!set_tile_matrix(cr, ctm, ox, oy)) return;
-                      apply_paint_state(cr, paint);
-                      cairo_set_fill_rule(
-                          cr, rule == core::FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-                      if (!set_source(cr, paint.shader)) return;
-                      emit_path(cr, path);
-                      if (!paint.shader.is_solid() && paint.opacity < 1.0) {
-                        cairo_clip(cr);
-                        cairo_paint_with_alpha(cr, std::max(paint.opacity, 0.0));
-                      } else {
-                        cairo_fill(cr);
-                      }
-                    });
+// The paint with its pattern carried through the first `count` of the steps.
+RasterPaint stepped(const RasterPaint& paint, const ShaderSteps& steps, std::size_t count) {
+  RasterPaint out = paint;
+  if (!out.shader.is_solid()) {
+    for (std::size_t k = 0; k < count; ++k) out.shader.set_transform(core::affine_then(out.shader.transform(), steps.steps[k]));
+  }
+  return out;
+}
+
+void draw_fill(TargetRows target, const DeviceShape& shape, const RasterPaint& paint) {
+  with_target_tiles(target, shape.x0, shape.y0, shape.x1, shape.y1, [&](cairo_t* cr, std::uint32_t ox, std::uint32_t oy) {
+    emit_device(cr, shape.path, ox, oy);
+    if (!set_tile_matrix(cr, shape.ctm, ox, oy)) return;
+    apply_paint_state(cr, paint);
+    cairo_set_fill_rule(cr, shape.rule == core::FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    if (!set_source(cr, paint.shader)) return;
+    if (!paint.shader.is_solid() && paint.opacity < 1.0) {
+      cairo_clip(cr);
+      cairo_paint_with_alpha(cr, std::max(paint.opacity, 0.0));
+    } else {
+      cairo_fill(cr);
+    }
+  });
 }
 
 }  // namespace
 
-bool raster_fill_helper(TargetRows target, const RasterPath& path, const RasterPaint& paint, core::FillRule rule,
-                        const core::Affine& affine) {
+bool build_fill(DeviceShape& out, const RasterPath& path, core::FillRule rule, const core::Affine& affine,
+                std::uint32_t width, std::uint32_t height, ShaderSteps steps) {
+  out.clear();
   const auto box = transformed_bounds(path, affine);
   if (!box) return false;
+  out.rule = rule;
   if (box->in_trusted_square()) {
-    fill_on_tiles(target, path, paint, rule, narrow_affine(affine), *box);
+    out.kind = DeviceShape::Kind::Fill;
+    out.ctm = narrow_affine(affine);
+    append_device(out.path, path, out.ctm, false);
+    out.x0 = box->min.x, out.y0 = box->min.y, out.x1 = box->max.x, out.y1 = box->max.y;
+    out.shader = steps;
     return true;
   }
-  const double w = target.width, h = target.height;
+  const double w = width, h = height;
   const auto built = build_raster_path(path, affine, ClipRect{-4.0, -4.0, w + 4.0, h + 4.0}, true);
   if (!built) return true;
-  RasterPaint device_paint = paint;
-  if (!paint.shader.is_solid()) {
-    device_paint.shader.set_transform(core::affine_then(paint.shader.transform(), narrow_affine(affine)));
-  }
-  const Box device{{built->left, built->top}, {built->right, built->bottom}};
-  fill_on_tiles(target, *built, device_paint, rule, core::Affine{}, device);
+  out.kind = DeviceShape::Kind::Fill;
+  append_device(out.path, *built, core::Affine{}, true);
+  out.x0 = built->left, out.y0 = built->top, out.x1 = built->right, out.y1 = built->bottom;
+  out.shader = steps;
+  out.shader.push(narrow_affine(affine));
   return true;
+}
+
+bool raster_fill_helper(TargetRows target, const RasterPath& path, const RasterPaint& paint, core::FillRule rule,
+                        const core::Affine& affine) {
+  DeviceShape shape;
+  const bool finite = build_fill(shape, path, rule, affine, target.width, target.height);
+  draw_shape(target, shape, paint);
+  return finite;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -322,51 +558,118 @@ cairo_line_join_t cairo_join(core::LineJoin join) {
   return CAIRO_LINE_JOIN_MITER;
 }
 
-// A hairline of a device-space path. The rasteriser draws no hairlines of its own, so one is a
-// one-pixel stroke at the hairline's coverage; round joins keep its corners free of spikes.
-void stroke_hairline(TargetRows target, const RasterPath& device, const RasterPaint& paint,
-                     const StrokeSettings& stroke, float coverage) {
-  constexpr double hairline_width_px = 1.0;
-  with_target_tiles(target, device.left, device.top, device.right, device.bottom,
-                    [&](cairo_t* cr, std::uint32_t ox, std::uint32_t oy) {
-                      set_tile_matrix(cr, core::Affine{}, ox, oy);
-                      apply_paint_state(cr, paint);
-                      cairo_set_line_width(cr, hairline_width_px);
-                      cairo_set_line_cap(cr, cairo_cap(stroke.cap));
-                      cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-                      const double alpha = std::clamp(static_cast<double>(coverage), 0.0, 1.0) *
-                                           (paint.shader.is_solid() ? 1.0 : std::clamp(paint.opacity, 0.0, 1.0));
-                      if (paint.shader.is_solid()) {
-                        const auto& c = paint.shader.color();
-                        cairo_set_source_rgba(cr, c[0], c[1], c[2], c[3] * alpha);
-                        emit_path(cr, device);
-                        cairo_stroke(cr);
-                        return;
-                      }
-                      if (alpha >= 1.0) {
-                        if (!set_source(cr, paint.shader)) return;
-                        emit_path(cr, device);
-                        cairo_stroke(cr);
-                        return;
-                      }
-                      cairo_push_group(cr);
-                      cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-                      if (set_source(cr, paint.shader)) {
-                        emit_path(cr, device);
-                        cairo_stroke(cr);
-                      }
-                      cairo_pop_group_to_source(cr);
-                      cairo_set_operator(cr, paint.op);
-                      cairo_paint_with_alpha(cr, alpha);
-                    });
+// How far past its path's box the rasteriser's stroker may look, in device pixels: at least its
+// own reach (half the width, a square cap's corner, a miter's tip under the map's scale), with
+// slack for its rounding to whole pixels.
+double stroker_reach_px(double width, core::LineCap cap, core::LineJoin join, double miter_limit,
+                        const core::Affine& ctm) {
+  constexpr double slack_px = 2.0;
+  double expansion = cap == core::LineCap::Square ? 0.5 * sqrt2 : 0.5;
+  if (join == core::LineJoin::Miter) expansion = std::max(expansion, sqrt2 * std::max(miter_limit, 1.0));
+  const double scale = std::abs(ctm.a) + std::abs(ctm.b) + std::abs(ctm.c) + std::abs(ctm.d);
+  return expansion * width * std::max(scale, 1.0) + slack_px;
 }
 
-struct DirtyRect {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  std::uint32_t w = 0;
-  std::uint32_t h = 0;
-};
+// Draws a line whose device box is [x0, x1) × [y0, y1) into the rows. The rasteriser draws a
+// line within the bounds of the part of the picture it is asked for (its curves there that lie
+// wholly outside become straight, its scan converter starts at the bounds' first row), so a line
+// that a band's edge cuts would not come out on the band's rows as in one band. Such a line is
+// drawn whole, bounded as the whole picture bounds it, into a scratch holding all that it may
+// touch of the picture, and the band's rows are copied back. `reach`: how far past the box the
+// stroker may look, in pixels.
+//
+// Fills are drawn into the band's rows as they are: cut by a band's edge they come out as in one
+// band but for rare pixels a level apart below the cut (the scan converter's state), and drawing
+// them whole would have each band that meets a large shape draw all of it.
+void stroke_whole(TargetRows target, double x0, double y0, double x1, double y1, double reach, PieceDraw draw) {
+  const double w = target.width, h = target.height;
+  const double sx0 = std::clamp(std::floor(x0 - reach), 0.0, w), sx1 = std::clamp(std::ceil(x1 + reach), 0.0, w);
+  const double sy0 = std::clamp(std::floor(y0 - reach), 0.0, h), sy1 = std::clamp(std::ceil(y1 + reach), 0.0, h);
+  if (!(sx1 > sx0) || !(sy1 > sy0) || (sy0 >= target.first_row && sy1 <= target.last_row)) {
+    return with_target_tiles(target, x0, y0, x1, y1, draw);
+  }
+  if (sy1 <= target.first_row || sy0 >= target.last_row) return;
+  // The pieces the whole picture is drawn in, each bounded by its own sides.
+  const auto px_first = static_cast<std::uint64_t>(sx0) / cairo_side_limit * cairo_side_limit;
+  const auto py_first = static_cast<std::uint64_t>(sy0) / cairo_side_limit * cairo_side_limit;
+  for (std::uint64_t py = py_first; py < sy1; py += cairo_side_limit) {
+    for (std::uint64_t px = px_first; px < sx1; px += cairo_side_limit) {
+      const std::uint64_t bx0 = std::max<std::uint64_t>(px, static_cast<std::uint64_t>(sx0));
+      const std::uint64_t bx1 = std::min<std::uint64_t>(px + cairo_side_limit, static_cast<std::uint64_t>(sx1));
+      const std::uint64_t by0 = std::max<std::uint64_t>(py, static_cast<std::uint64_t>(sy0));
+      const std::uint64_t by1 = std::min<std::uint64_t>(py + cairo_side_limit, static_cast<std::uint64_t>(sy1));
+      const std::uint64_t r0 = std::max<std::uint64_t>(by0, target.first_row);
+      const std::uint64_t r1 = std::min<std::uint64_t>(by1, target.last_row);
+      if (bx1 <= bx0 || r1 <= r0) continue;
+      const auto sw = static_cast<std::uint32_t>(bx1 - bx0), sh = static_cast<std::uint32_t>(by1 - by0);
+      std::vector<std::uint32_t>& scratch = thin_line_scratch();
+      try {
+        scratch.resize(std::size_t{sw} * sh);
+      } catch (const std::bad_alloc&) {
+        return with_target_tiles(target, x0, y0, x1, y1, draw);
+      } catch (const std::length_error&) {
+        return with_target_tiles(target, x0, y0, x1, y1, draw);
+      }
+      const auto x = static_cast<std::uint32_t>(bx0);
+      const auto rows = static_cast<std::uint32_t>(r1 - r0);
+      const auto band_row = static_cast<std::uint32_t>(r0 - target.first_row);
+      const auto scratch_row = static_cast<std::uint32_t>(r0 - by0);
+      copy_words_block(target.words, target.width, target.rows(), x, band_row, scratch.data(), sw, sh, 0, scratch_row,
+                       sw, rows);
+      cairo_surface_t* surface = cairo_image_surface_create_for_data(
+          reinterpret_cast<unsigned char*>(scratch.data()), CAIRO_FORMAT_ARGB32, static_cast<int>(sw),
+          static_cast<int>(sh), static_cast<int>(sw * 4));
+      cairo_t* cr = cairo_create(surface);
+      draw(cr, x, static_cast<std::uint32_t>(by0));
+      cairo_destroy(cr);
+      cairo_surface_finish(surface);
+      cairo_surface_destroy(surface);
+      copy_words_block(scratch.data(), sw, sh, 0, scratch_row, target.words, target.width, target.rows(), x, band_row,
+                       sw, rows);
+    }
+  }
+  if (render_depth() == 0 && !thin_line_scratch_kept()) release_thin_line_scratch();
+}
+
+// A hairline of a device-space path. The rasteriser draws no hairlines of its own, so one is a
+// one-pixel stroke at the hairline's coverage; round joins keep its corners free of spikes.
+void stroke_hairline(TargetRows target, const DevicePath& device, const double box[4], const RasterPaint& paint,
+                     core::LineCap cap, float coverage) {
+  constexpr double hairline_width_px = 1.0;
+  const double reach = stroker_reach_px(hairline_width_px, cap, core::LineJoin::Round, 1.0, core::Affine{});
+  stroke_whole(target, box[0], box[1], box[2], box[3], reach, [&](cairo_t* cr, std::uint32_t ox, std::uint32_t oy) {
+    set_tile_matrix(cr, core::Affine{}, ox, oy);
+    apply_paint_state(cr, paint);
+    cairo_set_line_width(cr, hairline_width_px);
+    cairo_set_line_cap(cr, cairo_cap(cap));
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    const double alpha = std::clamp(static_cast<double>(coverage), 0.0, 1.0) *
+                         (paint.shader.is_solid() ? 1.0 : std::clamp(paint.opacity, 0.0, 1.0));
+    // The context maps device pixels moved by the piece's position: the points go in as they are.
+    if (paint.shader.is_solid()) {
+      const auto& c = paint.shader.color();
+      set_solid_source(cr, c[0], c[1], c[2], c[3] * alpha);
+      emit_device(cr, device, 0, 0);
+      cairo_stroke(cr);
+      return;
+    }
+    if (alpha >= 1.0) {
+      if (!set_source(cr, paint.shader)) return;
+      emit_device(cr, device, 0, 0);
+      cairo_stroke(cr);
+      return;
+    }
+    cairo_push_group(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    if (set_source(cr, paint.shader)) {
+      emit_device(cr, device, 0, 0);
+      cairo_stroke(cr);
+    }
+    cairo_pop_group_to_source(cr);
+    cairo_set_operator(cr, paint.op);
+    cairo_paint_with_alpha(cr, alpha);
+  });
+}
 
 // The box of the points grown by 3, cut to the area [6, area_w) × [6, area_h).
 void add_dirty_box(std::vector<DirtyRect>& out, std::initializer_list<FPoint> points, std::int64_t area_w,
@@ -392,9 +695,8 @@ void add_dirty_box(std::vector<DirtyRect>& out, std::initializer_list<FPoint> po
 }
 
 // Small boxes along the path: a long diagonal dirties a band, not its whole bounding box.
-std::vector<DirtyRect> dirty_rects(const RasterPath& path, std::int64_t area_w, std::int64_t area_h) {
+void dirty_rects(std::vector<DirtyRect>& out, const RasterPath& path, std::int64_t area_w, std::int64_t area_h) {
   constexpr float piece_scale = 0.0625f;
-  std::vector<DirtyRect> out;
   FPoint current{}, move{};
   std::size_t i = 0;
   const auto line = [&](FPoint from, FPoint to) {
@@ -440,22 +742,24 @@ std::vector<DirtyRect> dirty_rects(const RasterPath& path, std::int64_t area_w, 
         break;
     }
   }
-  return out;
 }
 
-bool scratch_route(TargetRows target, const RasterPath& path, const RasterPaint& paint, const StrokeSettings& stroke,
-                   const core::Affine& affine, const Box& box, float coverage) {
+// A hairline near the top or left edge: the path is drawn in a scratch pixmap reaching beyond
+// the visible part's top-left, so that the rasteriser never meets a coordinate near its own
+// origin, and copied back box by box along the path.
+void build_thin_line(DeviceShape& out, const RasterPath& path, const core::Affine& affine, const Box& box,
+                     std::uint32_t width, std::uint32_t height) {
   const double x0 = std::clamp(std::floor(box.min.x - near_edge_px), -box_limit, box_limit);
   const double y0 = std::clamp(std::floor(box.min.y - near_edge_px), -box_limit, box_limit);
   const double x1 = std::clamp(std::ceil(box.max.x + near_edge_px), -box_limit, box_limit);
   const double y1 = std::clamp(std::ceil(box.max.y + near_edge_px), -box_limit, box_limit);
-  if (x1 <= x0 || y1 <= y0) return true;
+  if (x1 <= x0 || y1 <= y0) return;
   const std::int64_t ix0 = saturate_i32(x0), iy0 = saturate_i32(y0);
   const std::int64_t w = saturate_u32(x1 - x0), h = saturate_u32(y1 - y0);
   const std::int64_t cx0 = std::max<std::int64_t>(ix0, 0), cy0 = std::max<std::int64_t>(iy0, 0);
-  const std::int64_t ex = std::min<std::int64_t>(ix0 + w, target.width);
-  const std::int64_t ey = std::min<std::int64_t>(iy0 + h, target.height);
-  if (ex <= cx0 || ey <= cy0) return true;
+  const std::int64_t ex = std::min<std::int64_t>(ix0 + w, width);
+  const std::int64_t ey = std::min<std::int64_t>(iy0 + h, height);
+  if (ex <= cx0 || ey <= cy0) return;
   const std::int64_t cw = ex - cx0, ch = ey - cy0;
   const double ox = static_cast<double>(scratch_margin_px - cx0), oy = static_cast<double>(scratch_margin_px - cy0);
 
@@ -466,36 +770,53 @@ bool scratch_route(TargetRows target, const RasterPath& path, const RasterPaint&
                       static_cast<double>(cw) + upper_slack, static_cast<double>(ch) + upper_slack};
 
   std::optional<RasterPath> built;
+  std::optional<RasterPath> device;
   if (box.in_trusted_square()) {
-    const auto device = transform_path(path, affine);
-    if (!device) return true;
+    device = transform_path(path, affine);
+    if (!device) return;
     built = build_raster_path(*device, core::Affine{1, 0, 0, 1, ox, oy}, clip, false);
   } else {
     built = build_raster_path(
         path, core::Affine{affine.a, affine.b, affine.c, affine.d, affine.tx + ox, affine.ty + oy}, clip, false);
   }
-  if (!built) return true;
+  if (!built) return;
 
-  RasterPaint scratch_paint = paint;
-  if (!paint.shader.is_solid()) {
-    const core::Affine offset{1, 0, 0, 1, static_cast<float>(ox), static_cast<float>(oy)};
-    scratch_paint.shader.set_transform(
-        core::affine_then(core::affine_then(paint.shader.transform(), narrow_affine(affine)), offset));
+  out.kind = DeviceShape::Kind::ThinLine;
+  out.fallback_steps = out.shader.count;
+  out.shader.push(narrow_affine(affine));
+  out.shader.push(core::Affine{1, 0, 0, 1, static_cast<float>(ox), static_cast<float>(oy)});
+  if (device) {
+    out.has_fallback = true;
+    append_device(out.fallback, *device, core::Affine{}, true);
+    out.fallback_box[0] = device->left, out.fallback_box[1] = device->top;
+    out.fallback_box[2] = device->right, out.fallback_box[3] = device->bottom;
   }
+  append_device(out.path, *built, core::Affine{}, true);
+  out.x0 = built->left, out.y0 = built->top, out.x1 = built->right, out.y1 = built->bottom;
+  out.scratch_width = static_cast<std::uint64_t>(cw + scratch_margin_px);
+  out.scratch_height = static_cast<std::uint64_t>(ch + scratch_margin_px);
+  out.visible_x = cx0;
+  out.visible_y = cy0;
+  dirty_rects(out.dirty, *built, cw + scratch_margin_px, ch + scratch_margin_px);
+}
 
-  const std::uint64_t sw = static_cast<std::uint64_t>(cw + scratch_margin_px);
-  const std::uint64_t sh = static_cast<std::uint64_t>(ch + scratch_margin_px);
+void draw_thin_line(TargetRows target, const DeviceShape& shape, const RasterPaint& paint) {
   const auto fail = [&] {
     release_thin_line_scratch();
-    if (box.in_trusted_square()) {
-      if (const auto device = transform_path(path, affine)) {
-        stroke_hairline(target, *device, paint, stroke, coverage);
-      }
+    if (shape.has_fallback) {
+      stroke_hairline(target, shape.fallback, shape.fallback_box, stepped(paint, shape.shader, shape.fallback_steps),
+                      shape.stroke.cap, shape.coverage);
     }
     thin_line_fix_failed() = true;
-    return true;
   };
+  const std::uint64_t sw = shape.scratch_width, sh = shape.scratch_height;
   if (sw > max_pixmap_width || sh > max_pixmap_width || sw * sh >= (std::uint64_t{1} << 62)) return fail();
+  const std::int64_t row_shift = shape.visible_y - scratch_margin_px;  // scratch row + shift = picture row
+  // Only the target's own rows go through the scratch: a band never touches another band's rows.
+  const auto scratch_rows = static_cast<std::int64_t>(sh);
+  const std::int64_t first = std::clamp<std::int64_t>(target.first_row - row_shift, 0, scratch_rows);
+  const std::int64_t last = std::clamp<std::int64_t>(target.last_row - row_shift, first, scratch_rows);
+  if (last <= first) return;
   std::vector<std::uint32_t>& scratch = thin_line_scratch();
   try {
     scratch.resize(static_cast<std::size_t>(sw * sh));
@@ -505,33 +826,28 @@ bool scratch_route(TargetRows target, const RasterPath& path, const RasterPaint&
     return fail();
   }
   const auto sw32 = static_cast<std::uint32_t>(sw), sh32 = static_cast<std::uint32_t>(sh);
-
-  std::vector<DirtyRect> dirty = dirty_rects(*built, cw + scratch_margin_px, ch + scratch_margin_px);
-  const std::int64_t row_shift = cy0 - scratch_margin_px;  // scratch row + shift = picture row
-  // Only the target's own rows go through the scratch: a band never touches another band's rows.
-  std::erase_if(dirty, [&](DirtyRect& r) {
-    const std::int64_t top = std::max<std::int64_t>(r.y + row_shift, target.first_row);
-    const std::int64_t bottom = std::min<std::int64_t>(r.y + row_shift + r.h, target.last_row);
-    if (bottom <= top) return true;
-    r.y = static_cast<std::int32_t>(top - row_shift);
-    r.h = static_cast<std::uint32_t>(bottom - top);
-    return false;
-  });
-  const auto target_x = [&](const DirtyRect& r) { return static_cast<std::uint32_t>(r.x + cx0 - scratch_margin_px); };
-  const auto target_row = [&](const DirtyRect& r) {
-    return static_cast<std::uint32_t>(r.y + row_shift - target.first_row);
+  const auto each_box = [&](auto&& copy) {
+    for (const DirtyRect& r : shape.dirty) {
+      const std::int64_t top = std::max<std::int64_t>(r.y, first);
+      const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{r.y} + r.h, last);
+      if (bottom <= top) continue;
+      copy(static_cast<std::uint32_t>(r.x), static_cast<std::uint32_t>(top),
+           static_cast<std::uint32_t>(r.x + shape.visible_x - scratch_margin_px),
+           static_cast<std::uint32_t>(top + row_shift - target.first_row), r.w, static_cast<std::uint32_t>(bottom - top));
+    }
   };
-  for (const DirtyRect& r : dirty) {
-    copy_words_block(target.words, target.width, target.rows(), target_x(r), target_row(r), scratch.data(), sw32, sh32,
-                     static_cast<std::uint32_t>(r.x), static_cast<std::uint32_t>(r.y), r.w, r.h);
-  }
-  stroke_hairline(TargetRows(scratch.data(), sw32, sh32, 0, sh32), *built, scratch_paint, stroke, coverage);
-  for (const DirtyRect& r : dirty) {
-    copy_words_block(scratch.data(), sw32, sh32, static_cast<std::uint32_t>(r.x), static_cast<std::uint32_t>(r.y),
-                     target.words, target.width, target.rows(), target_x(r), target_row(r), r.w, r.h);
-  }
+  each_box([&](std::uint32_t sx, std::uint32_t sy, std::uint32_t tx, std::uint32_t ty, std::uint32_t w, std::uint32_t h) {
+    copy_words_block(target.words, target.width, target.rows(), tx, ty, scratch.data(), sw32, sh32, sx, sy, w, h);
+  });
+  // The whole scratch, as in one band: given fewer rows the rasteriser draws a line otherwise
+  // (see `stroke_whole`).
+  const double box[4] = {shape.x0, shape.y0, shape.x1, shape.y1};
+  stroke_hairline(TargetRows(scratch.data(), sw32, sh32, 0, sh32), shape.path, box,
+                  stepped(paint, shape.shader, shape.shader.count), shape.stroke.cap, shape.coverage);
+  each_box([&](std::uint32_t sx, std::uint32_t sy, std::uint32_t tx, std::uint32_t ty, std::uint32_t w, std::uint32_t h) {
+    copy_words_block(scratch.data(), sw32, sh32, sx, sy, target.words, target.width, target.rows(), tx, ty, w, h);
+  });
   if (render_depth() == 0 && !thin_line_scratch_kept()) release_thin_line_scratch();
-  return true;
 }
 
 // Whether the linear part keeps angles (a rotation and a uniform scale, maybe mirrored): the
@@ -543,10 +859,49 @@ bool conformal(const core::Affine& m) {
          (std::abs(m.a + m.d) <= s && std::abs(m.b - m.c) <= s);
 }
 
+// What stroking outlines works in, kept per thread: a frame's outlines are made in memory
+// already held.
+struct OutlineScratch {
+  core::CubicPath cubic;
+  core::StrokeScratch stroke;
+
+  // Gives up what a path larger than the kept paths left behind.
+  void trim() {
+    const std::size_t bytes = cubic.capacity() * sizeof(core::PathEl) +
+                              stroke.vertices.capacity() * sizeof(core::StrokeScratch::Vertex) +
+                              stroke.directions.capacity() * sizeof(core::Pt) +
+                              stroke.params.capacity() * sizeof(double) + stroke.ring.capacity() * sizeof(core::Pt);
+    if (bytes > kept_path_limit_bytes) *this = OutlineScratch{};
+  }
+};
+
+OutlineScratch& outline_scratch() {
+  thread_local OutlineScratch scratch;
+  return scratch;
+}
+
+// The outline's polygons as closed sub-paths, in their order.
+class OutlineToPath final : public core::PolygonSink {
+ public:
+  explicit OutlineToPath(PathBuilder& builder) : builder_(builder) {}
+  void polygon(const core::Polyline& poly) override {
+    if (poly.size() < 3) return;
+    builder_.move_to(static_cast<float>(poly[0].x), static_cast<float>(poly[0].y));
+    for (std::size_t p = 1; p < poly.size(); ++p) {
+      builder_.line_to(static_cast<float>(poly[p].x), static_cast<float>(poly[p].y));
+    }
+    builder_.close();
+  }
+
+ private:
+  PathBuilder& builder_;
+};
+
 // A thick stroke as the outline from the geometry's stroker, at a tolerance fine enough for the
 // device scale, filled like any shape (through the clipped route when it reaches far out).
-bool outline_stroke(TargetRows target, const RasterPath& path, const RasterPaint& paint, const StrokeSettings& stroke,
-                    const core::Affine& affine, const core::Affine& narrow, double k, bool far) {
+bool build_outline_stroke(DeviceShape& out, const RasterPath& path, const StrokeSettings& stroke,
+                          const core::Affine& affine, const core::Affine& narrow, double k, bool far,
+                          std::uint32_t width, std::uint32_t height, ShaderSteps steps) {
   constexpr float max_resolution_scale = 2048.0f;
   constexpr double device_tolerance_px = 0.25;
   const auto length = [](double x, double y) {
@@ -566,7 +921,9 @@ bool outline_stroke(TargetRows target, const RasterPath& path, const RasterPaint
   }
   if (!(scale > 0.0f)) scale = 1.0f;
 
-  core::CubicPath cubic;
+  OutlineScratch& kept = outline_scratch();
+  core::CubicPath& cubic = kept.cubic;
+  cubic.clear();
   std::size_t i = 0;
   core::Pt last{};
   const auto pt = [&](FPoint p) { return core::Pt{p.x, p.y}; };
@@ -600,31 +957,54 @@ bool outline_stroke(TargetRows target, const RasterPath& path, const RasterPaint
     }
   }
   const core::StrokeShape shape{stroke.width, stroke.cap, stroke.join, std::max(stroke.miter_limit, 1.0f)};
-  const auto polygons = core::stroke_outline(cubic, shape, device_tolerance_px / scale);
-  PathBuilder b;
-  for (const core::Polyline& poly : polygons) {
-    if (poly.size() < 3) continue;
-    b.move_to(static_cast<float>(poly[0].x), static_cast<float>(poly[0].y));
-    for (std::size_t p = 1; p < poly.size(); ++p)
-      b.line_to(static_cast<float>(poly[p].x), static_cast<float>(poly[p].y));
-    b.close();
-  }
-  const auto outline = b.finish();
+  PathBuilder b(take_path_storage());
+  OutlineToPath sink(b);
+  core::stroke_outline(cubic, shape, device_tolerance_px / scale, kept.stroke, sink);
+  kept.trim();
+  auto outline = b.finish();
   if (!outline) return true;
-  return raster_fill_helper(target, *outline, paint, core::FillRule::NonZero, affine);
+  const bool finite = build_fill(out, *outline, core::FillRule::NonZero, affine, width, height, steps);
+  give_path_storage(std::move(*outline));
+  return finite;
+}
+
+void draw_stroke(TargetRows target, const DeviceShape& shape, const RasterPaint& paint) {
+  const StrokeSettings& settings = shape.stroke;
+  const double reach =
+      stroker_reach_px(settings.width, settings.cap, settings.join, settings.miter_limit, shape.ctm);
+  stroke_whole(target, shape.x0, shape.y0, shape.x1, shape.y1, reach, [&](cairo_t* cr, std::uint32_t ox, std::uint32_t oy) {
+    emit_device(cr, shape.path, ox, oy);
+    if (!set_tile_matrix(cr, shape.ctm, ox, oy)) return;
+    apply_paint_state(cr, paint);
+    const StrokeSettings& stroke = shape.stroke;
+    cairo_set_line_width(cr, stroke.width);
+    cairo_set_miter_limit(cr, std::max(stroke.miter_limit, 1.0f));
+    cairo_set_line_cap(cr, cairo_cap(stroke.cap));
+    cairo_set_line_join(cr, cairo_join(stroke.join));
+    if (!set_source(cr, paint.shader)) return;
+    if (!paint.shader.is_solid() && paint.opacity < 1.0) {
+      cairo_push_group(cr);
+      cairo_stroke(cr);
+      cairo_pop_group_to_source(cr);
+      cairo_paint_with_alpha(cr, std::max(paint.opacity, 0.0));
+    } else {
+      cairo_stroke(cr);
+    }
+  });
 }
 
 }  // namespace
 
-bool paint_path(TargetRows target, const RasterPath& path, const RasterPaint& paint, const StrokeSettings& stroke,
-                const core::Affine& affine) {
+bool build_stroke(DeviceShape& out, const RasterPath& path, const StrokeSettings& stroke, const core::Affine& affine,
+                  bool anti_alias, std::uint32_t width, std::uint32_t height, ShaderSteps steps) {
+  out.clear();
   const auto box = transformed_bounds(path, affine);
   if (!box) return false;
 
   const core::Affine n = narrow_affine(affine);
   bool hairline = stroke.width == 0.0f;
   float coverage = 1.0f;
-  if (!hairline && stroke.width > 0.0f && paint.anti_alias) {
+  if (!hairline && stroke.width > 0.0f && anti_alias) {
     const float w = stroke.width;
     const float lx = fast_length(static_cast<float>(n.a) * w, static_cast<float>(n.b) * w);
     const float ly = fast_length(static_cast<float>(n.c) * w, static_cast<float>(n.d) * w);
@@ -644,37 +1024,59 @@ bool paint_path(TargetRows target, const RasterPath& path, const RasterPaint& pa
     const bool near = std::isfinite(reach) && box->min.x - reach >= -trusted_coordinate &&
                       box->min.y - reach >= -trusted_coordinate && box->max.x + reach <= trusted_coordinate &&
                       box->max.y + reach <= trusted_coordinate;
-    if (!near || !conformal(n)) return outline_stroke(target, path, paint, stroke, affine, n, k, !near);
-    const Box device{{box->min.x - reach, box->min.y - reach}, {box->max.x + reach, box->max.y + reach}};
-    with_target_tiles(target, device.min.x, device.min.y, device.max.x, device.max.y,
-                      [&](cairo_t* cr, std::uint32_t ox, std::uint32_t oy) {
-                        if (!set_tile_matrix(cr, n, ox, oy)) return;
-                        apply_paint_state(cr, paint);
-                        cairo_set_line_width(cr, stroke.width);
-                        cairo_set_miter_limit(cr, std::max(stroke.miter_limit, 1.0f));
-                        cairo_set_line_cap(cr, cairo_cap(stroke.cap));
-                        cairo_set_line_join(cr, cairo_join(stroke.join));
-                        if (!set_source(cr, paint.shader)) return;
-                        emit_path(cr, path);
-                        if (!paint.shader.is_solid() && paint.opacity < 1.0) {
-                          cairo_push_group(cr);
-                          cairo_stroke(cr);
-                          cairo_pop_group_to_source(cr);
-                          cairo_paint_with_alpha(cr, std::max(paint.opacity, 0.0));
-                        } else {
-                          cairo_stroke(cr);
-                        }
-                      });
+    if (!near || !conformal(n)) return build_outline_stroke(out, path, stroke, affine, n, k, !near, width, height, steps);
+    out.kind = DeviceShape::Kind::Stroke;
+    out.ctm = n;
+    append_device(out.path, path, n, false);
+    out.x0 = box->min.x - reach, out.y0 = box->min.y - reach, out.x1 = box->max.x + reach, out.y1 = box->max.y + reach;
+    out.stroke = stroke;
+    out.shader = steps;
     return true;
   }
 
-  const bool near_edge = paint.anti_alias && (box->min.x < near_edge_px || box->min.y < near_edge_px);
+  out.stroke.cap = stroke.cap;
+  out.coverage = coverage;
+  out.shader = steps;
+  const bool near_edge = anti_alias && (box->min.x < near_edge_px || box->min.y < near_edge_px);
   if (box->in_trusted_square() && !near_edge) {
     const auto device = transform_path(path, affine);
-    if (device) stroke_hairline(target, *device, paint, stroke, coverage);
+    if (!device) return true;
+    out.kind = DeviceShape::Kind::Hairline;
+    append_device(out.path, *device, core::Affine{}, true);
+    out.x0 = device->left, out.y0 = device->top, out.x1 = device->right, out.y1 = device->bottom;
     return true;
   }
-  return scratch_route(target, path, paint, stroke, affine, *box, coverage);
+  build_thin_line(out, path, affine, *box, width, height);
+  return true;
+}
+
+void draw_shape(TargetRows target, const DeviceShape& shape, const RasterPaint& paint) {
+  switch (shape.kind) {
+    case DeviceShape::Kind::None: return;
+    case DeviceShape::Kind::Fill:
+      if (shape.shader.count == 0 || paint.shader.is_solid()) return draw_fill(target, shape, paint);
+      return draw_fill(target, shape, stepped(paint, shape.shader, shape.shader.count));
+    case DeviceShape::Kind::Stroke:
+      if (shape.shader.count == 0 || paint.shader.is_solid()) return draw_stroke(target, shape, paint);
+      return draw_stroke(target, shape, stepped(paint, shape.shader, shape.shader.count));
+    case DeviceShape::Kind::Hairline: {
+      const double box[4] = {shape.x0, shape.y0, shape.x1, shape.y1};
+      if (shape.shader.count == 0 || paint.shader.is_solid()) {
+        return stroke_hairline(target, shape.path, box, paint, shape.stroke.cap, shape.coverage);
+      }
+      return stroke_hairline(target, shape.path, box, stepped(paint, shape.shader, shape.shader.count),
+                             shape.stroke.cap, shape.coverage);
+    }
+    case DeviceShape::Kind::ThinLine: return draw_thin_line(target, shape, paint);
+  }
+}
+
+bool paint_path(TargetRows target, const RasterPath& path, const RasterPaint& paint, const StrokeSettings& stroke,
+                const core::Affine& affine) {
+  DeviceShape shape;
+  const bool finite = build_stroke(shape, path, stroke, affine, paint.anti_alias, target.width, target.height);
+  draw_shape(target, shape, paint);
+  return finite;
 }
 
 bool stroke_rect_outline(TargetRows target, float width, float height, const core::Affine& affine,

@@ -1,6 +1,7 @@
 // Rasteriser paths: the builder, half-plane clipping of segments, and the f64 transform-and-clip
 // that keeps every coordinate handed to the rasteriser inside a rectangle.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -28,6 +29,31 @@ void PathBuilder::ensure_start() {
     }
   }
   move_to(start.x, start.y);
+}
+
+PathBuilder::PathBuilder(RasterPath storage) : path_(std::move(storage)) {
+  path_.verbs.clear();
+  path_.points.clear();
+}
+
+namespace {
+
+// Two for an item's fill and line, one for an outline made of them, one spare.
+constexpr std::size_t kept_paths = 4;
+thread_local std::array<RasterPath, kept_paths> tl_kept_paths;
+thread_local std::size_t tl_kept_path_count = 0;
+
+}  // namespace
+
+RasterPath take_path_storage() {
+  if (tl_kept_path_count == 0) return {};
+  return std::move(tl_kept_paths[--tl_kept_path_count]);
+}
+
+void give_path_storage(RasterPath&& path) {
+  const std::size_t bytes = path.verbs.capacity() + path.points.capacity() * sizeof(FPoint);
+  if (tl_kept_path_count == kept_paths || bytes == 0 || bytes > kept_path_limit_bytes) return;
+  tl_kept_paths[tl_kept_path_count++] = std::move(path);
 }
 
 void PathBuilder::move_to(float x, float y) {

@@ -92,15 +92,19 @@ Rendered render_with(RenderCache& cache, const core::Document& doc, const core::
   return {std::move(target), cache.notes};
 }
 
+// The old way decodes each image where the frame meets it, in one band; at once, the frame is
+// drawn in bands too.
 RenderCache one_by_one() {
   RenderCache cache = new_render_cache();
   cache.decode_threads = 1;
+  cache.band_count = 1;
   return cache;
 }
 
 RenderCache at_once() {
   RenderCache cache = new_render_cache();
   cache.decode_threads = 4;
+  cache.band_count = 3;
   return cache;
 }
 

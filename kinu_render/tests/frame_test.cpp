@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "alloc_probe.hpp"
 #include "render_cairo.hpp"
@@ -383,6 +384,14 @@ TEST(LargeTargets, RenderedWholeAcrossPieces) {
   EXPECT_EQ(p->pixel(32'699, 0), white);
   EXPECT_EQ(p->pixel(32'900, 0), white);
   EXPECT_EQ(p->pixel(width - 1, 3), white);
+  for (const std::uint32_t bands : {1u, 2u, 4u}) {
+    SCOPED_TRACE(::testing::Message() << bands << " bands");
+    RenderCache banded = new_render_cache();
+    banded.band_count = bands;
+    const auto q = render_to_pixmap(banded, f.doc, f.scene, o);
+    ASSERT_TRUE(q);
+    EXPECT_TRUE(*q == *p) << "the banded pixels differ";
+  }
 }
 
 // Ellipses of two cubics each, some stroked, some only filled and touching (batches), hairlines
@@ -417,6 +426,39 @@ core::EvalScene busy_scene(std::uint32_t w, std::uint32_t h) {
   }
   scene.items.push_back(item(filled_rect(0, 0, 4, 4, green)));
   scene.items.back().xform = core::Affine{1e308, 0, 0, 1e308, 0, 0};
+  return scene;
+}
+
+// Petals as the studio plays them: filled, outlined ellipses of four quarters, each placed by a
+// turn and an uneven scale (their lines outlined by the geometry's stroker, or thin lines where
+// the scale keeps them under a pixel), crowded over every band's edges.
+core::EvalScene petals_scene(std::uint32_t w, std::uint32_t h) {
+  core::EvalScene scene;
+  constexpr double kappa = 0.5522847498;
+  std::uint32_t seed = 11;
+  const auto next = [&seed](double range) {
+    seed = seed * 1664525u + 1013904223u;
+    return range * (seed >> 8) / 16777216.0;
+  };
+  for (int i = 0; i < 90; ++i) {
+    const double rx = 4 + next(6), ry = 2 + next(3);
+    core::VectorPath p;
+    core::Contour c;
+    c.closed = true;
+    c.nodes = {{0, {rx, 0}, {0, -ry * kappa}, {0, ry * kappa}, 1.0f},
+               {1, {0, ry}, {rx * kappa, 0}, {-rx * kappa, 0}, 1.0f},
+               {2, {-rx, 0}, {0, ry * kappa}, {0, -ry * kappa}, 1.0f},
+               {3, {0, -ry}, {-rx * kappa, 0}, {rx * kappa, 0}, 1.0f}};
+    p.contours.push_back(c);
+    const auto byte = [&] { return static_cast<std::uint8_t>(next(256)); };
+    p.fill = solid(premul({byte(), 120, byte(), 220}));
+    p.stroke = stroke_style(1.5, {20, 20, 40, 255});
+    core::EvalItem it = item(element(p), static_cast<std::uint32_t>(i));
+    const double turn = next(6.3), sx = 0.6 + next(1.4), sy = 0.6 + next(0.9);
+    it.xform = core::Affine{sx * std::cos(turn), sx * std::sin(turn), -sy * std::sin(turn), sy * std::cos(turn),
+                            next(w), next(h)};
+    scene.items.push_back(it);
+  }
   return scene;
 }
 
@@ -542,11 +584,12 @@ core::EvalScene layered_scene(std::uint32_t w, std::uint32_t h) {
 }
 
 // Every frame is drawn in bands, each band with its rows of every layer: the busy scene, the same
-// with layers and images over it, and those items with no layer at all. The one-band pixels,
-// notes and peak, whatever the count, the style and the budget.
+// with layers and images over it, those items with no layer at all, and crowded petals. The
+// one-band pixels, notes and peak, whatever the count, the style and the budget.
 TEST(Bands, MatchTheOneBandRender) {
   constexpr std::uint32_t w = 150, h = 130;
   const core::EvalScene busy = busy_scene(w, h);
+  const core::EvalScene petals = petals_scene(w, h);
   const core::EvalScene layered = layered_scene(w, h);
   core::EvalScene flat = layered;
   flat.masks.clear();
@@ -571,18 +614,20 @@ TEST(Bands, MatchTheOneBandRender) {
   const struct {
     const char* name;
     const core::EvalScene* scene;
-  } scenes[] = {{"busy", &busy}, {"layered", &layered}, {"flat", &flat}};
+  } scenes[] = {{"busy", &busy}, {"layered", &layered}, {"flat", &flat}, {"petals", &petals}};
   const core::Document none;
   for (const Case& c : cases) {
     for (const auto& [name, scene] : scenes) {
       SCOPED_TRACE(::testing::Message() << c.name << ", " << name);
-      const core::Document& doc = scene == &busy ? none : images;
+      const core::Document& doc = scene == &busy || scene == &petals ? none : images;
       RenderCache one = new_render_cache();
       one.band_count = 1;
       one.offscreen_budget = c.budget;
       Pixmap want = blank(w, h, white);
       render_frame(one, doc, *scene, c.transform, want, c.style);
-      ASSERT_FALSE(one.notes.empty());
+      if (scene != &petals) {
+        ASSERT_FALSE(one.notes.empty());
+      }
       if (scene == &layered) {
         EXPECT_GT(one.peak_offscreen_bytes, 0u);
       }
@@ -601,6 +646,53 @@ TEST(Bands, MatchTheOneBandRender) {
       }
     }
   }
+}
+
+// Each band that draws an item takes the outlines and paths that one of them built: in one band
+// and in several, every item is built once a frame, warm or not.
+TEST(Bands, BuildEachItemsGeometryOnce) {
+  constexpr std::uint32_t w = 150, h = 130;
+  const core::Document images = layered_doc();
+  const core::Document none;
+  const struct {
+    const char* name;
+    core::EvalScene scene;
+    const core::Document* doc;
+  } scenes[] = {{"busy", busy_scene(w, h), &none},
+                {"layered", layered_scene(w, h), &images},
+                {"petals", petals_scene(w, h), &none}};
+  for (const auto& c : scenes) {
+    SCOPED_TRACE(c.name);
+    RenderCache one = new_render_cache();
+    one.band_count = 1;
+    Pixmap p = blank(w, h, white);
+    render_frame(one, *c.doc, c.scene, {}, p, {});
+    const FrameCounts& single = one.frame_counts;
+    EXPECT_GT(single.items, 0u);
+    EXPECT_EQ(single.geometry_builds, single.items);
+    EXPECT_EQ(single.band_draws, single.items);
+    for (const std::uint32_t bands : {2u, 4u, 9u}) {
+      SCOPED_TRACE(::testing::Message() << bands << " bands");
+      RenderCache banded = new_render_cache();
+      banded.band_count = bands;
+      for (int frame = 0; frame < 2; ++frame) {
+        Pixmap q = blank(w, h, white);
+        render_frame(banded, *c.doc, c.scene, {}, q, {});
+        EXPECT_EQ(banded.frame_counts.items, single.items);
+        EXPECT_EQ(banded.frame_counts.geometry_builds, single.items);
+        EXPECT_GT(banded.frame_counts.band_draws, single.items) << "some items cross a band's edge";
+      }
+    }
+  }
+}
+
+// A cut through items costs both bands the taking up of each: with the rows alike, the band that
+// holds costly items ends where they stop reaching, the cheap rows going to the other.
+TEST(Bands, CutsWeighTheItemsTheyCross) {
+  const std::vector<RowCost> costly(10, RowCost{0, 10, 0, 100});
+  EXPECT_EQ(band_edges(costly, 100, 2), (std::vector<std::uint32_t>{0, 18, 100}));
+  const std::vector<RowCost> cheap(10, RowCost{0, 10, 0, 0});
+  EXPECT_EQ(band_edges(cheap, 100, 2), (std::vector<std::uint32_t>{0, 50, 100}));
 }
 
 TEST(Bands, CutWhereTheRowsCostTheSame) {
@@ -670,6 +762,122 @@ TEST(Bands, KeepTheirBatchLayersBetweenFrames) {
   }
   EXPECT_TRUE(got == want);
   EXPECT_NE(want.pixel(cell, 0), want.pixel(0, 0));
+}
+
+// The scenes the drawing tests draw outside a frame, as frame items, drawn in bands: fills that
+// reach far out or cannot be placed, thin lines at and across the top and left edges (the
+// scratch route), under a pixel wide and down the band edges, an image's outline, a target wider
+// than the rasteriser's largest surface, and a stage over its pasteboard. The one-band pixels,
+// notes and peak, whatever the count.
+TEST(Bands, MatchTheOneBandRenderOfTheDrawingScenes) {
+  const auto stroked_line = [](core::Pt a, core::Pt b, double width) {
+    core::VectorPath p;
+    p.contours.push_back(polygon({a, b}, false));
+    p.stroke = stroke_style(width, blue);
+    return item(element(std::move(p)));
+  };
+  const auto placed = [](core::EvalItem it, core::Affine xform) {
+    it.xform = xform;
+    return it;
+  };
+  core::VectorPath far_triangle;
+  far_triangle.contours.push_back(polygon({{12, -1e12}, {1e12, 12}, {12, 1e12}}));
+  far_triangle.fill = solid(red);
+  core::Document image_doc = doc_with_image(7, std::make_shared<core::Bytes>(), 2, 1);
+  RenderOverride outlines;
+  outlines.outline = core::Rgba8{0, 0, 255, 255};
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::uint32_t width;
+    std::uint32_t height;
+    std::vector<core::EvalItem> items;
+    const core::Document* doc = nullptr;
+    RenderOverride style;
+    std::optional<RenderOptions> stage;  // drawn through render_to_pixmap over this background
+  };
+  const core::Document none;
+  std::vector<Case> cases;
+  cases.push_back({"a fill reaching far out", 24, 24, {item(element(far_triangle))}});
+  cases.push_back({"fills that cannot be placed",
+                   12,
+                   12,
+                   {placed(item(filled_rect(0, 0, 2, 2, red)), core::Affine{nan, 0, 0, nan, 0, 0}),
+                    placed(item(filled_rect(0, 0, 2, 2, red)), core::Affine{1e308, 0, 0, 1e308, 0, 0}),
+                    item(filled_rect(3, 3, 9, 9, green))}});
+  cases.push_back({"thin lines near and across the top and left edges",
+                   24,
+                   24,
+                   {stroked_line({1.9, 5}, {20, 19}, 0.5), stroked_line({2, 2}, {20, 21}, 0.5),
+                    stroked_line({1, 5}, {10, 9}, 0.5), stroked_line({-10, 3.5}, {5, 3.5}, 0.5),
+                    stroked_line({4, 0.5}, {23, 1.5}, 0.5), stroked_line({20, 20}, {30, 30}, 0.5)}});
+  cases.push_back({"thin and hairline-wide lines down the bands",
+                   24,
+                   40,
+                   {stroked_line({3, 2}, {7, 38}, 0.5), stroked_line({9, 1}, {9, 39}, 0.9),
+                    stroked_line({12, 3.5}, {22, 36.5}, 1.0), stroked_line({2, 20.5}, {22, 20.5}, 0.5)}});
+  {
+    core::BitmapElement b;
+    b.asset = core::AssetId{7};
+    core::EvalItem picture = item(std::make_shared<core::Element>(core::Element{b}));
+    picture.xform = core::Affine{5, 0, 0, 9, 3, 2};
+    cases.push_back({"an image's outline", 16, 16, {picture}, &image_doc, outlines});
+  }
+  {
+    core::VectorPath seam = line_path(32'700, 2.5, 32'800);
+    seam.stroke = stroke_style(1, blue);
+    cases.push_back({"a target wider than the rasteriser's surfaces",
+                     40'000,
+                     6,
+                     {item(filled_rect(32'000, 0, 39'990, 2, red)), item(element(seam)),
+                      item(filled_rect(-1e9, 3, 1e9, 5, green))}});
+  }
+  {
+    RenderOptions stage;
+    stage.width = 30;
+    stage.height = 20;
+    stage.stage_width = 20;
+    stage.stage_height = 14;
+    stage.transform = core::Affine{1, 0, 0, 1, 5, 3};
+    stage.clear = core::Rgba8{255, 0, 0, 128};
+    stage.fill_stage = true;
+    stage.stage_color = core::Rgba8{0, 0, 255, 255};
+    cases.push_back({"a stage over its pasteboard",
+                     30,
+                     20,
+                     {item(ellipse(10, 7, 9, 6, green)), stroked_line({0, 0}, {20, 14}, 1.5)},
+                     nullptr,
+                     {},
+                     stage});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const core::Document& doc = c.doc ? *c.doc : none;
+    core::EvalScene scene;
+    scene.items = c.items;
+    const auto draw = [&](std::uint32_t bands) {
+      RenderCache cache = new_render_cache();
+      cache.band_count = bands;
+      cache.bitmap_cache[core::AssetId{7}] = BitmapEntry{"a", std::make_shared<const Pixmap>(blank(2, 1, red))};
+      Pixmap p = blank(c.width, c.height, white);
+      if (c.stage) {
+        p = *render_to_pixmap(cache, doc, scene, *c.stage);
+      } else {
+        render_frame(cache, doc, scene, {}, p, c.style);
+      }
+      return std::tuple{std::move(p), cache.notes, cache.peak_offscreen_bytes};
+    };
+    const auto [want, notes, peak] = draw(1);
+    EXPECT_NE(want, blank(c.width, c.height, white)) << "the scene draws something";
+    for (const std::uint32_t bands : {2u, 3u, 4u, 5u, 7u, 8u}) {
+      if (bands > c.height) continue;
+      SCOPED_TRACE(::testing::Message() << bands << " bands");
+      const auto [got, got_notes, got_peak] = draw(bands);
+      EXPECT_TRUE(got == want) << "the banded pixels differ";
+      EXPECT_EQ(got_notes, notes);
+      EXPECT_EQ(got_peak, peak);
+    }
+  }
 }
 
 TEST(Bands, ChosenForLargeFramesOnly) {

@@ -127,30 +127,35 @@ TEST(KeptScenes, DrawOnlyWhatChangedAndMatchAFullRender) {
     cases.push_back(std::move(c));
   }
 
-  for (Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    core::Document doc = doc_with_image(4, std::make_shared<core::Bytes>(), 3, 3);
-    RenderCache cache = new_render_cache();
-    cache.bitmap_cache[core::AssetId{4}] = BitmapEntry{"a", image};
-    KeptScene kept;
-    const Pixmap background = blank(width, height, {250, 250, 250, 255});
-    Pixmap p = background;
-    EXPECT_EQ(render_frame_kept(cache, doc, c.first, {}, p, kept, 1), 0u);
-    core::EvalScene scene = c.first;
-    for (int sample = 1; sample <= 2; ++sample) {
-      SCOPED_TRACE(::testing::Message() << "render " << sample + 1);
-      c.edit(scene, doc, cache);
-      RenderCache full = cache;
-      Pixmap want = background;
-      render_frame(full, doc, scene, c.second_transform, want, {});
-      p = background;
-      const std::size_t reused = render_frame_kept(cache, doc, scene, c.second_transform, p, kept, c.second_backdrop);
-      if (sample == 2) {
-        EXPECT_EQ(reused, c.reused);
+  // Each case drawn through the kept frame in one band and in three; the full render in one.
+  for (const std::uint32_t bands : {1u, 3u}) {
+    for (Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.name << ", " << bands << " bands");
+      core::Document doc = doc_with_image(4, std::make_shared<core::Bytes>(), 3, 3);
+      RenderCache cache = new_render_cache();
+      cache.band_count = bands;
+      cache.bitmap_cache[core::AssetId{4}] = BitmapEntry{"a", image};
+      KeptScene kept;
+      const Pixmap background = blank(width, height, {250, 250, 250, 255});
+      Pixmap p = background;
+      EXPECT_EQ(render_frame_kept(cache, doc, c.first, {}, p, kept, 1), 0u);
+      core::EvalScene scene = c.first;
+      for (int sample = 1; sample <= 2; ++sample) {
+        SCOPED_TRACE(::testing::Message() << "render " << sample + 1);
+        c.edit(scene, doc, cache);
+        RenderCache full = cache;
+        full.band_count = 1;
+        Pixmap want = background;
+        render_frame(full, doc, scene, c.second_transform, want, {});
+        p = background;
+        const std::size_t reused = render_frame_kept(cache, doc, scene, c.second_transform, p, kept, c.second_backdrop);
+        if (sample == 2) {
+          EXPECT_EQ(reused, c.reused);
+        }
+        EXPECT_TRUE(p == want) << "the pixels differ from the full render's";
+        EXPECT_EQ(cache.notes, full.notes);
+        EXPECT_EQ(cache.peak_offscreen_bytes, full.peak_offscreen_bytes);
       }
-      EXPECT_TRUE(p == want) << "the pixels differ from the full render's";
-      EXPECT_EQ(cache.notes, full.notes);
-      EXPECT_EQ(cache.peak_offscreen_bytes, full.peak_offscreen_bytes);
     }
   }
 }

@@ -1,5 +1,6 @@
 // Fills and strokes: the far route, non-finite maps, hairline routes near the edges, rectangle
-// outlines, and pixmaps wider than the rasteriser's largest surface.
+// outlines, pixmaps wider than the rasteriser's largest surface, and device shapes holding the
+// rasteriser's own points.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -149,6 +150,80 @@ TEST(Tiling, TargetsWiderThanTheRasteriserDrawWhole) {
   EXPECT_EQ(q.pixel(0, 0), green);
   EXPECT_EQ(q.pixel(edge, 0), green);
   EXPECT_EQ(q.pixel(width - 1, 0), green);
+}
+
+// The points the rasteriser itself holds after `emit_path` under `ctm` on the piece at the origin,
+// read back in device pixels; the move it adds after a closing close is left out.
+std::vector<core::Pt> rasteriser_points(const RasterPath& path, const core::Affine& ctm) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_t* cr = cairo_create(surface);
+  const cairo_matrix_t m = to_cairo(ctm);
+  cairo_set_matrix(cr, &m);
+  emit_path(cr, path);
+  cairo_identity_matrix(cr);
+  cairo_path_t* copied = cairo_copy_path(cr);
+  std::vector<core::Pt> out;
+  bool after_close = false;
+  for (int i = 0; i < copied->num_data; i += copied->data[i].header.length) {
+    const cairo_path_data_t& d = copied->data[i];
+    const bool last = i + d.header.length >= copied->num_data;
+    if (d.header.type == CAIRO_PATH_MOVE_TO && after_close && last) break;
+    after_close = d.header.type == CAIRO_PATH_CLOSE_PATH;
+    for (int k = 1; k < d.header.length; ++k) out.push_back({copied->data[i + k].point.x, copied->data[i + k].point.y});
+  }
+  cairo_path_destroy(copied);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  return out;
+}
+
+// A fill's or a line's device path is what the rasteriser would have made of the path under the
+// shape's map, point for point: so every band draws the geometry one band draws, moved by whole
+// pixels only.
+TEST(DeviceShape, HoldsTheRasterisersOwnPoints) {
+  PathBuilder b;
+  b.move_to(3.3f, 1.7f);
+  b.cubic_to(40.1f, -2.9f, 61.37f, 30.05f, 20.6f, 44.4f);
+  b.line_to(1.25f, 30.9f);
+  b.quad_to(-5.5f, 12.1f, 3.3f, 6.1f);
+  b.close();
+  b.move_to(70.9f, 70.1f);
+  b.line_to(90.3f, 71.7f);
+  b.line_to(80.2f, 95.9f);
+  b.close();
+  const RasterPath path = *b.finish();
+  struct Case {
+    const char* name;
+    core::Affine map;
+  };
+  const Case cases[] = {{"as it is", {}},
+                        {"moved by fractions", {1, 0, 0, 1, 10.37, -3.1}},
+                        {"scaled unevenly and turned", {0.731, 0.412, -0.913, 1.377, 511.25, 90.003}},
+                        {"mirrored and far in", {-2.5, 0.0, 0.0, 2.5, 120000.7, 333.3}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeviceShape fill;
+    ASSERT_TRUE(build_fill(fill, path, core::FillRule::NonZero, c.map, 200, 200));
+    ASSERT_EQ(fill.kind, DeviceShape::Kind::Fill);
+    EXPECT_EQ(fill.path.points, rasteriser_points(path, fill.ctm));
+    for (const core::Pt p : fill.path.points) {
+      EXPECT_EQ(p.x * 256, std::round(p.x * 256));
+      EXPECT_EQ(p.y * 256, std::round(p.y * 256));
+    }
+    DeviceShape line;
+    ASSERT_TRUE(build_stroke(line, path, StrokeSettings{3.0f, 4.0f, core::LineCap::Round, core::LineJoin::Round}, c.map,
+                             true, 200, 200));
+    if (line.kind == DeviceShape::Kind::Stroke) {
+      EXPECT_EQ(line.path.points, rasteriser_points(path, line.ctm));
+    }
+  }
+  // A hairline's points are mapped before the rasteriser meets them, which puts them on its grid.
+  DeviceShape hairline;
+  ASSERT_TRUE(build_stroke(hairline, path, StrokeSettings{0.0f, 4.0f, core::LineCap::Butt, core::LineJoin::Miter},
+                           core::Affine{1.3, 0.2, -0.1, 0.9, 30.3, 20.7}, true, 200, 200));
+  ASSERT_EQ(hairline.kind, DeviceShape::Kind::Hairline);
+  EXPECT_EQ(hairline.path.points,
+            rasteriser_points(*transform_path(path, core::Affine{1.3, 0.2, -0.1, 0.9, 30.3, 20.7}), core::Affine{}));
 }
 
 }  // namespace
