@@ -1,7 +1,7 @@
 // Playback through the canvas's stage pass: frame after frame of the two tween documents (100
 // layers of tweened instances over 240 frames, ten instances a layer and one) at a canvas's
-// pixel size, each render followed by the texture's RGBA bytes, with the canvas state keeping
-// their memory as the studio does (or, for comparison, taking fresh memory every frame). Beside
+// pixel size, each render's words handed to the texture as they are, with the canvas state
+// keeping their memory as the studio does (or, for comparison, taking fresh memory every frame). Beside
 // it, from the same run, the library's render of the same frames into a kept picture with a warm
 // cache (`library_ms`), and the page faults of a studio frame (`faults/frame`, from the process's
 // minor faults). Successive frames lie `frame_stride` apart, so that a run of any length samples
@@ -55,9 +55,8 @@ struct Playback {
     counts.geometry_builds += cache.frame_counts.geometry_builds;
     counts.band_draws += cache.frame_counts.band_draws;
     if (!state.stage_texture) state.stage_texture = ui::TextureHandle{};
-    std::vector<std::uint8_t> bytes = app::canvas::stage_texture_bytes(cache, std::move(done->picture.pixmap));
-    benchmark::DoNotOptimize(bytes.data());
-    cache.frame_memory.keep(std::move(bytes));
+    benchmark::DoNotOptimize(done->picture.pixmap.words());
+    cache.frame_memory.keep(std::move(done->picture.pixmap));
     if (!kept) cache.release_frame_memory();
   }
 };

@@ -1,4 +1,4 @@
-// The stage picture's kept memory: the pixmap and its RGBA copy for the texture drawn into again
+// The stage picture's kept memory: the pixmap the texture takes its words from, drawn into again
 // while the size holds, given up when it changes or a document closes, and the pixels those of a
 // fresh render.
 #include "canvas/stage_image.hpp"
@@ -18,21 +18,18 @@ struct KeptStage {
   CanvasState state;
   render::RenderCache cache = render::new_render_cache();
   const std::uint32_t* picture_memory = nullptr;
-  const std::uint8_t* texture_memory = nullptr;
 
   StageSources sources() const { return {session, 0, prefs, tools, false}; }
-  // One canvas frame as the panel makes it: the render, then the texture's bytes, both given
-  // back to the cache.
+  // One canvas frame as the panel makes it: the render, whose pixels the texture takes, then its
+  // memory given back to the cache.
   std::vector<std::uint8_t> frame(StagePixelSize size) {
     auto done = refresh_stage_render(sources(), cache, state, size);
     EXPECT_TRUE(done);
     if (!done) return {};
     if (!state.stage_texture) state.stage_texture = ui::TextureHandle{};
     picture_memory = done->picture.pixmap.words();
-    std::vector<std::uint8_t> bytes = stage_texture_bytes(cache, std::move(done->picture.pixmap));
-    texture_memory = bytes.data();
-    std::vector<std::uint8_t> shown = bytes;
-    cache.frame_memory.keep(std::move(bytes));
+    std::vector<std::uint8_t> shown = done->picture.pixmap.rgba();
+    cache.frame_memory.keep(std::move(done->picture.pixmap));
     return shown;
   }
   std::vector<std::uint8_t> fresh(StagePixelSize size) const {
@@ -48,10 +45,9 @@ TEST(StageMemory, KeptWhileTheSizeHoldsAndGivenUpWhenItChanges) {
   const StagePixelSize large{60, 40, 1.0f};
   EXPECT_EQ(s.frame(large), s.fresh(large));
   const std::uint32_t* picture = s.picture_memory;
-  const std::uint8_t* texture = s.texture_memory;
-  // The picture and its copy, each of 4 bytes a pixel, beside the items' geometry.
+  // The picture of 4 bytes a pixel, beside the items' geometry: the texture needs no copy of it.
   const render::FrameMemory& kept = s.cache.frame_memory;
-  EXPECT_EQ(kept.kept_bytes() - kept.geometry_kept_bytes(), std::size_t{60} * 40 * 8);
+  EXPECT_EQ(kept.kept_bytes() - kept.geometry_kept_bytes(), std::size_t{60} * 40 * 4);
 
   // Each frame of the tween draws in the same memory and shows what a fresh render shows.
   for (std::uint32_t f = 1; f <= 4; ++f) {
@@ -59,13 +55,12 @@ TEST(StageMemory, KeptWhileTheSizeHoldsAndGivenUpWhenItChanges) {
     s.session.current_frame = f;
     EXPECT_EQ(s.frame(large), s.fresh(large));
     EXPECT_EQ(s.picture_memory, picture);
-    EXPECT_EQ(s.texture_memory, texture);
   }
 
   // A smaller canvas keeps only what it needs.
   const StagePixelSize small{30, 20, 0.5f};
   EXPECT_EQ(s.frame(small), s.fresh(small));
-  EXPECT_EQ(kept.kept_bytes() - kept.geometry_kept_bytes(), std::size_t{30} * 20 * 8);
+  EXPECT_EQ(kept.kept_bytes() - kept.geometry_kept_bytes(), std::size_t{30} * 20 * 4);
 }
 
 TEST(StageMemory, GivenUpWhenADocumentCloses) {

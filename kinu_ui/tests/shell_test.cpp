@@ -499,6 +499,65 @@ TEST_F(DisplayTest, ScreenshotShowsAFilledConcaveStarAndTheSymbolGlyphs) {
   EXPECT_GT(ink_width(px, warn, bottom - 2), 3 * ink_width(px, warn, top + 2));
 }
 
+// Pixels given as the renderer's ARGB words show the colours of those words, in a texture made
+// from them and in one made from RGBA bytes and given words later; bytes given after words show
+// as bytes again.
+struct PixelOrderApp {
+  static constexpr ScreenRect from_words{{100, 100}, {200, 200}};
+  static constexpr ScreenRect words_later{{300, 100}, {400, 200}};
+  static constexpr ScreenRect bytes_again{{500, 100}, {600, 200}};
+  static constexpr TextureOptions nearest{TextureFilter::Nearest, TextureFilter::Nearest};
+  static constexpr std::uint32_t word = 0xff2050a0u;  // red 0x20, green 0x50, blue 0xa0
+
+  int frame = 0;
+  TextureHandle made_from_words, bytes_then_words, words_then_bytes;
+  std::optional<WindowImage> image;
+
+  void raw_input_hook(Context&, RawInput&) {}
+
+  void update(Context& ctx, WindowFrame& f) {
+    ++frame;
+    const std::uint32_t words[] = {word};
+    const std::uint8_t grey[] = {90, 90, 90, 255};
+    const std::uint8_t orange[] = {250, 120, 10, 255};
+    begin_panel(ctx, "pixel_order_test", ctx.screen_rect());
+    Painter p = Painter::current(ctx);
+    p.rect_filled(ctx.screen_rect(), {}, Color::black);
+    if (frame == 1) {
+      made_from_words = ctx.textures().load("words", 1, 1, std::span<const std::uint32_t>(words), nearest);
+      bytes_then_words = ctx.textures().load("bytes", 1, 1, std::span<const std::uint8_t>(grey), nearest);
+      bytes_then_words.set(1, 1, std::span<const std::uint32_t>(words));
+      words_then_bytes = ctx.textures().load("again", 1, 1, std::span<const std::uint32_t>(words), nearest);
+      words_then_bytes.set(1, 1, std::span<const std::uint8_t>(orange));
+    }
+    p.image(made_from_words, from_words, {{0, 0}, {1, 1}}, Color::white);
+    p.image(bytes_then_words, words_later, {{0, 0}, {1, 1}}, Color::white);
+    p.image(words_then_bytes, bytes_again, {{0, 0}, {1, 1}}, Color::white);
+    end_panel(ctx);
+    if (frame == 3) f.request_screenshot([this](WindowImage shot) { image = std::move(shot); });
+    if (frame >= 4) {
+      f.close();
+    } else {
+      f.request_repaint();
+    }
+  }
+};
+
+TEST_F(DisplayTest, TexturesFromArgbWordsShowTheirColours) {
+  PixelOrderApp app;
+  run_app("pixel_order", app);
+  ASSERT_TRUE(app.image.has_value()) << "no screenshot";
+  const Pixels px{*app.image};
+  const auto colour = [&](ScreenRect r) {
+    const std::uint8_t* c = px.at(r.center());
+    return std::array<int, 3>{c[0], c[1], c[2]};
+  };
+  const std::array<int, 3> from_word{0x20, 0x50, 0xa0};
+  EXPECT_EQ(colour(PixelOrderApp::from_words), from_word);
+  EXPECT_EQ(colour(PixelOrderApp::words_later), from_word);
+  EXPECT_EQ(colour(PixelOrderApp::bytes_again), (std::array<int, 3>{250, 120, 10}));
+}
+
 // One object across two windows, as a caller that outlives its window: the texture it made in
 // the first is no longer valid once that window has closed, so pixels handed to it in the
 // second, whose context gives out the same GL names again, land in none of the second's

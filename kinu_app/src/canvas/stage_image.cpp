@@ -1,10 +1,8 @@
 // The stage image: its key, the preview command and hash, the render and the texture.
 #include "canvas/stage_image.hpp"
 
-#include <bit>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <span>
 
 #include "canvas/same_bits.hpp"
@@ -61,29 +59,6 @@ void write_gesture(SipHasher& h, const Gesture& gesture) {
     write_pt(h, g->current);
   } else {
     h.write_u8(0);
-  }
-}
-
-// The picture's premultiplied R, G, B, A bytes into `out`, which holds as many.
-void copy_rgba(const render::Pixmap& picture, std::span<std::uint8_t> out) {
-  const std::uint32_t* words = picture.words();
-  std::uint8_t* bytes = out.data();
-  if constexpr (std::endian::native == std::endian::little) {
-    // A word of A, R, G, B from its high byte down lies in memory as B, G, R, A: trading red and
-    // blue gives the bytes R, G, B, A.
-    for (std::size_t i = 0; i < picture.pixel_count(); ++i) {
-      const std::uint32_t w = words[i];
-      const std::uint32_t swapped = (w & 0xff00ff00u) | ((w >> 16) & 0xffu) | ((w & 0xffu) << 16);
-      std::memcpy(bytes + i * 4, &swapped, 4);
-    }
-  } else {
-    for (std::size_t i = 0; i < picture.pixel_count(); ++i) {
-      const core::Rgba8 c = render::unpack_pixel(words[i]);
-      bytes[i * 4] = c.r;
-      bytes[i * 4 + 1] = c.g;
-      bytes[i * 4 + 2] = c.b;
-      bytes[i * 4 + 3] = c.a;
-    }
   }
 }
 
@@ -189,13 +164,6 @@ std::optional<StageRefresh> refresh_stage_render(const StageSources& in, render:
   return StageRefresh{std::move(*picture), elapsed.count()};
 }
 
-std::vector<std::uint8_t> stage_texture_bytes(render::RenderCache& cache, render::Pixmap&& picture) {
-  std::vector<std::uint8_t> bytes = cache.frame_memory.bytes(picture.pixel_count() * 4);
-  copy_rgba(picture, bytes);
-  cache.frame_memory.keep(std::move(picture));
-  return bytes;
-}
-
 ui::ScreenRect stage_image_rect(ui::ScreenRect area, const ui::TextureHandle& texture, float pixels_per_point) {
   const float p = std::isfinite(pixels_per_point) && pixels_per_point > 0.0f ? pixels_per_point : 1.0f;
   const bool one_to_one = static_cast<float>(texture.width()) == std::max(1.0f, std::round(area.width() * p)) &&
@@ -217,16 +185,19 @@ std::optional<ui::TextureHandle> refresh_stage_image(const FeatureContext& fc, C
   if (state.stage_texture && !state.stage_texture->valid()) state.stage_texture.reset();
   auto done = refresh_stage_render(*in, *fc.render_cache, state, size);
   if (!done) return state.stage_texture;
-  const std::uint32_t width = done->picture.pixmap.width(), height = done->picture.pixmap.height();
-  std::vector<std::uint8_t> rgba = stage_texture_bytes(*fc.render_cache, std::move(done->picture.pixmap));
+  render::Pixmap& picture = done->picture.pixmap;
+  const std::uint32_t width = picture.width(), height = picture.height();
+  // The texture takes the renderer's words as they are; the picture's memory then goes back to
+  // the cache for the next render.
+  const std::span<const std::uint32_t> words(picture.words(), picture.pixel_count());
   if (state.stage_texture && state.stage_texture->valid()) {
-    state.stage_texture->set(width, height, rgba);
-    fc.render_cache->frame_memory.keep(std::move(rgba));
+    state.stage_texture->set(width, height, words);
+    fc.render_cache->frame_memory.keep(std::move(picture));
   } else {
-    ui::TextureHandle made = textures.load("canvas", width, height, rgba,
+    ui::TextureHandle made = textures.load("canvas", width, height, words,
                                            {ui::TextureFilter::Nearest, ui::TextureFilter::Nearest},
                                            ui::Alpha::Premultiplied);
-    fc.render_cache->frame_memory.keep(std::move(rgba));
+    fc.render_cache->frame_memory.keep(std::move(picture));
     if (!made.valid()) {
       // Without a texture the picture is drawn again next frame instead of being thought shown.
       state.stage_texture.reset();

@@ -65,11 +65,6 @@ struct StageRefresh {
 std::optional<StageRefresh> refresh_stage_render(const StageSources& in, render::RenderCache& cache,
                                                  CanvasState& state, StagePixelSize size);
 
-// The texture's bytes of a stage picture: its premultiplied RGBA copy in memory the cache keeps
-// for frames of its size, with the picture's own memory given back to the cache for the next
-// render. The caller gives the bytes back too (`frame_memory.keep`) once they are uploaded.
-std::vector<std::uint8_t> stage_texture_bytes(render::RenderCache& cache, render::Pixmap&& picture);
-
 // Where the picture is painted: a picture of the area's pixel size at the area's top-left corner
 // moved onto the pixel grid, so that every rendered pixel lands on one screen pixel; a picture
 // of another size (scaled down to the texture limit) over the whole area.

@@ -1,5 +1,5 @@
-// GPU textures made from RGBA pixels, with nearest or linear filtering, updated
-// in place. A texture lives while a handle to it does; it is deleted after the
+// GPU textures made from RGBA pixels or the renderer's ARGB words, with nearest
+// or linear filtering, updated in place. A texture lives while a handle to it does; it is deleted after the
 // frame that last drew it has been rendered. A handle kept past its window's
 // close is no longer valid: its GL name may stand for another texture in the
 // next window's context.
@@ -51,11 +51,17 @@ class TextureHandle {
   // Replaces the pixels; same size updates in place, another size reallocates.
   // `rgba` holds width × height × 4 bytes, rows top to bottom.
   void set(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba);
+  // As `set`, from width × height words of alpha in the high byte, then red, green
+  // and blue, as the renderer keeps its pictures.
+  void set(std::uint32_t width, std::uint32_t height, std::span<const std::uint32_t> argb);
   void set_options(TextureOptions options);
 
  private:
   friend class Textures;
   struct State;
+  // Four bytes a pixel in GL_RGBA's order, or, with red and blue traded, in the order a
+  // little-endian ARGB word keeps them.
+  void upload(std::uint32_t width, std::uint32_t height, const void* pixels, bool red_blue_swapped);
   std::shared_ptr<State> state_;
 };
 
@@ -70,6 +76,8 @@ class Textures {
   // or a pixel buffer of the wrong length gives an invalid handle.
   TextureHandle load(std::string name, std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba,
                      TextureOptions options, Alpha alpha = Alpha::Straight);
+  TextureHandle load(std::string name, std::uint32_t width, std::uint32_t height, std::span<const std::uint32_t> argb,
+                     TextureOptions options, Alpha alpha = Alpha::Straight);
   // The largest side the GPU takes (read once the GL context exists; 2048 before).
   std::uint32_t max_side() const { return max_side_; }
 
@@ -82,8 +90,12 @@ class Textures {
   bool take_uploaded();
 
  private:
+  // A handle to a new texture with its options, no pixels yet; invalid for a bad size.
+  TextureHandle make(std::string name, std::uint32_t width, std::uint32_t height, TextureOptions options, Alpha alpha);
+
   std::shared_ptr<TextureGraveyard> graveyard_;
   std::uint32_t max_side_ = 2048;
+  bool swizzles_ = false;
 };
 
 }  // namespace kinu::ui
