@@ -14,35 +14,24 @@
 #include <algorithm>
 #include <chrono>
 
-#include "canvas/stage_image.hpp"
-#include "canvas/view_sync.hpp"
-#include "eval.hpp"
-#include "kinu_core_bench_tweens.hpp"
+#include "kinu_app_bench_playback.hpp"
 #include "page_faults.hpp"
 
 namespace {
 
 using namespace kinu;
 using Clock = std::chrono::steady_clock;
+using app::bench::frame_stride;
+using app::bench::library_frame_seconds;
+using app::bench::reference_frames;
 
-constexpr std::uint32_t frame_stride = 37;  // prime to the 240 frames: every frame comes in turn
-
-struct Playback {
-  app::DocSession session;
-  app::Prefs prefs;
+struct Playback : app::bench::PlaybackScene {
   app::ToolState tools;
   app::canvas::CanvasState state;
   render::RenderCache cache = render::new_render_cache();
-  app::canvas::StagePixelSize size;
   render::FrameCounts counts;  // summed over the studio frames
 
-  Playback(std::uint32_t content, std::uint32_t width, std::uint32_t height)
-      : session(core::bench::tween_document(content), std::nullopt), size{width, height, 1.0f} {
-    prefs.workspace = app::WorkspaceKind::Modern;
-    // The view the canvas gives a document when it first shows it.
-    app::canvas::first_fit(session.view, session,
-                           ui::ScreenRect{{0, 0}, {static_cast<float>(width), static_cast<float>(height)}}, 0.0f);
-  }
+  using PlaybackScene::PlaybackScene;
   app::canvas::StageSources sources() const { return {session, 0, prefs, tools, true}; }
 
   void next_frame() { session.current_frame = (session.current_frame + frame_stride) % core::bench::tween_frames; }
@@ -60,36 +49,6 @@ struct Playback {
     if (!kept) cache.release_frame_memory();
   }
 };
-
-// Seconds of the library's render of `frames` frames from `first` on, `frame_stride` apart, into
-// one kept picture with its own warm cache, a frame at a time.
-double library_frame_seconds(const Playback& p, std::uint32_t first, std::uint32_t frames) {
-  const core::Document& doc = p.session.history.document();
-  const app::canvas::StageTransforms t = app::canvas::stage_transforms(p.session.view, p.size.scale);
-  render::RenderCache cache = render::new_render_cache();
-  render::Pixmap target = *render::Pixmap::create(p.size.width, p.size.height);
-  render::RenderOptions background;
-  background.transform = t.view;
-  background.width = p.size.width;
-  background.height = p.size.height;
-  background.stage_width = doc.stage.width;
-  background.stage_height = doc.stage.height;
-  background.clear = app::canvas::pasteboard_colour(p.prefs);
-  background.fill_stage = true;
-  background.stage_color = doc.stage.background;
-  core::EvalScene scene;
-  const auto frame = [&](std::uint32_t f) {
-    core::evaluate_into(scene, doc, core::TimelineRef::root(), f % core::bench::tween_frames, {});
-    render::paint_background(cache, background, target);
-    render::render_frame(cache, doc, scene, t.full, target, {});
-  };
-  frame(first);
-  const auto start = Clock::now();
-  for (std::uint32_t k = 0; k < frames; ++k) frame(first + k * frame_stride);
-  return std::chrono::duration<double>(Clock::now() - start).count() / frames;
-}
-
-constexpr std::uint32_t reference_frames = 24;
 
 void BM_PlaybackFrames(benchmark::State& bench) {
   Playback p(static_cast<std::uint32_t>(bench.range(0)), static_cast<std::uint32_t>(bench.range(1)),
@@ -120,8 +79,8 @@ void BM_PlaybackFrames(benchmark::State& bench) {
 // the memory kept as the canvas keeps it, and fresh.
 BENCHMARK(BM_PlaybackFrames)
     ->ArgNames({"content", "width", "height", "kept"})
-    ->Args({10, 1130, 610, 1})
-    ->Args({10, 1130, 610, 0})
+    ->Args({10, app::bench::default_canvas_width, app::bench::default_canvas_height, 1})
+    ->Args({10, app::bench::default_canvas_width, app::bench::default_canvas_height, 0})
     ->Args({1, 1600, 900, 1})
     ->Args({1, 1600, 900, 0})
     ->Unit(benchmark::kMillisecond)

@@ -5,7 +5,8 @@
 // saves the next, in the same run; the time to the first frame
 // is when the child reports its screenshot saved, the process time includes its exit. Its own
 // loop: a GUI script's brush drag of one sample a frame on the 1,000-shape document, and playback
-// of the heavy tween document, timed by the diagnostics recording's pointer and place events. At
+// of the heavy tween document with and without the stage rendered ahead, beside the library's own
+// render of its frames, timed by the diagnostics recording's pointer and place events. At
 // rest: the processor time of the studio idle on the 10,000-shape document, from its process.
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -27,7 +28,9 @@
 #include <vector>
 
 #include "archive/open.hpp"
+#include "canvas/stage_ahead.hpp"
 #include "json.hpp"
+#include "kinu_app_bench_playback.hpp"
 #include "kinu_app_bench_shapes.hpp"
 #include "kinu_core_bench_tweens.hpp"
 #include "archive/save.hpp"
@@ -265,14 +268,17 @@ void BM_StartupBitmapProjectBesideBareWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_StartupBitmapProjectBesideBareWindow)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
-// A run of the studio on `project` under the GUI script `steps` (the exit is added), recording its diagnostics; the recording's events, in order. None when the run failed.
+// A run of the studio on `project` under the GUI script `steps` (the exit is added), recording its diagnostics, with
+// `extra_env` in its environment; the recording's events, in order. None when the run failed.
 std::optional<std::vector<kinu::core::json::Value>> recorded_run(const std::filesystem::path& dir,
                                                                 const std::filesystem::path& project,
-                                                                const std::string& steps) {
+                                                                const std::string& steps,
+                                                                const std::vector<std::string>& extra_env = {}) {
   namespace fs = std::filesystem;
   fs::remove_all(dir / "config");
   fs::remove_all(dir / "data");
-  const std::vector<std::string> env = own_folders_env(dir);
+  std::vector<std::string> env = own_folders_env(dir);
+  env.insert(env.end(), extra_env.begin(), extra_env.end());
   const fs::path script = dir / "script.json";
   std::ofstream(script) << "[" << steps << ", {\"do\": \"exit\"}]";
   if (!run_child({KINU_STUDIO_PATH, project.string(), "--gui-script", script.string(), "--record-diagnostics"}, env,
@@ -367,28 +373,48 @@ void BM_StudioWindowBrushDragOnAThousandShapes(benchmark::State& state) {
 }
 BENCHMARK(BM_StudioWindowBrushDragOnAThousandShapes)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// Playback of the heavy tween document in the window, the stage rendered ahead as the studio does
+// and, in turns with it, rendered on the GUI thread alone (KINU_NO_STAGE_AHEAD): distinct frames a
+// second of each, and beside them the library's own render of the document's frames at the
+// default window's canvas (`library_ms`, as BM_PlaybackFrames measures it, the faster of a
+// measure before the runs and one after), with the share of the library's rate the window shows
+// (`of_library`, 1 when each frame costs the window no more than the library's render).
 void BM_StudioWindowHeavyTweenPlayback(benchmark::State& state) {
   const auto folder = window_run_folder(state, "playback", kinu::core::bench::tween_document(10));
   if (!folder) return;
   const std::filesystem::path dir = *folder, project = dir / "project.kinu";
+  namespace bench = kinu::app::bench;
+  const bench::PlaybackScene reference(10, bench::default_canvas_width, bench::default_canvas_height);
+  double library = bench::library_frame_seconds(reference, 0, bench::reference_frames);
   // Play (the Classic key), 200 frames of the window, stop.
   const std::string steps =
       "{\"do\": \"key\", \"key\": \"Enter\"}, {\"do\": \"wait\", \"frames\": 200}, {\"do\": \"key\", \"key\": \"Enter\"}";
-  double fps = 0;
+  // Each frame shown is a change of the current frame, which the recording notes as a place.
+  const auto distinct_fps = [&](const std::vector<std::string>& env) -> std::optional<double> {
+    const auto events = recorded_run(dir, project, steps, env);
+    if (!events) return std::nullopt;
+    return events_per_second(event_times(*events, "place", [](const kinu::core::json::Value&) { return true; }));
+  };
+  double ahead = 0, here = 0;
   std::int64_t runs = 0;
   for (auto _ : state) {
-    const auto events = recorded_run(dir, project, steps);
-    if (!events) {
+    const auto with = distinct_fps({});
+    const auto without = distinct_fps({std::string(kinu::app::canvas::no_stage_ahead_env) + "=1"});
+    if (!with || !without) {
       state.SkipWithError("the studio's run failed");
       break;
     }
-    // Each frame shown is a change of the current frame, which the recording notes as a place.
-    fps += events_per_second(event_times(*events, "place", [](const kinu::core::json::Value&) { return true; }));
+    ahead += *with;
+    here += *without;
     ++runs;
   }
   std::filesystem::remove_all(dir);
   if (runs == 0) return;
-  state.counters["distinct_fps"] = fps / static_cast<double>(runs);
+  library = std::min(library, bench::library_frame_seconds(reference, 0, bench::reference_frames));
+  state.counters["distinct_fps"] = ahead / static_cast<double>(runs);
+  state.counters["distinct_fps_no_ahead"] = here / static_cast<double>(runs);
+  state.counters["library_ms"] = library * 1e3;
+  state.counters["of_library"] = ahead / static_cast<double>(runs) * library;
   if (double load[1]; getloadavg(load, 1) == 1) state.counters["load_1m"] = load[0];
 }
 BENCHMARK(BM_StudioWindowHeavyTweenPlayback)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

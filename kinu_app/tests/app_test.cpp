@@ -530,6 +530,30 @@ TEST_F(Shell, HomeStopsALoopingPlaybackCancelsTheGestureAndReadsTheRecentFilesAg
   EXPECT_EQ(session().current_frame, 2u);
 }
 
+TEST_F(Shell, ThePlaybackClockReadForALaterTimeGivesTheFrameShownThen) {
+  // Ten frames at 24 fps from frame 0.
+  struct Row {
+    const char* name;
+    bool loop;
+    std::chrono::milliseconds after;
+    std::uint32_t frame;
+    bool stops;
+  };
+  for (const Row& row : {Row{"at the start", false, 0ms, 0, false}, Row{"2.4 frames on", false, 100ms, 2, false},
+                         Row{"past the end", false, 500ms, 9, true}, Row{"past the end of a loop", true, 500ms, 2, false}}) {
+    SCOPED_TRACE(row.name);
+    app.prefs.loop_playback = row.loop;
+    app.start_playback();
+    ASSERT_TRUE(app.playback.has_value());
+    const auto at = app.playback_at(app.playback->started + row.after);
+    ASSERT_TRUE(at);
+    EXPECT_EQ(at->frame, row.frame);
+    EXPECT_EQ(at->stops, row.stops);
+    app.stop_playback();
+  }
+  EXPECT_FALSE(app.playback_at(std::chrono::steady_clock::now())) << "nothing plays";
+}
+
 TEST_F(Shell, EscapeClosesTheDialogBeforeTheLayerPropertiesWindow) {
   const core::Layer& layer = *session().history.document().root.layers.front();
   const auto escape = [&] { keys({key(ui::Key::Escape)}); };

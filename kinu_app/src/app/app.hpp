@@ -57,6 +57,9 @@
 
 namespace kinu::app {
 
+namespace canvas {
+class StageAhead;
+}
 namespace dialogs {
 enum class UnsavedChoice : std::uint8_t;
 enum class NewSymbolChoice : std::uint8_t;
@@ -90,6 +93,7 @@ class App final : public ui::AppInterface {
   // The application of these preferences with nothing opened, read or started (no document,
   // window, folders or audio), for tests and benchmarks.
   explicit App(Prefs prefs = {});
+  ~App() override;
 
   void raw_input_hook(ui::Context& ctx, ui::RawInput& input) override;
   void update(ui::Context& ctx, ui::WindowFrame& frame) override;
@@ -127,6 +131,9 @@ class App final : public ui::AppInterface {
   render::RenderCache render_cache;
   // How long the last render of a stage image took, milliseconds.
   double last_stage_render_ms = 0.0;
+  // The stage rendered ahead of the canvas while playback runs: started at the first playback,
+  // none when the thread could not be started or KINU_NO_STAGE_AHEAD is set.
+  std::unique_ptr<canvas::StageAhead> stage_ahead;
   std::unique_ptr<audio::SoundCache> sound_cache;
   std::optional<audio::AudioOutput> audio_output;
   // Empty while the output is still being opened.
@@ -399,6 +406,13 @@ class App final : public ui::AppInterface {
   void settle_documents();
   void handle_keys(ui::Context& ctx, const std::vector<ui::Event>& events);
   void advance_playback(ui::WindowFrame& frame);
+  // The frame the playback clock gives at `at` (the last one of a run that does not loop, once
+  // the run has passed it) and whether the run stops there; none while nothing plays.
+  struct PlaybackAt {
+    std::uint32_t frame = 0;
+    bool stops = false;
+  };
+  std::optional<PlaybackAt> playback_at(std::chrono::steady_clock::time_point at) const;
   void schedule_autosaves();
   void collect_autosaves();
   void poll_job();

@@ -6,6 +6,7 @@
 #include "app/display.hpp"
 #include "app/visuals.hpp"
 #include "archive/recovery.hpp"
+#include "canvas/stage_ahead.hpp"
 #include "diag/recorder.hpp"
 #include "eval.hpp"
 #include "jobs/thread.hpp"
@@ -88,6 +89,8 @@ App::App(Prefs p)
     : prefs(std::move(p)), keymap(resolve_keymap_for(prefs)), render_cache(render::new_render_cache()) {
   tool_state.tool = first_tool(prefs);
 }
+
+App::~App() = default;
 
 App::App(ui::CreationContext& context, LaunchOptions options, std::shared_ptr<EarlyProject> early) {
   // 1. The preferences; the loader's mark that the file must be rewritten.

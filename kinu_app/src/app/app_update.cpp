@@ -13,6 +13,7 @@
 #include "app/screenshot.hpp"
 #include "app/visuals.hpp"
 #include "canvas/panel.hpp"
+#include "canvas/stage_ahead.hpp"
 #include "canvas/stage_image.hpp"
 #include "colour_ui/colour_panels.hpp"
 #include "colour_ui/popup.hpp"
@@ -421,45 +422,64 @@ void App::set_playing_flag_off() {
   if (audio_output) audio_output->stop();
 }
 
-void App::advance_playback(ui::WindowFrame& frame) {
-  if (!playback || docs.empty()) return;
-  DocSession& s = active_doc_mut();
+std::optional<App::PlaybackAt> App::playback_at(std::chrono::steady_clock::time_point at) const {
+  if (!playback || docs.empty()) return std::nullopt;
+  const DocSession& s = active_doc();
   const core::Fps fps = s.history.document().stage.fps;
   const std::uint64_t length = timeline_frames(s.current_timeline());
   bool ended = false;
   unsigned __int128 position = 0;
   if (use_audio_clock) {
     if (audio_output && audio_output->playing()) {
-      position = static_cast<unsigned __int128>(audio_output->position()) * fps.num / (std::uint64_t{fps.den} * 48000);
+      // The output's position now, carried forward (or back) to `at` at its sample rate.
+      unsigned __int128 samples = audio_output->position();
+      const auto ahead_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(at - std::chrono::steady_clock::now()).count();
+      if (ahead_ns > 0) samples += static_cast<unsigned __int128>(ahead_ns) * 48000u / 1'000'000'000u;
+      position = samples * fps.num / (std::uint64_t{fps.den} * 48000);
     } else {
       ended = true;
     }
   } else {
-    const auto elapsed = std::chrono::steady_clock::now() - playback->started;
+    const auto elapsed = at - playback->started;
     const auto ns = std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
     position = playback->start_frame +
                static_cast<unsigned __int128>(ns) * fps.num / (static_cast<unsigned __int128>(fps.den) * 1'000'000'000u);
   }
-  bool stops = false;
-  std::uint64_t f = 0;
   if (ended || position >= length) {
-    if (prefs.loop_playback) {
-      f = ended ? 0 : static_cast<std::uint64_t>(position % length);
-    } else {
-      f = length - 1;
-      stops = true;
-    }
-  } else {
-    f = static_cast<std::uint64_t>(position);
+    if (prefs.loop_playback) return PlaybackAt{static_cast<std::uint32_t>(ended ? 0 : position % length), false};
+    return PlaybackAt{static_cast<std::uint32_t>(length - 1), true};
   }
-  const auto frame_now = static_cast<std::uint32_t>(f);
+  return PlaybackAt{static_cast<std::uint32_t>(position), false};
+}
+
+void App::advance_playback(ui::WindowFrame& frame) {
+  // A render ahead of a run that has stopped is dropped and its memory given back.
+  if (!playback && stage_ahead) stage_ahead->stop();
+  auto now = std::chrono::steady_clock::now();
+  std::optional<PlaybackAt> at = playback_at(now);
+  if (!at) return;
+  DocSession& s = active_doc_mut();
+  if (stage_ahead) stage_ahead->note_clock_read(now);
+  if (stage_ahead && !at->stops && canvas::clock_before_ahead(*stage_ahead, s, at->frame, now)) {
+    // The next frame shown is the one rendered ahead: this frame waits for that render, though not
+    // past a time the clock shows its frame, and reads the clock again.
+    stage_ahead->wait_for_wanted(stage_ahead->wanted()->clock_at);
+    now = std::chrono::steady_clock::now();
+    at = playback_at(now);
+    if (!at) return;
+    if (!at->stops && canvas::clock_before_ahead(*stage_ahead, s, at->frame, now)) {
+      frame.request_repaint();
+      return;
+    }
+  }
+  const std::uint32_t frame_now = at->frame;
   if (frame_now > last_played_frame + std::uint64_t{1}) skipped_frames += frame_now - last_played_frame - 1;
   last_played_frame = frame_now;
   if (s.current_frame != frame_now) {
     s.current_frame = frame_now;
     s.fix_context();
   }
-  if (!stops) {
+  if (!at->stops) {
     frame.request_repaint();
     return;
   }
@@ -586,6 +606,13 @@ void App::draw_workspace(ui::Context& ctx) {
     FeatureContext fc = feature_context(c, out);
     fc.render_cache = &render_cache;
     fc.last_stage_render_ms = &last_stage_render_ms;
+    fc.stage_ahead = stage_ahead.get();
+    if (playback) {
+      fc.playback_frame_at = [this](std::chrono::steady_clock::time_point at) -> std::optional<std::uint32_t> {
+        const std::optional<PlaybackAt> clock = playback_at(at);
+        return clock ? std::optional<std::uint32_t>(clock->frame) : std::nullopt;
+      };
+    }
     canvas::canvas_show(fc, canvas_states[active_doc().session_id], tool_state, cursor_state.current_icon.has_value(),
                         rect);
     apply_effects(c, out.take());

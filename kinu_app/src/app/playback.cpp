@@ -1,8 +1,11 @@
 // Play and Stop: where a run starts, its sound on the main timeline, and what stopping leaves;
 // the short sound of a scrubbed frame.
 #include <algorithm>
+#include <cstdlib>
+#include <system_error>
 
 #include "app/app.hpp"
+#include "canvas/stage_ahead.hpp"
 #include "audio_mix.hpp"
 #include "audio_playback.hpp"
 
@@ -36,6 +39,13 @@ void App::start_playback() {
   playback = PlaybackRun{std::chrono::steady_clock::now(), start};
   skipped_frames = 0;
   last_played_frame = start;
+  if (!stage_ahead && std::getenv(canvas::no_stage_ahead_env) == nullptr) {
+    try {
+      stage_ahead = std::make_unique<canvas::StageAhead>();
+    } catch (const std::system_error&) {
+      // Without the thread the canvas renders every frame itself, as it does while stopped.
+    }
+  }
 }
 
 void App::stop_playback() {

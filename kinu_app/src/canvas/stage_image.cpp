@@ -6,6 +6,7 @@
 #include <span>
 
 #include "canvas/same_bits.hpp"
+#include "canvas/stage_ahead.hpp"
 #include "canvas/siphash.hpp"
 #include "gestures/gesture_command.hpp"
 #include "tools/pen_path.hpp"
@@ -174,39 +175,103 @@ ui::ScreenRect stage_image_rect(ui::ScreenRect area, const ui::TextureHandle& te
   return {min, {min.x + static_cast<float>(texture.width()) / p, min.y + static_cast<float>(texture.height()) / p}};
 }
 
+namespace {
+
+// Everything of two targets but the frame is the same.
+bool same_but_frame(const StageAheadTarget& a, const StageAheadTarget& b) {
+  StageKey framed = a.key;
+  framed.frame = b.key.frame;
+  return framed == b.key && a.look == b.look && a.size == b.size && a.session_id == b.session_id;
+}
+
+// The picture into the texture "canvas", made at the first picture and then updated; the texture
+// takes the renderer's words as they are. False when no texture could be made: the picture is
+// then drawn again next frame instead of being thought shown.
+bool upload_stage_picture(const FeatureContext& fc, CanvasState& state, const StageUpload& up) {
+  const render::Pixmap& picture = up.picture;
+  const std::uint32_t width = picture.width(), height = picture.height();
+  const std::span<const std::uint32_t> words(picture.words(), picture.pixel_count());
+  if (state.stage_texture && state.stage_texture->valid()) {
+    state.stage_texture->set(width, height, words);
+    return true;
+  }
+  ui::TextureHandle made = fc.ui.textures().load("canvas", width, height, words,
+                                                 {ui::TextureFilter::Nearest, ui::TextureFilter::Nearest},
+                                                 ui::Alpha::Premultiplied);
+  if (!made.valid()) {
+    state.stage_texture.reset();
+    state.stage_key.reset();
+    return false;
+  }
+  state.stage_texture = std::move(made);
+  return true;
+}
+
+}  // namespace
+
+std::optional<StageUpload> refresh_stage_picture(const StageSources& in, render::RenderCache& cache, CanvasState& state,
+                                                 StagePixelSize size, StageAhead* ahead,
+                                                 const PlaybackFrameAt& frame_at) {
+  const auto here = [&]() -> std::optional<StageUpload> {
+    auto done = refresh_stage_render(in, cache, state, size);
+    if (!done) return std::nullopt;
+    return StageUpload{std::move(done->picture.pixmap), done->render_ms, false};
+  };
+  if (ahead == nullptr) return here();
+
+  const StageAheadTarget target = stage_ahead_target(in, size);
+  const bool ahead_allowed = in.playing && frame_at && !stage_previews(in);
+  const bool shown = state.stage_texture && state.stage_key && *state.stage_key == target.key;
+  // Stopped, previewing, or an edit, a view, size, look or session change: never shown.
+  if (ahead->wanted() && (!ahead_allowed || !same_but_frame(*ahead->wanted(), target))) ahead->drop();
+  // A guess of another frame than the clock's.
+  if (!shown && ahead->wanted() && ahead->wanted()->key.frame != target.key.frame) ahead->drop();
+
+  std::optional<StageUpload> up;
+  if (!shown && ahead->wanted()) {
+    std::optional<StageAheadResult> taken = ahead->take();
+    if (taken && taken->picture) {
+      state.stage_key = std::move(taken->target.key);
+      state.stage_warnings = std::move(taken->notes);
+      up = StageUpload{std::move(*taken->picture), taken->render_ms, true};
+    }
+  }
+  if (!up) up = here();
+  // The next frame's picture, started before this one is uploaded so that both go on at once.
+  if (ahead_allowed && !ahead->wanted() && state.stage_key && *state.stage_key == target.key) {
+    const core::Fps fps = in.session.history.document().stage.fps;
+    const auto frame =
+        frame_to_render_ahead(frame_at, std::chrono::steady_clock::now(), ahead->lead(), target.key.frame, fps);
+    if (frame) ahead->start(stage_ahead_job(in, *ahead, cache, size, *frame));
+  }
+  return up;
+}
+
 std::optional<ui::TextureHandle> refresh_stage_image(const FeatureContext& fc, CanvasState& state, ui::Vec2 area_pt,
                                                      const DocView& view) {
   auto in = stage_sources(fc);
   if (!in || fc.render_cache == nullptr) return state.stage_texture;
   in->view = &view;
-  ui::Textures& textures = fc.ui.textures();
-  const StagePixelSize size = stage_pixel_size(area_pt.x, area_pt.y, fc.ui.pixels_per_point(), textures.max_side());
+  const StagePixelSize size =
+      stage_pixel_size(area_pt.x, area_pt.y, fc.ui.pixels_per_point(), fc.ui.textures().max_side());
   // A texture gone with the window that made it is drawn again into a new one.
   if (state.stage_texture && !state.stage_texture->valid()) state.stage_texture.reset();
-  auto done = refresh_stage_render(*in, *fc.render_cache, state, size);
-  if (!done) return state.stage_texture;
-  render::Pixmap& picture = done->picture.pixmap;
-  const std::uint32_t width = picture.width(), height = picture.height();
-  // The texture takes the renderer's words as they are; the picture's memory then goes back to
-  // the cache for the next render.
-  const std::span<const std::uint32_t> words(picture.words(), picture.pixel_count());
-  if (state.stage_texture && state.stage_texture->valid()) {
-    state.stage_texture->set(width, height, words);
-    fc.render_cache->frame_memory.keep(std::move(picture));
+  std::optional<StageUpload> up =
+      refresh_stage_picture(*in, *fc.render_cache, state, size, fc.stage_ahead, fc.playback_frame_at);
+  if (!up) return state.stage_texture;
+  const bool uploaded = upload_stage_picture(fc, state, *up);
+  // The picture's memory goes back to the cache that rendered it, for its next render.
+  if (up->from_ahead) {
+    fc.stage_ahead->give_back(std::move(up->picture));
   } else {
-    ui::TextureHandle made = textures.load("canvas", width, height, words,
-                                           {ui::TextureFilter::Nearest, ui::TextureFilter::Nearest},
-                                           ui::Alpha::Premultiplied);
-    fc.render_cache->frame_memory.keep(std::move(picture));
-    if (!made.valid()) {
-      // Without a texture the picture is drawn again next frame instead of being thought shown.
-      state.stage_texture.reset();
-      state.stage_key.reset();
-      return std::nullopt;
-    }
-    state.stage_texture = std::move(made);
+    fc.render_cache->frame_memory.keep(std::move(up->picture));
   }
-  if (fc.last_stage_render_ms != nullptr) *fc.last_stage_render_ms = done->render_ms;
+  if (!uploaded) {
+    // Nothing is shown: the render started ahead of it is of no use either.
+    if (fc.stage_ahead != nullptr) fc.stage_ahead->drop();
+    return std::nullopt;
+  }
+  if (fc.last_stage_render_ms != nullptr) *fc.last_stage_render_ms = up->render_ms;
   return state.stage_texture;
 }
 

@@ -65,14 +65,33 @@ struct StageRefresh {
 std::optional<StageRefresh> refresh_stage_render(const StageSources& in, render::RenderCache& cache,
                                                  CanvasState& state, StagePixelSize size);
 
+class StageAhead;
+
+// A new picture for the texture, from the render ahead (whose memory it goes back to) or rendered
+// on the GUI thread (the cache's).
+struct StageUpload {
+  render::Pixmap picture;
+  double render_ms = 0.0;
+  bool from_ahead = false;
+};
+// The picture of the canvas's refresh: rendered as `refresh_stage_render` renders, or, with
+// `ahead`, taken from the render ahead when that was of exactly the picture this frame must show
+// (waiting for it if it still runs; any other is dropped unseen). With `ahead`, while playback
+// runs without a preview, the picture of the frame the clock will show next is then started
+// ahead. None when the picture shown stays.
+std::optional<StageUpload> refresh_stage_picture(const StageSources& in, render::RenderCache& cache, CanvasState& state,
+                                                 StagePixelSize size, StageAhead* ahead,
+                                                 const PlaybackFrameAt& frame_at);
+
 // Where the picture is painted: a picture of the area's pixel size at the area's top-left corner
 // moved onto the pixel grid, so that every rendered pixel lands on one screen pixel; a picture
 // of another size (scaled down to the texture limit) over the whole area.
 ui::ScreenRect stage_image_rect(ui::ScreenRect area, const ui::TextureHandle& texture, float pixels_per_point);
 
-// The canvas panel's refresh: the pixel size of `area_pt`, the render through `view` (the active
-// session's view as the panel has brought it up to date in this frame) when needed, the texture
-// "canvas" made or updated, and the render time stored. The texture to paint, if any.
+// The canvas panel's refresh: the pixel size of `area_pt`, the picture through `view` (the active
+// session's view as the panel has brought it up to date in this frame) when needed, beside the
+// render ahead the context gives, the texture "canvas" made or updated, and the render time
+// stored. The texture to paint, if any.
 std::optional<ui::TextureHandle> refresh_stage_image(const FeatureContext& fc, CanvasState& state, ui::Vec2 area_pt,
                                                      const DocView& view);
 

@@ -23,7 +23,7 @@ constexpr float modern_tint = 0.85f;
 constexpr float classic_tint = 0.5f;
 constexpr float classic_farthest = 0.35f;
 
-bool classic(const Prefs& prefs) { return prefs.workspace == WorkspaceKind::Classic; }
+bool classic(const StageLook& look) { return look.workspace == WorkspaceKind::Classic; }
 
 core::Affine scale_by(double s) { return {s, 0.0, 0.0, s, 0.0, 0.0}; }
 
@@ -148,13 +148,13 @@ void render_mask_tints(render::RenderCache& cache, const core::Document& doc, co
 
 // What is drawn under the current frame when nothing but the background is: the stage, its
 // colours and frame, the view and the pixmap's size.
-std::uint64_t plain_backdrop_key(const core::Document& doc, const Prefs& prefs, const StageTransforms& t,
+std::uint64_t plain_backdrop_key(const core::Document& doc, const StageLook& look, const StageTransforms& t,
                                  bool shows_stage, const render::Pixmap& target) {
   SipHasher h = preview_hasher();
-  const core::Rgba8 pasteboard = pasteboard_colour(prefs);
+  const core::Rgba8 pasteboard = pasteboard_colour(look);
   const core::Rgba8 stage = doc.stage.background;
   for (const std::uint8_t byte : {pasteboard.r, pasteboard.g, pasteboard.b, pasteboard.a, stage.r, stage.g, stage.b,
-                                  stage.a, std::uint8_t{shows_stage}, std::uint8_t{classic(prefs)}}) {
+                                  stage.a, std::uint8_t{shows_stage}, std::uint8_t{classic(look)}}) {
     h.write_u8(byte);
   }
   h.write_u32(doc.stage.width);
@@ -181,12 +181,19 @@ StagePixelSize stage_pixel_size(float width_pt, float height_pt, float pixels_pe
   return {side(w), side(h), static_cast<float>(s)};
 }
 
-OnionLook onion_look(const Prefs& prefs) {
-  if (!classic(prefs)) {
-    return {{prefs.onion.before_color, prefs.onion.after_color, prefs.onion.opacity}, modern_tint, std::nullopt, false};
-  }
-  return {prefs.classic_onion.value_or(OnionColours{}), classic_tint, classic_farthest, true};
+StageLook stage_look(const Prefs& prefs) {
+  return {prefs.workspace, prefs.dark_theme, prefs.stage_view.of(prefs.workspace).clip_to_stage, prefs.onion,
+          prefs.classic_onion};
 }
+
+OnionLook onion_look(const StageLook& look) {
+  if (!classic(look)) {
+    return {{look.onion.before_color, look.onion.after_color, look.onion.opacity}, modern_tint, std::nullopt, false};
+  }
+  return {look.classic_onion.value_or(OnionColours{}), classic_tint, classic_farthest, true};
+}
+
+OnionLook onion_look(const Prefs& prefs) { return onion_look(stage_look(prefs)); }
 
 std::string onion_text_key(const Prefs& prefs, bool playing) {
   if (!prefs.onion.enabled) return {};
@@ -200,10 +207,12 @@ std::string onion_text_key(const Prefs& prefs, bool playing) {
   return std::string(numbers) + "|" + look.colours.before_color.to_text() + "|" + look.colours.after_color.to_text();
 }
 
-core::Rgba8 pasteboard_colour(const Prefs& prefs) {
-  if (!prefs.dark_theme) return {0xc8, 0xc8, 0xcc, 255};
-  return classic(prefs) ? core::Rgba8{0x25, 0x25, 0x25, 255} : core::Rgba8{0x3a, 0x3a, 0x3e, 255};
+core::Rgba8 pasteboard_colour(const StageLook& look) {
+  if (!look.dark_theme) return {0xc8, 0xc8, 0xcc, 255};
+  return classic(look) ? core::Rgba8{0x25, 0x25, 0x25, 255} : core::Rgba8{0x3a, 0x3a, 0x3e, 255};
 }
+
+core::Rgba8 pasteboard_colour(const Prefs& prefs) { return pasteboard_colour(stage_look(prefs)); }
 
 StageTransforms stage_transforms(const DocView& view, float scale) {
   // The view in points (scaled, turned, panned), then points to pixels.
@@ -291,24 +300,34 @@ void mask_outside_stage(render::RenderCache& cache, const core::Document& doc, c
 std::optional<StagePicture> render_stage(const StageRenderInputs& in, render::RenderCache& cache,
                                          const std::optional<core::Command>& preview, std::uint64_t width,
                                          std::uint64_t height, float scale) {
-  if (width == 0 || height == 0 || width > render::max_pixmap_width || height > UINT32_MAX) return std::nullopt;
   const DocSession& session = in.session;
-  const Prefs& prefs = in.prefs;
-
-  // The scratch copies share every record the preview leaves alone.
-  core::Document plain = session.history.document().clone();
-  std::optional<core::Document> previewed;
-  if (preview) {
-    core::Document copy = plain.clone();
-    if (copy.apply(preview_form(*preview))) previewed = std::move(copy);
-  }
-  const core::Document& doc = previewed ? *previewed : plain;
-
-  const StageTransforms t = stage_transforms(in.shown_view(), scale);
   const bool on_main = session.edit_context.is_root();
   const std::optional<EditTransform> chain = on_main ? std::nullopt : session.edit_transform();
+  const StageLook look = stage_look(in.prefs);
+  return render_stage_scene({session.history.document(), session.edit_context, session.current_frame,
+                             chain ? &*chain : nullptr, in.shown_view(), look, in.playing, in.kept_scene},
+                            cache, preview, width, height, scale);
+}
+
+std::optional<StagePicture> render_stage_scene(const StageScene& in, render::RenderCache& cache,
+                                               const std::optional<core::Command>& preview, std::uint64_t width,
+                                               std::uint64_t height, float scale) {
+  if (width == 0 || height == 0 || width > render::max_pixmap_width || height > UINT32_MAX) return std::nullopt;
+  const StageLook& look = in.look;
+
+  // The preview's scratch copy shares every record the preview leaves alone.
+  std::optional<core::Document> previewed;
+  if (preview) {
+    core::Document copy = in.document.clone();
+    if (copy.apply(preview_form(*preview))) previewed = std::move(copy);
+  }
+  const core::Document& doc = previewed ? *previewed : in.document;
+
+  const StageTransforms t = stage_transforms(in.view, scale);
+  const bool on_main = in.tl.is_root();
+  const EditTransform* chain = on_main ? nullptr : in.chain;
   const bool shows_stage = on_main || (chain && chain->from_main_timeline);
-  const core::Rgba8 pasteboard = pasteboard_colour(prefs);
+  const core::Rgba8 pasteboard = pasteboard_colour(look);
 
   // Drawn in the memory the cache keeps for frames of this size, which the canvas gives back once
   // the texture has the picture: a steady frame touches no fresh pages. A new size gives up
@@ -327,17 +346,17 @@ std::optional<StagePicture> render_stage(const StageRenderInputs& in, render::Re
   background.fill_stage = shows_stage;
   background.stage_color = doc.stage.background;
   render::paint_background(cache, background, *target);
-  if (shows_stage && classic(prefs)) paint_classic_stage_frame(cache, doc, t.view, *target, pasteboard);
+  if (shows_stage && classic(look)) paint_classic_stage_frame(cache, doc, t.view, *target, pasteboard);
 
   if (chain) render_enclosing_levels(cache, doc, *chain, t.view, *target);
 
-  const bool onion = prefs.onion.enabled && !in.playing;
-  const OnionLook look = onion_look(prefs);
-  const core::TimelineRef tl = session.edit_context;
-  const std::uint32_t frame = session.current_frame;
+  const bool onion = look.onion.enabled && !in.playing;
+  const OnionLook onions = onion_look(look);
+  const core::TimelineRef tl = in.tl;
+  const std::uint32_t frame = in.frame;
   if (onion) {
-    render_onion_skins(cache, doc, tl, frame, t.full, *target, prefs.onion, look, -1);
-    if (!look.later_over) render_onion_skins(cache, doc, tl, frame, t.full, *target, prefs.onion, look, +1);
+    render_onion_skins(cache, doc, tl, frame, t.full, *target, look.onion, onions, -1);
+    if (!onions.later_over) render_onion_skins(cache, doc, tl, frame, t.full, *target, look.onion, onions, +1);
   }
 
   const core::EvalScene scene = core::evaluate(doc, tl, frame, {});
@@ -345,18 +364,18 @@ std::optional<StagePicture> render_stage(const StageRenderInputs& in, render::Re
   // lies under it: onion frames and enclosing levels change with the edited records.
   if (previewed && in.kept_scene != nullptr && !onion && !chain) {
     render::render_frame_kept(cache, doc, scene, t.full, *target, *in.kept_scene,
-                              plain_backdrop_key(doc, prefs, t, shows_stage, *target));
+                              plain_backdrop_key(doc, look, t, shows_stage, *target));
   } else {
     render::render_frame(cache, doc, scene, t.full, *target, {});
   }
 
-  if (onion && look.later_over) render_onion_skins(cache, doc, tl, frame, t.full, *target, prefs.onion, look, +1);
+  if (onion && onions.later_over) render_onion_skins(cache, doc, tl, frame, t.full, *target, look.onion, onions, +1);
 
   if (const auto layers = doc.timeline(tl)) render_mask_tints(cache, doc, **layers, scene, t.full, *target);
 
-  if (on_main && prefs.stage_view.of(prefs.workspace).clip_to_stage) {
+  if (on_main && look.clip_to_stage) {
     mask_outside_stage(cache, doc, t.view, *target, pasteboard);
-    if (classic(prefs)) paint_classic_stage_frame(cache, doc, t.view, *target, pasteboard);
+    if (classic(look)) paint_classic_stage_frame(cache, doc, t.view, *target, pasteboard);
   }
   return StagePicture{std::move(*target), scene.warnings};
 }

@@ -27,10 +27,23 @@ struct StagePixelSize {
 // side passes `max_side` (at least 1); each side at least 1 pixel.
 StagePixelSize stage_pixel_size(float width_pt, float height_pt, float pixels_per_point, std::uint32_t max_side);
 
+// What the passes read of the preferences, as a value: a render on another thread reads its own.
+struct StageLook {
+  WorkspaceKind workspace = WorkspaceKind::Classic;
+  bool dark_theme = true;
+  bool clip_to_stage = false;  // the workspace's own switch
+  OnionSettings onion;
+  std::optional<OnionColours> classic_onion;
+  bool operator==(const StageLook&) const = default;
+};
+StageLook stage_look(const Prefs& prefs);
+
 // How onion frames look in the workspace in use.
+OnionLook onion_look(const StageLook& look);
 OnionLook onion_look(const Prefs& prefs);
 // Empty while onion skin is off; otherwise a text of everything that changes the onion frames.
 std::string onion_text_key(const Prefs& prefs, bool playing);
+core::Rgba8 pasteboard_colour(const StageLook& look);
 core::Rgba8 pasteboard_colour(const Prefs& prefs);
 
 // Stage units to pixmap pixels through the whole view (T_full), and without its content matrix
@@ -55,6 +68,20 @@ struct StageRenderInputs {
   const DocView& shown_view() const { return view != nullptr ? *view : session.view; }
 };
 
+// The same inputs by reference, without the session: the document, the edited timeline and
+// frame, the in-place edits around it (null on the main timeline or when the path is not in
+// place), the view and the look.
+struct StageScene {
+  const core::Document& document;
+  core::TimelineRef tl;
+  std::uint32_t frame = 0;
+  const EditTransform* chain = nullptr;
+  const DocView& view;
+  const StageLook& look;
+  bool playing = false;
+  render::KeptScene* kept_scene = nullptr;
+};
+
 struct StagePicture {
   render::Pixmap pixmap;
   std::vector<std::string> notes;  // the current frame's warnings
@@ -66,6 +93,11 @@ struct StagePicture {
 std::optional<StagePicture> render_stage(const StageRenderInputs& in, render::RenderCache& cache,
                                          const std::optional<core::Command>& preview, std::uint64_t width,
                                          std::uint64_t height, float scale);
+
+// `render_stage` of a scene given apart from any session.
+std::optional<StagePicture> render_stage_scene(const StageScene& in, render::RenderCache& cache,
+                                               const std::optional<core::Command>& preview, std::uint64_t width,
+                                               std::uint64_t height, float scale);
 
 // The onion frames of one side (direction −1 before, +1 after), farthest first.
 void render_onion_skins(render::RenderCache& cache, const core::Document& doc, core::TimelineRef tl,

@@ -4,6 +4,7 @@
 // to the session that was active while the feature drew, within the same frame.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -39,6 +40,13 @@ class SoundCache;
 namespace kinu::app {
 
 class Outbox;
+namespace canvas {
+class StageAhead;
+}
+
+// The playback clock as the canvas sees it: the frame the window shows at a time (the last one of
+// a run that does not loop, once the run has passed it).
+using PlaybackFrameAt = std::function<std::optional<std::uint32_t>(std::chrono::steady_clock::time_point)>;
 
 namespace effect {
 
@@ -346,6 +354,10 @@ struct FeatureContext {
   // given only to the canvas, which renders the stage image.
   render::RenderCache* render_cache = nullptr;
   double* last_stage_render_ms = nullptr;
+  // While playback runs: its clock, and the thread that renders the stage ahead of the canvas
+  // (given only to the canvas, null where a shell has none).
+  PlaybackFrameAt playback_frame_at = nullptr;
+  canvas::StageAhead* stage_ahead = nullptr;
   // The sounds of audio clips, for the timeline's waveforms; null where a shell has none.
   audio::SoundCache* sound_cache = nullptr;
 
