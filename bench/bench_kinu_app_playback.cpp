@@ -8,7 +8,8 @@
 // the whole timeline: its late frames, where the instances have grown, cost twice its first.
 // `outline_builds_per_item` is the outlines and paths built in a studio frame over the items it
 // drew (1 when each is built once, whatever the bands), `band_draws_per_item` the bands that drew
-// each item.
+// each item, and `band_spread` the longest band's time over the mean band's (1 when the bands
+// take alike, which the frame waits for).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -43,6 +44,8 @@ struct Playback : app::bench::PlaybackScene {
     counts.items += cache.frame_counts.items;
     counts.geometry_builds += cache.frame_counts.geometry_builds;
     counts.band_draws += cache.frame_counts.band_draws;
+    counts.longest_band_seconds += cache.frame_counts.longest_band_seconds;
+    counts.mean_band_seconds += cache.frame_counts.mean_band_seconds;
     if (!state.stage_texture) state.stage_texture = ui::TextureHandle{};
     benchmark::DoNotOptimize(done->picture.pixmap.words());
     cache.frame_memory.keep(std::move(done->picture.pixmap));
@@ -73,6 +76,9 @@ void BM_PlaybackFrames(benchmark::State& bench) {
   const double items = static_cast<double>(std::max<std::uint64_t>(p.counts.items, 1));
   bench.counters["outline_builds_per_item"] = static_cast<double>(p.counts.geometry_builds) / items;
   bench.counters["band_draws_per_item"] = static_cast<double>(p.counts.band_draws) / items;
+  if (p.counts.mean_band_seconds > 0.0) {
+    bench.counters["band_spread"] = p.counts.longest_band_seconds / p.counts.mean_band_seconds;
+  }
 }
 
 // Content ×10 at the canvas of the default window, ×1 at the canvas of a large one; each with

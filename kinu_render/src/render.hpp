@@ -229,6 +229,9 @@ struct FrameCounts {
   std::uint64_t items = 0;
   std::uint64_t geometry_builds = 0;
   std::uint64_t band_draws = 0;
+  // Of a frame drawn in bands: the seconds its longest band took, and the mean of its bands'.
+  double longest_band_seconds = 0.0;
+  double mean_band_seconds = 0.0;
 };
 
 // What a renderer keeps between renders. One cache serves one thread at a time; the band

@@ -14,6 +14,7 @@
 // weigh each row's cost and that of the items a cut crosses, which both bands take up.
 #include <algorithm>
 #include <cassert>
+#include <chrono>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -942,12 +943,17 @@ void draw_ops(const RenderContext& ctx, const RenderOverride& style, const Frame
       cache.band_workers = std::make_shared<BandWorkers>(bands - 1);
     }
     cache.frame_memory.reserve_bands(bands);
+    std::vector<double> took(bands, 0.0);
     cache.band_workers->run(bands, [&](unsigned b) {
+      const auto started = std::chrono::steady_clock::now();
       const std::uint32_t top = edges[b], bottom = edges[b + 1];
       draw(b, cache.frame_memory.band(b),
            TargetRows(target.words() + std::size_t{top} * target.width(), target.width(), target.height(), top,
                       bottom));
+      took[b] = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     });
+    cache.frame_counts.longest_band_seconds = *std::max_element(took.begin(), took.end());
+    for (const double t : took) cache.frame_counts.mean_band_seconds += t / bands;
   }
   for (NoteLog& log : logs) std::move(log.entries.begin(), log.entries.end(), std::back_inserter(notes));
 
