@@ -5,13 +5,16 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-# Both trees of the scripts precompile the standard headers per target and compile the libraries'
-# sources and the tests sixteen to a unit: every source parses the same toolkit, model and
-# framework headers and emits the same inline code, so a unit of sixteen costs far less than
-# sixteen units (the program's build takes about a sixth less processor time than at eight). Each
-# source therefore keeps its file-local names apart from its neighbours' (a shared helper belongs
-# in a header of its module, a shared test helper in a fixture header).
-clean_build=(-DKINU_PCH=ON -DKINU_UNITY=16 -DKINU_UNITY_TESTS=16)
+# Both trees of the scripts precompile the standard headers for each target of several units
+# (cmake/kinu.cmake) and compile the libraries' sources sixteen and the tests thirty-two to a
+# unit: every source parses the same toolkit, model and framework headers and emits the same
+# inline code, so a unit of sixteen costs far less than sixteen units (the program's build takes
+# about a sixth less processor time than at eight). The tests, compiled without optimisation,
+# spend more of their time on those headers: at thirty-two the studio's and the core's tests take
+# about a sixth less processor time than at sixteen. Each source therefore keeps its file-local
+# names apart from its neighbours' (a shared helper belongs in a header of its module, a shared
+# test helper in a fixture header).
+clean_build=(-DKINU_PCH=ON -DKINU_UNITY=16 -DKINU_UNITY_TESTS=32)
 case $1 in
   release)
     # run.sh builds the program here and test.sh everything else on top, with the same settings,

@@ -9,18 +9,25 @@
 namespace kinu::io::testing {
 namespace {
 
-void put16(std::string& out, std::uint32_t v) {
-  out += static_cast<char>(v & 0xFF);
-  out += static_cast<char>((v >> 8) & 0xFF);
-}
-void put32(std::string& out, std::uint32_t v) {
-  put16(out, v & 0xFFFF);
-  put16(out, v >> 16);
-}
-void put64(std::string& out, std::uint64_t v) {
-  put32(out, static_cast<std::uint32_t>(v));
-  put32(out, static_cast<std::uint32_t>(v >> 32));
-}
+// A record's fixed little-endian fields, gathered and then appended in one go: an append per
+// byte or per field costs several times as much under the sanitizers, and some archives here
+// hold half a million entries.
+class Record {
+ public:
+  Record& put16(std::uint32_t v) { return put(v, 2); }
+  Record& put32(std::uint32_t v) { return put(v, 4); }
+  Record& put64(std::uint64_t v) { return put(v, 8); }
+  void append_to(std::string& out) const { out.append(bytes_, size_); }
+
+ private:
+  Record& put(std::uint64_t v, std::size_t n) {
+    if (size_ + n > sizeof bytes_) throw std::logic_error("a record longer than any ZIP record");
+    for (std::size_t i = 0; i < n; ++i) bytes_[size_++] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    return *this;
+  }
+  char bytes_[64];
+  std::size_t size_ = 0;
+};
 
 constexpr std::uint16_t dos_date_1980 = 0x0021;
 
@@ -44,7 +51,8 @@ std::string forge_zip(const ForgedArchive& archive) {
   std::string out;
   std::string directory;
   for (const ForgedEntry& e : archive.entries) {
-    const std::string body = e.deflate ? deflate_raw(e.data) : e.data;
+    const std::string deflated = e.deflate ? deflate_raw(e.data) : std::string();
+    const std::string& body = e.deflate ? deflated : e.data;
     const auto crc = static_cast<std::uint32_t>(
         crc32(0, reinterpret_cast<const Bytef*>(e.data.data()), static_cast<uInt>(e.data.size())));
     const std::uint32_t claimed_crc = e.declared_crc.value_or(crc);
@@ -52,37 +60,41 @@ std::string forge_zip(const ForgedArchive& archive) {
     const std::uint16_t method = e.deflate ? 8 : 0;
     const auto offset = static_cast<std::uint32_t>(out.size());
 
-    put32(out, 0x04034b50);
-    put16(out, 20);
-    put16(out, e.flags);
-    put16(out, method);
-    put16(out, 0);
-    put16(out, dos_date_1980);
-    put32(out, claimed_crc);
-    put32(out, static_cast<std::uint32_t>(body.size()));
-    put32(out, claimed_size);
-    put16(out, static_cast<std::uint32_t>(e.name.size()));
-    put16(out, 0);
+    Record()
+        .put32(0x04034b50)
+        .put16(20)
+        .put16(e.flags)
+        .put16(method)
+        .put16(0)
+        .put16(dos_date_1980)
+        .put32(claimed_crc)
+        .put32(static_cast<std::uint32_t>(body.size()))
+        .put32(claimed_size)
+        .put16(static_cast<std::uint32_t>(e.name.size()))
+        .put16(0)
+        .append_to(out);
     out += e.name;
     out += body;
 
-    put32(directory, 0x02014b50);
-    put16(directory, 20);
-    put16(directory, 20);
-    put16(directory, e.flags);
-    put16(directory, method);
-    put16(directory, 0);
-    put16(directory, dos_date_1980);
-    put32(directory, claimed_crc);
-    put32(directory, static_cast<std::uint32_t>(body.size()));
-    put32(directory, claimed_size);
-    put16(directory, static_cast<std::uint32_t>(e.name.size()));
-    put16(directory, 0);
-    put16(directory, 0);
-    put16(directory, 0);
-    put16(directory, 0);
-    put32(directory, 0);
-    put32(directory, offset);
+    Record()
+        .put32(0x02014b50)
+        .put16(20)
+        .put16(20)
+        .put16(e.flags)
+        .put16(method)
+        .put16(0)
+        .put16(dos_date_1980)
+        .put32(claimed_crc)
+        .put32(static_cast<std::uint32_t>(body.size()))
+        .put32(claimed_size)
+        .put16(static_cast<std::uint32_t>(e.name.size()))
+        .put16(0)
+        .put16(0)
+        .put16(0)
+        .put16(0)
+        .put32(0)
+        .put32(offset)
+        .append_to(directory);
     directory += e.name;
   }
   const auto directory_at = static_cast<std::uint32_t>(out.size());
@@ -91,32 +103,34 @@ std::string forge_zip(const ForgedArchive& archive) {
   std::uint16_t count = archive.announced_entries.value_or(static_cast<std::uint16_t>(archive.entries.size()));
   if (archive.zip64_announced_entries) {
     const auto record_at = static_cast<std::uint64_t>(out.size());
-    put32(out, 0x06064b50);
-    put64(out, 44);
-    put16(out, 45);
-    put16(out, 45);
-    put32(out, 0);
-    put32(out, 0);
-    put64(out, *archive.zip64_announced_entries);
-    put64(out, *archive.zip64_announced_entries);
-    put64(out, directory.size());
-    put64(out, directory_at);
-    put32(out, 0x07064b50);
-    put32(out, 0);
-    put64(out, record_at);
-    put32(out, 1);
+    Record()
+        .put32(0x06064b50)
+        .put64(44)
+        .put16(45)
+        .put16(45)
+        .put32(0)
+        .put32(0)
+        .put64(*archive.zip64_announced_entries)
+        .put64(*archive.zip64_announced_entries)
+        .put64(directory.size())
+        .put64(directory_at)
+        .append_to(out);
+    Record().put32(0x07064b50).put32(0).put64(record_at).put32(1).append_to(out);
     count = 0xFFFF;
   }
-  put32(out, 0x06054b50);
-  put16(out, 0);
-  put16(out, 0);
-  put16(out, count);
-  put16(out, count);
-  put32(out, static_cast<std::uint32_t>(directory.size()));
-  put32(out, directory_at);
-  put16(out, 0);
+  Record()
+      .put32(0x06054b50)
+      .put16(0)
+      .put16(0)
+      .put16(count)
+      .put16(count)
+      .put32(static_cast<std::uint32_t>(directory.size()))
+      .put32(directory_at)
+      .put16(0)
+      .append_to(out);
   return out;
 }
+
 
 void write_file(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);

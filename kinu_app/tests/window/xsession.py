@@ -18,6 +18,10 @@ import time
 SCREEN = (1920, 1080)
 START_TIMEOUT_S = 60
 IDLE_REPAINT_MS = 600000
+# How long the studio may take to quit when asked to.
+QUIT_TIMEOUT_S = 10
+# The button of the question a quit with unsaved work asks.
+UNSAVED_ON_EXIT = "Exit Without Saving"
 
 _x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
 _xtst = ctypes.cdll.LoadLibrary(ctypes.util.find_library("Xtst") or "libXtst.so.6")
@@ -217,6 +221,9 @@ class Session:
         if self.display:
             _x11.XCloseDisplay(self.display)
             self.display = None
+        studio = getattr(self, "studio", None)
+        if studio in self.procs and studio.poll() is None:
+            self._end_studio()
         for p in reversed(self.procs):
             if p.poll() is None:
                 p.terminate()
@@ -230,6 +237,20 @@ class Session:
             shutil.rmtree(self.keep, ignore_errors=True)
             shutil.copytree(self.work, self.keep)
         shutil.rmtree(self.work, ignore_errors=True)
+
+    def _end_studio(self):
+        """Asks the studio to quit as the window's close does. With unsaved work it asks what to do
+        with it instead: no case saves, so it is killed as soon as the question is shown."""
+        self.studio.terminate()
+        deadline = time.monotonic() + QUIT_TIMEOUT_S
+        while time.monotonic() < deadline:
+            if self.studio.poll() is not None:
+                return
+            if self.find(UNSAVED_ON_EXIT, required=False):
+                break
+            time.sleep(0.05)
+        self.studio.kill()
+        self.studio.wait()
 
     def __enter__(self):
         return self
