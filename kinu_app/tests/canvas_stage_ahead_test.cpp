@@ -23,16 +23,10 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-Prefs modern_prefs() {
-  Prefs p;
-  p.workspace = WorkspaceKind::Modern;
-  return p;
-}
-
 // The canvas of a playing session beside a render ahead, whose guess is the frame `guess` gives.
 struct AheadRig {
   DocSession session{fixture::tweened_box_document({}), std::nullopt};
-  Prefs prefs = modern_prefs();
+  Prefs prefs = fixture::modern_stage_prefs();
   ToolState tools;
   bool playing = true;
   CanvasState state;

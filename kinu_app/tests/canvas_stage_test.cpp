@@ -45,12 +45,6 @@ void set_view(DocSession& s, double zoom, float pan_x, float pan_y, double rotat
   s.view.rotation = rotation;
 }
 
-Prefs modern_stage_prefs() {
-  Prefs p;
-  p.workspace = WorkspaceKind::Modern;
-  return p;
-}
-
 // The render tint of an onion frame as the canvas's rules give it, written out here.
 render::RenderOverride onion_tint(core::Rgba8 colour, double m, double a) {
   const auto mf = static_cast<float>(m);
@@ -120,7 +114,7 @@ TEST(StageRender, TweenWithOnionSkinEqualsDirectRenders) {
     DocSession session(tween_document(), std::nullopt);
     session.current_frame = 2;
     set_view(session, 1.5, 12.0f, 7.0f, 0.0);
-    Prefs prefs = modern_stage_prefs();
+    Prefs prefs = fixture::modern_stage_prefs();
     prefs.workspace = workspace;
     prefs.onion.enabled = true;
     prefs.onion.before = 1;
@@ -165,7 +159,7 @@ TEST(StageRender, OnionFramesOffTheStartMoveTowardTheCurrentFrame) {
   DocSession session(frames_document(), std::nullopt);
   session.current_frame = 1;
   set_view(session, 1.0, 0.0f, 0.0f, 0.0);
-  Prefs prefs = modern_stage_prefs();
+  Prefs prefs = fixture::modern_stage_prefs();
   prefs.onion.enabled = true;
   prefs.onion.before = 3;
   prefs.onion.after = 0;
@@ -246,7 +240,7 @@ TEST(StageRender, MaskOutsideStageCoversOnlyThePasteboard) {
 TEST(StageRender, ClipToStageAndPasteboardColours) {
   DocSession session(frames_document(), std::nullopt);
   set_view(session, 1.0, 5.0f, 5.0f, 0.0);
-  Prefs prefs = modern_stage_prefs();
+  Prefs prefs = fixture::modern_stage_prefs();
   prefs.dark_theme = true;
   render::RenderCache cache = render::new_render_cache();
   // The square of frame 0 pushed out past the stage's left edge by the preview of a move.
@@ -270,7 +264,7 @@ TEST(StageRender, ClipToStageAndPasteboardColours) {
 TEST(StageRender, PreviewIsDrawnFromAScratchCopy) {
   DocSession session(frames_document(), std::nullopt);
   set_view(session, 1.0, 0.0f, 0.0f, 0.0);
-  const Prefs prefs = modern_stage_prefs();
+  const Prefs prefs = fixture::modern_stage_prefs();
   const core::Document before = session.history.document();
   const std::uint64_t revision = session.history.revision();
   render::RenderCache cache = render::new_render_cache();
@@ -305,7 +299,7 @@ namespace {
 
 struct RefreshRig {
   DocSession session{tween_document(), std::nullopt};
-  Prefs prefs = modern_stage_prefs();
+  Prefs prefs = fixture::modern_stage_prefs();
   ToolState tools;
   bool playing = false;
   CanvasState state;
@@ -520,7 +514,7 @@ TEST(StageRender, SymbolEditsDimTheEnclosingLevelOrClearToTheBackground) {
   set_view(session, 1.0, 4.0f, 0.0f, 0.0);
   session.edit_context = core::TimelineRef::of(core::SymbolId{50});
   session.active_layer_id = core::LayerId{51};
-  const Prefs prefs = modern_stage_prefs();
+  const Prefs prefs = fixture::modern_stage_prefs();
   render::RenderCache cache = render::new_render_cache();
 
   // Opened from the library: the whole picture in the stage colour, no pasteboard.
@@ -557,7 +551,7 @@ TEST(StageRender, UnlockedMaskLayersAreTinted) {
   doc.next_id = 100;
   DocSession session(doc, std::nullopt);
   set_view(session, 1.0, 0.0f, 0.0f, 0.0);
-  const Prefs prefs = modern_stage_prefs();
+  const Prefs prefs = fixture::modern_stage_prefs();
   render::RenderCache cache = render::new_render_cache();
 
   const auto tinted = render_stage({session, prefs, false}, cache, std::nullopt, 20, 20, 1.0f);

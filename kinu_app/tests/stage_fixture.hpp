@@ -6,8 +6,16 @@
 #include <memory>
 
 #include "model.hpp"
+#include "prefs/prefs.hpp"
 
 namespace kinu::app::fixture {
+
+// Preferences of the Modern workspace.
+inline Prefs modern_stage_prefs() {
+  Prefs p;
+  p.workspace = WorkspaceKind::Modern;
+  return p;
+}
 
 inline core::SharedElement square(std::uint64_t id, double x, double y, double side, core::Rgba8 colour) {
   core::VectorPath p;

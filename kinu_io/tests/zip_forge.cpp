@@ -60,34 +60,23 @@ std::string forge_zip(const ForgedArchive& archive) {
     const std::uint16_t method = e.deflate ? 8 : 0;
     const auto offset = static_cast<std::uint32_t>(out.size());
 
-    Record()
-        .put32(0x04034b50)
-        .put16(20)
-        .put16(e.flags)
-        .put16(method)
-        .put16(0)
-        .put16(dos_date_1980)
-        .put32(claimed_crc)
-        .put32(static_cast<std::uint32_t>(body.size()))
-        .put32(claimed_size)
-        .put16(static_cast<std::uint32_t>(e.name.size()))
-        .put16(0)
-        .append_to(out);
+    // The fields the local header and the directory's record share, from the flags to the
+    // name's length.
+    const auto described = [&](Record record) {
+      return record.put16(e.flags)
+          .put16(method)
+          .put16(0)
+          .put16(dos_date_1980)
+          .put32(claimed_crc)
+          .put32(static_cast<std::uint32_t>(body.size()))
+          .put32(claimed_size)
+          .put16(static_cast<std::uint32_t>(e.name.size()));
+    };
+    described(Record().put32(0x04034b50).put16(20)).put16(0).append_to(out);
     out += e.name;
     out += body;
 
-    Record()
-        .put32(0x02014b50)
-        .put16(20)
-        .put16(20)
-        .put16(e.flags)
-        .put16(method)
-        .put16(0)
-        .put16(dos_date_1980)
-        .put32(claimed_crc)
-        .put32(static_cast<std::uint32_t>(body.size()))
-        .put32(claimed_size)
-        .put16(static_cast<std::uint32_t>(e.name.size()))
+    described(Record().put32(0x02014b50).put16(20).put16(20))
         .put16(0)
         .put16(0)
         .put16(0)
