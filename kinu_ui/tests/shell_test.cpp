@@ -621,3 +621,86 @@ TEST_F(DisplayTest, ATextureKeptPastItsWindowIsInvalidAndTouchesNoTextureOfTheNe
 
 }  // namespace
 }  // namespace kinu::ui
+
+namespace kinu::ui {
+namespace {
+
+// Scenes a window shows in turn, each for two frames with a screenshot on the second: a box that
+// moves, soft-edged discs, a text that changes, a texture whose pixels change in place and a
+// window that opens over the rest. A window keeps its last picture and redraws only what a frame
+// changed; each scene must show exactly as a window that draws it first, and so whole, shows it.
+struct ScenesApp {
+  static constexpr TextureOptions nearest{TextureFilter::Nearest, TextureFilter::Nearest};
+  static constexpr int frames_per_scene = 2;
+
+  std::vector<int> order;
+  int frame = 0;
+  TextureHandle tile;
+  int tile_scene = -1;
+  std::vector<WindowImage> images;
+
+  void raw_input_hook(Context&, RawInput& input) { drop_window_pointer_events(input); }
+
+  void update(Context& ctx, WindowFrame& f) {
+    const std::size_t at = static_cast<std::size_t>(frame / frames_per_scene);
+    const int scene = order[at];
+    ++frame;
+    std::array<std::uint8_t, 4 * 4 * 4> pixels{};
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 13 + scene * 71);
+    for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+    if (!tile.valid()) {
+      tile = ctx.textures().load("tile", 4, 4, pixels, nearest);
+    } else if (tile_scene != scene) {
+      tile.set(4, 4, pixels);
+    }
+    tile_scene = scene;
+
+    begin_panel(ctx, "scenes", ctx.screen_rect());
+    Painter p = Painter::current(ctx);
+    p.rect_filled(ctx.screen_rect(), {}, Color::from_rgb(40, 44, 52));
+    const float x = 100.5f + 130.25f * static_cast<float>(scene);
+    p.rect_filled(ScreenRect{{x, 200.5f}, {x + 80, 260}}, Rounding::same(6), Color::from_rgb(230, 80, 40));
+    p.circle_filled({700.3f, 400.6f}, 30.0f + 7.5f * static_cast<float>(scene), Color::from_rgba_unmultiplied(90, 160, 250, 170));
+    p.text({300, 500}, Align2::left_top(), "Scene " + std::to_string(scene * 7919), FontId{18, FontFamily::proportional()},
+           Color::white);
+    p.image(tile, ScreenRect{{900, 300}, {964, 364}}, {{0, 0}, {1, 1}}, Color::white);
+    end_panel(ctx);
+    if (scene == 3) {
+      ImGui::SetNextWindowPos(ImVec2(650.5f, 350.25f));
+      ImGui::SetNextWindowSize(ImVec2(200, 120));
+      ImGui::Begin("over", nullptr, ImGuiWindowFlags_NoDecoration);
+      ImGui::TextUnformatted("Above the rest");
+      ImGui::End();
+    }
+    if (frame % frames_per_scene == 0) f.request_screenshot([this](WindowImage shot) { images.push_back(std::move(shot)); });
+    if (frame >= static_cast<int>(order.size()) * frames_per_scene) {
+      f.close();
+    } else {
+      f.request_repaint();
+    }
+  }
+};
+
+TEST_F(DisplayTest, EachFrameShowsAsTheSameFrameDrawnWhole) {
+  ScenesApp in_turn;
+  in_turn.order = {0, 1, 2, 3, 1, 0, 3, 2};
+  run_app("scenes_in_turn", in_turn);
+  ASSERT_EQ(in_turn.images.size(), in_turn.order.size());
+  for (std::size_t i = 0; i < in_turn.order.size(); ++i) {
+    const int scene = in_turn.order[i];
+    SCOPED_TRACE(testing::Message() << "scene " << scene << " at " << i << " in turn");
+    ScenesApp alone;
+    alone.order = {scene};
+    run_app("scene_alone", alone);
+    ASSERT_EQ(alone.images.size(), 1u);
+    ASSERT_EQ(in_turn.images[i].width, alone.images[0].width);
+    ASSERT_EQ(in_turn.images[i].height, alone.images[0].height);
+    EXPECT_TRUE(in_turn.images[i].rgba == alone.images[0].rgba);
+    // Drawn at all: the box where this scene puts it.
+    const Pixels px{alone.images[0]};
+    EXPECT_GT(px.at({140.0f + 130.25f * static_cast<float>(scene), 230})[0], 200);
+  }
+}
+
+}  // namespace
+}  // namespace kinu::ui

@@ -468,7 +468,8 @@ void App::advance_playback(ui::WindowFrame& frame) {
     at = playback_at(now);
     if (!at) return;
     if (!at->stops && canvas::clock_before_ahead(*stage_ahead, s, at->frame, now)) {
-      frame.request_repaint();
+      // Rendered before its time: the window sleeps until the clock shows it.
+      frame.request_repaint_after(std::chrono::ceil<std::chrono::milliseconds>(stage_ahead->wanted()->clock_at - now));
       return;
     }
   }

@@ -22,6 +22,7 @@
 #include "ui/frame_settle.hpp"
 #include "ui/headless.hpp"
 #include "ui/pointer_os.hpp"
+#include "ui/retained_frame.hpp"
 
 namespace kinu::ui {
 
@@ -169,6 +170,12 @@ SDL_GLContext create_gl_context(SDL_Window* window, const char** glsl_version) {
 }
 
 
+// Pixels a frame changes that its draw lists do not show.
+struct DrawnChanges {
+  std::vector<void*> textures;  // textures uploaded or given other options
+  bool fonts_rebuilt = false;
+};
+
 // One frame after the window's events were gathered into `fresh`: the hook, then the plugins,
 // see them; the sequencer decides what the library gets now (the rest waits for the next frame);
 // fonts are baked between frames, never during one; the application's update runs inside the
@@ -176,9 +183,10 @@ SDL_GLContext create_gl_context(SDL_Window* window, const char** glsl_version) {
 // baked again.
 // `woken`: the window woke for an event (else for a deadline, or to settle the last frame).
 // True when the next frame must follow at once to show what this one changed.
+// `changes`: what the frame's draw lists cannot tell, for the window's redraw.
 bool run_one_frame(Context& ctx, AppInterface& app, InputSequencer& sequencer, FrameSettler& settler, bool woken,
                    RawInput& fresh, WindowFrame& frame, float native_ppp, float ppp,
-                   const std::function<void(bool fonts_rebuilt)>& start_device) {
+                   const std::function<void(bool fonts_rebuilt)>& start_device, DrawnChanges& changes) {
   ImGuiIO& io = ImGui::GetIO();
   app.raw_input_hook(ctx, fresh);
   ctx.plugins().run(ctx, fresh);
@@ -208,7 +216,9 @@ bool run_one_frame(Context& ctx, AppInterface& app, InputSequencer& sequencer, F
   ctx.end_frame();
   ImGui::Render();
   record_frame_areas(ctx);
-  return settler.after_frame(*ImGui::GetDrawData(), woken, ctx.textures().take_uploaded() || rebuilt);
+  changes.textures = ctx.textures().take_changed();
+  changes.fonts_rebuilt = rebuilt;
+  return settler.after_frame(*ImGui::GetDrawData(), woken, !changes.textures.empty() || rebuilt);
 }
 }  // namespace
 
@@ -287,6 +297,8 @@ std::expected<void, std::string> Shell::run(const WindowDesc& desc, const std::f
   if (const auto faces = ctx->memory().persisted(baked_faces_id())) ctx->fonts().expect_faces(*faces);
   ImGui_ImplOpenGL3_Init(glsl_version);
   ctx->textures().init();
+  RetainedFrame retained;
+  retained.init(window);
 
   // The pointer layer dispatches this window's pointer messages; injections wake the loop.
   attach_pointer_window(window, waker);
@@ -325,6 +337,7 @@ std::expected<void, std::string> Shell::run(const WindowDesc& desc, const std::f
   if (report.on()) ctx->set_accessibility(true);
   bool close_pending = false;
   bool device_ready = false;
+  bool exposed = true;  // the window's pixels on screen are not the back buffer's
   std::vector<std::filesystem::path> dropped;
   RawInput fresh;
   bool running = true;
@@ -344,6 +357,7 @@ std::expected<void, std::string> Shell::run(const WindowDesc& desc, const std::f
     bool had_events = false;
     auto handle = [&](SDL_Event& event) {
       had_events = true;
+      if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) exposed = true;
       if (event.type == SDL_QUIT ||
           (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
         close_pending = true;
@@ -386,6 +400,7 @@ std::expected<void, std::string> Shell::run(const WindowDesc& desc, const std::f
 
     // A frame drawn for a deadline is followed by another only when it changed the picture.
     const bool woken = had_events;
+    DrawnChanges changes;
     const bool again = run_one_frame(*ctx, *app, sequencer, settler, woken, fresh, frame, native_ppp,
                                      ppp, [&](bool fonts_rebuilt) {
       if (fonts_rebuilt && device_ready) {
@@ -394,15 +409,13 @@ std::expected<void, std::string> Shell::run(const WindowDesc& desc, const std::f
       }
       ImGui_ImplOpenGL3_NewFrame();
       device_ready = true;
-    });
+    }, changes);
     ctx->cursors().apply();
 
     glViewport(0, 0, dw, dh);
-    glClearColor(0.f, 0.f, 0.f, 1.f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    retained.draw(*ImGui::GetDrawData(), dw, dh, changes.textures, changes.fonts_rebuilt);
     if (frame.screenshot_) frame.screenshot_(read_back(dw, dh));
-    SDL_GL_SwapWindow(window);
+    retained.show(std::exchange(exposed, false));
     if (report.on()) report.frame_drawn(fresh.time, woken, ctx->access().to_json());
     ctx->textures().collect();
 
@@ -421,7 +434,8 @@ std::expected<void, std::string> Shell::run(const WindowDesc& desc, const std::f
     }
     if (frame.close_) running = false;
     // Deadlines count from the frame's start, the time the frame's interface code saw.
-    next_repaint = frame_start + next_wait(frame, again);
+    next_repaint = std::max(frame_start + next_wait(frame, again),
+                            frame_start + std::chrono::duration_cast<Clock::duration>(retained.least_frame_gap()));
     ctx->set_frame(creation_frame);
   }
 
@@ -475,8 +489,9 @@ void HeadlessFrames::frame(AppInterface& app, std::vector<Event> events, Modifie
   ImGui::GetIO().DeltaTime = static_cast<float>(std::max(secs, 1e-4));
   WindowFrame frame;
   st.ctx.set_frame(frame);
+  DrawnChanges changes;
   const bool again = run_one_frame(st.ctx, app, st.sequencer, st.settler, !st.fresh.events.empty(), st.fresh, frame,
-                                   1.0f, 1.0f, [](bool) {});
+                                   1.0f, 1.0f, [](bool) {}, changes);
   st.next_wait = Shell::next_wait(frame, again);
   st.ctx.set_frame(st.idle_frame);
 }

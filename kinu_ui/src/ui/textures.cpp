@@ -3,6 +3,7 @@
 #include <SDL_opengl.h>
 #include <SDL_video.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <mutex>
@@ -15,8 +16,9 @@ struct TextureGraveyard {
   std::mutex mutex;
   std::vector<GLuint> names;
   bool alive = true;
-  // Pixels uploaded since the shell last asked: a frame with equal draw lists may show others.
-  bool uploaded = false;
+  // Textures whose pixels or sampling changed since the shell last asked: a frame with equal draw
+  // lists may show other pixels there.
+  std::vector<GLuint> changed;
 };
 
 struct TextureHandle::State {
@@ -42,7 +44,7 @@ struct TextureHandle::State {
   void note_change() const {
     if (const auto g = graveyard.lock()) {
       std::lock_guard lock(g->mutex);
-      g->uploaded = true;
+      if (std::find(g->changed.begin(), g->changed.end(), name) == g->changed.end()) g->changed.push_back(name);
     }
   }
 
@@ -234,9 +236,13 @@ void Textures::collect() {
   if (!names.empty()) glDeleteTextures(static_cast<GLsizei>(names.size()), names.data());
 }
 
-bool Textures::take_uploaded() {
+std::vector<void*> Textures::take_changed() {
   std::lock_guard lock(graveyard_->mutex);
-  return std::exchange(graveyard_->uploaded, false);
+  std::vector<void*> ids;
+  ids.reserve(graveyard_->changed.size());
+  for (const GLuint name : graveyard_->changed) ids.push_back(reinterpret_cast<void*>(static_cast<std::uintptr_t>(name)));
+  graveyard_->changed.clear();
+  return ids;
 }
 
 void Textures::shutdown() {

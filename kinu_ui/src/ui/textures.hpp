@@ -86,8 +86,8 @@ class Textures {
   void init();
   void collect();
   void shutdown();
-  // Whether pixels were uploaded to any texture since the last call.
-  bool take_uploaded();
+  // The ids of the textures whose pixels or options changed since the last call.
+  std::vector<void*> take_changed();
 
  private:
   // A handle to a new texture with its options, no pixels yet; invalid for a bad size.

@@ -1,0 +1,135 @@
+#include "ui/retained_frame.hpp"
+
+#include <SDL_opengl.h>
+#include <SDL_video.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <GL/glx.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "ui/x11_window.hpp"
+
+namespace kinu::ui {
+
+// Copies a rectangle of the back buffer to the window without a swap, so the back buffer keeps
+// its pixels for the next frame (GLX_MESA_copy_sub_buffer).
+struct RetainedFrame::Copier {
+  using CopySubBuffer = void (*)(Display*, ::Window, int x, int y, int width, int height);
+  X11Window x11;
+  CopySubBuffer copy = nullptr;
+};
+
+namespace {
+
+// A display that does not say its refresh rate is taken to refresh this often.
+constexpr int default_refresh_hz = 60;
+
+// A rasteriser that runs on the processor: its renderer string names it.
+bool software_rasteriser() {
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (renderer == nullptr) return false;
+  const std::string_view name(renderer);
+  for (std::string_view software : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+    if (name.find(software) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+// Whether the space-separated `list` holds `word`.
+bool has_word(std::string_view list, std::string_view word) {
+  for (std::size_t at = list.find(word); at != std::string_view::npos; at = list.find(word, at + 1)) {
+    const std::size_t end = at + word.size();
+    if ((at == 0 || list[at - 1] == ' ') && (end == list.size() || list[end] == ' ')) return true;
+  }
+  return false;
+}
+
+void render_whole(ImDrawData& drawn) {
+  glClearColor(0.f, 0.f, 0.f, 1.f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ImGui_ImplOpenGL3_RenderDrawData(&drawn);
+}
+
+}  // namespace
+
+RetainedFrame::RetainedFrame() = default;
+RetainedFrame::~RetainedFrame() = default;
+
+void RetainedFrame::init(void* window) {
+  window_ = window;
+  copier_.reset();
+  // On a GPU a whole frame costs the processor nothing and the swap keeps its pacing to the display.
+  if (!software_rasteriser()) return;
+  const std::optional<X11Window> x11 = x11_window_of(window);
+  if (!x11) return;
+  const char* extensions = glXQueryExtensionsString(x11->display, DefaultScreen(x11->display));
+  if (extensions == nullptr || !has_word(extensions, "GLX_MESA_copy_sub_buffer")) return;
+  auto copy = reinterpret_cast<Copier::CopySubBuffer>(SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
+  if (copy == nullptr) return;
+  copier_ = std::make_unique<Copier>(Copier{*x11, copy});
+  SDL_DisplayMode mode{};
+  const bool known = SDL_GetWindowDisplayMode(static_cast<SDL_Window*>(window), &mode) == 0 && mode.refresh_rate > 0;
+  display_period_ = std::chrono::microseconds(1'000'000 / (known ? mode.refresh_rate : default_refresh_hz));
+}
+
+void RetainedFrame::draw(ImDrawData& drawn, int width, int height, std::span<const ImTextureID> changed_textures,
+                         bool everything) {
+  drawn_rects_.clear();
+  if (!copier_) {
+    render_whole(drawn);
+    return;
+  }
+  // A new size gives a new back buffer, whose pixels are undefined.
+  if (everything || width != width_ || height != height_) damage_.forget();
+  width_ = width;
+  height_ = height;
+  drawn_rects_ = damage_.compare(drawn, changed_textures);
+  if (drawn_rects_.size() == 1 && drawn_rects_.front() == FramebufferRect{0, 0, width, height}) {
+    render_whole(drawn);
+    return;
+  }
+  if (drawn_rects_.empty()) return;
+  // Each rectangle is cleared and drawn as the whole frame draws it there: every command clipped
+  // to its own scissor within the rectangle, in the frame's order.
+  clips_.clear();
+  for (int l = 0; l < drawn.CmdListsCount; ++l) {
+    for (const ImDrawCmd& cmd : drawn.CmdLists[l]->CmdBuffer) clips_.push_back(cmd.ClipRect);
+  }
+  for (const FramebufferRect& r : drawn_rects_) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(r.x0, height - r.y1, r.x1 - r.x0, r.y1 - r.y0);
+    glClearColor(0.f, 0.f, 0.f, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    std::size_t c = 0;
+    for (int l = 0; l < drawn.CmdListsCount; ++l) {
+      for (ImDrawCmd& cmd : drawn.CmdLists[l]->CmdBuffer) {
+        const FramebufferRect own = scissor_of(drawn, clips_[c++]);
+        cmd.ClipRect = clip_rect_for(drawn, {std::max(own.x0, r.x0), std::max(own.y0, r.y0), std::min(own.x1, r.x1),
+                                             std::min(own.y1, r.y1)});
+      }
+    }
+    ImGui_ImplOpenGL3_RenderDrawData(&drawn);
+  }
+  std::size_t c = 0;
+  for (int l = 0; l < drawn.CmdListsCount; ++l) {
+    for (ImDrawCmd& cmd : drawn.CmdLists[l]->CmdBuffer) cmd.ClipRect = clips_[c++];
+  }
+}
+
+void RetainedFrame::show(bool exposed) {
+  if (!copier_) {
+    SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_));
+    return;
+  }
+  if (exposed) drawn_rects_.assign(1, FramebufferRect{0, 0, width_, height_});
+  // The copy takes GL's window coordinates, rows from the bottom.
+  for (const FramebufferRect& r : drawn_rects_) {
+    copier_->copy(copier_->x11.display, copier_->x11.window, r.x0, height_ - r.y1, r.x1 - r.x0, r.y1 - r.y0);
+  }
+  drawn_rects_.clear();
+}
+
+}  // namespace kinu::ui

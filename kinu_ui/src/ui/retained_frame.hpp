@@ -1,0 +1,46 @@
+// How the window puts a frame on the screen. Where the GL rasterises on the processor, each
+// pixel drawn costs processor time the studio needs for its own work, so the window keeps its
+// last picture in the back buffer, redraws only the pixels the frame's draw lists changed, and
+// copies just those to the screen; elsewhere it draws every frame whole and swaps.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "ui/damage.hpp"
+
+namespace kinu::ui {
+
+class RetainedFrame {
+ public:
+  RetainedFrame();
+  ~RetainedFrame();
+  RetainedFrame(const RetainedFrame&) = delete;
+  RetainedFrame& operator=(const RetainedFrame&) = delete;
+
+  // With `window`'s (an SDL window's) GL context current.
+  void init(void* window);
+  // Draws the library's frame into the back buffer of a `width` × `height` framebuffer pixels
+  // window. `changed_textures`: textures whose pixels changed since the last frame;
+  // `everything`: the frame may differ anywhere (the fonts' atlas was made again).
+  void draw(ImDrawData& drawn, int width, int height, std::span<const ImTextureID> changed_textures, bool everything);
+  // Shows what `draw` drew; `exposed`: the window system lost the window's pixels on screen.
+  void show(bool exposed);
+  // Without a swap to wait for the display, frames that follow at once are kept at least this far
+  // apart, the display's own pace; none when the swap paces them.
+  std::chrono::microseconds least_frame_gap() const { return copier_ ? display_period_ : std::chrono::microseconds(0); }
+
+ private:
+  struct Copier;
+  void* window_ = nullptr;
+  std::unique_ptr<Copier> copier_;  // null: frames are drawn whole and swapped
+  std::chrono::microseconds display_period_{0};
+  int width_ = 0, height_ = 0;
+  FrameDamage damage_;
+  std::vector<FramebufferRect> drawn_rects_;
+  std::vector<ImVec4> clips_;
+};
+
+}  // namespace kinu::ui
