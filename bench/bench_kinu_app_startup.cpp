@@ -378,9 +378,12 @@ BENCHMARK(BM_StudioWindowBrushDragOnAThousandShapes)->Unit(benchmark::kMilliseco
 // second of each, and beside them the library's own render of the document's frames at the
 // default window's canvas (`library_ms`, as BM_PlaybackFrames measures it, the faster of a
 // measure before the runs and one after), with the share of the library's rate the window shows
-// (`of_library`, 1 when each frame costs the window no more than the library's render).
+// (`of_library`, 1 when each frame costs the window no more than the library's render); and that
+// share of the most frames the window can show, the library's rate or the document's own when the
+// library renders faster than the document plays (`of_reachable`).
 void BM_StudioWindowHeavyTweenPlayback(benchmark::State& state) {
-  const auto folder = window_run_folder(state, "playback", kinu::core::bench::tween_document(10));
+  const kinu::core::Document document = kinu::core::bench::tween_document(10);
+  const auto folder = window_run_folder(state, "playback", document);
   if (!folder) return;
   const std::filesystem::path dir = *folder, project = dir / "project.kinu";
   namespace bench = kinu::app::bench;
@@ -415,6 +418,8 @@ void BM_StudioWindowHeavyTweenPlayback(benchmark::State& state) {
   state.counters["distinct_fps_no_ahead"] = here / static_cast<double>(runs);
   state.counters["library_ms"] = library * 1e3;
   state.counters["of_library"] = ahead / static_cast<double>(runs) * library;
+  const double document_fps = static_cast<double>(document.stage.fps.num) / document.stage.fps.den;
+  state.counters["of_reachable"] = ahead / static_cast<double>(runs) / std::min(1 / library, document_fps);
   if (double load[1]; getloadavg(load, 1) == 1) state.counters["load_1m"] = load[0];
 }
 BENCHMARK(BM_StudioWindowHeavyTweenPlayback)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -17,10 +17,6 @@ constexpr float pixel_limit = 1 << 24;
 
 int to_pixel(float v) { return static_cast<int>(std::clamp(v, -pixel_limit, pixel_limit)); }
 
-FramebufferRect intersect(const FramebufferRect& a, const FramebufferRect& b) {
-  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
-}
-
 FramebufferRect unite(const FramebufferRect& a, const FramebufferRect& b) {
   return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
@@ -29,14 +25,28 @@ ImVec2 to_pixels(const ImDrawData& drawn, const ImVec2& p) {
   return {(p.x - drawn.DisplayPos.x) * drawn.FramebufferScale.x, (p.y - drawn.DisplayPos.y) * drawn.FramebufferScale.y};
 }
 
-// Every pixel whose centre the points' hull can cover.
-FramebufferRect pixels_around(const ImDrawData& drawn, std::span<const ImDrawVert* const> vertices) {
-  float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = -x0, y1 = -x0;
-  for (const ImDrawVert* v : vertices) {
-    const ImVec2 p = to_pixels(drawn, v->pos);
-    x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+// Every pixel whose centre a hull of the points taken in can cover.
+class PixelHull {
+ public:
+  explicit PixelHull(const ImDrawData& drawn) : drawn_(drawn) {}
+  void take(const ImDrawVert& v) {
+    const ImVec2 p = to_pixels(drawn_, v.pos);
+    x0_ = std::min(x0_, p.x), y0_ = std::min(y0_, p.y), x1_ = std::max(x1_, p.x), y1_ = std::max(y1_, p.y);
   }
-  return {to_pixel(std::floor(x0)), to_pixel(std::floor(y0)), to_pixel(std::ceil(x1)), to_pixel(std::ceil(y1))};
+  FramebufferRect rect() const {
+    if (x1_ < x0_) return {};
+    return {to_pixel(std::floor(x0_)), to_pixel(std::floor(y0_)), to_pixel(std::ceil(x1_)), to_pixel(std::ceil(y1_))};
+  }
+
+ private:
+  const ImDrawData& drawn_;
+  float x0_ = std::numeric_limits<float>::max(), y0_ = x0_, x1_ = -x0_, y1_ = -x0_;
+};
+
+FramebufferRect pixels_around(const ImDrawData& drawn, std::span<const ImDrawVert* const> corners) {
+  PixelHull hull(drawn);
+  for (const ImDrawVert* v : corners) hull.take(*v);
+  return hull.rect();
 }
 
 bool same_vertex(const ImDrawVert& a, const ImDrawVert& b) { return std::memcmp(&a, &b, sizeof(ImDrawVert)) == 0; }
@@ -87,7 +97,7 @@ void FrameDamage::keep(const ImDrawList& from, List& to) {
 }
 
 void FrameDamage::add(FramebufferRect r) {
-  r = intersect(r, bounds_);
+  r = r.intersection(bounds_);
   if (r.empty()) return;
   // Fold in every rectangle the new one overlaps or nearly touches, until none is left.
   for (bool merged = true; merged;) {
@@ -118,14 +128,11 @@ void FrameDamage::add(FramebufferRect r) {
 }
 
 void FrameDamage::add_list_extent(const ImDrawData& drawn, const List& list) {
-  std::vector<const ImDrawVert*> corners;
   for (const Command& cmd : list.commands) {
     if (cmd.callback != nullptr || cmd.elem_count == 0) continue;
-    corners.clear();
-    for (unsigned i = 0; i < cmd.elem_count; ++i) {
-      corners.push_back(&list.vertices[cmd.vtx_offset + list.indices[cmd.idx_offset + i]]);
-    }
-    add(intersect(pixels_around(drawn, corners), scissor_of(drawn, cmd.clip)));
+    PixelHull hull(drawn);
+    for (unsigned i = 0; i < cmd.elem_count; ++i) hull.take(list.vertices[cmd.vtx_offset + list.indices[cmd.idx_offset + i]]);
+    add(hull.rect().intersection(scissor_of(drawn, cmd.clip)));
   }
 }
 
@@ -157,8 +164,8 @@ void FrameDamage::compare_list(const ImDrawData& drawn, const List& before, cons
         same = same && old_index == new_index && same_vertex(*old_corners[k], *new_corners[k]);
       }
       if (same && !texture_changed) continue;
-      add(intersect(pixels_around(drawn, old_corners), scissor));
-      if (!same) add(intersect(pixels_around(drawn, new_corners), scissor));
+      add(pixels_around(drawn, old_corners).intersection(scissor));
+      if (!same) add(pixels_around(drawn, new_corners).intersection(scissor));
     }
   }
 }

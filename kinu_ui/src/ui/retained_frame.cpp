@@ -106,9 +106,7 @@ void RetainedFrame::draw(ImDrawData& drawn, int width, int height, std::span<con
     std::size_t c = 0;
     for (int l = 0; l < drawn.CmdListsCount; ++l) {
       for (ImDrawCmd& cmd : drawn.CmdLists[l]->CmdBuffer) {
-        const FramebufferRect own = scissor_of(drawn, clips_[c++]);
-        cmd.ClipRect = clip_rect_for(drawn, {std::max(own.x0, r.x0), std::max(own.y0, r.y0), std::min(own.x1, r.x1),
-                                             std::min(own.y1, r.y1)});
+        cmd.ClipRect = clip_rect_for(drawn, scissor_of(drawn, clips_[c++]).intersection(r));
       }
     }
     ImGui_ImplOpenGL3_RenderDrawData(&drawn);
