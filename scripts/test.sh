@@ -29,9 +29,12 @@ fi
 
 # Every test runs in the sanitizer tree, which also builds every program (scripts/build.sh).
 bash "$root/scripts/build.sh" sanitize
-# LeakSanitizer's own tracer now and then crashes at a shard's exit ("Tracer caught signal
-# 11") after every case of it passed; such a shard runs once more, and a real failure fails
-# both runs.
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp" \
+# LeakSanitizer's tracer crashes at a studio's exit ("Tracer caught signal 11") reading a range of
+# thread-local storage it recorded from __tls_get_addr that no longer holds (the GL driver's
+# libraries, loaded at run time, allocate theirs that way). Not intercepting the call, it scans
+# the static thread-local storage, where all of ours is, and not those libraries' blocks. A shard
+# that still fails at its exit runs once more, and a real failure fails both runs.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 \
+LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp" \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_ctest "$root/build/sanitize" --repeat until-pass:2
