@@ -660,9 +660,10 @@ struct ScenesApp {
     p.rect_filled(ctx.screen_rect(), {}, Color::from_rgb(40, 44, 52));
     const float x = 100.5f + 130.25f * static_cast<float>(scene);
     p.rect_filled(ScreenRect{{x, 200.5f}, {x + 80, 260}}, Rounding::same(6), Color::from_rgb(230, 80, 40));
-    p.circle_filled({700.3f, 400.6f}, 30.0f + 7.5f * static_cast<float>(scene), Color::from_rgba_unmultiplied(90, 160, 250, 170));
-    p.text({300, 500}, Align2::left_top(), "Scene " + std::to_string(scene * 7919), FontId{18, FontFamily::proportional()},
-           Color::white);
+    p.circle_filled({700.3f, 400.6f}, 30.0f + 7.5f * static_cast<float>(scene),
+                    Color::from_rgba_unmultiplied(90, 160, 250, 170));
+    p.text({300, 500}, Align2::left_top(), "Scene " + std::to_string(scene * 7919),
+           FontId{18, FontFamily::proportional()}, Color::white);
     p.image(tile, ScreenRect{{900, 300}, {964, 364}}, {{0, 0}, {1, 1}}, Color::white);
     end_panel(ctx);
     if (scene == 3) {
@@ -672,7 +673,9 @@ struct ScenesApp {
       ImGui::TextUnformatted("Above the rest");
       ImGui::End();
     }
-    if (frame % frames_per_scene == 0) f.request_screenshot([this](WindowImage shot) { images.push_back(std::move(shot)); });
+    if (frame % frames_per_scene == 0) {
+      f.request_screenshot([this](WindowImage shot) { images.push_back(std::move(shot)); });
+    }
     if (frame >= static_cast<int>(order.size()) * frames_per_scene) {
       f.close();
     } else {

@@ -22,7 +22,8 @@ FramebufferRect unite(const FramebufferRect& a, const FramebufferRect& b) {
 }
 
 ImVec2 to_pixels(const ImDrawData& drawn, const ImVec2& p) {
-  return {(p.x - drawn.DisplayPos.x) * drawn.FramebufferScale.x, (p.y - drawn.DisplayPos.y) * drawn.FramebufferScale.y};
+  return {(p.x - drawn.DisplayPos.x) * drawn.FramebufferScale.x,
+          (p.y - drawn.DisplayPos.y) * drawn.FramebufferScale.y};
 }
 
 // Every pixel whose centre a hull of the points taken in can cover.
@@ -89,8 +90,8 @@ void FrameDamage::keep(const ImDrawList& from, List& to) {
   to.owner = from._OwnerName;
   to.commands.clear();
   for (const ImDrawCmd& cmd : from.CmdBuffer) {
-    to.commands.push_back(
-        {cmd.ClipRect, cmd.TextureId, cmd.VtxOffset, cmd.IdxOffset, cmd.ElemCount, cmd.UserCallback, cmd.UserCallbackData});
+    to.commands.push_back({cmd.ClipRect, cmd.TextureId, cmd.VtxOffset, cmd.IdxOffset, cmd.ElemCount, cmd.UserCallback,
+                           cmd.UserCallbackData});
   }
   to.vertices.assign(from.VtxBuffer.Data, from.VtxBuffer.Data + from.VtxBuffer.Size);
   to.indices.assign(from.IdxBuffer.Data, from.IdxBuffer.Data + from.IdxBuffer.Size);
@@ -131,7 +132,9 @@ void FrameDamage::add_list_extent(const ImDrawData& drawn, const List& list) {
   for (const Command& cmd : list.commands) {
     if (cmd.callback != nullptr || cmd.elem_count == 0) continue;
     PixelHull hull(drawn);
-    for (unsigned i = 0; i < cmd.elem_count; ++i) hull.take(list.vertices[cmd.vtx_offset + list.indices[cmd.idx_offset + i]]);
+    for (unsigned i = 0; i < cmd.elem_count; ++i) {
+      hull.take(list.vertices[cmd.vtx_offset + list.indices[cmd.idx_offset + i]]);
+    }
     add(hull.rect().intersection(scissor_of(drawn, cmd.clip)));
   }
 }
@@ -143,9 +146,9 @@ void FrameDamage::compare_list(const ImDrawData& drawn, const List& before, cons
     add_list_extent(drawn, now);
     return;
   }
-  const bool same_buffers = before.vertices.size() == now.vertices.size() &&
-                            before.indices == now.indices &&
-                            std::equal(before.vertices.begin(), before.vertices.end(), now.vertices.begin(), same_vertex);
+  const bool same_buffers =
+      before.vertices.size() == now.vertices.size() && before.indices == now.indices &&
+      std::equal(before.vertices.begin(), before.vertices.end(), now.vertices.begin(), same_vertex);
   for (const Command& cmd : now.commands) {
     if (cmd.callback != nullptr || cmd.elem_count == 0) continue;
     const FramebufferRect scissor = scissor_of(drawn, cmd.clip);
