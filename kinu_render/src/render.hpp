@@ -229,7 +229,8 @@ struct FrameCounts {
   std::uint64_t items = 0;
   std::uint64_t geometry_builds = 0;
   std::uint64_t band_draws = 0;
-  // Of a frame drawn in bands: the seconds its longest band took, and the mean of its bands'.
+  // Of a frame drawn in bands, summed over its banded passes (a kept picture's and the rest): the
+  // seconds the longest band of each took, and the mean of each pass's bands'.
   double longest_band_seconds = 0.0;
   double mean_band_seconds = 0.0;
 };

@@ -952,7 +952,7 @@ void draw_ops(const RenderContext& ctx, const RenderOverride& style, const Frame
                       bottom));
       took[b] = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     });
-    cache.frame_counts.longest_band_seconds = *std::max_element(took.begin(), took.end());
+    cache.frame_counts.longest_band_seconds += *std::max_element(took.begin(), took.end());
     for (const double t : took) cache.frame_counts.mean_band_seconds += t / bands;
   }
   for (NoteLog& log : logs) std::move(log.entries.begin(), log.entries.end(), std::back_inserter(notes));
