@@ -293,6 +293,27 @@ def case_idle(s):
     check(len(s.frames()) == drawn, "frames drawn while nothing happens")
 
 
+def case_menu_closed_restores(s):
+    """A menu opened over the stage and closed again: the window, which redraws only what a frame
+    changes, shows exactly what it showed before the menu, a moment after the key and with no
+    further input."""
+    at = center(s.canvas())
+    s.move(*at)
+    s.settle()
+    before = s.picture()
+    s.click(*at, button="right")
+    shown, tree = shown_without_more_input(s, "menu-over-stage", at)
+    rows = named(s, tree, "Select All")
+    check(rows and drawn_over(shown, before, rows[0]), "the stage's context menu is not shown")
+    s.keys("Escape")
+    time.sleep(SHOWN_AFTER_S)
+    after = s.picture()
+    if after != before:
+        keep(before, "menu-closed-before")
+        keep(after, "menu-closed-after")
+        raise Failure("the closed menu left pixels behind (%r differs)" % (after.differing_box(before),))
+
+
 CASES = {
     "symbol_modern": case_symbol("modern"),
     "symbol_classic": case_symbol("classic"),
@@ -308,6 +329,7 @@ CASES = {
     "quick_click_modern": ("modern", case_quick_click),
     "idle_modern": ("modern", case_idle),
     "idle_classic": ("classic", case_idle),
+    "menu_closed_restores_modern": ("modern", case_menu_closed_restores),
 }
 
 
