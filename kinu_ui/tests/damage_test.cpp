@@ -57,9 +57,12 @@ const auto two_boxes = [](float x) {
 
 TEST_F(DamageTest, TheFirstFrameIsWholeAndAnEqualFrameChangesNothing) {
   EXPECT_EQ(frame(two_boxes(10)), (std::vector{FramebufferRect{0, 0, 800, 600}}));
+  EXPECT_TRUE(damage.whole());
   EXPECT_TRUE(frame(two_boxes(10)).empty());
+  EXPECT_FALSE(damage.whole());
   damage.forget();
   EXPECT_EQ(frame(two_boxes(10)), (std::vector{FramebufferRect{0, 0, 800, 600}}));
+  EXPECT_TRUE(damage.whole());
 }
 
 TEST_F(DamageTest, AMovedShapeDamagesWhereItWasAndWhereItIsAndNothingElse) {
@@ -115,6 +118,7 @@ TEST_F(DamageTest, ANewDisplaySizeIsWhole) {
   frame(two_boxes(10));
   ImGui::GetIO().DisplaySize = ImVec2(640, 480);
   EXPECT_EQ(frame(two_boxes(10)), (std::vector{FramebufferRect{0, 0, 640, 480}}));
+  EXPECT_TRUE(damage.whole());
 }
 
 TEST_F(DamageTest, ManyScatteredChangesMergeIntoFewRectanglesThatCoverThemAll) {

@@ -186,7 +186,8 @@ const std::vector<FramebufferRect>& FrameDamage::compare(const ImDrawData& drawn
            std::memcmp(&last_size_, &drawn.DisplaySize, sizeof(ImVec2)) == 0 &&
            std::memcmp(&last_scale_, &drawn.FramebufferScale, sizeof(ImVec2)) == 0;
   };
-  if (!have_last_ || !same_display()) {
+  whole_ = !have_last_ || !same_display();
+  if (whole_) {
     add(bounds_);
   } else {
     // Lists in the same order compare command by command; from the first that differs (a window

@@ -41,6 +41,10 @@ class FrameDamage {
   // first frame and when the display's size, position or scale changed.
   const std::vector<FramebufferRect>& compare(const ImDrawData& drawn, std::span<const ImTextureID> changed_textures);
   void forget() { have_last_ = false; }
+  // Whether the last comparison gave the whole framebuffer (its rectangles then stop at the
+  // pixels the back end draws, which a scale's rounding can leave short of the framebuffer's side).
+  bool whole() const { return whole_; }
+  const std::vector<FramebufferRect>& rects() const { return rects_; }
 
  private:
   struct Command {
@@ -67,6 +71,7 @@ class FrameDamage {
   std::vector<List> last_, now_;
   ImVec2 last_pos_{}, last_size_{}, last_scale_{};
   bool have_last_ = false;
+  bool whole_ = false;
   FramebufferRect bounds_;
   std::vector<FramebufferRect> rects_;
 };

@@ -76,28 +76,27 @@ void RetainedFrame::init(void* window) {
 
 void RetainedFrame::draw(ImDrawData& drawn, int width, int height, std::span<const ImTextureID> changed_textures,
                          bool everything) {
-  drawn_rects_.clear();
+  width_ = width;
+  height_ = height;
   if (!copier_) {
     render_whole(drawn);
     return;
   }
-  // A new size gives a new back buffer, whose pixels are undefined.
-  if (everything || width != width_ || height != height_) damage_.forget();
-  width_ = width;
-  height_ = height;
-  drawn_rects_ = damage_.compare(drawn, changed_textures);
-  if (drawn_rects_.size() == 1 && drawn_rects_.front() == FramebufferRect{0, 0, width, height}) {
+  // A new size (a new back buffer, its pixels undefined) shows in the draw lists' display size.
+  if (everything) damage_.forget();
+  const std::vector<FramebufferRect>& damaged = damage_.compare(drawn, changed_textures);
+  if (damage_.whole()) {
     render_whole(drawn);
     return;
   }
-  if (drawn_rects_.empty()) return;
+  if (damaged.empty()) return;
   // Each rectangle is cleared and drawn as the whole frame draws it there: every command clipped
   // to its own scissor within the rectangle, in the frame's order.
   clips_.clear();
   for (int l = 0; l < drawn.CmdListsCount; ++l) {
     for (const ImDrawCmd& cmd : drawn.CmdLists[l]->CmdBuffer) clips_.push_back(cmd.ClipRect);
   }
-  for (const FramebufferRect& r : drawn_rects_) {
+  for (const FramebufferRect& r : damaged) {
     glEnable(GL_SCISSOR_TEST);
     glScissor(r.x0, height - r.y1, r.x1 - r.x0, r.y1 - r.y0);
     glClearColor(0.f, 0.f, 0.f, 1.f);
@@ -122,12 +121,16 @@ void RetainedFrame::show(bool exposed) {
     SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_));
     return;
   }
-  if (exposed) drawn_rects_.assign(1, FramebufferRect{0, 0, width_, height_});
   // The copy takes GL's window coordinates, rows from the bottom.
-  for (const FramebufferRect& r : drawn_rects_) {
+  const auto copy = [&](const FramebufferRect& r) {
+    if (r.empty()) return;
     copier_->copy(copier_->x11.display, copier_->x11.window, r.x0, height_ - r.y1, r.x1 - r.x0, r.y1 - r.y0);
+  };
+  if (exposed || damage_.whole()) {
+    copy({0, 0, width_, height_});
+    return;
   }
-  drawn_rects_.clear();
+  for (const FramebufferRect& r : damage_.rects()) copy(r);
 }
 
 }  // namespace kinu::ui

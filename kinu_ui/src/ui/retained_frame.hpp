@@ -39,7 +39,6 @@ class RetainedFrame {
   std::chrono::microseconds display_period_{0};
   int width_ = 0, height_ = 0;
   FrameDamage damage_;
-  std::vector<FramebufferRect> drawn_rects_;
   std::vector<ImVec4> clips_;
 };
 
