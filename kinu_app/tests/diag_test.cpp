@@ -13,6 +13,7 @@
 #include "diag/folder.hpp"
 #include "diag/recorder.hpp"
 #include "json.hpp"
+#include "prefs/value_tree.hpp"
 
 namespace kinu::app::diag {
 namespace {
@@ -178,8 +179,8 @@ TEST(DiagValues, TimeStampsPointsModifiersAndColours) {
   EXPECT_EQ(modifiers_text(m), "Ctrl");
   m.alt = m.shift = true;
   EXPECT_EQ(modifiers_text(m), "Ctrl+Alt+Shift");
-  EXPECT_EQ(color_text({255, 128, 0, 255}), "#ff8000");
-  EXPECT_EQ(color_text({255, 128, 0, 128}), "#ff800080");
+  EXPECT_EQ(field_value(core::Rgba8{255, 128, 0, 255}).as_string(), "#ff8000");
+  EXPECT_EQ(field_value(core::Rgba8{255, 128, 0, 128}).as_string(), "#ff800080");
 }
 
 TEST(DiagValues, RedactPathsHidesTheFoldersOfTheFirstAbsolutePath) {

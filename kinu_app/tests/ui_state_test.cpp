@@ -88,7 +88,7 @@ TEST_F(SharedState, LeavingTheClassicWorkspaceClosesTheColourPopup) {
 }
 
 TEST_F(SharedState, LibraryKeysAreUsedOnlyInTheFrameThatTookThem) {
-  EXPECT_FALSE(library_takes_keys(ctx)) << "the library was not drawn";
+  EXPECT_FALSE(library_takes_keys(ctx, ctx.pass())) << "the library was not drawn";
   struct PanelState {
     int scroll = 7;
   };
@@ -97,9 +97,9 @@ TEST_F(SharedState, LibraryKeysAreUsedOnlyInTheFrameThatTookThem) {
   area.accepts_keys = true;
   classic_library_area_state(ctx, PanelState{}, area);
   EXPECT_EQ(ctx.memory().get<PanelState>(ui::make_id(key::classic_library_panel))->scroll, 7);
-  EXPECT_FALSE(library_takes_keys(ctx)) << "only in the next frame";
+  EXPECT_FALSE(library_takes_keys(ctx, ctx.pass())) << "only in the next frame";
   next_frame();
-  EXPECT_TRUE(library_takes_keys(ctx));
+  EXPECT_TRUE(library_takes_keys(ctx, ctx.pass()).has_value());
 
   classic_library_keys_set(ctx, {}, ctx.pass());
   EXPECT_EQ(classic_library_keys_get(ctx), std::nullopt) << "nothing stored without keys";
@@ -114,7 +114,7 @@ TEST_F(SharedState, LibraryKeysAreUsedOnlyInTheFrameThatTookThem) {
   EXPECT_TRUE(classic_library_keys_for_this_frame(ctx).empty()) << "keys of an earlier frame are dropped";
   EXPECT_EQ(classic_library_keys_get(ctx), std::nullopt);
   next_frame();
-  EXPECT_FALSE(library_takes_keys(ctx)) << "the list was not drawn again";
+  EXPECT_FALSE(library_takes_keys(ctx, ctx.pass())) << "the list was not drawn again";
 }
 
 TEST_F(SharedState, PropertiesMemoryIsCreatedWithTheSnapshotAndTheObjectTab) {

@@ -31,6 +31,7 @@
 #include "ui/context.hpp"
 #include "ui/response.hpp"
 #include "widgets/access.hpp"
+#include "prefs/value_tree.hpp"
 
 namespace kinu::app::canvas {
 
@@ -79,7 +80,7 @@ void transform_diag_event(const CanvasScope& c, std::string_view event) {
   payload.insert("handle", Value(transform_handle_text(g->handle)));
   payload.insert("start", point_value(g->start));
   payload.insert("cur", point_value(g->current));
-  payload.insert("box_local", Value(Value::Array{diag::finite_number_json(r.x0), diag::finite_number_json(r.y0), diag::finite_number_json(r.x1), diag::finite_number_json(r.y1)}));
+  payload.insert("box_local", Value(Value::Array{field_value(r.x0), field_value(r.y0), field_value(r.x1), field_value(r.y1)}));
   payload.insert("box_matrix", diag::diag_affine_json(g->frame.to_stage));
   payload.insert("pivot", point_value(g->pivot));
   payload.insert("shift", Value(g->shift));

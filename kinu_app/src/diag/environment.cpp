@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 
 #include <cmath>
-#include <cstdio>
 
 #include "archive/fs.hpp"
 #include "command_json.hpp"
 #include "diag/recorder.hpp"
+#include "prefs/value_tree.hpp"
 
 namespace kinu::app::diag {
 namespace json = core::json;
@@ -21,22 +21,12 @@ json::Value display_json(const ui::MonitorInfo& m) {
   const auto& r = m.monitor_rect;
   d.insert("rect", json::Value(json::Value::Array{json::Value(r.left), json::Value(r.top), json::Value(r.right),
                                                   json::Value(r.bottom)}));
-  d.insert("scale", finite_number_json(static_cast<double>(m.scale)));
+  d.insert("scale", field_value(static_cast<double>(m.scale)));
   d.insert("primary", m.primary);
   return d;
 }
 
 }  // namespace
-
-std::string color_text(core::Rgba8 c) {
-  char text[16];
-  if (c.a == 255) {
-    std::snprintf(text, sizeof text, "#%02x%02x%02x", c.r, c.g, c.b);
-  } else {
-    std::snprintf(text, sizeof text, "#%02x%02x%02x%02x", c.r, c.g, c.b, c.a);
-  }
-  return text;
-}
 
 EnvironmentInputs current_environment_inputs(double pixels_per_point) {
   EnvironmentInputs in;
@@ -68,15 +58,15 @@ json::Value diag_environment(const Prefs& prefs, const EnvironmentInputs& inputs
   json::Value::Array displays;
   for (const auto& m : inputs.displays) displays.push_back(display_json(m));
   env.insert("displays", json::Value(std::move(displays)));
-  env.insert("pixels_per_point", finite_number_json(inputs.pixels_per_point));
+  env.insert("pixels_per_point", field_value(inputs.pixels_per_point));
   env.insert("workspace", prefs.workspace == WorkspaceKind::Classic ? "Classic" : "Modern");
   json::Value settings{json::Value::Object{}};
   settings.insert("brush", core::json_value(prefs.brush));
   settings.insert("pencil", core::json_value(prefs.pencil));
   settings.insert("brush_as_fill", prefs.brush_as_fill);
   settings.insert("object_drawing", prefs.object_drawing);
-  settings.insert("stroke_color", color_text(prefs.stroke_color));
-  settings.insert("fill_color", color_text(prefs.fill_color));
+  settings.insert("stroke_color", field_value(prefs.stroke_color));
+  settings.insert("fill_color", field_value(prefs.fill_color));
   settings.insert("auto_keyframe", prefs.auto_keyframe);
   settings.insert("use_wm_pointer", prefs.use_wm_pointer);
   env.insert("settings", std::move(settings));

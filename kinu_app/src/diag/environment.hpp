@@ -16,9 +16,6 @@ namespace kinu::app::diag {
 
 inline constexpr std::string_view program_version = "0.12.0";
 
-// "#rrggbb", with "aa" added when alpha is not 255.
-std::string color_text(core::Rgba8 c);
-
 // What the environment reads, gathered by the caller.
 struct EnvironmentInputs {
   std::optional<std::filesystem::path> exe;  // the running executable; none when unknown

@@ -17,6 +17,7 @@
 
 #include "archive/fs.hpp"
 #include "diag/folder.hpp"
+#include "prefs/value_tree.hpp"
 
 namespace kinu::app::diag {
 namespace fs = std::filesystem;
@@ -399,11 +400,9 @@ double round_to(double v, double scale) {
   return std::round(v * scale) / scale;
 }
 
-json::Value rounded_number(double v, double scale) { return finite_number_json(round_to(v, scale)); }
+json::Value rounded_number(double v, double scale) { return field_value(round_to(v, scale)); }
 
 }  // namespace
-
-json::Value finite_number_json(double v) { return std::isfinite(v) ? json::Value(v) : json::Value(nullptr); }
 
 std::string redact_paths(std::string_view text) {
   if (text.size() < 2) return std::string(text);

@@ -62,8 +62,6 @@ JournalSink& recorder_journal();
 // Hides the folders of the first absolute path in a text: drive and UNC paths, and on this
 // system also paths from the root ("/home/u/a.kinu" becomes ".../a.kinu").
 std::string redact_paths(std::string_view text);
-// The number, or null when it is not finite.
-core::json::Value finite_number_json(double v);
 // [x, y], each rounded to 1/1000 (halves away from zero), null where not finite.
 core::json::Value diag_point_json(double x, double y);
 // [a, b, c, d, tx, ty], each rounded to 1/1000000.

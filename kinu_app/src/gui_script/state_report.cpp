@@ -6,6 +6,7 @@
 
 #include "doc/stage_clip.hpp"
 #include "path.hpp"
+#include "prefs/value_tree.hpp"
 
 namespace kinu::app::gui_script {
 namespace {
@@ -14,13 +15,6 @@ namespace json = core::json;
 
 constexpr std::array<std::string_view, 5> layer_kind_texts{"Normal", "Raster", "Audio", "Camera", "Folder"};
 
-json::Value number(double d) {
-  if (!std::isfinite(d)) return json::Value();
-  return json::Value(d);
-}
-
-json::Value point(core::Pt p) { return json::Value(json::Value::Array{number(p.x), number(p.y)}); }
-
 // A gradient reports its first stop, or opaque black without stops.
 json::Value paint_colour(const std::optional<core::Paint>& paint) {
   if (!paint) return json::Value();
@@ -28,7 +22,7 @@ json::Value paint_colour(const std::optional<core::Paint>& paint) {
       [](const auto& k) -> json::Value {
         using K = std::decay_t<decltype(k)>;
         if constexpr (std::is_same_v<K, core::Paint::Solid>) {
-          return json::Value(k.color.to_text());
+          return field_value(k.color);
         } else {
           return json::Value(k.stops.empty() ? std::string("#000000") : k.stops.front().color.to_text());
         }
@@ -45,22 +39,22 @@ json::Value element_object(const core::Element& e) {
         if constexpr (std::is_same_v<E, core::VectorPath>) {
           o.insert("kind", "path");
           const auto b = core::bounds(el);
-          o.insert("bounds", b ? json::Value(json::Value::Array{number(b->x0), number(b->y0), number(b->x1), number(b->y1)})
+          o.insert("bounds", b ? json::Value(json::Value::Array{field_value(b->x0), field_value(b->y0), field_value(b->x1), field_value(b->y1)})
                                : json::Value());
           o.insert("contours", static_cast<std::uint64_t>(el.contours.size()));
           o.insert("fill", paint_colour(el.fill));
           o.insert("stroke", el.stroke ? paint_colour(el.stroke->paint) : json::Value());
         } else if constexpr (std::is_same_v<E, core::SymbolInstance>) {
           o.insert("kind", "instance");
-          o.insert("pivot", point(el.pivot));
+          insert_field(o, "pivot", el.pivot);
           json::Value x{json::Value::Object{}};
-          x.insert("x", number(el.xform.x));
-          x.insert("y", number(el.xform.y));
-          x.insert("sx", number(el.xform.sx));
-          x.insert("sy", number(el.xform.sy));
-          x.insert("rot", number(el.xform.rot));
-          x.insert("skx", number(el.xform.skx));
-          x.insert("sky", number(el.xform.sky));
+          insert_field(x, "x", el.xform.x);
+          insert_field(x, "y", el.xform.y);
+          insert_field(x, "sx", el.xform.sx);
+          insert_field(x, "sy", el.xform.sy);
+          insert_field(x, "rot", el.xform.rot);
+          insert_field(x, "skx", el.xform.skx);
+          insert_field(x, "sky", el.xform.sky);
           o.insert("xform", std::move(x));
         } else if constexpr (std::is_same_v<E, core::BitmapElement>) {
           o.insert("kind", "bitmap");
@@ -115,7 +109,7 @@ json::Value gui_state_json(const StateInputs& in) {
   o.insert("pointers_cached", in.pointers_cached);
   if (in.fill_gaps) {
     json::Value::Array gaps;
-    for (const core::Pt& p : *in.fill_gaps) gaps.push_back(point(p));
+    for (const core::Pt& p : *in.fill_gaps) gaps.push_back(field_value(p));
     o.insert("fill_gaps", std::move(gaps));
   } else {
     o.insert("fill_gaps", json::Value());
@@ -144,9 +138,9 @@ json::Value gui_state_json(const StateInputs& in) {
   // The selection's box is axis-aligned on the stage; its transformation point is its centre.
   const auto box = s.selection.empty() ? std::nullopt : active_selection_bounds(s);
   if (box) {
-    o.insert("transform_box", json::Value::Array{point({box->x0, box->y0}), point({box->x1, box->y0}),
-                                                 point({box->x1, box->y1}), point({box->x0, box->y1})});
-    o.insert("transform_point", point({(box->x0 + box->x1) / 2, (box->y0 + box->y1) / 2}));
+    o.insert("transform_box", json::Value::Array{field_value(core::Pt{box->x0, box->y0}), field_value(core::Pt{box->x1, box->y0}),
+                                                 field_value(core::Pt{box->x1, box->y1}), field_value(core::Pt{box->x0, box->y1})});
+    o.insert("transform_point", field_value(core::Pt{(box->x0 + box->x1) / 2, (box->y0 + box->y1) / 2}));
   } else {
     o.insert("transform_box", json::Value());
     o.insert("transform_point", json::Value());

@@ -60,10 +60,10 @@ bool classic_library_key_filter(PointerTracker& tracker, const LibraryListArea& 
 }
 
 void classic_library_keys_hook(ui::Context& ctx, ui::RawInput& input) {
-  const auto area = widgets::classic_library_area_get(ctx);
   // The hook runs before the frame begins: the pass that is about to run is the next one.
   const std::uint64_t pass = ctx.pass() + 1;
-  if (!area || area->pass + 1 != pass || !area->accepts_keys) return;
+  const auto area = widgets::library_takes_keys(ctx, pass);
+  if (!area) return;
   // A text field being edited keeps its keys.
   if (ctx.wants_keyboard_input()) return;
   PointerTracker tracker{ctx.pointer_pos()};

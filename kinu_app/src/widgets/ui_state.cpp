@@ -123,9 +123,10 @@ std::optional<LibraryListArea> classic_library_area_get(ui::Context& ctx) {
   return ctx.memory().get<LibraryListArea>(ui::make_id(key::classic_library_area));
 }
 
-bool library_takes_keys(ui::Context& ctx) {
-  const auto area = classic_library_area_get(ctx);
-  return area && area->accepts_keys && area->pass + 1 == ctx.pass();
+std::optional<LibraryListArea> library_takes_keys(ui::Context& ctx, std::uint64_t pass) {
+  auto area = classic_library_area_get(ctx);
+  if (!area || !area->accepts_keys || area->pass + 1 != pass) return std::nullopt;
+  return area;
 }
 
 void classic_library_keys_set(ui::Context& ctx, std::vector<LibraryKey> keys, std::uint64_t pass) {

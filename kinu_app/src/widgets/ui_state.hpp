@@ -174,9 +174,10 @@ void classic_library_area_state(ui::Context& ctx, PanelState state, const Librar
     store.insert(ui::make_id(key::classic_library_panel), std::move(state));
   });
 }
-// Whether the key hook of this frame may take keys for the list: it was drawn in the
-// frame just before and accepts keys.
-bool library_takes_keys(ui::Context& ctx);
+// The list's area when keys of the frame `pass` may go to it: the list was drawn in the frame
+// just before and accepts keys. The key hook, which runs before its frame begins, asks for the
+// pass about to run.
+std::optional<LibraryListArea> library_takes_keys(ui::Context& ctx, std::uint64_t pass);
 // Stored only when at least one key was taken.
 void classic_library_keys_set(ui::Context& ctx, std::vector<LibraryKey> keys, std::uint64_t pass);
 // Takes the entry out.

@@ -8,6 +8,7 @@
 #include "diag/recorder.hpp"
 #include "doc/stage_view.hpp"
 #include "text.hpp"
+#include "prefs/value_tree.hpp"
 
 namespace kinu::app::diag {
 namespace json = core::json;
@@ -22,7 +23,7 @@ bool on_canvas(const std::optional<ui::ScreenRect>& rect, ui::Vec2 p) {
 
 // A point of 32-bit coordinates, each widened as it is.
 json::Value vec_json(ui::Vec2 p) {
-  return json::Value(json::Value::Array{finite_number_json(p.x), finite_number_json(p.y)});
+  return json::Value(json::Value::Array{field_value(p.x), field_value(p.y)});
 }
 
 json::Value stage_json(const FrameFacts& f, ui::Vec2 p) {
@@ -176,9 +177,9 @@ void diag_frame(const FrameFacts& f, DiagFrameState& state) {
   if (state.last_zoom_milli != zoom) {
     state.last_zoom_milli = zoom;
     json::Value p = object();
-    p.insert("zoom", finite_number_json(active.view.zoom));
+    p.insert("zoom", field_value(active.view.zoom));
     p.insert("pan", vec_json(active.view.pan));
-    p.insert("rotation", finite_number_json(active.view.rotation));
+    p.insert("rotation", field_value(active.view.rotation));
     diag_record("view", std::move(p));
   }
   if (state.last_drag != f.drag) {
