@@ -378,9 +378,11 @@ BENCHMARK(BM_StudioWindowBrushDragOnAThousandShapes)->Unit(benchmark::kMilliseco
 // second of each, and beside them the library's own render of the document's frames at the
 // default window's canvas (`library_ms`, as BM_PlaybackFrames measures it, the faster of a
 // measure before the runs and one after), with the share of the library's rate the window shows
-// (`of_library`, 1 when each frame costs the window no more than the library's render); and that
-// share of the most frames the window can show, the library's rate or the document's own when the
-// library renders faster than the document plays (`of_reachable`).
+// (`of_library`, 1 when each frame costs the window no more than the library's render); and the
+// window's share of the most frames it can show (`of_reachable`): those of the library playing the
+// document once through on its own (`library_playing_fps`), each render of the frame its clock
+// shows, never faster than the document plays. Where frames cost unlike amounts that is more than
+// the library's rate, since the cheap stretches of the run show more frames.
 void BM_StudioWindowHeavyTweenPlayback(benchmark::State& state) {
   const kinu::core::Document document = kinu::core::bench::tween_document(10);
   const auto folder = window_run_folder(state, "playback", document);
@@ -392,11 +394,23 @@ void BM_StudioWindowHeavyTweenPlayback(benchmark::State& state) {
   // Play (the Classic key), 200 frames of the window, stop.
   const std::string steps =
       "{\"do\": \"key\", \"key\": \"Enter\"}, {\"do\": \"wait\", \"frames\": 200}, {\"do\": \"key\", \"key\": \"Enter\"}";
-  // Each frame shown is a change of the current frame, which the recording notes as a place.
+  // Each frame shown is a change of the current frame, which the recording notes as a place. Only
+  // the places of the run count, up to its last frame: a run that reaches the end of the document
+  // stops there, and the frames the script still waits (and the second Play, which starts a run
+  // again from the first frame) show nothing of playback.
   const auto distinct_fps = [&](const std::vector<std::string>& env) -> std::optional<double> {
     const auto events = recorded_run(dir, project, steps, env);
     if (!events) return std::nullopt;
-    return events_per_second(event_times(*events, "place", [](const kinu::core::json::Value&) { return true; }));
+    std::optional<double> last_frame;
+    bool running = true;
+    const auto places = event_times(*events, "place", [&](const kinu::core::json::Value& e) {
+      const auto* frame = e.find("frame");
+      if (!running || frame == nullptr || !frame->is_number()) return false;
+      running = !last_frame || frame->as_double() > *last_frame;
+      last_frame = frame->as_double();
+      return running;
+    });
+    return events_per_second(places);
   };
   double ahead = 0, here = 0;
   std::int64_t runs = 0;
@@ -414,12 +428,13 @@ void BM_StudioWindowHeavyTweenPlayback(benchmark::State& state) {
   std::filesystem::remove_all(dir);
   if (runs == 0) return;
   library = std::min(library, bench::library_frame_seconds(reference, 0, bench::reference_frames));
+  const double library_playing = bench::library_playing_fps(reference);
   state.counters["distinct_fps"] = ahead / static_cast<double>(runs);
   state.counters["distinct_fps_no_ahead"] = here / static_cast<double>(runs);
   state.counters["library_ms"] = library * 1e3;
   state.counters["of_library"] = ahead / static_cast<double>(runs) * library;
-  const double document_fps = static_cast<double>(document.stage.fps.num) / document.stage.fps.den;
-  state.counters["of_reachable"] = ahead / static_cast<double>(runs) / std::min(1 / library, document_fps);
+  state.counters["library_playing_fps"] = library_playing;
+  state.counters["of_reachable"] = ahead / static_cast<double>(runs) / library_playing;
   if (double load[1]; getloadavg(load, 1) == 1) state.counters["load_1m"] = load[0];
 }
 BENCHMARK(BM_StudioWindowHeavyTweenPlayback)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <thread>
 
 #include "canvas/stage_image.hpp"
 #include "canvas/view_sync.hpp"
@@ -35,33 +36,76 @@ struct PlaybackScene {
   }
 };
 
-// Seconds of the library's render of `frames` frames from `first` on, `frame_stride` apart, into
-// one kept picture with its own warm cache, a frame at a time.
+// The library's own render of a scene's frames into one kept picture with its own warm cache, a
+// frame at a time, as the studio's canvas would show them.
+class LibraryRender {
+ public:
+  explicit LibraryRender(const PlaybackScene& p)
+      : doc_(p.session.history.document()),
+        transforms_(canvas::stage_transforms(p.session.view, p.size.scale)),
+        target_(*render::Pixmap::create(p.size.width, p.size.height)) {
+    background_.transform = transforms_.view;
+    background_.width = p.size.width;
+    background_.height = p.size.height;
+    background_.stage_width = doc_.stage.width;
+    background_.stage_height = doc_.stage.height;
+    background_.clear = canvas::pasteboard_colour(p.prefs);
+    background_.fill_stage = true;
+    background_.stage_color = doc_.stage.background;
+  }
+  void frame(std::uint32_t f) {
+    core::evaluate_into(scene_, doc_, core::TimelineRef::root(), f % core::bench::tween_frames, {});
+    render::paint_background(cache_, background_, target_);
+    render::render_frame(cache_, doc_, scene_, transforms_.full, target_, {});
+  }
+
+ private:
+  const core::Document& doc_;
+  canvas::StageTransforms transforms_;
+  render::RenderCache cache_ = render::new_render_cache();
+  render::Pixmap target_;
+  render::RenderOptions background_;
+  core::EvalScene scene_;
+};
+
+// Seconds of the library's render of `frames` frames from `first` on, `frame_stride` apart.
 inline double library_frame_seconds(const PlaybackScene& p, std::uint32_t first, std::uint32_t frames) {
   using Clock = std::chrono::steady_clock;
-  const core::Document& doc = p.session.history.document();
-  const canvas::StageTransforms t = canvas::stage_transforms(p.session.view, p.size.scale);
-  render::RenderCache cache = render::new_render_cache();
-  render::Pixmap target = *render::Pixmap::create(p.size.width, p.size.height);
-  render::RenderOptions background;
-  background.transform = t.view;
-  background.width = p.size.width;
-  background.height = p.size.height;
-  background.stage_width = doc.stage.width;
-  background.stage_height = doc.stage.height;
-  background.clear = canvas::pasteboard_colour(p.prefs);
-  background.fill_stage = true;
-  background.stage_color = doc.stage.background;
-  core::EvalScene scene;
-  const auto frame = [&](std::uint32_t f) {
-    core::evaluate_into(scene, doc, core::TimelineRef::root(), f % core::bench::tween_frames, {});
-    render::paint_background(cache, background, target);
-    render::render_frame(cache, doc, scene, t.full, target, {});
-  };
-  frame(first);
+  LibraryRender library(p);
+  library.frame(first);
   const auto start = Clock::now();
-  for (std::uint32_t k = 0; k < frames; ++k) frame(first + k * frame_stride);
+  for (std::uint32_t k = 0; k < frames; ++k) library.frame(first + k * frame_stride);
   return std::chrono::duration<double>(Clock::now() - start).count() / frames;
+}
+
+// Frames a second of the library playing the scene's document once through, each render of the
+// frame its clock shows when the render starts: what a window that showed the library's renders as
+// they come, and did nothing else, would show.
+inline double library_playing_fps(const PlaybackScene& p) {
+  using Clock = std::chrono::steady_clock;
+  const core::Fps fps = p.session.history.document().stage.fps;
+  const auto frame_start = [&](std::uint64_t frame) {
+    return std::chrono::nanoseconds(frame * fps.den * 1'000'000'000u / fps.num);
+  };
+  LibraryRender library(p);
+  library.frame(0);
+  const auto start = Clock::now();
+  std::uint64_t shown = 0;
+  std::optional<std::uint64_t> last;
+  for (;;) {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+    const std::uint64_t frame = static_cast<std::uint64_t>(ns) * fps.num / (std::uint64_t{fps.den} * 1'000'000'000u);
+    if (frame >= core::bench::tween_frames) break;
+    // Faster than the document plays: a frame is shown once, and the next waited for.
+    if (last && frame == *last) {
+      std::this_thread::sleep_until(start + frame_start(frame + 1));
+      continue;
+    }
+    library.frame(static_cast<std::uint32_t>(frame));
+    last = frame;
+    ++shown;
+  }
+  return static_cast<double>(shown) / std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 }  // namespace kinu::app::bench
