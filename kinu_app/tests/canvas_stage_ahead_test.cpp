@@ -183,6 +183,7 @@ TEST(StageAhead, TheGuessIsTheClocksFrameAfterTheLeadElseTheNextOne) {
   const std::vector<Case> cases = {
       {"the clock's frame after the lead", false, 50ms, 100ms, 1, 3},
       {"still the frame shown: the next", false, 50ms, 0ms, 1, 2},
+      {"a frame about to end gives way to the next", false, 50ms, 30ms, 0, 2},
       {"the next past the end of a loop", true, 380ms, 0ms, 9, 0},
       {"nothing after the last of a run that stops", false, 380ms, 0ms, 9, std::nullopt},
   };
@@ -192,8 +193,9 @@ TEST(StageAhead, TheGuessIsTheClocksFrameAfterTheLeadElseTheNextOne) {
     ASSERT_EQ(guess.has_value(), c.frame.has_value());
     if (!guess) continue;
     EXPECT_EQ(guess->frame, *c.frame);
-    // The clock shows the frame at the time the guess gives.
+    // The clock shows the frame at the time the guess gives, and still a little later.
     EXPECT_EQ(clock_of(c.loop)(guess->clock_at), c.frame);
+    EXPECT_EQ(clock_of(c.loop)(guess->clock_at + 10ms), c.frame);
   }
   EXPECT_FALSE(frame_to_render_ahead(nullptr, zero, 0ms, 0, fps));
 }

@@ -230,14 +230,21 @@ std::optional<AheadFrame> frame_to_render_ahead(const PlaybackFrameAt& frame_at,
                                                 std::chrono::steady_clock::duration lead, std::uint32_t shown,
                                                 core::Fps fps) {
   if (!frame_at || fps.num == 0 || fps.den == 0) return std::nullopt;
-  const auto at = now + lead;
+  const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(static_cast<double>(fps.den) / static_cast<double>(fps.num)));
+  // A frame the clock is about to leave would be passed by a frame that reads the clock a little
+  // later than the lead foretells, and its render dropped: within a quarter period of the end of
+  // its frame, a time aims at the next one.
+  const auto guard = period / 4;
+  const auto settled = [&](std::chrono::steady_clock::time_point t) {
+    return frame_at(t + guard) == frame_at(t) ? t : t + guard;
+  };
+  const auto at = settled(now + lead);
   const std::optional<std::uint32_t> next = frame_at(at);
   if (!next) return std::nullopt;
   if (*next != shown) return AheadFrame{*next, at};
   // Still the frame shown: the one after it comes a frame period later, wherever in its period
-  // the clock stands now.
-  const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-      std::chrono::duration<double>(static_cast<double>(fps.den) / static_cast<double>(fps.num)));
+  // the clock stands now (which, settled, is not near the end of either).
   const std::optional<std::uint32_t> after = frame_at(at + period);
   if (!after || *after == shown) return std::nullopt;
   return AheadFrame{*after, at + period};

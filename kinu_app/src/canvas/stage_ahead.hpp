@@ -125,7 +125,8 @@ class StageAhead {
 
 // The frame to render ahead after `shown` and a time at which the clock shows it: the clock's frame
 // at `now` + `lead`, or when that is still `shown`, the next one it comes to (one frame period of
-// `fps` later). None when the run ends first.
+// `fps` later); a frame that ends within a quarter period of that time gives way to the one after
+// it. None when the run ends first.
 struct AheadFrame {
   std::uint32_t frame = 0;
   std::chrono::steady_clock::time_point clock_at;
