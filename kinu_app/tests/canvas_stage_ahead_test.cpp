@@ -200,7 +200,7 @@ TEST(StageAhead, TheGuessIsTheClocksFrameAfterTheLeadElseTheNextOne) {
   EXPECT_FALSE(frame_to_render_ahead(nullptr, zero, 0ms, 0, fps));
 }
 
-TEST(StageAhead, PlaybackHoldsItsFrameUntilTheClockComesToTheFrameAhead) {
+TEST(StageAhead, PlaybackHoldsItsFrameUntilTheClockComesToTheFrameAheadThenShowsIt) {
   AheadRig rig;
   rig.session.current_frame = 1;
   const Clock::time_point now = Clock::now();
@@ -211,18 +211,23 @@ TEST(StageAhead, PlaybackHoldsItsFrameUntilTheClockComesToTheFrameAhead) {
     std::uint32_t clock_frame;
     Clock::duration at;
     bool holds;
+    std::uint32_t due;  // where it does not hold
   };
-  for (const Case& c : {Case{"the frame shown", 1, 0ms, true}, Case{"a frame between", 3, 50ms, true},
-                        Case{"the frame ahead", 4, 90ms, false}, Case{"a frame past it", 5, 140ms, false},
-                        Case{"between, but once the clock has shown the frame ahead", 3, 100ms, false}}) {
+  for (const Case& c : {Case{"the frame shown", 1, 0ms, true, 0}, Case{"a frame between", 3, 50ms, true, 0},
+                        Case{"the frame ahead", 4, 90ms, false, 4},
+                        Case{"a frame past it: the frame ahead, late", 5, 140ms, false, 4},
+                        Case{"between, but once the clock has shown the frame ahead", 3, 100ms, false, 4}}) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(clock_before_ahead(rig.ahead, rig.session, c.clock_frame, now + c.at), c.holds);
+    if (!c.holds) EXPECT_EQ(frame_due(rig.ahead, rig.session, c.clock_frame, now + c.at), c.due);
   }
   DocSession other{fixture::tweened_box_document({}), std::nullopt};
   other.current_frame = 1;
   EXPECT_FALSE(clock_before_ahead(rig.ahead, other, 3, now)) << "another session's render ahead";
+  EXPECT_EQ(frame_due(rig.ahead, other, 5, now + 140ms), 5u) << "another session's render ahead";
   rig.ahead.drop();
   EXPECT_FALSE(clock_before_ahead(rig.ahead, rig.session, 3, now)) << "dropped";
+  EXPECT_EQ(frame_due(rig.ahead, rig.session, 5, now + 140ms), 5u) << "dropped";
 }
 
 TEST(StageAhead, NothingRunsOnceStoppedAndTheMemoryIsGivenBack) {

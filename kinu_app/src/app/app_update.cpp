@@ -473,7 +473,8 @@ void App::advance_playback(ui::WindowFrame& frame) {
       return;
     }
   }
-  const std::uint32_t frame_now = at->frame;
+  const std::uint32_t frame_now =
+      stage_ahead && !at->stops ? canvas::frame_due(*stage_ahead, s, at->frame, now) : at->frame;
   if (frame_now > last_played_frame + std::uint64_t{1}) skipped_frames += frame_now - last_played_frame - 1;
   last_played_frame = frame_now;
   if (s.current_frame != frame_now) {

@@ -250,12 +250,28 @@ std::optional<AheadFrame> frame_to_render_ahead(const PlaybackFrameAt& frame_at,
   return AheadFrame{*after, at + period};
 }
 
+namespace {
+
+// The render ahead wanted for the session's timeline, if any.
+const StageAheadTarget* wanted_for(const StageAhead& ahead, const DocSession& session) {
+  const std::optional<StageAheadTarget>& wanted = ahead.wanted();
+  if (!wanted || wanted->session_id != session.session_id || !(wanted->key.tl == session.edit_context)) return nullptr;
+  return &*wanted;
+}
+
+}  // namespace
+
 bool clock_before_ahead(const StageAhead& ahead, const DocSession& session, std::uint32_t clock_frame,
                         std::chrono::steady_clock::time_point now) {
-  const std::optional<StageAheadTarget>& wanted = ahead.wanted();
-  if (!wanted || wanted->session_id != session.session_id || !(wanted->key.tl == session.edit_context)) return false;
+  const StageAheadTarget* wanted = wanted_for(ahead, session);
   // Before `clock_at` the clock stands at the frame ahead or before it.
-  return clock_frame != wanted->key.frame && now < wanted->clock_at;
+  return wanted != nullptr && clock_frame != wanted->key.frame && now < wanted->clock_at;
+}
+
+std::uint32_t frame_due(const StageAhead& ahead, const DocSession& session, std::uint32_t clock_frame,
+                        std::chrono::steady_clock::time_point now) {
+  const StageAheadTarget* wanted = wanted_for(ahead, session);
+  return wanted != nullptr && now >= wanted->clock_at ? wanted->key.frame : clock_frame;
 }
 
 StageAheadTarget stage_ahead_target(const StageSources& in, StagePixelSize size) {

@@ -143,6 +143,15 @@ std::optional<AheadFrame> frame_to_render_ahead(const PlaybackFrameAt& frame_at,
 bool clock_before_ahead(const StageAhead& ahead, const DocSession& session, std::uint32_t clock_frame,
                         std::chrono::steady_clock::time_point now);
 
+// The frame playback shows once the clock, at `clock_frame` at `now`, has come to the frame rendered
+// ahead for the session: that frame, also where the clock has already gone on past it. The render
+// was of the frame the clock showed at the time the guess gave; a window that reads the clock
+// later than that shows it late, as it shows every frame late by what its render outlasts the
+// lead, rather than drop it and render the clock's frame again. The clock's frame where no render
+// ahead is wanted for the session.
+std::uint32_t frame_due(const StageAhead& ahead, const DocSession& session, std::uint32_t clock_frame,
+                        std::chrono::steady_clock::time_point now);
+
 // The target of the stage picture of these sources at this size.
 StageAheadTarget stage_ahead_target(const StageSources& in, StagePixelSize size);
 // The render of these sources' stage at the frame ahead instead of their current one, without a
