@@ -707,3 +707,100 @@ TEST_F(DisplayTest, EachFrameShowsAsTheSameFrameDrawnWhole) {
 
 }  // namespace
 }  // namespace kinu::ui
+
+namespace kinu::ui {
+namespace {
+
+// A picture of the renderer's opaque words drawn at its own size is copied into the frame where
+// the GL rasterises on the processor, and RGBA bytes are always sampled: the same pixels given
+// either way must show alike, whole, cut by a clip, under a window, with new pixels, and redrawn
+// only in part where a box that moves over it is all that changed. Each state is shown for two
+// frames, with a screenshot on the second.
+struct PictureApp {
+  static constexpr std::uint32_t width = 96, height = 64;
+  static constexpr int frames_per_state = 2, states = 3;
+
+  bool words = true;
+  int frame = 0;
+  int version = -1;
+  TextureHandle picture;
+  std::vector<WindowImage> images;
+
+  static std::uint32_t word(std::uint32_t x, std::uint32_t y, int v) {
+    const auto u = static_cast<std::uint32_t>(v);
+    return 0xFF000000u | ((x * 7 + u * 50) & 255) << 16 | ((y * 5 + u * 20) & 255) << 8 | ((x ^ y) & 255);
+  }
+
+  void raw_input_hook(Context&, RawInput& input) { drop_window_pointer_events(input); }
+
+  void update(Context& ctx, WindowFrame& f) {
+    const int state = frame / frames_per_state;
+    ++frame;
+    if (const int v = state == 0 ? 0 : 1; v != version) {
+      version = v;
+      std::vector<std::uint32_t> argb(std::size_t{width} * height);
+      for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) argb[y * width + x] = word(x, y, v);
+      }
+      constexpr TextureOptions nearest{TextureFilter::Nearest, TextureFilter::Nearest};
+      if (words) {
+        if (!picture.valid()) picture = ctx.textures().load("picture", width, height, argb, nearest);
+        else picture.set(width, height, argb);
+      } else {
+        std::vector<std::uint8_t> rgba;
+        for (const std::uint32_t w : argb) {
+          rgba.insert(rgba.end(), {static_cast<std::uint8_t>(w >> 16), static_cast<std::uint8_t>(w >> 8),
+                                   static_cast<std::uint8_t>(w), 255});
+        }
+        if (!picture.valid()) picture = ctx.textures().load("picture", width, height, rgba, nearest);
+        else picture.set(width, height, rgba);
+      }
+    }
+    begin_panel(ctx, "pictures", ctx.screen_rect());
+    Painter p = Painter::current(ctx);
+    p.rect_filled(ctx.screen_rect(), {}, Color::from_rgb(40, 44, 52));
+    const ScreenRect full{{0, 0}, {1, 1}};
+    p.image(picture, ScreenRect{{200, 150}, {296, 214}}, full, Color::white);
+    p.with_clip_rect(ScreenRect{{400, 0}, {440, 1000}}).image(picture, ScreenRect{{400, 150}, {496, 214}}, full,
+                                                              Color::white);
+    const float box_x = 250.0f + 20.0f * static_cast<float>(state);
+    p.rect_filled(ScreenRect{{box_x, 180}, {box_x + 30, 240}}, {}, Color::from_rgb(230, 80, 40));
+    end_panel(ctx);
+    ImGui::SetNextWindowPos(ImVec2(230, 190));
+    ImGui::SetNextWindowSize(ImVec2(120, 60));
+    ImGui::Begin("over", nullptr, ImGuiWindowFlags_NoDecoration);
+    ImGui::TextUnformatted("Over");
+    ImGui::End();
+    if (frame % frames_per_state == 0) {
+      f.request_screenshot([this](WindowImage shot) { images.push_back(std::move(shot)); });
+    }
+    if (frame >= states * frames_per_state) {
+      f.close();
+    } else {
+      f.request_repaint();
+    }
+  }
+};
+
+TEST_F(DisplayTest, APictureCopiedAtItsOwnSizeShowsAsTheSamePixelsSampled) {
+  PictureApp copied, sampled;
+  sampled.words = false;
+  run_app("picture_words", copied);
+  run_app("picture_bytes", sampled);
+  ASSERT_EQ(copied.images.size(), static_cast<std::size_t>(PictureApp::states));
+  ASSERT_EQ(sampled.images.size(), copied.images.size());
+  for (std::size_t i = 0; i < copied.images.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "state " << i);
+    ASSERT_EQ(copied.images[i].width, sampled.images[i].width);
+    ASSERT_EQ(copied.images[i].height, sampled.images[i].height);
+    EXPECT_TRUE(copied.images[i].rgba == sampled.images[i].rgba);
+    // Drawn at all, upright: the picture's pixel (5, 3) where the window puts it.
+    const std::uint32_t w = PictureApp::word(5, 3, i == 0 ? 0 : 1);
+    const std::uint8_t* px = Pixels{copied.images[i]}.at({205, 153});
+    EXPECT_EQ((std::array<int, 3>{px[0], px[1], px[2]}),
+              (std::array<int, 3>{static_cast<int>(w >> 16 & 255), static_cast<int>(w >> 8 & 255), static_cast<int>(w & 255)}));
+  }
+}
+
+}  // namespace
+}  // namespace kinu::ui

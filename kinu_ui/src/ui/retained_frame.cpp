@@ -6,7 +6,9 @@
 #include <GL/glx.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "ui/x11_window.hpp"
@@ -19,6 +21,40 @@ struct RetainedFrame::Copier {
   using CopySubBuffer = void (*)(Display*, ::Window, int x, int y, int width, int height);
   X11Window x11;
   CopySubBuffer copy = nullptr;
+};
+
+// A picture's pixels copied into the back buffer by a framebuffer blit: on a rasteriser that runs on
+// the processor a copy costs a small part of sampling them.
+struct RetainedFrame::PictureCopier {
+  PFNGLGENFRAMEBUFFERSPROC gen_framebuffers = nullptr;
+  PFNGLBINDFRAMEBUFFERPROC bind_framebuffer = nullptr;
+  PFNGLFRAMEBUFFERTEXTURE2DPROC framebuffer_texture = nullptr;
+  PFNGLCHECKFRAMEBUFFERSTATUSPROC check_framebuffer_status = nullptr;
+  PFNGLBLITFRAMEBUFFERPROC blit_framebuffer = nullptr;
+  GLuint read = 0;  // the framebuffer the texture being copied is attached to; freed with the context
+
+  // Attaches `texture` for reading: false when it cannot be read so.
+  bool attach(GLuint texture) const {
+    bind_framebuffer(GL_READ_FRAMEBUFFER, read);
+    framebuffer_texture(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    return check_framebuffer_status(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  }
+  // Detaches the texture, so that none is kept alive past its deletion, and reads the window again.
+  void detach() const {
+    framebuffer_texture(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    bind_framebuffer(GL_READ_FRAMEBUFFER, 0);
+  }
+};
+
+// One command that copies its picture instead of drawing it: the texture, and where its pixels go.
+struct RetainedFrame::PictureCopy {
+  ImDrawCmd* cmd;
+  void* callback_data;  // the command's own
+  const PictureCopier* copier;
+  const ImDrawData* drawn;
+  FramebufferRect framebuffer;
+  GLuint texture;
+  FramebufferRect to;
 };
 
 namespace {
@@ -46,13 +82,68 @@ bool has_word(std::string_view list, std::string_view word) {
   return false;
 }
 
-void render_whole(ImDrawData& drawn) {
-  glClearColor(0.f, 0.f, 0.f, 1.f);
-  glClear(GL_COLOR_BUFFER_BIT);
-  ImGui_ImplOpenGL3_RenderDrawData(&drawn);
+// Where `cmd` draws `texture` at its own size, upright and untinted, in framebuffer pixels: what a
+// copy of its pixels fills, pixel for pixel. None for any other draw.
+std::optional<FramebufferRect> drawn_one_to_one(const ImDrawData& drawn, const ImDrawList& list, const ImDrawCmd& cmd,
+                                                const CopyableTexture& texture) {
+  if (cmd.UserCallback != nullptr || cmd.ElemCount != 6 || cmd.IdxOffset + 6 > static_cast<unsigned>(list.IdxBuffer.Size)) {
+    return std::nullopt;
+  }
+  // The library's image: one quad of corners top left, top right, bottom right, bottom left.
+  const ImDrawIdx* idx = list.IdxBuffer.Data + cmd.IdxOffset;
+  const unsigned first = idx[0];
+  if (idx[1] != first + 1 || idx[2] != first + 2 || idx[3] != first || idx[4] != first + 2 || idx[5] != first + 3 ||
+      cmd.VtxOffset + first + 4 > static_cast<unsigned>(list.VtxBuffer.Size)) {
+    return std::nullopt;
+  }
+  const ImDrawVert* v = list.VtxBuffer.Data + cmd.VtxOffset + first;
+  const ImVec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  for (int k = 0; k < 4; ++k) {
+    if (v[k].col != IM_COL32_WHITE || v[k].uv.x != uv[k].x || v[k].uv.y != uv[k].y) return std::nullopt;
+  }
+  if (v[1].pos.y != v[0].pos.y || v[2].pos.x != v[1].pos.x || v[3].pos.y != v[2].pos.y || v[3].pos.x != v[0].pos.x) {
+    return std::nullopt;
+  }
+  // Corners on pixel edges (within the float error of a scale's division), as many pixels as the
+  // texture has: each pixel's centre then samples exactly its own texel.
+  int corner[4];
+  const float at[4] = {(v[0].pos.x - drawn.DisplayPos.x) * drawn.FramebufferScale.x,
+                       (v[0].pos.y - drawn.DisplayPos.y) * drawn.FramebufferScale.y,
+                       (v[2].pos.x - drawn.DisplayPos.x) * drawn.FramebufferScale.x,
+                       (v[2].pos.y - drawn.DisplayPos.y) * drawn.FramebufferScale.y};
+  for (int k = 0; k < 4; ++k) {
+    const float rounded = std::round(at[k]);
+    if (std::abs(at[k] - rounded) > 1e-3f) return std::nullopt;
+    corner[k] = static_cast<int>(rounded);
+  }
+  const FramebufferRect to{corner[0], corner[1], corner[2], corner[3]};
+  if (to.x1 - to.x0 != static_cast<int>(texture.width) || to.y1 - to.y0 != static_cast<int>(texture.height)) {
+    return std::nullopt;
+  }
+  return to;
 }
 
 }  // namespace
+
+// The copy of a picture, in place of drawing its command: only what the command's scissor lets it
+// draw. The texture's rows run from the picture's top and the framebuffer's from the bottom, so
+// the copy turns them over (which for a window's framebuffer, kept top row first, copies rows as
+// they lie).
+void RetainedFrame::copy_picture(const ImDrawList*, const ImDrawCmd* cmd) {
+  const auto& c = *static_cast<const PictureCopy*>(cmd->UserCallbackData);
+  const FramebufferRect r = scissor_of(*c.drawn, cmd->ClipRect).intersection(c.to).intersection(c.framebuffer);
+  if (r.empty()) return;
+  if (!c.copier->attach(c.texture)) {
+    c.copier->detach();
+    return;
+  }
+  glDisable(GL_SCISSOR_TEST);
+  const int h = c.framebuffer.y1;
+  c.copier->blit_framebuffer(r.x0 - c.to.x0, r.y1 - c.to.y0, r.x1 - c.to.x0, r.y0 - c.to.y0, r.x0, h - r.y1, r.x1,
+                             h - r.y0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glEnable(GL_SCISSOR_TEST);
+  c.copier->detach();
+}
 
 RetainedFrame::RetainedFrame() = default;
 RetainedFrame::~RetainedFrame() = default;
@@ -60,8 +151,22 @@ RetainedFrame::~RetainedFrame() = default;
 void RetainedFrame::init(void* window) {
   window_ = window;
   copier_.reset();
+  picture_copier_.reset();
   // On a GPU a whole frame costs the processor nothing and the swap keeps its pacing to the display.
   if (!software_rasteriser()) return;
+  PictureCopier pictures;
+  pictures.gen_framebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(SDL_GL_GetProcAddress("glGenFramebuffers"));
+  pictures.bind_framebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(SDL_GL_GetProcAddress("glBindFramebuffer"));
+  pictures.framebuffer_texture =
+      reinterpret_cast<PFNGLFRAMEBUFFERTEXTURE2DPROC>(SDL_GL_GetProcAddress("glFramebufferTexture2D"));
+  pictures.check_framebuffer_status =
+      reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSPROC>(SDL_GL_GetProcAddress("glCheckFramebufferStatus"));
+  pictures.blit_framebuffer = reinterpret_cast<PFNGLBLITFRAMEBUFFERPROC>(SDL_GL_GetProcAddress("glBlitFramebuffer"));
+  if (pictures.gen_framebuffers && pictures.bind_framebuffer && pictures.framebuffer_texture &&
+      pictures.check_framebuffer_status && pictures.blit_framebuffer) {
+    pictures.gen_framebuffers(1, &pictures.read);
+    if (pictures.read != 0) picture_copier_ = std::make_unique<PictureCopier>(pictures);
+  }
   const std::optional<X11Window> x11 = x11_window_of(window);
   if (!x11) return;
   const char* extensions = glXQueryExtensionsString(x11->display, DefaultScreen(x11->display));
@@ -74,46 +179,86 @@ void RetainedFrame::init(void* window) {
   display_period_ = std::chrono::microseconds(1'000'000 / (known ? mode.refresh_rate : default_refresh_hz));
 }
 
+void RetainedFrame::copy_pictures_in(ImDrawData& drawn, std::span<const CopyableTexture> copyable) {
+  copies_.clear();
+  if (!picture_copier_ || copyable.empty()) return;
+  const auto copyable_of = [&](ImTextureID id) -> const CopyableTexture* {
+    for (const CopyableTexture& t : copyable) {
+      if (t.id == id) return &t;
+    }
+    return nullptr;
+  };
+  for (int l = 0; l < drawn.CmdListsCount; ++l) {
+    ImDrawList& list = *drawn.CmdLists[l];
+    for (ImDrawCmd& cmd : list.CmdBuffer) {
+      const CopyableTexture* texture = copyable_of(cmd.TextureId);
+      if (texture == nullptr) continue;
+      const std::optional<FramebufferRect> to = drawn_one_to_one(drawn, list, cmd, *texture);
+      if (!to) continue;
+      const auto name = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(texture->id));
+      copies_.push_back(
+          {&cmd, cmd.UserCallbackData, picture_copier_.get(), &drawn, {0, 0, width_, height_}, name, *to});
+    }
+  }
+  // Only textures a framebuffer can read are copied; the rest are drawn as before.
+  std::erase_if(copies_, [&](const PictureCopy& c) { return !picture_copier_->attach(c.texture); });
+  picture_copier_->detach();
+  for (PictureCopy& c : copies_) {
+    c.cmd->UserCallback = &RetainedFrame::copy_picture;
+    c.cmd->UserCallbackData = &c;
+  }
+}
+
+void RetainedFrame::put_back() {
+  for (const PictureCopy& c : copies_) {
+    c.cmd->UserCallback = nullptr;
+    c.cmd->UserCallbackData = c.callback_data;
+  }
+  copies_.clear();
+}
+
 void RetainedFrame::draw(ImDrawData& drawn, int width, int height, std::span<const ImTextureID> changed_textures,
-                         bool everything) {
+                         std::span<const CopyableTexture> copyable, bool everything) {
   width_ = width;
   height_ = height;
-  if (!copier_) {
-    render_whole(drawn);
-    return;
-  }
   // A new size (a new back buffer, its pixels undefined) shows in the draw lists' display size.
-  if (everything) damage_.forget();
-  const std::vector<FramebufferRect>& damaged = damage_.compare(drawn, changed_textures);
-  if (damage_.whole()) {
-    render_whole(drawn);
-    return;
-  }
-  if (damaged.empty()) return;
-  // Each rectangle is cleared and drawn as the whole frame draws it there: every command clipped
-  // to its own scissor within the rectangle, in the frame's order.
-  clips_.clear();
-  for (int l = 0; l < drawn.CmdListsCount; ++l) {
-    for (const ImDrawCmd& cmd : drawn.CmdLists[l]->CmdBuffer) clips_.push_back(cmd.ClipRect);
-  }
-  for (const FramebufferRect& r : damaged) {
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(r.x0, height - r.y1, r.x1 - r.x0, r.y1 - r.y0);
+  if (copier_ && everything) damage_.forget();
+  // The comparison sees the frame's own commands, never the copies put in their place.
+  const std::vector<FramebufferRect>* damaged = copier_ ? &damage_.compare(drawn, changed_textures) : nullptr;
+  const bool whole = !copier_ || damage_.whole();
+  if (!whole && damaged->empty()) return;
+  copy_pictures_in(drawn, copyable);
+  if (whole) {
     glClearColor(0.f, 0.f, 0.f, 1.f);
     glClear(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
+    ImGui_ImplOpenGL3_RenderDrawData(&drawn);
+  } else {
+    // Each rectangle is cleared and drawn as the whole frame draws it there: every command clipped
+    // to its own scissor within the rectangle, in the frame's order.
+    clips_.clear();
+    for (int l = 0; l < drawn.CmdListsCount; ++l) {
+      for (const ImDrawCmd& cmd : drawn.CmdLists[l]->CmdBuffer) clips_.push_back(cmd.ClipRect);
+    }
+    for (const FramebufferRect& r : *damaged) {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(r.x0, height - r.y1, r.x1 - r.x0, r.y1 - r.y0);
+      glClearColor(0.f, 0.f, 0.f, 1.f);
+      glClear(GL_COLOR_BUFFER_BIT);
+      glDisable(GL_SCISSOR_TEST);
+      std::size_t c = 0;
+      for (int l = 0; l < drawn.CmdListsCount; ++l) {
+        for (ImDrawCmd& cmd : drawn.CmdLists[l]->CmdBuffer) {
+          cmd.ClipRect = clip_rect_for(drawn, scissor_of(drawn, clips_[c++]).intersection(r));
+        }
+      }
+      ImGui_ImplOpenGL3_RenderDrawData(&drawn);
+    }
     std::size_t c = 0;
     for (int l = 0; l < drawn.CmdListsCount; ++l) {
-      for (ImDrawCmd& cmd : drawn.CmdLists[l]->CmdBuffer) {
-        cmd.ClipRect = clip_rect_for(drawn, scissor_of(drawn, clips_[c++]).intersection(r));
-      }
+      for (ImDrawCmd& cmd : drawn.CmdLists[l]->CmdBuffer) cmd.ClipRect = clips_[c++];
     }
-    ImGui_ImplOpenGL3_RenderDrawData(&drawn);
   }
-  std::size_t c = 0;
-  for (int l = 0; l < drawn.CmdListsCount; ++l) {
-    for (ImDrawCmd& cmd : drawn.CmdLists[l]->CmdBuffer) cmd.ClipRect = clips_[c++];
-  }
+  put_back();
 }
 
 void RetainedFrame::show(bool exposed) {

@@ -1,7 +1,8 @@
 // How the window puts a frame on the screen. Where the GL rasterises on the processor, each
 // pixel drawn costs processor time the studio needs for its own work, so the window keeps its
 // last picture in the back buffer, redraws only the pixels the frame's draw lists changed, and
-// copies just those to the screen; elsewhere it draws every frame whole and swaps.
+// copies just those to the screen; elsewhere it draws every frame whole and swaps. There, too, a
+// picture drawn at its own size is copied into the frame rather than sampled pixel by pixel.
 #pragma once
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "ui/damage.hpp"
+#include "ui/textures.hpp"
 
 namespace kinu::ui {
 
@@ -23,9 +25,11 @@ class RetainedFrame {
   // With `window`'s (an SDL window's) GL context current.
   void init(void* window);
   // Draws the library's frame into the back buffer of a `width` × `height` framebuffer pixels
-  // window. `changed_textures`: textures whose pixels changed since the last frame;
-  // `everything`: the frame may differ anywhere (the fonts' atlas was made again).
-  void draw(ImDrawData& drawn, int width, int height, std::span<const ImTextureID> changed_textures, bool everything);
+  // window. `changed_textures`: textures whose pixels changed since the last frame; `copyable`:
+  // textures that may be copied where they are drawn 1:1; `everything`: the frame may differ
+  // anywhere (the fonts' atlas was made again).
+  void draw(ImDrawData& drawn, int width, int height, std::span<const ImTextureID> changed_textures,
+            std::span<const CopyableTexture> copyable, bool everything);
   // Shows what `draw` drew; `exposed`: the window system lost the window's pixels on screen.
   void show(bool exposed);
   // Without a swap to wait for the display, frames that follow at once are kept at least this far
@@ -34,12 +38,20 @@ class RetainedFrame {
 
  private:
   struct Copier;
+  struct PictureCopier;
+  struct PictureCopy;
+  static void copy_picture(const ImDrawList* list, const ImDrawCmd* cmd);
+  // Turns each command that draws a copyable texture 1:1 into a copy of it, until `put_back`.
+  void copy_pictures_in(ImDrawData& drawn, std::span<const CopyableTexture> copyable);
+  void put_back();
   void* window_ = nullptr;
   std::unique_ptr<Copier> copier_;  // null: frames are drawn whole and swapped
+  std::unique_ptr<PictureCopier> picture_copier_;  // null: pictures are sampled
   std::chrono::microseconds display_period_{0};
   int width_ = 0, height_ = 0;
   FrameDamage damage_;
   std::vector<ImVec4> clips_;
+  std::vector<PictureCopy> copies_;
 };
 
 }  // namespace kinu::ui

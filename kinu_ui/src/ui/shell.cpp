@@ -173,6 +173,7 @@ SDL_GLContext create_gl_context(SDL_Window* window, const char** glsl_version) {
 // Pixels a frame changes that its draw lists do not show.
 struct DrawnChanges {
   std::vector<void*> textures;  // textures uploaded or given other options
+  std::vector<CopyableTexture> copyable;
   bool fonts_rebuilt = false;
 };
 
@@ -217,6 +218,7 @@ bool run_one_frame(Context& ctx, AppInterface& app, InputSequencer& sequencer, F
   ImGui::Render();
   record_frame_areas(ctx);
   changes.textures = ctx.textures().take_changed();
+  changes.copyable = ctx.textures().copyable();
   changes.fonts_rebuilt = rebuilt;
   return settler.after_frame(*ImGui::GetDrawData(), woken, !changes.textures.empty() || rebuilt);
 }
@@ -413,7 +415,7 @@ std::expected<void, std::string> Shell::run(const WindowDesc& desc, const std::f
     ctx->cursors().apply();
 
     glViewport(0, 0, dw, dh);
-    retained.draw(*ImGui::GetDrawData(), dw, dh, changes.textures, changes.fonts_rebuilt);
+    retained.draw(*ImGui::GetDrawData(), dw, dh, changes.textures, changes.copyable, changes.fonts_rebuilt);
     if (frame.screenshot_) frame.screenshot_(read_back(dw, dh));
     retained.show(std::exchange(exposed, false));
     if (report.on()) report.frame_drawn(fresh.time, woken, ctx->access().to_json());

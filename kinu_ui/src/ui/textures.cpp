@@ -4,8 +4,6 @@
 #include <SDL_video.h>
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -19,6 +17,7 @@ struct TextureGraveyard {
   // Textures whose pixels or sampling changed since the shell last asked: a frame with equal draw
   // lists may show other pixels there.
   std::vector<GLuint> changed;
+  std::vector<CopyableTexture> copyable;
 };
 
 struct TextureHandle::State {
@@ -28,9 +27,7 @@ struct TextureHandle::State {
   Alpha alpha = Alpha::Straight;
   std::string label;
   TextureOptions options;
-  bool swizzles = false;          // the context samples channels in another order (GL 3.3 and later)
-  bool red_blue_swapped = false;  // sampled with red and blue traded
-  std::vector<std::uint8_t> rgba_scratch;  // ARGB words turned into RGBA where the context cannot trade them
+  bool opaque_words = false;  // the last pixels were words, every one opaque
   std::weak_ptr<TextureGraveyard> graveyard;
 
   // The context that made the texture is still there.
@@ -41,16 +38,24 @@ struct TextureHandle::State {
     return g->alive;
   }
 
+  void* id() const { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(name)); }
+
+  // After new pixels or options: the change noted, and the texture listed as copyable or not.
   void note_change() const {
-    if (const auto g = graveyard.lock()) {
-      std::lock_guard lock(g->mutex);
-      if (std::find(g->changed.begin(), g->changed.end(), name) == g->changed.end()) g->changed.push_back(name);
-    }
+    const auto g = graveyard.lock();
+    if (!g) return;
+    std::lock_guard lock(g->mutex);
+    if (std::find(g->changed.begin(), g->changed.end(), name) == g->changed.end()) g->changed.push_back(name);
+    std::erase_if(g->copyable, [&](const CopyableTexture& t) { return t.id == id(); });
+    const bool nearest =
+        options.magnification == TextureFilter::Nearest && options.minification == TextureFilter::Nearest;
+    if (opaque_words && nearest) g->copyable.push_back({id(), width, height});
   }
 
   ~State() {
     if (auto g = graveyard.lock()) {
       std::lock_guard lock(g->mutex);
+      std::erase_if(g->copyable, [&](const CopyableTexture& t) { return t.id == id(); });
       if (g->alive) g->names.push_back(name);
     }
   }
@@ -73,45 +78,29 @@ bool pixels_fit(std::uint32_t w, std::uint32_t h, std::size_t bytes) {
   return static_cast<std::uint64_t>(w) * h * 4 == bytes;
 }
 
-#ifndef GL_TEXTURE_SWIZZLE_R
-#define GL_TEXTURE_SWIZZLE_R 0x8E42
-#define GL_TEXTURE_SWIZZLE_B 0x8E44
-#endif
-
-// Whether the current context samples with GL_TEXTURE_SWIZZLE_*: core from GL 3.3.
-bool context_swizzles() {
-  GLint major = 0, minor = 0;
-  glGetIntegerv(GL_MAJOR_VERSION, &major);
-  glGetIntegerv(GL_MINOR_VERSION, &minor);
-  if (major > 3 || (major == 3 && minor >= 3)) return true;
-  return SDL_GL_ExtensionSupported("GL_ARB_texture_swizzle") == SDL_TRUE;
+// Whether every word's alpha is full.
+bool opaque(std::span<const std::uint32_t> argb) {
+  std::uint32_t all = ~0u;
+  for (const std::uint32_t word : argb) all &= word;
+  return (all >> 24) == 0xFF;
 }
 
-// A word of A, R, G, B from its high byte down as the bytes R, G, B, A.
-std::uint32_t rgba_bytes_of(std::uint32_t argb) {
-  const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(argb >> 16), static_cast<std::uint8_t>(argb >> 8),
-                                 static_cast<std::uint8_t>(argb), static_cast<std::uint8_t>(argb >> 24)};
-  std::uint32_t out;
-  std::memcpy(&out, bytes, 4);
-  return out;
-}
-
-// The bound texture's pixels (4 bytes each, in the order GL_RGBA names them).
-void upload_bound(std::uint32_t width, std::uint32_t height, bool same_size, const void* pixels) {
+// The bound texture's pixels: RGBA bytes, or ARGB words, which GL reads as words of B, G, R, A
+// from the lowest byte up on any machine. Left to choose its own layout (an unsized format), the
+// GL keeps a texture first given words in their order, the order of the window's own pixels,
+// which a copy into the window then moves as they are.
+void upload_bound(std::uint32_t width, std::uint32_t height, bool same_size, const void* pixels, bool words) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  const GLenum format = words ? GL_BGRA : GL_RGBA;
+  const GLenum type = words ? GL_UNSIGNED_INT_8_8_8_8_REV : GL_UNSIGNED_BYTE;
   if (same_size) {
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RGBA,
-                    GL_UNSIGNED_BYTE, pixels);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), format, type,
+                    pixels);
   } else {
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, pixels);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, format,
+                 type, pixels);
   }
-}
-
-void set_red_blue_swapped(bool swapped) {
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, swapped ? GL_BLUE : GL_RED);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, swapped ? GL_RED : GL_BLUE);
 }
 
 }  // namespace
@@ -120,9 +109,7 @@ DrawCallback premultiplied_blend() { return &set_premultiplied_blend; }
 
 bool TextureHandle::valid() const { return state_ && state_->live(); }
 
-void* TextureHandle::id() const {
-  return valid() ? reinterpret_cast<void*>(static_cast<std::uintptr_t>(state_->name)) : nullptr;
-}
+void* TextureHandle::id() const { return valid() ? state_->id() : nullptr; }
 std::uint32_t TextureHandle::width() const { return state_ ? state_->width : 0; }
 std::uint32_t TextureHandle::height() const { return state_ ? state_->height : 0; }
 Alpha TextureHandle::alpha() const { return state_ ? state_->alpha : Alpha::Straight; }
@@ -133,35 +120,21 @@ const std::string& TextureHandle::name() const {
 
 void TextureHandle::set(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba) {
   if (!valid() || width == 0 || height == 0 || !pixels_fit(width, height, rgba.size())) return;
+  state_->opaque_words = false;
   upload(width, height, rgba.data(), false);
 }
 
 void TextureHandle::set(std::uint32_t width, std::uint32_t height, std::span<const std::uint32_t> argb) {
   if (!valid() || width == 0 || height == 0 || !pixels_fit(width, height, argb.size_bytes())) return;
-  // A little-endian word lies in memory as B, G, R, A: uploaded as it is and sampled with red
-  // and blue traded, the picture needs no copy.
-  if (std::endian::native == std::endian::little && state_->swizzles) {
-    upload(width, height, argb.data(), true);
-    return;
-  }
-  std::vector<std::uint8_t>& bytes = state_->rgba_scratch;
-  bytes.resize(argb.size_bytes());
-  for (std::size_t i = 0; i < argb.size(); ++i) {
-    const std::uint32_t word = rgba_bytes_of(argb[i]);
-    std::memcpy(bytes.data() + i * 4, &word, 4);
-  }
-  upload(width, height, bytes.data(), false);
+  state_->opaque_words = opaque(argb);
+  upload(width, height, argb.data(), true);
 }
 
-void TextureHandle::upload(std::uint32_t width, std::uint32_t height, const void* pixels, bool red_blue_swapped) {
+void TextureHandle::upload(std::uint32_t width, std::uint32_t height, const void* pixels, bool words) {
   GLint previous = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
   glBindTexture(GL_TEXTURE_2D, state_->name);
-  if (red_blue_swapped != state_->red_blue_swapped) {
-    set_red_blue_swapped(red_blue_swapped);
-    state_->red_blue_swapped = red_blue_swapped;
-  }
-  upload_bound(width, height, width == state_->width && height == state_->height, pixels);
+  upload_bound(width, height, width == state_->width && height == state_->height, pixels, words);
   state_->width = width;
   state_->height = height;
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
@@ -187,7 +160,6 @@ void Textures::init() {
   GLint side = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
   if (side > 0) max_side_ = static_cast<std::uint32_t>(side);
-  swizzles_ = context_swizzles();
 }
 
 TextureHandle Textures::make(std::string name, std::uint32_t width, std::uint32_t height, TextureOptions options,
@@ -200,7 +172,6 @@ TextureHandle Textures::make(std::string name, std::uint32_t width, std::uint32_
   state->alpha = alpha;
   state->label = std::move(name);
   state->options = options;
-  state->swizzles = swizzles_;
   state->graveyard = graveyard_;
   GLint previous = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
@@ -243,6 +214,11 @@ std::vector<void*> Textures::take_changed() {
   for (const GLuint name : graveyard_->changed) ids.push_back(reinterpret_cast<void*>(static_cast<std::uintptr_t>(name)));
   graveyard_->changed.clear();
   return ids;
+}
+
+std::vector<CopyableTexture> Textures::copyable() const {
+  std::lock_guard lock(graveyard_->mutex);
+  return graveyard_->copyable;
 }
 
 void Textures::shutdown() {

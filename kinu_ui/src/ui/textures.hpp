@@ -35,6 +35,14 @@ struct TextureOptions {
 // renderer's stage images) with the premultiplied blend.
 enum class Alpha : std::uint8_t { Straight, Premultiplied };
 
+// A texture that drawn at its own size shows exactly its pixels: given as words, every one
+// opaque, sampled nearest. A window can copy it where it would sample it.
+struct CopyableTexture {
+  void* id = nullptr;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
 class TextureHandle {
  public:
   TextureHandle() = default;
@@ -59,9 +67,8 @@ class TextureHandle {
  private:
   friend class Textures;
   struct State;
-  // Four bytes a pixel in GL_RGBA's order, or, with red and blue traded, in the order a
-  // little-endian ARGB word keeps them.
-  void upload(std::uint32_t width, std::uint32_t height, const void* pixels, bool red_blue_swapped);
+  // RGBA bytes, or with `words` ARGB words.
+  void upload(std::uint32_t width, std::uint32_t height, const void* pixels, bool words);
   std::shared_ptr<State> state_;
 };
 
@@ -88,6 +95,8 @@ class Textures {
   void shutdown();
   // The ids of the textures whose pixels or options changed since the last call.
   std::vector<void*> take_changed();
+  // The textures a window may copy instead of sampling, as they are now.
+  std::vector<CopyableTexture> copyable() const;
 
  private:
   // A handle to a new texture with its options, no pixels yet; invalid for a bad size.
@@ -95,7 +104,6 @@ class Textures {
 
   std::shared_ptr<TextureGraveyard> graveyard_;
   std::uint32_t max_side_ = 2048;
-  bool swizzles_ = false;
 };
 
 }  // namespace kinu::ui
