@@ -379,9 +379,10 @@ BENCHMARK(BM_StudioWindowBrushDragOnAThousandShapes)->Unit(benchmark::kMilliseco
 // default window's canvas (`library_ms`, as BM_PlaybackFrames measures it, the faster of a
 // measure before the runs and one after), with the share of the library's rate the window shows
 // (`of_library`, 1 when each frame costs the window no more than the library's render); and the
-// window's share of the most frames it can show (`of_reachable`): those of the library playing the
-// document once through on its own (`library_playing_fps`), each render of the frame its clock
-// shows, never faster than the document plays. Where frames cost unlike amounts that is more than
+// window's share of the most frames it can show (`of_reachable`, and `of_reachable_no_ahead`
+// without the render ahead): those of the library playing the document once through on its own
+// before each pair of runs (`library_playing_fps`), each render of the frame its clock shows,
+// never faster than the document plays. Where frames cost unlike amounts that is more than
 // the library's rate, since the cheap stretches of the run show more frames.
 void BM_StudioWindowHeavyTweenPlayback(benchmark::State& state) {
   const kinu::core::Document document = kinu::core::bench::tween_document(10);
@@ -412,9 +413,12 @@ void BM_StudioWindowHeavyTweenPlayback(benchmark::State& state) {
     });
     return events_per_second(places);
   };
-  double ahead = 0, here = 0;
+  // The library plays beside each pair of runs, so that a machine shared with other work slows the
+  // reference with the runs it is compared with.
+  double ahead = 0, here = 0, playing = 0, of_reachable = 0, of_reachable_here = 0;
   std::int64_t runs = 0;
   for (auto _ : state) {
+    const double library_playing = bench::library_playing_fps(reference);
     const auto with = distinct_fps({});
     const auto without = distinct_fps({std::string(kinu::app::canvas::no_stage_ahead_env) + "=1"});
     if (!with || !without) {
@@ -423,18 +427,22 @@ void BM_StudioWindowHeavyTweenPlayback(benchmark::State& state) {
     }
     ahead += *with;
     here += *without;
+    playing += library_playing;
+    of_reachable += *with / library_playing;
+    of_reachable_here += *without / library_playing;
     ++runs;
   }
   std::filesystem::remove_all(dir);
   if (runs == 0) return;
   library = std::min(library, bench::library_frame_seconds(reference, 0, bench::reference_frames));
-  const double library_playing = bench::library_playing_fps(reference);
-  state.counters["distinct_fps"] = ahead / static_cast<double>(runs);
-  state.counters["distinct_fps_no_ahead"] = here / static_cast<double>(runs);
+  const auto n = static_cast<double>(runs);
+  state.counters["distinct_fps"] = ahead / n;
+  state.counters["distinct_fps_no_ahead"] = here / n;
   state.counters["library_ms"] = library * 1e3;
-  state.counters["of_library"] = ahead / static_cast<double>(runs) * library;
-  state.counters["library_playing_fps"] = library_playing;
-  state.counters["of_reachable"] = ahead / static_cast<double>(runs) / library_playing;
+  state.counters["of_library"] = ahead / n * library;
+  state.counters["library_playing_fps"] = playing / n;
+  state.counters["of_reachable"] = of_reachable / n;
+  state.counters["of_reachable_no_ahead"] = of_reachable_here / n;
   if (double load[1]; getloadavg(load, 1) == 1) state.counters["load_1m"] = load[0];
 }
 BENCHMARK(BM_StudioWindowHeavyTweenPlayback)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
