@@ -398,6 +398,9 @@ bool play_frame(GuiScriptRun& run, PlayerHost& host, ui::Context& ctx, ui::RawIn
     run.screenshot_done.reset();
   }
   if (auto batch = take_pending_batch(run.pending)) {
+    // A gesture's next input comes with the next frame, which comes at once, as the window
+    // system's input does.
+    if (!batch->events.empty()) ctx.frame().request_input_frame();
     // After the window's own input of this frame, which is kept: the user may still act.
     input.events.push_back(ui::ModifiersEvent{batch->modifiers});
     for (auto& e : batch->events) input.events.push_back(std::move(e));

@@ -436,8 +436,9 @@ std::expected<void, std::string> Shell::run(const WindowDesc& desc, const std::f
     }
     if (frame.close_) running = false;
     // Deadlines count from the frame's start, the time the frame's interface code saw.
-    next_repaint = std::max(frame_start + next_wait(frame, again),
-                            frame_start + std::chrono::duration_cast<Clock::duration>(retained.least_frame_gap()));
+    const auto least_gap = frame.input_frame_ ? Clock::duration::zero()
+                                              : std::chrono::duration_cast<Clock::duration>(retained.least_frame_gap());
+    next_repaint = std::max(frame_start + next_wait(frame, again), frame_start + least_gap);
     ctx->set_frame(creation_frame);
   }
 

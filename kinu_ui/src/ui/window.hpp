@@ -38,6 +38,13 @@ class Waker {
 class WindowFrame {
  public:
   void request_repaint() { repaint_after_ = std::chrono::milliseconds(0); }
+  // As request_repaint, for a next frame that brings input of the application's own (a script's
+  // pointer and keys): it comes at once, as a frame for the window system's input does, never held
+  // to the display's pace.
+  void request_input_frame() {
+    request_repaint();
+    input_frame_ = true;
+  }
   void request_repaint_after(std::chrono::milliseconds delay) {
     if (!repaint_after_ || delay < *repaint_after_) repaint_after_ = delay;
   }
@@ -61,6 +68,7 @@ class WindowFrame {
  private:
   friend class Shell;
   std::optional<std::chrono::milliseconds> repaint_after_;
+  bool input_frame_ = false;
   std::optional<std::string> title_;
   bool close_ = false;
   bool request_close_ = false;
