@@ -797,8 +797,9 @@ TEST_F(DisplayTest, APictureCopiedAtItsOwnSizeShowsAsTheSamePixelsSampled) {
     // Drawn at all, upright: the picture's pixel (5, 3) where the window puts it.
     const std::uint32_t w = PictureApp::word(5, 3, i == 0 ? 0 : 1);
     const std::uint8_t* px = Pixels{copied.images[i]}.at({205, 153});
-    EXPECT_EQ((std::array<int, 3>{px[0], px[1], px[2]}),
-              (std::array<int, 3>{static_cast<int>(w >> 16 & 255), static_cast<int>(w >> 8 & 255), static_cast<int>(w & 255)}));
+    const std::array<int, 3> expected{static_cast<int>(w >> 16 & 255), static_cast<int>(w >> 8 & 255),
+                                      static_cast<int>(w & 255)};
+    EXPECT_EQ((std::array<int, 3>{px[0], px[1], px[2]}), expected);
   }
 }
 

@@ -86,7 +86,8 @@ bool has_word(std::string_view list, std::string_view word) {
 // copy of its pixels fills, pixel for pixel. None for any other draw.
 std::optional<FramebufferRect> drawn_one_to_one(const ImDrawData& drawn, const ImDrawList& list, const ImDrawCmd& cmd,
                                                 const CopyableTexture& texture) {
-  if (cmd.UserCallback != nullptr || cmd.ElemCount != 6 || cmd.IdxOffset + 6 > static_cast<unsigned>(list.IdxBuffer.Size)) {
+  if (cmd.UserCallback != nullptr || cmd.ElemCount != 6 ||
+      cmd.IdxOffset + 6 > static_cast<unsigned>(list.IdxBuffer.Size)) {
     return std::nullopt;
   }
   // The library's image: one quad of corners top left, top right, bottom right, bottom left.

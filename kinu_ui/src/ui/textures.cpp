@@ -211,7 +211,9 @@ std::vector<void*> Textures::take_changed() {
   std::lock_guard lock(graveyard_->mutex);
   std::vector<void*> ids;
   ids.reserve(graveyard_->changed.size());
-  for (const GLuint name : graveyard_->changed) ids.push_back(reinterpret_cast<void*>(static_cast<std::uintptr_t>(name)));
+  for (const GLuint name : graveyard_->changed) {
+    ids.push_back(reinterpret_cast<void*>(static_cast<std::uintptr_t>(name)));
+  }
   graveyard_->changed.clear();
   return ids;
 }
