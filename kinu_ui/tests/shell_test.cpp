@@ -625,6 +625,29 @@ TEST_F(DisplayTest, ATextureKeptPastItsWindowIsInvalidAndTouchesNoTextureOfTheNe
 namespace kinu::ui {
 namespace {
 
+// An undecorated window over the rest.
+void window_over(ImVec2 pos, ImVec2 size, const char* text) {
+  ImGui::SetNextWindowPos(pos);
+  ImGui::SetNextWindowSize(size);
+  ImGui::Begin("over", nullptr, ImGuiWindowFlags_NoDecoration);
+  ImGui::TextUnformatted(text);
+  ImGui::End();
+}
+
+// The end of frame `frame` (counted from 1) of a window that shows `states` states in turn, each
+// for `per_state` frames: a screenshot on each state's last frame, then the next frame at once, or
+// the close after the last.
+void end_state_frame(WindowFrame& f, int frame, int per_state, int states, std::vector<WindowImage>& images) {
+  if (frame % per_state == 0) {
+    f.request_screenshot([&images](WindowImage shot) { images.push_back(std::move(shot)); });
+  }
+  if (frame >= states * per_state) {
+    f.close();
+  } else {
+    f.request_repaint();
+  }
+}
+
 // Scenes a window shows in turn, each for two frames with a screenshot on the second: a box that
 // moves, soft-edged discs, a text that changes, a texture whose pixels change in place and a
 // window that opens over the rest. A window keeps its last picture and redraws only what a frame
@@ -666,21 +689,8 @@ struct ScenesApp {
            FontId{18, FontFamily::proportional()}, Color::white);
     p.image(tile, ScreenRect{{900, 300}, {964, 364}}, {{0, 0}, {1, 1}}, Color::white);
     end_panel(ctx);
-    if (scene == 3) {
-      ImGui::SetNextWindowPos(ImVec2(650.5f, 350.25f));
-      ImGui::SetNextWindowSize(ImVec2(200, 120));
-      ImGui::Begin("over", nullptr, ImGuiWindowFlags_NoDecoration);
-      ImGui::TextUnformatted("Above the rest");
-      ImGui::End();
-    }
-    if (frame % frames_per_scene == 0) {
-      f.request_screenshot([this](WindowImage shot) { images.push_back(std::move(shot)); });
-    }
-    if (frame >= static_cast<int>(order.size()) * frames_per_scene) {
-      f.close();
-    } else {
-      f.request_repaint();
-    }
+    if (scene == 3) window_over(ImVec2(650.5f, 350.25f), ImVec2(200, 120), "Above the rest");
+    end_state_frame(f, frame, frames_per_scene, static_cast<int>(order.size()), images);
   }
 };
 
@@ -766,19 +776,8 @@ struct PictureApp {
     const float box_x = 250.0f + 20.0f * static_cast<float>(state);
     p.rect_filled(ScreenRect{{box_x, 180}, {box_x + 30, 240}}, {}, Color::from_rgb(230, 80, 40));
     end_panel(ctx);
-    ImGui::SetNextWindowPos(ImVec2(230, 190));
-    ImGui::SetNextWindowSize(ImVec2(120, 60));
-    ImGui::Begin("over", nullptr, ImGuiWindowFlags_NoDecoration);
-    ImGui::TextUnformatted("Over");
-    ImGui::End();
-    if (frame % frames_per_state == 0) {
-      f.request_screenshot([this](WindowImage shot) { images.push_back(std::move(shot)); });
-    }
-    if (frame >= states * frames_per_state) {
-      f.close();
-    } else {
-      f.request_repaint();
-    }
+    window_over(ImVec2(230, 190), ImVec2(120, 60), "Over");
+    end_state_frame(f, frame, frames_per_state, states, images);
   }
 };
 

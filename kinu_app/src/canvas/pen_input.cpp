@@ -8,10 +8,10 @@
 #include "canvas/pointer.hpp"
 #include "diag/recorder.hpp"
 #include "json.hpp"
+#include "prefs/value_tree.hpp"
 #include "tools/canvas_geometry.hpp"
 #include "ui/areas.hpp"
 #include "ui/context.hpp"
-#include "prefs/value_tree.hpp"
 
 namespace kinu::app::canvas {
 namespace {

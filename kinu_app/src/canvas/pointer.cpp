@@ -26,12 +26,12 @@
 #include "gestures/shape_drag.hpp"
 #include "json.hpp"
 #include "path.hpp"
+#include "prefs/value_tree.hpp"
 #include "tools/canvas_geometry.hpp"
 #include "ui/areas.hpp"
 #include "ui/context.hpp"
 #include "ui/response.hpp"
 #include "widgets/access.hpp"
-#include "prefs/value_tree.hpp"
 
 namespace kinu::app::canvas {
 

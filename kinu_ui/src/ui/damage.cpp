@@ -21,11 +21,6 @@ FramebufferRect unite(const FramebufferRect& a, const FramebufferRect& b) {
   return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
 
-ImVec2 to_pixels(const ImDrawData& drawn, const ImVec2& p) {
-  return {(p.x - drawn.DisplayPos.x) * drawn.FramebufferScale.x,
-          (p.y - drawn.DisplayPos.y) * drawn.FramebufferScale.y};
-}
-
 // Every pixel whose centre a hull of the points taken in can cover.
 class PixelHull {
  public:
@@ -55,6 +50,11 @@ bool same_vertex(const ImDrawVert& a, const ImDrawVert& b) { return std::memcmp(
 int framebuffer_side(float display, float scale) { return to_pixel(display * scale); }
 
 }  // namespace
+
+ImVec2 to_pixels(const ImDrawData& drawn, const ImVec2& p) {
+  return {(p.x - drawn.DisplayPos.x) * drawn.FramebufferScale.x,
+          (p.y - drawn.DisplayPos.y) * drawn.FramebufferScale.y};
+}
 
 FramebufferRect scissor_of(const ImDrawData& drawn, const ImVec4& clip_rect) {
   const ImVec2 min = to_pixels(drawn, {clip_rect.x, clip_rect.y});

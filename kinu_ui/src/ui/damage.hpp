@@ -22,6 +22,9 @@ struct FramebufferRect {
   bool operator==(const FramebufferRect&) const = default;
 };
 
+// A point of the draw lists in framebuffer pixels, rows from the top.
+ImVec2 to_pixels(const ImDrawData& drawn, const ImVec2& p);
+
 // The pixels the renderer back end's scissor lets a command draw: its clip rectangle scaled and
 // truncated exactly as the back end does it.
 FramebufferRect scissor_of(const ImDrawData& drawn, const ImVec4& clip_rect);

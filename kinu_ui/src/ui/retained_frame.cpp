@@ -48,11 +48,10 @@ struct RetainedFrame::PictureCopier {
 
 // One command that copies its picture instead of drawing it: the texture, and where its pixels go.
 struct RetainedFrame::PictureCopy {
+  const RetainedFrame* frame;
+  const ImDrawData* drawn;
   ImDrawCmd* cmd;
   void* callback_data;  // the command's own
-  const PictureCopier* copier;
-  const ImDrawData* drawn;
-  FramebufferRect framebuffer;
   GLuint texture;
   FramebufferRect to;
 };
@@ -108,10 +107,8 @@ std::optional<FramebufferRect> drawn_one_to_one(const ImDrawData& drawn, const I
   // Corners on pixel edges (within the float error of a scale's division), as many pixels as the
   // texture has: each pixel's centre then samples exactly its own texel.
   int corner[4];
-  const float at[4] = {(v[0].pos.x - drawn.DisplayPos.x) * drawn.FramebufferScale.x,
-                       (v[0].pos.y - drawn.DisplayPos.y) * drawn.FramebufferScale.y,
-                       (v[2].pos.x - drawn.DisplayPos.x) * drawn.FramebufferScale.x,
-                       (v[2].pos.y - drawn.DisplayPos.y) * drawn.FramebufferScale.y};
+  const ImVec2 top_left = to_pixels(drawn, v[0].pos), bottom_right = to_pixels(drawn, v[2].pos);
+  const float at[4] = {top_left.x, top_left.y, bottom_right.x, bottom_right.y};
   for (int k = 0; k < 4; ++k) {
     const float rounded = std::round(at[k]);
     if (std::abs(at[k] - rounded) > 1e-3f) return std::nullopt;
@@ -132,18 +129,20 @@ std::optional<FramebufferRect> drawn_one_to_one(const ImDrawData& drawn, const I
 // they lie).
 void RetainedFrame::copy_picture(const ImDrawList*, const ImDrawCmd* cmd) {
   const auto& c = *static_cast<const PictureCopy*>(cmd->UserCallbackData);
-  const FramebufferRect r = scissor_of(*c.drawn, cmd->ClipRect).intersection(c.to).intersection(c.framebuffer);
+  const int h = c.frame->height_;
+  const FramebufferRect r =
+      scissor_of(*c.drawn, cmd->ClipRect).intersection(c.to).intersection({0, 0, c.frame->width_, h});
   if (r.empty()) return;
-  if (!c.copier->attach(c.texture)) {
-    c.copier->detach();
+  const PictureCopier& copier = *c.frame->picture_copier_;
+  if (!copier.attach(c.texture)) {
+    copier.detach();
     return;
   }
   glDisable(GL_SCISSOR_TEST);
-  const int h = c.framebuffer.y1;
-  c.copier->blit_framebuffer(r.x0 - c.to.x0, r.y1 - c.to.y0, r.x1 - c.to.x0, r.y0 - c.to.y0, r.x0, h - r.y1, r.x1,
-                             h - r.y0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  copier.blit_framebuffer(r.x0 - c.to.x0, r.y1 - c.to.y0, r.x1 - c.to.x0, r.y0 - c.to.y0, r.x0, h - r.y1, r.x1,
+                          h - r.y0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   glEnable(GL_SCISSOR_TEST);
-  c.copier->detach();
+  copier.detach();
 }
 
 RetainedFrame::RetainedFrame() = default;
@@ -197,8 +196,7 @@ void RetainedFrame::copy_pictures_in(ImDrawData& drawn, std::span<const Copyable
       const std::optional<FramebufferRect> to = drawn_one_to_one(drawn, list, cmd, *texture);
       if (!to) continue;
       const auto name = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(texture->id));
-      copies_.push_back(
-          {&cmd, cmd.UserCallbackData, picture_copier_.get(), &drawn, {0, 0, width_, height_}, name, *to});
+      copies_.push_back({this, &drawn, &cmd, cmd.UserCallbackData, name, *to});
     }
   }
   // Only textures a framebuffer can read are copied; the rest are drawn as before.

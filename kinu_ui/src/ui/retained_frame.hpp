@@ -35,6 +35,8 @@ class RetainedFrame {
   // Without a swap to wait for the display, frames that follow at once are kept at least this far
   // apart, the display's own pace; none when the swap paces them.
   std::chrono::microseconds least_frame_gap() const { return copier_ ? display_period_ : std::chrono::microseconds(0); }
+  // Whether pictures drawn 1:1 may be copied into the frame: textures then say which can be.
+  bool copies_pictures() const { return picture_copier_ != nullptr; }
 
  private:
   struct Copier;

@@ -170,10 +170,10 @@ SDL_GLContext create_gl_context(SDL_Window* window, const char** glsl_version) {
 }
 
 
-// Pixels a frame changes that its draw lists do not show.
+// What the window's redraw needs beside the frame's draw lists.
 struct DrawnChanges {
-  std::vector<void*> textures;  // textures uploaded or given other options
-  std::vector<CopyableTexture> copyable;
+  std::vector<void*> textures;  // textures uploaded or given other options: pixels the lists do not show
+  std::vector<CopyableTexture> copyable;  // textures the window may copy where they are drawn 1:1
   bool fonts_rebuilt = false;
 };
 
@@ -301,6 +301,7 @@ std::expected<void, std::string> Shell::run(const WindowDesc& desc, const std::f
   ctx->textures().init();
   RetainedFrame retained;
   retained.init(window);
+  ctx->textures().look_for_copies(retained.copies_pictures());
 
   // The pointer layer dispatches this window's pointer messages; injections wake the loop.
   attach_pointer_window(window, waker);

@@ -27,7 +27,8 @@ struct TextureHandle::State {
   Alpha alpha = Alpha::Straight;
   std::string label;
   TextureOptions options;
-  bool opaque_words = false;  // the last pixels were words, every one opaque
+  bool copies_looked_for = false;  // the window copies pictures drawn 1:1 (see Textures::look_for_copies)
+  bool opaque_words = false;       // the last pixels were words, every one opaque
   std::weak_ptr<TextureGraveyard> graveyard;
 
   // The context that made the texture is still there.
@@ -126,7 +127,7 @@ void TextureHandle::set(std::uint32_t width, std::uint32_t height, std::span<con
 
 void TextureHandle::set(std::uint32_t width, std::uint32_t height, std::span<const std::uint32_t> argb) {
   if (!valid() || width == 0 || height == 0 || !pixels_fit(width, height, argb.size_bytes())) return;
-  state_->opaque_words = opaque(argb);
+  state_->opaque_words = state_->copies_looked_for && opaque(argb);
   upload(width, height, argb.data(), true);
 }
 
@@ -172,6 +173,7 @@ TextureHandle Textures::make(std::string name, std::uint32_t width, std::uint32_
   state->alpha = alpha;
   state->label = std::move(name);
   state->options = options;
+  state->copies_looked_for = copies_looked_for_;
   state->graveyard = graveyard_;
   GLint previous = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);

@@ -95,6 +95,9 @@ class Textures {
   void shutdown();
   // The ids of the textures whose pixels or options changed since the last call.
   std::vector<void*> take_changed();
+  // Set by the shell where the window copies pictures drawn 1:1, before any texture is made:
+  // only then do textures read their words for `copyable`.
+  void look_for_copies(bool on) { copies_looked_for_ = on; }
   // The textures a window may copy instead of sampling, as they are now.
   std::vector<CopyableTexture> copyable() const;
 
@@ -104,6 +107,7 @@ class Textures {
 
   std::shared_ptr<TextureGraveyard> graveyard_;
   std::uint32_t max_side_ = 2048;
+  bool copies_looked_for_ = false;
 };
 
 }  // namespace kinu::ui

@@ -7,8 +7,8 @@
 
 #include "diag/recorder.hpp"
 #include "doc/stage_view.hpp"
-#include "text.hpp"
 #include "prefs/value_tree.hpp"
+#include "text.hpp"
 
 namespace kinu::app::diag {
 namespace json = core::json;
