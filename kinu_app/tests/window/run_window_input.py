@@ -314,6 +314,33 @@ def case_menu_closed_restores(s):
         raise Failure("the closed menu left pixels behind (%r differs)" % (after.differing_box(before),))
 
 
+def case_playback_stop(s):
+    """Play and Stop from the keyboard: the playhead moves on while the studio plays, and a moment
+    after Stop, with no further input, the window shows the stopped frame and its stage as a redraw
+    shows them, and nothing moves on."""
+    cx, cy = center(s.canvas())
+    s.settle()
+    empty = s.picture()
+    s.keys("r")
+    s.drag([(cx - 120, cy - 70), (cx - 40, cy - 20), (cx + 40, cy + 20), (cx + 120, cy + 70)])
+    s.settle()
+    # Frames inserted a tap at a time, as a hand presses them.
+    for _ in range(47):
+        s.keys("F5")
+        time.sleep(0.05)
+    s.settle()
+    check(text_value(s, "Current frame") == "1", "the playhead left the first frame before playing")
+    s.keys("Return")
+    s.wait_for(lambda: text_value(s, "Current frame") not in ("1", "48"), "the playhead does not move while playing")
+    s.keys("Return")
+    shown, tree = shown_without_more_input(s, "playback-stopped", (cx + 200, cy + 150))
+    stopped = text_value(s, "Current frame")
+    check(stopped not in ("1", "48"), "Stop did not stop the run on its way: frame %s" % stopped)
+    check(drawn_over(shown, empty, s.canvas()), "the stage does not show the rectangle after Stop")
+    time.sleep(SHOWN_AFTER_S)
+    check(text_value(s, "Current frame") == stopped and s.picture() == shown, "the window moved on after Stop")
+
+
 CASES = {
     "symbol_modern": case_symbol("modern"),
     "symbol_classic": case_symbol("classic"),
@@ -330,6 +357,7 @@ CASES = {
     "idle_modern": ("modern", case_idle),
     "idle_classic": ("classic", case_idle),
     "menu_closed_restores_modern": ("modern", case_menu_closed_restores),
+    "playback_stop_modern": ("modern", case_playback_stop),
 }
 
 
