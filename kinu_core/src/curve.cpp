@@ -265,11 +265,10 @@ NearestPoint nearest_on_cubic(const Cubic& c, Pt p, double accuracy) {
 double signed_area(const Polyline& ring) {
   double sum = 0.0;
   const std::size_t n = ring.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const Pt a = ring[i];
-    const Pt b = ring[(i + 1) % n];
-    sum += a.x * b.y - b.x * a.y;
-  }
+  if (n == 0) return 0.0;
+  // The edges in order, the closing one last; no index wraps inside the loop.
+  for (std::size_t i = 0; i + 1 < n; ++i) sum += ring[i].x * ring[i + 1].y - ring[i + 1].x * ring[i].y;
+  sum += ring[n - 1].x * ring[0].y - ring[0].x * ring[n - 1].y;
   return 0.5 * sum;
 }
 
@@ -317,7 +316,9 @@ struct Stroker {
 
   // p + r·n rotated by `angle`, in `pieces` equal steps, each arc point appended.
   void append_arc(Polyline& poly, Pt p, Pt n, double angle, std::size_t pieces) const {
-    for (std::size_t j = 0; j <= pieces; ++j) {
+    // The first point is n itself: turned by no angle it is the same point.
+    poly.push_back(p + n * r);
+    for (std::size_t j = 1; j <= pieces; ++j) {
       const double a = angle * static_cast<double>(j) / static_cast<double>(pieces);
       const double ca = std::cos(a);
       const double sa = std::sin(a);

@@ -88,6 +88,9 @@ class PathBuilder {
   void quad_to(float x1, float y1, float x, float y);
   void cubic_to(float x1, float y1, float x2, float y2, float x, float y);
   void close();
+  // A closed subpath through the points (at least two): a move to the first, lines to the others
+  // and a close, as those calls would make it.
+  void closed_polygon(std::span<const core::Pt> ring);
   std::optional<RasterPath> finish();
 
  private:

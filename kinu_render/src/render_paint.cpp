@@ -337,46 +337,64 @@ double on_grid(double v) {
 // Appends the path's points as the rasteriser receives them from `emit_path` under `ctm` on the
 // piece at the origin (nothing when `identity`): the quadratics as cubics in the path's space,
 // each point mapped as the rasteriser maps it, then put on its grid.
-void append_device(DevicePath& out, const RasterPath& path, const core::Affine& ctm, bool identity) {
+template <bool identity>
+void append_device_as(DevicePath& out, const RasterPath& path, const core::Affine& ctm) {
+  // Sized once: every point of the path, and one more for each quadratic, which becomes a cubic.
+  std::size_t quads = 0;
+  for (const RasterPath::Verb verb : path.verbs) quads += verb == RasterPath::Verb::Quad;
+  const std::size_t first_point = out.points.size(), first_verb = out.verbs.size();
+  out.points.resize(first_point + path.points.size() + quads);
+  out.verbs.resize(first_verb + path.verbs.size());
+  core::Pt* to = out.points.data() + first_point;
+  RasterPath::Verb* verb_to = out.verbs.data() + first_verb;
   const auto put = [&](double x, double y) {
-    if (!identity) {
+    if constexpr (!identity) {
       // The rasteriser's own order of operations: the linear part, then the translation.
       const double dx = ctm.a * x + ctm.c * y;
       const double dy = ctm.b * x + ctm.d * y;
       x = dx + ctm.tx;
       y = dy + ctm.ty;
     }
-    out.points.push_back({on_grid(x), on_grid(y)});
+    *to++ = {on_grid(x), on_grid(y)};
   };
-  std::size_t i = 0;
+  const FPoint* p = path.points.data();
   FPoint last{};
   for (const RasterPath::Verb verb : path.verbs) {
     switch (verb) {
       case RasterPath::Verb::Move:
       case RasterPath::Verb::Line:
-        last = path.points[i++];
+        last = *p++;
         put(last.x, last.y);
-        out.verbs.push_back(verb);
+        *verb_to++ = verb;
         break;
       case RasterPath::Verb::Quad: {
-        const FPoint q = path.points[i++];
-        const FPoint e = path.points[i++];
+        const FPoint q = p[0];
+        const FPoint e = p[1];
+        p += 2;
         const double k = 2.0 / 3.0;
         put(last.x + k * (q.x - last.x), last.y + k * (q.y - last.y));
         put(e.x + k * (q.x - e.x), e.y + k * (q.y - e.y));
         put(e.x, e.y);
-        out.verbs.push_back(RasterPath::Verb::Cubic);
+        *verb_to++ = RasterPath::Verb::Cubic;
         last = e;
         break;
       }
       case RasterPath::Verb::Cubic:
-        for (int k = 0; k < 3; ++k) put(path.points[i + k].x, path.points[i + k].y);
-        last = path.points[i + 2];
-        i += 3;
-        out.verbs.push_back(verb);
+        for (int k = 0; k < 3; ++k) put(p[k].x, p[k].y);
+        last = p[2];
+        p += 3;
+        *verb_to++ = verb;
         break;
-      case RasterPath::Verb::Close: out.verbs.push_back(verb); break;
+      case RasterPath::Verb::Close: *verb_to++ = verb; break;
     }
+  }
+}
+
+void append_device(DevicePath& out, const RasterPath& path, const core::Affine& ctm, bool identity) {
+  if (identity) {
+    append_device_as<true>(out, path, ctm);
+  } else {
+    append_device_as<false>(out, path, ctm);
   }
 }
 
@@ -886,11 +904,7 @@ class OutlineToPath final : public core::PolygonSink {
   explicit OutlineToPath(PathBuilder& builder) : builder_(builder) {}
   void polygon(const core::Polyline& poly) override {
     if (poly.size() < 3) return;
-    builder_.move_to(static_cast<float>(poly[0].x), static_cast<float>(poly[0].y));
-    for (std::size_t p = 1; p < poly.size(); ++p) {
-      builder_.line_to(static_cast<float>(poly[p].x), static_cast<float>(poly[p].y));
-    }
-    builder_.close();
+    builder_.closed_polygon(poly);
   }
 
  private:

@@ -101,6 +101,21 @@ void PathBuilder::close() {
   open_ = false;
 }
 
+void PathBuilder::closed_polygon(std::span<const core::Pt> ring) {
+  assert(ring.size() >= 2);
+  move_to(static_cast<float>(ring[0].x), static_cast<float>(ring[0].y));
+  const std::size_t lines = ring.size() - 1;
+  const std::size_t first_verb = path_.verbs.size(), first_point = path_.points.size();
+  path_.verbs.resize(first_verb + lines + 1, RasterPath::Verb::Line);
+  path_.verbs.back() = RasterPath::Verb::Close;
+  path_.points.resize(first_point + lines);
+  FPoint* to = path_.points.data() + first_point;
+  for (std::size_t k = 1; k < ring.size(); ++k) *to++ = {static_cast<float>(ring[k].x), static_cast<float>(ring[k].y)};
+  last_was_move_ = false;
+  has_drawing_ = true;
+  open_ = false;
+}
+
 std::optional<RasterPath> PathBuilder::finish() {
   if (last_was_move_) {
     path_.verbs.pop_back();

@@ -1,6 +1,10 @@
 // Half-plane clipping of segments and the transform-and-clip of rasteriser paths.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <tuple>
+#include <vector>
+
 #include "render_cairo.hpp"
 
 namespace kinu::render {
@@ -114,6 +118,45 @@ TEST(RasterPathBuild, CoversTheRectangleAndHandlesClosedStrokes) {
   moves.move_to(1, 1);
   moves.move_to(2, 2);
   EXPECT_FALSE(moves.finish());
+}
+
+// A polygon given at once builds what its move, lines and close build, wherever it comes: first,
+// over a move that drew nothing, after another subpath, and before a line that starts again at
+// its first point.
+TEST(PathBuilderPolygon, BuildsWhatItsMoveLinesAndCloseBuild) {
+  const std::vector<Pt> triangle{{1.25, 2.5}, {7.1, 3.3}, {4.0, 9.75}};
+  const std::vector<Pt> square{{-3, -3}, {3, -3}, {3, 3}, {-3, 3}};
+  const auto by_calls = [](PathBuilder& b, const std::vector<Pt>& ring) {
+    b.move_to(static_cast<float>(ring[0].x), static_cast<float>(ring[0].y));
+    for (std::size_t k = 1; k < ring.size(); ++k) b.line_to(static_cast<float>(ring[k].x), static_cast<float>(ring[k].y));
+    b.close();
+  };
+  const std::vector<std::function<void(PathBuilder&, bool)>> uses{
+      [&](PathBuilder& b, bool at_once) { at_once ? b.closed_polygon(triangle) : by_calls(b, triangle); },
+      [&](PathBuilder& b, bool at_once) {
+        b.move_to(50, 50);
+        at_once ? b.closed_polygon(triangle) : by_calls(b, triangle);
+      },
+      [&](PathBuilder& b, bool at_once) {
+        by_calls(b, square);
+        at_once ? b.closed_polygon(triangle) : by_calls(b, triangle);
+      },
+      [&](PathBuilder& b, bool at_once) {
+        at_once ? b.closed_polygon(square) : by_calls(b, square);
+        b.line_to(10, 0);
+      },
+  };
+  for (std::size_t u = 0; u < uses.size(); ++u) {
+    PathBuilder at_once, calls;
+    uses[u](at_once, true);
+    uses[u](calls, false);
+    const auto a = at_once.finish(), c = calls.finish();
+    ASSERT_TRUE(a && c) << "use " << u;
+    EXPECT_EQ(a->verbs, c->verbs) << "use " << u;
+    EXPECT_EQ(a->points, c->points) << "use " << u;
+    EXPECT_EQ(std::tie(a->left, a->top, a->right, a->bottom), std::tie(c->left, c->top, c->right, c->bottom))
+        << "use " << u;
+  }
 }
 
 }  // namespace
