@@ -51,10 +51,7 @@ RasterPath polygons_path(const std::vector<core::Polyline>& polygons) {
   PathBuilder b;
   for (const core::Polyline& poly : polygons) {
     if (poly.size() <= 2) continue;
-    b.move_to(static_cast<float>(poly[0].x), static_cast<float>(poly[0].y));
-    for (std::size_t i = 1; i < poly.size(); ++i)
-      b.line_to(static_cast<float>(poly[i].x), static_cast<float>(poly[i].y));
-    b.close();
+    b.closed_polygon(poly);
   }
   auto path = b.finish();
   return path ? *path : RasterPath{};

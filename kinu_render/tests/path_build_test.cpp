@@ -128,7 +128,9 @@ TEST(PathBuilderPolygon, BuildsWhatItsMoveLinesAndCloseBuild) {
   const std::vector<Pt> square{{-3, -3}, {3, -3}, {3, 3}, {-3, 3}};
   const auto by_calls = [](PathBuilder& b, const std::vector<Pt>& ring) {
     b.move_to(static_cast<float>(ring[0].x), static_cast<float>(ring[0].y));
-    for (std::size_t k = 1; k < ring.size(); ++k) b.line_to(static_cast<float>(ring[k].x), static_cast<float>(ring[k].y));
+    for (std::size_t k = 1; k < ring.size(); ++k) {
+      b.line_to(static_cast<float>(ring[k].x), static_cast<float>(ring[k].y));
+    }
     b.close();
   };
   const std::vector<std::function<void(PathBuilder&, bool)>> uses{

@@ -39,7 +39,8 @@ json::Value element_object(const core::Element& e) {
         if constexpr (std::is_same_v<E, core::VectorPath>) {
           o.insert("kind", "path");
           const auto b = core::bounds(el);
-          o.insert("bounds", b ? json::Value(json::Value::Array{field_value(b->x0), field_value(b->y0), field_value(b->x1), field_value(b->y1)})
+          o.insert("bounds", b ? json::Value(json::Value::Array{field_value(b->x0), field_value(b->y0),
+                                                                field_value(b->x1), field_value(b->y1)})
                                : json::Value());
           o.insert("contours", static_cast<std::uint64_t>(el.contours.size()));
           o.insert("fill", paint_colour(el.fill));
@@ -138,8 +139,9 @@ json::Value gui_state_json(const StateInputs& in) {
   // The selection's box is axis-aligned on the stage; its transformation point is its centre.
   const auto box = s.selection.empty() ? std::nullopt : active_selection_bounds(s);
   if (box) {
-    o.insert("transform_box", json::Value::Array{field_value(core::Pt{box->x0, box->y0}), field_value(core::Pt{box->x1, box->y0}),
-                                                 field_value(core::Pt{box->x1, box->y1}), field_value(core::Pt{box->x0, box->y1})});
+    o.insert("transform_box",
+             json::Value::Array{field_value(core::Pt{box->x0, box->y0}), field_value(core::Pt{box->x1, box->y0}),
+                                field_value(core::Pt{box->x1, box->y1}), field_value(core::Pt{box->x0, box->y1})});
     o.insert("transform_point", field_value(core::Pt{(box->x0 + box->x1) / 2, (box->y0 + box->y1) / 2}));
   } else {
     o.insert("transform_box", json::Value());
