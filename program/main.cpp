@@ -29,6 +29,11 @@ int main(int argc, char** argv) {
   desc.title = std::string(app::app_title);
   desc.app_id = std::string(app::app_id);
   desc.activate = !parsed.no_activate;
+  // The automated runs open at the default size, so that their pictures never depend on an earlier
+  // run, and leave the kept geometry as they found it; --display places the window itself.
+  const bool automated = app::automated_run(parsed.options);
+  desc.restore_geometry = !automated && !parsed.options.display;
+  desc.keep_geometry = !automated;
   if (parsed.options.display) {
     if (auto size = app::initial_window_size(ui::enumerate_monitors(), *parsed.options.display, app::default_window_size)) {
       desc.inner_width = static_cast<int>(size->width);

@@ -129,10 +129,14 @@ TEST(Program, StartsWithOneUntitledDocumentAndEndsOnTheWindowsClose) {
   std::filesystem::remove_all(dir);
 }
 
+// A screenshot run opens at the default size whatever window geometry an earlier run kept, and
+// leaves that geometry as it found it.
 TEST(Program, ScreenshotOfTheWindow) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   const auto dir = std::filesystem::temp_directory_path() / ("kinu-shot-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  std::filesystem::create_directories(dir / "config");
+  const std::string kept = "[KinuWindow][Main]\nPos=100,80\nSize=1200,800\nMaximized=1\n";
+  std::ofstream(dir / "config" / "window_state.ron") << kept;
   setenv("KINU_CONFIG_DIR", (dir / "config").c_str(), 1);
   setenv("KINU_DATA_DIR", (dir / "data").c_str(), 1);
   setenv("KINU_NO_AUDIO", "", 1);
@@ -150,6 +154,9 @@ TEST(Program, ScreenshotOfTheWindow) {
   ASSERT_TRUE(image.has_value()) << image.error().message;
   EXPECT_EQ(image->width, 1600u);
   EXPECT_EQ(image->height, 960u);
+  std::ifstream state(dir / "config" / "window_state.ron");
+  const std::string state_text((std::istreambuf_iterator<char>(state)), {});
+  EXPECT_NE(state_text.find(kept), std::string::npos) << state_text;
   std::filesystem::remove_all(dir);
 }
 

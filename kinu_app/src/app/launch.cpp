@@ -67,13 +67,16 @@ ParsedCommandLine parse_command_line(std::span<const std::string> args) {
     }
   }
 
-  o.start_screen_wanted = o.start_screen_forced ||
-                          (!o.demo_path && !o.pen_selftest_path && !o.gui_script_path && !screenshot_path);
   if (screenshot_path) {
     // With the demo running, the demo takes the screenshot itself; the count must never trigger.
     o.screenshot = Screenshot{*screenshot_path, o.demo_path ? 0xFFFF'FFFFu : frames};
   }
+  o.start_screen_wanted = o.start_screen_forced || !automated_run(o);
   return parsed;
+}
+
+bool automated_run(const LaunchOptions& o) {
+  return o.demo_path || o.pen_selftest_path || o.gui_script_path || o.screenshot;
 }
 
 std::string usage_text() {

@@ -44,6 +44,9 @@ struct ParsedCommandLine {
 // `args` excludes the program's own name. Options match whole arguments exactly; anything else is a path.
 ParsedCommandLine parse_command_line(std::span<const std::string> args);
 
+// A run the program drives itself: a screenshot, the demo, the pen self test or a GUI script.
+bool automated_run(const LaunchOptions& options);
+
 // The 13 lines of the usage text, each followed by a line break.
 std::string usage_text();
 

@@ -341,6 +341,227 @@ def case_playback_stop(s):
     check(text_value(s, "Current frame") == stopped and s.picture() == shown, "the window moved on after Stop")
 
 
+# The window's sizes a person gives it, in turn, from the default 1600 x 960: larger, smaller, the
+# smallest it takes (it is asked for less), maximised, and restored to the size before.
+SIZE_CHANGES = [("larger", (1800, 1000)), ("smaller", (1200, 800)), ("smallest", (800, 500)), ("maximised", None),
+                ("restored", "unmaximise")]
+LEAST_SIZE = (960, 600)
+SHOWN_AFTER_CHANGE_S = 1.5
+# The stage keeps its view when the window changes size; a fresh start fits it to its canvas. Both
+# are brought to 100 %, then fitted to the canvas (Modern's Fit in Window, Ctrl+0; Classic's View ›
+# Magnification › Show Frame), a view that depends on the canvas's size alone; each step changes the
+# view, so that neither says it has nothing to do.
+ZOOM_100 = ("+Control_L", "1", "-Control_L")
+# The widest side of a window manager's frame.
+FRAME_SIDE_MAX = 8
+# Where a started window's inner area goes (window-state geometry), well inside the screen.
+KEPT_PLACE = (120, 70)
+
+
+def park_pointer(s):
+    """At the screen's top right corner, above the window's inner area at every size it takes here
+    (on a maximised window's title bar), so that nothing in it shows a hover."""
+    s.move_on_screen(xsession.SCREEN[0] - 1, 1)
+
+
+def same_view(s, workspace):
+    s.keys(*ZOOM_100)
+    s.settle()
+    if workspace == "modern":
+        s.keys("+Control_L", "0", "-Control_L")
+    else:
+        s.click(*center(s.find("View")))
+        row = center(shown_widget(s, "Magnification"))
+        s.move(row[0] - 30, row[1])
+        s.move(*row)
+        s.click(*center(shown_widget(s, "Show Frame")))
+        s.settle()
+        park_pointer(s)
+    s.settle()
+
+
+def shown_widget(s, name):
+    """A widget once it is drawn and the window rests."""
+    s.wait_for(lambda: s.find(name, required=False), "no widget %r" % name)
+    s.settle()
+    return s.find(name)
+
+
+def steady_picture(s):
+    """The window's picture without what changes from frame to frame of itself: the status bar's
+    render time, to the window's right edge."""
+    boxes = [(n["bounds"][0], n["bounds"][1], s.size()[0], n["bounds"][3]) for n in s.nodes()
+             if n.get("role") == "label" and (n.get("value") or "").startswith("Render ")]
+    return s.picture().without(boxes)
+
+
+def check_alive(s, what):
+    if s.studio_exited():
+        raise Failure("%s ended the studio (status %d)" % (what, s.studio.returncode))
+
+
+def fresh_pictures(program, workspace, geometry, env):
+    """A studio started at `geometry`: its first picture and the one with the view of VIEW_KEYS."""
+    with xsession.Session(program, workspace=workspace, geometry=geometry, env=env) as s:
+        park_pointer(s)
+        s.settle()
+        started = steady_picture(s)
+        same_view(s, workspace)
+        return started, steady_picture(s), s.size()
+
+
+def compare(shown, wanted, name, what):
+    if shown != wanted:
+        keep(shown, name + "-shown")
+        keep(wanted, name + "-wanted")
+        box = shown.differing_box(wanted) if (shown.width, shown.height) == (wanted.width, wanted.height) else \
+            "%dx%d against %dx%d" % (shown.width, shown.height, wanted.width, wanted.height)
+        raise Failure("%s: %s (%s differs)" % (name, what, box))
+
+
+def change_size(s, change):
+    if change is None:
+        s.maximise(True)
+        s.wait_for(s.maximised, "the window was not maximised")
+        s.wait_for(lambda: s.size() != s.size_before_maximise, "the maximised window kept its size")
+    elif change == "unmaximise":
+        s.maximise(False)
+        s.wait_for(lambda: not s.maximised(), "the window stayed maximised")
+        s.wait_size(s.size_before_maximise)
+    else:
+        s.resize(*change)
+        s.wait_size(tuple(max(a, b) for a, b in zip(change, LEAST_SIZE)))
+
+
+def case_size_changes(workspace):
+    """Each size change of SIZE_CHANGES, with the window idle after it: the studio lives on, the
+    picture SHOWN_AFTER_CHANGE_S later is the same whether the window keeps its last picture or draws
+    every frame whole, and once both have the view of `same_view` it is the picture of a studio
+    started at that size."""
+    def run(program):
+        references = {}
+        for name, change in SIZE_CHANGES:
+            if change == "unmaximise":
+                continue
+            size = tuple(max(a, b) for a, b in zip(change, LEAST_SIZE)) if change else None
+            geometry = KEPT_PLACE + (size or (1600, 960)) + (change is None,)
+            references[name] = fresh_pictures(program, workspace, geometry, {})
+        references["restored"] = references["smallest"]
+        shown = {}
+        for way, env in (("kept", {}), ("whole", {"KINU_WHOLE_FRAMES": "1"})):
+            with xsession.Session(program, workspace=workspace, env=env) as s:
+                park_pointer(s)
+                s.settle()
+                for name, change in SIZE_CHANGES:
+                    label = "%s-%s-%s" % (workspace, name, way)
+                    if change is None:
+                        s.size_before_maximise = s.size()
+                    change_size(s, change)
+                    time.sleep(SHOWN_AFTER_CHANGE_S)
+                    check_alive(s, "making the window " + name)
+                    shown[name, way] = steady_picture(s)
+                    keep(shown[name, way], "size-" + label)
+                    _, fitted, size = references[name]
+                    check(s.size() == size, "%s: the window is %r, a studio started so is %r" % (label, s.size(), size))
+                    same_view(s, workspace)
+                    check_alive(s, "the view keys after making the window " + name)
+                    compare(steady_picture(s), fitted, label, "with the same view, not the picture of a studio started at "
+                            "that size")
+        for name, _ in SIZE_CHANGES:
+            compare(shown[name, "kept"], shown[name, "whole"], "%s-%s" % (workspace, name),
+                    "the window that keeps its picture shows another than the one drawn whole")
+    return workspace, run, "own sessions"
+
+
+def case_size_change_playing(program):
+    """Smaller, then larger, while the studio plays: it lives on, and once stopped the window's menu
+    bar, which a window drawn at another size than its buffer shows shifted first, is that of a
+    studio started at that size."""
+    size = (1800, 1000)
+    started, _, _ = fresh_pictures(program, "modern", KEPT_PLACE + size + (False,), {})
+    with xsession.Session(program, workspace="modern") as s:
+        cx, cy = center(s.canvas())
+        s.keys("r")
+        s.drag([(cx - 120, cy - 70), (cx - 40, cy - 20), (cx + 40, cy + 20), (cx + 120, cy + 70)])
+        s.settle()
+        for _ in range(47):
+            s.keys("F5")
+            time.sleep(0.05)
+        park_pointer(s)
+        s.settle()
+        s.keys("Return")
+        s.wait_for(lambda: text_value(s, "Current frame") not in ("1", "48"), "the playhead does not move")
+        s.resize(1200, 800)
+        s.wait_size((1200, 800))
+        time.sleep(0.5)
+        check_alive(s, "making the window smaller while playing")
+        s.resize(*size)
+        s.wait_size(size)
+        time.sleep(0.5)
+        check_alive(s, "making the window larger while playing")
+        s.keys("Return")
+        time.sleep(SHOWN_AFTER_CHANGE_S)
+        check_alive(s, "stopping")
+        shown = steady_picture(s)
+        top = (0, 0, size[0], int(s.find("File")["bounds"][3]))
+        keep(shown, "size-playing")
+        compare(s.picture(top), started_rows(started, top), "size-playing", "the menu bar is not that of a studio "
+                "started at that size")
+
+
+def started_rows(picture, box):
+    x0, y0, x1, y1 = box
+    stride = picture.width * 4
+    rows = b"".join(picture.data[y * stride + x0 * 4:y * stride + x1 * 4] for y in range(y0, y1))
+    return xsession.Picture(x1 - x0, y1 - y0, rows)
+
+
+def write_geometry(s, text):
+    with open(s.state_file, "w", encoding="utf-8") as f:
+        f.write("[KinuWindow][Main]\n" + text)
+
+
+def case_geometry_kept(s):
+    """The window's size, place and maximised state come back after a restart; a kept geometry that
+    no display holds, or a damaged one, opens at the default size in the middle of the screen, and
+    one below the least size at the least size."""
+    start = KEPT_PLACE + (1200, 800)
+    check(s.size() == start[2:] and s.position() == start[:2],
+          "the kept geometry %r opened at %r %r" % (start, s.position(), s.size()))
+    s.resize(1300, 850)
+    s.wait_size((1300, 850))
+    s.move_to(300, 200)
+    s.wait_for(lambda: s.position() != start[:2], "the window did not move")
+    s.settle()
+    place, size = s.position(), s.size()
+    s.quit()
+    s.restart()
+    check((s.position(), s.size()) == (place, size),
+          "closed at %r %r, opened again at %r %r" % (place, size, s.position(), s.size()))
+    s.maximise(True)
+    s.wait_for(s.maximised, "the window was not maximised")
+    s.settle()
+    s.quit()
+    s.restart()
+    check(s.maximised(), "a window closed maximised opened again unmaximised")
+    s.maximise(False)
+    s.wait_for(lambda: not s.maximised() and s.size() == size, "the window did not come back from maximised")
+    check(s.position() == place, "restored from maximised at %r, not %r" % (s.position(), place))
+    # Centred as the window manager centres the frame: the inner area lies within a frame's width.
+    middle = (xsession.SCREEN[0] - 1600) // 2
+    for text, wanted, what in (
+            ("Pos=5000,4000\nSize=1200,800\nMaximized=0\n", (1600, 960), "a place on no display"),
+            ("Pos=100,50\nSize=1200,eight hundred\nMaximized=0\n", (1600, 960), "a damaged size"),
+            ("Pos=100,50\nSize=500,300\nMaximized=0\n", LEAST_SIZE, "a size below the least")):
+        s.quit()
+        write_geometry(s, text)
+        s.restart()
+        check(s.size() == wanted, "%s opened at %r, not %r" % (what, s.size(), wanted))
+        if wanted == (1600, 960):
+            check(abs(s.position()[0] - middle) <= FRAME_SIDE_MAX, "%s opened at %r, not in the middle" %
+                  (what, s.position()))
+
+
 CASES = {
     "symbol_modern": case_symbol("modern"),
     "symbol_classic": case_symbol("classic"),
@@ -358,6 +579,10 @@ CASES = {
     "idle_classic": ("classic", case_idle),
     "menu_closed_restores_modern": ("modern", case_menu_closed_restores),
     "playback_stop_modern": ("modern", case_playback_stop),
+    "size_changes_modern": case_size_changes("modern"),
+    "size_changes_classic": case_size_changes("classic"),
+    "size_change_playing_modern": ("modern", case_size_change_playing, "own sessions"),
+    "geometry_kept_modern": ("modern", case_geometry_kept, {"geometry": KEPT_PLACE + (1200, 800, False)}),
 }
 
 
@@ -373,10 +598,13 @@ def main():
         del args[at:at + 2]
     program, name = args[0], args[1]
     artefacts = args[2] if len(args) > 2 else None
-    workspace, run = CASES[name]
+    workspace, run, *how = CASES[name]
     try:
-        with xsession.Session(program, workspace=workspace) as s:
-            run(s)
+        if how == ["own sessions"]:
+            run(program)
+        else:
+            with xsession.Session(program, workspace=workspace, **(how[0] if how else {})) as s:
+                run(s)
     except Failure as e:
         print("FAIL: %s: %s" % (name, e))
         return 1

@@ -78,6 +78,9 @@ _x11.XKeysymToKeycode.restype = ctypes.c_ubyte
 _x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 _x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 _x11.XFlush.argtypes = [ctypes.c_void_p]
+_x11.XResizeWindow.argtypes = [ctypes.c_void_p, _Window, ctypes.c_uint, ctypes.c_uint]
+_x11.XMoveWindow.argtypes = [ctypes.c_void_p, _Window, ctypes.c_int, ctypes.c_int]
+_x11.XSendEvent.argtypes = [ctypes.c_void_p, _Window, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
 _xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
 _xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
 _xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
@@ -88,6 +91,16 @@ _ignore_errors = _ErrorHandler(lambda display, event: 0)
 _x11.XSetErrorHandler.argtypes = [_ErrorHandler]
 _x11.XSetErrorHandler.restype = ctypes.c_void_p
 _x11.XSetErrorHandler(_ignore_errors)
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", _Window), ("message_type", _Atom), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+
+
+_CLIENT_MESSAGE = 33
+_SUBSTRUCTURE_NOTIFY_AND_REDIRECT = (1 << 19) | (1 << 20)
+_NET_WM_STATE_REMOVE, _NET_WM_STATE_ADD = 0, 1
 
 _ALL_PLANES = 0xFFFFFFFF
 _Z_PIXMAP = 2
@@ -127,6 +140,16 @@ class Picture:
             xs += [first // 4, last // 4]
         return min(xs), rows[0], max(xs) + 1, rows[-1] + 1
 
+    def without(self, boxes):
+        """A copy with the pixels of each box (x0, y0, x1, y1) made black."""
+        data = bytearray(self.data)
+        stride = self.width * 4
+        for x0, y0, x1, y1 in boxes:
+            x0, x1 = max(0, int(x0)), min(self.width, int(x1))
+            for y in range(max(0, int(y0)), min(self.height, int(y1))):
+                data[y * stride + x0 * 4:y * stride + x1 * 4] = bytes(4 * max(0, x1 - x0))
+        return Picture(self.width, self.height, bytes(data))
+
     def _row(self, y):
         stride = self.width * 4
         return self.data[y * stride:(y + 1) * stride]
@@ -151,15 +174,19 @@ class Picture:
 class Session:
     """Xvfb, a window manager and the studio; `close` ends all three."""
 
-    def __init__(self, program, workspace="modern", args=(), prefs=None, keep=None):
+    def __init__(self, program, workspace="modern", args=(), prefs=None, keep=None, geometry=None, env=None):
+        """`geometry`: (x, y, width, height, maximised) kept in the window state the studio starts with;
+        `env`: more of the studio's environment."""
         self.work = tempfile.mkdtemp(prefix="kinu-window-")
+        self.geometry = geometry
+        self.extra_env = env or {}
         self.keep = keep
         self.procs = []
         self.display = None
         try:
             self._start_server()
             self._start_window_manager()
-            self._start_studio(program, workspace, list(args), prefs or {})
+            self._start_studio(program, workspace, list(args), prefs or {}, first=True)
         except BaseException:
             self.close()
             raise
@@ -193,16 +220,24 @@ class Session:
         check = self._atom("_NET_SUPPORTING_WM_CHECK")
         self._until(lambda: self._property(self.root, check) is not None, "the window manager did not start")
 
-    def _start_studio(self, program, workspace, args, prefs):
+    def _start_studio(self, program, workspace, args, prefs, first):
+        self.start_args = (program, workspace, args, prefs)
         config = os.path.join(self.work, "config")
         data = os.path.join(self.work, "data")
         self.report = os.path.join(self.work, "report")
+        shutil.rmtree(self.report, ignore_errors=True)
         for d in (config, data, self.report):
             os.makedirs(d, exist_ok=True)
-        with open(os.path.join(config, "prefs.json"), "w", encoding="utf-8") as f:
-            json.dump(dict({"workspace": workspace, "workspace_settled": True, "show_home": False}, **prefs), f)
+        if first:
+            with open(os.path.join(config, "prefs.json"), "w", encoding="utf-8") as f:
+                json.dump(dict({"workspace": workspace, "workspace_settled": True, "show_home": False}, **prefs), f)
+        self.state_file = os.path.join(config, "window_state.ron")
+        if first and self.geometry:
+            x, y, w, h, maximised = self.geometry
+            with open(self.state_file, "w", encoding="utf-8") as f:
+                f.write("[KinuWindow][Main]\nPos=%d,%d\nSize=%d,%d\nMaximized=%d\n" % (x, y, w, h, int(maximised)))
         env = dict(os.environ, DISPLAY=self.name, KINU_CONFIG_DIR=config, KINU_DATA_DIR=data, KINU_NO_AUDIO="1",
-                   KINU_IDLE_REPAINT_MS=str(IDLE_REPAINT_MS), KINU_WINDOW_REPORT_DIR=self.report)
+                   KINU_IDLE_REPAINT_MS=str(IDLE_REPAINT_MS), KINU_WINDOW_REPORT_DIR=self.report, **self.extra_env)
         env.pop("WAYLAND_DISPLAY", None)
         command = [program] + args
         program_env = os.environ.get("KINU_PROGRAM_ENVIRONMENT")
@@ -237,6 +272,22 @@ class Session:
             shutil.rmtree(self.keep, ignore_errors=True)
             shutil.copytree(self.work, self.keep)
         shutil.rmtree(self.work, ignore_errors=True)
+
+    def restart(self):
+        """Starts the studio again after it quit, with the preferences and window state it left."""
+        self.procs.remove(self.studio)
+        self._start_studio(*self.start_args, first=False)
+
+    def quit(self, timeout_s=QUIT_TIMEOUT_S):
+        """Quits the studio from the keyboard (Ctrl+Q), as a person does, and waits for it to end."""
+        self.keys("+Control_L", "q", "-Control_L")
+        deadline = time.monotonic() + timeout_s
+        while self.studio.poll() is None:
+            if time.monotonic() > deadline:
+                raise Failure("the studio did not quit within %d s of Ctrl+Q" % timeout_s)
+            time.sleep(0.05)
+        if self.studio.returncode != 0:
+            raise Failure("the studio quit with status %d" % self.studio.returncode)
 
     def _end_studio(self):
         """Asks the studio to quit as the window's close does. With unsaved work it asks what to do
@@ -317,6 +368,8 @@ class Session:
         """Waits until `ready()` holds, as the window shows it (a slow machine draws late)."""
         deadline = time.monotonic() + timeout_s
         while time.monotonic() < deadline:
+            if self.studio_exited():
+                raise Failure("%s: the studio exited with %d" % (what, self.studio.returncode))
             value = ready()
             if value:
                 return value
@@ -342,6 +395,11 @@ class Session:
         """Moves the pointer to window pixel (x, y)."""
         rx, ry = self._to_root(x, y)
         _xtst.XTestFakeMotionEvent(self.display, -1, rx, ry, 0)
+        _x11.XSync(self.display, 0)
+
+    def move_on_screen(self, x, y):
+        """Moves the pointer to screen pixel (x, y)."""
+        _xtst.XTestFakeMotionEvent(self.display, -1, x, y, 0)
         _x11.XSync(self.display, 0)
 
     def button(self, pressed, button="left"):
@@ -386,6 +444,48 @@ class Session:
         if flush:
             _x11.XFlush(self.display)
 
+    # --- the window, through the window manager
+
+    def resize(self, width, height):
+        """Asks for a new inner size, as a person's drag of the window's edge ends with."""
+        _x11.XResizeWindow(self.display, self.window, width, height)
+        _x11.XSync(self.display, 0)
+
+    def move_to(self, x, y):
+        """Asks for the window's frame to go to (x, y) on the screen."""
+        _x11.XMoveWindow(self.display, self.window, x, y)
+        _x11.XSync(self.display, 0)
+
+    def maximise(self, on=True):
+        """Maximises the window, or restores it, through the window manager (_NET_WM_STATE)."""
+        event = _ClientMessage()
+        event.type = _CLIENT_MESSAGE
+        event.window = self.window
+        event.message_type = self._atom("_NET_WM_STATE")
+        event.format = 32
+        event.data[0] = _NET_WM_STATE_ADD if on else _NET_WM_STATE_REMOVE
+        event.data[1] = self._atom("_NET_WM_STATE_MAXIMIZED_VERT")
+        event.data[2] = self._atom("_NET_WM_STATE_MAXIMIZED_HORZ")
+        event.data[3] = 1  # from an application
+        _x11.XSendEvent(self.display, self.root, 0, _SUBSTRUCTURE_NOTIFY_AND_REDIRECT, ctypes.byref(event))
+        _x11.XSync(self.display, 0)
+
+    def maximised(self):
+        state = self._atom("_NET_WM_STATE")
+        wanted = {self._atom("_NET_WM_STATE_MAXIMIZED_VERT"), self._atom("_NET_WM_STATE_MAXIMIZED_HORZ")}
+        return wanted <= set(self._atoms(self.window, state))
+
+    def position(self):
+        """The window's inner top-left corner on the screen."""
+        return self._to_root(0, 0)
+
+    def wait_size(self, size, timeout_s=10):
+        what = "the window did not come to %dx%d" % tuple(size)
+        try:
+            self.wait_for(lambda: self.size() == tuple(size), what, timeout_s)
+        except Failure as e:
+            raise Failure("%s (%dx%d)" % ((e,) + self.size()))
+
     # --- the window's pixels
 
     def picture(self, box=None):
@@ -401,7 +501,10 @@ class Session:
             data = bytes(ctypes.string_at(img.data, img.bytes_per_line * img.height))
             if img.bytes_per_line != row:
                 data = b"".join(data[y * img.bytes_per_line:y * img.bytes_per_line + row] for y in range(img.height))
-            return Picture(img.width, img.height, data)
+            # The fourth byte of each pixel is padding, whatever the server leaves there.
+            data = bytearray(data)
+            data[3::4] = bytes(len(data) // 4)
+            return Picture(img.width, img.height, bytes(data))
         finally:
             image.contents.f.destroy_image(image)
 
@@ -431,6 +534,25 @@ class Session:
             if not data or count.value == 0:
                 return None
             return ctypes.cast(data, ctypes.POINTER(ctypes.c_ulong))[0] if fmt.value == 32 else bytes(data[:count.value])
+        finally:
+            if data:
+                _x11.XFree(data)
+
+    def _atoms(self, window, atom):
+        actual = _Atom()
+        fmt = ctypes.c_int()
+        count = ctypes.c_ulong()
+        after = ctypes.c_ulong()
+        data = ctypes.POINTER(ctypes.c_ubyte)()
+        if _x11.XGetWindowProperty(self.display, window, atom, 0, 64, 0, _ANY_PROPERTY_TYPE, ctypes.byref(actual),
+                                   ctypes.byref(fmt), ctypes.byref(count), ctypes.byref(after),
+                                   ctypes.byref(data)) != 0:
+            return []
+        try:
+            if not data or fmt.value != 32:
+                return []
+            values = ctypes.cast(data, ctypes.POINTER(ctypes.c_ulong))
+            return [values[i] for i in range(count.value)]
         finally:
             if data:
                 _x11.XFree(data)

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "ui/x11_window.hpp"
+
 namespace kinu::ui {
 namespace {
 
@@ -126,6 +128,21 @@ std::vector<MonitorInfo> enumerate_monitors() {
   }
   if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return monitors;
+}
+
+bool place_inner_area(void* window, std::int32_t x, std::int32_t y) {
+  const std::optional<X11Window> x11 = x11_window_of(window);
+  if (!x11) return false;
+  int at_x = 0, at_y = 0;
+  Window child = 0;
+  if (!XTranslateCoordinates(x11->display, x11->window, DefaultRootWindow(x11->display), 0, 0, &at_x, &at_y, &child)) {
+    return false;
+  }
+  if (at_x == x && at_y == y) return true;
+  // The frame went where the inner area was asked for: ask for it as far the other way.
+  XMoveWindow(x11->display, x11->window, x - (at_x - x), y - (at_y - y));
+  XSync(x11->display, False);
+  return true;
 }
 
 std::expected<void, std::string> move_window(void* window, std::int32_t x, std::int32_t y) {

@@ -38,4 +38,9 @@ std::string edid_id(const std::vector<std::uint8_t>& edid);
 // Moves the window (the creation context's handle) so that its top-left corner is at (x, y).
 std::expected<void, std::string> move_window(void* window, std::int32_t x, std::int32_t y);
 
+// Puts the inner area of a window just shown, which was asked for at (x, y), at (x, y): a window
+// manager places a new window's frame where the window was asked for, not its inner area, and the
+// frame's extents are not known before. False when the window could not be moved.
+bool place_inner_area(void* window, std::int32_t x, std::int32_t y);
+
 }  // namespace kinu::ui

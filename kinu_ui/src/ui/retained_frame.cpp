@@ -148,12 +148,13 @@ void RetainedFrame::copy_picture(const ImDrawList*, const ImDrawCmd* cmd) {
 RetainedFrame::RetainedFrame() = default;
 RetainedFrame::~RetainedFrame() = default;
 
-void RetainedFrame::init(void* window) {
+void RetainedFrame::init(void* window, bool keep_pictures) {
   window_ = window;
   copier_.reset();
   picture_copier_.reset();
+  buffer_size_.reset();
   // On a GPU a whole frame costs the processor nothing and the swap keeps its pacing to the display.
-  if (!software_rasteriser()) return;
+  if (!keep_pictures || !software_rasteriser()) return;
   PictureCopier pictures;
   pictures.gen_framebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(SDL_GL_GetProcAddress("glGenFramebuffers"));
   pictures.bind_framebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(SDL_GL_GetProcAddress("glBindFramebuffer"));
@@ -220,7 +221,17 @@ void RetainedFrame::draw(ImDrawData& drawn, int width, int height, std::span<con
                          std::span<const CopyableTexture> copyable, bool everything) {
   width_ = width;
   height_ = height;
-  // A new size (a new back buffer, its pixels undefined) shows in the draw lists' display size.
+  // A rasteriser on the processor gives its back buffer the window's size only when it is swapped:
+  // copying a part of it to the window never re-sizes it. Drawn at a new size into a buffer of the
+  // old one, the frame lies shifted by the height's change, and a copy that passes the buffer's end
+  // is an X error that ends the process. So a frame of a size the buffer is not known to have swaps
+  // first (showing the kept picture once more), which makes its drawing take the window's size.
+  const bool new_size = copier_ && buffer_size_ != std::pair{width, height};
+  if (new_size) {
+    SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_));
+    buffer_size_.reset();
+    damage_.forget();
+  }
   if (copier_ && everything) damage_.forget();
   // The comparison sees the frame's own commands, never the copies put in their place.
   const std::vector<FramebufferRect>* damaged = copier_ ? &damage_.compare(drawn, changed_textures) : nullptr;
@@ -258,10 +269,22 @@ void RetainedFrame::draw(ImDrawData& drawn, int width, int height, std::span<con
     }
   }
   put_back();
+  // The drawing took the buffer's size from the window as it was then. Where the window has
+  // another size by now (a resize on its way), the next frame swaps first again.
+  if (new_size && window_is_frame_size()) buffer_size_ = std::pair{width, height};
+}
+
+bool RetainedFrame::window_is_frame_size() const {
+  ::Window root = 0;
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0, border = 0, depth = 0;
+  return XGetGeometry(copier_->x11.display, copier_->x11.window, &root, &x, &y, &width, &height, &border, &depth) &&
+         static_cast<int>(width) == width_ && static_cast<int>(height) == height_;
 }
 
 void RetainedFrame::show(bool exposed) {
-  if (!copier_) {
+  // A swap shows the buffer at its own size, whatever the window's; a copy only when the two agree.
+  if (!copier_ || buffer_size_ != std::pair{width_, height_}) {
     SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_));
     return;
   }

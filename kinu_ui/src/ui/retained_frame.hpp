@@ -7,7 +7,9 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "ui/damage.hpp"
@@ -22,8 +24,9 @@ class RetainedFrame {
   RetainedFrame(const RetainedFrame&) = delete;
   RetainedFrame& operator=(const RetainedFrame&) = delete;
 
-  // With `window`'s (an SDL window's) GL context current.
-  void init(void* window);
+  // With `window`'s (an SDL window's) GL context current. `keep_pictures` false draws every frame
+  // whole and swaps, wherever the GL rasterises: the window tests compare the two ways.
+  void init(void* window, bool keep_pictures = true);
   // Draws the library's frame into the back buffer of a `width` × `height` framebuffer pixels
   // window. `changed_textures`: textures whose pixels changed since the last frame; `copyable`:
   // textures that may be copied where they are drawn 1:1; `everything`: the frame may differ
@@ -46,11 +49,15 @@ class RetainedFrame {
   // Turns each command that draws a copyable texture 1:1 into a copy of it, until `put_back`.
   void copy_pictures_in(ImDrawData& drawn, std::span<const CopyableTexture> copyable);
   void put_back();
+  // Whether the window system's window is `width_` × `height_` pixels now.
+  bool window_is_frame_size() const;
   void* window_ = nullptr;
   std::unique_ptr<Copier> copier_;  // null: frames are drawn whole and swapped
   std::unique_ptr<PictureCopier> picture_copier_;  // null: pictures are sampled
   std::chrono::microseconds display_period_{0};
   int width_ = 0, height_ = 0;
+  // The size the back buffer is known to have; none until a frame of a new size has checked it.
+  std::optional<std::pair<int, int>> buffer_size_;
   FrameDamage damage_;
   std::vector<ImVec4> clips_;
   std::vector<PictureCopy> copies_;

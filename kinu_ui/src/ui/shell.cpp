@@ -19,10 +19,12 @@
 #include <system_error>
 
 #include "ui/areas.hpp"
+#include "ui/displays.hpp"
 #include "ui/frame_settle.hpp"
 #include "ui/headless.hpp"
 #include "ui/pointer_os.hpp"
 #include "ui/retained_frame.hpp"
+#include "ui/window_geometry.hpp"
 
 namespace kinu::ui {
 
@@ -84,6 +86,41 @@ void write_state(const std::filesystem::path& file, const std::string& text) {
     if (!out.flush()) return;
   }
   std::filesystem::rename(tmp, file, ec);
+}
+
+// The displays' bounds, desktop pixels.
+std::vector<PixelRect> display_bounds() {
+  std::vector<PixelRect> bounds;
+  for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
+    SDL_Rect r{};
+    if (SDL_GetDisplayBounds(i, &r) == 0) bounds.push_back({r.x, r.y, r.x + r.w, r.y + r.h});
+  }
+  return bounds;
+}
+
+// How long a new window waits for the window system to maximise it.
+constexpr Uint32 maximise_wait_ms = 1000;
+
+// Puts a window just opened at `g` (its size and place already asked for) before the first frame.
+// A maximised window is maximised from there, so that it comes back there, and waits for its
+// maximised size, so that the first frame is drawn at it.
+void open_at(SDL_Window* window, const WindowGeometry& g) {
+  (void)place_inner_area(window, g.x, g.y);
+  if (!g.maximised) return;
+  SDL_MaximizeWindow(window);
+  const Uint32 until = SDL_GetTicks() + maximise_wait_ms;
+  while ((SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED) == 0 && !SDL_TICKS_PASSED(SDL_GetTicks(), until)) {
+    SDL_PumpEvents();
+    SDL_Delay(5);
+  }
+}
+
+// The window's place and size now.
+WindowGeometry shown_geometry(SDL_Window* window) {
+  WindowGeometry g;
+  SDL_GetWindowPosition(window, &g.x, &g.y);
+  SDL_GetWindowSize(window, &g.width, &g.height);
+  return g;
 }
 
 // What the library's paste reads: the text of this frame's paste event, else the system clipboard.
@@ -246,31 +283,6 @@ std::expected<void, std::string> Shell::run(const WindowDesc& desc, const std::f
   if (!desc.activate) SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return std::unexpected(std::string(SDL_GetError()));
 
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-  const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  SDL_Window* window = SDL_CreateWindow(desc.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        desc.inner_width, desc.inner_height, flags);
-  if (!window) {
-    std::string error = SDL_GetError();
-    SDL_Quit();
-    return std::unexpected(error);
-  }
-  SDL_SetWindowMinimumSize(window, desc.min_width, desc.min_height);
-  // An icon the window cannot take leaves the window system's default.
-  if (desc.icon && !desc.icon->rgba.empty()) (void)set_window_icons(window, std::span(&*desc.icon, 1));
-  const char* glsl_version = nullptr;
-  SDL_GLContext gl = create_gl_context(window, &glsl_version);
-  if (!gl) {
-    std::string error = SDL_GetError();
-    SDL_DestroyWindow(window);
-    SDL_Quit();
-    return std::unexpected(error);
-  }
-  SDL_GL_MakeCurrent(window, gl);
-  SDL_GL_SetSwapInterval(1);
-  SDL_EventState(SDL_DROPFILE, desc.accepts_drops ? SDL_ENABLE : SDL_DISABLE);
-
   auto wake = std::make_shared<Waker::State>();
   wake->event_type = SDL_RegisterEvents(1);
   Waker waker;
@@ -282,6 +294,7 @@ std::expected<void, std::string> Shell::run(const WindowDesc& desc, const std::f
   EventTranslator translator(system_clipboard_text);
   Clipboard clipboard{&sequencer, {}};
 
+  // The state file is read before the window opens: it holds the window's kept geometry.
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
   ImGuiIO& io = ImGui::GetIO();
@@ -293,14 +306,55 @@ std::expected<void, std::string> Shell::run(const WindowDesc& desc, const std::f
   io.ClipboardUserData = &clipboard;
   map_imgui_keys(io);
   install_memory_settings(ctx->memory());
+  std::optional<WindowGeometry> kept_geometry;
+  install_geometry_settings(kept_geometry);
   const std::string state = read_state(state_file);
   if (!state.empty()) ImGui::LoadIniSettingsFromMemory(state.data(), state.size());
   // The faces the last run drew with are baked before the first frame.
   if (const auto faces = ctx->memory().persisted(baked_faces_id())) ctx->fonts().expect_faces(*faces);
+
+  std::optional<WindowGeometry> opening;
+  if (desc.restore_geometry && kept_geometry) {
+    opening = fitted_geometry(*kept_geometry, display_bounds(), desc.min_width, desc.min_height);
+  }
+  WindowGeometry asked{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, desc.inner_width, desc.inner_height, false};
+  if (opening) asked = *opening;
+
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  SDL_Window* window = SDL_CreateWindow(desc.title.c_str(), asked.x, asked.y, asked.width, asked.height, flags);
+  const auto end_early = [&] {
+    ImGui::DestroyContext();
+    ctx.reset();
+    SDL_Quit();
+  };
+  if (!window) {
+    std::string error = SDL_GetError();
+    end_early();
+    return std::unexpected(error);
+  }
+  SDL_SetWindowMinimumSize(window, desc.min_width, desc.min_height);
+  if (opening) open_at(window, asked);
+  // An icon the window cannot take leaves the window system's default.
+  if (desc.icon && !desc.icon->rgba.empty()) (void)set_window_icons(window, std::span(&*desc.icon, 1));
+  const char* glsl_version = nullptr;
+  SDL_GLContext gl = create_gl_context(window, &glsl_version);
+  if (!gl) {
+    std::string error = SDL_GetError();
+    SDL_DestroyWindow(window);
+    end_early();
+    return std::unexpected(error);
+  }
+  SDL_GL_MakeCurrent(window, gl);
+  SDL_GL_SetSwapInterval(1);
+  SDL_EventState(SDL_DROPFILE, desc.accepts_drops ? SDL_ENABLE : SDL_DISABLE);
+
   ImGui_ImplOpenGL3_Init(glsl_version);
   ctx->textures().init();
   RetainedFrame retained;
-  retained.init(window);
+  // KINU_WHOLE_FRAMES draws every frame whole and swaps, for the window tests that compare the ways.
+  retained.init(window, std::getenv("KINU_WHOLE_FRAMES") == nullptr);
   ctx->textures().look_for_copies(retained.copies_pictures());
 
   // The pointer layer dispatches this window's pointer messages; injections wake the loop.
@@ -338,6 +392,7 @@ std::expected<void, std::string> Shell::run(const WindowDesc& desc, const std::f
   FrameSettler settler;
   WindowReport report;
   if (report.on()) ctx->set_accessibility(true);
+  GeometryTracker geometry(opening ? asked : shown_geometry(window), Clock::now());
   bool close_pending = false;
   bool device_ready = false;
   bool exposed = true;  // the window's pixels on screen are not the back buffer's
@@ -385,6 +440,9 @@ std::expected<void, std::string> Shell::run(const WindowDesc& desc, const std::f
     // The frame is laid out at the size the window has once its events are in: a resize that
     // arrived while waiting shows now, not at the next repaint asked for, which may be seconds off.
     measure();
+    if (const Uint32 state = SDL_GetWindowFlags(window); (state & SDL_WINDOW_MINIMIZED) == 0) {
+      geometry.frame(shown_geometry(window), (state & SDL_WINDOW_MAXIMIZED) != 0, Clock::now());
+    }
     // Pen frames that arrived meanwhile, as the window's pointer messages.
     dispatch_pointer_frames(fresh, 1.0f / ppp);
 
@@ -446,6 +504,7 @@ std::expected<void, std::string> Shell::run(const WindowDesc& desc, const std::f
   app->on_exit();
   app.reset();
   ctx->memory().set_persisted(baked_faces_id(), ctx->fonts().baked_faces_text());
+  if (desc.keep_geometry) kept_geometry = geometry.kept();
   std::size_t state_size = 0;
   const char* ini = ImGui::SaveIniSettingsToMemory(&state_size);
   write_state(state_file, std::string(ini, state_size));

@@ -28,6 +28,11 @@ struct WindowDesc {
   int min_height = 600;
   bool activate = true;
   bool accepts_drops = true;
+  // The window opens at the size, place and maximised state kept in the window-state file, where
+  // they still fit a display (else at the inner size, centred on the primary display)...
+  bool restore_geometry = true;
+  // ...and the ones it has when it closes are kept there.
+  bool keep_geometry = true;
   std::optional<IconImage> icon;  // set before the first frame
 };
 

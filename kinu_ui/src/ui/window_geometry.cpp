@@ -1,0 +1,110 @@
+#include "ui/window_geometry.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
+namespace kinu::ui {
+namespace {
+
+constexpr const char* geometry_section = "KinuWindow";
+constexpr const char* geometry_entry = "Main";
+
+// "a,b" as two whole numbers, nothing else.
+bool read_pair(std::string_view text, int& a, int& b) {
+  const char* end = text.data() + text.size();
+  auto [comma, ec] = std::from_chars(text.data(), end, a);
+  if (ec != std::errc() || comma == end || *comma != ',') return false;
+  auto [last, ec2] = std::from_chars(comma + 1, end, b);
+  return ec2 == std::errc() && last == end;
+}
+
+void* geometry_open(ImGuiContext*, ImGuiSettingsHandler* handler, const char* name) {
+  if (std::strcmp(name, geometry_entry) != 0) return nullptr;
+  auto& geometry = *static_cast<std::optional<WindowGeometry>*>(handler->UserData);
+  geometry = WindowGeometry{};  // no size until its line is read
+  return &geometry;
+}
+
+void geometry_line(ImGuiContext*, ImGuiSettingsHandler*, void* entry, const char* text) {
+  WindowGeometry& g = **static_cast<std::optional<WindowGeometry>*>(entry);
+  if (g.width < 0) return;  // damaged already: no later line mends it
+  const std::string_view line(text);
+  bool read = true;
+  if (line.starts_with("Pos=")) {
+    read = read_pair(line.substr(4), g.x, g.y);
+  } else if (line.starts_with("Size=")) {
+    read = read_pair(line.substr(5), g.width, g.height);
+  } else if (line == "Maximized=1" || line == "Maximized=0") {
+    g.maximised = line.back() == '1';
+  } else if (!line.empty()) {
+    read = false;
+  }
+  if (!read) g.width = -1;  // damaged: the whole section reads as none
+}
+
+void geometry_apply(ImGuiContext*, ImGuiSettingsHandler* handler) {
+  auto& geometry = *static_cast<std::optional<WindowGeometry>*>(handler->UserData);
+  if (geometry && (geometry->width <= 0 || geometry->height <= 0)) geometry.reset();
+}
+
+void geometry_write(ImGuiContext*, ImGuiSettingsHandler* handler, ImGuiTextBuffer* out) {
+  const auto& geometry = *static_cast<const std::optional<WindowGeometry>*>(handler->UserData);
+  if (!geometry) return;
+  out->appendf("[%s][%s]\nPos=%d,%d\nSize=%d,%d\nMaximized=%d\n\n", geometry_section, geometry_entry, geometry->x,
+               geometry->y, geometry->width, geometry->height, geometry->maximised ? 1 : 0);
+}
+
+}  // namespace
+
+void install_geometry_settings(std::optional<WindowGeometry>& geometry) {
+  ImGuiSettingsHandler handler;
+  handler.TypeName = geometry_section;
+  handler.TypeHash = ImHashStr(geometry_section);
+  handler.ReadOpenFn = geometry_open;
+  handler.ReadLineFn = geometry_line;
+  handler.ApplyAllFn = geometry_apply;
+  handler.WriteAllFn = geometry_write;
+  handler.UserData = &geometry;
+  GImGui->SettingsHandlers.push_back(handler);
+}
+
+std::optional<WindowGeometry> fitted_geometry(const WindowGeometry& kept, std::span<const PixelRect> displays,
+                                              int least_width, int least_height) {
+  WindowGeometry g = kept;
+  g.width = std::max(g.width, least_width);
+  g.height = std::max(g.height, least_height);
+  // In 64 bits: a damaged file may hold numbers near the ends of the range.
+  for (const PixelRect& d : displays) {
+    const bool corner_on = g.x >= d.left && g.x < d.right && g.y >= d.top && g.y < d.bottom;
+    if (corner_on && g.width <= std::int64_t{d.right} - d.left && g.height <= std::int64_t{d.bottom} - d.top) return g;
+  }
+  return std::nullopt;
+}
+
+GeometryTracker::GeometryTracker(const WindowGeometry& start, Clock::time_point now)
+    : own_(start), latest_(start), latest_since_(now) {
+  own_.maximised = false;
+}
+
+void GeometryTracker::frame(const WindowGeometry& shown, bool maximised, Clock::time_point now) {
+  WindowGeometry g = shown;
+  g.maximised = maximised;
+  if (g == latest_) return;
+  if (!latest_.maximised && now - latest_since_ >= settle) own_ = latest_;
+  latest_ = g;
+  latest_since_ = now;
+}
+
+WindowGeometry GeometryTracker::kept() const {
+  if (!latest_.maximised) return latest_;
+  WindowGeometry g = own_;
+  g.maximised = true;
+  return g;
+}
+
+}  // namespace kinu::ui
