@@ -14,6 +14,7 @@
 #include "canvas/panel.hpp"
 #include "doc/stage_view.hpp"
 #include "env_var.hpp"
+#include "panels2_fixture.hpp"
 #include "pointers/pen_queue.hpp"
 #include "ui_harness.hpp"
 
@@ -402,6 +403,82 @@ TEST_F(CanvasGui, AStageKeptPastItsWindowIsDrawnAgainInTheNext) {
     const auto image = testing::screenshot_window(window, 4, draw, &error);
     ASSERT_TRUE(image.has_value()) << error;
     EXPECT_EQ(testing::Pixels{*image}.at(300, 300), (std::array<int, 3>{0x33, 0x66, 0x99})) << "the stage's background";
+  }
+}
+
+// A double click on an instance, at a zoom other than 100 %, enters its symbol where it stands,
+// in both workspaces; a double click on empty stage inside leaves it, and the view never moves.
+TEST_F(CanvasGui, ADoubleClickOnAnInstanceEditsItInPlaceAndTheViewStays) {
+  for (const WorkspaceKind ws : {WorkspaceKind::Modern, WorkspaceKind::Classic}) {
+    SCOPED_TRACE(ws == WorkspaceKind::Modern ? "Modern" : "Classic");
+    App app(prefs_for(ws, false));
+    app.add_document(testing::panels_document());
+    app.tool_state.tool = ToolKind::Selection;
+    DocView zoomed;
+    zoomed.zoom = 1.5;
+    zoomed.pan = {60, 30};
+    // The middle of the instance (the Box's 20 × 10 from (100, 50), scaled 0.5 × 2), and a spot of
+    // empty stage.
+    const core::Pt box_middle{105, 60};
+    const core::Pt local_middle{10, 5};
+    std::optional<ui::Vec2> on_box, off_box;
+    struct Seen {
+      core::TimelineRef context;
+      std::vector<EditPathEntry> edit_path;
+      DocView view;
+      bool view_fitted = false;
+      std::optional<EditTransform> chain;
+    };
+    const auto seen = [&app] {
+      const DocSession& s = app.active_doc();
+      return Seen{s.edit_context, s.edit_path, s.view, s.view_fitted, s.edit_transform()};
+    };
+    std::optional<Seen> inside, left;
+    FrameScript script;
+    script.input = [&](int frame, ui::RawInput& in) {
+      if (!on_box) return;
+      for (const int first : {10, 12}) testing::click_in_frames(frame, in, *on_box, first);
+      for (const int first : {30, 32}) testing::click_in_frames(frame, in, *off_box, first);
+    };
+    script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
+      if (frame == 5) {
+        app.active_doc_mut().view = zoomed;
+        app.active_doc_mut().view_fitted = true;
+      }
+      app.update(ctx, wf);
+      if (frame == 6) {
+        on_box = stage_to_screen(zoomed, last_canvas_rect()->min, box_middle);
+        off_box = stage_to_screen(zoomed, last_canvas_rect()->min, {400, 300});
+      }
+      if (frame == 25) inside = seen();
+      if (frame == 45) left = seen();
+      return frame < 45;
+    };
+    run("double click in place", script);
+    ASSERT_TRUE(inside && left);
+
+    EXPECT_EQ(inside->context, core::TimelineRef::of(testing::box_symbol));
+    ASSERT_EQ(inside->edit_path.size(), 1u);
+    const EditPathEntry& entry = inside->edit_path.back();
+    EXPECT_TRUE(entry.in_place);
+    EXPECT_EQ(entry.layer, testing::shapes_layer);
+    EXPECT_EQ(entry.instance, testing::box_instance);
+    EXPECT_TRUE(entry.timeline.is_root());
+    EXPECT_TRUE(inside->view_fitted) << "the symbol is not fitted into view";
+    EXPECT_EQ(inside->view.zoom, zoomed.zoom);
+    EXPECT_EQ(inside->view.pan, zoomed.pan);
+    // The symbol's content is shown where the instance stood: its middle under the click.
+    ASSERT_TRUE(inside->chain);
+    DocView in_place = inside->view;
+    in_place.affine = inside->chain->to_stage;
+    const ui::Vec2 shown = stage_to_screen(in_place, last_canvas_rect()->min, local_middle);
+    EXPECT_NEAR(shown.x, on_box->x, 1e-3);
+    EXPECT_NEAR(shown.y, on_box->y, 1e-3);
+
+    EXPECT_TRUE(left->context.is_root());
+    EXPECT_TRUE(left->edit_path.empty());
+    EXPECT_EQ(left->view.zoom, zoomed.zoom);
+    EXPECT_EQ(left->view.pan, zoomed.pan);
   }
 }
 

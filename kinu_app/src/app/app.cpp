@@ -196,6 +196,9 @@ void App::apply_effects(ui::Context& ctx, std::vector<Effect> effects) {
           } else if constexpr (std::is_same_v<E, effect::EnterSymbol>) {
             enter_symbol(e.symbol);
             return;
+          } else if constexpr (std::is_same_v<E, effect::EditInPlace>) {
+            edit_in_place(e.layer, e.instance);
+            return;
           } else if constexpr (std::is_same_v<E, effect::RelinkAsset>) {
             relink_asset(e.asset);
             return;

@@ -783,8 +783,9 @@ bool double_click(CanvasScope& c, ToolKind tool, core::Pt at) {
     const core::Layer* layer = layer_by_id(s.current_timeline(), hit->layer);
     const core::Element* e = layer != nullptr ? layer->element_at(s.current_frame, hit->element) : nullptr;
     if (e != nullptr && std::holds_alternative<core::SymbolInstance>(e->type)) {
+      // Entered where it stands, as Edit in Place does: the view stays and leaving keeps it.
       c.fc.out.select_on_layer(hit->layer, {hit->element});
-      c.fc.out.run_action(MenuCommand{ActionId::EditSelectedSymbol});
+      c.fc.out.edit_in_place(hit->layer, hit->element);
       return true;
     }
     if (tool != ToolKind::Selection || layer == nullptr) return false;

@@ -167,6 +167,11 @@ struct RunAction {
 struct EnterSymbol {
   core::SymbolId symbol;
 };
+// The placed instance's symbol becomes the edit context where the instance stands: the view stays.
+struct EditInPlace {
+  core::LayerId layer;
+  core::ElementId instance;
+};
 // The asset's media replaced from a file the user picks.
 struct RelinkAsset {
   core::AssetId asset;
@@ -234,8 +239,8 @@ using Effect = std::variant<effect::Apply, effect::PanelEdit, effect::PostNotice
                             effect::SelectNode, effect::MarqueeSelect, effect::SetFrame, effect::SetView,
                             effect::ShiftViews, effect::ViewFitted, effect::RunAction, effect::SelectFrames,
                             effect::SelectLayer, effect::StopPlayback, effect::ScrubPreview, effect::EditPrefs,
-                            effect::SetLayerRename, effect::AddLayer, effect::EnterSymbol, effect::RelinkAsset,
-                            effect::SetToolOptions, effect::AddRecovered, effect::DiscardRecovery,
+                            effect::SetLayerRename, effect::AddLayer, effect::EnterSymbol, effect::EditInPlace,
+                            effect::RelinkAsset, effect::SetToolOptions, effect::AddRecovered, effect::DiscardRecovery,
                             effect::NameLibraryItem, effect::ForSession, effect::DropNotices,
                             effect::PenPathCommit, effect::SetMotionPathPick, effect::OpenNewSymbol,
                             effect::CreateDocument, effect::OpenPath, effect::LeaveHome>;
@@ -293,6 +298,9 @@ class Outbox {
     effects_.emplace_back(effect::SetLayerRename{std::move(rename)});
   }
   void enter_symbol(core::SymbolId symbol) { effects_.emplace_back(effect::EnterSymbol{symbol}); }
+  void edit_in_place(core::LayerId layer, core::ElementId instance) {
+    effects_.emplace_back(effect::EditInPlace{layer, instance});
+  }
   void relink_asset(core::AssetId asset) { effects_.emplace_back(effect::RelinkAsset{asset}); }
   void add_recovered(effect::AddRecovered added) { effects_.emplace_back(std::move(added)); }
   void discard_recovery(std::filesystem::path archive, std::filesystem::path meta) {
