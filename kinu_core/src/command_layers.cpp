@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -28,6 +29,23 @@ constexpr Rgba8 camera_layer_color{0x88, 0x88, 0x88, 255};
 std::size_t position_of(const LayerList& layers, LayerId id) {
   const auto it = std::find_if(layers.begin(), layers.end(), [id](const SharedLayer& l) { return l->id == id; });
   return static_cast<std::size_t>(it - layers.begin());
+}
+
+// Why a new mask leaves the layer directly below it (null when there is none) unmasked; none when
+// it takes it: a mask takes only a drawing or paint layer of its own folder.
+std::optional<std::string> unmaskable_reason(const Layer* below, std::optional<LayerId> mask_parent) {
+  if (below == nullptr) return "there is no layer below it";
+  const std::string name = single_quoted(below->name);
+  switch (below->kind) {
+    case LayerKind::Camera: return name + " is the camera layer";
+    case LayerKind::Audio: return name + " is an audio layer";
+    case LayerKind::Folder: return name + " is a folder";
+    case LayerKind::Normal:
+    case LayerKind::Raster: break;
+  }
+  if (below->role != LayerRole::Normal) return name + " is a mask or guide layer";
+  if (below->parent != mask_parent) return name + " is in another folder";
+  return std::nullopt;
 }
 
 bool has_camera_layer(const LayerList& layers) {
@@ -268,14 +286,14 @@ Result run(Document& doc, const Command::LayerSetRole& k) {
 
   if (k.role == LayerRole::Mask) {
     const std::size_t below = position_of(list, k.layer) + 1;
-    if (below < list.size()) {
-      const Layer& next = *list[below];
-      if ((next.kind == LayerKind::Normal || next.kind == LayerKind::Raster) && next.role == LayerRole::Normal &&
-          next.parent == own_parent) {
-        Layer& masked = shared_layer_mut(list[below]);
-        masked.parent = k.layer;
-        outcome.message = layer_quoted(masked) + " is now masked by " + single_quoted(name) + ".";
-      }
+    const Layer* next = below < list.size() ? list[below].get() : nullptr;
+    if (const auto why = unmaskable_reason(next, own_parent)) {
+      outcome.message = "Layer " + single_quoted(name) + " is now a mask, but nothing is masked: " + *why +
+                        ". Move a drawing or paint layer directly below it.";
+    } else {
+      Layer& masked = shared_layer_mut(list[below]);
+      masked.parent = k.layer;
+      outcome.message = layer_quoted(masked) + " is now masked by " + single_quoted(name) + ".";
     }
   }
   return outcome;

@@ -235,7 +235,8 @@ Result run(Document& doc, const Command::TweenSet& k) {
     if (!k.tween) continue;
     if (k.tween->kind == TweenKind::Shape && !key_has_shapes(*at->key)) {
       warnings.push_back(layer_quoted(layer) + ": shape tweens morph shapes; this keyframe has no shapes.");
-    } else if (k.tween->kind == TweenKind::Classic && !key_has_placed(*at->key)) {
+    } else if (k.tween->kind == TweenKind::Classic && layer.kind != LayerKind::Camera && !key_has_placed(*at->key)) {
+      // A camera keyframe's tween moves the camera itself, which holds no elements to convert.
       warnings.push_back(layer_quoted(layer) +
                          ": classic tweens move symbol instances and bitmaps; this keyframe has none (convert the "
                          "drawing to a symbol with F8).");

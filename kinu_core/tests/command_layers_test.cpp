@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
 
 namespace kinu::core {
 namespace {
@@ -395,8 +397,10 @@ TEST(LayerCommands, SetRole) {
                            with_message("Layer 'Paint' is now masked by 'Ink'."));
   EXPECT_EQ(layer_of(done, 1).role, LayerRole::Mask);
   EXPECT_EQ(layer_of(done, 2).parent, LayerId{1});
-  // Above an audio layer nothing is masked.
-  done = apply_ok(layer_scene, Command::LayerSetRole{{}, LayerId{2}, LayerRole::Mask});
+  // Above an audio layer nothing is masked, and the message says why.
+  done = apply_ok(layer_scene, Command::LayerSetRole{{}, LayerId{2}, LayerRole::Mask},
+                  with_message("Layer 'Paint' is now a mask, but nothing is masked: 'Sound' is an audio layer. Move a "
+                               "drawing or paint layer directly below it."));
   EXPECT_EQ(layer_of(done, 3).parent, std::nullopt);
   // A mask made normal lets its layers go.
   done = apply_ok(nested, Command::LayerSetRole{{}, LayerId{9}, LayerRole::Guide},
@@ -411,6 +415,68 @@ TEST(LayerCommands, SetRole) {
                  CoreError::invalid("Only drawing and paint layers can be masks or guides; 'Outer' is not one."));
   expect_refusal(nested, Command::LayerSetRole{{}, LayerId{3}, LayerRole::Guide},
                  CoreError::invalid("Only drawing and paint layers can be masks or guides; 'Sound' is not one."));
+}
+
+TEST(LayerCommands, ANewMaskSaysWhyItMasksNothing) {
+  // Root: folder "Box" (L60), "Top" (L50), then the row's layer below (L51) unless it has none.
+  struct Below {
+    std::string name;
+    LayerKind kind = LayerKind::Normal;
+    LayerRole role = LayerRole::Normal;
+    bool in_box = false;
+  };
+  struct Case {
+    const char* name;
+    std::optional<Below> below;
+    bool top_in_box;
+    std::string message;
+    bool masks;
+  };
+  const auto nothing = [](std::string reason) {
+    return "Layer 'Top' is now a mask, but nothing is masked: " + reason +
+           ". Move a drawing or paint layer directly below it.";
+  };
+  const Case cases[] = {
+      {"a drawing layer", Below{"Under"}, false, "Layer 'Under' is now masked by 'Top'.", true},
+      {"a paint layer", Below{"Under", LayerKind::Raster}, false, "Layer 'Under' is now masked by 'Top'.", true},
+      {"both in one folder", Below{"Under", LayerKind::Normal, LayerRole::Normal, true}, true,
+       "Layer 'Under' is now masked by 'Top'.", true},
+      {"no layer below", std::nullopt, false, nothing("there is no layer below it"), false},
+      {"the camera", Below{"Camera", LayerKind::Camera}, false, nothing("'Camera' is the camera layer"), false},
+      {"an audio layer", Below{"Sound", LayerKind::Audio}, false, nothing("'Sound' is an audio layer"), false},
+      {"a folder", Below{"Group", LayerKind::Folder}, false, nothing("'Group' is a folder"), false},
+      {"a mask", Below{"Under", LayerKind::Normal, LayerRole::Mask}, false,
+       nothing("'Under' is a mask or guide layer"), false},
+      {"a guide", Below{"Under", LayerKind::Raster, LayerRole::Guide}, false,
+       nothing("'Under' is a mask or guide layer"), false},
+      {"below, out of the mask's folder", Below{"Under"}, true, nothing("'Under' is in another folder"), false},
+      {"below, in a folder the mask is not in", Below{"Under", LayerKind::Normal, LayerRole::Normal, true}, false,
+       nothing("'Under' is in another folder"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Build build = [&c] {
+      Document doc = fixture::scene();
+      doc.root.layers.clear();
+      doc.root.layers.push_back(fixture::layer(60, "Box", LayerKind::Folder));
+      auto top = fixture::layer(50, "Top");
+      if (c.top_in_box) top->parent = LayerId{60};
+      doc.root.layers.push_back(top);
+      if (c.below) {
+        auto below = fixture::layer(51, c.below->name, c.below->kind);
+        below->role = c.below->role;
+        if (c.below->in_box) below->parent = LayerId{60};
+        doc.root.layers.push_back(below);
+      }
+      return doc;
+    };
+    const Document done = apply_ok(build, Command::LayerSetRole{{}, LayerId{50}, LayerRole::Mask},
+                                   with_message(c.message));
+    EXPECT_EQ(layer_of(done, 50).role, LayerRole::Mask);
+    if (!c.below) continue;
+    const std::optional<LayerId> before = c.below->in_box ? std::optional{LayerId{60}} : std::nullopt;
+    EXPECT_EQ(layer_of(done, 51).parent, c.masks ? std::optional{LayerId{50}} : before);
+  }
 }
 
 TEST(LayerCommands, Duplicate) {

@@ -1,6 +1,7 @@
 // The tween commands through Document::apply: tweens on keys, motion paths, and shapes turned
 // into motion paths.
 #include "command_fixture.hpp"
+#include "eval.hpp"
 #include "non_finite.hpp"
 
 #include <cmath>
@@ -330,6 +331,49 @@ TEST(TweenCommands, SetTween) {
       with_message("Layer 'Locked': the tween needs an end keyframe later on this layer."));
   EXPECT_EQ(tween_key(locked, 57, 0).tween, morph);
   EXPECT_EQ(tween_key(apply_ok(with_tweens, set_tween({50}, 11, std::nullopt)), 50, 0).tween, std::nullopt);
+}
+
+TEST(TweenCommands, ClassicTweenOnTheCamera) {
+  // The camera moves from x 640 on key 0 to x 900 on key 12; "Still" is a camera with one key.
+  const Build moving = [] {
+    Document doc = tweened();
+    Layer& cam = fixture::root_layer(doc, 59);
+    cam.keys[0]->camera = CameraState{640, 360, 1, 0};
+    cam.keys[12] = fixture::key({});
+    cam.keys[12]->camera = CameraState{900, 360, 1, 0};
+    return doc;
+  };
+  const Build still = [] {
+    Document doc = tweened();
+    Layer& cam = fixture::root_layer(doc, 59);
+    cam.name = "Still";
+    cam.keys[0]->camera = CameraState{640, 360, 1, 0};
+    return doc;
+  };
+  const std::string ink_has_none =
+      "Layer 'Ink': classic tweens move symbol instances and bitmaps; this keyframe has none (convert the drawing to a "
+      "symbol with F8).";
+  struct Case {
+    const char* name;
+    const Build* doc;
+    Command::TweenSet command;
+    ApplyOutcome outcome;
+  };
+  const Case cases[] = {
+      {"the camera with an end key", &moving, set_tween({59}, 3, classic()), {}},
+      {"the camera without an end key", &still, set_tween({59}, 3, classic()),
+       with_message("Layer 'Still': the tween needs an end keyframe later on this layer.")},
+      {"a drawing beside the camera", &moving, set_tween({1, 59}, 2, classic()), with_message(ink_has_none)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Document done = apply_ok(*c.doc, c.command, c.outcome);
+    EXPECT_EQ(tween_key(done, 59, 0).tween, classic());
+  }
+  // The tween the camera was given moves it: halfway through, halfway along.
+  const auto halfway = camera_at(apply_ok(moving, set_tween({59}, 0, classic())), 6);
+  ASSERT_TRUE(halfway);
+  EXPECT_DOUBLE_EQ(halfway->x, 770);
 }
 
 }  // namespace
