@@ -254,6 +254,43 @@ TEST_F(ClassicTimelineGui, OnionSettingsAndLayerPropertiesOverTheTimeline) {
   testing::write_png_file(std::filesystem::temp_directory_path() / "kinu-classic-layer-properties.png", *shot);
 }
 
+// A new layer over the camera layer made a mask from its menu masks nothing, and the notice says
+// why. With KINU_TIMELINE_SHOTS set to a folder, the window with the notice is saved there.
+TEST_F(ClassicTimelineGui, AMaskOverTheCameraLayerSaysItMasksNothing) {
+  app.close_document(0, true);  // the untitled Classic document with its Layer_1 takes its place
+  const std::string notice =
+      "Layer 'Layer_2' is now a mask, but nothing is masked: 'Camera' is the camera layer. Move a drawing or paint "
+      "layer directly below it.";
+  check_ctx([&](ui::Context& ctx) { app.run_action(ActionId::NewCameraLayer, &ctx); });
+  click("Camera", false, true);
+  click("Insert Layer");
+  click("Layer_2", false, true);
+  click("Mask");
+  std::vector<std::string> names;
+  std::optional<core::Layer> mask, camera;
+  bool shown = false;
+  check_ctx([&](ui::Context& ctx) {
+    const core::LayerList& layers = app.active_doc().current_timeline();
+    for (const auto& l : layers) names.push_back(l->name);
+    mask = *layers.at(0);
+    camera = *layers.at(1);
+    shown = testing::last_matching(ctx, [&](const ui::AccessNode& n) {
+              return n.name == notice || n.description == notice || n.value == notice;
+            }) != nullptr;
+  });
+  steps.push_back(testing::shot_step("KINU_TIMELINE_SHOTS", "mask_over_camera", 2));
+  play("classic mask over the camera");
+  EXPECT_TRUE(missing.empty()) << (missing.empty() ? "" : missing.front());
+  EXPECT_EQ(names, (std::vector<std::string>{"Layer_2", "Camera", "Layer_1"}));
+  ASSERT_TRUE(mask && camera);
+  EXPECT_EQ(mask->role, core::LayerRole::Mask);
+  EXPECT_TRUE(mask->locked);
+  EXPECT_EQ(camera->parent, std::nullopt) << "the camera is not masked";
+  ASSERT_FALSE(app.messages.empty());
+  EXPECT_EQ(app.messages.back().text, notice);
+  EXPECT_TRUE(shown) << "the notice is on the screen";
+}
+
 TEST(ClassicTimelineScreenshot, TheClassicWorkspaceShowsItsGrid) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   const auto dir = testing::program_shot_folder("classic-shot");
