@@ -15,12 +15,11 @@ namespace {
 
 using GeometryFile = ImGuiFixture;
 
-// The geometry the state text `text` reads as.
-std::optional<WindowGeometry> read_text(const std::string& text) {
-  std::optional<WindowGeometry> geometry;
-  install_geometry_settings(geometry);
-  ImGui::LoadIniSettingsFromMemory(text.data(), text.size());
-  return geometry;
+// A new library context with no state file of its own, whose settings handlers hold nothing yet.
+void fresh_context() {
+  ImGui::DestroyContext();
+  ImGui::CreateContext();
+  ImGui::GetIO().IniFilename = nullptr;
 }
 
 TEST_F(GeometryFile, WrittenGeometryReadsBackAndNoneWritesNothing) {
@@ -33,10 +32,10 @@ TEST_F(GeometryFile, WrittenGeometryReadsBackAndNoneWritesNothing) {
   EXPECT_EQ(geometry, (WindowGeometry{-40, 25, 1300, 850, true}));
 
   std::optional<WindowGeometry> none;
-  ImGui::DestroyContext();
-  ImGui::CreateContext();
+  fresh_context();
   install_geometry_settings(none);
   EXPECT_EQ(std::string(ImGui::SaveIniSettingsToMemory()).find("KinuWindow"), std::string::npos);
+  fresh_context();  // before `none` goes
 }
 
 TEST_F(GeometryFile, DamagedSectionsReadAsNone) {
@@ -59,9 +58,12 @@ TEST_F(GeometryFile, DamagedSectionsReadAsNone) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    ImGui::DestroyContext();
-    ImGui::CreateContext();
-    EXPECT_EQ(read_text(row.text).has_value(), row.read);
+    std::optional<WindowGeometry> geometry;
+    fresh_context();
+    install_geometry_settings(geometry);
+    ImGui::LoadIniSettingsFromMemory(row.text);
+    EXPECT_EQ(geometry.has_value(), row.read);
+    fresh_context();  // before `geometry` goes
   }
 }
 
