@@ -133,8 +133,10 @@ std::optional<std::uint64_t> Command::frame_extent() const {
             return std::max(U{k.end}, U{k.to} + span);
           },
           [](const SetSpanEnd& k) -> std::optional<U> { return std::max(U{k.key} + 1, U{k.end}); },
+          // A part selection only cuts shapes of a frame that exists; its frame adds none.
+          [](const SelectPart&) -> std::optional<U> { return std::nullopt; },
           // Every other kind with a frame field names one frame: the tween, drawing, raster, element,
-          // path, fill, selection, placement, instance, pose and camera kinds.
+          // path, fill, symbol, placement, instance, pose and camera kinds.
           [](const auto& k) -> std::optional<U> {
             if constexpr (requires { k.frame; }) return U{k.frame} + 1;
             else return std::nullopt;

@@ -111,6 +111,8 @@ TEST(CommandVocabulary, FrameExtent) {
       {"label", Command::SetLabel{{}, LayerId{1}, 41, "x"}, 42},
       {"drawing", Command::BrushStroke{{}, LayerId{1}, 41, {}, {}}, 42},
       {"camera", Command::CameraSet{LayerId{1}, 41, {}}, 42},
+      {"part selection", Command::SelectPart{{}, LayerId{1}, 41, {0, 0}, {1, 1}}, std::nullopt},
+      {"part selection at the limit", Command::SelectPart{{}, LayerId{1}, 1'000'000, {0, 0}, {1, 1}}, std::nullopt},
       {"stage", Command::StageSetSize{1, 1}, std::nullopt},
       {"layer", Command::LayerDuplicate{{}, LayerId{1}}, std::nullopt},
       {"audio", Command::AudioPlaceClip{LayerId{1}, AssetId{2}, 4'000'000}, std::nullopt},
@@ -140,6 +142,10 @@ TEST(CommandFrame, FrameLimitComesFirst) {
   EXPECT_EQ(fixture::layer_of(longer, 1).length, 1'000'000u);
   expect_refusal(build, Command::InsertFrames{{}, ids({1}), 999'990, 11}, frame_limit_refusal);
   expect_refusal(build, Command::ClearFrames{{}, ids({1}), 5, 1'000'001}, frame_limit_refusal);
+  // A part selection has no extent: at frame 1,000,000 it meets the layer's own frame check.
+  expect_refusal(build, Command::SelectPart{{}, LayerId{1}, 1'000'000, {0, 0}, {10, 10}},
+                 CoreError::invalid("Layer 'Ink' has no frame 1000001 (it has 10 frame(s)). Insert a frame or "
+                                    "keyframe there first."));
 }
 
 TEST(CommandFrame, TimelineOfAMissingSymbol) {
