@@ -156,6 +156,25 @@ TEST(ActionLists, WarningsBecomeSentences) {
       << "upper case may be longer than the letter; no-break space is white space";
 }
 
+// The open and recovery reports: the raw warnings made sentences by the one rule, then counted.
+TEST(ActionLists, MessageWithWarningsTrimsCapitalisesEndsAndCounts) {
+  const struct {
+    const char* name;
+    std::vector<std::string> warnings;
+    std::optional<std::string> message;
+  } cases[] = {
+      {"spaces round one, and an empty one", {" missing font ", ""}, "T with a warning: Missing font."},
+      {"two, one with its own mark", {"x", "y!"}, "T with 2 warnings: X. Y!"},
+      {"an ellipsis and a question", {"done\u2026", "why?"}, "T with 2 warnings: Done\u2026 Why?"},
+      {"only white space", {" ", "", "\t"}, std::nullopt},
+      {"none", {}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(message_with_warnings("T", c.warnings), c.message);
+  }
+}
+
 TEST(ActionLists, CommandScriptLines) {
   const std::vector<std::string> more{"applied 3 commands", "  "};
   EXPECT_EQ(command_script_lines_collect(std::string("first line\r\nsecond.\n\nthird"), more),

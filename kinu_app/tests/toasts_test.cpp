@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "actions/action_lists.hpp"
 #include "notices/toasts.hpp"
 
 namespace kinu::app {
@@ -152,18 +151,6 @@ TEST(ToastTiming, TheRepaintComesWhenTheToastIsDue) {
   e.add(NoticeLevel::Error, 0, "e");
   e.at(0);
   EXPECT_EQ(toast_repaint_after(e.state, 0), std::nullopt) << "an error waits for the user";
-}
-
-// The open and recovery reports: the warnings made sentences by the one rule, then counted.
-TEST(MessageWithWarnings, TrimsCapitalisesEndsAndCounts) {
-  const auto with = [](std::vector<std::string> warnings) {
-    return message_with_warnings("Opened", warning_sentences_collect(warnings));
-  };
-  EXPECT_EQ(with({"  missing font  ", ""}), "Opened with a warning: Missing font.");
-  EXPECT_EQ(with({"x", "y!"}), "Opened with 2 warnings: X. Y!");
-  EXPECT_EQ(with({"done\u2026", "why?"}), "Opened with 2 warnings: Done\u2026 Why?");
-  EXPECT_EQ(with({" ", ""}), std::nullopt);
-  EXPECT_EQ(with({}), std::nullopt);
 }
 
 }  // namespace

@@ -217,6 +217,18 @@ std::vector<std::string> warning_sentences_collect(std::span<const std::string> 
   return out;
 }
 
+std::optional<std::string> message_with_warnings(const std::string& text, std::span<const std::string> warnings) {
+  const std::vector<std::string> sentences = warning_sentences_collect(warnings);
+  if (sentences.empty()) return std::nullopt;
+  if (sentences.size() == 1) return text + " with a warning: " + sentences.front();
+  std::string joined;
+  for (const std::string& sentence : sentences) {
+    if (!joined.empty()) joined += ' ';
+    joined += sentence;
+  }
+  return text + " with " + std::to_string(sentences.size()) + " warnings: " + joined;
+}
+
 std::vector<std::string> command_script_lines_collect(const std::optional<std::string>& message,
                                                       std::span<const std::string> texts) {
   std::vector<std::string> out;

@@ -82,6 +82,9 @@ std::vector<std::uint32_t> camera_repair_collect(const core::Document& current, 
 // The non-empty warnings as sentences: trimmed, the first character upper case, and a full stop
 // unless the text ends with one, "!", "?" or "…".
 std::vector<std::string> warning_sentences_collect(std::span<const std::string> warnings);
+// "{text} with a warning: {w}" or "{text} with {n} warnings: {w1} {w2} …", the warnings made
+// sentences by `warning_sentences_collect` (empty ones dropped); none when no warning is left.
+std::optional<std::string> message_with_warnings(const std::string& text, std::span<const std::string> warnings);
 // The message's lines (split at line feeds, a carriage return before one dropped), then the
 // further texts, each as a sentence; empty ones left out.
 std::vector<std::string> command_script_lines_collect(const std::optional<std::string>& message,

@@ -31,7 +31,6 @@
 #include "gestures/marquee.hpp"
 #include "eval.hpp"
 #include "jobs/thread.hpp"
-#include "notices/toasts.hpp"
 #include "prefs/store.hpp"
 #include "text.hpp"
 #include "timeline_classic/layer_props.hpp"
@@ -565,7 +564,7 @@ void App::open_path(const std::filesystem::path& path,
     warnings.push_back(camera_keys_warning(viewless.size(), prefs.workspace == WorkspaceKind::Classic,
                                            command_label(MenuCommand::workspace(WorkspaceKind::Classic))));
   }
-  if (auto warned = message_with_warnings(message, warning_sentences_collect(warnings))) {
+  if (auto warned = message_with_warnings(message, warnings)) {
     notice(NoticeLevel::Warn, std::move(*warned));
   } else {
     notice(NoticeLevel::Done, message);

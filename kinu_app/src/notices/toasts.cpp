@@ -1,4 +1,4 @@
-// Toast candidates among the notices, the choice and timing of the toast, and messages with warnings.
+// Toast candidates among the notices, and the choice and timing of the toast.
 #include "notices/toasts.hpp"
 
 #include <algorithm>
@@ -92,17 +92,6 @@ std::optional<double> toast_repaint_after(const ToastAreaState& state, double no
   const std::optional<double> limit = toast_display_secs(state.on_display->level);
   if (!limit) return std::nullopt;
   return std::max(0.0, *limit - (now - state.shown_since));
-}
-
-std::optional<std::string> message_with_warnings(const std::string& text, const std::vector<std::string>& sentences) {
-  if (sentences.empty()) return std::nullopt;
-  if (sentences.size() == 1) return text + " with a warning: " + sentences.front();
-  std::string joined;
-  for (const std::string& sentence : sentences) {
-    if (!joined.empty()) joined += ' ';
-    joined += sentence;
-  }
-  return text + " with " + std::to_string(sentences.size()) + " warnings: " + joined;
 }
 
 }  // namespace kinu::app

@@ -1,6 +1,5 @@
 // Which notices may appear as toasts (from the newest towards older ones, past a dismissed
-// error, by age and level), the one chosen for this frame, how long it stays up, and the text
-// of a message that comes with warnings.
+// error, by age and level), the one chosen for this frame and how long it stays up.
 #pragma once
 
 #include <chrono>
@@ -45,10 +44,6 @@ bool toast_timing(ToastAreaState& state, const Notice& chosen, double now, bool 
 void toast_drawn(ToastAreaState& state, const Notice& chosen, bool dismissed, bool pointer_over, double now);
 // When the toast on display must vanish, in seconds from now; none while nothing times out.
 std::optional<double> toast_repaint_after(const ToastAreaState& state, double now);
-
-// "{text} with a warning: {w}" or "{text} with {n} warnings: {w1} {w2} …", the warnings already
-// made sentences (`warning_sentences_collect`); none without any.
-std::optional<std::string> message_with_warnings(const std::string& text, const std::vector<std::string>& sentences);
 
 // The candidates one after another: each `next` continues where the previous one stopped.
 // A notice not later than the dismissed error is skipped; the one on display skips the age

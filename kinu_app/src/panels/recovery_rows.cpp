@@ -3,7 +3,7 @@
 
 #include "archive/open.hpp"
 #include "actions/action_lists.hpp"
-#include "notices/toasts.hpp"
+#include "notices/notices.hpp"
 #include "panels/rows.hpp"
 #include "util/util.hpp"
 #include "widgets/hover.hpp"
@@ -45,8 +45,7 @@ void recovery_row(const FeatureContext& fc, const io::RecoveryEntry& entry, std:
       added.document = std::move(opened->document);
       if (entry.meta.original_path) added.file_path = std::filesystem::path(*entry.meta.original_path);
       added.session_id = entry.meta.session;
-      if (auto summary = message_with_warnings("Recovered '" + entry.meta.doc_name + "'",
-                                               warning_sentences_collect(opened->warnings))) {
+      if (auto summary = message_with_warnings("Recovered '" + entry.meta.doc_name + "'", opened->warnings)) {
         added.level = NoticeLevel::Warn;
         added.notice = *summary + " " + std::string(keep_hint);
       } else {
