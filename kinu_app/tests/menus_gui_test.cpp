@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,11 +15,18 @@
 
 #include "../../kinu_core/tests/model_fixture.hpp"
 #include "app/app.hpp"
+#include "app/menu_rows.hpp"
 #include "classic/look.hpp"
 #include "classic/menu_lists.hpp"
+#include "classic/menus.hpp"
 #include "classic/symbol_picker.hpp"
+#include "widgets/access.hpp"
+#include "widgets/classic_kit.hpp"
+#include "widgets/classic_styles.hpp"
 #include "widgets/layout.hpp"
+#include "widgets/menu.hpp"
 #include "env_var.hpp"
+#include "png_file.hpp"
 #include "ui_harness.hpp"
 
 namespace kinu::app {
@@ -49,6 +58,38 @@ std::vector<std::string> rows_with(const ui::AccessTree& tree, std::string_view 
     out.push_back(line);
   }
   return out;
+}
+
+// A picture of the window kept as {name}.png in the folder KINU_MENU_SHOTS names, when it is set.
+void keep_menu_shot(const std::string& name, const ui::WindowImage& image) {
+  if (const char* dir = std::getenv("KINU_MENU_SHOTS")) {
+    EXPECT_TRUE(testing::write_png_file(std::filesystem::path(dir) / (name + ".png"), image));
+  }
+}
+
+// A row of a menu as it was laid out, with where its text ends.
+struct ShownRow {
+  ui::AccessNode node;
+  float text_end = 0;
+};
+
+// Whether the menu shows the row's text whole: the menu's fill runs unbroken along the row's top
+// edge to the text's end, and the last quarter of the text has ink on it.
+void expect_text_shows_whole(const ui::WindowImage& image, const ShownRow& row) {
+  const testing::Pixels px{image};
+  const float left = static_cast<float>(row.node.bounds.left);
+  const float top = static_cast<float>(row.node.bounds.top) + 1;
+  const float cy = centre_of(row.node).y;
+  const std::array<int, 3> fill = px.at(left + 1, top);
+  for (float x = left + 1; x <= row.text_end; x += 1) {
+    ASSERT_EQ(px.at(x, top), fill) << "the menu's fill ends at x " << x << " before the text's end at " << row.text_end;
+  }
+  int ink = 0;
+  const float width = row.text_end - left;
+  for (float x = row.text_end - width / 4; x <= row.text_end; x += 1) {
+    for (float y = cy - 4; y <= cy + 4; y += 1) ink = std::max(ink, std::abs(px.grey(x, y) - (fill[0] + fill[1] + fill[2]) / 3));
+  }
+  EXPECT_GT(ink, 20) << "the end of the text shows";
 }
 
 struct MenusGui : testing::WindowTest {
@@ -375,6 +416,46 @@ TEST_F(MenusGui, ModernEditMenuShowsTheNextStepsAndRunsUndoAtOnce) {
   EXPECT_EQ(app->active_doc().history.redo_steps().size(), 1u);
 }
 
+// With no recent documents the Open Recent submenu holds one label row; the submenu is as wide
+// as that label, which shows whole (Classic labels stand after the 30-point check-mark column).
+struct EmptyRecentCase {
+  const char* shot;
+  WorkspaceKind workspace;
+  const char* label;
+  float label_left;
+};
+
+void expect_empty_recent_submenu(MenusGui& t, const EmptyRecentCase& c) {
+  t.start(c.workspace);
+  ASSERT_TRUE(t.app->prefs.recent_files.empty());
+  std::optional<ShownRow> row;
+  std::optional<ui::WindowImage> picture;
+  t.drive(
+      c.shot, {{"File", true}, {"Open Recent"}},
+      [&](ui::Context& ctx, ui::WindowFrame& wf) {
+        if (const ui::AccessNode* n = ctx.access().find(c.label)) {
+          row = ShownRow{*n, static_cast<float>(n->bounds.left) + c.label_left + widgets::text_width(ctx, c.label)};
+        }
+        wf.request_screenshot([&](ui::WindowImage image) { picture = std::move(image); });
+      },
+      {}, std::string(c.label));
+  ASSERT_TRUE(row.has_value());
+  EXPECT_EQ(row->node.role, ui::Role::Label);
+  EXPECT_FALSE(row->node.clickable) << "the label cannot be clicked";
+  EXPECT_GE(static_cast<float>(row->node.bounds.right), row->text_end) << "the row is as wide as its text";
+  ASSERT_TRUE(picture.has_value());
+  keep_menu_shot(c.shot, *picture);
+  expect_text_shows_whole(*picture, *row);
+}
+
+TEST_F(MenusGui, AnEmptyModernOpenRecentShowsNoneWhole) {
+  expect_empty_recent_submenu(*this, {"modern empty open recent", WorkspaceKind::Modern, "(none)", 0});
+}
+
+TEST_F(MenusGui, AnEmptyClassicOpenRecentShowsNoRecentDocumentsWhole) {
+  expect_empty_recent_submenu(*this, {"classic empty open recent", WorkspaceKind::Classic, "No recent documents", 30});
+}
+
 TEST_F(MenusGui, ModernInsertAndWindowMenus) {
   start(WorkspaceKind::Modern);
   std::vector<std::string> insert, window;
@@ -552,6 +633,115 @@ TEST_F(ToolFlyoutGui, RowsNameEachToolWithItsKeysAndAClickChoosesOne) {
   EXPECT_EQ(rectangle_selected, true) << "the flyout's current tool is marked";
   EXPECT_EQ(choice, ToolKind::Oval);
   EXPECT_FALSE(open_after) << "a click closes the flyout";
+}
+
+// Each kind of menu row, alone in a menu, in the Classic look and the plain (Modern) one: a menu
+// sizes itself to its rows, so each row must ask for its text's width. Two rows of a kind, with
+// labels wider than a menu opens, one menu after another in one window.
+struct MenuRowKindsGui : testing::WindowTest {};
+
+TEST_F(MenuRowKindsGui, AMenuOfOneKindOfRowIsAsWideAsItsLabels) {
+  using Draw = std::function<void(ui::Context&, const std::string&)>;
+  const struct {
+    const char* name;
+    Draw draw;
+  } kinds[] = {
+      {"label rows", [](ui::Context& ctx, const std::string& l) { classic::menu_label_row(ctx, l); }},
+      {"menu rows",
+       [](ui::Context& ctx, const std::string& l) {
+         const ui::Response r = classic::menu_row(ctx, classic::MenuRow{{}, l, std::nullopt});
+         widgets::widget_info_menu_item(ctx, r, l, true);
+       }},
+      {"rows with a shortcut",
+       [](ui::Context& ctx, const std::string& l) {
+         const ui::Response r = classic::menu_row(ctx, classic::MenuRow{{}, l, std::string_view("Ctrl+Shift+F12")});
+         widgets::widget_info_menu_item(ctx, r, l, true);
+       }},
+      {"entry rows",
+       [](ui::Context& ctx, const std::string& l) {
+         (void)menu_entry_row(ctx, l, std::nullopt, check_off, std::nullopt, std::nullopt);
+       }},
+      {"check rows",
+       [](ui::Context& ctx, const std::string& l) {
+         bool on = true;
+         (void)classic::checkable_menu_item(ctx, on, l);
+       }},
+      {"radio rows", [](ui::Context& ctx, const std::string& l) { (void)classic::classic_radio_menu_row(ctx, false, l); }},
+      {"submenu rows",
+       [](ui::Context& ctx, const std::string& l) {
+         if (classic::begin_submenu_row(ctx, ui::make_id("kinds_submenu", l), l)) classic::end_submenu_row();
+       }},
+      {"toolkit rows",
+       [](ui::Context& ctx, const std::string& l) {
+         (void)widgets::menu_item(ctx, ui::make_id("kinds_item", l), l, std::string("Ctrl+K"), std::nullopt, true);
+       }},
+      {"toolkit rows that stay open",
+       [](ui::Context& ctx, const std::string& l) {
+         (void)widgets::menu_item(ctx, ui::make_id("kinds_item", l), l, std::nullopt, false, true, false);
+       }},
+      {"check boxes",
+       [](ui::Context& ctx, const std::string& l) {
+         bool on = false;
+         (void)widgets::classic_checkbox(ctx, on, l);
+       }},
+  };
+  constexpr int slot_frames = 6;  // opened in a slot's first frame, read in its fourth
+  const std::array<std::string, 2> labels{"A row whose label is wider than a menu opens, first",
+                                          "A row whose label is wider than a menu opens, second"};
+  for (const bool classic_look : {true, false}) {
+    struct Read {
+      std::string kind;
+      std::array<std::optional<ui::AccessNode>, 2> rows;
+      std::array<float, 2> text_widths{};
+    };
+    std::vector<Read> reads;
+    std::optional<ui::WindowImage> labels_picture;
+    testing::FrameScript script;
+    script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
+      const std::size_t k = static_cast<std::size_t>((frame - 1) / slot_frames);
+      const int in_slot = (frame - 1) % slot_frames;
+      if (k >= std::size(kinds)) return false;
+      classic::apply_classic_style(ctx, classic_look);
+      testing::begin_test_panel(ctx, "row_kinds_panel", ui::ScreenRect{{0, 0}, {900, 500}});
+      const ui::Id popup = ui::make_id("row_kinds_popup", kinds[k].name);
+      if (in_slot == 0) widgets::open_popup(popup);
+      if (classic::begin_classic_menu(ctx, popup)) {
+        for (const std::string& l : labels) kinds[k].draw(ctx, l);
+        classic::end_classic_menu(ctx);
+      }
+      testing::end_test_panel(ctx);
+      if (in_slot == 3) {
+        Read read{kinds[k].name, {}, {}};
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+          if (const ui::AccessNode* n = ctx.access().find(labels[i])) read.rows[i] = *n;
+          read.text_widths[i] = widgets::text_width(ctx, labels[i]);
+        }
+        reads.push_back(std::move(read));
+        if (k == 0) wf.request_screenshot([&](ui::WindowImage image) { labels_picture = std::move(image); });
+      }
+      return true;
+    };
+    run(classic_look ? "menu row kinds, Classic" : "menu row kinds, plain", script);
+    ASSERT_EQ(reads.size(), std::size(kinds));
+    for (const Read& read : reads) {
+      SCOPED_TRACE(read.kind + (classic_look ? " in the Classic look" : " in the plain look"));
+      for (std::size_t i = 0; i < labels.size(); ++i) {
+        ASSERT_TRUE(read.rows[i].has_value()) << labels[i];
+        const auto& b = read.rows[i]->bounds;
+        EXPECT_GE(b.right - b.left, read.text_widths[i]) << "the row asks for its label's width";
+      }
+    }
+    // The menu of labels, looked at: its fill runs past the end of each label's text.
+    ASSERT_TRUE(labels_picture.has_value());
+    keep_menu_shot(classic_look ? "classic menu of labels" : "modern menu of labels", *labels_picture);
+    const float label_left = classic_look ? 30.0f : 0.0f;  // after the Classic check-mark column
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+      SCOPED_TRACE(labels[i]);
+      const ui::AccessNode& node = *reads.front().rows[i];
+      expect_text_shows_whole(*labels_picture,
+                              ShownRow{node, static_cast<float>(node.bounds.left) + label_left + reads.front().text_widths[i]});
+    }
+  }
 }
 
 }  // namespace

@@ -151,8 +151,6 @@ void edit_menu(App& app, MenuRefusals& refusals, ui::Context& ctx) {
   if (!app.docs.empty()) line += newest_step(app.active_doc().history.undo_steps());
   line += "  \u00b7  redo:";
   if (!app.docs.empty()) line += newest_step(app.active_doc().history.redo_steps());
-  // The label row takes the menu's width; the menu is made as wide as the line first.
-  widgets::reserve_space({widgets::text_width(ctx, line) + ctx.style().spacing.item_spacing.x, 0});
   classic::menu_label_row(ctx, line);
   rows(app, refusals, ctx, {A::Undo, A::Redo});
   separator(ctx);

@@ -177,12 +177,17 @@ ui::Response classic_radio_menu_row(ui::Context& ctx, bool selected, std::string
 }
 
 void menu_label_row(ui::Context& ctx, std::string_view text) {
-  const Color color = ctx.style().visuals.text_color().multiplied(label_row_factor);
-  const ui::Response r = ui::allocate_exact_size(ctx, {widgets::available_size().x, ctx.style().spacing.interact_size.y},
-                                                 ui::Sense::hover());
-  const float x = r.rect.min.x + (in_classic_menu(ctx) ? menu_left_margin : 0.0f);
-  ui::Painter::current(ctx).text({x, r.rect.center().y}, ui::Align2::left_center(), text,
-                                 ctx.style().text_style(ui::TextStyle::Body), color);
+  const ui::Style& style = ctx.style();
+  const Color color = style.visuals.text_color().multiplied(label_row_factor);
+  const ui::FontId font = style.text_style(ui::TextStyle::Body);
+  const bool menu = in_classic_menu(ctx);
+  const float left = menu ? menu_left_margin : 0.0f;
+  const float right = menu ? menu_right_margin : style.spacing.item_spacing.x;
+  // At least as wide as its text, as every other row is: a menu sizes itself to its rows, so a
+  // menu of labels alone would otherwise stay as narrow as it opened.
+  const float width = std::max(widgets::available_size().x, left + ui::text_width(ctx, text, font) + right);
+  const ui::Response r = ui::allocate_exact_size(ctx, {width, style.spacing.interact_size.y}, ui::Sense::hover());
+  ui::Painter::current(ctx).text({r.rect.min.x + left, r.rect.center().y}, ui::Align2::left_center(), text, font, color);
   widgets::widget_info_text_label(ctx, r, text);
 }
 

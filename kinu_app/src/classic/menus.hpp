@@ -56,7 +56,8 @@ void end_submenu_row();
 ui::Response checkable_menu_item(ui::Context& ctx, bool& checked, std::string_view label);
 // A radio entry with the check mark while selected; the caller acts on a click.
 ui::Response classic_radio_menu_row(ui::Context& ctx, bool selected, std::string_view label);
-// A dimmed row that cannot be clicked, lined up with the labels of a Classic menu.
+// A dimmed row that cannot be clicked, lined up with the labels of a Classic menu; like the
+// other rows it takes the menu's width or, when wider, its own.
 void menu_label_row(ui::Context& ctx, std::string_view text);
 
 // The buttons right-aligned in list order (Classic) or from the left (plain); the index of the
