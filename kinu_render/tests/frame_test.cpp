@@ -6,7 +6,6 @@
 #include <cmath>
 #include <limits>
 #include <string>
-#include <thread>
 #include <tuple>
 
 #include "alloc_probe.hpp"
@@ -895,7 +894,9 @@ TEST(Bands, ChosenForLargeFramesOnly) {
   Pixmap want = blank(100, 4 * band_min_rows);
   render_frame(one, doc, scene, {}, want, {});
   EXPECT_TRUE(large == want);
-  EXPECT_EQ(cache.band_workers != nullptr, std::thread::hardware_concurrency() > 1);
+  // The renderer counts the processors it may run on, not the machine's (a taskset of one core
+  // keeps it to one band).
+  EXPECT_EQ(cache.band_workers != nullptr, usable_cores() > 1);
 }
 
 }  // namespace
