@@ -14,7 +14,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # about a sixth less processor time than at sixteen. Each source therefore keeps its file-local
 # names apart from its neighbours' (a shared helper belongs in a header of its module, a shared
 # test helper in a fixture header).
-clean_build=(-DKINU_PCH=ON -DKINU_UNITY=16 -DKINU_UNITY_TESTS=32)
+# Both also fail on any compiler warning (-DKINU_WERROR=ON), so that none enters unseen: the
+# studio's own build on a fresh clone prints none.
+clean_build=(-DKINU_PCH=ON -DKINU_UNITY=16 -DKINU_UNITY_TESTS=32 -DKINU_WERROR=ON)
 case $1 in
   release)
     # run.sh builds the program here and test.sh everything else on top, with the same settings,

@@ -219,7 +219,9 @@ TEST(StageAhead, PlaybackHoldsItsFrameUntilTheClockComesToTheFrameAheadThenShows
                         Case{"between, but once the clock has shown the frame ahead", 3, 100ms, false, 4}}) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(clock_before_ahead(rig.ahead, rig.session, c.clock_frame, now + c.at), c.holds);
-    if (!c.holds) EXPECT_EQ(frame_due(rig.ahead, rig.session, c.clock_frame, now + c.at), c.due);
+    if (!c.holds) {
+      EXPECT_EQ(frame_due(rig.ahead, rig.session, c.clock_frame, now + c.at), c.due);
+    }
   }
   DocSession other{fixture::tweened_box_document({}), std::nullopt};
   other.current_frame = 1;

@@ -33,19 +33,21 @@ std::size_t swatch_rows(std::size_t own_count) {
 }
 
 SwatchPick swatch_at(float dx, float dy, float cell, std::size_t own_count) {
-  if (!(dx >= 0) || !(dy >= 0) || !(cell > 0)) return {};
+  // One result built in place: a copied empty pick would carry the unset bytes of the others.
+  SwatchPick pick;
+  if (!(dx >= 0) || !(dy >= 0) || !(cell > 0)) return pick;
   const double column_f = std::floor(dx / cell);
   const double row_f = std::floor(dy / cell);
-  if (column_f >= static_cast<double>(swatch_columns) || row_f >= static_cast<double>(swatch_rows(own_count))) return {};
+  if (column_f >= static_cast<double>(swatch_columns) || row_f >= static_cast<double>(swatch_rows(own_count))) return pick;
   const auto column = static_cast<std::size_t>(column_f);
   const auto row = static_cast<std::size_t>(row_f);
   if (row < default_swatch_rows) {
-    if (auto colour = default_swatch(column, row)) return swatch_pick::Colour{*colour};
-    return {};
+    if (auto colour = default_swatch(column, row)) pick = swatch_pick::Colour{*colour};
+    return pick;
   }
   const std::size_t index = swatch_columns * (row - default_swatch_rows) + column;
-  if (index < own_count) return swatch_pick::Own{index};
-  return {};
+  if (index < own_count) pick = swatch_pick::Own{index};
+  return pick;
 }
 
 SwatchAddOutcome add_own_swatch(std::vector<core::Rgba8>& own, core::Rgba8 colour) {
