@@ -877,6 +877,29 @@ bool conformal(const core::Affine& m) {
          (std::abs(m.a + m.d) <= s && std::abs(m.b - m.c) <= s);
 }
 
+// Whether a sub-path of the path draws from its first point only back to it (a dot, as SVG's
+// "M 10 10 Z" or "M 10 10 L 10 10" leaves).
+bool has_point_subpath(const RasterPath& path) {
+  std::size_t i = 0;
+  FPoint start{};
+  bool drawn = false;    // the current sub-path has a segment or a close
+  bool on_start = true;  // and all its points lie on its first one
+  for (const RasterPath::Verb verb : path.verbs) {
+    if (verb == RasterPath::Verb::Move) {
+      if (drawn && on_start) return true;
+      start = path.points[i++];
+      drawn = false;
+      on_start = true;
+      continue;
+    }
+    const std::size_t n = verb == RasterPath::Verb::Cubic ? 3 : verb == RasterPath::Verb::Quad ? 2
+                          : verb == RasterPath::Verb::Close ? 0 : 1;
+    for (std::size_t k = 0; k < n; ++k, ++i) on_start = on_start && path.points[i] == start;
+    drawn = true;
+  }
+  return drawn && on_start;
+}
+
 // What stroking outlines works in, kept per thread: a frame's outlines are made in memory
 // already held.
 struct OutlineScratch {
@@ -1038,7 +1061,12 @@ bool build_stroke(DeviceShape& out, const RasterPath& path, const StrokeSettings
     const bool near = std::isfinite(reach) && box->min.x - reach >= -trusted_coordinate &&
                       box->min.y - reach >= -trusted_coordinate && box->max.x + reach <= trusted_coordinate &&
                       box->max.y + reach <= trusted_coordinate;
-    if (!near || !conformal(n)) return build_outline_stroke(out, path, stroke, affine, n, k, !near, width, height, steps);
+    // The rasteriser's stroker draws no square where a sub-path is a single point; the geometry's
+    // stroker draws it on the path's own axes.
+    const bool square_dots = stroke.cap == core::LineCap::Square && has_point_subpath(path);
+    if (!near || !conformal(n) || square_dots) {
+      return build_outline_stroke(out, path, stroke, affine, n, k, !near, width, height, steps);
+    }
     out.kind = DeviceShape::Kind::Stroke;
     out.ctm = n;
     append_device(out.path, path, n, false);

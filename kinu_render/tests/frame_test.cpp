@@ -290,6 +290,71 @@ TEST(Paths, OpenContoursStrokesAndOutlines) {
   EXPECT_EQ(at.r, 0);
 }
 
+// A subpath of one point (SVG's "M 10 10 Z" or "M 10 10 L 10 10") shows its caps: a round cap a
+// dot and a square cap a square, both the stroke's width across, the square standing on the
+// path's own axes; a butt cap nothing.
+TEST(Paths, ZeroLengthSubpathsShowTheirCaps) {
+  // The alpha a pixel must have: from `least` to `most`.
+  struct Probe {
+    std::uint32_t x, y;
+    int least, most;
+  };
+  constexpr int full = 255;
+  const auto inked = [](std::uint32_t x, std::uint32_t y) { return Probe{x, y, full, full}; };
+  const auto bare = [](std::uint32_t x, std::uint32_t y) { return Probe{x, y, 0, 0}; };
+  struct Case {
+    const char* name;
+    core::LineCap cap;
+    core::Affine map;  // the frame's transform
+    std::optional<core::Nib> nib;
+    std::vector<Probe> probes;
+  };
+  const core::Affine stretch{2, 0, 0, 1, -10, 0};  // x doubled about x = 10
+  const double r = std::sqrt(0.5);
+  const core::Affine turn{r, r, -r, r, 10, 10 - 20 * r};  // 45° about (10, 10)
+  const Case cases[] = {
+      // A disc of radius 3 about (10, 10).
+      {"round", core::LineCap::Round, {}, std::nullopt,
+       {inked(9, 9), inked(10, 10), inked(8, 9), inked(11, 10), bare(13, 10), bare(6, 10), bare(10, 13), bare(10, 6)}},
+      // [7, 13] × [7, 13].
+      {"square", core::LineCap::Square, {}, std::nullopt,
+       {inked(7, 7), inked(12, 12), inked(7, 12), inked(12, 7), bare(13, 10), bare(6, 10), bare(10, 13), bare(10, 6)}},
+      {"butt", core::LineCap::Butt, {}, std::nullopt, {bare(10, 10), bare(9, 9), bare(7, 7)}},
+      // An ellipse of radii 6 and 3.
+      {"round, stretched", core::LineCap::Round, stretch, std::nullopt,
+       {inked(10, 10), inked(14, 10), inked(5, 9), bare(17, 10), bare(2, 10), bare(10, 13)}},
+      // [4, 16] × [7, 13].
+      {"square, stretched", core::LineCap::Square, stretch, std::nullopt,
+       {inked(4, 7), inked(15, 12), bare(17, 10), bare(2, 10), bare(10, 13)}},
+      // A diamond reaching 3√2 along the axes: more than half of a pixel past a side of the
+      // upright square, little of the pixel inside its corner.
+      {"square, turned", core::LineCap::Square, turn, std::nullopt,
+       {inked(10, 10), inked(12, 9), inked(7, 10), Probe{13, 10, 129, full}, Probe{12, 12, 0, 63}, bare(6, 6)}},
+      // The nib makes the disc an ellipse of radii 6 and 1.5.
+      {"round, through a nib", core::LineCap::Round, {}, core::Nib{2, 0, 0.5},
+       {inked(10, 10), inked(13, 10), bare(17, 10), bare(10, 12)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool closed : {false, true}) {
+      SCOPED_TRACE(closed ? "closed" : "open");
+      Frame f;
+      core::VectorPath dot;
+      dot.contours.push_back(polygon({{10, 10}}, closed));
+      dot.stroke = stroke_style(6, black);
+      dot.stroke->cap = c.cap;
+      dot.stroke->nib = c.nib;
+      f.scene.items.push_back(item(element(dot)));
+      const Pixmap p = f.render(20, 20, {}, {}, c.map);
+      for (const Probe& probe : c.probes) {
+        const int a = p.pixel(probe.x, probe.y).a;
+        EXPECT_GE(a, probe.least) << probe.x << ", " << probe.y;
+        EXPECT_LE(a, probe.most) << probe.x << ", " << probe.y;
+      }
+    }
+  }
+}
+
 TEST(Paths, NibsAndVariableWidths) {
   Frame f;
   core::VectorPath flat = line_path(10, 10, 30);
