@@ -5,8 +5,12 @@
 // The JPEG library's header needs FILE declared first.
 #include <cstdio>
 #include <jpeglib.h>
+#include <png.h>
 #include <sndfile.h>
 #include <webp/encode.h>
+#include <webp/mux.h>
+
+#include <csetjmp>
 
 #include <algorithm>
 #include <cmath>
@@ -123,13 +127,109 @@ Bytes webp_of(int w, int h, bool lossless) {
   return out;
 }
 
+// Three frames through the animation encoder: the picture, the picture with a bar across it (a
+// frame smaller than the canvas once the encoder crops it to what changed), and a faded copy.
+Bytes animated_webp_of(int w, int h, bool lossless) {
+  WebPAnimEncoderOptions options;
+  if (!WebPAnimEncoderOptionsInit(&options)) return {};
+  options.anim_params.loop_count = 0;
+  WebPAnimEncoder* encoder = WebPAnimEncoderNew(w, h, &options);
+  if (encoder == nullptr) return {};
+  WebPConfig config;
+  WebPConfigInit(&config);
+  config.lossless = lossless ? 1 : 0;
+  config.quality = 70;
+  int timestamp_ms = 0;
+  bool added = true;
+  for (int frame = 0; frame < 3 && added; ++frame) {
+    auto rgba = picture_rgba(w, h);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        std::uint8_t* px = &rgba[(static_cast<std::size_t>(y) * w + x) * 4];
+        if (frame == 1 && y == h / 2) std::fill_n(px, 3, std::uint8_t{250});
+        if (frame == 2) px[3] = static_cast<std::uint8_t>(px[3] / 2);
+      }
+    }
+    WebPPicture picture;
+    WebPPictureInit(&picture);
+    picture.use_argb = 1;
+    picture.width = w;
+    picture.height = h;
+    added = WebPPictureImportRGBA(&picture, rgba.data(), w * 4) &&
+            WebPAnimEncoderAdd(encoder, &picture, timestamp_ms, &config);
+    WebPPictureFree(&picture);
+    timestamp_ms += 80;
+  }
+  Bytes out;
+  WebPData assembled;
+  WebPDataInit(&assembled);
+  if (added && WebPAnimEncoderAdd(encoder, nullptr, timestamp_ms, nullptr) &&
+      WebPAnimEncoderAssemble(encoder, &assembled)) {
+    out.assign(assembled.bytes, assembled.bytes + assembled.size);
+  }
+  WebPDataClear(&assembled);
+  WebPAnimEncoderDelete(encoder);
+  return out;
+}
+
+// A 16-bit PNG of the picture through the PNG library's encoder: grey or colour, with or without
+// alpha, optionally interlaced; the low bytes differ from the high ones so that both count.
+Bytes png16_of(int w, int h, int colour_type, bool interlaced) {
+  // The rows are made before the library's error return is set, since its long jump would pass
+  // over their destructors.
+  const int channels = colour_type == PNG_COLOR_TYPE_GRAY         ? 1
+                       : colour_type == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                       : colour_type == PNG_COLOR_TYPE_RGB        ? 3
+                                                                  : 4;
+  const auto rgba = picture_rgba(w, h);
+  std::vector<std::vector<png_byte>> rows(static_cast<std::size_t>(h));
+  std::vector<png_bytep> row_pointers;
+  for (int y = 0; y < h; ++y) {
+    std::vector<png_byte>& row = rows[static_cast<std::size_t>(y)];
+    for (int x = 0; x < w; ++x) {
+      const std::uint8_t* px = &rgba[(static_cast<std::size_t>(y) * w + x) * 4];
+      const auto grey = static_cast<std::uint8_t>((px[0] + px[1] + px[2]) / 3);
+      // The samples of a pixel in the file's order: grey or red, green and blue, then alpha.
+      const std::uint8_t grey_samples[] = {grey, px[3]};
+      const std::uint8_t* samples = channels <= 2 ? grey_samples : px;
+      for (int c = 0; c < channels; ++c) {
+        row.insert(row.end(), {samples[c], static_cast<png_byte>(samples[c] ^ (x * 37 + y * 11))});
+      }
+    }
+    row_pointers.push_back(row.data());
+  }
+  Bytes out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) return out;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return {};
+  }
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, png_size_t length) {
+        auto* bytes = static_cast<Bytes*>(png_get_io_ptr(p));
+        bytes->insert(bytes->end(), data, data + length);
+      },
+      nullptr);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 16, colour_type,
+               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_write_image(png, row_pointers.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
 // A short rising tone through the sound library's encoder, in memory.
 struct SoundBuffer {
   Bytes bytes;
   sf_count_t pos = 0;
 };
 
-Bytes sound_of(int format) {
+Bytes sound_of(int format, int channels = 1, std::size_t frames = 2205) {
   SoundBuffer buffer;
   SF_VIRTUAL_IO io{};
   io.get_filelen = [](void* u) { return static_cast<sf_count_t>(static_cast<SoundBuffer*>(u)->bytes.size()); };
@@ -156,15 +256,35 @@ Bytes sound_of(int format) {
   io.tell = [](void* u) { return static_cast<SoundBuffer*>(u)->pos; };
   SF_INFO info{};
   info.samplerate = 22'050;
-  info.channels = 1;
+  info.channels = channels;
   info.format = format;
   SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &buffer);
   if (!file) return {};
-  std::vector<float> samples(2205);
-  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = 0.4f * std::sin(0.02f * i * (1 + i / 500.0f));
+  // The channels differ: the second runs half a cycle behind the first, at half the level.
+  std::vector<float> samples(frames * static_cast<std::size_t>(channels));
+  for (std::size_t f = 0; f < frames; ++f) {
+    for (int c = 0; c < channels; ++c) {
+      const float phase = 0.02f * static_cast<float>(f) * (1 + static_cast<float>(f) / 500.0f) + 3.14159f * c;
+      samples[f * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] = 0.4f / (1 + c) * std::sin(phase);
+    }
+  }
   sf_write_float(file, samples.data(), static_cast<sf_count_t>(samples.size()));
   sf_close(file);
   return buffer.bytes;
+}
+
+// The Ogg file cut through the middle of its last page's body, as a copy broken off part way
+// leaves it: the reader keeps the packets that end before the cut.
+Bytes cut_in_last_page(const Bytes& ogg) {
+  constexpr std::size_t header_bytes = 27;  // the page header up to its lacing values
+  constexpr std::size_t segments_at = 26;
+  std::size_t last = std::string_view::npos;
+  const std::string_view text(reinterpret_cast<const char*>(ogg.data()), ogg.size());
+  for (std::size_t at = text.find("OggS"); at != std::string_view::npos; at = text.find("OggS", at + 1)) last = at;
+  if (last == std::string_view::npos || ogg.size() - last <= header_bytes) return {};
+  const std::size_t body_at = last + header_bytes + ogg[last + segments_at];
+  if (body_at >= ogg.size()) return {};
+  return Bytes(ogg.begin(), ogg.begin() + static_cast<std::ptrdiff_t>(body_at + (ogg.size() - body_at) / 2));
 }
 
 // A drawing with a little of everything the SVG reader handles: an internal entity, a style
@@ -295,10 +415,23 @@ int main(int argc, char** argv) {
   put("bitmap", "interlaced.gif", gif_of(5, 9, true));
   put("bitmap", "lossless.webp", webp_of(6, 5, true));
   put("bitmap", "lossy.webp", webp_of(6, 5, false));
+  put("bitmap", "animated-lossless.webp", animated_webp_of(6, 5, true));
+  put("bitmap", "animated-lossy.webp", animated_webp_of(6, 5, false));
+  put("bitmap", "rgb16.png", png16_of(5, 4, PNG_COLOR_TYPE_RGB, false));
+  put("bitmap", "rgba16.png", png16_of(5, 4, PNG_COLOR_TYPE_RGB_ALPHA, false));
+  put("bitmap", "grey16.png", png16_of(5, 4, PNG_COLOR_TYPE_GRAY, false));
+  put("bitmap", "grey-alpha16.png", png16_of(5, 4, PNG_COLOR_TYPE_GRAY_ALPHA, false));
+  put("bitmap", "rgba16-interlaced.png", png16_of(9, 9, PNG_COLOR_TYPE_RGB_ALPHA, true));
 
   put("sound", "mixdown.wav", fuzz::sample_wav());
   put("sound", "tone.flac", sound_of(SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
   put("sound", "tone.ogg", sound_of(SF_FORMAT_OGG | SF_FORMAT_VORBIS));
+  // A second of tone: many packets in the audio page, so that a cut through it keeps some.
+  constexpr std::size_t long_tone_frames = 22'050;
+  put("sound", "mono.ogg", sound_of(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, long_tone_frames));
+  const Bytes stereo_ogg = sound_of(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, long_tone_frames);
+  put("sound", "stereo.ogg", stereo_ogg);
+  put("sound", "stereo-cut.ogg", cut_in_last_page(stereo_ogg));
   if (const Bytes mp3 = sound_of(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III); !mp3.empty()) put("sound", "tone.mp3", mp3);
   put("sound", "tone-float.wav", sound_of(SF_FORMAT_WAV | SF_FORMAT_FLOAT));
   put("sound", "tone-adpcm.wav", sound_of(SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM));
