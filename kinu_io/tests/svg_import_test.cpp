@@ -209,6 +209,48 @@ TEST(SvgImport, GradientsPatternsAndTheirNotes) {
             }));
 }
 
+// Style rules of every selector kind colour their shapes; those whose selectors are still not
+// supported are noted once per selector, counted.
+TEST(SvgImport, StyleRulesApplyTheirSelectorsOrSayTheyCannot) {
+  const std::string drawing = R"svg(<svg xmlns="http://www.w3.org/2000/svg" xmlns:k="urn:k" width="10" height="10">
+  <style>
+    @namespace s url(http://www.w3.org/2000/svg);
+    rect { fill: #000001 }
+    [data-a^="x"] { fill: #000002 }
+    rect:nth-child(4) { fill: #000003 }  /* the style sheet is the first child */
+    g > rect:not(:first-child) + rect { fill: #000004 }
+    :lang(fr) { fill: #000005 }
+    #last ~ s|rect.late { fill: #000006 }
+    rect:hover { fill: #ff0000 }
+    rect:hover { fill: #ff0000 }
+    rect::after, g   >
+      rect:focus { fill: #ff0000 }
+  </style>
+  <rect id="plain" width="1" height="1"/>
+  <rect id="attr" data-a="xy" width="1" height="1"/>
+  <rect id="third" width="1" height="1"/>
+  <g><rect id="g1" width="1" height="1"/><rect id="g2" width="1" height="1"/><rect id="g3" width="1" height="1"/></g>
+  <g xml:lang="fr"><rect id="fr" width="1" height="1"/></g>
+  <rect id="last" width="1" height="1"/>
+  <rect id="after" class="late" width="1" height="1"/>
+</svg>)svg";
+  auto result = guarded_import(drawing);
+  ASSERT_TRUE(result) << result.error().message;
+  ASSERT_EQ(result->source_ids,
+            (std::vector<std::string>{"plain", "attr", "third", "g1", "g2", "g3", "fr", "last", "after"}));
+  const std::uint8_t blues[] = {1, 2, 3, 1, 1, 4, 5, 1, 6};
+  for (std::size_t i = 0; i < result->shapes.size(); ++i) {
+    SCOPED_TRACE(result->source_ids[i]);
+    EXPECT_EQ(fill_colour(result->shapes[i]), (core::Rgba8{0, 0, blues[i], 255}));
+  }
+  EXPECT_EQ(import_notes(result->notes),
+            (std::vector<std::string>{
+                "Skipped: style rule 'rect:hover' (its selector is not supported; the rule was not applied) (2 times)",
+                "Skipped: style rule 'rect::after, g > rect:focus' (its selector is not supported; the rule was not "
+                "applied)",
+            }));
+}
+
 TEST(SvgImport, DrawingsWithoutShapesOrSize) {
   const auto empty = guarded_import(R"(<svg xmlns="http://www.w3.org/2000/svg"><desc>nothing</desc></svg>)");
   ASSERT_TRUE(empty);

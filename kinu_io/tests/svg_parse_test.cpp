@@ -218,19 +218,21 @@ TEST(SvgCss, SelectorsMatchTheXmlTree) {
       {"#mid>.c{fill:red}", true, false},
       {"svg g#mid rect.c{fill:red}", true, false},
       {"*{fill:red}", true, true},
-      {"rect:first-child{fill:red}", false, false},
-      {"rect, [x]{fill:red}", false, false},  // one selector not understood drops the rule
-      {"g + rect{fill:red}", false, false},
+      {"rect:first-child{fill:red}", true, false},
+      {"rect, [x]{fill:red}", true, true},
+      {"g + rect{fill:red}", false, true},
+      {"rect, a:hover{fill:red}", false, false},  // one selector not understood drops the rule
   };
+  const CssElements elements(*doc);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.sheet);
     CssStyleSheet sheet;
     sheet.add(row.sheet);
     std::vector<const CssRule*> matched;
     std::uint64_t steps = 0;
-    sheet.matching_rules(*doc, inner_rect, matched, steps);
+    sheet.matching_rules(elements, inner_rect, matched, steps);
     EXPECT_EQ(!matched.empty(), row.inner);
-    sheet.matching_rules(*doc, outer_rect, matched, steps);
+    sheet.matching_rules(elements, outer_rect, matched, steps);
     EXPECT_EQ(!matched.empty(), row.outer);
   }
 }
@@ -250,9 +252,57 @@ TEST(SvgCss, DeclarationsAndSheetSyntax) {
   sheet.add("/* a { } */ @media print { rect { fill: red } } @import 'x.css'; <!-- rect { fill: blue } -->");
   std::vector<const CssRule*> matched;
   std::uint64_t steps = 0;
-  sheet.matching_rules(*doc, 2, matched, steps);
+  sheet.matching_rules(CssElements(*doc), 2, matched, steps);
   ASSERT_EQ(matched.size(), 1u);
   EXPECT_EQ(matched[0]->declarations[0].value, "blue");
+}
+
+TEST(SvgCss, NamespacesComeBeforeRulesAndEachSheetHasItsOwn) {
+  auto doc = read_xml(R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:k="urn:k"><k:rect/><rect/></svg>)");
+  ASSERT_TRUE(doc);
+  const std::uint32_t k_rect = 2, svg_rect = 3;
+  ASSERT_EQ(doc->node(k_rect).name, "rect");
+  ASSERT_EQ(doc->node(svg_rect).name, "rect");
+  struct Row {
+    std::vector<const char*> sheets;
+    bool k, svg;
+    std::vector<std::string> unsupported;
+  };
+  const Row rows[] = {
+      {{"@namespace k url(urn:k); k|rect{fill:red}"}, true, false, {}},
+      {{"@charset 'utf-8'; @NAMESPACE k 'urn:k'; k|rect{fill:red}"}, true, false, {}},
+      {{"@namespace url(urn:k); rect{fill:red}"}, true, false, {}},
+      {{"@namespace \"urn:k\"; *|rect{fill:red}"}, true, true, {}},
+      {{"@namespace k url(urn:a); @namespace k url(urn:k); k|rect{fill:red}"}, true, false, {}},
+      // too late: after a rule, or in another sheet
+      {{"rect{} @namespace k url(urn:k); k|rect{fill:red}"}, false, false, {"k|rect"}},
+      {{"@namespace k url(urn:k);", "k|rect{fill:red}"}, false, false, {"k|rect"}},
+      {{"@namespace k url(urn:k);", "@namespace url(urn:k);", "rect{fill:red}"}, true, true, {}},
+      // a malformed declaration of a prefix declares nothing
+      {{"@namespace k urn:k; k|rect{fill:red}"}, false, false, {"k|rect"}},
+      // each text once, counted; rules without declarations say nothing
+      {{"a:hover{fill:red} a:hover{x:1} b:hover{} a:hover  ,\n c{fill:red}"}, false, false,
+       {"a:hover", "a:hover , c"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.sheets.back());
+    CssStyleSheet sheet;
+    for (const char* text : row.sheets) sheet.add(text);
+    const CssElements elements(*doc);
+    std::vector<const CssRule*> matched;
+    std::uint64_t steps = 0;
+    sheet.matching_rules(elements, k_rect, matched, steps);
+    EXPECT_EQ(!matched.empty(), row.k);
+    sheet.matching_rules(elements, svg_rect, matched, steps);
+    EXPECT_EQ(!matched.empty(), row.svg);
+    std::vector<std::string> unsupported;
+    for (const auto& u : sheet.unsupported_selectors()) unsupported.push_back(u.selector);
+    EXPECT_EQ(unsupported, row.unsupported);
+  }
+  CssStyleSheet counted;
+  counted.add("a:hover{fill:red} a:hover{x:1} b{} a:hover{y:2}");
+  ASSERT_EQ(counted.unsupported_selectors().size(), 1u);
+  EXPECT_EQ(counted.unsupported_selectors()[0].count, 3u);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -105,6 +105,13 @@ void add_note(SvgNotes& notes, std::optional<std::string> id, std::string text, 
   notes.counts.push_back(1);
 }
 
+void add_new_note(SvgNotes& notes, std::optional<std::string> id, std::string text, std::string_view kind,
+                  std::uint32_t count) {
+  while (notes.counts.size() < notes.notes.size()) notes.counts.push_back(1);
+  notes.notes.push_back(SvgNote{std::move(id), std::string(kind), std::move(text)});
+  notes.counts.push_back(count);
+}
+
 void append_repeat_counts(SvgNotes& notes) {
   const std::size_t n = std::min(notes.notes.size(), notes.counts.size());
   for (std::size_t i = 0; i < n; ++i) {

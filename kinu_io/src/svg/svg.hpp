@@ -38,6 +38,10 @@ struct SvgNotes {
 // Counts a repeat of an equal note (same id, kind and text) instead of adding it again; a count
 // stops at the u32 maximum.
 void add_note(SvgNotes& notes, std::optional<std::string> id, std::string text, std::string_view kind);
+// Adds a note the caller knows equals none already there, as if added `count` times; it costs
+// no search of the notes before it.
+void add_new_note(SvgNotes& notes, std::optional<std::string> id, std::string text, std::string_view kind,
+                  std::uint32_t count);
 
 // Appends " ({} times)" to every note counted more than once and empties the counts, so a
 // second call changes nothing. Called once, after the last note.

@@ -1,33 +1,12 @@
-// CSS style sheets: comments, rules, at-rules passed over, selectors, declarations, and the
-// matching of selectors against the XML tree.
+// CSS style sheets: comments, rules, @namespace and the at-rules passed over, declarations, and
+// the rules that match an element in cascade order.
 #include "svg/import/css.hpp"
 
 #include <algorithm>
 
-#include "svg/import/prescan.hpp"
-
 namespace kinu::io {
 
 namespace {
-
-constexpr std::uint32_t specificity_step = 1u << 10;  // types < classes < ids, each counted to 1023
-constexpr std::uint32_t specificity_part_max = specificity_step - 1;
-// A chain of more compounds than elements can nest never matches, so it is not kept.
-constexpr std::size_t compounds_max = svg_nesting_max + 1;
-
-bool is_css_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_css_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_css_space(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-bool is_ident_char(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '-' || b == '_' ||
-         b >= 0x80;
-}
 
 std::string without_comments(std::string_view text) {
   std::string out;
@@ -69,116 +48,57 @@ std::size_t block_end(std::string_view text, std::size_t open) {
   return text.size();
 }
 
-std::optional<CssSelector> parse_selector(std::string_view text) {
-  text = trim(text);
-  if (text.empty()) return std::nullopt;
-  CssSelector out;
-  std::uint32_t ids = 0, classes = 0, types = 0;
-  std::size_t i = 0;
-  const auto ident = [&]() {
-    const std::size_t start = i;
-    while (i < text.size() && is_ident_char(text[i])) ++i;
-    return text.substr(start, i - start);
-  };
-  bool pending_child = false;
-  while (i < text.size()) {
-    CssCompound compound;
-    bool any = false;
-    if (text[i] == '*') {
-      ++i;
-      any = true;
-    } else if (is_ident_char(text[i])) {
-      compound.type = ident();
-      ++types;
-      any = true;
-    }
-    while (i < text.size() && (text[i] == '#' || text[i] == '.')) {
-      const char kind = text[i++];
-      const std::string_view name = ident();
-      if (name.empty()) return std::nullopt;
-      if (kind == '#') {
-        if (!compound.id.empty() && compound.id != name) return std::nullopt;  // can never match
-        compound.id = name;
-        ++ids;
-      } else {
-        compound.classes.push_back(name);
-        ++classes;
-      }
-      any = true;
-    }
-    if (!any) return std::nullopt;
-    if (!out.compounds.empty()) out.child.push_back(pending_child);
-    out.compounds.push_back(std::move(compound));
-    if (out.compounds.size() > compounds_max) return std::nullopt;
-    // A combinator: white space, ">", or both.
-    bool spaced = false;
-    pending_child = false;
-    while (i < text.size() && (is_css_space(text[i]) || text[i] == '>')) {
-      if (text[i] == '>') {
-        if (pending_child) return std::nullopt;
-        pending_child = true;
-      }
-      spaced = true;
-      ++i;
-    }
-    if (i < text.size() && !spaced) return std::nullopt;  // ":", "[", "+", "~", "|" and the like
-    if (i >= text.size() && pending_child) return std::nullopt;
+// The text with every run of white space made one space, trimmed: a selector as a note shows it.
+std::string single_spaced(std::string_view text) {
+  std::string out;
+  for (const char c : css_trim(text)) {
+    if (!css_is_space(c)) out += c;
+    else if (out.back() != ' ') out += ' ';
   }
-  const auto part = [](std::uint32_t n) { return std::min(n, specificity_part_max); };
-  out.specificity = part(ids) * specificity_step * specificity_step + part(classes) * specificity_step + part(types);
   return out;
 }
 
-bool has_class(std::string_view list, std::string_view name) {
-  std::size_t i = 0;
-  while (i < list.size()) {
-    while (i < list.size() && is_css_space(list[i])) ++i;
-    const std::size_t start = i;
-    while (i < list.size() && !is_css_space(list[i])) ++i;
-    if (list.substr(start, i - start) == name) return true;
+// The text after "@namespace": "[prefix] url(uri);" or "[prefix] "uri";", read into the
+// namespaces; false when it is not such a rule.
+bool read_namespace_rule(std::string_view rule, CssNamespaces& namespaces) {
+  rule = css_trim(rule);
+  if (!rule.ends_with(';')) return false;
+  rule = css_trim(rule.substr(0, rule.size() - 1));
+  const auto is_uri = [](std::string_view t) {
+    return t.starts_with("url(") || t.starts_with('"') || t.starts_with('\'');
+  };
+  std::string_view prefix;
+  if (!is_uri(rule)) {
+    std::size_t i = 0;
+    while (i < rule.size() && css_is_ident_char(rule[i])) ++i;
+    prefix = rule.substr(0, i);
+    rule = css_trim(rule.substr(i));
+    if (prefix.empty() || !is_uri(rule)) return false;
   }
-  return false;
-}
-
-bool compound_matches(const CssCompound& c, const XmlDocument& doc, std::uint32_t element) {
-  if (!c.type.empty() && doc.node(element).name != c.type) return false;
-  if (!c.id.empty()) {
-    const auto id = doc.attribute(element, "id");
-    if (!id || *id != c.id) return false;
+  std::string_view uri = rule;
+  if (uri.starts_with("url(")) {
+    if (!uri.ends_with(')')) return false;
+    uri = css_trim(uri.substr(4, uri.size() - 5));
   }
-  if (!c.classes.empty()) {
-    const auto list = doc.attribute(element, "class");
-    if (!list) return false;
-    for (std::string_view name : c.classes) {
-      if (!has_class(*list, name)) return false;
-    }
+  if (uri.size() >= 2 && (uri.front() == '"' || uri.front() == '\'') && uri.back() == uri.front()) {
+    uri = uri.substr(1, uri.size() - 2);
+  } else if (!rule.starts_with("url(")) {
+    return false;  // a quote left open
   }
+  if (uri.find_first_of("\\\"'") != std::string_view::npos) return false;  // escapes are not read
+  if (prefix.empty()) namespaces.default_uri = uri;
+  else namespaces.prefixes.emplace_back(prefix, uri);
   return true;
 }
 
-// The element's parent element, or 0 at the root.
-std::uint32_t parent_element(const XmlDocument& doc, std::uint32_t element) {
-  const std::uint32_t p = doc.node(element).parent;
-  return p != element && doc.node(p).kind == XmlNodeKind::Element ? p : 0;
-}
-
-enum class Match { Yes, NotHere, Never };
-
-// Right to left; a descendant step tries each ancestor in turn, and a failure that ran out of
-// ancestors ends the search, so no chain of ancestors is walked twice for the same step.
-Match match_from(const CssSelector& s, std::size_t k, const XmlDocument& doc, std::uint32_t element,
-                 std::uint64_t& steps) {
-  ++steps;
-  if (!compound_matches(s.compounds[k], doc, element)) return Match::NotHere;
-  if (k == 0) return Match::Yes;
-  const std::uint32_t parent = parent_element(doc, element);
-  if (parent == 0) return Match::Never;
-  if (s.child[k - 1]) return match_from(s, k - 1, doc, parent, steps);
-  for (std::uint32_t a = parent; a != 0; a = parent_element(doc, a)) {
-    const Match m = match_from(s, k - 1, doc, a, steps);
-    if (m != Match::NotHere) return m;
+// The at-rule's name, lower-cased: "namespace" for "@NameSpace url(…);".
+std::string at_rule_name(std::string_view text) {
+  std::string name;
+  for (std::size_t i = 1; i < text.size() && css_is_ident_char(text[i]); ++i) {
+    const char c = text[i];
+    name += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   }
-  return Match::Never;
+  return name;
 }
 
 }  // namespace
@@ -210,15 +130,15 @@ std::vector<CssDeclaration> parse_css_declarations(std::string_view text) {
     const std::size_t colon = piece.find(':');
     if (colon == std::string_view::npos) continue;
     CssDeclaration d;
-    d.name = trim(piece.substr(0, colon));
-    std::string_view value = trim(piece.substr(colon + 1));
+    d.name = css_trim(piece.substr(0, colon));
+    std::string_view value = css_trim(piece.substr(colon + 1));
     if (const std::size_t bang = value.rfind('!'); bang != std::string_view::npos) {
-      std::string_view word = trim(value.substr(bang + 1));
+      std::string_view word = css_trim(value.substr(bang + 1));
       std::string lower(word);
       for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
       if (lower == "important") {
         d.important = true;
-        value = trim(value.substr(0, bang));
+        value = css_trim(value.substr(0, bang));
       }
     }
     d.value = value;
@@ -230,20 +150,32 @@ std::vector<CssDeclaration> parse_css_declarations(std::string_view text) {
 void CssStyleSheet::add(std::string_view raw) {
   texts_.push_back(without_comments(raw));
   const std::string_view text = texts_.back();
+  CssNamespaces namespaces;
+  // @namespace counts only before the sheet's rules and other at-rules (@charset and @import
+  // aside), as CSS places it.
+  bool namespaces_open = true;
   std::size_t i = 0;
   while (i < text.size()) {
-    while (i < text.size() && is_css_space(text[i])) ++i;
+    while (i < text.size() && css_is_space(text[i])) ++i;
     if (i >= text.size()) break;
     if (text[i] == '@') {
       const std::size_t semi = text.find(';', i);
       const std::size_t brace = text.find('{', i);
+      const std::size_t start = i;
       if (brace != std::string_view::npos && (semi == std::string_view::npos || brace < semi)) {
         i = block_end(text, brace);
       } else {
         i = semi == std::string_view::npos ? text.size() : semi + 1;
       }
+      const std::string name = at_rule_name(text.substr(start, i - start));
+      if (name == "namespace" && namespaces_open) {
+        read_namespace_rule(text.substr(start + 1 + name.size(), i - start - 1 - name.size()), namespaces);
+      } else if (name != "charset" && name != "import" && name != "namespace") {
+        namespaces_open = false;
+      }
       continue;
     }
+    namespaces_open = false;
     const std::size_t brace = text.find('{', i);
     if (brace == std::string_view::npos) break;
     const std::size_t end = block_end(text, brace);
@@ -252,25 +184,17 @@ void CssStyleSheet::add(std::string_view raw) {
     const std::string_view body = text.substr(brace + 1, (closed ? end - 1 : text.size()) - brace - 1);
     i = end;
     // A selector list is dropped whole when one of its selectors is not understood.
-    std::vector<CssSelector> selectors;
-    bool understood = true;
-    std::size_t start = 0;
-    while (start <= prelude.size()) {
-      const std::size_t comma = prelude.find(',', start);
-      const std::string_view one = prelude.substr(start, comma == std::string_view::npos ? prelude.npos : comma - start);
-      auto selector = parse_selector(one);
-      if (!selector) {
-        understood = false;
-        break;
-      }
-      selectors.push_back(std::move(*selector));
-      if (comma == std::string_view::npos) break;
-      start = comma + 1;
+    auto selectors = parse_css_selector_list(prelude, namespaces);
+    if (parse_css_declarations(body).empty()) continue;
+    if (!selectors) {
+      std::string selector = single_spaced(prelude);
+      const auto [at, fresh] = unsupported_at_.try_emplace(selector, unsupported_.size());
+      if (fresh) unsupported_.push_back({std::move(selector), 0});
+      ++unsupported_[at->second].count;
+      continue;
     }
-    if (!understood) continue;
     const std::vector<CssDeclaration> declarations = parse_css_declarations(body);
-    if (declarations.empty()) continue;
-    for (CssSelector& s : selectors) {
+    for (CssSelector& s : *selectors) {
       const auto index = static_cast<std::uint32_t>(rules_.size());
       rules_.push_back(CssRule{std::move(s), declarations, index});
       index_rule(index);
@@ -280,14 +204,15 @@ void CssStyleSheet::add(std::string_view raw) {
 
 void CssStyleSheet::index_rule(std::uint32_t rule) {
   const CssCompound& last = rules_[rule].selector.compounds.back();
-  if (!last.id.empty()) by_id_[last.id].push_back(rule);
+  if (!last.ids.empty()) by_id_[last.ids.front()].push_back(rule);
   else if (!last.classes.empty()) by_class_[last.classes.front()].push_back(rule);
   else if (!last.type.empty()) by_type_[last.type].push_back(rule);
   else universal_.push_back(rule);
 }
 
-void CssStyleSheet::matching_rules(const XmlDocument& doc, std::uint32_t element, std::vector<const CssRule*>& out,
+void CssStyleSheet::matching_rules(const CssElements& elements, std::uint32_t element, std::vector<const CssRule*>& out,
                                    std::uint64_t& steps) const {
+  const XmlDocument& doc = elements.doc();
   out.clear();
   if (rules_.empty()) return;
   std::vector<std::uint32_t> candidates = universal_;
@@ -301,9 +226,9 @@ void CssStyleSheet::matching_rules(const XmlDocument& doc, std::uint32_t element
   if (const auto list = doc.attribute(element, "class")) {
     std::size_t i = 0;
     while (i < list->size()) {
-      while (i < list->size() && is_css_space((*list)[i])) ++i;
+      while (i < list->size() && css_is_space((*list)[i])) ++i;
       const std::size_t start = i;
-      while (i < list->size() && !is_css_space((*list)[i])) ++i;
+      while (i < list->size() && !css_is_space((*list)[i])) ++i;
       if (i > start) gather(by_class_, list->substr(start, i - start));
     }
   }
@@ -311,16 +236,11 @@ void CssStyleSheet::matching_rules(const XmlDocument& doc, std::uint32_t element
   std::sort(candidates.begin(), candidates.end());
   candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
   for (std::uint32_t r : candidates) {
-    if (css_selector_matches(rules_[r].selector, doc, element, steps)) out.push_back(&rules_[r]);
+    if (css_selector_matches(rules_[r].selector, elements, element, steps)) out.push_back(&rules_[r]);
   }
   std::stable_sort(out.begin(), out.end(), [](const CssRule* a, const CssRule* b) {
     return a->selector.specificity < b->selector.specificity;
   });
-}
-
-bool css_selector_matches(const CssSelector& selector, const XmlDocument& doc, std::uint32_t element,
-                          std::uint64_t& steps) {
-  return match_from(selector, selector.compounds.size() - 1, doc, element, steps) == Match::Yes;
 }
 
 }  // namespace kinu::io

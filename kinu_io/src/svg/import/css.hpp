@@ -1,5 +1,5 @@
-// The style sheets of an SVG: rules whose selectors are type, class and id selectors joined by
-// descendant and child combinators, ordered by specificity, and declaration lists.
+// The style sheets of an SVG: their rules with the selectors of css_selector.hpp, ordered by
+// specificity, the @namespace declarations those selectors use, and declaration lists.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "svg/import/css_selector.hpp"
 #include "xml/xml.hpp"
 
 namespace kinu::io {
@@ -22,18 +23,6 @@ struct CssDeclaration {
 // "name: value; name: value !important"; malformed pieces are passed over.
 std::vector<CssDeclaration> parse_css_declarations(std::string_view text);
 
-struct CssCompound {
-  std::string_view type;  // empty: any
-  std::string_view id;
-  std::vector<std::string_view> classes;
-};
-
-struct CssSelector {
-  std::vector<CssCompound> compounds;  // the rightmost matches the element itself
-  std::vector<bool> child;             // child[i]: compounds[i] must be the parent of compounds[i + 1]
-  std::uint32_t specificity = 0;       // ids, classes and types in falling weight
-};
-
 struct CssRule {
   CssSelector selector;
   std::vector<CssDeclaration> declarations;
@@ -42,15 +31,23 @@ struct CssRule {
 
 class CssStyleSheet {
  public:
-  // Reads one style sheet's text; rules with a selector we cannot match (pseudo-classes,
-  // attribute selectors, sibling combinators, namespaces) are dropped whole, and at-rules
-  // are passed over.
+  // Reads one style sheet's text (a <style> element's) with its own @namespace declarations.
+  // A rule whose selectors are not all understood is dropped whole, and its selector text kept
+  // for a note; other at-rules are passed over.
   void add(std::string_view text);
   bool empty() const { return rules_.empty(); }
 
+  // The selector texts of the rules dropped for their selectors, white space made single
+  // spaces: each text once, in the order first met, with how many rules had it.
+  struct Unsupported {
+    std::string selector;
+    std::uint32_t count = 0;
+  };
+  const std::vector<Unsupported>& unsupported_selectors() const { return unsupported_; }
+
   // The rules that match the element, in cascade order: by specificity, then by order. `steps`
   // counts the elements and ancestors looked at.
-  void matching_rules(const XmlDocument& doc, std::uint32_t element, std::vector<const CssRule*>& out,
+  void matching_rules(const CssElements& elements, std::uint32_t element, std::vector<const CssRule*>& out,
                       std::uint64_t& steps) const;
 
  private:
@@ -58,15 +55,13 @@ class CssStyleSheet {
 
   std::deque<std::string> texts_;  // the sheets without their comments; the rules view them
   std::vector<CssRule> rules_;
+  std::vector<Unsupported> unsupported_;
+  std::unordered_map<std::string, std::size_t> unsupported_at_;
   // Rules by the id, first class or type of their rightmost compound; the rest need any element.
   std::unordered_map<std::string_view, std::vector<std::uint32_t>> by_id_;
   std::unordered_map<std::string_view, std::vector<std::uint32_t>> by_class_;
   std::unordered_map<std::string_view, std::vector<std::uint32_t>> by_type_;
   std::vector<std::uint32_t> universal_;
 };
-
-// Whether the selector matches the element; `steps` grows by every element looked at.
-bool css_selector_matches(const CssSelector& selector, const XmlDocument& doc, std::uint32_t element,
-                          std::uint64_t& steps);
 
 }  // namespace kinu::io

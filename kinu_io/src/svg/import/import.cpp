@@ -73,6 +73,13 @@ std::expected<SvgImport, IoError> import_svg(std::string_view text, const SvgImp
     return std::unexpected(IoError::format(no_size_text));
   }
 
+  // Each selector text is met once in this list, and no note of the scan is about a style rule.
+  for (SvgSkippedStyleRule& rule : tree->skipped_style_rules) {
+    add_new_note(state.notes, std::nullopt,
+                 "style rule '" + rule.selector + "' (its selector is not supported; the rule was not applied)",
+                 "skipped", rule.count);
+  }
+
   state.segment_budget = options.max_segments;
   if (auto converted = convert_svg_group(state, tree->root, 1.0); !converted) {
     return std::unexpected(std::move(converted.error()));

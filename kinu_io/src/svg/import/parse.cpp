@@ -329,6 +329,7 @@ class Builder {
   std::optional<SvgParseError> error_;
   std::unordered_map<std::string_view, std::uint32_t> ids_;
   CssStyleSheet sheet_;
+  std::optional<CssElements> elements_;  // the tree as the sheet's selectors see it, when there is a sheet
   // Every element's declarations in cascade order, one run per element in a single store.
   struct DeclaredRun {
     std::uint32_t first = 0;
@@ -365,7 +366,8 @@ std::span<const SvgDeclaration> Builder::declared(std::uint32_t node) {
       if (a.ns != 0) continue;
       if (const auto p = svg_property(a.name)) declarations_.push_back(SvgDeclaration{*p, a.value});
     }
-    sheet_.matching_rules(doc_, node, rules_scratch_, style_steps_);
+    rules_scratch_.clear();
+    if (elements_) sheet_.matching_rules(*elements_, node, rules_scratch_, style_steps_);
     if (style_steps_ > options_.style_steps_max) fail(SvgParseError::Kind::StyleTooCostly);
     std::vector<CssDeclaration> inline_declarations;
     if (const auto style = doc_.attribute(node, "style")) inline_declarations = parse_css_declarations(*style);
@@ -968,6 +970,7 @@ std::expected<SvgTree, SvgParseError> Builder::run() {
     }
     sheet_.add(text);
   }
+  if (!sheet_.empty()) elements_.emplace(doc_);
 
   // The size: width and height, else the view box's, else the default; a lone width or height
   // takes the view box's proportions for the other side.
@@ -1014,6 +1017,9 @@ std::expected<SvgTree, SvgParseError> Builder::run() {
     push_group(tree.root, std::move(g));
   }
   if (error_) return std::unexpected(*error_);
+  for (const CssStyleSheet::Unsupported& u : sheet_.unsupported_selectors()) {
+    tree.skipped_style_rules.push_back(SvgSkippedStyleRule{u.selector, u.count});
+  }
   return tree;
 }
 

@@ -127,10 +127,18 @@ struct SvgNode {
   std::variant<SvgGroup, SvgPath> item;
 };
 
+// Style rules left out because their selectors are not supported: each selector text once, in
+// the order first met, with how many rules had it.
+struct SvgSkippedStyleRule {
+  std::string selector;
+  std::uint32_t count = 0;
+};
+
 struct SvgTree {
   float width = 0.0f;  // of the drawing, in user units
   float height = 0.0f;
   SvgGroup root;
+  std::vector<SvgSkippedStyleRule> skipped_style_rules;
 };
 
 }  // namespace kinu::io

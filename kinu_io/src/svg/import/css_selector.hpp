@@ -1,0 +1,144 @@
+// CSS selectors as style sheets give them: type, universal, id, class and attribute selectors,
+// the structural pseudo-classes, :lang() and :not(), namespace prefixes, and the four
+// combinators; their specificity; and their matching against the elements of an XML tree.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "xml/xml.hpp"
+
+namespace kinu::io {
+
+// The characters of CSS white space and of identifiers (non-ASCII bytes included), and a text
+// without its white space at both ends.
+bool css_is_space(char c);
+bool css_is_ident_char(char c);
+std::string_view css_trim(std::string_view text);
+
+// The namespaces one style sheet declares with @namespace: prefixes for its selectors, and the
+// default namespace of its type and universal selectors.
+struct CssNamespaces {
+  std::optional<std::string_view> default_uri;
+  std::vector<std::pair<std::string_view, std::string_view>> prefixes;  // prefix, URI; the last declared wins
+
+  std::optional<std::string_view> uri_of(std::string_view prefix) const;
+};
+
+// Which namespace an element or an attribute must be in.
+struct CssNamespaceTest {
+  enum class Kind : std::uint8_t { Any, None, Uri };
+  Kind kind = Kind::Any;
+  std::string_view uri;
+};
+
+struct CssAttributeTest {
+  enum class Op : std::uint8_t {
+    Exists,     // [a]
+    Equals,     // [a=v]
+    Includes,   // [a~=v]: v is one of the white-space separated words
+    DashMatch,  // [a|=v]: v, or v followed by "-"
+    Prefix,     // [a^=v]
+    Suffix,     // [a$=v]
+    Substring,  // [a*=v]
+  };
+  CssNamespaceTest ns{CssNamespaceTest::Kind::None, {}};
+  std::string_view name;
+  Op op = Op::Exists;
+  std::string_view value;
+  bool ignore_case = false;  // the "i" flag: ASCII letters compared without case
+};
+
+// an+b: the positions a·n + b for n = 0, 1, 2, …, counted from 1.
+struct CssNth {
+  std::int64_t a = 0;
+  std::int64_t b = 0;
+  bool matches(std::int64_t position) const;
+};
+
+struct CssCompound;
+
+struct CssPseudoClass {
+  enum class Kind : std::uint8_t {
+    Root, Empty, FirstChild, LastChild, OnlyChild, FirstOfType, LastOfType, OnlyOfType,
+    NthChild, NthLastChild, NthOfType, NthLastOfType, Lang, Not,
+  };
+  Kind kind = Kind::Root;
+  CssNth nth;
+  std::vector<std::string_view> languages;  // :lang(), any of them
+  std::vector<CssCompound> none_of;         // :not(), none of them
+};
+
+// The simple selectors that one element must match all of.
+struct CssCompound {
+  CssNamespaceTest ns;    // of the element
+  std::string_view type;  // the local name; empty for any
+  std::vector<std::string_view> ids;
+  std::vector<std::string_view> classes;
+  std::vector<CssAttributeTest> attributes;
+  std::vector<CssPseudoClass> pseudo_classes;
+};
+
+enum class CssCombinator : std::uint8_t {
+  Descendant,   // "a b"
+  Child,        // "a > b"
+  NextSibling,  // "a + b": the element right before
+  LaterSibling, // "a ~ b": any element before, under the same parent
+};
+
+struct CssSelector {
+  std::vector<CssCompound> compounds;      // the rightmost matches the element itself
+  std::vector<CssCombinator> combinators;  // combinators[i] joins compounds[i] and compounds[i + 1]
+  std::uint32_t specificity = 0;           // ids, then classes, attributes and pseudo-classes, then types
+};
+
+// One selector (no list). None when it is not valid CSS or uses what we do not match:
+// pseudo-elements, the dynamic and link pseudo-classes, escapes, undeclared prefixes.
+std::optional<CssSelector> parse_css_selector(std::string_view text, const CssNamespaces& namespaces);
+
+// A selector list, split at its top-level commas; none when any of its selectors is none.
+std::optional<std::vector<CssSelector>> parse_css_selector_list(std::string_view text,
+                                                                const CssNamespaces& namespaces);
+
+// The elements of an XML tree as selectors look at them: parents, siblings, positions among
+// them and the language each is in, read once for the whole tree.
+class CssElements {
+ public:
+  explicit CssElements(const XmlDocument& doc);
+
+  const XmlDocument& doc() const { return doc_; }
+  // The parent element, or 0 for the root element.
+  std::uint32_t parent(std::uint32_t element) const;
+  // The element right before under the same parent, or 0.
+  std::uint32_t previous_sibling(std::uint32_t element) const { return previous_[element]; }
+  // 1-based positions among the parent's element children, and among those of the same name.
+  std::uint32_t position(std::uint32_t element) const { return position_[element]; }
+  std::uint32_t siblings(std::uint32_t element) const { return siblings_[element]; }
+  std::uint32_t type_position(std::uint32_t element) const { return type_position_[element]; }
+  std::uint32_t type_siblings(std::uint32_t element) const { return type_siblings_[element]; }
+  // Whether the element has no element children and no text, not even white space (comments
+  // and instructions do not count).
+  bool empty(std::uint32_t element) const { return empty_[element]; }
+  // The element's language: its own xml:lang or lang attribute (xml:lang first), else its
+  // nearest ancestor's; none when no element up the tree says.
+  std::optional<std::string_view> language(std::uint32_t element) const;
+
+ private:
+  const XmlDocument& doc_;
+  std::vector<std::uint32_t> previous_;
+  std::vector<std::uint32_t> position_;
+  std::vector<std::uint32_t> siblings_;
+  std::vector<std::uint32_t> type_position_;
+  std::vector<std::uint32_t> type_siblings_;
+  std::vector<bool> empty_;
+  std::vector<std::uint32_t> language_from_;  // the element whose attribute gives the language; 0 for none
+};
+
+// Whether the selector matches the element; `steps` grows by every element looked at.
+bool css_selector_matches(const CssSelector& selector, const CssElements& elements, std::uint32_t element,
+                          std::uint64_t& steps);
+
+}  // namespace kinu::io
