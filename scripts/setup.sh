@@ -29,6 +29,8 @@ packages=(
   libicu-dev
   # outside programs: video encoder and probe, file dialogs
   ffmpeg zenity
+  # an independent SVG renderer whose pictures the SVG import's tests compare the imported shapes with
+  librsvg2-bin
   # headless display for runs and tests without a screen
   xvfb xauth
   # the window tests: a window manager over the virtual display, and pointer and keys sent through
