@@ -305,6 +305,22 @@ constexpr std::string_view svg_icon = R"svg(<?xml version="1.0"?>
 </svg>
 )svg";
 
+// A style sheet with every kind of selector the SVG reader matches, one it does not, and
+// @namespace, over a tree with siblings, languages and another namespace.
+constexpr std::string_view svg_selectors = R"svg(<svg xmlns="http://www.w3.org/2000/svg" xmlns:k="urn:k" width="40" height="10" xml:lang="en">
+  <style>@namespace k url(urn:k); @namespace s "http://www.w3.org/2000/svg";
+    [data-a] { fill: red } [data-a="x" i] { fill: blue } [class~=b], [lang|=fr] { fill: green }
+    [data-a^=x] ~ rect, [data-a$=y] + rect, [data-a*=z] { stroke: black }
+    rect:first-child:not(:last-child), g > :nth-child(2n+1) { fill: #123 }
+    :nth-last-of-type(-n+2):only-of-type, :root :empty, :lang(fr, "en") { opacity: .5 }
+    k|rect, *|circle, |g, [k|role=x], s|rect:not(.a, #b) { fill: #456 }
+    rect:hover { fill: red }
+  </style>
+  <g class="a b"><rect data-a="X" width="5" height="5"/><rect data-a="zy" x="5" width="5" height="5" lang="fr-CA"/></g>
+  <k:rect k:role="x"/><circle cx="20" cy="5" r="3"><title>c</title></circle><rect id="b" x="30" width="5" height="5"/>
+</svg>
+)svg";
+
 // XML beyond what an SVG file holds: namespaces and a default one, entities within entities,
 // character references, a CDATA section, a comment and an instruction.
 constexpr std::string_view xml_parts = R"xml(<?xml version="1.0" encoding="UTF-8"?>
@@ -406,6 +422,7 @@ int main(int argc, char** argv) {
   }
   put("bitmap", "sample.png", fuzz::sample_png());
   put("svg", "icon.svg", svg_icon);
+  put("svg", "selectors.svg", svg_selectors);
   put("xml", "icon.svg", svg_icon);
   put("xml", "parts.xml", xml_parts);
   put("gui_script", "steps.json", gui_script_steps);
