@@ -62,12 +62,7 @@ bool menu_entry_row(ui::Context& ctx, std::string_view label, std::optional<std:
   }
   if (ctx.access().building() || r.clicked) {
     std::string name(label);
-    // g++ 12 reports the standard string's insertion of this text at the front as a copy of more
-    // than any object can hold; the copy is a few characters.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
     if (shortcut) name += " " + std::string(*shortcut);
-#pragma GCC diagnostic pop
     if (check == check_none) {
       widgets::widget_info_menu_item(ctx, r, name, !refusal);
     } else {

@@ -44,12 +44,7 @@ std::string colour_merge_key(std::string_view label, std::uint64_t press_count, 
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   std::string key = "colour_" + std::string(label) + "_" + std::to_string(press_count);
-  // g++ 12 reports the standard string's insertion of this text at the front as a copy of more
-  // than any object can hold; the copy is a few characters.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
   for (std::uint64_t id : ids) key += "_" + std::to_string(id);
-#pragma GCC diagnostic pop
   return key;
 }
 

@@ -79,12 +79,7 @@ bool colour_tools_row(ui::Context& ctx, ui::Vec2 origin, ColourBinding& binding,
 
   const ui::Vec2 restore = widgets::cursor_screen_pos();
   widgets::set_cursor_screen_pos(origin + hex_at);
-  // g++ 12 reports the standard string's insertion of this text at the front as a copy of more
-  // than any object can hold; the copy is a few characters.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
   const std::string text = "#" + hex_digits(binding.colour.r, binding.colour.g, binding.colour.b);
-#pragma GCC diagnostic pop
   if (const auto typed = popup_hex_field(ctx, popup.button, text)) {
     if (apply_hex_text(binding, *typed)) changed = true;
   }

@@ -22,12 +22,7 @@ JobHandle spawn_export_job(std::string label, io::ExportJob job, Exporter export
   JobBody body = [job = std::move(job), exporter = std::move(exporter)](JobContext& context) mutable -> JobResult {
     // The exporters write ".{name}.tmp-…" beside their target (a PNG sequence: beside each file).
     const std::filesystem::path folder = job.path.parent_path().empty() ? "." : job.path.parent_path();
-    // g++ 12 reports the standard string's insertion of this text at the front as a copy of more
-    // than any object can hold; the copy is a few characters.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
     context.control.own_temp_files(folder, "." + job.path.filename().string() + ".tmp-");
-#pragma GCC diagnostic pop
     io::ExportProgress progress;
     progress.forward = context.progress;
     return run_export_job(std::move(job), progress, exporter);

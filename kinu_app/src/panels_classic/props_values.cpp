@@ -63,12 +63,7 @@ std::string size_key_suffix(const core::ElementList& targets) {
   if (std::holds_alternative<core::BitmapElement>(first.type)) return "_bitmap_" + std::to_string(first.id().value);
   if (std::holds_alternative<core::SymbolInstance>(first.type)) return "_instance_" + std::to_string(first.id().value);
   std::string suffix;
-  // g++ 12 reports the standard string's insertion of this text at the front as a copy of more
-  // than any object can hold; the copy is a few characters.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
   for (const core::ElementId id : sorted_unique_ids(targets)) suffix += "_" + std::to_string(id.value);
-#pragma GCC diagnostic pop
   return suffix;
 }
 
