@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +90,50 @@ TEST(MenuCommand, Catalogue) {
   }
   EXPECT_EQ(std::count(short_list.begin(), short_list.end(), MenuCommand::panel(PanelKind::Color)), 0);
   EXPECT_EQ(shortcut_dialog_commands(true), all);
+}
+
+// The catalogue's order is the order the keymap reads the overrides in and the order the
+// Keyboard Shortcuts dialog lists its rows in: every entry, by its stable name, in order.
+TEST(MenuCommand, CatalogueKeepsItsEntriesInTheirOrder) {
+  const std::vector<std::string_view> expected = {
+      "NewDocument", "Open", "Save", "SaveAs", "CloseTab", "Quit", "Undo", "Redo", "Delete",
+      "SelectAll", "StageCut", "StageCopy", "PasteInCenter", "PasteInPlace", "InvertSelection",
+      "Deselect", "Duplicate", "InsertFrame", "RemoveFrame", "InsertKeyframe",
+      "InsertBlankKeyframe", "ClearKeyframe", "ClearFrames", "ConvertToKeyframes",
+      "ConvertToBlankKeyframes", "CopyFrames", "CutFrames", "PasteFrames", "PasteOverwriteFrames",
+      "ReverseFrames", "CreateClassicTween", "CreateShapeTween", "RemoveTween", "PlayStop",
+      "NextFrame", "PrevFrame", "FirstFrame", "LastFrame", "NextKeyframe", "PrevKeyframe",
+      "ToggleLoop", "ToggleOnion", "NewLayer", "NewPaintLayer", "NewAudioLayer", "NewCameraLayer",
+      "ToggleCameraPreview", "DeleteLayer", "ConvertToSymbol", "ConvertLinesToFills",
+      "EditSelectedSymbol", "EditInPlace", "ToggleAutoKeyframe", "ExitSymbol", "ZoomIn", "ZoomOut",
+      "Zoom100", "ZoomFit", "RotateViewCw", "RotateViewCcw", "ResetViewRotation", "ArrangeFront",
+      "ArrangeForward", "ArrangeBackward", "ArrangeBack", "ImportToLibrary", "ImportToStage",
+      "ExportImage", "ExportPngSequence", "ExportGif", "ExportSpriteSheet", "ExportAudio",
+      "ExportVideo", "ExportSvg", "DocumentSettings", "RepairCameraKeys", "Preferences",
+      "KeyboardShortcuts", "PenDiagnostics", "ShowMessages", "ShowHome", "DiagRecord", "DiagExport",
+      "DiagOpenFolder", "DiagDelete", "ResetWorkspace", "About", "SelectAllFrames", "NewSymbol",
+      "ToggleEditSymbols", "CenterStage", "SwapColors", "DefaultColors", "BrushSizeUp",
+      "BrushSizeDown", "RunCommandScript", "ShowFrame", "ShowAll", "ToggleRulers", "ToggleGuides",
+      "LockGuides", "ClearGuides", "ToggleSnapToGuides", "ToggleClipToStage", "CenterFrame",
+      "ZoomPercent.25", "ZoomPercent.50", "ZoomPercent.200", "ZoomPercent.400", "ZoomPercent.800",
+      "Workspace.Modern", "Workspace.Classic", "Panel.Tools", "Panel.Timeline", "Panel.Properties",
+      "Panel.Library", "Panel.Color", "Panel.Swatches", "Panel.Align", "Panel.Info",
+      "Panel.Transform", "Tool.Selection", "Tool.Subselection", "Tool.FreeTransform", "Tool.Brush",
+      "Tool.Pencil", "Tool.Pen", "Tool.Line", "Tool.Rectangle", "Tool.Oval", "Tool.Polygon",
+      "Tool.PaintBucket", "Tool.Eyedropper", "Tool.Eraser", "Tool.Hand", "Tool.Zoom",
+      "ToggleAlignToStage", "Align.Left", "Align.HorizontalCenter", "Align.Right", "Align.Top",
+      "Align.VerticalCenter", "Align.Bottom", "Align.DistributeLeft",
+      "Align.DistributeHorizontalCenter", "Align.DistributeRight", "Align.DistributeTop",
+      "Align.DistributeVerticalCenter", "Align.DistributeBottom", "Align.MatchWidth",
+      "Align.MatchHeight", "Align.MatchSize", "Align.SpaceHorizontally", "Align.SpaceVertically"
+  };
+  std::vector<std::string> listed;
+  for (const MenuCommand& c : command_catalogue()) listed.push_back(command_id_text(c));
+  ASSERT_EQ(listed.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(listed[i], expected[i]);
+  }
 }
 
 }  // namespace
