@@ -1,241 +1,11 @@
-// The labels, names and catalogue of the actions.
+// The labels, names and catalogue of the actions, read from the action table.
 #include "actions/menu_command.hpp"
 
-#include <cassert>
-
+#include "actions/action_table.hpp"
 #include "prefs/text_rules.hpp"
 
 namespace kinu::app {
 namespace {
-
-constexpr std::array<std::string_view, action_count> action_names{
-    "NewDocument",
-    "Open",
-    "Save",
-    "SaveAs",
-    "CloseTab",
-    "Quit",
-    "Undo",
-    "Redo",
-    "Delete",
-    "SelectAll",
-    "StageCut",
-    "StageCopy",
-    "PasteInCenter",
-    "PasteInPlace",
-    "InvertSelection",
-    "Deselect",
-    "Duplicate",
-    "InsertFrame",
-    "RemoveFrame",
-    "InsertKeyframe",
-    "InsertBlankKeyframe",
-    "ClearKeyframe",
-    "ClearFrames",
-    "ConvertToKeyframes",
-    "ConvertToBlankKeyframes",
-    "CopyFrames",
-    "CutFrames",
-    "PasteFrames",
-    "PasteOverwriteFrames",
-    "ReverseFrames",
-    "CreateClassicTween",
-    "CreateShapeTween",
-    "RemoveTween",
-    "PlayStop",
-    "NextFrame",
-    "PrevFrame",
-    "FirstFrame",
-    "LastFrame",
-    "NextKeyframe",
-    "PrevKeyframe",
-    "ToggleLoop",
-    "ToggleOnion",
-    "NewLayer",
-    "NewPaintLayer",
-    "NewAudioLayer",
-    "NewCameraLayer",
-    "ToggleCameraPreview",
-    "DeleteLayer",
-    "ConvertToSymbol",
-    "ConvertLinesToFills",
-    "EditSelectedSymbol",
-    "EditInPlace",
-    "ToggleAutoKeyframe",
-    "ExitSymbol",
-    "ZoomIn",
-    "ZoomOut",
-    "Zoom100",
-    "ZoomFit",
-    "RotateViewCw",
-    "RotateViewCcw",
-    "ResetViewRotation",
-    "ArrangeFront",
-    "ArrangeForward",
-    "ArrangeBackward",
-    "ArrangeBack",
-    "ImportToLibrary",
-    "ImportToStage",
-    "ExportImage",
-    "ExportPngSequence",
-    "ExportGif",
-    "ExportSpriteSheet",
-    "ExportAudio",
-    "ExportVideo",
-    "ExportSvg",
-    "DocumentSettings",
-    "RepairCameraKeys",
-    "Preferences",
-    "KeyboardShortcuts",
-    "PenDiagnostics",
-    "ShowMessages",
-    "ShowHome",
-    "DiagRecord",
-    "DiagExport",
-    "DiagOpenFolder",
-    "DiagDelete",
-    "ResetWorkspace",
-    "About",
-    "Tool",
-    "Workspace",
-    "TogglePanel",
-    "SelectAllFrames",
-    "NewSymbol",
-    "ToggleEditSymbols",
-    "CenterStage",
-    "ZoomPercent",
-    "SwapColors",
-    "DefaultColors",
-    "BrushSizeUp",
-    "BrushSizeDown",
-    "RunCommandScript",
-    "ShowFrame",
-    "ShowAll",
-    "ToggleRulers",
-    "ToggleGuides",
-    "LockGuides",
-    "ClearGuides",
-    "ToggleSnapToGuides",
-    "ToggleClipToStage",
-    "CenterFrame",
-    "Align",
-    "ToggleAlignToStage",
-};
-
-// Empty for the payload kinds, whose label is made from the payload.
-constexpr std::array<std::string_view, action_count> action_labels{
-    "New…",
-    "Open…",
-    "Save",
-    "Save As…",
-    "Close",
-    "Exit",
-    "Undo",
-    "Redo",
-    "Delete",
-    "Select All",
-    "Cut",
-    "Copy",
-    "Paste in Center",
-    "Paste in Place",
-    "Invert Selection",
-    "Deselect All",
-    "Duplicate",
-    "Insert Frame",
-    "Remove Frames",
-    "Insert Keyframe",
-    "Insert Blank Keyframe",
-    "Clear Keyframe",
-    "Clear Frames",
-    "Convert to Keyframes",
-    "Convert to Blank Keyframes",
-    "Copy Frames",
-    "Cut Frames",
-    "Paste Frames",
-    "Paste and Overwrite Frames",
-    "Reverse Frames",
-    "Create Classic Tween",
-    "Create Shape Tween",
-    "Remove Tween",
-    "Play / Stop",
-    "Next Frame",
-    "Previous Frame",
-    "First Frame",
-    "Last Frame",
-    "Next Keyframe",
-    "Previous Keyframe",
-    "Loop Playback",
-    "Onion Skin",
-    "New Layer",
-    "New Paint Layer",
-    "New Audio Layer",
-    "New Camera Layer",
-    "Camera Preview",
-    "Delete Layer",
-    "Convert to Symbol…",
-    "Convert Lines to Fills",
-    "Edit Symbol",
-    "Edit in Place",
-    "Auto-Keyframe",
-    "Back to Parent Timeline",
-    "Zoom In",
-    "Zoom Out",
-    "Zoom 100%",
-    "Fit Stage",
-    "Rotate View 15° CW",
-    "Rotate View 15° CCW",
-    "Reset View Rotation",
-    "Bring to Front",
-    "Bring Forward",
-    "Send Backward",
-    "Send to Back",
-    "Import to Library…",
-    "Import to Stage…",
-    "Export Image (PNG)…",
-    "Export PNG Sequence…",
-    "Export Animated GIF…",
-    "Export Sprite Sheet…",
-    "Export Audio (WAV)…",
-    "Export Video (MP4/WebM)…",
-    "Export SVG Frame…",
-    "Document Settings…",
-    "Repair Camera Keyframes…",
-    "Preferences…",
-    "Keyboard Shortcuts…",
-    "Pen & Display Diagnostics…",
-    "Messages…",
-    "Home",
-    "Record Diagnostics",
-    "Export Bug Report…",
-    "Open Diagnostics Folder",
-    "Delete Diagnostic Recordings",
-    "Reset Workspace",
-    "About Velmora Zizuvora",
-    "",
-    "",
-    "",
-    "Select All Frames",
-    "New Symbol…",
-    "Edit Symbols",
-    "Center the Stage",
-    "",
-    "Swap Colors",
-    "Black and White",
-    "Increase Brush Size",
-    "Decrease Brush Size",
-    "Run Command…",
-    "Show Frame",
-    "Show All",
-    "Rulers",
-    "Show Guides",
-    "Lock Guides",
-    "Clear Guides",
-    "Snap to Guides",
-    "Clip to Stage",
-    "Center Frame",
-    "",
-    "Align to Stage",
-};
 
 constexpr std::array<std::string_view, 15> tool_display_names{
     "Selection", "Subselection", "Free Transform", "Brush", "Pencil", "Pen", "Line", "Rectangle", "Oval",
@@ -254,25 +24,42 @@ constexpr std::array<std::string_view, 17> align_names{
     "DistributeHorizontalCenter", "DistributeRight", "DistributeTop", "DistributeVerticalCenter",
     "DistributeBottom", "MatchWidth", "MatchHeight", "MatchSize", "SpaceHorizontally", "SpaceVertically"};
 
-std::size_t index_of(ActionId id) { return static_cast<std::size_t>(id); }
+// The catalogue's zoom levels: 100 % is Zoom100's.
+constexpr std::array<std::uint16_t, 5> catalogue_zoom_percents{25, 50, 200, 400, 800};
 
 std::vector<MenuCommand> build_catalogue() {
   std::vector<MenuCommand> list;
   list.reserve(catalogue_size);
-  auto add_range = [&](int first, int last) {
-    for (int i = first; i <= last; ++i) list.emplace_back(static_cast<ActionId>(i));
-  };
-  add_range(0, 86);
-  add_range(90, 93);
-  add_range(95, 108);
-  for (std::uint16_t p : {25, 50, 200, 400, 800}) list.push_back(MenuCommand::zoom_percent(p));
-  list.push_back(MenuCommand::workspace(WorkspaceKind::Modern));
-  list.push_back(MenuCommand::workspace(WorkspaceKind::Classic));
-  for (std::size_t p = 0; p < panel_kind_count; ++p) list.push_back(MenuCommand::panel(static_cast<PanelKind>(p)));
-  for (std::size_t t = 0; t < tool_kind_names.size(); ++t) list.push_back(MenuCommand::tool(static_cast<ToolKind>(t)));
-  list.emplace_back(ActionId::ToggleAlignToStage);
-  for (std::size_t a = 0; a < align_names.size(); ++a) list.push_back(MenuCommand::align(static_cast<core::AlignOp>(a)));
-  assert(list.size() == catalogue_size && "the catalogue lists every bindable action once");
+  for (const ActionRow& row : action_rows()) {
+    if (!row.catalogued) continue;
+    switch (row.id) {
+      case ActionId::ZoomPercent:
+        for (const std::uint16_t p : catalogue_zoom_percents) {
+          list.push_back(MenuCommand::zoom_percent(p));
+        }
+        break;
+      case ActionId::Workspace:
+        list.push_back(MenuCommand::workspace(WorkspaceKind::Modern));
+        list.push_back(MenuCommand::workspace(WorkspaceKind::Classic));
+        break;
+      case ActionId::TogglePanel:
+        for (std::size_t p = 0; p < panel_kind_count; ++p) {
+          list.push_back(MenuCommand::panel(static_cast<PanelKind>(p)));
+        }
+        break;
+      case ActionId::Tool:
+        for (std::size_t t = 0; t < tool_kind_names.size(); ++t) {
+          list.push_back(MenuCommand::tool(static_cast<ToolKind>(t)));
+        }
+        break;
+      case ActionId::Align:
+        for (std::size_t a = 0; a < align_names.size(); ++a) {
+          list.push_back(MenuCommand::align(static_cast<core::AlignOp>(a)));
+        }
+        break;
+      default: list.emplace_back(row.id); break;
+    }
+  }
   return list;
 }
 
@@ -292,7 +79,7 @@ bool has_payload(ActionId id) {
          id == ActionId::ZoomPercent || id == ActionId::Align;
 }
 
-std::string_view action_name(ActionId id) { return action_names[index_of(id)]; }
+std::string_view action_name(ActionId id) { return action_row(id).name; }
 std::string_view tool_display_name(ToolKind tool) { return tool_display_names[static_cast<std::size_t>(tool)]; }
 std::string_view panel_label(PanelKind panel) { return panel_labels[static_cast<std::size_t>(panel)]; }
 std::string_view align_op_label(core::AlignOp op) { return align_labels[static_cast<std::size_t>(op)]; }
@@ -307,7 +94,7 @@ std::string command_label(MenuCommand action) {
     case ActionId::TogglePanel: return std::string(panel_label(action.panel_kind()));
     case ActionId::ZoomPercent: return std::to_string(action.percent) + "%";
     case ActionId::Align: return std::string(align_op_label(action.align_op()));
-    default: return std::string(action_labels[index_of(action.id)]);
+    default: return std::string(action_row(action.id).label);
   }
 }
 

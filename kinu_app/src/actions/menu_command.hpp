@@ -35,8 +35,11 @@ enum class ActionId : std::uint8_t {
   SwapColors, DefaultColors, BrushSizeUp, BrushSizeDown, RunCommandScript, ShowFrame, ShowAll, ToggleRulers,
   ToggleGuides, LockGuides, ClearGuides, ToggleSnapToGuides, ToggleClipToStage, CenterFrame, Align,
   ToggleAlignToStage,
+  // Not an action: one past the last id, so that the count follows the list. New kinds go
+  // before it, each with its row in the action table (actions/action_table.hpp).
+  End,
 };
-inline constexpr std::size_t action_count = 111;
+inline constexpr std::size_t action_count = static_cast<std::size_t>(ActionId::End);
 
 // One action: 4 bytes. `arg` is the payload of Tool, Workspace, TogglePanel and Align, `percent`
 // that of ZoomPercent; for every other kind the payload is ignored.
@@ -101,7 +104,8 @@ std::string command_label_plain(MenuCommand action);
 std::string command_id_text(MenuCommand action);
 
 // Every concrete action keys can be bound to, 154, in the order overrides are read and the
-// Keyboard Shortcuts dialog lists them.
+// Keyboard Shortcuts dialog lists them: the catalogued rows of the action table in its order,
+// a payload kind once for each of its payloads.
 const std::vector<MenuCommand>& command_catalogue();
 inline constexpr std::size_t catalogue_size = 154;
 // The dialog's list: without `show_all`, no Align actions, Align to Stage, Repair Camera

@@ -1,4 +1,5 @@
-// The refusal checks of the actions, in the order each action asks them.
+// The refusal checks of the actions, in the order each action asks them, and action_refusal,
+// which asks the check of the action's row in the action table.
 #include "actions/refusals.hpp"
 
 #include <algorithm>
@@ -6,6 +7,8 @@
 #include <variant>
 
 #include "actions/action_lists.hpp"
+#include "actions/action_table.hpp"
+#include "actions/refusal_checks.hpp"
 #include "command_targets.hpp"
 #include "doc/frame_actions.hpp"
 #include "doc/refusals.hpp"
@@ -183,63 +186,9 @@ std::optional<std::string> align_op_refusal(const std::expected<core::AlignPlan,
 }
 
 std::optional<std::string> action_refusal(const RefusalView& view, MenuCommand action) {
-  const DocSession& s = view.session != nullptr ? *view.session : empty_session();
-  const core::Document& doc = s.history.document();
-  using A = ActionId;
-  switch (action.id) {
-    case A::Undo:
-      if (s.history.undo_steps().empty() && !view.pen_path_open) return "Nothing to undo.";
-      return std::nullopt;
-    case A::Redo:
-      if (view.pen_path_open) return "Finish the pen path (Enter) or cancel it (Esc) first.";
-      if (s.history.redo_steps().empty()) return "Nothing to redo.";
-      return std::nullopt;
-    case A::Delete: case A::StageCopy: case A::ConvertToSymbol:
-      if (s.selection.empty()) return no_selection;
-      return std::nullopt;
-    case A::StageCut: case A::Duplicate:
-      if (s.selection.empty()) return no_selection;
-      return layer_draw_refusal(s);
-    case A::PasteInCenter: case A::PasteInPlace:
-      if (!view.stage_clipboard) return "Copy something on the stage first.";
-      return layer_draw_refusal(s);
-    case A::RemoveFrame: case A::ClearFrames:
-      if (!targets_have_frames(s)) return no_frames;
-      return std::nullopt;
-    case A::InsertKeyframe: return keyframe_insert_refusal(s, false);
-    case A::InsertBlankKeyframe: return keyframe_insert_refusal(s, true);
-    case A::ClearKeyframe: return clear_keyframe_refusal(s);
-    case A::ConvertToKeyframes: return convert_refusal(s, false);
-    case A::ConvertToBlankKeyframes: return convert_refusal(s, true);
-    case A::ReverseFrames: return reverse_refusal(s);
-    case A::PasteFrames: case A::PasteOverwriteFrames: return paste_frames_refusal(s, view.frame_clipboard);
-    case A::CreateClassicTween: return tween_refusal(s, KeyTween::Classic, " already has a classic tween on ");
-    case A::CreateShapeTween: return tween_refusal(s, KeyTween::Shape, " already has a shape tween on ");
-    case A::RemoveTween: return tween_refusal(s, KeyTween::None, " has no tween to remove on ");
-    case A::DeleteLayer: return delete_layer_refusal(s);
-    case A::ConvertLinesToFills: return lines_to_fills_refusal(s);
-    case A::EditInPlace:
-      if (!selected_instance(s)) return "Select a symbol instance on the stage first.";
-      return std::nullopt;
-    case A::ExitSymbol:
-      if (s.edit_context.is_root()) return "You are already on the main timeline.";
-      return std::nullopt;
-    case A::ResetViewRotation:
-      if (std::abs(s.view.rotation) <= rotation_epsilon_deg) return "The stage is not rotated (View \u203a Rotate View rotates it).";
-      return std::nullopt;
-    case A::ArrangeFront: return arrange_refusal(s, core::ArrangeOp::Front);
-    case A::ArrangeForward: return arrange_refusal(s, core::ArrangeOp::Forward);
-    case A::ArrangeBackward: return arrange_refusal(s, core::ArrangeOp::Backward);
-    case A::ArrangeBack: return arrange_refusal(s, core::ArrangeOp::Back);
-    case A::ExportAudio: return export_audio_refusal(doc);
-    case A::RepairCameraKeys: return repair_camera_refusal(doc);
-    case A::ClearGuides: return clear_guides_refusal(s);
-    case A::Align:
-      if (view.align_plan != nullptr) return align_op_refusal(*view.align_plan, action.align_op());
-      return align_op_refusal(align_selection_check(s, view.align_to_stage, view.auto_keyframe), action.align_op());
-    default:
-      return std::nullopt;
-  }
+  const RefusalCheck check = action_row(action.id).refusal;
+  if (check == nullptr) return std::nullopt;
+  return check(view, view.session != nullptr ? *view.session : empty_session(), action);
 }
 
 bool selection_has_stroked_path(const core::ElementList& elements, std::span<const core::ElementId> selected) {
@@ -261,5 +210,123 @@ std::optional<std::string> first_paste_refusal(std::span<const core::LayerId> ta
   }
   return std::nullopt;
 }
+
+namespace refuse {
+
+std::optional<std::string> undo(const RefusalView& view, const DocSession& s, MenuCommand) {
+  if (s.history.undo_steps().empty() && !view.pen_path_open) return "Nothing to undo.";
+  return std::nullopt;
+}
+
+std::optional<std::string> redo(const RefusalView& view, const DocSession& s, MenuCommand) {
+  if (view.pen_path_open) return "Finish the pen path (Enter) or cancel it (Esc) first.";
+  if (s.history.redo_steps().empty()) return "Nothing to redo.";
+  return std::nullopt;
+}
+
+std::optional<std::string> selection(const RefusalView&, const DocSession& s, MenuCommand) {
+  if (s.selection.empty()) return no_selection;
+  return std::nullopt;
+}
+
+std::optional<std::string> stage_cut(const RefusalView&, const DocSession& s, MenuCommand) {
+  if (s.selection.empty()) return no_selection;
+  return layer_draw_refusal(s);
+}
+
+std::optional<std::string> stage_paste(const RefusalView& view, const DocSession& s, MenuCommand) {
+  if (!view.stage_clipboard) return "Copy something on the stage first.";
+  return layer_draw_refusal(s);
+}
+
+std::optional<std::string> frames(const RefusalView&, const DocSession& s, MenuCommand) {
+  if (!targets_have_frames(s)) return no_frames;
+  return std::nullopt;
+}
+
+std::optional<std::string> insert_keyframe(const RefusalView&, const DocSession& s, MenuCommand action) {
+  return keyframe_insert_refusal(s, action.id == ActionId::InsertBlankKeyframe);
+}
+
+std::optional<std::string> clear_keyframe(const RefusalView&, const DocSession& s, MenuCommand) {
+  return clear_keyframe_refusal(s);
+}
+
+std::optional<std::string> convert_to_keyframes(const RefusalView&, const DocSession& s, MenuCommand action) {
+  return convert_refusal(s, action.id == ActionId::ConvertToBlankKeyframes);
+}
+
+std::optional<std::string> reverse_frames(const RefusalView&, const DocSession& s, MenuCommand) {
+  return reverse_refusal(s);
+}
+
+std::optional<std::string> paste_frames(const RefusalView& view, const DocSession& s, MenuCommand) {
+  return paste_frames_refusal(s, view.frame_clipboard);
+}
+
+std::optional<std::string> classic_tween(const RefusalView&, const DocSession& s, MenuCommand) {
+  return tween_refusal(s, KeyTween::Classic, " already has a classic tween on ");
+}
+
+std::optional<std::string> shape_tween(const RefusalView&, const DocSession& s, MenuCommand) {
+  return tween_refusal(s, KeyTween::Shape, " already has a shape tween on ");
+}
+
+std::optional<std::string> remove_tween(const RefusalView&, const DocSession& s, MenuCommand) {
+  return tween_refusal(s, KeyTween::None, " has no tween to remove on ");
+}
+
+std::optional<std::string> delete_layer(const RefusalView&, const DocSession& s, MenuCommand) {
+  return delete_layer_refusal(s);
+}
+
+std::optional<std::string> lines_to_fills(const RefusalView&, const DocSession& s, MenuCommand) {
+  return lines_to_fills_refusal(s);
+}
+
+std::optional<std::string> edit_in_place(const RefusalView&, const DocSession& s, MenuCommand) {
+  if (!selected_instance(s)) return "Select a symbol instance on the stage first.";
+  return std::nullopt;
+}
+
+std::optional<std::string> exit_symbol(const RefusalView&, const DocSession& s, MenuCommand) {
+  if (s.edit_context.is_root()) return "You are already on the main timeline.";
+  return std::nullopt;
+}
+
+std::optional<std::string> view_rotation(const RefusalView&, const DocSession& s, MenuCommand) {
+  if (std::abs(s.view.rotation) <= rotation_epsilon_deg) return "The stage is not rotated (View \u203a Rotate View rotates it).";
+  return std::nullopt;
+}
+
+std::optional<std::string> arrange(const RefusalView&, const DocSession& s, MenuCommand action) {
+  core::ArrangeOp to = core::ArrangeOp::Front;
+  switch (action.id) {
+    case ActionId::ArrangeForward: to = core::ArrangeOp::Forward; break;
+    case ActionId::ArrangeBackward: to = core::ArrangeOp::Backward; break;
+    case ActionId::ArrangeBack: to = core::ArrangeOp::Back; break;
+    default: break;
+  }
+  return arrange_refusal(s, to);
+}
+
+std::optional<std::string> export_audio(const RefusalView&, const DocSession& s, MenuCommand) {
+  return export_audio_refusal(s.history.document());
+}
+
+std::optional<std::string> repair_camera(const RefusalView&, const DocSession& s, MenuCommand) {
+  return repair_camera_refusal(s.history.document());
+}
+
+std::optional<std::string> clear_guides(const RefusalView&, const DocSession& s, MenuCommand) {
+  return clear_guides_refusal(s);
+}
+
+std::optional<std::string> align(const RefusalView& view, const DocSession& s, MenuCommand action) {
+  if (view.align_plan != nullptr) return align_op_refusal(*view.align_plan, action.align_op());
+  return align_op_refusal(align_selection_check(s, view.align_to_stage, view.auto_keyframe), action.align_op());
+}
+
+}  // namespace refuse
 
 }  // namespace kinu::app

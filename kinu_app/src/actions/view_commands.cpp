@@ -64,17 +64,6 @@ void show_all(DocSession& session, ui::ScreenRect canvas) {
 
 }  // namespace
 
-bool is_view_action(ActionId id) {
-  switch (id) {
-    case ActionId::ZoomIn: case ActionId::ZoomOut: case ActionId::Zoom100: case ActionId::ZoomPercent:
-    case ActionId::ZoomFit: case ActionId::RotateViewCw: case ActionId::RotateViewCcw:
-    case ActionId::ResetViewRotation: case ActionId::CenterStage: case ActionId::ShowFrame: case ActionId::ShowAll:
-      return true;
-    default:
-      return false;
-  }
-}
-
 double wrap_view_rotation(double degrees) {
   double r = std::fmod(degrees, 360.0);  // keeps the sign of the dividend
   if (r <= -180.0) r += 360.0;

@@ -21,12 +21,9 @@ inline constexpr double view_rotation_step_deg = 15.0;
 // Points left free on every side by Show Frame and Show All; Fit in Window leaves twice 32 in all.
 inline constexpr float view_fit_margin = 32.0f;
 
-// ZoomIn, ZoomOut, Zoom100, ZoomPercent, ZoomFit, RotateViewCw, RotateViewCcw, ResetViewRotation,
-// CenterStage, ShowFrame and ShowAll.
-bool is_view_action(ActionId id);
-
-// Applies one view action to the session's view, with `canvas` the stage area (its centre is the
-// view centre); any other action changes nothing.
+// Applies one view action (ZoomIn, ZoomOut, Zoom100, ZoomPercent, ZoomFit, RotateViewCw,
+// RotateViewCcw, ResetViewRotation, CenterStage, ShowFrame, ShowAll) to the session's view, with
+// `canvas` the stage area (its centre is the view centre); any other action changes nothing.
 void view_command(DocSession& session, MenuCommand action, ui::ScreenRect canvas);
 
 // (old + step) wrapped into (−180, 180].

@@ -15,6 +15,7 @@
 
 namespace kinu::app {
 
+namespace handlers {
 namespace {
 
 using core::Command;
@@ -45,6 +46,8 @@ std::pair<core::ElementList, std::size_t> stage_copies(const DocSession& s) {
   const std::size_t painted = selected_count - shared.size();
   return {std::move(shared), painted};
 }
+
+}  // namespace
 
 void undo(App& app, MenuCommand, ui::Context*) {
   // While the Pen tool builds a path, Undo takes back its last point instead.
@@ -104,6 +107,8 @@ void deselect(App& app, MenuCommand, ui::Context*) {
   s.node_selection.reset();
 }
 
+namespace {
+
 void cut_or_copy(App& app, ui::Context* ctx, bool cut) {
   const DocSession& s = app.active_doc();
   auto [elements, painted] = stage_copies(s);
@@ -127,6 +132,8 @@ void cut_or_copy(App& app, ui::Context* ctx, bool cut) {
   }
   app.notice(NoticeLevel::Done, stage_copy_notice(cut, count, painted > 0));
 }
+
+}  // namespace
 
 void stage_cut(App& app, MenuCommand, ui::Context* ctx) { cut_or_copy(app, ctx, true); }
 void stage_copy(App& app, MenuCommand, ui::Context* ctx) { cut_or_copy(app, ctx, false); }
@@ -203,6 +210,8 @@ void default_colours(App& app, MenuCommand, ui::Context*) {
   app.prefs_dirty = true;
 }
 
+namespace {
+
 // One decimal at most: "12", "14.4".
 std::string size_text(double v) {
   std::array<char, 32> buf{};
@@ -211,6 +220,8 @@ std::string size_text(double v) {
   if (t.ends_with(".0")) t.resize(t.size() - 2);
   return t;
 }
+
+}  // namespace
 
 void brush_size(App& app, MenuCommand action, ui::Context*) {
   const bool up = action.id == ActionId::BrushSizeUp;
@@ -244,34 +255,7 @@ void brush_size(App& app, MenuCommand action, ui::Context*) {
   app.notice(NoticeLevel::Done, std::string(name) + " size " + size_text(*size));
 }
 
-constexpr std::array<ActionHandlerEntry, 22> edit_handlers{{
-    {ActionId::Undo, on_document<undo>},
-    {ActionId::Redo, on_document<redo>},
-    {ActionId::Delete, on_document<delete_selection>},
-    {ActionId::SelectAll, on_document<select_all>},
-    {ActionId::StageCut, on_document<stage_cut>},
-    {ActionId::StageCopy, on_document<stage_copy>},
-    {ActionId::PasteInCenter, on_document<paste>},
-    {ActionId::PasteInPlace, on_document<paste>},
-    {ActionId::InvertSelection, on_document<invert_selection>},
-    {ActionId::Deselect, on_document<deselect>},
-    {ActionId::Duplicate, on_document<duplicate>},
-    {ActionId::ConvertLinesToFills, on_document<lines_to_fills>},
-    {ActionId::ArrangeFront, on_document<arrange>},
-    {ActionId::ArrangeForward, on_document<arrange>},
-    {ActionId::ArrangeBackward, on_document<arrange>},
-    {ActionId::ArrangeBack, on_document<arrange>},
-    {ActionId::SwapColors, on_document<swap_colours>},
-    {ActionId::DefaultColors, on_document<default_colours>},
-    {ActionId::BrushSizeUp, on_document<brush_size>},
-    {ActionId::BrushSizeDown, on_document<brush_size>},
-    {ActionId::Align, on_document<align>},
-    {ActionId::ToggleAlignToStage, on_document<toggle_align_to_stage>},
-}};
-
-}  // namespace
-
-std::span<const ActionHandlerEntry> edit_action_handlers() { return edit_handlers; }
+}  // namespace handlers
 
 void App::add_elements_as_batch(std::string label, const core::ElementList& elements) {
   if (docs.empty()) return;
@@ -280,7 +264,7 @@ void App::add_elements_as_batch(std::string label, const core::ElementList& elem
   std::vector<core::Element> added;
   added.reserve(elements.size());
   for (const auto& e : elements) added.push_back(*e);
-  Command batch{Command::Batch{std::move(label), element_add_commands(added, target.edit_context, *target.active_layer_id,
+  core::Command batch{core::Command::Batch{std::move(label), element_add_commands(added, target.edit_context, *target.active_layer_id,
                                                                       target.current_frame)}};
   if (!apply_ui_command(std::move(batch))) return;
   DocSession& s = active_doc_mut();

@@ -13,7 +13,7 @@
 
 namespace kinu::app {
 
-namespace {
+namespace handlers {
 
 using core::Command;
 
@@ -215,48 +215,7 @@ void select_all_frames(App& app, MenuCommand, ui::Context*) {
   s.frame_selection = FrameSelection{layer_ids_collect(layers), 0, core::timeline_length(layers)};
 }
 
-constexpr std::array<ActionHandlerEntry, 36> timeline_handlers{{
-    {ActionId::InsertFrame, on_document<frame_edit>},
-    {ActionId::RemoveFrame, on_document<frame_edit>},
-    {ActionId::InsertKeyframe, on_document<frame_edit>},
-    {ActionId::InsertBlankKeyframe, on_document<frame_edit>},
-    {ActionId::ClearKeyframe, on_document<frame_edit>},
-    {ActionId::ClearFrames, on_document<frame_edit>},
-    {ActionId::ConvertToKeyframes, on_document<frame_edit>},
-    {ActionId::ConvertToBlankKeyframes, on_document<frame_edit>},
-    {ActionId::ReverseFrames, on_document<frame_edit>},
-    {ActionId::CopyFrames, on_document<copy_or_cut_frames>},
-    {ActionId::CutFrames, on_document<copy_or_cut_frames>},
-    {ActionId::PasteFrames, on_document<paste_frames>},
-    {ActionId::PasteOverwriteFrames, on_document<paste_frames>},
-    {ActionId::CreateClassicTween, on_document<set_tween>},
-    {ActionId::CreateShapeTween, on_document<set_tween>},
-    {ActionId::RemoveTween, on_document<set_tween>},
-    {ActionId::PlayStop, on_document<play_stop>},
-    {ActionId::NextFrame, on_document<step_frame>},
-    {ActionId::PrevFrame, on_document<step_frame>},
-    {ActionId::FirstFrame, on_document<step_frame>},
-    {ActionId::LastFrame, on_document<step_frame>},
-    {ActionId::NextKeyframe, on_document<step_keyframe>},
-    {ActionId::PrevKeyframe, on_document<step_keyframe>},
-    {ActionId::ToggleLoop, toggle_loop},
-    {ActionId::NewLayer, on_document<new_layer>},
-    {ActionId::NewPaintLayer, on_document<new_layer>},
-    {ActionId::NewAudioLayer, on_document<new_layer>},
-    {ActionId::NewCameraLayer, on_document<new_camera_layer>},
-    {ActionId::DeleteLayer, on_document<delete_layer>},
-    {ActionId::EditSelectedSymbol, on_document<edit_selected_symbol>},
-    {ActionId::EditInPlace, on_document<edit_in_place>},
-    {ActionId::ExitSymbol, on_document<exit_symbol>},
-    {ActionId::ToggleEditSymbols, on_document<toggle_edit_symbols>},
-    {ActionId::ToggleAutoKeyframe, toggle_auto_keyframe},
-    {ActionId::SelectAllFrames, on_document<select_all_frames>},
-    {ActionId::CenterFrame, on_document<centre_current_frame>},
-}};
-
-}  // namespace
-
-std::span<const ActionHandlerEntry> timeline_action_handlers() { return timeline_handlers; }
+}  // namespace handlers
 
 std::optional<core::LayerId> App::add_layer(std::optional<core::LayerId> anchor, core::LayerKind kind) {
   if (docs.empty()) return std::nullopt;

@@ -1,12 +1,15 @@
-// The action table (id, handler; the label is the vocabulary's, the refusals are the ordered
-// table of actions/refusals) that every action runs through, and run_action, the one path from
-// menus, buttons, shortcuts and scripts to it. Rows without a handler are actions whose issue has
-// not landed yet: they are refused with a sentence saying so, never run as if they had worked.
+// The shell's handler table (id, handler: the other columns, name, label, refusal and catalogue,
+// are the action table's, actions/action_table.hpp) that every action runs through, and
+// run_action, the one path from menus, buttons, shortcuts and scripts to it. The handlers live
+// in the shell because they change the application; the table sits here rather than in the action
+// table for the same reason. A row without a handler is an action whose issue has not landed yet:
+// it is refused with a sentence saying so, never run as if it had worked.
 #include <array>
 #include <cassert>
 
-#include "app/action_handlers.hpp"
+#include "actions/action_table.hpp"
 #include "actions/view_commands.hpp"
+#include "app/action_handlers.hpp"
 #include "app/app.hpp"
 #include "app/run_command.hpp"
 #include "prefs/store.hpp"
@@ -15,12 +18,7 @@
 namespace kinu::app {
 namespace {
 
-using Handler = ActionHandler;
-
-struct ActionRow {
-  ActionId id;
-  Handler handler = nullptr;  // none: not available in this version yet
-};
+using A = ActionId;
 
 void quit(App& app, MenuCommand, ui::Context* ctx) {
   // Goes through the close request, which offers to save unsaved documents.
@@ -150,59 +148,127 @@ void clear_guides(App& app, MenuCommand, ui::Context*) {
   app.notice(NoticeLevel::Info, "Cleared " + std::to_string(count) + " guide(s). Undo brings them back.");
 }
 
-// Every action, by id. Rows left without a handler come with the issues of their actions.
-std::array<ActionRow, action_count> build_table() {
-  std::array<ActionRow, action_count> rows{};
-  for (std::size_t i = 0; i < action_count; ++i) rows[i].id = static_cast<ActionId>(i);
-  auto set = [&](ActionId id, Handler h) { rows[static_cast<std::size_t>(id)].handler = h; };
-  set(ActionId::NewDocument, new_document);
-  set(ActionId::ShowHome, show_home);
-  set(ActionId::Open, open_document);
-  set(ActionId::Save, on_document<save>);
-  set(ActionId::SaveAs, on_document<save>);
-  set(ActionId::CloseTab, on_document<close_tab>);
-  set(ActionId::ImportToLibrary, on_document<import_files>);
-  set(ActionId::ImportToStage, on_document<import_files>);
-  set(ActionId::ExportSvg, on_document<export_svg_frame>);
-  set(ActionId::Quit, quit);
-  set(ActionId::Tool, choose_tool);
-  set(ActionId::ToggleOnion, toggle_onion);
-  set(ActionId::ToggleCameraPreview, toggle_camera_preview);
-  set(ActionId::TogglePanel, toggle_panel_action);
-  set(ActionId::ResetWorkspace, reset_workspace);
-  set(ActionId::Workspace, choose_workspace);
-  set(ActionId::DiagRecord, record_diagnostics);
-  set(ActionId::DiagOpenFolder, open_diagnostics_folder);
-  set(ActionId::RunCommandScript, on_document<run_command>);
-  for (const ActionId id : {ActionId::ToggleRulers, ActionId::ToggleGuides, ActionId::LockGuides,
-                            ActionId::ToggleSnapToGuides, ActionId::ToggleClipToStage}) {
-    set(id, toggle_stage_view);
-  }
-  set(ActionId::ClearGuides, on_document<clear_guides>);
-  for (const ActionId id : {ActionId::DocumentSettings, ActionId::ConvertToSymbol, ActionId::NewSymbol, ActionId::ShowMessages,
-                            ActionId::Preferences, ActionId::KeyboardShortcuts, ActionId::About, ActionId::RepairCameraKeys,
-                            ActionId::PenDiagnostics, ActionId::DiagExport, ActionId::DiagDelete, ActionId::ExportImage,
-                            ActionId::ExportPngSequence, ActionId::ExportGif, ActionId::ExportSpriteSheet, ActionId::ExportAudio,
-                            ActionId::ExportVideo}) {
-    set(id, on_document<open_dialog>);
-  }
-  for (std::size_t i = 0; i < action_count; ++i) {
-    if (is_view_action(static_cast<ActionId>(i))) rows[i].handler = view_action;
-  }
-  for (const auto family : {edit_action_handlers(), timeline_action_handlers()}) {
-    for (const ActionHandlerEntry& e : family) rows[static_cast<std::size_t>(e.id)].handler = e.handler;
-  }
-  return rows;
-}
+// The handler of every action, in the action table's order (actions/action_table.cpp).
+constexpr std::array<ActionHandlerRow, action_count> handler_rows{{
+    {A::NewDocument, new_document},
+    {A::Open, open_document},
+    {A::Save, on_document<save>},
+    {A::SaveAs, on_document<save>},
+    {A::CloseTab, on_document<close_tab>},
+    {A::Quit, quit},
+    {A::Undo, on_document<handlers::undo>},
+    {A::Redo, on_document<handlers::redo>},
+    {A::Delete, on_document<handlers::delete_selection>},
+    {A::SelectAll, on_document<handlers::select_all>},
+    {A::StageCut, on_document<handlers::stage_cut>},
+    {A::StageCopy, on_document<handlers::stage_copy>},
+    {A::PasteInCenter, on_document<handlers::paste>},
+    {A::PasteInPlace, on_document<handlers::paste>},
+    {A::InvertSelection, on_document<handlers::invert_selection>},
+    {A::Deselect, on_document<handlers::deselect>},
+    {A::Duplicate, on_document<handlers::duplicate>},
+    {A::InsertFrame, on_document<handlers::frame_edit>},
+    {A::RemoveFrame, on_document<handlers::frame_edit>},
+    {A::InsertKeyframe, on_document<handlers::frame_edit>},
+    {A::InsertBlankKeyframe, on_document<handlers::frame_edit>},
+    {A::ClearKeyframe, on_document<handlers::frame_edit>},
+    {A::ClearFrames, on_document<handlers::frame_edit>},
+    {A::ConvertToKeyframes, on_document<handlers::frame_edit>},
+    {A::ConvertToBlankKeyframes, on_document<handlers::frame_edit>},
+    {A::CopyFrames, on_document<handlers::copy_or_cut_frames>},
+    {A::CutFrames, on_document<handlers::copy_or_cut_frames>},
+    {A::PasteFrames, on_document<handlers::paste_frames>},
+    {A::PasteOverwriteFrames, on_document<handlers::paste_frames>},
+    {A::ReverseFrames, on_document<handlers::frame_edit>},
+    {A::CreateClassicTween, on_document<handlers::set_tween>},
+    {A::CreateShapeTween, on_document<handlers::set_tween>},
+    {A::RemoveTween, on_document<handlers::set_tween>},
+    {A::PlayStop, on_document<handlers::play_stop>},
+    {A::NextFrame, on_document<handlers::step_frame>},
+    {A::PrevFrame, on_document<handlers::step_frame>},
+    {A::FirstFrame, on_document<handlers::step_frame>},
+    {A::LastFrame, on_document<handlers::step_frame>},
+    {A::NextKeyframe, on_document<handlers::step_keyframe>},
+    {A::PrevKeyframe, on_document<handlers::step_keyframe>},
+    {A::ToggleLoop, handlers::toggle_loop},
+    {A::ToggleOnion, toggle_onion},
+    {A::NewLayer, on_document<handlers::new_layer>},
+    {A::NewPaintLayer, on_document<handlers::new_layer>},
+    {A::NewAudioLayer, on_document<handlers::new_layer>},
+    {A::NewCameraLayer, on_document<handlers::new_camera_layer>},
+    {A::ToggleCameraPreview, toggle_camera_preview},
+    {A::DeleteLayer, on_document<handlers::delete_layer>},
+    {A::ConvertToSymbol, on_document<open_dialog>},
+    {A::ConvertLinesToFills, on_document<handlers::lines_to_fills>},
+    {A::EditSelectedSymbol, on_document<handlers::edit_selected_symbol>},
+    {A::EditInPlace, on_document<handlers::edit_in_place>},
+    {A::ToggleAutoKeyframe, handlers::toggle_auto_keyframe},
+    {A::ExitSymbol, on_document<handlers::exit_symbol>},
+    {A::ZoomIn, view_action},
+    {A::ZoomOut, view_action},
+    {A::Zoom100, view_action},
+    {A::ZoomFit, view_action},
+    {A::RotateViewCw, view_action},
+    {A::RotateViewCcw, view_action},
+    {A::ResetViewRotation, view_action},
+    {A::ArrangeFront, on_document<handlers::arrange>},
+    {A::ArrangeForward, on_document<handlers::arrange>},
+    {A::ArrangeBackward, on_document<handlers::arrange>},
+    {A::ArrangeBack, on_document<handlers::arrange>},
+    {A::ImportToLibrary, on_document<import_files>},
+    {A::ImportToStage, on_document<import_files>},
+    {A::ExportImage, on_document<open_dialog>},
+    {A::ExportPngSequence, on_document<open_dialog>},
+    {A::ExportGif, on_document<open_dialog>},
+    {A::ExportSpriteSheet, on_document<open_dialog>},
+    {A::ExportAudio, on_document<open_dialog>},
+    {A::ExportVideo, on_document<open_dialog>},
+    {A::ExportSvg, on_document<export_svg_frame>},
+    {A::DocumentSettings, on_document<open_dialog>},
+    {A::RepairCameraKeys, on_document<open_dialog>},
+    {A::Preferences, on_document<open_dialog>},
+    {A::KeyboardShortcuts, on_document<open_dialog>},
+    {A::PenDiagnostics, on_document<open_dialog>},
+    {A::ShowMessages, on_document<open_dialog>},
+    {A::ShowHome, show_home},
+    {A::DiagRecord, record_diagnostics},
+    {A::DiagExport, on_document<open_dialog>},
+    {A::DiagOpenFolder, open_diagnostics_folder},
+    {A::DiagDelete, on_document<open_dialog>},
+    {A::ResetWorkspace, reset_workspace},
+    {A::About, on_document<open_dialog>},
+    {A::SelectAllFrames, on_document<handlers::select_all_frames>},
+    {A::NewSymbol, on_document<open_dialog>},
+    {A::ToggleEditSymbols, on_document<handlers::toggle_edit_symbols>},
+    {A::CenterStage, view_action},
+    {A::SwapColors, on_document<handlers::swap_colours>},
+    {A::DefaultColors, on_document<handlers::default_colours>},
+    {A::BrushSizeUp, on_document<handlers::brush_size>},
+    {A::BrushSizeDown, on_document<handlers::brush_size>},
+    {A::RunCommandScript, on_document<run_command>},
+    {A::ShowFrame, view_action},
+    {A::ShowAll, view_action},
+    {A::ToggleRulers, toggle_stage_view},
+    {A::ToggleGuides, toggle_stage_view},
+    {A::LockGuides, toggle_stage_view},
+    {A::ClearGuides, on_document<clear_guides>},
+    {A::ToggleSnapToGuides, toggle_stage_view},
+    {A::ToggleClipToStage, toggle_stage_view},
+    {A::CenterFrame, on_document<handlers::centre_current_frame>},
+    {A::ZoomPercent, view_action},
+    {A::Workspace, choose_workspace},
+    {A::TogglePanel, toggle_panel_action},
+    {A::Tool, choose_tool},
+    {A::ToggleAlignToStage, on_document<handlers::toggle_align_to_stage>},
+    {A::Align, on_document<handlers::align>},
+}};
+static_assert(one_row_per_action(handler_rows), "the handler table holds one row for every ActionId");
 
-const std::array<ActionRow, action_count>& action_table() {
-  static const auto table = build_table();
-  return table;
-}
+constexpr std::array<std::uint8_t, action_count> handler_row_at = rows_by_id(handler_rows);
 
-const ActionRow& row_of(MenuCommand action) {
+const ActionHandlerRow& row_of(MenuCommand action) {
   assert(is_action_id(static_cast<std::uint8_t>(action.id)) && "actions come from the vocabulary");
-  return action_table()[static_cast<std::size_t>(action.id)];
+  return handler_rows[handler_row_at[static_cast<std::size_t>(action.id)]];
 }
 
 ActionSnapshot snapshot_of(const App& app) {
