@@ -4,8 +4,13 @@
 #include "gui_script/player.hpp"
 #include "gui_script/state_report.hpp"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -371,6 +376,32 @@ TEST(GuiScriptScreenshot, PixelsAreWrittenStraightAndAFailureWarns) {
   EXPECT_EQ(err, "[Warn] GUI script screenshot " + (dir / "missing" / "b.png").string() +
                      ": No such file or directory\n");
   EXPECT_FALSE(fs::exists(dir / "missing"));
+  fs::remove_all(dir);
+}
+
+// A screenshot goes to a temporary name and only then replaces the earlier picture: a write that
+// fails half-way (here the file size limit of a child process) leaves the earlier one whole.
+TEST(GuiScriptScreenshot, AWriteThatFailsHalfWayLeavesTheEarlierPictureWhole) {
+  const fs::path dir = fresh_folder("shot_limit");
+  const std::string earlier = "the earlier picture, left as it was";
+  { std::ofstream(dir / "a.png", std::ios::binary) << earlier; }
+  constexpr std::uint32_t side = 64;
+  ui::WindowImage image{side, side, std::vector<std::uint8_t>(std::size_t{side} * side * 4, 0)};
+  for (std::size_t i = 0; i < image.rgba.size(); ++i) image.rgba[i] = static_cast<std::uint8_t>(i * 7919 % 251);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+    const rlimit limit{64, 64};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::testing::internal::CaptureStderr();  // the warning is not this test's concern
+    gui_screenshot_writer(dir / "a.png", image);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(read_text(dir / "a.png"), earlier);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1) << "no temporary stays";
   fs::remove_all(dir);
 }
 

@@ -5,8 +5,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
+#include <set>
+#include <string>
 
 #include "archive/fault.hpp"
+#include "export_fixture.hpp"
 #include "temp_dir.hpp"
 #include "zip_forge.hpp"
 
@@ -215,6 +219,97 @@ TEST(FaultInjectionDeathTest, AbortCheckpointEndsTheProcessWithItsLine) {
         std::exit(0);
       },
       ::testing::KilledBySignal(SIGABRT), "KINU fault injection: aborting at checkpoint 'mid_write'");
+}
+
+// What stands in the way of a whole-file write, for the table below.
+enum class WriteTrouble { None, VerifyFails, DiskFull, NoWriteFolder, FolderAtTarget, MissingFolder };
+
+// Whatever happens, the target holds its old text or the whole new one, nothing else, and no
+// temporary file stays beside it; the check reads the whole new text under the temporary name.
+TEST(WholeFileWrite, TheTargetIsEitherAsItWasOrTheWholeTextAndNoTemporaryStays) {
+  struct Row {
+    const char* name;
+    std::optional<std::string> old;  // the target's text before the write; none: no file
+    std::string text;
+    WriteTrouble trouble;
+    std::optional<std::string> error;  // io_error_text of the failure; none: success
+  };
+  const std::string long_text(100'000, 'k');
+  const Row rows[] = {
+      {"a new file", std::nullopt, "the whole text\n", WriteTrouble::None, std::nullopt},
+      {"a longer file replaced whole", "an older text, much longer than the new one", "short", WriteTrouble::None,
+       std::nullopt},
+      {"a long text", "old", long_text, WriteTrouble::None, std::nullopt},
+      {"an empty text", "old", "", WriteTrouble::None, std::nullopt},
+      {"a failed check", "old", "new", WriteTrouble::VerifyFails, "The check refused it."},
+      {"a full disk", "old", "new", WriteTrouble::DiskFull, "File error: No space left on device (os error 28)"},
+      {"a folder that may not be written", "old", "new", WriteTrouble::NoWriteFolder,
+       "Permission denied: Permission denied (os error 13). Choose a folder you can write to."},
+      {"a folder in the target's place", std::nullopt, "new", WriteTrouble::FolderAtTarget,
+       "File error: 'note.txt' is a folder, not a file"},
+      {"a folder that does not exist", std::nullopt, "new", WriteTrouble::MissingFolder,
+       "Not found: No such file or directory (os error 2)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    const fs::path folder = row.trouble == WriteTrouble::MissingFolder ? dir / "gone" : dir.path;
+    const fs::path target = folder / "note.txt";
+    if (row.old) write_file(target, *row.old);
+    if (row.trouble == WriteTrouble::FolderAtTarget) fs::create_directory(target);
+    std::optional<std::string> checked;
+    WholeFileWrite how;
+    how.verify = [&](const fs::path& temp) -> std::expected<void, IoError> {
+      checked = read_file(temp);
+      if (row.trouble == WriteTrouble::VerifyFails) return std::unexpected(IoError::format("The check refused it."));
+      return {};
+    };
+    if (row.trouble == WriteTrouble::DiskFull) {
+      ::setenv(fault_inject_env, "whole_file_disk_full", 1);
+      how.disk_full_fault = "whole_file_disk_full";
+    }
+    std::expected<void, IoError> written;
+    {
+      std::optional<testing::NoWriteScope> no_write;
+      if (row.trouble == WriteTrouble::NoWriteFolder) no_write.emplace(dir.path);
+      written = write_file_atomically(target, bytes_of(row.text), how);
+    }
+    ::unsetenv(fault_inject_env);
+
+    if (row.error) {
+      ASSERT_FALSE(written.has_value());
+      EXPECT_EQ(io_error_text(written.error()), *row.error);
+    } else {
+      ASSERT_TRUE(written.has_value()) << io_error_text(written.error());
+      EXPECT_EQ(checked, row.text);
+    }
+    const std::optional<std::string> expected = row.error ? row.old : std::optional(row.text);
+    if (expected) {
+      EXPECT_EQ(read_file(target), *expected);
+    }
+    if (row.trouble == WriteTrouble::FolderAtTarget) {
+      EXPECT_TRUE(fs::is_directory(target));
+    }
+    std::set<std::string> stays;
+    if (row.old || !row.error || row.trouble == WriteTrouble::FolderAtTarget) stays.insert("note.txt");
+    EXPECT_EQ(dir.names(), row.trouble == WriteTrouble::MissingFolder ? std::set<std::string>{} : stays);
+  }
+}
+
+// A temporary name the file's own rules fix is written anew over one an earlier attempt left,
+// and after a failure it stays for the next attempt.
+TEST(WholeFileWrite, ATemporaryOfTheCallersNameIsWrittenAnewAndLeftAfterAFailure) {
+  TempDir dir;
+  const WholeFileWrite how{.temp = dir / "prefs.json.tmp"};
+  write_file(dir / "prefs.json.tmp", "left by a crash, and longer than the new text");
+  ASSERT_TRUE(write_file_atomically(dir / "prefs.json", bytes_of("{}"), how));
+  EXPECT_EQ(read_file(dir / "prefs.json"), "{}");
+  EXPECT_EQ(dir.names(), (std::set<std::string>{"prefs.json"}));
+
+  fs::remove(dir / "prefs.json");
+  fs::create_directory(dir / "prefs.json");
+  ASSERT_FALSE(write_file_atomically(dir / "prefs.json", bytes_of("{}"), how));
+  EXPECT_EQ(read_file(dir / "prefs.json.tmp"), "{}");
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "archive/fs.hpp"
+#include "archive/read.hpp"
+
 namespace kinu::app {
 namespace {
 
@@ -110,7 +113,10 @@ std::filesystem::path window_state_location(const std::optional<std::string>& co
   std::error_code ec;
   if (!std::filesystem::exists(state_file, ec) && !ec && std::filesystem::exists(earlier_file, ec) && !ec) {
     std::filesystem::create_directories(state_file.parent_path(), ec);
-    if (!ec) std::filesystem::copy_file(earlier_file, state_file, ec);
+    // Copied whole under a temporary name, then moved into place; every failure is ignored.
+    if (!ec) {
+      if (auto bytes = io::read_whole_file_bytes(earlier_file)) (void)io::write_file_atomically(state_file, *bytes);
+    }
   }
   return state_file;
 }

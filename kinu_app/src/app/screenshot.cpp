@@ -2,7 +2,6 @@
 #include "app/screenshot.hpp"
 
 #include <cstdio>
-#include <system_error>
 
 #include "archive/fs.hpp"
 #include "util/png.hpp"
@@ -13,16 +12,8 @@ namespace kinu::app {
 std::expected<void, std::string> write_screenshot(const std::filesystem::path& path, const ui::WindowImage& image) {
   auto png = io::encode_png(image.width, image.height, image.rgba, true);
   if (!png) return std::unexpected(io::io_error_text(png.error()));
-  const std::filesystem::path temp = io::temp_file_name(path);
-  if (auto written = io::write_file_synced(temp, *png); !written) {
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
+  if (auto written = io::write_file_atomically(path, *png); !written) {
     return std::unexpected(io::io_error_text(written.error()));
-  }
-  if (auto moved = io::replace_with_backup(temp, path, std::nullopt); !moved) {
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
-    return std::unexpected(io::io_error_text(moved.error()));
   }
   return {};
 }

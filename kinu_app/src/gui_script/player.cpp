@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
+#include <span>
 #include <system_error>
 #include <utility>
 
+#include "archive/fs.hpp"
 #include "doc/stage_view.hpp"
 #include "util/png.hpp"
 #include "util/util.hpp"
@@ -76,13 +78,12 @@ ui::Event button(ui::Vec2 p, ui::PointerButton b, bool pressed, ui::Modifiers mo
   return ui::PointerButtonEvent{p, b, pressed, mods};
 }
 
-std::expected<void, std::string> write_file(const std::filesystem::path& path, std::string_view bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return std::unexpected(std::generic_category().message(errno));
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  const int write_errno = errno;
-  const bool closed = std::fclose(f) == 0;
-  if (!ok || !closed) return std::unexpected(std::generic_category().message(ok ? errno : write_errno));
+// Written whole under a temporary name, then moved into place; the error is the system's own
+// text ("No such file or directory"), which the state step and the warning show.
+std::expected<void, std::string> write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  if (auto written = io::write_file_atomically(path, bytes); !written) {
+    return std::unexpected(written.error().code.message());
+  }
   return {};
 }
 
@@ -96,7 +97,7 @@ void gui_screenshot_writer(const std::filesystem::path& path, ui::WindowImage im
   if (!png) {
     written = std::unexpected(io::io_error_text(png.error()));
   } else {
-    written = write_file(path, std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
+    written = write_file(path, *png);
   }
   if (!written) {
     std::fprintf(stderr, "[Warn] GUI script screenshot %s: %s\n", path.string().c_str(), written.error().c_str());
@@ -250,7 +251,7 @@ struct StepPerformer {
   Outcome operator()(const StateStep& s) {
     const json::Value report = host.state_report();
     const std::string text = json::write(report, json::indented);
-    if (auto ok = write_file(s.path, text); !ok) return std::unexpected(state_step_error(s.path, ok.error()));
+    if (auto ok = write_file(s.path, io::bytes_of(text)); !ok) return std::unexpected(state_step_error(s.path, ok.error()));
     return "state " + s.path.string();
   }
   Outcome operator()(const ExitStep&) { return "exit"; }
@@ -349,7 +350,7 @@ void gui_script_log(GuiScriptRun& run, const std::string& line) {
   run.log += '\n';
   std::filesystem::path log = run.path;
   log += ".log";
-  (void)write_file(log, run.log);
+  (void)write_file(log, io::bytes_of(run.log));
 }
 
 void queue_click(GuiScriptRun& run, ui::Vec2 pos, ui::PointerButton b, ui::Modifiers mods) {

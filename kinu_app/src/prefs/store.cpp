@@ -232,12 +232,11 @@ Prefs to_saved(const Prefs& prefs) {
 }
 
 std::expected<void, std::string> write_json_atomically(std::string_view bytes, const fs::path& target) {
-  const fs::path temp = with_extension(target, "json.tmp");
-  ::unlink(temp.c_str());  // a temporary file left by an earlier attempt is written anew
-  const auto data = std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-  if (auto written = io::write_file_synced(temp, data); !written) return std::unexpected(written.error().message);
-  if (auto moved = io::replace_with_backup(temp, target, std::nullopt); !moved) {
-    return std::unexpected(moved.error().message);
+  // The temporary's name is part of the settings folder's layout; after a failure it stays, and
+  // the next save writes it anew.
+  const io::WholeFileWrite how{.temp = with_extension(target, "json.tmp")};
+  if (auto written = io::write_file_atomically(target, io::bytes_of(bytes), how); !written) {
+    return std::unexpected(written.error().message);
   }
   return {};
 }

@@ -1,10 +1,10 @@
 // The pen self-test report's JSON text and its writer.
 #include "selftest/report.hpp"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
+#include "archive/fs.hpp"
 #include "json.hpp"
 #include "text.hpp"
 #include "ui/pointer_os.hpp"
@@ -128,13 +128,10 @@ std::string measurement_reason(std::uint64_t stroke_samples, std::uint64_t injec
 std::expected<void, std::string> write_pen_selftest_report(const std::filesystem::path& path,
                                                            const PenSelfTestReport& report) {
   const std::string text = report_json(report);
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return std::unexpected(ui::system_error_text(errno));
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  const int write_error = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (!written) return std::unexpected(ui::system_error_text(write_error));
-  if (!closed) return std::unexpected(ui::system_error_text(errno));
+  // The system's text for the error's code, as the report's error line has always given it.
+  if (auto written = io::write_file_atomically(path, io::bytes_of(text)); !written) {
+    return std::unexpected(ui::system_error_text(written.error().code.value()));
+  }
   return {};
 }
 

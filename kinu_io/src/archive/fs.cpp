@@ -283,4 +283,25 @@ std::expected<void, IoError> move_into_place(const fs::path& from, const fs::pat
   return {};
 }
 
+// ---------------------------------------------------------------------------------------------
+// Writing a whole file
+
+std::expected<void, IoError> write_file_atomically(const fs::path& target, std::span<const std::uint8_t> bytes,
+                                                   const WholeFileWrite& how) {
+  const fs::path temp = how.temp ? *how.temp : temp_file_name(target);
+  if (how.temp) ::unlink(temp.c_str());  // a temporary left by an earlier attempt is written anew
+  auto written = write_file_synced(temp, bytes);
+  if (written && !how.disk_full_fault.empty() && !fault_io_error(how.disk_full_fault)) {
+    written = std::unexpected(os_error(ENOSPC));
+  }
+  if (written && how.verify) written = how.verify(temp);
+  if (written) {
+    auto replaced = replace_with_backup(temp, target, std::nullopt);
+    if (replaced) return {};
+    written = std::unexpected(replaced.error());
+  }
+  if (!how.temp) ::unlink(temp.c_str());
+  return written;
+}
+
 }  // namespace kinu::io

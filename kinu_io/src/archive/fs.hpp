@@ -7,11 +7,13 @@
 //   per-user folders .......... xdg_config_home, xdg_data_home
 //   writing and syncing ....... write_all, sync_fd, sync_folder, copy_to_new_file, sync_file, write_file_synced
 //   replacing ................. ReplaceOutcome, replace_with_backup, move_into_place
+//   writing a whole file ...... WholeFileWrite, write_file_atomically
 #pragma once
 
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -130,5 +132,29 @@ std::expected<ReplaceOutcome, IoError> replace_with_backup(const std::filesystem
 // Moves `from` to `to` only when `to` does not exist (an error of kind file_exists otherwise);
 // never replaces a file.
 std::expected<void, IoError> move_into_place(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// ---------------------------------------------------------------------------------------------
+// Writing a whole file
+
+// How write_file_atomically names and checks its temporary file.
+struct WholeFileWrite {
+  // A temporary name the file's own rules fix ("prefs.json.tmp"), else temp_file_name of the
+  // target. Such a name is the caller's: one left by an earlier attempt is written anew, and
+  // after a failure it stays for the next attempt to write anew.
+  std::optional<std::filesystem::path> temp;
+  // Reads the synced temporary file back before it moves; its error fails the write.
+  std::function<std::expected<void, IoError>(const std::filesystem::path& temp)> verify;
+  // A KINU_FAULT_INJECT name (archive/fault.hpp) that makes the write fail as on a full disk
+  // once the bytes are written.
+  std::string_view disk_full_fault;
+};
+
+// The one way a whole file is written: to a temporary name beside the target, synced, verified
+// when asked, then moved over the target in one rename (replace_with_backup, keeping no backup).
+// On failure the target is as it was and a temporary named here is removed; the error is that
+// of the first step that failed.
+std::expected<void, IoError> write_file_atomically(const std::filesystem::path& target,
+                                                   std::span<const std::uint8_t> bytes,
+                                                   const WholeFileWrite& how = {});
 
 }  // namespace kinu::io

@@ -113,16 +113,7 @@ std::expected<fs::path, IoError> write_recovery_meta(const fs::path& folder, std
   meta.app_version = std::string(project_app_version);
   const std::string text = write_recovery_meta_json(meta);
 
-  const fs::path temp = temp_file_name(paths.meta);
-  const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-  if (auto written = write_file_synced(temp, bytes); !written) {
-    ::unlink(temp.c_str());
-    return std::unexpected(written.error());
-  }
-  if (auto replaced = replace_with_backup(temp, paths.meta, std::nullopt); !replaced) {
-    ::unlink(temp.c_str());
-    return std::unexpected(replaced.error());
-  }
+  if (auto written = write_file_atomically(paths.meta, bytes_of(text)); !written) return std::unexpected(written.error());
   return paths.project;
 }
 

@@ -175,9 +175,7 @@ std::expected<ExportTemp, IoError> write_export_temp(const fs::path& target, std
 }
 
 std::expected<void, IoError> write_export_file(const fs::path& target, std::span<const std::uint8_t> bytes) {
-  auto temp = write_export_temp(target, bytes);
-  if (!temp) return std::unexpected(temp.error());
-  return temp->replace(target);
+  return write_file_atomically(target, bytes, {.disk_full_fault = export_disk_full_fault});
 }
 
 // ---------------------------------------------------------------------------------------------

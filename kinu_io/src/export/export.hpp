@@ -159,7 +159,7 @@ std::expected<void, IoError> write_new_file(const std::filesystem::path& path, s
 // The bytes written to a fresh temporary file beside the target, not yet moved into place.
 std::expected<ExportTemp, IoError> write_export_temp(const std::filesystem::path& target,
                                                      std::span<const std::uint8_t> bytes);
-// Temporary file, then the replacement of the target without a backup.
+// Temporary file, then the replacement of the target without a backup (write_file_atomically).
 std::expected<void, IoError> write_export_file(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
 
 // ---------------------------------------------------------------------------------------------

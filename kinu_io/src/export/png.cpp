@@ -1,6 +1,7 @@
 // The PNG export.
 #include "export/png.hpp"
 
+#include "archive/fs.hpp"
 #include "archive/read.hpp"
 #include "util/png.hpp"
 
@@ -27,16 +28,19 @@ ExportResult export_png(const core::Document& doc, std::uint32_t frame, const st
   if (!png) return std::unexpected(png.error());
 
   // The file is checked under its temporary name, so a failed check leaves the old target alone.
-  auto temp = write_export_temp(path, *png);
-  if (!temp) return std::unexpected(temp.error());
-  auto written = read_whole_file_bytes(temp->path());
-  if (!written) return std::unexpected(written.error());
-  auto decoded = decode_png(*written, png_export_max_side);
-  if (!decoded) return std::unexpected(decoded.error());
-  if (decoded->width != image->width || decoded->height != image->height || decoded->rgba != image->rgba) {
-    return std::unexpected(IoError::format("Verification failed: the written PNG differs from the render."));
+  const auto verify = [&](const std::filesystem::path& temp) -> std::expected<void, IoError> {
+    auto written = read_whole_file_bytes(temp);
+    if (!written) return std::unexpected(written.error());
+    auto decoded = decode_png(*written, png_export_max_side);
+    if (!decoded) return std::unexpected(decoded.error());
+    if (decoded->width != image->width || decoded->height != image->height || decoded->rgba != image->rgba) {
+      return std::unexpected(IoError::format("Verification failed: the written PNG differs from the render."));
+    }
+    return {};
+  };
+  if (auto ok = write_file_atomically(path, *png, {.verify = verify, .disk_full_fault = export_disk_full_fault}); !ok) {
+    return std::unexpected(ok.error());
   }
-  if (auto ok = temp->replace(path); !ok) return std::unexpected(ok.error());
 
   ExportReport report;
   report.files = {path};

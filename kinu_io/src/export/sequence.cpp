@@ -223,22 +223,17 @@ ExportResult export_png_sequence(const core::Document& doc, const PngSequenceOpt
       std::error_code ec;
       if (fs::exists(fs::symlink_status(path, ec))) ++replaced;
       // Checked under the temporary name, so a file that did not come out right replaces nothing.
-      auto temp = write_export_temp(path, result.png);
-      if (!temp) {
-        first_error = temp.error();
-        break;
-      }
-      auto written = read_whole_file_bytes(temp->path());
-      if (!written) {
-        first_error = written.error();
-        break;
-      }
-      if (*written != result.png) {
-        first_error = IoError::format("Verification failed for '" + display_text(path) +
-                                      "': the file on disk differs from what was written.");
-        break;
-      }
-      if (auto ok = temp->replace(path); !ok) {
+      const auto verify = [&](const fs::path& temp) -> std::expected<void, IoError> {
+        auto written = read_whole_file_bytes(temp);
+        if (!written) return std::unexpected(written.error());
+        if (*written != result.png) {
+          return std::unexpected(IoError::format("Verification failed for '" + display_text(path) +
+                                                 "': the file on disk differs from what was written."));
+        }
+        return {};
+      };
+      if (auto ok = write_file_atomically(path, result.png, {.verify = verify, .disk_full_fault = export_disk_full_fault});
+          !ok) {
         first_error = ok.error();
         break;
       }

@@ -6,9 +6,12 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <SDL_opengl.h>
 
+#include <fcntl.h>
 #include <langinfo.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -73,19 +76,28 @@ std::string read_state(const std::filesystem::path& file) {
   return text.str();
 }
 
-// Written whole under a temporary sibling name, then moved into place.
+// Written whole under a temporary sibling name, synced, then moved into place, as every file of
+// the program is. The toolkit may not include the file layer of kinu_io (LAYERS.txt), whose
+// write_file_atomically does this for everyone else, so this is its own copy of that rule. A
+// failure is ignored and leaves the old file and no temporary.
 void write_state(const std::filesystem::path& file, const std::string& text) {
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
   auto tmp = file;
   tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return;
-    out << text;
-    if (!out.flush()) return;
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return;
+  bool written = true;
+  for (std::size_t done = 0; written && done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    written = n > 0;
+    if (written) done += static_cast<std::size_t>(n);
   }
-  std::filesystem::rename(tmp, file, ec);
+  written = written && ::fsync(fd) == 0;
+  written = ::close(fd) == 0 && written;
+  if (written) std::filesystem::rename(tmp, file, ec);
+  if (!written || ec) std::filesystem::remove(tmp, ec);
 }
 
 // The displays' bounds, desktop pixels.

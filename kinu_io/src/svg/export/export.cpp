@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "archive/fs.hpp"
 #include "archive/read.hpp"
 #include "svg/guard/guard.hpp"
 #include "text.hpp"
@@ -120,24 +121,24 @@ ExportResult export_svg(const core::Document& doc, std::uint32_t frame, const st
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(output.text.data()),
                                             output.text.size());
 
-  // From here on a failure deletes the temporary file and leaves the target as it was.
-  auto temp = write_export_temp(path, bytes);
-  if (!temp) return std::unexpected(temp.error());
-  auto read_back = read_whole_file_bytes(temp->path());
-  if (!read_back) return std::unexpected(read_back.error());
-  if (!std::equal(read_back->begin(), read_back->end(), bytes.begin(), bytes.end())) {
-    return std::unexpected(IoError::format("Verification failed: the file read back differs from what was written."));
+  // Checked under the temporary name: a failure deletes it and leaves the target as it was.
+  const auto verify = [&](const std::filesystem::path& temp) -> std::expected<void, IoError> {
+    auto read_back = read_whole_file_bytes(temp);
+    if (!read_back) return std::unexpected(read_back.error());
+    if (!std::equal(read_back->begin(), read_back->end(), bytes.begin(), bytes.end())) {
+      return std::unexpected(IoError::format("Verification failed: the file read back differs from what was written."));
+    }
+    const SvgImportOptions limits = SvgImportOptions::export_check();
+    auto text = check_svg_text(*read_back, limits.max_bytes);
+    if (!text) return std::unexpected(unreadable(text.error()));
+    auto reimported = import_svg_on_reader_thread(*text, limits);
+    if (!reimported) return std::unexpected(unreadable(reimported.error()));
+    return check_svg_reimport(output, std::move(*reimported));
+  };
+  if (auto written = write_file_atomically(path, bytes, {.verify = verify, .disk_full_fault = export_disk_full_fault});
+      !written) {
+    return std::unexpected(written.error());
   }
-
-  const SvgImportOptions limits = SvgImportOptions::export_check();
-  auto text = check_svg_text(*read_back, limits.max_bytes);
-  if (!text) return std::unexpected(unreadable(text.error()));
-  auto reimported = import_svg_on_reader_thread(*text, limits);
-  if (!reimported) return std::unexpected(unreadable(reimported.error()));
-  if (auto checked = check_svg_reimport(output, std::move(*reimported)); !checked) {
-    return std::unexpected(checked.error());
-  }
-  if (auto replaced = temp->replace(path); !replaced) return std::unexpected(replaced.error());
 
   ExportReport report;
   report.files = {path};
