@@ -132,7 +132,8 @@ constexpr std::array<ActionRow, action_count> action_table_rows{{
     {A::ToggleAlignToStage, "ToggleAlignToStage", "Align to Stage"},
     {A::Align, "Align", "", refuse::align},
 }};
-static_assert(one_row_per_action(action_table_rows), "the action table holds one row for every ActionId");
+static_assert(one_row_per_action(action_table_rows),
+              "the action table holds one row for every ActionId");
 static_assert(action_count <= 255, "an id is a byte, and 255 is the compact form of no action");
 
 constexpr std::array<std::uint8_t, action_count> action_row_at = rows_by_id(action_table_rows);

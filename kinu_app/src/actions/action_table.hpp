@@ -25,8 +25,8 @@ struct RefusalView;
 
 // Why the action cannot run now (actions/refusal_checks.hpp); none when it may. The session is
 // the active one, or an empty one without a document.
-using RefusalCheck = std::optional<std::string> (*)(const RefusalView& view, const DocSession& session,
-                                                    MenuCommand action);
+using RefusalCheck = std::optional<std::string> (*)(const RefusalView& view,
+                                                    const DocSession& session, MenuCommand action);
 
 struct ActionRow {
   ActionId id = ActionId::NewDocument;
@@ -58,9 +58,12 @@ constexpr bool one_row_per_action(const std::array<Row, N>& rows) {
 
 // The position of each id's row in such a table, by id.
 template <class Row>
-constexpr std::array<std::uint8_t, action_count> rows_by_id(const std::array<Row, action_count>& rows) {
+constexpr std::array<std::uint8_t, action_count> rows_by_id(
+    const std::array<Row, action_count>& rows) {
   std::array<std::uint8_t, action_count> at{};
-  for (std::size_t i = 0; i < action_count; ++i) at[static_cast<std::size_t>(rows[i].id)] = static_cast<std::uint8_t>(i);
+  for (std::size_t i = 0; i < action_count; ++i) {
+    at[static_cast<std::size_t>(rows[i].id)] = static_cast<std::uint8_t>(i);
+  }
   return at;
 }
 
