@@ -79,8 +79,9 @@ std::string read_state(const std::filesystem::path& file) {
 // Written whole under a temporary sibling name, synced, then moved into place, as every file of
 // the program is. The toolkit may not include the file layer of kinu_io (LAYERS.txt), whose
 // write_file_atomically does this for everyone else, so this is its own copy of that rule. A
-// failure is ignored and leaves the old file and no temporary.
-void write_state(const std::filesystem::path& file, const std::string& text) {
+// failure is ignored and leaves the old file and no temporary. The window report, rewritten
+// while frames run, is not synced (`durable` false): a frame never waits on the disk for it.
+void write_state(const std::filesystem::path& file, const std::string& text, bool durable = true) {
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
   auto tmp = file;
@@ -94,7 +95,7 @@ void write_state(const std::filesystem::path& file, const std::string& text) {
     written = n > 0;
     if (written) done += static_cast<std::size_t>(n);
   }
-  written = written && ::fsync(fd) == 0;
+  written = written && (!durable || ::fsync(fd) == 0);
   written = ::close(fd) == 0 && written;
   if (written) std::filesystem::rename(tmp, file, ec);
   if (!written || ec) std::filesystem::remove(tmp, ec);
@@ -175,7 +176,7 @@ class WindowReport {
   void frame_drawn(double secs, bool woken, const std::string& tree) {
     if (tree != tree_) {
       tree_ = tree;
-      write_state(dir_ / "access.json", tree_);
+      write_state(dir_ / "access.json", tree_, false);
     }
     std::ofstream log(dir_ / "frames.log", std::ios::app);
     log << secs << (woken ? " woken\n" : " settle\n");
