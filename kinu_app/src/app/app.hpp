@@ -420,6 +420,8 @@ class App final : public ui::AppInterface {
   void save_prefs_if_due();
   // The delay until the next frame when nothing asks for one sooner.
   std::chrono::milliseconds idle_repaint_delay() const;
+  // The open dialog is the pen diagnostics, the one that leaves the workspace its keys.
+  bool only_unblocking_dialog() const;
 
  private:
   void demo_step_once(ui::Context& ctx, ui::WindowFrame& frame);
@@ -427,7 +429,6 @@ class App final : public ui::AppInterface {
   void screenshot_step(ui::WindowFrame& frame, const ui::Waker& waker);
   void draw_workspace(ui::Context& ctx);
   void nudge_selection(double dx, double dy);
-  bool only_unblocking_dialog() const;
   void show_recover(ui::Context& ctx, dialog::RecoverUnsavedWork& d, bool& open, bool& done);
   void unsaved_changes_choice(const dialog::UnsavedChanges& d, dialogs::UnsavedChoice choice, bool& done);
   void unsaved_exit_choice(ui::Context& ctx, dialogs::UnsavedChoice choice, bool& done);

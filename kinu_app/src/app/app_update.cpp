@@ -9,34 +9,22 @@
 #include "classic/look.hpp"
 #include "app/edit_bar.hpp"
 #include "app/menu_bars.hpp"
-#include "app/properties_host.hpp"
+#include "app/panel_draw.hpp"
 #include "app/screenshot.hpp"
 #include "app/visuals.hpp"
 #include "canvas/panel.hpp"
 #include "canvas/stage_ahead.hpp"
 #include "canvas/stage_image.hpp"
-#include "colour_ui/colour_panels.hpp"
 #include "colour_ui/popup.hpp"
 #include "colour_ui/screen_pick.hpp"
 #include "diag/events/frame.hpp"
 #include "diag/panic.hpp"
 #include "diag/recorder.hpp"
 #include "gui_script/state_report.hpp"
-#include "panels/align.hpp"
-#include "panels/info.hpp"
-#include "panels/library.hpp"
-#include "panels/properties.hpp"
-#include "panels/tools_panel.hpp"
-#include "panels/transform.hpp"
-#include "panels_classic/library_panel.hpp"
-#include "panels_classic/props_panel.hpp"
-#include "panels_classic/tools_panel.hpp"
 #include "pointers/pen_queue.hpp"
 #include "prefs/store.hpp"
 #include "timeline_classic/layer_props.hpp"
 #include "timeline_classic/menus.hpp"
-#include "timeline_classic/panel.hpp"
-#include "timeline_ui/panel.hpp"
 #include "archive/recovery.hpp"
 #include "ui/areas.hpp"
 #include "ui/frame_settle.hpp"
@@ -623,55 +611,7 @@ void App::draw_workspace(ui::Context& ctx) {
     if (docs.empty()) return;
     Outbox out;
     const FeatureContext fc = feature_context(c, out);
-    switch (panel) {
-      case PanelKind::Properties:
-        if (prefs.workspace == WorkspaceKind::Classic) {
-          panels_classic::classic_properties_panel_show(fc, classic_shared_sections());
-        } else {
-          panels::properties_panel(fc);
-        }
-        break;
-      case PanelKind::Library:
-        if (widgets::is_classic_chrome_on(c)) {
-          // The Classic library takes the whole area, and its keys only while no dialog but the
-          // pen diagnostics and no Layer Properties window is up.
-          const ui::ScreenRect region = ui::ScreenRect::from_min_size(widgets::cursor_screen_pos(), widgets::available_size());
-          const bool keys_allowed = (!dialog || only_unblocking_dialog()) && !fc.layer_properties_showing;
-          FeatureContext library_fc = fc;
-          library_fc.render_cache = &render_cache;
-          panels_classic::classic_library_panel_show(library_fc, library, region, keys_allowed);
-        } else {
-          panels::library_panel(fc, library);
-        }
-        break;
-      case PanelKind::Tools:
-        if (widgets::is_classic_chrome_on(c)) {
-          panels_classic::classic_tools_panel(fc);
-        } else {
-          panels::tools_panel(fc);
-        }
-        break;
-      case PanelKind::Color: colour_ui::classic_colour_panel(fc); break;
-      case PanelKind::Swatches: colour_ui::swatches_panel_show(fc); break;
-      case PanelKind::Align: panels::align_panel(fc); break;
-      case PanelKind::Info: panels::info_panel(fc, info, last_canvas_rect(), render_cache); break;
-      case PanelKind::Transform: panels::transform_panel(fc); break;
-      case PanelKind::Timeline: {
-        const ui::Vec2 at = widgets::cursor_screen_pos();
-        const ui::ScreenRect region = ui::ScreenRect::from_min_size(at, widgets::available_size());
-        TimelineState& state = timeline_states[active_doc().session_id];
-        if (prefs.workspace == WorkspaceKind::Classic) {
-          timeline_classic::classic_timeline(fc, state, region);
-        } else {
-          timeline_ui::timeline_panel(fc, state, region);
-        }
-        // The panel places its parts itself; the area keeps its whole size.
-        widgets::set_cursor_screen_pos(at);
-        widgets::reserve_space(region.size());
-        break;
-      }
-      default: break;
-    }
+    draw_panel(*this, c, fc, panel);
     apply_effects(c, out.take());
   };
   host.panel_menu_rows = [this](ui::Context& c, PanelKind panel) {

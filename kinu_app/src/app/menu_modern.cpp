@@ -224,7 +224,7 @@ void control_menu(App& app, MenuRefusals& refusals, ui::Context& ctx) {
 void window_menu(App& app, MenuRefusals& refusals, ui::Context& ctx) {
   submenu(ctx, "Workspace", [&] { workspace_menu(app, ctx); });
   separator(ctx);
-  for (const PanelKind panel : {PanelKind::Tools, PanelKind::Timeline, PanelKind::Properties, PanelKind::Library}) {
+  for (const PanelKind panel : modern_window_menu_panels()) {
     const MenuCommand toggle = MenuCommand::panel(panel);
     const auto& hidden = app.current_layout().hidden;
     const bool shown = std::find(hidden.begin(), hidden.end(), panel) == hidden.end();

@@ -234,14 +234,12 @@ std::vector<MenuEntry> control_menu(const App& app) {
 }
 
 std::vector<MenuEntry> window_menu(const App& app) {
-  constexpr PanelKind main_panels[] = {PanelKind::Timeline, PanelKind::Tools, PanelKind::Properties, PanelKind::Library};
-  constexpr PanelKind more_panels[] = {PanelKind::Align, PanelKind::Color, PanelKind::Info, PanelKind::Swatches,
-                                       PanelKind::Transform};
   std::vector<MenuEntry> rows;
-  append_listed(rows, menu_panels_collect(main_panels, app.current_layout(), app.open_flyout));
+  append_listed(rows, menu_panels_collect(classic_window_menu_panels(ClassicMenuGroup::Main), app.current_layout(),
+                                          app.open_flyout));
   rows.push_back(separator());
   std::vector<MenuItem> more;
-  menu_panel_entries(more_panels, app.current_layout(), app.open_flyout, more);
+  menu_panel_entries(classic_window_menu_panels(ClassicMenuGroup::More), app.current_layout(), app.open_flyout, more);
   append_listed(rows, std::move(more));
   rows.push_back(separator());
   rows.push_back(submenu("Workspaces", workspace_entries(app.prefs.workspace)));

@@ -12,7 +12,8 @@
 namespace kinu::app::icons {
 
 void paint_align_picture(const ui::Painter& painter, ui::ScreenRect rect, core::AlignOp op, ui::Color colour);
-// Align, Info and Transform have pictures of their own; every other panel the generic frame.
+// The picture its row of the panel table names: Align, Info and Transform have their own, every
+// other panel the generic frame.
 void paint_panel_picture(const ui::Painter& painter, ui::ScreenRect rect, PanelKind panel, ui::Color colour);
 // "Web", "Game", "Social" and "Character Animation", compared exactly; any other category
 // gets the settings sliders.

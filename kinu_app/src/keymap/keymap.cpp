@@ -81,8 +81,25 @@ std::optional<Shortcut> parse_shortcut(std::string_view text) {
   return s;
 }
 
+namespace {
+
+// The bindings `before`, then the panels' default keys of the `keys` column in the panel table's
+// order, then `after`.
+std::vector<DefaultBinding> with_panel_keys(std::initializer_list<DefaultBinding> before,
+                                            std::string_view PanelRow::*keys,
+                                            std::initializer_list<DefaultBinding> after = {}) {
+  std::vector<DefaultBinding> rows(before);
+  for (const PanelRow& panel : panel_table) {
+    if (!(panel.*keys).empty()) rows.push_back({MenuCommand::panel(panel.kind), panel.*keys});
+  }
+  rows.insert(rows.end(), after);
+  return rows;
+}
+
+}  // namespace
+
 const std::vector<DefaultBinding>& modern_default_bindings() {
-  static const std::vector<DefaultBinding> rows{
+  static const std::vector<DefaultBinding> rows = with_panel_keys({
     {A::NewDocument, "Ctrl+N"},
     {A::Open, "Ctrl+O"},
     {A::Save, "Ctrl+S"},
@@ -153,16 +170,12 @@ const std::vector<DefaultBinding>& modern_default_bindings() {
     {A::DefaultColors, "D"},
     {A::BrushSizeUp, "CloseBracket"},
     {A::BrushSizeDown, "OpenBracket"},
-    {MenuCommand::panel(PanelKind::Timeline), "Ctrl+Alt+T"},
-    {MenuCommand::panel(PanelKind::Tools), "Ctrl+F2"},
-    {MenuCommand::panel(PanelKind::Properties), "Ctrl+F3"},
-    {MenuCommand::panel(PanelKind::Library), "Ctrl+L"},
-  };
+  }, &PanelRow::modern_shortcut);
   return rows;
 }
 
 const std::vector<DefaultBinding>& classic_default_bindings() {
-  static const std::vector<DefaultBinding> rows{
+  static const std::vector<DefaultBinding> rows = with_panel_keys({
     {A::NewDocument, "Ctrl+N"},
     {A::Open, "Ctrl+O"},
     {A::Save, "Ctrl+S"},
@@ -220,15 +233,7 @@ const std::vector<DefaultBinding>& classic_default_bindings() {
     {A::ExportPngSequence, "Ctrl+Alt+Shift+S"},
     {A::DocumentSettings, "Ctrl+J"},
     {A::Preferences, "Ctrl+U"},
-    {MenuCommand::panel(PanelKind::Timeline), "Ctrl+Alt+T"},
-    {MenuCommand::panel(PanelKind::Tools), "Ctrl+F2"},
-    {MenuCommand::panel(PanelKind::Properties), "Ctrl+F3"},
-    {MenuCommand::panel(PanelKind::Library), "Ctrl+L"},
-    {MenuCommand::panel(PanelKind::Color), "Ctrl+Shift+F9"},
-    {MenuCommand::panel(PanelKind::Swatches), "Ctrl+F9"},
-    {MenuCommand::panel(PanelKind::Align), "Ctrl+K"},
-    {MenuCommand::panel(PanelKind::Info), "Ctrl+I"},
-    {MenuCommand::panel(PanelKind::Transform), "Ctrl+T"},
+  }, &PanelRow::classic_shortcut, {
     {MenuCommand::align(core::AlignOp::Left), "Ctrl+Alt+1"},
     {MenuCommand::align(core::AlignOp::HorizontalCenter), "Ctrl+Alt+2"},
     {MenuCommand::align(core::AlignOp::Right), "Ctrl+Alt+3"},
@@ -264,7 +269,7 @@ const std::vector<DefaultBinding>& classic_default_bindings() {
     {A::LockGuides, "Ctrl+Alt+Semicolon"},
     {A::ToggleSnapToGuides, "Ctrl+Shift+Semicolon"},
     {A::CenterFrame, "Alt+Shift+C"},
-  };
+  });
   return rows;
 }
 

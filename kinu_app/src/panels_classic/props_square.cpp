@@ -17,7 +17,7 @@ constexpr ui::Vec2 hit_size{36, 40};
 constexpr float icon_side = 16.0f;
 constexpr float border_width = 0.8f;
 constexpr std::uint8_t corner = 3;
-constexpr float separator_height = 2.0f;
+constexpr float row_end_height = 2.0f;
 
 struct SquareLook {
   std::optional<ui::Color> fill;
@@ -98,7 +98,7 @@ ui::Response classic_square_button(ui::Context& ctx, ui::ScreenRect row, const S
 
 void square_row_end(ui::Context& ctx) {
   const ui::Response bar =
-      ui::allocate_exact_size(ctx, {std::max(0.0f, widgets::available_size().x), separator_height}, ui::Sense::hover());
+      ui::allocate_exact_size(ctx, {std::max(0.0f, widgets::available_size().x), row_end_height}, ui::Sense::hover());
   ui::Painter::current(ctx).rect_filled(bar.rect, {}, widgets::by_theme(ctx.dark_theme(), 0x1e1e1e, 0xcdcdcd));
 }
 

@@ -8,24 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "prefs/panels.hpp"
+
 namespace kinu::app {
 
 // The workspace preset; each keeps its own layout, shortcuts and stage view switches.
 enum class WorkspaceKind : std::uint8_t { Modern, Classic };
 inline constexpr std::array<std::string_view, 2> workspace_kind_names{"modern", "classic"};
-
-// The nine dockable panels. The first four (the base panels) are all that the Modern workspace
-// offers; the Classic workspace offers all nine. The order is the order of repair and of `hidden`.
-enum class PanelKind : std::uint8_t { Tools, Timeline, Properties, Library, Color, Swatches, Align, Info, Transform };
-inline constexpr std::size_t panel_kind_count = 9;
-inline constexpr std::size_t base_panel_count = 4;
-inline constexpr std::array<std::string_view, panel_kind_count> panel_kind_names{
-    "tools", "timeline", "properties", "library", "color", "swatches", "align", "info", "transform"};
-// What the interface calls each panel: tab labels, section and window titles, menu entries.
-inline constexpr std::array<std::string_view, panel_kind_count> panel_titles{
-    "Tools", "Timeline", "Properties", "Library", "Color", "Swatches", "Align", "Info", "Transform"};
-inline std::string_view panel_title(PanelKind panel) { return panel_titles[static_cast<std::size_t>(panel)]; }
-inline bool is_base_panel(PanelKind panel) { return static_cast<std::size_t>(panel) < base_panel_count; }
 
 // The window edge of an area: left and right areas are measured by width, top and bottom by height.
 enum class DockSide : std::uint8_t { Left, Right, Top, Bottom };

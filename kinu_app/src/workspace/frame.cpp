@@ -172,6 +172,21 @@ void panel_scroll(Frame& f, PanelKind p) {
   classic::end_classic_scroll_area();
 }
 
+// The panel's body where its row places it.
+void placed_panel(Frame& f, PanelKind p, PanelPlacement placement) {
+  switch (placement) {
+    case PanelPlacement::Plain: f.show_panel(p); return;
+    case PanelPlacement::Margined: margined_panel(f, p); return;
+    case PanelPlacement::Scrolled: panel_scroll(f, p); return;
+    case PanelPlacement::Raised: {
+      const ui::Vec2 at = widgets::cursor_screen_pos();
+      widgets::set_cursor_screen_pos({at.x, at.y - classic::round_to_32nd(f.ctx.style().spacing.item_spacing.y)});
+      f.show_panel(p);
+      return;
+    }
+  }
+}
+
 void tabs_body(Frame& f, DockArea& area, const std::vector<PanelKind>& visible) {
   ui::Context& ctx = f.ctx;
   const bool chrome = widgets::is_classic_chrome_on(ctx);
@@ -190,31 +205,8 @@ void tabs_body(Frame& f, DockArea& area, const std::vector<PanelKind>& visible) 
   open_panel_menu(ctx, classic::classic_panel_menu_button(ctx, row, menu_id), menu_id.with("menu"), shown, f.requests,
                   f.host.panel_menu_rows);
 
-  switch (shown) {
-    case PanelKind::Timeline:
-      if (chrome) {
-        const ui::Vec2 at = widgets::cursor_screen_pos();
-        widgets::set_cursor_screen_pos({at.x, at.y - classic::round_to_32nd(ctx.style().spacing.item_spacing.y)});
-        f.show_panel(shown);
-      } else {
-        margined_panel(f, shown);
-      }
-      break;
-    case PanelKind::Properties: panel_scroll(f, shown); break;
-    case PanelKind::Library:
-      if (chrome) {
-        f.show_panel(shown);
-      } else {
-        margined_panel(f, shown);
-      }
-      break;
-    case PanelKind::Color:
-    case PanelKind::Swatches: f.show_panel(shown); break;
-    case PanelKind::Tools:
-    case PanelKind::Align:
-    case PanelKind::Info:
-    case PanelKind::Transform: margined_panel(f, shown); break;
-  }
+  const PanelRow& shown_row = panel_row(shown);
+  placed_panel(f, shown, chrome ? shown_row.classic_tab : shown_row.tab);
 }
 
 void stack_sections(Frame& f, const std::vector<PanelKind>& visible) {
@@ -470,11 +462,8 @@ void floating_panels(Frame& f) {
                                          {entry.pos.x, entry.pos.y}, {entry.size.x, entry.size.y}, f.sizes_pending};
     if (widgets::begin_floating_window(window, open, rect)) {
       floating_panel_menu_button(f, p);
-      if (p == PanelKind::Properties || (p == PanelKind::Library && !f.classic)) {
-        panel_scroll(f, p);
-      } else {
-        f.show_panel(p);
-      }
+      const PanelRow& row = panel_row(p);
+      placed_panel(f, p, f.classic ? row.classic_floating : row.floating);
     }
     widgets::end_floating_window();
     if (rect) {

@@ -1,0 +1,106 @@
+#include "app/panel_draw.hpp"
+
+#include <array>
+#include <utility>
+
+#include "app/app.hpp"
+#include "app/properties_host.hpp"
+#include "colour_ui/colour_panels.hpp"
+#include "panels/align.hpp"
+#include "panels/info.hpp"
+#include "panels/library.hpp"
+#include "panels/properties.hpp"
+#include "panels/tools_panel.hpp"
+#include "panels/transform.hpp"
+#include "panels_classic/library_panel.hpp"
+#include "panels_classic/props_panel.hpp"
+#include "panels_classic/tools_panel.hpp"
+#include "timeline_classic/panel.hpp"
+#include "timeline_ui/panel.hpp"
+#include "widgets/ui_state.hpp"
+#include "widgets/layout.hpp"
+
+namespace kinu::app {
+namespace {
+
+void properties(App& app, ui::Context&, const FeatureContext& fc) {
+  if (app.prefs.workspace == WorkspaceKind::Classic) {
+    panels_classic::classic_properties_panel_show(fc, classic_shared_sections());
+  } else {
+    panels::properties_panel(fc);
+  }
+}
+
+void library(App& app, ui::Context& ctx, const FeatureContext& fc) {
+  if (!widgets::is_classic_chrome_on(ctx)) {
+    panels::library_panel(fc, app.library);
+    return;
+  }
+  // The Classic library takes the whole area, and its keys only while no dialog but the pen
+  // diagnostics and no Layer Properties window is up.
+  const ui::ScreenRect region = ui::ScreenRect::from_min_size(widgets::cursor_screen_pos(), widgets::available_size());
+  const bool keys_allowed = (!app.dialog || app.only_unblocking_dialog()) && !fc.layer_properties_showing;
+  FeatureContext library_fc = fc;
+  library_fc.render_cache = &app.render_cache;
+  panels_classic::classic_library_panel_show(library_fc, app.library, region, keys_allowed);
+}
+
+void tools(App&, ui::Context& ctx, const FeatureContext& fc) {
+  if (widgets::is_classic_chrome_on(ctx)) {
+    panels_classic::classic_tools_panel(fc);
+  } else {
+    panels::tools_panel(fc);
+  }
+}
+
+void timeline(App& app, ui::Context&, const FeatureContext& fc) {
+  const ui::Vec2 at = widgets::cursor_screen_pos();
+  const ui::ScreenRect region = ui::ScreenRect::from_min_size(at, widgets::available_size());
+  TimelineState& state = app.timeline_states[app.active_doc().session_id];
+  if (app.prefs.workspace == WorkspaceKind::Classic) {
+    timeline_classic::classic_timeline(fc, state, region);
+  } else {
+    timeline_ui::timeline_panel(fc, state, region);
+  }
+  // The panel places its parts itself; the area keeps its whole size.
+  widgets::set_cursor_screen_pos(at);
+  widgets::reserve_space(region.size());
+}
+
+void colour(App&, ui::Context&, const FeatureContext& fc) { colour_ui::classic_colour_panel(fc); }
+void swatches(App&, ui::Context&, const FeatureContext& fc) { colour_ui::swatches_panel_show(fc); }
+void align(App&, ui::Context&, const FeatureContext& fc) { panels::align_panel(fc); }
+void info(App& app, ui::Context&, const FeatureContext& fc) {
+  panels::info_panel(fc, app.info, last_canvas_rect(), app.render_cache);
+}
+void transform(App&, ui::Context&, const FeatureContext& fc) { panels::transform_panel(fc); }
+
+using Draw = void (*)(App&, ui::Context&, const FeatureContext&);
+// In the kinds' order, one for each row of the panel table.
+constexpr std::array<std::pair<PanelKind, Draw>, panel_kind_count> draws{{
+    {PanelKind::Tools, tools},
+    {PanelKind::Timeline, timeline},
+    {PanelKind::Properties, properties},
+    {PanelKind::Library, library},
+    {PanelKind::Color, colour},
+    {PanelKind::Swatches, swatches},
+    {PanelKind::Align, align},
+    {PanelKind::Info, info},
+    {PanelKind::Transform, transform},
+}};
+
+constexpr bool in_kind_order() {
+  for (std::size_t i = 0; i < draws.size(); ++i) {
+    if (static_cast<std::size_t>(draws[i].first) != i) return false;
+  }
+  return true;
+}
+static_assert(in_kind_order(), "one draw function for each panel kind, in the kinds' order");
+
+}  // namespace
+
+void draw_panel(App& app, ui::Context& ctx, const FeatureContext& fc, PanelKind panel) {
+  draws[static_cast<std::size_t>(panel)].second(app, ctx, fc);
+}
+
+}  // namespace kinu::app
