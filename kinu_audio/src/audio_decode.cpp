@@ -18,6 +18,7 @@
 #include <new>
 
 #include "audio_text.hpp"
+#include "text.hpp"
 
 namespace kinu::audio {
 
@@ -105,11 +106,7 @@ std::expected<void, std::string> entry_checks(std::span<const std::uint8_t> data
   return {};
 }
 
-bool is_wav_extension(std::string_view ext) {
-  if (ext.size() != 3) return false;
-  const auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
-  return lower(ext[0]) == 'w' && lower(ext[1]) == 'a' && lower(ext[2]) == 'v';
-}
+bool is_wav_extension(std::string_view ext) { return ext.size() == 3 && core::ascii_lower(ext) == "wav"; }
 
 }  // namespace
 

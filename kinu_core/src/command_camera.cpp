@@ -2,6 +2,7 @@
 // keyframe without a view one of its own.
 #include "command_exec.hpp"
 
+#include "eval.hpp"
 #include "text.hpp"
 
 #include <string>
@@ -21,7 +22,7 @@ std::unexpected<CoreError> refused_locked(const Layer& layer) {
 }  // namespace
 
 Result run(Document& doc, const Command::CameraSet& k) {
-  if (!camera_view_valid(k.state)) {
+  if (!is_valid(k.state)) {
     return std::unexpected(CoreError::invalid("Camera values must be finite and the zoom between 1% and 10000%."));
   }
   // Checks read first, so a refused edit copies no layer.

@@ -3,6 +3,7 @@
 // with the camera views they need. The key-table edits themselves are in frames.cpp.
 #include "command_exec.hpp"
 
+#include "eval.hpp"
 #include "text.hpp"
 
 #include <algorithm>
@@ -358,7 +359,7 @@ std::expected<void, CoreError> check_clip_keys(const Document& doc, TimelineRef 
   for (const auto& layer : clip.layers) {
     for (const auto& [offset, key] : layer.keys) {
       if (key.tween && has_non_finite(key.tween->ease)) return refuse("Ease values must be finite numbers.");
-      if (key.camera && !camera_view_valid(*key.camera)) {
+      if (key.camera && !is_valid(*key.camera)) {
         return refuse("Camera values must be finite and the zoom between 1% and 10000%.");
       }
       if (key.motion && !nodes_all_finite(key.motion->contour.nodes)) {

@@ -611,7 +611,7 @@ void apply_camera_view(const Document& doc, std::uint32_t frame, EvalScene& scen
 
 bool is_valid(const CameraState& state) {
   return std::isfinite(state.x) && std::isfinite(state.y) && std::isfinite(state.rot) && std::isfinite(state.zoom) &&
-         state.zoom >= 0.01 && state.zoom <= 100.0;
+         state.zoom >= camera_zoom_min && state.zoom <= camera_zoom_max;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -97,7 +97,11 @@ std::vector<std::pair<NestKind, std::uint32_t>> item_nesting(const EvalScene& sc
 std::optional<CameraState> camera_at(const Document& doc, std::uint32_t frame);
 // Maps the scene to what the camera sees (its centre to the stage centre); unchanged without one.
 void apply_camera_view(const Document& doc, std::uint32_t frame, EvalScene& scene);
-// Finite, with zoom in 0.01 … 100.
+// The zoom a camera view may have, both ends allowed: 1 % to 10000 %.
+inline constexpr double camera_zoom_min = 0.01;
+inline constexpr double camera_zoom_max = 100.0;
+// Finite, with zoom in camera_zoom_min … camera_zoom_max; the commands and the load checks both
+// hold camera views to it.
 bool is_valid(const CameraState& state);
 
 // ---------------------------------------------------------------------------------------------

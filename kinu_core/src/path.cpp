@@ -529,18 +529,22 @@ void flatten_cubic(const Cubic& c, double tolerance, std::vector<CurvePoint>& ou
   }
 }
 
+Polyline contour_polyline(const Contour& contour, double tolerance, std::vector<CurvePoint>& scratch) {
+  assert(!contour.nodes.empty() && "a contour's polyline starts at its first node");
+  Polyline line{contour.nodes.front().p};
+  for (std::size_t i = 0; i < segment_count(contour); ++i) {
+    scratch.clear();
+    flatten_cubic(segment_cubic(contour, i), tolerance, scratch);
+    for (const CurvePoint& q : scratch) line.push_back(q.p);
+  }
+  return line;
+}
+
 std::vector<Polyline> flatten_path(const VectorPath& path) {
   std::vector<Polyline> out;
   std::vector<CurvePoint> scratch;
   for (const Contour& contour : path.contours) {
-    if (contour.nodes.empty()) continue;
-    Polyline line{contour.nodes.front().p};
-    for (std::size_t i = 0; i < segment_count(contour); ++i) {
-      scratch.clear();
-      flatten_cubic(segment_cubic(contour, i), path_flatten_tolerance, scratch);
-      for (const CurvePoint& q : scratch) line.push_back(q.p);
-    }
-    out.push_back(std::move(line));
+    if (!contour.nodes.empty()) out.push_back(contour_polyline(contour, path_flatten_tolerance, scratch));
   }
   return out;
 }

@@ -133,8 +133,12 @@ struct CurvePoint {
 // caller's.
 void flatten_cubic(const Cubic& c, double tolerance, std::vector<CurvePoint>& out);
 
-// One polyline per contour with a node, at tolerance 0.25; a closed contour's polyline ends with
-// its first point again, a one-node contour gives one point.
+// A contour with a node as its first node's point followed by the `flatten_cubic` points of each
+// segment at `tolerance`: a closed contour's polyline ends with its first point again, a one-node
+// contour gives one point. `scratch` holds one segment's points between calls.
+Polyline contour_polyline(const Contour& contour, double tolerance, std::vector<CurvePoint>& scratch);
+
+// One polyline per contour with a node, `contour_polyline` at tolerance 0.25.
 std::vector<Polyline> flatten_path(const VectorPath& path);
 
 struct ContourPoint {

@@ -7,6 +7,7 @@
 //   value checks shared with the commands
 #include "validate.hpp"
 
+#include "eval.hpp"
 #include "path.hpp"
 #include "text.hpp"
 
@@ -236,7 +237,7 @@ void Checker::check_camera(const Layer& layer, bool in_symbol) {
                                   [](const auto& entry) { return !entry.second->elements.empty(); });
   if (drawn != layer.keys.end()) block("camera layer " + name + " contains drawings");
   const auto bad = std::find_if(layer.keys.begin(), layer.keys.end(), [](const auto& entry) {
-    return entry.second->camera && !camera_view_valid(*entry.second->camera);
+    return entry.second->camera && !is_valid(*entry.second->camera);
   });
   if (bad != layer.keys.end()) block("camera layer " + name + " has an invalid camera value");
 }
@@ -377,11 +378,6 @@ std::vector<LoadProblem> validate_document(const Document& doc) {
 bool has_non_finite(const ColorFx& fx) {
   const auto bad = [](float v) { return !std::isfinite(v); };
   return std::any_of(fx.mul.begin(), fx.mul.end(), bad) || std::any_of(fx.add.begin(), fx.add.end(), bad);
-}
-
-bool camera_view_valid(const CameraState& view) {
-  return std::isfinite(view.x) && std::isfinite(view.y) && std::isfinite(view.rot) && std::isfinite(view.zoom) &&
-         view.zoom >= camera_zoom_min && view.zoom <= camera_zoom_max;
 }
 
 bool has_non_finite(const Ease& ease) {

@@ -24,16 +24,12 @@ inline constexpr std::uint32_t stage_side_max_px = 16384;
 inline constexpr std::size_t guide_count_max = 1000;
 inline constexpr double guide_pos_max_px = 1'000'000.0;
 inline constexpr int parent_steps_max = 16;
-inline constexpr double camera_zoom_min = 0.01;
-inline constexpr double camera_zoom_max = 100.0;
 
 // Value checks that the load checks share with the commands.
 
 bool has_non_finite(const ColorFx& fx);
 // Classic amount or Bézier numbers; the other eases hold no numbers.
 bool has_non_finite(const Ease& ease);
-// Finite values and a zoom of 1 % to 10000 %.
-bool camera_view_valid(const CameraState& view);
 // Points and handles only; width factors are not looked at.
 bool nodes_all_finite(const std::vector<PathNode>& nodes);
 // "guide position {} is not a number between -1000000 and 1000000 px" for the first bad guide.

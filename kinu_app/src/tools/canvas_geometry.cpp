@@ -178,14 +178,7 @@ std::vector<core::Polyline> contours_to_polylines(const std::vector<core::Contou
   std::vector<core::Polyline> out;
   std::vector<core::CurvePoint> scratch;
   for (const core::Contour& contour : contours) {
-    if (contour.nodes.empty()) continue;
-    core::Polyline line{contour.nodes.front().p};
-    for (std::size_t i = 0; i < core::segment_count(contour); ++i) {
-      scratch.clear();
-      core::flatten_cubic(core::segment_cubic(contour, i), tolerance, scratch);
-      for (const core::CurvePoint& q : scratch) line.push_back(q.p);
-    }
-    out.push_back(std::move(line));
+    if (!contour.nodes.empty()) out.push_back(core::contour_polyline(contour, tolerance, scratch));
   }
   return out;
 }

@@ -38,14 +38,6 @@ IoError refuse(std::string sentence) { return IoError::format(std::move(sentence
 
 std::string quoted_short(std::string_view text) { return core::single_quoted(shorten_middle(text, names_in_messages_max)); }
 
-std::string ascii_lower(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 bool is_folder_entry(std::string_view name) { return !name.empty() && (name.back() == '/' || name.back() == '\\'); }
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
@@ -194,7 +186,7 @@ std::expected<ArchiveIndex, IoError> index_archive(const ZipReader& archive) {
       return std::unexpected(refuse("archive contains an unsafe entry name " +
                                     core::single_quoted(shorten_middle(escape_entry_name(name), names_in_messages_max))));
     }
-    auto [earlier, fresh] = lower_names.emplace(ascii_lower(name), name);
+    auto [earlier, fresh] = lower_names.emplace(core::ascii_lower(name), name);
     if (!fresh) {
       if (earlier->second == name) return std::unexpected(refuse("archive contains duplicate entry " + core::single_quoted(name)));
       return std::unexpected(refuse("archive contains duplicate entries " + core::single_quoted(earlier->second) + " and " +
