@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstddef>
 
+#include "text.hpp"
+
 namespace kinu::core {
 
 namespace {
@@ -64,10 +66,8 @@ void compress(State& state, const std::uint8_t* block) {
   for (std::size_t i = 0; i < state.size(); ++i) state[i] += add[i];
 }
 
-char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool is_hex_digit(char c) {
-  const char lower = lower_ascii(c);
+  const char lower = ascii_lower(c);
   return (c >= '0' && c <= '9') || (lower >= 'a' && lower <= 'f');
 }
 
@@ -112,7 +112,7 @@ bool is_sha256_hex(std::string_view text) {
 bool same_sha256(std::string_view stated, std::string_view computed) {
   if (stated.size() != computed.size()) return false;
   for (std::size_t i = 0; i < stated.size(); ++i) {
-    if (lower_ascii(stated[i]) != lower_ascii(computed[i])) return false;
+    if (ascii_lower(stated[i]) != ascii_lower(computed[i])) return false;
   }
   return true;
 }

@@ -16,9 +16,7 @@ constexpr std::string_view unicode_minus = "\u2212";
 bool equals_ignoring_case(std::string_view text, std::string_view word) {
   if (text.size() != word.size()) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != word[i]) return false;
+    if (core::ascii_lower(text[i]) != word[i]) return false;
   }
   return true;
 }

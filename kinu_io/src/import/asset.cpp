@@ -90,14 +90,6 @@ const Signature* signature_of(std::span<const std::uint8_t> bytes) {
   return nullptr;
 }
 
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 core::Asset asset_of(core::Bytes bytes, std::string name, std::string source_name, core::AssetKind kind,
                      std::string ext) {
   core::Asset a;
@@ -117,7 +109,7 @@ std::string import_extension(const std::filesystem::path& path) {
   if (!name) return {};
   const std::size_t dot = name->rfind('.');
   if (dot == std::string::npos || dot == 0) return {};
-  return lower_ascii(std::string_view(*name).substr(dot + 1));
+  return core::ascii_lower(std::string_view(*name).substr(dot + 1));
 }
 
 std::string asset_name_from_path(const std::filesystem::path& path) {
@@ -195,7 +187,7 @@ std::expected<core::Asset, IoError> import_image_asset(core::Bytes bytes, std::s
 
 std::expected<core::Asset, IoError> import_audio_asset(core::Bytes bytes, std::string name, std::string source_name,
                                                        std::string_view ext) {
-  const std::string lower = lower_ascii(ext);
+  const std::string lower = core::ascii_lower(ext);
   if (lower != "flac" && lower != "wav" && lower != "mp3" && lower != "ogg") {
     return std::unexpected(IoError::format(core::single_quoted(source_name) + ": audio format '." + lower +
                                            "' is not supported (WAV, MP3, FLAC, OGG)"));

@@ -750,7 +750,7 @@ bool XmlReader::instruction(bool make_node) {
   advance(2);  // "<?"
   std::string_view target;
   if (!name(target)) return false;
-  if (target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' && (target[2] | 0x20) == 'l') {
+  if (target.size() == 3 && core::ascii_lower(target) == "xml") {
     return fail_at(at, Kind::UnexpectedDeclaration);
   }
   std::string_view body;

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -98,9 +97,7 @@ std::map<int, Tablet> find_tablets(Display* display) {
     if (t.pressure.number < 0 || !(t.pressure.max > t.pressure.min)) continue;
     std::string name = d.name ? d.name : "";
     t.product = utf16_of(name);
-    std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-    t.eraser = lower.find("eraser") != std::string::npos;
+    t.eraser = core::ascii_lower(name).find("eraser") != std::string::npos;
     tablets.emplace(d.deviceid, std::move(t));
   }
   XIFreeDeviceInfo(devices);

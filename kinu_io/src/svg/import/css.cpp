@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "text.hpp"
+
 namespace kinu::io {
 
 namespace {
@@ -95,8 +97,7 @@ bool read_namespace_rule(std::string_view rule, CssNamespaces& namespaces) {
 std::string at_rule_name(std::string_view text) {
   std::string name;
   for (std::size_t i = 1; i < text.size() && css_is_ident_char(text[i]); ++i) {
-    const char c = text[i];
-    name += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    name += core::ascii_lower(text[i]);
   }
   return name;
 }
@@ -133,10 +134,7 @@ std::vector<CssDeclaration> parse_css_declarations(std::string_view text) {
     d.name = css_trim(piece.substr(0, colon));
     std::string_view value = css_trim(piece.substr(colon + 1));
     if (const std::size_t bang = value.rfind('!'); bang != std::string_view::npos) {
-      std::string_view word = css_trim(value.substr(bang + 1));
-      std::string lower(word);
-      for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-      if (lower == "important") {
+      if (core::ascii_lower(css_trim(value.substr(bang + 1))) == "important") {
         d.important = true;
         value = css_trim(value.substr(0, bang));
       }

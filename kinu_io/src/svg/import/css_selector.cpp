@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <tuple>
 
+#include "text.hpp"
+
 namespace kinu::io {
 
 namespace {
@@ -19,12 +21,10 @@ constexpr int not_depth_max = 16;
 constexpr std::size_t nth_digits_max = 9;
 constexpr std::string_view xml_namespace_uri = "http://www.w3.org/XML/1998/namespace";
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool same_text(std::string_view a, std::string_view b, bool ignore_case) {
   if (!ignore_case) return a == b;
   return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return core::ascii_lower(x) == core::ascii_lower(y); });
 }
 
 bool starts_with(std::string_view text, std::string_view start, bool ignore_case) {
@@ -92,8 +92,7 @@ std::optional<std::int64_t> unsigned_number(std::string_view digits) {
 // "odd", "even", "b", "an", "an+b" with an optional sign on either, as CSS writes them: white
 // space around the sign before b, none inside "an".
 std::optional<CssNth> parse_nth(std::string_view text) {
-  std::string lower(css_trim(text));
-  for (char& c : lower) c = ascii_lower(c);
+  const std::string lower = core::ascii_lower(css_trim(text));
   if (lower == "odd") return CssNth{2, 1};
   if (lower == "even") return CssNth{2, 0};
   const std::string_view t = lower;
@@ -346,8 +345,7 @@ class SelectorParser {
   bool pseudo_class(CssCompound& out, Counts& counts, int depth) {
     using Kind = CssPseudoClass::Kind;
     if (peek() == ':') return false;  // a pseudo-element
-    std::string name(ident());
-    for (char& c : name) c = ascii_lower(c);
+    const std::string name = core::ascii_lower(ident());
     if (name.empty()) return false;
     CssPseudoClass p;
     if (peek() != '(') {

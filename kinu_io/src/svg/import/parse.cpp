@@ -420,8 +420,7 @@ bool Builder::conditions_pass(std::uint32_t node) const {
     for (const std::string& wanted : options_.languages) {
       const bool same_start = entry.size() >= wanted.size() &&
                               std::equal(wanted.begin(), wanted.end(), entry.begin(), [](char a, char b) {
-                                const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
-                                return lower(a) == lower(b);
+                                return core::ascii_lower(a) == core::ascii_lower(b);
                               });
       if (same_start && (entry.size() == wanted.size() || entry[wanted.size()] == '-')) return true;
     }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "svg/import/prescan.hpp"
+#include "text.hpp"
 
 namespace kinu::io {
 
@@ -20,8 +21,7 @@ std::string_view trim(std::string_view s) {
 bool same_word(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
+    if (core::ascii_lower(a[i]) != core::ascii_lower(b[i])) return false;
   }
   return true;
 }

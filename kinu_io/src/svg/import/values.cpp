@@ -15,16 +15,16 @@
 #include <numbers>
 #include <string>
 
+#include "text.hpp"
+
 namespace kinu::io {
 
 namespace {
 
-char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower_ascii(a[i]) != lower_ascii(b[i])) return false;
+    if (core::ascii_lower(a[i]) != core::ascii_lower(b[i])) return false;
   }
   return true;
 }
@@ -246,7 +246,7 @@ static_assert(std::is_sorted(std::begin(named_colors), std::end(named_colors),
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
-  c = lower_ascii(c);
+  c = core::ascii_lower(c);
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
 }
@@ -356,8 +356,7 @@ std::optional<CssColor> parse_css_color(std::string_view text) {
     return std::nullopt;
   }
   if (equals_ignoring_case(text, "transparent")) return CssColor{0, 0, 0, 0.0f};
-  std::string lower(text);
-  for (char& c : lower) c = lower_ascii(c);
+  const std::string lower = core::ascii_lower(text);
   const auto* found = std::lower_bound(std::begin(named_colors), std::end(named_colors), lower,
                                        [](const NamedColor& n, const std::string& key) { return n.name < key; });
   if (found == std::end(named_colors) || found->name != lower) return std::nullopt;
