@@ -59,7 +59,7 @@ void BM_DecodeMinuteOfStereo44k(benchmark::State& state) {
   const auto& wav = minute_wav();
   for (auto _ : state) {
     auto sound = decode_sound(wav, "wav", default_stream_above_bytes);
-    if (!sound) state.SkipWithError(sound.error().c_str());
+    if (!sound) state.SkipWithError(sound.error().text.c_str());
     benchmark::DoNotOptimize(sound);
   }
   set_realtime_factor(state, source_secs);
@@ -88,7 +88,7 @@ void BM_PrepareCacheEntryForAMinute(benchmark::State& state) {
   const auto folder = std::filesystem::temp_directory_path() / ("kinu-audio-bench-" + std::to_string(::getpid()));
   for (auto _ : state) {
     auto sound = prepare_stream_cache(minute_wav(), "wav", folder, "bench", [](auto...) { return true; });
-    if (!sound) state.SkipWithError(sound.error().c_str());
+    if (!sound) state.SkipWithError(sound.error().text.c_str());
     state.PauseTiming();
     std::filesystem::remove(folder / "bench.48k.pcm");
     state.ResumeTiming();

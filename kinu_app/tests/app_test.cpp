@@ -189,9 +189,9 @@ TEST_F(StartUp, TheAudioOutputOpenedOnAWorkerShowsItsStatusInTheFrameAfterItEnds
   app.audio_status.clear();
   std::promise<void> gate;
   std::shared_future<void> opened = gate.get_future().share();
-  app.begin_audio_open([opened]() -> std::expected<audio::AudioOutput, std::string> {
+  app.begin_audio_open([opened]() -> std::expected<audio::AudioOutput, audio::AudioError> {
     opened.wait();
-    return std::unexpected("no audio output device found");
+    return std::unexpected(audio::AudioError::io("no audio output device found"));
   });
   const auto run_frame = [&] {
     ui::WindowFrame frame;
@@ -216,10 +216,10 @@ TEST_F(StartUp, PlaybackStartedWhileTheOutputOpensWaitsForIt) {
   std::promise<void> gate;
   std::shared_future<void> opened = gate.get_future().share();
   std::atomic<bool> asked{false};
-  app.begin_audio_open([opened, &asked]() -> std::expected<audio::AudioOutput, std::string> {
+  app.begin_audio_open([opened, &asked]() -> std::expected<audio::AudioOutput, audio::AudioError> {
     asked = true;
     opened.wait();
-    return std::unexpected("could not open audio stream: busy");
+    return std::unexpected(audio::AudioError::io("could not open audio stream: busy"));
   });
   std::thread release([&] {
     while (!asked) std::this_thread::sleep_for(1ms);

@@ -488,9 +488,10 @@ TEST(ClipWaveform, LongSoundsReadThePeaksTable) {
   EXPECT_EQ(cols[0].lo, -0.5f);
   EXPECT_EQ(cols[0].hi, 0.3f);
   EXPECT_EQ(cols[1].hi, 0.9f);
-  EXPECT_EQ(waveform_status_text("Preparing the long sound 'x' for playback (42%); it plays once ready."),
+  EXPECT_EQ(waveform_status_text(
+                audio::AudioError::preparing("Preparing the long sound 'x' for playback (42%); it plays once ready.")),
             "preparing the long sound\u2026");
-  EXPECT_EQ(waveform_status_text("Asset A9 is missing."), "missing audio");
+  EXPECT_EQ(waveform_status_text(audio::AudioError::missing("Asset A9 is missing.")), "missing audio");
 }
 
 // --- transport texts

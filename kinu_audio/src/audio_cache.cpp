@@ -19,8 +19,9 @@ namespace {
 // Linux keeps at most 15 bytes of a thread's name.
 constexpr std::size_t system_thread_name_bytes = 15;
 
-std::string cannot_play(std::string_view name, std::string_view error) {
-  return "the sound '" + std::string(name) + "' cannot be played: " + std::string(error);
+// The error of a sound that cannot be played keeps the kind of what stopped it.
+AudioError cannot_play(std::string_view name, const AudioError& error) {
+  return {error.kind, "the sound '" + std::string(name) + "' cannot be played: " + error.text};
 }
 
 // The sending end: a thread that ends without sending leaves the channel marked as abandoned.
@@ -35,7 +36,7 @@ class Sender {
     const std::lock_guard hold(channel_->mutex);
     channel_->sender_gone = true;
   }
-  void send(std::expected<SharedStreamed, std::string> message) {
+  void send(std::expected<SharedStreamed, AudioError> message) {
     const std::lock_guard hold(channel_->mutex);
     channel_->message = std::move(message);
   }
@@ -68,7 +69,7 @@ void prepare_in_background(Sender sender, fs::path folder, std::string ext, std:
 }  // namespace
 
 std::string preparing_notice(std::string_view name, std::uint64_t done, std::uint64_t total) {
-  std::string text = std::string(preparing_prefix) + " '" + std::string(name) + "' for playback";
+  std::string text = "Preparing the long sound '" + std::string(name) + "' for playback";
   if (total > 0) {
     const auto percent =
         std::min<unsigned __int128>(static_cast<unsigned __int128>(done) * 100 / total, 99);
@@ -80,16 +81,16 @@ std::string preparing_notice(std::string_view name, std::uint64_t done, std::uin
 SoundCache::SoundCache(std::optional<fs::path> folder, bool background)
     : folder_(std::move(folder)), background_(background) {}
 
-std::expected<Sound, std::string> SoundCache::sound_for_asset(const core::Document& doc, core::AssetId id) {
+std::expected<Sound, AudioError> SoundCache::sound_for_asset(const core::Document& doc, core::AssetId id) {
   const auto found = doc.asset(id);
-  if (!found) return std::unexpected(found.error().display());
+  if (!found) return std::unexpected(AudioError::missing(found.error().display()));
   const core::Asset& asset = **found;
 
   if (const auto it = ready_.find(id.value); it != ready_.end() && it->second.sha256 == asset.sha256) {
     return it->second.outcome;
   }
   if (const auto it = pending_.find(id.value); it != pending_.end() && it->second.sha256 == asset.sha256) {
-    std::optional<std::expected<SharedStreamed, std::string>> message;
+    std::optional<std::expected<SharedStreamed, AudioError>> message;
     bool gone = false;
     {
       const std::lock_guard hold(it->second.channel->mutex);
@@ -103,31 +104,38 @@ std::expected<Sound, std::string> SoundCache::sound_for_asset(const core::Docume
     }
     if (!gone) {
       const Progress& progress = *it->second.progress;
-      return std::unexpected(preparing_notice(asset.name, progress.done.load(std::memory_order_relaxed),
-                                              progress.total.load(std::memory_order_relaxed)));
+      return std::unexpected(AudioError::preparing(preparing_notice(
+          asset.name, progress.done.load(std::memory_order_relaxed), progress.total.load(std::memory_order_relaxed))));
     }
     pending_.erase(it);
   }
   return resolve(asset);
 }
 
-std::expected<Sound, std::string> SoundCache::settle(const core::Asset& asset,
-                                                     std::expected<Sound, std::string> outcome) {
+std::expected<Sound, AudioError> SoundCache::settle(const core::Asset& asset,
+                                                    std::expected<Sound, AudioError> outcome) {
   ready_.insert_or_assign(asset.id.value, Ready{asset.sha256, outcome});
   return outcome;
 }
 
-std::expected<Sound, std::string> SoundCache::resolve(const core::Asset& asset) {
-  if (!asset.content) return settle(asset, std::unexpected("audio file '" + asset.name + "' is missing; relink it"));
+std::expected<Sound, AudioError> SoundCache::resolve(const core::Asset& asset) {
+  if (!asset.content) {
+    return settle(asset, std::unexpected(AudioError::missing("audio file '" + asset.name + "' is missing; relink it")));
+  }
   auto decoded = decode_sound(*asset.content, asset.ext, stream_above_bytes());
   if (decoded) return settle(asset, Sound{std::make_shared<const DecodedSound>(std::move(*decoded))});
-  if (!is_memory_limit_error(decoded.error())) return settle(asset, std::unexpected(cannot_play(asset.name, decoded.error())));
+  if (decoded.error().kind != AudioError::Kind::TooLarge) {
+    return settle(asset, std::unexpected(cannot_play(asset.name, decoded.error())));
+  }
   return resolve_long(asset);
 }
 
-std::expected<Sound, std::string> SoundCache::resolve_long(const core::Asset& asset) {
+std::expected<Sound, AudioError> SoundCache::resolve_long(const core::Asset& asset) {
   const std::optional<fs::path> folder = folder_ ? folder_ : audio_cache_fallback_dir();
-  if (!folder) return settle(asset, std::unexpected(cannot_play(asset.name, "no folder is known for the audio cache")));
+  if (!folder) {
+    return settle(asset,
+                  std::unexpected(cannot_play(asset.name, AudioError::io("no folder is known for the audio cache"))));
+  }
   if (auto entry = open_stream_cache(*folder, asset.sha256)) return settle(asset, Sound{std::move(entry)});
 
   if (!background_) {
@@ -144,10 +152,10 @@ std::expected<Sound, std::string> SoundCache::resolve_long(const core::Asset& as
         .detach();
   } catch (const std::system_error&) {
     return settle(asset, std::unexpected(cannot_play(
-                             asset.name, "could not start preparing the long sound '" + asset.name + "'")));
+                             asset.name, AudioError::io("could not start preparing the long sound '" + asset.name + "'"))));
   }
   pending_.insert_or_assign(asset.id.value, Pending{asset.sha256, std::move(channel), std::move(progress)});
-  return std::unexpected(preparing_notice(asset.name, 0, 0));
+  return std::unexpected(AudioError::preparing(preparing_notice(asset.name, 0, 0)));
 }
 
 }  // namespace kinu::audio

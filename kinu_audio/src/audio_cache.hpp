@@ -24,8 +24,6 @@ using SharedDecoded = std::shared_ptr<const DecodedSound>;
 // A clip's sound: in memory at its own rate, or streamed from the disk cache at 48 kHz.
 using Sound = std::variant<SharedDecoded, SharedStreamed>;
 
-// The notice of a sound still being prepared begins with this; the timeline recognises it.
-inline constexpr std::string_view preparing_prefix = "Preparing the long sound";
 // The thread's name as the program names it; the system is given its first 15 bytes.
 inline constexpr std::string_view audio_cache_thread_name = "kinu-audio-cache";
 
@@ -41,8 +39,9 @@ class SoundCache {
   SoundCache(const SoundCache&) = delete;
   SoundCache& operator=(const SoundCache&) = delete;
 
-  // The sound of the asset, or the text to show for it; never waits for a preparation.
-  std::expected<Sound, std::string> sound_for_asset(const core::Document& doc, core::AssetId id);
+  // The sound of the asset, or the error to show for it (`Preparing` while a long sound is
+  // prepared in the background); never waits for a preparation.
+  std::expected<Sound, AudioError> sound_for_asset(const core::Document& doc, core::AssetId id);
 
   // How many long sounds are being prepared in the background.
   std::size_t preparing_count() const { return pending_.size(); }
@@ -50,7 +49,7 @@ class SoundCache {
   // The one message a preparation thread sends, and whether that thread is gone without one.
   struct Channel {
     std::mutex mutex;
-    std::optional<std::expected<SharedStreamed, std::string>> message;
+    std::optional<std::expected<SharedStreamed, AudioError>> message;
     bool sender_gone = false;
   };
   struct Progress {
@@ -61,7 +60,7 @@ class SoundCache {
  private:
   struct Ready {
     std::string sha256;
-    std::expected<Sound, std::string> outcome;
+    std::expected<Sound, AudioError> outcome;
   };
   struct Pending {
     std::string sha256;
@@ -69,9 +68,9 @@ class SoundCache {
     std::shared_ptr<Progress> progress;
   };
 
-  std::expected<Sound, std::string> resolve(const core::Asset& asset);
-  std::expected<Sound, std::string> resolve_long(const core::Asset& asset);
-  std::expected<Sound, std::string> settle(const core::Asset& asset, std::expected<Sound, std::string> outcome);
+  std::expected<Sound, AudioError> resolve(const core::Asset& asset);
+  std::expected<Sound, AudioError> resolve_long(const core::Asset& asset);
+  std::expected<Sound, AudioError> settle(const core::Asset& asset, std::expected<Sound, AudioError> outcome);
 
   std::optional<std::filesystem::path> folder_;
   bool background_ = false;

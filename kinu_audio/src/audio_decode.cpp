@@ -36,7 +36,6 @@ constexpr std::uint64_t bytes_per_minute_48k_stereo = 60 * 48'000 * 2 * f32_byte
 constexpr std::uint64_t playing_time_minutes_below = 120;
 constexpr std::size_t wav_scan_bytes = 1'048'580;
 constexpr std::uint64_t max_corrupt_packets = 1000;
-constexpr std::string_view memory_limit_marker = "of memory once decoded";
 
 constexpr const char* empty_file_text = "the audio file is empty";
 constexpr const char* no_audio_text = "the file contains no decodable audio";
@@ -98,10 +97,10 @@ class DepthGuard {
 };
 
 // The two checks that run before the decoders are touched.
-std::expected<void, std::string> entry_checks(std::span<const std::uint8_t> data) {
-  if (data.empty()) return std::unexpected(empty_file_text);
+std::expected<void, AudioError> entry_checks(std::span<const std::uint8_t> data) {
+  if (data.empty()) return std::unexpected(AudioError::unsupported(empty_file_text));
   for (const std::uint16_t channels : wav_fmt_channels(data)) {
-    if (channels < 1 || channels > max_channels) return std::unexpected(channel_count_text(channels));
+    if (channels < 1 || channels > max_channels) return std::unexpected(AudioError::unsupported(channel_count_text(channels)));
   }
   return {};
 }
@@ -131,47 +130,46 @@ std::string duration_text(std::uint64_t frames, std::uint32_t sample_rate) {
   return buf;
 }
 
-bool is_memory_limit_error(std::string_view text) { return text.find(memory_limit_marker) != std::string_view::npos; }
-
 // ---------------------------------------------------------------------------------------------
 // Limit checks
 
-std::expected<void, std::string> check_sound_size(std::uint32_t sample_rate, std::uint16_t channels,
-                                                  std::uint64_t frames, std::uint64_t memory_limit) {
+std::expected<void, AudioError> check_sound_size(std::uint32_t sample_rate, std::uint16_t channels,
+                                                 std::uint64_t frames, std::uint64_t memory_limit) {
   if (sample_rate < 1 || sample_rate > max_sample_rate_hz) {
-    return std::unexpected("unsupported sample rate " + std::to_string(sample_rate) + " Hz");
+    return std::unexpected(AudioError::unsupported("unsupported sample rate " + std::to_string(sample_rate) + " Hz"));
   }
-  if (channels < 1 || channels > max_channels) return std::unexpected(channel_count_text(channels));
+  if (channels < 1 || channels > max_channels) return std::unexpected(AudioError::unsupported(channel_count_text(channels)));
   if (frames > std::uint64_t{sample_rate} * max_duration_secs) {
-    return std::unexpected("audio longer than " + std::to_string(max_duration_hours) + " hours is not supported");
+    return std::unexpected(
+        AudioError::unsupported("audio longer than " + std::to_string(max_duration_hours) + " hours is not supported"));
   }
   const std::uint64_t bytes = std::uint64_t{channels} * f32_bytes * frames;
   if (bytes <= memory_limit) return {};
-  return std::unexpected(memory_refusal("takes more than " + limit_size_text(memory_limit),
-                                        "decoding stopped after " + audio_detail(frames, sample_rate, channels),
-                                        memory_limit));
+  return std::unexpected(AudioError::too_large(
+      memory_refusal("takes more than " + limit_size_text(memory_limit),
+                     "decoding stopped after " + audio_detail(frames, sample_rate, channels), memory_limit)));
 }
 
-std::expected<void, std::string> sound_memory_error(std::uint32_t sample_rate, std::uint16_t channels,
-                                                    std::uint64_t frames, std::uint64_t memory_limit) {
+std::expected<void, AudioError> sound_memory_error(std::uint32_t sample_rate, std::uint16_t channels,
+                                                   std::uint64_t frames, std::uint64_t memory_limit) {
   if (auto checked = check_sound_size(sample_rate, channels, frames, no_memory_limit); !checked) return checked;
   const std::uint64_t bytes = frames * channels * f32_bytes;
   if (bytes <= memory_limit) return {};
   const std::string size = size_text(bytes);
   const std::string size_part = size == size_text(memory_limit) ? "more than " + limit_size_text(memory_limit) : size;
-  return std::unexpected(
-      memory_refusal("would take " + size_part, audio_detail(frames, sample_rate, channels), memory_limit));
+  return std::unexpected(AudioError::too_large(
+      memory_refusal("would take " + size_part, audio_detail(frames, sample_rate, channels), memory_limit)));
 }
 
-std::string format_sound_size(std::uint32_t sample_rate, std::uint16_t channels, std::uint64_t frames,
-                              std::uint64_t file_bytes) {
+AudioError format_sound_size(std::uint32_t sample_rate, std::uint16_t channels, std::uint64_t frames,
+                             std::uint64_t file_bytes) {
   const std::uint64_t bytes = saturating_u64(u128{frames} * channels * f32_bytes);
-  return "the sound would take " + size_text(bytes) + " of memory once decoded (" +
+  return AudioError::too_large("the sound would take " + size_text(bytes) + " of memory once decoded (" +
          duration_text(frames, std::max<std::uint32_t>(sample_rate, 1)) + " of " + std::to_string(channels) +
          "-channel " + std::to_string(sample_rate) + " Hz audio) from a file of only " + size_text(file_bytes) +
          ": far more than real audio expands, so the file is probably damaged or built to exhaust memory or disk "
          "space. If it is real, convert it to fewer channels or a lower sample rate (48 kHz stereo, for example) "
-         "and import it again";
+         "and import it again");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -221,12 +219,12 @@ struct StreamFormat {
   std::uint16_t channels = 0;
 };
 
-using BufferStep = std::function<std::expected<void, std::string>(const StreamFormat&, std::span<const float>)>;
+using BufferStep = std::function<std::expected<void, AudioError>(const StreamFormat&, std::span<const float>)>;
 
 // The packet loop shared by both paths: read errors, corrupt packets, the format fixed by the
 // first buffer and kept by every later one. Returns the fixed format, none when no buffer came.
-std::expected<std::optional<StreamFormat>, std::string> walk_packets(AudioDecoder& decoder,
-                                                                     const BufferStep& step) {
+std::expected<std::optional<StreamFormat>, AudioError> walk_packets(AudioDecoder& decoder,
+                                                                    const BufferStep& step) {
   std::vector<float> scratch;
   std::optional<StreamFormat> fixed;
   std::uint64_t corrupt = 0;
@@ -236,15 +234,15 @@ std::expected<std::optional<StreamFormat>, std::string> walk_packets(AudioDecode
       case AudioDecoder::Packet::Kind::End:
         return fixed;
       case AudioDecoder::Packet::Kind::ReadError:
-        return std::unexpected("audio read error: " + library_text(packet.error));
+        return std::unexpected(AudioError::unsupported("audio read error: " + library_text(packet.error)));
       case AudioDecoder::Packet::Kind::OtherTrack:
         continue;
       case AudioDecoder::Packet::Kind::Corrupt:
-        if (corrupt == max_corrupt_packets) return std::unexpected("too many corrupt audio packets");
+        if (corrupt == max_corrupt_packets) return std::unexpected(AudioError::unsupported("too many corrupt audio packets"));
         ++corrupt;
         continue;
       case AudioDecoder::Packet::Kind::DecodeError:
-        return std::unexpected("audio decode error: " + library_text(packet.error));
+        return std::unexpected(AudioError::unsupported("audio decode error: " + library_text(packet.error)));
       case AudioDecoder::Packet::Kind::Audio:
         break;
     }
@@ -255,34 +253,38 @@ std::expected<std::optional<StreamFormat>, std::string> walk_packets(AudioDecode
       }
       fixed = format;
     } else if (fixed->sample_rate != format.sample_rate || fixed->channels != format.channels) {
-      return std::unexpected("the audio stream changes sample rate or channel layout mid-stream (not supported)");
+      return std::unexpected(
+          AudioError::unsupported("the audio stream changes sample rate or channel layout mid-stream (not supported)"));
     }
     if (auto ok = step(format, scratch); !ok) return std::unexpected(ok.error());
   }
 }
 
 // Opens the file with the decoders and finds its default track.
-std::expected<AudioDecoder::Track, std::string> open_track(AudioDecoder& decoder, std::span<const std::uint8_t> data,
-                                                           std::string_view ext) {
+std::expected<AudioDecoder::Track, AudioError> open_track(AudioDecoder& decoder, std::span<const std::uint8_t> data,
+                                                          std::string_view ext) {
   if (auto opened = decoder.open(data, ext); !opened) {
-    return std::unexpected("unrecognized or unsupported audio format: " + library_text(opened.error()));
+    return std::unexpected(
+        AudioError::unsupported("unrecognized or unsupported audio format: " + library_text(opened.error().text)));
   }
   const auto track = decoder.default_track();
-  if (!track) return std::unexpected("no audio track found");
-  if (!track->has_codec_params) return std::unexpected("the audio track has no decodable codec parameters");
+  if (!track) return std::unexpected(AudioError::unsupported("no audio track found"));
+  if (!track->has_codec_params) {
+    return std::unexpected(AudioError::unsupported("the audio track has no decodable codec parameters"));
+  }
   return *track;
 }
 
 // Creates the decoder of the track's codec.
-std::expected<void, std::string> create_codec(AudioDecoder& decoder) {
+std::expected<void, AudioError> create_codec(AudioDecoder& decoder) {
   if (auto codec = decoder.create_codec(); !codec) {
-    return std::unexpected("unsupported audio codec: " + library_text(codec.error()));
+    return std::unexpected(AudioError::unsupported("unsupported audio codec: " + library_text(codec.error().text)));
   }
   return {};
 }
 
-std::expected<DecodedSound, std::string> decode_general(std::span<const std::uint8_t> data, std::string_view ext,
-                                                        std::uint64_t limit, const DecoderFactory& decoders) {
+std::expected<DecodedSound, AudioError> decode_general(std::span<const std::uint8_t> data, std::string_view ext,
+                                                       std::uint64_t limit, const DecoderFactory& decoders) {
   const auto decoder = decoders();
   const auto track = open_track(*decoder, data, ext);
   if (!track) return std::unexpected(track.error());
@@ -302,7 +304,7 @@ std::expected<DecodedSound, std::string> decode_general(std::span<const std::uin
 
   std::vector<float> samples;
   const auto fixed = walk_packets(*decoder, [&](const StreamFormat& format, std::span<const float> buffer)
-                                                -> std::expected<void, std::string> {
+                                                -> std::expected<void, AudioError> {
     const std::uint64_t needed = saturating_u64(u128{samples.size()} + buffer.size());
     const std::uint64_t frames = needed / std::max<std::uint16_t>(format.channels, 1);
     if (auto ok = check_sound_size(format.sample_rate, format.channels, frames, limit); !ok) return ok;
@@ -313,19 +315,19 @@ std::expected<DecodedSound, std::string> decode_general(std::span<const std::uin
         if (grown > samples.max_size()) throw std::bad_alloc();
         samples.reserve(grown);
       } catch (const std::exception&) {
-        return std::unexpected("not enough memory to decode the sound");
+        return std::unexpected(AudioError::unsupported("not enough memory to decode the sound"));
       }
     }
     samples.insert(samples.end(), buffer.begin(), buffer.end());
     return {};
   });
   if (!fixed) return std::unexpected(fixed.error());
-  if (!*fixed || samples.empty()) return std::unexpected(no_audio_text);
+  if (!*fixed || samples.empty()) return std::unexpected(AudioError::unsupported(no_audio_text));
   return DecodedSound{std::move(samples), (*fixed)->sample_rate, (*fixed)->channels};
 }
 
-std::expected<void, std::string> probe_general(std::span<const std::uint8_t> data, std::string_view ext,
-                                               const SoundSink& sink, const DecoderFactory& decoders) {
+std::expected<void, AudioError> probe_general(std::span<const std::uint8_t> data, std::string_view ext,
+                                              const SoundSink& sink, const DecoderFactory& decoders) {
   const std::uint64_t file_bytes = data.size();
   const std::uint64_t file_budget = saturating_u64(u128{file_bytes} * max_expansion);
   const auto decoder = decoders();
@@ -343,7 +345,7 @@ std::expected<void, std::string> probe_general(std::span<const std::uint8_t> dat
 
   std::uint64_t total = 0;
   const auto fixed = walk_packets(*decoder, [&](const StreamFormat& format, std::span<const float> buffer)
-                                                -> std::expected<void, std::string> {
+                                                -> std::expected<void, AudioError> {
     total += buffer.size() / std::max<std::uint16_t>(format.channels, 1);
     if (auto ok = check_sound_size(format.sample_rate, format.channels, total, no_memory_limit); !ok) return ok;
     if (u128{total} * format.channels * f32_bytes > file_budget) {
@@ -353,21 +355,21 @@ std::expected<void, std::string> probe_general(std::span<const std::uint8_t> dat
     return sink(format.sample_rate, format.channels, buffer, total, declared);
   });
   if (!fixed) return std::unexpected(fixed.error());
-  if (!*fixed || total == 0) return std::unexpected(no_audio_text);
+  if (!*fixed || total == 0) return std::unexpected(AudioError::unsupported(no_audio_text));
   return {};
 }
 
 // Hands every call to the backend that opened the file.
 class PlatformDecoder final : public AudioDecoder {
  public:
-  std::expected<void, std::string> open(std::span<const std::uint8_t> data, std::string_view ext_hint) override {
+  std::expected<void, AudioError> open(std::span<const std::uint8_t> data, std::string_view ext_hint) override {
     chosen_ = vorbis_decoder();
     if (chosen_->open(data, ext_hint)) return {};
     chosen_ = sndfile_decoder();
     return chosen_->open(data, ext_hint);
   }
   std::optional<Track> default_track() override { return chosen_->default_track(); }
-  std::expected<void, std::string> create_codec() override { return chosen_->create_codec(); }
+  std::expected<void, AudioError> create_codec() override { return chosen_->create_codec(); }
   Packet next_packet(std::vector<float>& samples) override { return chosen_->next_packet(samples); }
 
  private:
@@ -383,13 +385,13 @@ const DecoderFactory& platform_decoders() {
 
 std::unique_ptr<AudioDecoder> platform_decoder() { return std::make_unique<PlatformDecoder>(); }
 
-std::expected<DecodedSound, std::string> decode_sound(std::span<const std::uint8_t> data, std::string_view ext,
-                                                      std::uint64_t memory_limit) {
+std::expected<DecodedSound, AudioError> decode_sound(std::span<const std::uint8_t> data, std::string_view ext,
+                                                     std::uint64_t memory_limit) {
   return decode_sound(data, ext, memory_limit, platform_decoders());
 }
 
-std::expected<DecodedSound, std::string> decode_sound(std::span<const std::uint8_t> data, std::string_view ext,
-                                                      std::uint64_t memory_limit, const DecoderFactory& decoders) {
+std::expected<DecodedSound, AudioError> decode_sound(std::span<const std::uint8_t> data, std::string_view ext,
+                                                     std::uint64_t memory_limit, const DecoderFactory& decoders) {
   if (auto ok = entry_checks(data); !ok) return std::unexpected(ok.error());
   const DepthGuard depth;
   try {
@@ -399,44 +401,44 @@ std::expected<DecodedSound, std::string> decode_sound(std::span<const std::uint8
     }
     return decode_general(data, ext, memory_limit, decoders);
   } catch (...) {
-    return std::unexpected(decoder_failed_text);
+    return std::unexpected(AudioError::unsupported(decoder_failed_text));
   }
 }
 
-std::expected<void, std::string> probe_sound(std::span<const std::uint8_t> data, std::string_view ext,
-                                             const SoundSink& sink) {
+std::expected<void, AudioError> probe_sound(std::span<const std::uint8_t> data, std::string_view ext,
+                                            const SoundSink& sink) {
   return probe_sound(data, ext, sink, platform_decoders());
 }
 
-std::expected<void, std::string> probe_sound(std::span<const std::uint8_t> data, std::string_view ext,
-                                             const SoundSink& sink, const DecoderFactory& decoders) {
+std::expected<void, AudioError> probe_sound(std::span<const std::uint8_t> data, std::string_view ext,
+                                            const SoundSink& sink, const DecoderFactory& decoders) {
   if (auto ok = entry_checks(data); !ok) return ok;
   const DepthGuard depth;
   try {
     return probe_general(data, ext, sink, decoders);
   } catch (...) {
-    return std::unexpected(decoder_failed_text);
+    return std::unexpected(AudioError::unsupported(decoder_failed_text));
   }
 }
 
-std::expected<core::AssetKind, std::string> import_sound_info(std::span<const std::uint8_t> data,
-                                                              std::string_view ext) {
+std::expected<core::AssetKind, AudioError> import_sound_info(std::span<const std::uint8_t> data,
+                                                             std::string_view ext) {
   return import_sound_info(data, ext, platform_decoders());
 }
 
-std::expected<core::AssetKind, std::string> import_sound_info(std::span<const std::uint8_t> data, std::string_view ext,
-                                                              const DecoderFactory& decoders) {
+std::expected<core::AssetKind, AudioError> import_sound_info(std::span<const std::uint8_t> data, std::string_view ext,
+                                                             const DecoderFactory& decoders) {
   auto decoded = decode_sound(data, ext, stream_above_bytes(), decoders);
   if (decoded) {
     return core::AssetKind{core::AssetKind::Audio{decoded->sample_rate, decoded->channels, decoded->frames()}};
   }
-  if (!is_memory_limit_error(decoded.error())) return std::unexpected(decoded.error());
+  if (decoded.error().kind != AudioError::Kind::TooLarge) return std::unexpected(decoded.error());
   decoded = {};  // the refusal text is not needed while probing
   core::AssetKind::Audio seen;
   const auto probed = probe_sound(
       data, ext,
       [&](std::uint32_t rate, std::uint16_t channels, std::span<const float>, std::uint64_t frames_so_far,
-          std::uint64_t) -> std::expected<void, std::string> {
+          std::uint64_t) -> std::expected<void, AudioError> {
         seen = {rate, channels, frames_so_far};
         return {};
       },

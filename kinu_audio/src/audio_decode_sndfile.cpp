@@ -61,13 +61,13 @@ class SndHandle {
     if (sf_ != nullptr) sf_close(sf_);
   }
 
-  // The error is libsndfile's description.
-  std::expected<void, std::string> open(std::span<const std::uint8_t> data) {
+  // The error's text is libsndfile's description.
+  std::expected<void, AudioError> open(std::span<const std::uint8_t> data) {
     file_.data = data;
     file_.pos = 0;
     SF_VIRTUAL_IO io = memory_io();
     sf_ = sf_open_virtual(&io, SFM_READ, &info_, &file_);
-    if (sf_ == nullptr) return std::unexpected(std::string(sf_strerror(nullptr)));
+    if (sf_ == nullptr) return std::unexpected(AudioError::unsupported(sf_strerror(nullptr)));
     return {};
   }
   SNDFILE* get() const { return sf_; }
@@ -111,7 +111,7 @@ std::uint64_t channels_of(const SF_INFO& info) { return info.channels > 0 ? stat
 
 class SndfileDecoder final : public AudioDecoder {
  public:
-  std::expected<void, std::string> open(std::span<const std::uint8_t> data, std::string_view) override {
+  std::expected<void, AudioError> open(std::span<const std::uint8_t> data, std::string_view) override {
     // libsndfile recognises containers by their content; the extension adds nothing to that.
     return handle_.open(data);
   }
@@ -130,7 +130,7 @@ class SndfileDecoder final : public AudioDecoder {
     return track;
   }
 
-  std::expected<void, std::string> create_codec() override { return {}; }
+  std::expected<void, AudioError> create_codec() override { return {}; }
 
   Packet next_packet(std::vector<float>& samples) override {
     const SF_INFO& info = handle_.info();
@@ -159,7 +159,7 @@ class SndfileDecoder final : public AudioDecoder {
 
 std::unique_ptr<AudioDecoder> sndfile_decoder() { return std::make_unique<SndfileDecoder>(); }
 
-std::expected<DecodedSound, std::string> read_wav(std::span<const std::uint8_t> data, std::uint64_t memory_limit) {
+std::expected<DecodedSound, AudioError> read_wav(std::span<const std::uint8_t> data, std::uint64_t memory_limit) {
   SndHandle handle;
   if (auto opened = handle.open(data); !opened) return std::unexpected(opened.error());
   const SF_INFO& info = handle.info();
@@ -167,7 +167,7 @@ std::expected<DecodedSound, std::string> read_wav(std::span<const std::uint8_t> 
   const std::uint32_t bits = pcm_bits(info.format);
   const bool is_float = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT;
   if ((major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX) || (bits == 0 && !is_float)) {
-    return std::unexpected("not an integer or float PCM WAV file");
+    return std::unexpected(AudioError::unsupported("not an integer or float PCM WAV file"));
   }
   const std::uint32_t rate = sample_rate_of(info);
   const auto channels = static_cast<std::uint16_t>(std::min<std::uint64_t>(channels_of(info), UINT16_MAX));
@@ -201,10 +201,10 @@ std::expected<DecodedSound, std::string> read_wav(std::span<const std::uint8_t> 
       }
     }
   } catch (const std::bad_alloc&) {
-    return std::unexpected("not enough memory to decode the sound");
+    return std::unexpected(AudioError::unsupported("not enough memory to decode the sound"));
   }
-  if (sf_error(handle.get()) != SF_ERR_NO_ERROR) return std::unexpected(std::string(sf_strerror(handle.get())));
-  if (sound.samples.empty()) return std::unexpected("the file contains no decodable audio");
+  if (sf_error(handle.get()) != SF_ERR_NO_ERROR) return std::unexpected(AudioError::unsupported(sf_strerror(handle.get())));
+  if (sound.samples.empty()) return std::unexpected(AudioError::unsupported("the file contains no decodable audio"));
   return sound;
 }
 

@@ -146,8 +146,8 @@ class VorbisDecoder final : public AudioDecoder {
     if (open_) ov_clear(&file_);
   }
 
-  std::expected<void, std::string> open(std::span<const std::uint8_t> data, std::string_view) override {
-    if (!is_page_at(data, 0)) return std::unexpected(vorbis_error_text(OV_ENOTVORBIS));
+  std::expected<void, AudioError> open(std::span<const std::uint8_t> data, std::string_view) override {
+    if (!is_page_at(data, 0)) return std::unexpected(AudioError::unsupported(vorbis_error_text(OV_ENOTVORBIS)));
     image_.data = data;
     lay_out(image_);
     // A whole stream is opened seekable, which reads its length from its last page; any other
@@ -155,7 +155,7 @@ class VorbisDecoder final : public AudioDecoder {
     const ov_callbacks callbacks{image_read, image_.whole ? image_seek : nullptr, nullptr,
                                  image_.whole ? image_tell : nullptr};
     const int opened = ov_open_callbacks(&image_, &file_, nullptr, 0, callbacks);
-    if (opened != 0) return std::unexpected(vorbis_error_text(opened));
+    if (opened != 0) return std::unexpected(AudioError::unsupported(vorbis_error_text(opened)));
     open_ = true;
     return {};
   }
@@ -173,7 +173,7 @@ class VorbisDecoder final : public AudioDecoder {
     return track;
   }
 
-  std::expected<void, std::string> create_codec() override { return {}; }
+  std::expected<void, AudioError> create_codec() override { return {}; }
 
   // One decoded block of the stream.
   Packet next_packet(std::vector<float>& samples) override {

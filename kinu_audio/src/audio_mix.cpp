@@ -66,8 +66,8 @@ BuiltMix build_mix(const core::Document& doc, SoundCache& cache) {
       if (clip.muted) continue;
       auto sound = cache.sound_for_asset(doc, clip.asset);
       if (!sound) {
-        if (std::find(built.errors.begin(), built.errors.end(), sound.error()) == built.errors.end()) {
-          built.errors.push_back(sound.error());
+        if (std::find(built.errors.begin(), built.errors.end(), sound.error().text) == built.errors.end()) {
+          built.errors.push_back(sound.error().text);
         }
         continue;
       }

@@ -125,11 +125,11 @@ void AudioOutput::close() {
   device_id_ = 0;
 }
 
-std::expected<AudioOutput, std::string> open_output() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return std::unexpected("no audio output device found");
-  const auto fail = [](std::string text) -> std::expected<AudioOutput, std::string> {
+std::expected<AudioOutput, AudioError> open_output() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return std::unexpected(AudioError::io("no audio output device found"));
+  const auto fail = [](std::string text) -> std::expected<AudioOutput, AudioError> {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return std::unexpected(std::move(text));
+    return std::unexpected(AudioError::io(std::move(text)));
   };
   if (SDL_GetNumAudioDevices(0) == 0) return fail("no audio output device found");
 
@@ -175,7 +175,7 @@ std::expected<AudioOutput, std::string> open_output() {
   if (SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_PLAYING) {
     const std::string error = sdl_error();
     out.close();
-    return std::unexpected("could not start audio stream: " + error);
+    return std::unexpected(AudioError::io("could not start audio stream: " + error));
   }
   return out;
 }

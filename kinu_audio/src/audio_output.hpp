@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "audio_error.hpp"
 #include "audio_playback.hpp"
 
 namespace kinu::audio {
@@ -51,7 +52,7 @@ class AudioOutput {
   std::uint64_t position() const { return playback_->position.load(); }
 
  private:
-  friend std::expected<AudioOutput, std::string> open_output();
+  friend std::expected<AudioOutput, AudioError> open_output();
   AudioOutput() = default;
   void close();
 
@@ -67,6 +68,6 @@ class AudioOutput {
 
 // Opens and starts a stream on the default output device in the device's own configuration
 // (or 48 kHz stereo float when the driver cannot report one); nothing plays until a start.
-std::expected<AudioOutput, std::string> open_output();
+std::expected<AudioOutput, AudioError> open_output();
 
 }  // namespace kinu::audio

@@ -37,11 +37,11 @@ std::set<std::string> thread_names() {
 }
 
 // Asks until the answer is no longer the preparing notice, for at most 30 seconds.
-std::expected<Sound, std::string> wait_for_sound(SoundCache& cache, const core::Document& doc, core::AssetId id) {
+std::expected<Sound, AudioError> wait_for_sound(SoundCache& cache, const core::Document& doc, core::AssetId id) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   for (;;) {
     auto sound = cache.sound_for_asset(doc, id);
-    if (sound || !sound.error().starts_with(preparing_prefix) || std::chrono::steady_clock::now() > deadline) {
+    if (sound || sound.error().kind != AudioError::Kind::Preparing || std::chrono::steady_clock::now() > deadline) {
       return sound;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -71,17 +71,20 @@ TEST(SoundCache, FailureTexts) {
   const struct {
     std::uint64_t id;
     std::string expected;
+    AudioError::Kind kind;
   } rows[] = {
-      {9, "Not found: asset A9"},
-      {2, "audio file 'gone.wav' is missing; relink it"},
-      {3, "the sound 'noise.wav' cannot be played: unrecognized or unsupported audio format: "},
+      {9, "Not found: asset A9", AudioError::Kind::Missing},
+      {2, "audio file 'gone.wav' is missing; relink it", AudioError::Kind::Missing},
+      {3, "the sound 'noise.wav' cannot be played: unrecognized or unsupported audio format: ",
+       AudioError::Kind::Unsupported},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.id);
     for (int ask = 0; ask < 2; ++ask) {
       const auto sound = cache.sound_for_asset(b.doc, core::AssetId{row.id});
       ASSERT_FALSE(sound);
-      EXPECT_TRUE(sound.error().starts_with(row.expected)) << sound.error();
+      EXPECT_TRUE(sound.error().text.starts_with(row.expected)) << sound.error().text;
+      EXPECT_EQ(sound.error().kind, row.kind);
     }
   }
 }
@@ -100,7 +103,7 @@ TEST(SoundCache, OutcomesHoldWhileTheContentDigestStays) {
   DocBuilder relinked;
   relinked.add_asset(1, "a.wav", sha_b, "wav", short_wav());
   const auto sound = cache.sound_for_asset(relinked.doc, id);
-  ASSERT_TRUE(sound) << sound.error();
+  ASSERT_TRUE(sound) << sound.error().text;
   EXPECT_EQ(std::get<SharedDecoded>(*cache.sound_for_asset(relinked.doc, id)), std::get<SharedDecoded>(*sound));
   EXPECT_FALSE(cache.sound_for_asset(b.doc, id));
 }
@@ -136,9 +139,9 @@ TEST(SoundCache, LongSoundIsPreparedOnItsOwnThread) {
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
   const std::string notice = "Preparing the long sound 'long.wav' for playback; it plays once ready.";
-  EXPECT_EQ(cache.sound_for_asset(b.doc, id).error(), notice);
+  EXPECT_EQ(cache.sound_for_asset(b.doc, id).error(), AudioError::preparing(notice));
   EXPECT_EQ(cache.preparing_count(), 1u);
-  EXPECT_EQ(cache.sound_for_asset(b.doc, id).error(), notice);
+  EXPECT_EQ(cache.sound_for_asset(b.doc, id).error(), AudioError::preparing(notice));
   EXPECT_EQ(cache.preparing_count(), 1u);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!thread_names().contains("kinu-audio-cach") && std::chrono::steady_clock::now() < deadline) {
@@ -148,7 +151,7 @@ TEST(SoundCache, LongSoundIsPreparedOnItsOwnThread) {
   ::close(held);
 
   const auto sound = wait_for_sound(cache, b.doc, id);
-  ASSERT_TRUE(sound) << sound.error();
+  ASSERT_TRUE(sound) << sound.error().text;
   const auto& streamed = std::get<SharedStreamed>(*sound);
   EXPECT_EQ(streamed->frames, 48000u);
   EXPECT_EQ(cache.preparing_count(), 0u);
@@ -157,7 +160,7 @@ TEST(SoundCache, LongSoundIsPreparedOnItsOwnThread) {
   // A later run finds the entry and opens it without a thread.
   SoundCache later(dir.path, true);
   const auto again = later.sound_for_asset(b.doc, id);
-  ASSERT_TRUE(again) << again.error();
+  ASSERT_TRUE(again) << again.error().text;
   EXPECT_EQ(std::get<SharedStreamed>(*again)->frames, 48000u);
   EXPECT_EQ(later.preparing_count(), 0u);
 }
@@ -170,7 +173,7 @@ TEST(SoundCache, BackgroundFailureIsReturnedUnchanged) {
   const auto id = b.add_asset(1, "long.wav", sha_a, "wav", short_wav());
   SoundCache cache(dir / "file", true);
   const auto failed = wait_for_sound(cache, b.doc, id);
-  EXPECT_EQ(failed ? std::string() : failed.error(),
+  EXPECT_EQ(failed.error().text,
             "cannot make the audio cache folder " + (dir / "file").string() + ": Not a directory");
   EXPECT_EQ(cache.sound_for_asset(b.doc, id).error(), failed.error());
 }
@@ -182,7 +185,7 @@ TEST(SoundCache, WithoutBackgroundTheCallerPreparesAndWaits) {
   const auto id = b.add_asset(1, "long.wav", sha_a, "wav", testing::wav16(24000, 1, testing::sine(24000, 1, 12000)));
   SoundCache cache(dir.path, false);
   const auto sound = cache.sound_for_asset(b.doc, id);
-  ASSERT_TRUE(sound) << sound.error();
+  ASSERT_TRUE(sound) << sound.error().text;
   EXPECT_EQ(std::get<SharedStreamed>(*sound)->frames, 24000u);
   EXPECT_EQ(std::get<SharedStreamed>(*sound)->channels, 1);
   EXPECT_EQ(cache.preparing_count(), 0u);
@@ -190,7 +193,7 @@ TEST(SoundCache, WithoutBackgroundTheCallerPreparesAndWaits) {
   const TempDir other;
   testing::write_file(other / "file", {1});
   SoundCache blocked(other / "file", false);
-  EXPECT_EQ(blocked.sound_for_asset(b.doc, id).error(),
+  EXPECT_EQ(blocked.sound_for_asset(b.doc, id).error().text,
             "the sound 'long.wav' cannot be played: cannot make the audio cache folder " + (other / "file").string() +
                 ": Not a directory");
 }

@@ -65,7 +65,7 @@ TEST(SoundDecoding, PlatformFormats) {
     ASSERT_FALSE(bytes.empty());
 
     const auto decoded = decode_sound(bytes, row.ext, default_stream_above_bytes);
-    ASSERT_TRUE(decoded) << decoded.error();
+    ASSERT_TRUE(decoded) << decoded.error().text;
     EXPECT_EQ(decoded->sample_rate, static_cast<std::uint32_t>(row.rate));
     EXPECT_EQ(decoded->channels, row.channels);
     EXPECT_NEAR(static_cast<double>(decoded->frames()), static_cast<double>(frames), frames * row.frame_slack);
@@ -93,20 +93,20 @@ TEST(SoundDecoding, PlatformFormats) {
     std::uint16_t probed_channels = 0;
     const auto probed = probe_sound(bytes, row.ext,
                                     [&](std::uint32_t r, std::uint16_t c, std::span<const float> samples,
-                                        std::uint64_t so_far, std::uint64_t) -> std::expected<void, std::string> {
+                                        std::uint64_t so_far, std::uint64_t) -> std::expected<void, AudioError> {
                                       EXPECT_EQ(samples.size() % c, 0u);
                                       probed_rate = r;
                                       probed_channels = c;
                                       probed_frames = so_far;
                                       return {};
                                     });
-    ASSERT_TRUE(probed) << probed.error();
+    ASSERT_TRUE(probed) << probed.error().text;
     EXPECT_EQ(probed_rate, decoded->sample_rate);
     EXPECT_EQ(probed_channels, decoded->channels);
     EXPECT_EQ(probed_frames, decoded->frames());
 
     const auto info = import_sound_info(bytes, row.ext);
-    ASSERT_TRUE(info) << info.error();
+    ASSERT_TRUE(info) << info.error().text;
     EXPECT_EQ(std::get<core::AssetKind::Audio>(info->type),
               (core::AssetKind::Audio{decoded->sample_rate, decoded->channels, decoded->frames()}));
   }
@@ -116,13 +116,13 @@ TEST(SoundDecoding, WavReaderScalesIntegersByTheirBitDepth) {
   const auto pcm16 = testing::sound_file(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2,
                                           std::vector<int>{32767 << 16, -32768 << 16, 16384 << 16, -1 << 16});
   const auto decoded = decode_sound(pcm16, "WAV", default_stream_above_bytes);
-  ASSERT_TRUE(decoded) << decoded.error();
+  ASSERT_TRUE(decoded) << decoded.error().text;
   EXPECT_EQ(decoded->samples, (std::vector<float>{32767.0f / 32768, -1.0f, 0.5f, -1.0f / 32768}));
 
   const auto pcm24 = testing::sound_file(SF_FORMAT_WAV | SF_FORMAT_PCM_24, 96000, 1,
                                           std::vector<int>{8388607 << 8, -8388608 * 256, 1 << 8});
   const auto decoded24 = decode_sound(pcm24, "wav", default_stream_above_bytes);
-  ASSERT_TRUE(decoded24) << decoded24.error();
+  ASSERT_TRUE(decoded24) << decoded24.error().text;
   EXPECT_EQ(decoded24->samples, (std::vector<float>{8388607.0f / 8388608, -1.0f, 1.0f / 8388608}));
   EXPECT_EQ(decoded24->sample_rate, 96000u);
 }
@@ -131,8 +131,8 @@ TEST(SoundDecoding, EmptyFileComesFirst) {
   const auto never = testing::scripted({.open_error = "should not be asked"});
   for (const char* ext : {"", "wav", "mp3"}) {
     SCOPED_TRACE(ext);
-    EXPECT_EQ(decode_sound({}, ext, default_stream_above_bytes, never).error(), "the audio file is empty");
-    EXPECT_EQ(probe_sound({}, ext, {}, never).error(), "the audio file is empty");
+    EXPECT_EQ(decode_sound({}, ext, default_stream_above_bytes, never).error().text, "the audio file is empty");
+    EXPECT_EQ(probe_sound({}, ext, {}, never).error().text, "the audio file is empty");
   }
 }
 
@@ -141,12 +141,12 @@ TEST(SoundDecoding, WavChannelScanRefusesBeforeDecoding) {
     SCOPED_TRACE(channels);
     const std::string expected = "unsupported channel count " + std::to_string(channels) + " (max 8)";
     auto wav = wav_header_with_channels(channels);
-    EXPECT_EQ(decode_sound(wav, "wav", default_stream_above_bytes).error(), expected);
+    EXPECT_EQ(decode_sound(wav, "wav", default_stream_above_bytes).error().text, expected);
     // Another format that merely contains such a header is refused the same way.
     std::vector<std::uint8_t> mp3 = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0};
     mp3.insert(mp3.end(), wav.begin(), wav.end());
-    EXPECT_EQ(decode_sound(mp3, "mp3", default_stream_above_bytes).error(), expected);
-    EXPECT_EQ(probe_sound(mp3, "mp3", {}).error(), expected);
+    EXPECT_EQ(decode_sound(mp3, "mp3", default_stream_above_bytes).error().text, expected);
+    EXPECT_EQ(probe_sound(mp3, "mp3", {}).error().text, expected);
   }
 }
 
@@ -241,13 +241,13 @@ TEST(SoundDecoding, RefusalsOfTheDecodingPath) {
     const auto decoders = testing::scripted(row.script);
     const auto decoded = decode_sound(some_bytes, "x", default_stream_above_bytes, decoders);
     const auto probed = probe_sound(
-        some_bytes, "x", [](auto...) -> std::expected<void, std::string> { return {}; }, decoders);
+        some_bytes, "x", [](auto...) -> std::expected<void, AudioError> { return {}; }, decoders);
     if (row.expected.empty()) {
-      EXPECT_TRUE(decoded) << decoded.error();
-      EXPECT_TRUE(probed) << probed.error();
+      EXPECT_TRUE(decoded) << decoded.error().text;
+      EXPECT_TRUE(probed) << probed.error().text;
     } else {
-      EXPECT_EQ(decoded ? std::string("decoded") : decoded.error(), row.expected);
-      EXPECT_EQ(probed ? std::string("probed") : probed.error(), row.expected);
+      EXPECT_EQ(decoded ? std::string("decoded") : decoded.error().text, row.expected);
+      EXPECT_EQ(probed ? std::string("probed") : probed.error().text, row.expected);
       EXPECT_FALSE(row.expected.ends_with('.'));
     }
     EXPECT_EQ(audio_tls_slot(), 0u);
@@ -272,9 +272,9 @@ TEST(SoundDecoding, PlatformDecoderTextsEndWithoutAFullStop) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     const auto decoded = decode_sound(row.bytes, row.ext, default_stream_above_bytes);
-    EXPECT_EQ(decoded ? std::string("decoded") : decoded.error(), row.expected);
-    const auto probed = probe_sound(row.bytes, row.ext, [](auto...) -> std::expected<void, std::string> { return {}; });
-    EXPECT_EQ(probed ? std::string("probed") : probed.error(), row.expected);
+    EXPECT_EQ(decoded ? std::string("decoded") : decoded.error().text, row.expected);
+    const auto probed = probe_sound(row.bytes, row.ext, [](auto...) -> std::expected<void, AudioError> { return {}; });
+    EXPECT_EQ(probed ? std::string("probed") : probed.error().text, row.expected);
   }
   EXPECT_EQ(library_text("Format not recognised."), "Format not recognised");
   EXPECT_EQ(library_text("Device does not support output"), "Device does not support output");
@@ -302,13 +302,13 @@ TEST(SoundDecoding, CutFilesDecodeTheirFirstPart) {
       SCOPED_TRACE(std::string(row.name) + " cut at " + std::to_string(quarters) + "/4");
       const std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() * quarters / 4));
       const auto decoded = decode_sound(cut, row.ext, default_stream_above_bytes);
-      ASSERT_TRUE(decoded) << decoded.error();
+      ASSERT_TRUE(decoded) << decoded.error().text;
       EXPECT_EQ(decoded->channels, 2);
       EXPECT_NEAR(static_cast<double>(decoded->frames()), static_cast<double>(row.independent[quarters - 1]),
                   static_cast<double>(row.block));
       std::uint64_t probed = 0;
       ASSERT_TRUE(probe_sound(cut, row.ext, [&](std::uint32_t, std::uint16_t, std::span<const float>, std::uint64_t so_far,
-                                                std::uint64_t) -> std::expected<void, std::string> {
+                                                std::uint64_t) -> std::expected<void, AudioError> {
         probed = so_far;
         return {};
       }));
@@ -356,7 +356,7 @@ TEST(SoundDecoding, CutOggVorbisDecodesThePacketsBeforeTheCut) {
                                           testing::sine(row.rate, row.channels, row.frames));
     ASSERT_FALSE(file.empty());
     const auto whole = decode_sound(file, "ogg", default_stream_above_bytes);
-    ASSERT_TRUE(whole) << whole.error();
+    ASSERT_TRUE(whole) << whole.error().text;
     ASSERT_EQ(whole->frames(), row.frames);
     const std::size_t cut_at = file.size() * row.cut_of / row.cut_in;
     const auto cut_file = [&](std::size_t n) { return std::vector<std::uint8_t>(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(n)); };
@@ -364,17 +364,17 @@ TEST(SoundDecoding, CutOggVorbisDecodesThePacketsBeforeTheCut) {
     const auto before = decode_sound(cut_file(ogg_page_boundary(file, cut_at, false)), "ogg", default_stream_above_bytes);
     if (row.independent == 0) {
       ASSERT_FALSE(before);
-      EXPECT_EQ(before.error(), "the file contains no decodable audio");
+      EXPECT_EQ(before.error().text, "the file contains no decodable audio");
     } else {
-      ASSERT_TRUE(before) << before.error();
+      ASSERT_TRUE(before) << before.error().text;
       EXPECT_EQ(before->frames(), row.independent);
     }
     const auto through = decode_sound(cut_file(ogg_page_boundary(file, cut_at, true)), "ogg", default_stream_above_bytes);
-    ASSERT_TRUE(through) << through.error();
+    ASSERT_TRUE(through) << through.error().text;
 
     const auto cut = cut_file(cut_at);
     const auto decoded = decode_sound(cut, "ogg", default_stream_above_bytes);
-    ASSERT_TRUE(decoded) << decoded.error();
+    ASSERT_TRUE(decoded) << decoded.error().text;
     EXPECT_EQ(decoded->sample_rate, static_cast<std::uint32_t>(row.rate));
     EXPECT_EQ(decoded->channels, row.channels);
     EXPECT_GT(decoded->frames(), row.independent);
@@ -384,13 +384,13 @@ TEST(SoundDecoding, CutOggVorbisDecodesThePacketsBeforeTheCut) {
 
     std::uint64_t probed = 0;
     ASSERT_TRUE(probe_sound(cut, "ogg", [&](std::uint32_t, std::uint16_t, std::span<const float>, std::uint64_t so_far,
-                                            std::uint64_t) -> std::expected<void, std::string> {
+                                            std::uint64_t) -> std::expected<void, AudioError> {
       probed = so_far;
       return {};
     }));
     EXPECT_EQ(probed, decoded->frames());
     const auto info = import_sound_info(cut, "ogg");
-    ASSERT_TRUE(info) << info.error();
+    ASSERT_TRUE(info) << info.error().text;
     EXPECT_EQ(std::get<core::AssetKind::Audio>(info->type).frames, decoded->frames());
   }
 }
@@ -400,7 +400,7 @@ TEST(SoundDecoding, DecodingDepthIsRaisedInsideTheDecoders) {
   const auto decoders = testing::scripted({.packets = {ScriptedPacket{}}});
   ASSERT_TRUE(probe_sound(
       some_bytes, "x",
-      [&](auto...) -> std::expected<void, std::string> {
+      [&](auto...) -> std::expected<void, AudioError> {
         inside = audio_tls_slot();
         return {};
       },
@@ -408,11 +408,10 @@ TEST(SoundDecoding, DecodingDepthIsRaisedInsideTheDecoders) {
   EXPECT_EQ(inside, 1u);
   EXPECT_EQ(audio_tls_slot(), 0u);
   // A sink's own refusal comes back unchanged.
-  EXPECT_EQ(probe_sound(
-                some_bytes, "x", [](auto...) -> std::expected<void, std::string> { return std::unexpected("stop here"); },
-                decoders)
-                .error(),
-            "stop here");
+  const auto refuse = [](auto...) -> std::expected<void, AudioError> {
+    return std::unexpected(AudioError::cancelled("stop here"));
+  };
+  EXPECT_EQ(probe_sound(some_bytes, "x", refuse, decoders).error(), AudioError::cancelled("stop here"));
 }
 
 TEST(SoundDecoding, MemoryLimitUpFrontAndWhileDecoding) {
@@ -424,9 +423,9 @@ TEST(SoundDecoding, MemoryLimitUpFrontAndWhileDecoding) {
       tail;
   const auto declared = testing::scripted(
       {.track = Track{.sample_rate = 48000, .channels = 2, .frames = minutes_47}, .packets = {ScriptedPacket{}}});
-  EXPECT_EQ(decode_sound(some_bytes, "x", default_stream_above_bytes, declared).error(), refusal_47);
+  EXPECT_EQ(decode_sound(some_bytes, "x", default_stream_above_bytes, declared).error().text, refusal_47);
   // The probe holds nothing, so only the file-size bound applies to it.
-  EXPECT_TRUE(is_memory_limit_error(probe_sound(some_bytes, "x", {}, declared).error()));
+  EXPECT_EQ(probe_sound(some_bytes, "x", {}, declared).error().kind, AudioError::Kind::TooLarge);
 
   // Plain PCM is estimated from the data's length as well: 12 bytes of 16-bit stereo is 3 frames.
   const auto pcm = testing::scripted({.track = Track{.sample_rate = 48000, .channels = 2, .frames = minutes_47,
@@ -442,7 +441,7 @@ TEST(SoundDecoding, MemoryLimitUpFrontAndWhileDecoding) {
   const auto stopped = decode_sound(some_bytes, "x", 15, undeclared);
   ASSERT_FALSE(stopped);
   EXPECT_EQ(stopped.error(), check_sound_size(48000, 1, 4, 15).error());
-  EXPECT_TRUE(stopped.error().starts_with("the sound takes more than 0.0 MB of memory once decoded (decoding stopped "
+  EXPECT_TRUE(stopped.error().text.starts_with("the sound takes more than 0.0 MB of memory once decoded (decoding stopped "
                                           "after 0 h 00 min of 1-channel 48000 Hz audio)"));
 }
 
@@ -450,7 +449,7 @@ TEST(SoundDecoding, LimitTexts) {
   const std::uint64_t gib = 1073741824;
   const struct {
     const char* name;
-    std::expected<void, std::string> got;
+    std::expected<void, AudioError> got;
     std::string expected;
   } rows[] = {
       {"1.5 GB limit",
@@ -476,17 +475,18 @@ TEST(SoundDecoding, LimitTexts) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(row.got ? std::string() : row.got.error(), row.expected);
+    EXPECT_EQ(row.got ? std::string() : row.got.error().text, row.expected);
     if (row.expected.starts_with("the sound")) {
-      EXPECT_TRUE(is_memory_limit_error(row.expected));
+      ASSERT_FALSE(row.got);
+      EXPECT_EQ(row.got.error().kind, AudioError::Kind::TooLarge);
     }
   }
-  EXPECT_EQ(format_sound_size(44100, 2, 441000, 1000),
+  EXPECT_EQ(format_sound_size(44100, 2, 441000, 1000).text,
             "the sound would take 3.4 MB of memory once decoded (0 h 00 min of 2-channel 44100 Hz audio) from a file "
             "of only 0.0 MB: far more than real audio expands, so the file is probably damaged or built to exhaust "
             "memory or disk space. If it is real, convert it to fewer channels or a lower sample rate (48 kHz stereo, "
             "for example) and import it again");
-  EXPECT_TRUE(is_memory_limit_error(format_sound_size(44100, 2, 441000, 1000)));
+  EXPECT_EQ(format_sound_size(44100, 2, 441000, 1000).kind, AudioError::Kind::TooLarge);
   EXPECT_EQ(duration_text(7 * 60 * 48000 + 47999, 48000), "0 h 07 min");
   EXPECT_EQ(limit_size_text(0), "0 GB");
   EXPECT_EQ(size_text(512 * 1048576ull), "512.0 MB");
@@ -501,7 +501,7 @@ TEST(SoundDecoding, ProbeRefusesImplausibleExpansion) {
   // A declared length past 6 hours names the duration, never the expansion.
   const auto ten_hours =
       testing::scripted({.track = Track{.sample_rate = 48000, .channels = 1, .frames = 48000ull * 36000}});
-  EXPECT_EQ(probe_sound(some_bytes, "x", {}, ten_hours).error(), "audio longer than 6 hours is not supported");
+  EXPECT_EQ(probe_sound(some_bytes, "x", {}, ten_hours).error().text, "audio longer than 6 hours is not supported");
   // Without a declared length the decoded total is checked after every buffer.
   ScriptedPacket big;
   big.samples.assign(size * 64 + 1, 0.0f);
@@ -512,9 +512,9 @@ TEST(SoundDecoding, ProbeRefusesImplausibleExpansion) {
 TEST(SoundDecoding, ImportOfALongSoundMeasuresItByProbing) {
   const EnvVar limit(stream_above_bytes_env, "1000");
   const auto bytes = testing::wav16(44100, 2, testing::sine(44100, 2, 22050));
-  EXPECT_TRUE(is_memory_limit_error(decode_sound(bytes, "wav", stream_above_bytes()).error()));
+  EXPECT_EQ(decode_sound(bytes, "wav", stream_above_bytes()).error().kind, AudioError::Kind::TooLarge);
   const auto info = import_sound_info(bytes, "wav");
-  ASSERT_TRUE(info) << info.error();
+  ASSERT_TRUE(info) << info.error().text;
   EXPECT_EQ(std::get<core::AssetKind::Audio>(info->type), (core::AssetKind::Audio{44100, 2, 22050}));
 }
 

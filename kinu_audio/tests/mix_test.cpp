@@ -133,7 +133,7 @@ TEST(Mixing, StreamedClipsReadTheDiskCache) {
   for (int i = 0; i < 2000; ++i) source.insert(source.end(), {static_cast<float>(i) / 4096, -0.25f});
   const auto sound = prepare_stream_cache(testing::wav_float(48000, 2, source), "wav", dir.path, "s",
                                           [](auto...) { return true; });
-  ASSERT_TRUE(sound) << sound.error();
+  ASSERT_TRUE(sound) << sound.error().text;
   Mix mix;
   mix.clips = {mix_clip(*sound, 10, 100, 1000, 0.5f, 2, 0)};
   const auto out = mixed(mix, 8, 6);

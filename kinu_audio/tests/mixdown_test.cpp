@@ -47,7 +47,7 @@ TEST(Mixdown, WrittenFileReadsBackEqual) {
   const auto bytes = testing::read_file(path);
   ASSERT_EQ(bytes.size(), 44u + 4801 * 4);
   const auto decoded = decode_sound(bytes, "wav", export_check_memory_limit);
-  ASSERT_TRUE(decoded) << decoded.error();
+  ASSERT_TRUE(decoded) << decoded.error().text;
   EXPECT_EQ(decoded->sample_rate, 48000u);
   EXPECT_EQ(decoded->channels, 2);
   std::vector<float> expected(4801 * 2);
@@ -89,10 +89,10 @@ TEST(Mixdown, Refusals) {
   const TempDir dir;
   const Mix empty;
   const auto missing = dir / "missing" / "out.wav";
-  EXPECT_EQ(mixdown_wav(empty, 0, 10, missing).error(),
+  EXPECT_EQ(mixdown_wav(empty, 0, 10, missing).error().text,
             "cannot create the WAV file " + missing.string() + ": No such file or directory");
   const auto too_long = mixdown_wav(empty, 0, max_mixdown_frames + 1, dir / "long.wav");
-  EXPECT_EQ(too_long ? std::string() : too_long.error(),
+  EXPECT_EQ(too_long.error().text,
             "the sound is too long for a WAV file: at most 1073741814 frames (6 h 12 min) of 48 kHz stereo fit in one");
   EXPECT_EQ(dir.names(), std::set<std::string>{});
 }

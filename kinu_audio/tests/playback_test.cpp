@@ -228,7 +228,7 @@ TEST(AudioOutput, DiskDriverWritesTheMixAndTheClockFollowsIt) {
   std::uint64_t played = 0;
   {
     auto out = open_output();
-    ASSERT_TRUE(out) << out.error();
+    ASSERT_TRUE(out) << out.error().text;
     EXPECT_EQ(out->device_name(), "default output");
     EXPECT_EQ(out->sample_rate(), 48000u);
     EXPECT_EQ(out->channels(), 2);
@@ -254,7 +254,7 @@ TEST(AudioOutput, DiskDriverWritesTheMixAndTheClockFollowsIt) {
 TEST(AudioOutput, DummyDriverRunsTheCallback) {
   const EnvVar driver("SDL_AUDIODRIVER", "dummy");
   auto out = open_output();
-  ASSERT_TRUE(out) << out.error();
+  ASSERT_TRUE(out) << out.error().text;
   out->play_from(ramp_mix(), 100, std::nullopt);
   EXPECT_TRUE(wait_for_position(*out, 5000));
   // The callback keeps playing the same state after the output has moved.
@@ -270,7 +270,7 @@ TEST(AudioOutput, DummyDriverRunsTheCallback) {
 TEST(AudioOutput, RemovedDeviceWritesTheStreamErrorLine) {
   const EnvVar driver("SDL_AUDIODRIVER", "dummy");
   auto out = open_output();
-  ASSERT_TRUE(out) << out.error();
+  ASSERT_TRUE(out) << out.error().text;
   out->play_from(ramp_mix(), 0, std::nullopt);
   const auto removed = [&](std::uint32_t which, bool capture) {
     SDL_Event event{};

@@ -30,13 +30,13 @@ class ScriptedDecoder final : public AudioDecoder {
  public:
   explicit ScriptedDecoder(DecoderScript script) : script_(std::move(script)) {}
 
-  std::expected<void, std::string> open(std::span<const std::uint8_t>, std::string_view) override {
-    if (script_.open_error) return std::unexpected(*script_.open_error);
+  std::expected<void, AudioError> open(std::span<const std::uint8_t>, std::string_view) override {
+    if (script_.open_error) return std::unexpected(AudioError::unsupported(*script_.open_error));
     return {};
   }
   std::optional<Track> default_track() override { return script_.track; }
-  std::expected<void, std::string> create_codec() override {
-    if (script_.codec_error) return std::unexpected(*script_.codec_error);
+  std::expected<void, AudioError> create_codec() override {
+    if (script_.codec_error) return std::unexpected(AudioError::unsupported(*script_.codec_error));
     return {};
   }
   Packet next_packet(std::vector<float>& samples) override {

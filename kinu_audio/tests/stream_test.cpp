@@ -192,7 +192,7 @@ TEST(DiskCache, PreparedEntries) {
     SCOPED_TRACE(row.name);
     const TempDir dir;
     const auto sound = prepare_stream_cache(row.file, "wav", dir.path, "k1", go_on);
-    ASSERT_TRUE(sound) << sound.error();
+    ASSERT_TRUE(sound) << sound.error().text;
     const StreamedSound& s = **sound;
     EXPECT_EQ(s.channels, row.channels);
     EXPECT_EQ(s.frames, row.frames);
@@ -221,7 +221,7 @@ TEST(DiskCache, PeaksOfABlock) {
   std::vector<float> samples(480, 1.5f);
   samples.insert(samples.end(), {0.25f, -0.75f, NAN});
   const auto sound = prepare_stream_cache(testing::wav_float(48000, 1, samples), "wav", dir.path, "p", go_on);
-  ASSERT_TRUE(sound) << sound.error();
+  ASSERT_TRUE(sound) << sound.error().text;
   EXPECT_EQ((*sound)->peaks, (std::vector<Peak>{{1.5f, 1.0f}, {-0.75f, 0.25f}}));
 }
 
@@ -279,10 +279,10 @@ TEST(DiskCache, FailuresLeaveNoPartialFile) {
   const TempDir dir;
   const auto file = testing::wav16(44100, 1, testing::sine(44100, 1, 20000));
   const auto cancelled = prepare_stream_cache(file, "wav", dir.path, "k", [](auto...) { return false; });
-  EXPECT_EQ(cancelled ? std::string() : cancelled.error(), "cancelled");
+  EXPECT_EQ(cancelled.error().text, "cancelled");
   const auto broken = prepare_stream_cache(std::vector<std::uint8_t>{1, 2, 3}, "wav", dir.path, "k", go_on);
   ASSERT_FALSE(broken);
-  EXPECT_TRUE(broken.error().starts_with("unrecognized or unsupported audio format: ")) << broken.error();
+  EXPECT_TRUE(broken.error().text.starts_with("unrecognized or unsupported audio format: ")) << broken.error().text;
   EXPECT_EQ(dir.names(), std::set<std::string>{"k.48k.lock"});
 }
 
@@ -297,7 +297,7 @@ TEST(DiskCache, FolderIsMadeForItsOwnerOnly) {
   }
   testing::write_file(dir / "file", {1});
   const auto blocked = prepare_stream_cache(testing::wav16(48000, 1, {0.5f}), "wav", dir / "file" / "c", "k", go_on);
-  EXPECT_EQ(blocked ? std::string() : blocked.error(),
+  EXPECT_EQ(blocked.error().text,
             "cannot make the audio cache folder " + (dir / "file" / "c").string() + ": Not a directory");
 }
 
@@ -312,7 +312,7 @@ TEST(DiskCache, PlantedLinksAreReplacedNotFollowed) {
   testing::write_file(dir / "other.48k.1-1.pcm.part", {1});
 
   const auto sound = prepare_stream_cache(testing::wav16(48000, 1, {0.5f, 0.25f}), "wav", dir.path, "k", go_on);
-  ASSERT_TRUE(sound) << sound.error();
+  ASSERT_TRUE(sound) << sound.error().text;
   EXPECT_EQ(testing::read_file(victim), (std::vector<std::uint8_t>{'k', 'e', 'e', 'p'}));
   EXPECT_FALSE(fs::is_symlink(dir / "k.48k.peaks"));
   // The key's leftovers are cleared; another key's partial file is not this preparation's to touch.
@@ -325,16 +325,16 @@ TEST(DiskCache, PreparationsOfOneKeyAtOnceGiveOneCorrectFile) {
   const auto file = testing::wav16(44100, 2, testing::sine(44100, 2, 88200));
   const TempDir alone;
   const auto expected = prepare_stream_cache(file, "wav", alone.path, "k", go_on);
-  ASSERT_TRUE(expected) << expected.error();
+  ASSERT_TRUE(expected) << expected.error().text;
   const auto expected_pcm = testing::read_file((*expected)->pcm_path);
 
-  std::vector<std::future<std::expected<SharedStreamed, std::string>>> runs;
+  std::vector<std::future<std::expected<SharedStreamed, AudioError>>> runs;
   for (int i = 0; i < 4; ++i) {
     runs.push_back(std::async(std::launch::async, [&] { return prepare_stream_cache(file, "wav", dir.path, "k", go_on); }));
   }
   for (auto& run : runs) {
     const auto sound = run.get();
-    ASSERT_TRUE(sound) << sound.error();
+    ASSERT_TRUE(sound) << sound.error().text;
     EXPECT_EQ((*sound)->frames, 96000u);
   }
   EXPECT_EQ(testing::read_file(dir / "k.48k.pcm"), expected_pcm);
@@ -356,7 +356,7 @@ TEST(DiskCache, PreparationWaitsForTheKeysLockFile) {
   EXPECT_FALSE(fs::exists(dir / "k.48k.pcm"));
   ::close(held);
   const auto sound = run.get();
-  ASSERT_TRUE(sound) << sound.error();
+  ASSERT_TRUE(sound) << sound.error().text;
   EXPECT_TRUE(fs::exists(dir / "k.48k.pcm"));
 }
 
@@ -428,7 +428,7 @@ TEST(StreamedReading, AReadFailureSilencesLaterDiskReads) {
   read_streamed(*fresh, 0, out);
   EXPECT_EQ(out, std::vector<float>(4, 0.0f));
   ASSERT_TRUE(fresh->reader.read_error);
-  EXPECT_EQ(*fresh->reader.read_error, "No such file or directory");
+  EXPECT_EQ(fresh->reader.read_error->text, "No such file or directory");
   testing::write_file(fresh->pcm_path, std::vector<std::uint8_t>(6 * stream_chunk_frames, 1));
   read_streamed(*fresh, stream_chunk_frames, out);
   EXPECT_EQ(out, std::vector<float>(4, 0.0f));

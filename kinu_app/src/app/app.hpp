@@ -139,7 +139,7 @@ class App final : public ui::AppInterface {
   // Empty while the output is still being opened.
   std::string audio_status;
   // The output being opened on a worker, so that device probing never holds up the first frame.
-  std::future<std::expected<audio::AudioOutput, std::string>> audio_opening;
+  std::future<std::expected<audio::AudioOutput, audio::AudioError>> audio_opening;
   std::optional<std::filesystem::path> recovery_folder;
   void* window = nullptr;
   // The main window's icons, set at the window's DPI every frame that needs it.
@@ -379,7 +379,7 @@ class App final : public ui::AppInterface {
   void halt_playback();
   // Opens the audio output with `open` on a worker; the status and the output follow once it
   // has finished (`take_opened_audio`).
-  void begin_audio_open(std::function<std::expected<audio::AudioOutput, std::string>()> open);
+  void begin_audio_open(std::function<std::expected<audio::AudioOutput, audio::AudioError>()> open);
   // Takes the output and its status when the worker has finished; with `wait`, waits for it, so
   // that what needs the device (a play, a scrub, the diagnostics) finds it as if opened at start.
   void take_opened_audio(bool wait);

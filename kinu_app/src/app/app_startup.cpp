@@ -47,7 +47,7 @@ std::string unavailable_audio_status(const std::string& reason) {
 
 }  // namespace
 
-void App::begin_audio_open(std::function<std::expected<audio::AudioOutput, std::string>()> open) {
+void App::begin_audio_open(std::function<std::expected<audio::AudioOutput, audio::AudioError>()> open) {
   audio_opening = std::async(std::launch::async, [open = std::move(open)] {
     jobs::name_current_thread("kinu-audio-open");
     return open();
@@ -62,7 +62,7 @@ void App::take_opened_audio(bool wait) {
     audio_status = "Audio: " + out->device_name() + " @ " + std::to_string(out->sample_rate()) + " Hz";
     audio_output = std::move(*out);
   } else {
-    audio_status = unavailable_audio_status(out.error());
+    audio_status = unavailable_audio_status(out.error().text);
   }
 }
 

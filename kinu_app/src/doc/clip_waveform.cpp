@@ -70,9 +70,8 @@ void clip_waveform_columns(const audio::Sound& sound, std::uint64_t src_offset, 
   }
 }
 
-std::string_view waveform_status_text(std::string_view error) {
-  const bool preparing = error.size() >= 24 && error.starts_with(audio::preparing_prefix);
-  return preparing ? "preparing the long sound\u2026" : "missing audio";
+std::string_view waveform_status_text(const audio::AudioError& error) {
+  return error.kind == audio::AudioError::Kind::Preparing ? "preparing the long sound\u2026" : "missing audio";
 }
 
 }  // namespace kinu::app

@@ -26,6 +26,6 @@ void clip_waveform_columns(const audio::Sound& sound, std::uint64_t src_offset, 
                            std::uint64_t columns, std::uint64_t first, std::uint64_t last, std::vector<WaveColumn>& out);
 
 // "preparing the long sound…" for a sound still being prepared, "missing audio" otherwise.
-std::string_view waveform_status_text(std::string_view error);
+std::string_view waveform_status_text(const audio::AudioError& error);
 
 }  // namespace kinu::app

@@ -112,7 +112,7 @@ void waveform(const FeatureContext& fc, const ui::Painter& painter, ui::ScreenRe
   if (fc.sound_cache == nullptr) return;
   const auto sound = fc.sound_cache->sound_for_asset(doc, id);
   if (!sound) {
-    caption(painter, rect, std::string(no_waveform_prefix) + sound.error());
+    caption(painter, rect, std::string(no_waveform_prefix) + sound.error().text);
     return;
   }
   WaveformSource source;

@@ -181,8 +181,8 @@ void pcm_writer_push(std::span<const float> frames, PcmWriter& w) {
 }
 
 // The sink of the probe: channel selection, resampling and writing of one packet.
-std::expected<void, std::string> write_packet(PcmWriter& w, std::uint32_t rate, std::uint16_t channels,
-                                              std::span<const float> samples) {
+std::expected<void, AudioError> write_packet(PcmWriter& w, std::uint32_t rate, std::uint16_t channels,
+                                             std::span<const float> samples) {
   if (!w.resampler) {
     w.channels = std::min<std::uint16_t>(channels, 2);
     w.resampler = resampler_new(rate, cache_rate_hz, w.channels);
@@ -193,7 +193,7 @@ std::expected<void, std::string> write_packet(PcmWriter& w, std::uint32_t rate, 
                       samples.begin() + static_cast<std::ptrdiff_t>(at + w.channels));
   }
   pcm_writer_push(resampler_process(*w.resampler, w.selected), w);
-  if (w.error) return std::unexpected(*w.error);
+  if (w.error) return std::unexpected(AudioError::io(*w.error));
   return {};
 }
 
@@ -253,19 +253,19 @@ int read_exact(int fd, std::uint8_t* data, std::size_t size) {
 }
 
 // Under the key's lock: writes the entry through unique partial files and renames them in.
-std::expected<SharedStreamed, std::string> prepare_locked(std::span<const std::uint8_t> bytes, std::string_view ext,
-                                                          const fs::path& folder, std::string_view key,
-                                                          const PrepareProgress& progress) {
+std::expected<SharedStreamed, AudioError> prepare_locked(std::span<const std::uint8_t> bytes, std::string_view ext,
+                                                         const fs::path& folder, std::string_view key,
+                                                         const PrepareProgress& progress) {
   const fs::path pcm_path = audio_cache_key(folder, key);
   const fs::path partial = folder / unique_part(key, "pcm");
   Fd fd(::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, cache_file_mode));
-  if (fd.get() < 0) return std::unexpected("cannot write the audio cache: " + system_text(errno));
+  if (fd.get() < 0) return std::unexpected(AudioError::io("cannot write the audio cache: " + system_text(errno)));
   std::optional<fs::path> peaks_part;
-  const auto fail = [&](std::string text) -> std::expected<SharedStreamed, std::string> {
+  const auto fail = [&](AudioError error) -> std::expected<SharedStreamed, AudioError> {
     fd.close();
     ::unlink(partial.c_str());
     if (peaks_part) ::unlink(peaks_part->c_str());
-    return std::unexpected(std::move(text));
+    return std::unexpected(std::move(error));
   };
 
   PcmWriter w;
@@ -273,22 +273,22 @@ std::expected<SharedStreamed, std::string> prepare_locked(std::span<const std::u
   w.buffer.reserve(pcm_write_buffer_bytes + 16);
   const auto probed = probe_sound(bytes, ext,
                                   [&](std::uint32_t rate, std::uint16_t channels, std::span<const float> samples,
-                                      std::uint64_t done, std::uint64_t declared) -> std::expected<void, std::string> {
+                                      std::uint64_t done, std::uint64_t declared) -> std::expected<void, AudioError> {
                                     if (auto ok = write_packet(w, rate, channels, samples); !ok) return ok;
-                                    if (!progress(done, declared)) return std::unexpected("cancelled");
+                                    if (!progress(done, declared)) return std::unexpected(AudioError::cancelled("cancelled"));
                                     return {};
                                   });
   if (!probed) return fail(probed.error());
   if (w.resampler && !w.resampler->passthrough) pcm_writer_push(pcm_writer_finish(*w.resampler, true), w);
-  if (w.error) return fail(*w.error);
+  if (w.error) return fail(AudioError::io(*w.error));
   if (w.block_frames > 0) w.peaks.push_back({std::max(w.block_min, -1.0f), std::min(w.block_max, 1.0f)});
-  if (w.frames_written == 0) return fail("the file contains no decodable audio");
-  if (const int err = flush_buffer(w); err != 0) return fail(disk_full_text(err));
-  if (::fsync(fd.get()) != 0) return fail("cannot write the audio cache: " + system_text(errno));
-  if (const int err = fd.close(); err != 0) return fail("cannot write the audio cache: " + system_text(err));
+  if (w.frames_written == 0) return fail(AudioError::unsupported("the file contains no decodable audio"));
+  if (const int err = flush_buffer(w); err != 0) return fail(AudioError::io(disk_full_text(err)));
+  if (::fsync(fd.get()) != 0) return fail(AudioError::io("cannot write the audio cache: " + system_text(errno)));
+  if (const int err = fd.close(); err != 0) return fail(AudioError::io("cannot write the audio cache: " + system_text(err)));
 
   const auto finish_failed = [&](int err) {
-    return fail("cannot finish the audio cache in " + folder.string() + ": " + system_text(err));
+    return fail(AudioError::io("cannot finish the audio cache in " + folder.string() + ": " + system_text(err)));
   };
   // Both files go in by rename, which replaces whatever sits at the name without following it.
   peaks_part = folder / unique_part(key, "peaks");
@@ -331,15 +331,16 @@ std::int16_t quantise_cache_sample(float s) {
 // ---------------------------------------------------------------------------------------------
 // Preparing an entry
 
-std::expected<SharedStreamed, std::string> prepare_stream_cache(std::span<const std::uint8_t> bytes,
-                                                                std::string_view ext, const fs::path& folder,
-                                                                std::string_view key,
-                                                                const PrepareProgress& progress) {
+std::expected<SharedStreamed, AudioError> prepare_stream_cache(std::span<const std::uint8_t> bytes,
+                                                               std::string_view ext, const fs::path& folder,
+                                                               std::string_view key,
+                                                               const PrepareProgress& progress) {
   if (auto made = make_folders(folder); !made) {
-    return std::unexpected("cannot make the audio cache folder " + folder.string() + ": " + system_text(made.error()));
+    return std::unexpected(
+        AudioError::io("cannot make the audio cache folder " + folder.string() + ": " + system_text(made.error())));
   }
   auto lock = KeyLock::take(folder, key);
-  if (!lock) return std::unexpected("cannot write the audio cache: " + system_text(lock.error()));
+  if (!lock) return std::unexpected(AudioError::io("cannot write the audio cache: " + system_text(lock.error())));
   // Another preparation may have finished the entry while this one waited for the lock.
   if (auto done = open_stream_cache(folder, key)) return done;
   remove_stale_parts(folder, key);

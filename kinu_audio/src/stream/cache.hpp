@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "audio_error.hpp"
+
 namespace kinu::audio {
 
 inline constexpr std::uint32_t cache_rate_hz = 48'000;
@@ -43,7 +45,7 @@ struct StreamReader {
   };
   int fd = -1;                // the PCM file, opened on first use
   std::deque<Chunk> chunks;   // least recently used first
-  std::optional<std::string> read_error;  // set once, by the first failed open or read
+  std::optional<AudioError> read_error;  // set once, by the first failed open or read
   std::uint64_t disk_reads = 0;           // chunks read from the file so far
 
   StreamReader() = default;
@@ -78,10 +80,10 @@ using PrepareProgress = std::function<bool(std::uint64_t frames_done, std::uint6
 // Decodes the sound into the entry for `key`, creating the folder (mode 0700) when missing.
 // Preparations of one key never overlap, within this process or across processes; one that
 // finds the entry finished by another while it waited returns that entry.
-std::expected<SharedStreamed, std::string> prepare_stream_cache(std::span<const std::uint8_t> bytes,
-                                                                std::string_view ext,
-                                                                const std::filesystem::path& folder,
-                                                                std::string_view key, const PrepareProgress& progress);
+std::expected<SharedStreamed, AudioError> prepare_stream_cache(std::span<const std::uint8_t> bytes,
+                                                               std::string_view ext,
+                                                               const std::filesystem::path& folder,
+                                                               std::string_view key, const PrepareProgress& progress);
 
 // The complete, consistent entry for `key`, marked as just used; none otherwise.
 SharedStreamed open_stream_cache(const std::filesystem::path& folder, std::string_view key);

@@ -20,15 +20,15 @@ namespace {
 
 constexpr float pcm_unscale = 1.0f / 32768.0f;
 
-// Reads chunk `index` from the PCM file; the error is the system's text.
-std::expected<std::vector<float>, std::string> read_chunk(const StreamedSound& sound, StreamReader& reader,
-                                                          std::uint64_t index) {
+// Reads chunk `index` from the PCM file; the error's text is the system's.
+std::expected<std::vector<float>, AudioError> read_chunk(const StreamedSound& sound, StreamReader& reader,
+                                                         std::uint64_t index) {
   const std::uint64_t first = index * stream_chunk_frames;
   const std::uint64_t frames = std::min(sound.frames, first + stream_chunk_frames) - first;
   const std::size_t bytes = frames * sound.channels * 2;
   if (reader.fd < 0) {
     reader.fd = ::open(sound.pcm_path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (reader.fd < 0) return std::unexpected(system_text(errno));
+    if (reader.fd < 0) return std::unexpected(AudioError::io(system_text(errno)));
   }
   std::vector<std::uint8_t> raw(bytes);
   auto offset = static_cast<off_t>(first * sound.channels * 2);
@@ -37,9 +37,9 @@ std::expected<std::vector<float>, std::string> read_chunk(const StreamedSound& s
     const ssize_t n = ::pread(reader.fd, raw.data() + done, bytes - done, offset);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return std::unexpected(system_text(errno));
+      return std::unexpected(AudioError::io(system_text(errno)));
     }
-    if (n == 0) return std::unexpected(std::string("the audio cache file ends early"));
+    if (n == 0) return std::unexpected(AudioError::io("the audio cache file ends early"));
     done += static_cast<std::size_t>(n);
     offset += n;
   }

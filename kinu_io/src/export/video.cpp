@@ -87,7 +87,7 @@ ExportResult export_video(const core::Document& doc, const VideoOptions& options
     sound_target.replace_extension("wav");
     sound.emplace(ExportTemp::beside(sound_target));
     if (auto ok = audio::mixdown_wav(*mix.mix, first, last - first, sound->path()); !ok) {
-      return std::unexpected(IoError::format(ok.error()));
+      return std::unexpected(IoError::format(ok.error().text));
     }
   }
 

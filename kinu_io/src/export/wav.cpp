@@ -20,12 +20,12 @@ ExportResult export_wav(const core::Document& doc, const std::filesystem::path& 
   const std::uint64_t first = sample_frame_at(start, doc.stage.fps);
   const std::uint64_t count = sample_frame_at(end, doc.stage.fps) - first;
   if (auto ok = audio::mixdown_wav(*mix.mix, first, count, temp.path()); !ok) {
-    return std::unexpected(IoError::format(ok.error()));
+    return std::unexpected(IoError::format(ok.error().text));
   }
   auto written = read_whole_file_bytes(temp.path());
   if (!written) return std::unexpected(written.error());
   auto decoded = audio::decode_sound(*written, "wav", audio::export_check_memory_limit);
-  if (!decoded) return std::unexpected(IoError::format(decoded.error()));
+  if (!decoded) return std::unexpected(IoError::format(decoded.error().text));
   if (decoded->sample_rate != audio::mix_rate_hz || decoded->channels != audio::mix_channels ||
       decoded->frames() != count) {
     return std::unexpected(IoError::format("WAV verification failed: unexpected format or length."));

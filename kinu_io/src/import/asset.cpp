@@ -193,7 +193,7 @@ std::expected<core::Asset, IoError> import_audio_asset(core::Bytes bytes, std::s
                                            "' is not supported (WAV, MP3, FLAC, OGG)"));
   }
   auto info = audio::import_sound_info(bytes, lower);
-  if (!info) return std::unexpected(IoError::format(core::single_quoted(source_name) + " could not be decoded: " + info.error()));
+  if (!info) return std::unexpected(IoError::format(core::single_quoted(source_name) + " could not be decoded: " + info.error().text));
   return asset_of(std::move(bytes), std::move(name), std::move(source_name), std::move(*info), lower);
 }
 
