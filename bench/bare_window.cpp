@@ -56,11 +56,11 @@ int main(int argc, char** argv) {
                                                                    : std::filesystem::temp_directory_path()) /
                      "bench-bare-window-state.ron";
   auto result = kinu::ui::run_native(desc, state, [&out](kinu::ui::CreationContext& context)
-                                         -> std::expected<std::unique_ptr<kinu::ui::AppInterface>, std::string> {
+                                         -> std::expected<std::unique_ptr<kinu::ui::AppInterface>, kinu::ui::UiError> {
     return std::make_unique<BareWindow>(out, context.ctx->waker());
   });
   if (!result) {
-    std::fprintf(stderr, "Error: %s\n", result.error().c_str());
+    std::fprintf(stderr, "Error: %s\n", result.error().text.c_str());
     return 1;
   }
   return 0;

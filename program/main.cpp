@@ -45,11 +45,11 @@ int main(int argc, char** argv) {
   std::shared_ptr<app::EarlyProject> early = app::begin_early_open(parsed.options);
   auto result = ui::run_native(desc, state_file,
                                [options = std::move(parsed.options), early](ui::CreationContext& context)
-                                   -> std::expected<std::unique_ptr<ui::AppInterface>, std::string> {
+                                   -> std::expected<std::unique_ptr<ui::AppInterface>, ui::UiError> {
                                  return std::make_unique<app::App>(context, options, early);
                                });
   if (!result) {
-    std::fprintf(stderr, "Error: %s\n", result.error().c_str());
+    std::fprintf(stderr, "Error: %s\n", result.error().text.c_str());
     return 1;
   }
   return app::requested_exit_status();

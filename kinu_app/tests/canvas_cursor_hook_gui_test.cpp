@@ -153,7 +153,7 @@ void run_in_own_display(Seen& seen) {
   desc.activate = false;
   const auto dir = std::filesystem::temp_directory_path() / ("kinu-cursor-hook-" + std::to_string(::getpid()));
   auto result = ui::run_native(desc, dir / "window_state.ini",
-                               [&](ui::CreationContext& cc) -> std::expected<std::unique_ptr<ui::AppInterface>, std::string> {
+                               [&](ui::CreationContext& cc) -> std::expected<std::unique_ptr<ui::AppInterface>, ui::UiError> {
                                  driver.window = cc.window;
                                  struct Forward : ui::AppInterface {
                                    Driver* d;
@@ -163,7 +163,7 @@ void run_in_own_display(Seen& seen) {
                                  return std::make_unique<Forward>(&driver);
                                });
   std::filesystem::remove_all(dir);
-  ASSERT_TRUE(result.has_value()) << result.error();
+  ASSERT_TRUE(result.has_value()) << result.error().text;
 }
 
 void write_shot(const char* name, const ui::CursorPixels& c) {

@@ -184,7 +184,7 @@ TEST_F(ClassicFonts, UnusableFilesLeaveTheToolkitsFonts) {
       {"no regular file", false, true, false},
       {"a symbol font without g under the regular name", false, true, true},
   };
-  ASSERT_EQ(ui::check_font_bytes(font_without_g()).error(), "the font has no glyphs for A, g and 0");
+  ASSERT_EQ(ui::check_font_bytes(font_without_g()).error().text, "the font has no glyphs for A, g and 0");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(dir);

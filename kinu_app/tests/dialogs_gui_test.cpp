@@ -1215,7 +1215,7 @@ TEST_F(IdleStudio, ACloseRequestWithUnsavedWorkShowsUnsavedChangesAtOnce) {
   desc.title = "idle_close";
   desc.activate = false;
   auto result = ui::run_native(desc, config.path() / "window_state.ini", [&](ui::CreationContext& c)
-                                   -> std::expected<std::unique_ptr<ui::AppInterface>, std::string> {
+                                   -> std::expected<std::unique_ptr<ui::AppInterface>, ui::UiError> {
     c.ctx->set_accessibility(true);
     auto forward = std::make_unique<Forward>();
     forward->seen = &seen;
@@ -1223,7 +1223,7 @@ TEST_F(IdleStudio, ACloseRequestWithUnsavedWorkShowsUnsavedChangesAtOnce) {
     forward->app->add_document(core::Document::create("Sketch", 320, 240, 24, 1));
     return forward;
   });
-  ASSERT_TRUE(result.has_value()) << result.error();
+  ASSERT_TRUE(result.has_value()) << result.error().text;
   ASSERT_TRUE(seen.opened_at.has_value()) << "the close request opened the dialog";
   ASSERT_TRUE(seen.shown_after.has_value());
   EXPECT_LT(seen.shown_after->count(), std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(500)).count())

@@ -232,7 +232,7 @@ TEST_F(DocumentsInTheStudio, RecoveryCopiesComeWithEditsAndGoWithSavesAndCloses)
   desc.activate = false;
   const auto state = std::filesystem::temp_directory_path() / ("kinu-killed-" + std::to_string(::getpid()));
   auto result = ui::run_native(desc, state / "window_state.ini", [&](ui::CreationContext& c)
-                                   -> std::expected<std::unique_ptr<ui::AppInterface>, std::string> {
+                                   -> std::expected<std::unique_ptr<ui::AppInterface>, ui::UiError> {
     auto forward = std::make_unique<Forward>();
     forward->app = std::make_unique<App>(c, options);
     return forward;

@@ -79,14 +79,14 @@ bool run_window(const std::string& name, FrameScript& script, std::string* error
     }
   };
   auto result = ui::run_native(desc, dir / "window_state.ini",
-                               [&](ui::CreationContext& c) -> std::expected<std::unique_ptr<ui::AppInterface>, std::string> {
+                               [&](ui::CreationContext& c) -> std::expected<std::unique_ptr<ui::AppInterface>, ui::UiError> {
                                  c.ctx->set_accessibility(true);
                                  if (script.created) script.created(c);
                                  return std::make_unique<App>(&script);
                                });
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
-  if (!result && error) *error = result.error();
+  if (!result && error) *error = result.error().text;
   return result.has_value();
 }
 

@@ -165,7 +165,7 @@ TEST_F(WindowIconGui, AChangedDpiOrAnotherIconSetsThemAgainAndAQuietFrameSetsNot
 
 TEST_F(WindowIconGui, NoWindowOrAnImageThatIsNotItsSizeSetsNothing) {
   const ui::IconImage fine = plain_icon(4, 10);
-  EXPECT_EQ(ui::set_window_icons(nullptr, std::span(&fine, 1)).error(), "no window");
+  EXPECT_EQ(ui::set_window_icons(nullptr, std::span(&fine, 1)).error(), ui::UiError::invalid("no window"));
   void* window = nullptr;
   std::vector<std::string> errors;
   std::uint64_t count = 99;
@@ -177,9 +177,9 @@ TEST_F(WindowIconGui, NoWindowOrAnImageThatIsNotItsSizeSetsNothing) {
     const std::array bad{ui::IconImage{0, 4, {}}, short_of_pixels, ui::IconImage{2000, 1, {}}};
     for (const ui::IconImage& image : bad) {
       const std::array pair{fine, image};
-      if (auto set = ui::set_window_icons(window, pair); !set) errors.push_back(set.error());
+      if (auto set = ui::set_window_icons(window, pair); !set) errors.push_back(set.error().text);
     }
-    if (auto none = ui::set_window_icons(window, {}); !none) errors.push_back(none.error());
+    if (auto none = ui::set_window_icons(window, {}); !none) errors.push_back(none.error().text);
     count = ui::window_icon_count(window);
     return false;
   };

@@ -33,9 +33,12 @@ TEST(FontFiles, UsableFontsPassAndDamagedOnesSayWhy) {
     SCOPED_TRACE(c.name);
     auto checked = check_font_bytes(c.bytes);
     ASSERT_FALSE(checked.has_value());
-    EXPECT_EQ(checked.error(), c.error);
+    EXPECT_EQ(checked.error().text, c.error);
+    EXPECT_EQ(checked.error().kind, UiError::Kind::Invalid);
   }
-  EXPECT_FALSE(read_font_file("/nonexistent/segoeui.ttf").has_value());
+  const auto unread = read_font_file("/nonexistent/segoeui.ttf");
+  ASSERT_FALSE(unread.has_value());
+  EXPECT_EQ(unread.error(), UiError::io("cannot read '/nonexistent/segoeui.ttf'"));
 }
 
 TEST(FontFiles, SystemFontsComeFromTheFontsFolderOrTheirStandIns) {

@@ -42,7 +42,7 @@ TEST(PointerLayer, RefusalsWithoutAWindowOrADevice) {
     return std::intptr_t{0};
   }, 1, 0);
   ASSERT_FALSE(subclassed);
-  EXPECT_EQ(subclassed.error(), "Invalid argument (os error 22)");
+  EXPECT_EQ(subclassed.error().text, "Invalid argument (os error 22)");
   EXPECT_FALSE(create_synthetic_pointer_device(pointer_type::touch, 1, pointer_feedback_none));
   auto device = create_synthetic_pointer_device(pointer_type::pen, 1, pointer_feedback_none);
   ASSERT_TRUE(device);
@@ -52,7 +52,7 @@ TEST(PointerLayer, RefusalsWithoutAWindowOrADevice) {
   destroy_synthetic_pointer_device(*device);
   const auto gone = inject_synthetic_pointer_input(*device, std::span(frames, 1));
   ASSERT_FALSE(gone);
-  EXPECT_EQ(gone.error(), "Invalid argument (os error 22)");
+  EXPECT_EQ(gone.error().text, "Invalid argument (os error 22)");
   EXPECT_FALSE(input_desktop_name()) << "no window runs";
   EXPECT_EQ(foreground_window(), nullptr);
 }
@@ -133,9 +133,9 @@ TEST(PointerLayer, SyntheticFramesArriveAsPointerMessagesAndToolkitEvents) {
   desc.activate = false;
   const auto dir = std::filesystem::temp_directory_path() / ("kinu-ui-pointer-" + std::to_string(::getpid()));
   std::string subclass_error;
-  auto result = run_native(desc, dir / "state.ini", [&](CreationContext& c) -> std::expected<std::unique_ptr<AppInterface>, std::string> {
+  auto result = run_native(desc, dir / "state.ini", [&](CreationContext& c) -> std::expected<std::unique_ptr<AppInterface>, UiError> {
     app.window = c.window;
-    if (auto s = set_window_subclass(c.window, recording_proc, 0x4B494E55, 0); !s) subclass_error = s.error();
+    if (auto s = set_window_subclass(c.window, recording_proc, 0x4B494E55, 0); !s) subclass_error = s.error().text;
     set_window_prop(c.window, u"Property", 0x10019);
     app.device = *create_synthetic_pointer_device(pointer_type::pen, 1, pointer_feedback_none);
     struct Forward : AppInterface {
@@ -152,7 +152,7 @@ TEST(PointerLayer, SyntheticFramesArriveAsPointerMessagesAndToolkitEvents) {
   std::filesystem::remove_all(dir);
   destroy_synthetic_pointer_device(app.device);
   seen = nullptr;
-  ASSERT_TRUE(result.has_value()) << result.error();
+  ASSERT_TRUE(result.has_value()) << result.error().text;
   ASSERT_EQ(subclass_error, "");
   namespace m = window_message;
   namespace fl = pointer_flag;

@@ -43,7 +43,7 @@ void run_app(const char* test, App& app, std::optional<X11Window>* x11 = nullptr
   desc.title = test;
   desc.activate = false;
   const auto file = state_file(test);
-  auto result = run_native(desc, file, [&](CreationContext& c) -> std::expected<std::unique_ptr<AppInterface>, std::string> {
+  auto result = run_native(desc, file, [&](CreationContext& c) -> std::expected<std::unique_ptr<AppInterface>, UiError> {
     if (x11 != nullptr) *x11 = x11_window_of(c.window);
     struct Forward : AppInterface {
       App* app;
@@ -54,7 +54,7 @@ void run_app(const char* test, App& app, std::optional<X11Window>* x11 = nullptr
     return std::make_unique<Forward>(&app);
   });
   std::filesystem::remove_all(file.parent_path());
-  ASSERT_TRUE(result.has_value()) << result.error();
+  ASSERT_TRUE(result.has_value()) << result.error().text;
 }
 
 class DisplayTest : public ::testing::Test {

@@ -185,7 +185,7 @@ std::expected<void, std::string> install_pen_hook(ui::NativeWindow window) {
   ui::set_window_prop(window, tablet_property_name, tablet_property_flags);
   const auto installed = ui::set_window_subclass(window, pen_subclass_proc, pen_subclass_id, 0);
   std::optional<std::string> error;
-  if (!installed) error = "SetWindowSubclass failed: " + installed.error();
+  if (!installed) error = "SetWindowSubclass failed: " + installed.error().text;
   pen_state_update([&](PenState& s) {
     s.stats.hook_installed = installed.has_value();
     s.stats.hook_error = error;

@@ -105,8 +105,8 @@ std::vector<PlannedPenSample> plan_pen_stroke(const DocView& view, ui::Vec2 corn
 std::optional<std::string> pen_injection_blocker(ui::NativeWindow window) {
   const auto desktop = ui::input_desktop_name();
   if (!desktop) {
-    return "the interactive desktop is not accessible (workstation locked or secure desktop active: " + desktop.error() +
-           "); no input was injected";
+    return "the interactive desktop is not accessible (workstation locked or secure desktop active: " +
+           desktop.error().text + "); no input was injected";
   }
   std::u16string_view units = *desktop;
   units = units.substr(0, std::min(units.find(u'\0'), desktop_name_units));
@@ -132,7 +132,7 @@ std::expected<void, std::string> inject_pen_frame(ui::SyntheticPointerDevice* de
   frame.pen.tilt_x = sample.tilt_x;
   frame.pen.tilt_y = sample.tilt_y;
   if (auto injected = ui::inject_synthetic_pointer_input(device, std::span(&frame, 1)); !injected) {
-    return std::unexpected("InjectSyntheticPointerInput failed: " + injected.error());
+    return std::unexpected("InjectSyntheticPointerInput failed: " + injected.error().text);
   }
   return {};
 }
@@ -161,7 +161,7 @@ void pen_selftest_worker(std::vector<PlannedPenSample> plan, std::shared_ptr<Sha
   }
   auto created = ui::create_synthetic_pointer_device(ui::pointer_type::pen, 1, ui::pointer_feedback_none);
   if (!created) {
-    finish_pen_selftest(*outcome, "CreateSyntheticPointerDevice failed: " + created.error());
+    finish_pen_selftest(*outcome, "CreateSyntheticPointerDevice failed: " + created.error().text);
     return;
   }
   ui::SyntheticPointerDevice* device = *created;

@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
   GalleryApp* app = nullptr;
   const auto state = std::filesystem::temp_directory_path() / "kinu-gallery-window-state.ini";
   auto result = kinu::ui::run_native(desc, state, [&](kinu::ui::CreationContext&)
-                                                      -> std::expected<std::unique_ptr<kinu::ui::AppInterface>, std::string> {
+                                                      -> std::expected<std::unique_ptr<kinu::ui::AppInterface>, kinu::ui::UiError> {
     auto made = std::make_unique<GalleryApp>(options);
     app = made.get();
     return made;
@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
   std::error_code ec;
   std::filesystem::remove(state, ec);
   if (!result) {
-    std::fprintf(stderr, "Error: %s\n", result.error().c_str());
+    std::fprintf(stderr, "Error: %s\n", result.error().text.c_str());
     return 1;
   }
   return 0;

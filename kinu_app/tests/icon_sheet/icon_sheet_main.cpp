@@ -107,11 +107,11 @@ int main(int argc, char** argv) {
   SheetApp app(std::move(options));
   const auto state = std::filesystem::temp_directory_path() / "kinu-icon-sheet" / "window_state.ini";
   auto result = kinu::ui::run_native(desc, state, [&](kinu::ui::CreationContext&)
-                                         -> std::expected<std::unique_ptr<kinu::ui::AppInterface>, std::string> {
+                                         -> std::expected<std::unique_ptr<kinu::ui::AppInterface>, kinu::ui::UiError> {
     return std::make_unique<Closing>(&app);
   });
   if (!result) {
-    std::fprintf(stderr, "Error: %s\n", result.error().c_str());
+    std::fprintf(stderr, "Error: %s\n", result.error().text.c_str());
     return 1;
   }
   return app.failed() ? 1 : 0;

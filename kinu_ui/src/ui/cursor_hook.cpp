@@ -42,10 +42,10 @@ bool pointer_reaches(SDL_Window* window) {
 
 }  // namespace
 
-std::expected<void, std::string> install_cursor_hook(void* window) {
+std::expected<void, UiError> install_cursor_hook(void* window) {
   auto* w = static_cast<SDL_Window*>(window);
   if (w == nullptr || SDL_GetWindowID(w) == 0) {
-    return std::unexpected(std::string("The cursor hook found no window: ") + SDL_GetError());
+    return std::unexpected(UiError::system(std::string("The cursor hook found no window: ") + SDL_GetError()));
   }
   hook().window = w;
   return {};

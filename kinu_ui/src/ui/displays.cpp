@@ -145,8 +145,8 @@ bool place_inner_area(void* window, std::int32_t x, std::int32_t y) {
   return true;
 }
 
-std::expected<void, std::string> move_window(void* window, std::int32_t x, std::int32_t y) {
-  if (window == nullptr) return std::unexpected(std::string("no window"));
+std::expected<void, UiError> move_window(void* window, std::int32_t x, std::int32_t y) {
+  if (window == nullptr) return std::unexpected(UiError::invalid("no window"));
   SDL_SetWindowPosition(static_cast<SDL_Window*>(window), x, y);
   return {};
 }

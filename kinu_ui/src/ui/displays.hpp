@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/error.hpp"
+
 namespace kinu::ui {
 
 // Desktop pixels, right and bottom exclusive.
@@ -36,7 +38,7 @@ std::vector<MonitorInfo> enumerate_monitors();
 std::string edid_id(const std::vector<std::uint8_t>& edid);
 
 // Moves the window (the creation context's handle) so that its top-left corner is at (x, y).
-std::expected<void, std::string> move_window(void* window, std::int32_t x, std::int32_t y);
+std::expected<void, UiError> move_window(void* window, std::int32_t x, std::int32_t y);
 
 // Puts the inner area of a window just shown, which was asked for at (x, y), at (x, y): a window
 // manager places a new window's frame where the window was asked for, not its inner area, and the

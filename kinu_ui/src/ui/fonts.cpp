@@ -108,25 +108,25 @@ FontDefinitions default_font_definitions() {
   return defaults;
 }
 
-std::expected<void, std::string> check_font_bytes(std::span<const std::uint8_t> bytes) {
-  if (bytes.empty()) return std::unexpected(std::string("the font file is empty"));
-  if (!tables_inside(bytes)) return std::unexpected(std::string("a font table lies outside the file"));
+std::expected<void, UiError> check_font_bytes(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return std::unexpected(UiError::invalid("the font file is empty"));
+  if (!tables_inside(bytes)) return std::unexpected(UiError::invalid("a font table lies outside the file"));
   FT_Library library = nullptr;
-  if (FT_Init_FreeType(&library) != 0) return std::unexpected(std::string("the font reader could not start"));
+  if (FT_Init_FreeType(&library) != 0) return std::unexpected(UiError::system("the font reader could not start"));
   FT_Face face = nullptr;
-  std::expected<void, std::string> result;
+  std::expected<void, UiError> result;
   if (FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face) != 0) {
-    result = std::unexpected(std::string("the file is not a font"));
+    result = std::unexpected(UiError::invalid("the file is not a font"));
   } else {
     FT_ULong cmap_length = 0;
     const bool has_cmap = FT_Load_Sfnt_Table(face, FT_MAKE_TAG('c', 'm', 'a', 'p'), 0, nullptr, &cmap_length) == 0;
     if (face->units_per_EM == 0) {
-      result = std::unexpected(std::string("the font has no units per em"));
+      result = std::unexpected(UiError::invalid("the font has no units per em"));
     } else if (!has_cmap || cmap_length < 4) {
-      result = std::unexpected(std::string("the font has no character map"));
+      result = std::unexpected(UiError::invalid("the font has no character map"));
     } else if (FT_Get_Char_Index(face, 'A') == 0 || FT_Get_Char_Index(face, 'g') == 0 ||
                FT_Get_Char_Index(face, '0') == 0) {
-      result = std::unexpected(std::string("the font has no glyphs for A, g and 0"));
+      result = std::unexpected(UiError::invalid("the font has no glyphs for A, g and 0"));
     }
     FT_Done_Face(face);
   }
@@ -134,9 +134,9 @@ std::expected<void, std::string> check_font_bytes(std::span<const std::uint8_t> 
   return result;
 }
 
-std::expected<FontData, std::string> read_font_file(const std::filesystem::path& path) {
+std::expected<FontData, UiError> read_font_file(const std::filesystem::path& path) {
   auto bytes = read_bytes(path);
-  if (!bytes) return std::unexpected("cannot read '" + path.string() + "'");
+  if (!bytes) return std::unexpected(UiError::io("cannot read '" + path.string() + "'"));
   auto ok = check_font_bytes(*bytes);
   if (!ok) return std::unexpected(ok.error());
   FontData data;

@@ -18,6 +18,8 @@
 struct ImFont;
 struct ImFontAtlas;
 
+#include "ui/error.hpp"
+
 namespace kinu::ui {
 
 struct FontFamily {
@@ -66,8 +68,8 @@ FontDefinitions default_font_definitions();
 // A font file is usable when it reads completely, parses, has every table of its
 // directory inside the file, a non-zero units-per-em, a character map of at least
 // 4 bytes and glyphs for "A", "g" and "0". The error says which check failed.
-std::expected<void, std::string> check_font_bytes(std::span<const std::uint8_t> bytes);
-std::expected<FontData, std::string> read_font_file(const std::filesystem::path& path);
+std::expected<void, UiError> check_font_bytes(std::span<const std::uint8_t> bytes);
+std::expected<FontData, UiError> read_font_file(const std::filesystem::path& path);
 
 // Where a font file of the platform's system fonts is found ("segoeui.ttf",
 // "seguisb.ttf"): in KINU_FONTS_DIR when that is set (even empty); else in

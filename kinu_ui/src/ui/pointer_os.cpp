@@ -296,11 +296,13 @@ std::optional<PointerDeviceRects> get_pointer_device_rects(std::uint64_t device)
 
 double query_performance_frequency() { return 1e9; }
 
-std::expected<void, std::string> set_window_subclass(NativeWindow window, SubclassProc proc, std::uintptr_t subclass_id,
-                                                     std::uintptr_t ref_data) {
+std::expected<void, UiError> set_window_subclass(NativeWindow window, SubclassProc proc, std::uintptr_t subclass_id,
+                                                 std::uintptr_t ref_data) {
   LayerState& s = layer();
   std::lock_guard lock(s.mutex);
-  if (window == nullptr || window != s.window || proc == nullptr) return std::unexpected(system_error_text(EINVAL));
+  if (window == nullptr || window != s.window || proc == nullptr) {
+    return std::unexpected(UiError::system(system_error_text(EINVAL)));
+  }
   for (Subclass& sub : s.subclasses) {
     if (sub.proc == proc && sub.id == subclass_id) {
       sub.ref = ref_data;
@@ -331,12 +333,12 @@ std::optional<std::uintptr_t> window_prop(NativeWindow window, std::u16string_vi
   return it->second;
 }
 
-std::expected<SyntheticPointerDevice*, std::string> create_synthetic_pointer_device(std::uint32_t type,
+std::expected<SyntheticPointerDevice*, UiError> create_synthetic_pointer_device(std::uint32_t type,
                                                                                    std::uint32_t max_count,
                                                                                    std::uint32_t feedback_mode) {
   (void)feedback_mode;  // there is no visual feedback to switch off here
   if (type != pointer_type::pen || max_count == 0 || max_count > synthetic_max_pointers) {
-    return std::unexpected(system_error_text(EINVAL));
+    return std::unexpected(UiError::system(system_error_text(EINVAL)));
   }
   LayerState& s = layer();
   std::lock_guard lock(s.mutex);
@@ -350,17 +352,17 @@ std::expected<SyntheticPointerDevice*, std::string> create_synthetic_pointer_dev
   return device;
 }
 
-std::expected<void, std::string> inject_synthetic_pointer_input(SyntheticPointerDevice* device,
-                                                                std::span<const PointerTypeInfo> frames) {
+std::expected<void, UiError> inject_synthetic_pointer_input(SyntheticPointerDevice* device,
+                                                            std::span<const PointerTypeInfo> frames) {
   LayerState& s = layer();
   Waker waker;
   {
     std::lock_guard lock(s.mutex);
     if (!s.synthetic.contains(device) || frames.empty() || frames.size() > device->max_count) {
-      return std::unexpected(system_error_text(EINVAL));
+      return std::unexpected(UiError::system(system_error_text(EINVAL)));
     }
     for (const PointerTypeInfo& f : frames) {
-      if (f.type != device->type) return std::unexpected(system_error_text(EINVAL));
+      if (f.type != device->type) return std::unexpected(UiError::system(system_error_text(EINVAL)));
     }
     const std::uint64_t stamp = now_ns();
     for (const PointerTypeInfo& f : frames) {
@@ -385,8 +387,8 @@ void destroy_synthetic_pointer_device(SyntheticPointerDevice* device) {
   delete device;
 }
 
-std::expected<std::u16string, std::string> input_desktop_name() {
-  if (!x11_of(attached())) return std::unexpected(system_error_text(ENXIO));
+std::expected<std::u16string, UiError> input_desktop_name() {
+  if (!x11_of(attached())) return std::unexpected(UiError::system(system_error_text(ENXIO)));
   // An X display has one desktop, and it takes the input whenever the display runs.
   return std::u16string(u"Default");
 }

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/error.hpp"
 #include "ui/displays.hpp"
 #include "ui/input.hpp"
 #include "ui/window.hpp"
@@ -112,8 +113,8 @@ using SubclassProc = std::intptr_t (*)(NativeWindow window, std::uint32_t messag
                                        std::intptr_t lparam, std::uintptr_t subclass_id, std::uintptr_t ref_data);
 // Installs (or, with the same procedure and id, updates) a subclass of the window. Fails, with the
 // system's error, for a window the shell does not run.
-std::expected<void, std::string> set_window_subclass(NativeWindow window, SubclassProc proc, std::uintptr_t subclass_id,
-                                                     std::uintptr_t ref_data);
+std::expected<void, UiError> set_window_subclass(NativeWindow window, SubclassProc proc, std::uintptr_t subclass_id,
+                                                 std::uintptr_t ref_data);
 // Inside a subclass procedure: the next subclass, else the toolkit's own procedure.
 std::intptr_t def_subclass_proc(NativeWindow window, std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam);
 void set_window_prop(NativeWindow window, std::u16string_view name, std::uintptr_t value);
@@ -126,16 +127,16 @@ struct PointerTypeInfo {
   std::uint32_t type = 0;
   PenInfo pen;
 };
-std::expected<SyntheticPointerDevice*, std::string> create_synthetic_pointer_device(std::uint32_t type,
+std::expected<SyntheticPointerDevice*, UiError> create_synthetic_pointer_device(std::uint32_t type,
                                                                                    std::uint32_t max_count,
                                                                                    std::uint32_t feedback_mode);
 // From any thread; the frames are dispatched on the GUI thread before its next frame.
-std::expected<void, std::string> inject_synthetic_pointer_input(SyntheticPointerDevice* device,
-                                                                std::span<const PointerTypeInfo> frames);
+std::expected<void, UiError> inject_synthetic_pointer_input(SyntheticPointerDevice* device,
+                                                            std::span<const PointerTypeInfo> frames);
 void destroy_synthetic_pointer_device(SyntheticPointerDevice* device);
 
 // Desktop checks. The name of the desktop that receives input ("Default" on X11).
-std::expected<std::u16string, std::string> input_desktop_name();
+std::expected<std::u16string, UiError> input_desktop_name();
 // The window with the keyboard focus; null when none.
 NativeWindow foreground_window();
 // The window at a screen pixel; null over the bare desktop.

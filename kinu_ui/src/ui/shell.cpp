@@ -276,8 +276,8 @@ bool run_one_frame(Context& ctx, AppInterface& app, InputSequencer& sequencer, F
 
 class Shell {
  public:
-  static std::expected<void, std::string> run(const WindowDesc& desc, const std::filesystem::path& state_file,
-                                              const AppCreator& create);
+  static std::expected<void, UiError> run(const WindowDesc& desc, const std::filesystem::path& state_file,
+                                          const AppCreator& create);
   // How long the window sleeps after a frame: not at all while playback or the like asks for
   // frames or the last frame has not settled (`again`), else until the earliest deadline the
   // frame was given, the caret's blink, or the idle repaint.
@@ -290,11 +290,11 @@ class Shell {
   }
 };
 
-std::expected<void, std::string> Shell::run(const WindowDesc& desc, const std::filesystem::path& state_file,
-                                            const AppCreator& create) {
+std::expected<void, UiError> Shell::run(const WindowDesc& desc, const std::filesystem::path& state_file,
+                                        const AppCreator& create) {
   use_utf8_character_type();
   if (!desc.activate) SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "1");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return std::unexpected(std::string(SDL_GetError()));
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return std::unexpected(UiError::system(SDL_GetError()));
 
   auto wake = std::make_shared<Waker::State>();
   wake->event_type = SDL_RegisterEvents(1);
@@ -345,7 +345,7 @@ std::expected<void, std::string> Shell::run(const WindowDesc& desc, const std::f
   if (!window) {
     std::string error = SDL_GetError();
     end_early();
-    return std::unexpected(error);
+    return std::unexpected(UiError::system(std::move(error)));
   }
   SDL_SetWindowMinimumSize(window, desc.min_width, desc.min_height);
   if (opening) open_at(window, asked);
@@ -357,7 +357,7 @@ std::expected<void, std::string> Shell::run(const WindowDesc& desc, const std::f
     std::string error = SDL_GetError();
     SDL_DestroyWindow(window);
     end_early();
-    return std::unexpected(error);
+    return std::unexpected(UiError::system(std::move(error)));
   }
   SDL_GL_MakeCurrent(window, gl);
   SDL_GL_SetSwapInterval(1);
@@ -574,8 +574,8 @@ void HeadlessFrames::frame(AppInterface& app, std::vector<Event> events, Modifie
 
 std::chrono::milliseconds HeadlessFrames::next_frame_in() const { return state_->next_wait; }
 
-std::expected<void, std::string> run_native(const WindowDesc& desc, const std::filesystem::path& state_file,
-                                            const AppCreator& create) {
+std::expected<void, UiError> run_native(const WindowDesc& desc, const std::filesystem::path& state_file,
+                                        const AppCreator& create) {
   return Shell::run(desc, state_file, create);
 }
 

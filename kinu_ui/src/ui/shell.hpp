@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/error.hpp"
 #include "ui/context.hpp"
 #include "ui/input.hpp"
 #include "ui/window.hpp"
@@ -55,7 +56,7 @@ struct CreationContext {
   Context* ctx = nullptr;
 };
 
-using AppCreator = std::function<std::expected<std::unique_ptr<AppInterface>, std::string>(CreationContext&)>;
+using AppCreator = std::function<std::expected<std::unique_ptr<AppInterface>, UiError>(CreationContext&)>;
 
 // Puts a file drop into the running window's event queue, as the window system does when a file
 // is dropped on the window: a later frame lists it among its dropped files, after the drops that
@@ -66,7 +67,7 @@ void post_file_drop(const std::filesystem::path& path);
 // Opens the window and runs frames until it closes. Errors describe why the window
 // could not run. The toolkit's window state, the persisted interface memory among
 // it, is read from and written to `state_file`.
-std::expected<void, std::string> run_native(const WindowDesc& desc, const std::filesystem::path& state_file,
-                                            const AppCreator& create);
+std::expected<void, UiError> run_native(const WindowDesc& desc, const std::filesystem::path& state_file,
+                                        const AppCreator& create);
 
 }  // namespace kinu::ui

@@ -95,12 +95,12 @@ std::uint32_t window_dpi(void* window) {
   return static_cast<std::uint32_t>(std::clamp(std::round(dpi), 1.0f, 100000.0f));
 }
 
-std::expected<std::uint64_t, std::string> set_window_icons(void* window, std::span<const IconImage> images) {
-  if (window == nullptr) return std::unexpected(std::string("no window"));
-  if (images.empty()) return std::unexpected(std::string("no icon image"));
+std::expected<std::uint64_t, UiError> set_window_icons(void* window, std::span<const IconImage> images) {
+  if (window == nullptr) return std::unexpected(UiError::invalid("no window"));
+  if (images.empty()) return std::unexpected(UiError::invalid("no icon image"));
   std::vector<const IconImage*> largest_first;
   for (const IconImage& image : images) {
-    if (std::string error = image_error(image); !error.empty()) return std::unexpected(error);
+    if (std::string error = image_error(image); !error.empty()) return std::unexpected(UiError::invalid(std::move(error)));
     largest_first.push_back(&image);
   }
   std::stable_sort(largest_first.begin(), largest_first.end(), [](const IconImage* a, const IconImage* b) {
@@ -109,7 +109,7 @@ std::expected<std::uint64_t, std::string> set_window_icons(void* window, std::sp
   auto* sdl = static_cast<SDL_Window*>(window);
   const std::optional<X11Window> x11 = x11_window_of(window);
   const bool set = x11 ? write_x11_icons(*x11, largest_first) : set_sdl_icon(sdl, *largest_first.front());
-  if (!set) return std::unexpected(std::string("the window system took no icon"));
+  if (!set) return std::unexpected(UiError::system("the window system took no icon"));
   const std::uint64_t count = window_icon_count(window) + 1;
   SDL_SetWindowData(sdl, icon_count_key, reinterpret_cast<void*>(static_cast<std::uintptr_t>(count)));
   return count;
