@@ -11,7 +11,8 @@
 //
 // The library's files: render.cpp (pixmaps, cache, entry points), render_path.cpp (clipping and
 // path building), render_paint.cpp (fills, strokes, hairlines), render_pixels.cpp (blend modes,
-// colour effects, bitmaps and raster elements), render_decode.cpp (image decoding),
+// colour effects, bitmaps and raster elements), render_decode.cpp (image decoding, with the PNG
+// reader and the GIF walk that render_decode.hpp offers the project file and the exports),
 // render_element.cpp (element drawing), render_frame.cpp (frame compositing and bands),
 // render_workers.cpp (the band and decoding threads); render_cairo.hpp is their shared inner header.
 #pragma once

@@ -1,6 +1,17 @@
-// Image decoding: PNG, JPEG, GIF and WebP bytes into premultiplied pixmaps. Each decoder reads
-// far enough to know the size and that image data follows before the pixmap is allocated, and
-// then decodes the pixels straight into it.
+// Image decoding: PNG, JPEG, GIF and WebP bytes into premultiplied pixmaps, and the PNG reader
+// and the GIF walk that the project file and the exports share with it. Each decoder reads far
+// enough to know the size and that image data follows before the pixmap is allocated, and then
+// decodes the pixels straight into it.
+//
+// Sections:
+//   sizes and pixmaps
+//   the PNG reader ........ read_png_rgba
+//   PNG ................... decode_png
+//   JPEG .................. decode_jpeg
+//   the GIF walk .......... walk_gif, gif_error_description
+//   GIF ................... decode_gif
+//   WebP .................. decode_webp
+//   formats ............... decode_bitmap
 //
 //   PNG .... the header, and image data that could hold the pixels at deflate's best ratio
 //            (16-bit samples keep their high byte)
@@ -23,8 +34,13 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "render.hpp"
+#include "render_decode.hpp"
 
 namespace kinu::render {
 
@@ -35,31 +51,39 @@ using Bytes = std::span<const std::uint8_t>;
 constexpr std::array<std::uint8_t, 8> png_signature{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 constexpr std::uint32_t invalid_width = std::uint32_t{1} << 29;
 
-std::string size_limit_error(std::uint64_t w, std::uint64_t h) {
+constexpr const char* no_memory_text = "not enough memory to decode the image";
+constexpr const char* invalid_size_text = "invalid image size";
+constexpr const char* not_an_image_text = "the file is not a PNG, JPEG, GIF or WebP image";
+
+// ---------------------------------------------------------------------------------------------
+// Sizes and pixmaps
+
+std::optional<std::string> size_limit_error(std::uint64_t w, std::uint64_t h) {
   if (w > decode_max_side_px || h > decode_max_side_px) {
-    return "image is " + std::to_string(w) + " × " + std::to_string(h) + " pixels; the limit is " +
-           std::to_string(decode_max_side_px) + " × " + std::to_string(decode_max_side_px);
+    return "image is " + std::to_string(w) + " × " + std::to_string(h) +
+                                  " pixels; the limit is " + std::to_string(decode_max_side_px) + " × " +
+                                  std::to_string(decode_max_side_px);
   }
   if (w * h * 4 > decode_max_bytes) {
-    return "image would need " + std::to_string(w * h * 4) + " bytes of memory; the limit is " +
-           std::to_string(decode_max_bytes);
+    return "image would need " + std::to_string(w * h * 4) +
+                                  " bytes of memory; the limit is " + std::to_string(decode_max_bytes);
   }
-  return {};
+  return std::nullopt;
 }
 
-// The refusal of a size the decoder reported, or the empty text.
-std::string size_error(std::uint64_t w, std::uint64_t h) {
+// The refusal of a size the decoder reported, if any.
+std::optional<std::string> size_error(std::uint64_t w, std::uint64_t h) {
   if (w == 0 || h == 0) return "zero-sized image";
-  if (std::string limit = size_limit_error(w, h); !limit.empty()) return limit;
-  if (w >= invalid_width) return "invalid image size";
-  return {};
+  if (auto limit = size_limit_error(w, h)) return limit;
+  if (w >= invalid_width) return invalid_size_text;
+  return std::nullopt;
 }
 
 // Checks the decoder's size and allocates the pixmap the pixels are decoded into.
 std::expected<Pixmap, std::string> pixmap_for(std::uint64_t w, std::uint64_t h) {
-  if (std::string error = size_error(w, h); !error.empty()) return std::unexpected(error);
+  if (auto error = size_error(w, h)) return std::unexpected(std::move(*error));
   auto pixmap = Pixmap::create(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
-  if (!pixmap) return std::unexpected(std::string("not enough memory to decode the image"));
+  if (!pixmap) return std::unexpected(no_memory_text);
   return std::move(*pixmap);
 }
 
@@ -137,42 +161,52 @@ bool png_data_too_short(Bytes bytes, std::uint64_t image_data_bytes) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// PNG
+// The PNG reader
 
-// 16-bit files go through libpng's own reader: its simplified one takes 2-byte samples for
-// linear light and brightens them into sRGB, where every other reader, and the tile codec, keep
-// the stored value. The high byte of each sample is kept, with no gamma change.
-
-struct PngFailure {
-  char message[200];
-};
-
+// libpng reports errors through longjmp; the message is kept here before the jump.
 struct PngSource {
   Bytes bytes;
   std::size_t pos = 0;
+  const char* end_of_data_text = nullptr;
+  std::string error;
 };
 
-void png_fail(png_structp png, png_const_charp message) {
-  auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
-  std::snprintf(failure->message, sizeof failure->message, "%s", message);
+void png_reader_fail(png_structp png, png_const_charp message) {
+  static_cast<PngSource*>(png_get_error_ptr(png))->error = message ? message : "unknown error";
   png_longjmp(png, 1);
 }
 
-void png_quiet(png_structp, png_const_charp) {}
+void png_reader_quiet(png_structp, png_const_charp) {}
 
-void png_read_source(png_structp png, png_bytep out, png_size_t length) {
+void png_reader_input(png_structp png, png_bytep out, png_size_t length) {
   auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
-  if (length > src->bytes.size() - src->pos) png_error(png, "read beyond end of data");  // the simplified reader's text
+  if (length > src->bytes.size() - src->pos) png_error(png, src->end_of_data_text);
   std::memcpy(out, src->bytes.data() + src->pos, length);
   src->pos += length;
+}
+
+const char* png_colour_type_name(int type) {
+  switch (type) {
+    case PNG_COLOR_TYPE_GRAY: return "Grayscale";
+    case PNG_COLOR_TYPE_RGB: return "RGB";
+    case PNG_COLOR_TYPE_PALETTE: return "Indexed";
+    case PNG_COLOR_TYPE_GRAY_ALPHA: return "GrayscaleAlpha";
+    case PNG_COLOR_TYPE_RGB_ALPHA: return "RGBA";
+    default: return "Unknown";
+  }
 }
 
 // Each step that libpng may leave by its error jump has a frame of its own with no C++ objects
 // in it. The transforms give R, G, B, A bytes: high bytes, grey spread to three channels, the
 // transparent colour as alpha 0, and alpha 255 where the file has none.
-bool png16_header(png_structp png, png_infop info) {
+bool png_header_step(png_structp png, png_infop info) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_read_info(png, info);
+  return true;
+}
+
+bool png_rgba8_step(png_structp png, png_infop info) {
+  if (setjmp(png_jmpbuf(png))) return false;
   png_set_strip_16(png);
   png_set_expand(png);
   png_set_gray_to_rgb(png);
@@ -182,37 +216,68 @@ bool png16_header(png_structp png, png_infop info) {
   return true;
 }
 
-bool png16_rows(png_structp png, png_bytepp rows) {
+bool png_rows_step(png_structp png, png_bytepp rows) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_read_image(png, rows);
   return true;
 }
 
-// Reads a 16-bit file whose header the simplified reader has checked into `pixmap`, which has
-// its size; the refusal, or the empty text.
-std::string read_png16(Bytes bytes, Pixmap& pixmap) {
-  PngFailure failure{};
-  PngSource source{bytes, 0};
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, png_fail, png_quiet);
-  if (!png) return "not enough memory to decode the image";
-  png_infop info = png_create_info_struct(png);
+}  // namespace
+
+std::expected<void, PngReadError> read_png_rgba(Bytes bytes, const PngReading& how, const PngTarget& target) {
+  using Cause = PngReadError::Cause;
+  PngSource source{bytes, 0, how.end_of_data_text, {}};
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, png_reader_fail, png_reader_quiet);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
   struct Destroy {
     png_structp png;
     png_infop info;
     ~Destroy() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
   } destroy{png, info};
-  if (!info) return "not enough memory to decode the image";
-  png_set_read_fn(png, &source, png_read_source);
-  if (!png16_header(png, info)) return failure.message;
-  if (png_get_image_width(png, info) != pixmap.width() || png_get_image_height(png, info) != pixmap.height() ||
-      png_get_rowbytes(png, info) != std::size_t{pixmap.width()} * 4) {
-    return "invalid image size";
+  if (!png || !info) return std::unexpected(PngReadError{Cause::NoMemory, {}});
+  png_set_read_fn(png, &source, png_reader_input);
+  if (how.chunk_memory_max != 0) png_set_chunk_malloc_max(png, how.chunk_memory_max);
+  // libpng's largest sides; the caller's own check comes once the header is read.
+  if (how.caller_limits_sides) png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+
+  if (!png_header_step(png, info)) return std::unexpected(PngReadError{Cause::Codec, source.error});
+  const png_uint_32 width = png_get_image_width(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
+  std::uint8_t* const out = target(width, height);
+  if (out == nullptr) return std::unexpected(PngReadError{Cause::Refused, {}});
+  if (!png_rgba8_step(png, info)) return std::unexpected(PngReadError{Cause::Codec, source.error});
+  const int type = png_get_color_type(png, info);
+  const std::size_t stride = std::size_t{width} * 4;
+  if (type != PNG_COLOR_TYPE_RGB_ALPHA || png_get_rowbytes(png, info) != stride) {
+    return std::unexpected(PngReadError{Cause::Layout, png_colour_type_name(type)});
   }
-  std::vector<png_bytep> rows(pixmap.height());
-  const std::size_t stride = std::size_t{pixmap.width()} * 4;
-  for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = bytes_of(pixmap) + y * stride;
-  if (!png16_rows(png, rows.data())) return failure.message;
+  std::vector<png_bytep> rows(height);
+  for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = out + y * stride;
+  if (!png_rows_step(png, rows.data())) return std::unexpected(PngReadError{Cause::Codec, source.error});
   return {};
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// PNG
+
+// 16-bit files go through the full reader: libpng's simplified one takes 2-byte samples for
+// linear light and brightens them into sRGB, where every other reader, and the tile codec, keep
+// the stored value. The high byte of each sample is kept, with no gamma change.
+std::expected<void, std::string> read_png16(Bytes bytes, Pixmap& pixmap) {
+  const auto read = read_png_rgba(bytes, PngReading{}, [&](std::uint32_t w, std::uint32_t h) -> std::uint8_t* {
+    // The simplified reader has read the same header.
+    return w == pixmap.width() && h == pixmap.height() ? bytes_of(pixmap) : nullptr;
+  });
+  if (read) return {};
+  switch (read.error().cause) {
+    case PngReadError::Cause::NoMemory: return std::unexpected(no_memory_text);
+    case PngReadError::Cause::Codec: return std::unexpected(read.error().text);
+    case PngReadError::Cause::Refused:
+    case PngReadError::Cause::Layout: break;
+  }
+  return std::unexpected(invalid_size_text);
 }
 
 std::expected<Pixmap, std::string> decode_png(Bytes bytes, std::uint64_t image_data_bytes) {
@@ -222,15 +287,15 @@ std::expected<Pixmap, std::string> decode_png(Bytes bytes, std::uint64_t image_d
   if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
     std::string message = image.message;
     png_image_free(&image);
-    return std::unexpected(message);
+    return std::unexpected(std::move(message));
   }
-  if (std::string error = size_error(image.width, image.height); !error.empty()) {
+  if (auto error = size_error(image.width, image.height)) {
     png_image_free(&image);
-    return std::unexpected(error);
+    return std::unexpected(std::move(*error));
   }
   if (png_data_too_short(bytes, image_data_bytes)) {
     png_image_free(&image);
-    return std::unexpected(std::string("Not enough image data"));  // the decoder's own text for it
+    return std::unexpected("Not enough image data");  // the decoder's own text for it
   }
   auto pixmap = pixmap_for(image.width, image.height);
   if (!pixmap) {
@@ -240,7 +305,7 @@ std::expected<Pixmap, std::string> decode_png(Bytes bytes, std::uint64_t image_d
   // The file's own format: the linear flag marks 2-byte samples.
   if ((image.format & PNG_FORMAT_FLAG_LINEAR) != 0) {
     png_image_free(&image);
-    if (std::string error = read_png16(bytes, *pixmap); !error.empty()) return std::unexpected(error);
+    if (auto read = read_png16(bytes, *pixmap); !read) return std::unexpected(std::move(read.error()));
     premultiply_in_place(*pixmap);
     return pixmap;
   }
@@ -249,7 +314,7 @@ std::expected<Pixmap, std::string> decode_png(Bytes bytes, std::uint64_t image_d
   if (!png_image_finish_read(&image, nullptr, bytes_of(*pixmap), stride, nullptr)) {
     std::string message = image.message;
     png_image_free(&image);
-    return std::unexpected(message);
+    return std::unexpected(std::move(message));
   }
   premultiply_in_place(*pixmap);
   return pixmap;
@@ -325,41 +390,24 @@ std::expected<Pixmap, std::string> decode_jpeg(Bytes bytes) {
     ~Destroy() { jpeg_destroy_decompress(info); }
   } destroy{&info};
   if (!jpeg_header(&info, &err, bytes.data(), static_cast<unsigned long>(bytes.size()))) {
-    return std::unexpected(std::string(err.message));
+    return std::unexpected(err.message);
   }
-  if (std::string error = size_error(info.image_width, info.image_height); !error.empty()) {
-    return std::unexpected(error);
-  }
+  if (auto error = size_error(info.image_width, info.image_height)) return std::unexpected(std::move(*error));
   if (std::string missing = missing_first_scan_table(&info, &err); !missing.empty()) {
-    return std::unexpected(missing);
+    return std::unexpected(std::move(missing));
   }
   auto pixmap = pixmap_for(info.image_width, info.image_height);
   if (!pixmap) return pixmap;
-  if (!jpeg_pixels(&info, &err, bytes_of(*pixmap))) return std::unexpected(std::string(err.message));
+  if (!jpeg_pixels(&info, &err, bytes_of(*pixmap))) return std::unexpected(err.message);
   premultiply_in_place(*pixmap);
   return pixmap;
 }
 
 // ---------------------------------------------------------------------------------------------
-// GIF
+// The GIF walk
 
-struct GifSource {
-  Bytes bytes;
-  std::size_t pos = 0;
-};
-
-int gif_read(GifFileType* gif, GifByteType* out, int length) {
-  auto* src = static_cast<GifSource*>(gif->UserData);
-  const std::size_t n =
-      std::min<std::size_t>(static_cast<std::size_t>(std::max(length, 0)), src->bytes.size() - src->pos);
-  std::memcpy(out, src->bytes.data() + src->pos, n);
-  src->pos += n;
-  return static_cast<int>(n);
-}
-
-std::string gif_error(int code) {
-  const char* text = GifErrorString(code);
-  return text ? std::string(text) : std::string("GIF data is damaged");
+int gif_input(GifFileType* gif, GifByteType* out, int length) {
+  return (*static_cast<const GifInput*>(gif->UserData))(out, length);
 }
 
 struct GifClose {
@@ -370,82 +418,150 @@ struct GifClose {
   }
 };
 
-// Walks to the first image and reads every row of it, writing the rows into `canvas` when there
-// is one (the canvas has the screen's size; rows and columns outside it are dropped).
-std::expected<void, std::string> read_first_gif_image(GifFileType* gif, Pixmap* canvas) {
-  int transparent = -1;
+}  // namespace
+
+std::expected<void, GifReadError> walk_gif(const GifInput& input, GifVisitor& visitor) {
+  using Cause = GifReadError::Cause;
+  int code = 0;
+  // giflib hands its user data back as it was given; the input is only read through it.
+  GifFileType* gif = DGifOpen(const_cast<GifInput*>(&input), gif_input, &code);
+  if (!gif) return std::unexpected(GifReadError{Cause::Codec, code});
+  const GifClose close{gif};
+  const auto failed = [&] { return std::unexpected(GifReadError{Cause::Codec, gif->Error}); };
+  const auto refused = [] { return std::unexpected(GifReadError{Cause::Refused, 0}); };
+  if (!visitor.screen(gif->SWidth, gif->SHeight)) return refused();
   std::vector<GifByteType> line;
+  std::vector<std::uint8_t> colours;
   for (;;) {
     GifRecordType record;
-    if (DGifGetRecordType(gif, &record) == GIF_ERROR) return std::unexpected(gif_error(gif->Error));
-    if (record == TERMINATE_RECORD_TYPE) return std::unexpected(std::string("GIF file holds no image"));
+    if (DGifGetRecordType(gif, &record) == GIF_ERROR) return failed();
+    if (record == TERMINATE_RECORD_TYPE) return {};
     if (record == EXTENSION_RECORD_TYPE) {
       int ext_code = 0;
       GifByteType* ext = nullptr;
-      if (DGifGetExtension(gif, &ext_code, &ext) == GIF_ERROR) return std::unexpected(gif_error(gif->Error));
-      constexpr int graphics_control = 0xF9;
-      if (ext_code == graphics_control && ext && ext[0] >= 4) transparent = (ext[1] & 1) ? ext[4] : -1;
+      if (DGifGetExtension(gif, &ext_code, &ext) == GIF_ERROR) return failed();
+      if (ext) visitor.extension(ext_code, std::span<const std::uint8_t>(ext, std::size_t{ext[0]} + 1));
       while (ext) {
-        if (DGifGetExtensionNext(gif, &ext) == GIF_ERROR) return std::unexpected(gif_error(gif->Error));
+        if (DGifGetExtensionNext(gif, &ext) == GIF_ERROR) return failed();
       }
       continue;
     }
     if (record != IMAGE_DESC_RECORD_TYPE) continue;
-    if (DGifGetImageDesc(gif) == GIF_ERROR) return std::unexpected(gif_error(gif->Error));
+    if (DGifGetImageDesc(gif) == GIF_ERROR) return failed();
     const GifImageDesc& d = gif->Image;
-    if (d.Width <= 0 || d.Height <= 0) return std::unexpected(std::string("zero-sized image"));
-    if (std::string limit = size_limit_error(static_cast<std::uint64_t>(d.Width), static_cast<std::uint64_t>(d.Height));
-        !limit.empty()) {
-      return std::unexpected(limit);
-    }
     const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
-    if (!map) return std::unexpected(std::string("GIF image has no colour table"));
-    line.resize(static_cast<std::size_t>(d.Width));
-    const auto put_row = [&](int row) {
-      if (!canvas) return;
-      const std::uint32_t width = canvas->width(), height = canvas->height();
-      const std::int64_t y = std::int64_t{d.Top} + row;
-      if (y < 0 || y >= height) return;
-      for (int col = 0; col < d.Width; ++col) {
-        const std::int64_t x = std::int64_t{d.Left} + col;
-        const int index = line[static_cast<std::size_t>(col)];
-        if (x < 0 || x >= width || index == transparent || index >= map->ColorCount) continue;
-        const GifColorType c = map->Colors[index];
-        canvas->words()[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)] =
-            pack_pixel({c.Red, c.Green, c.Blue, 255});
-      }
-    };
+    colours.clear();
+    for (int i = 0; map && i < map->ColorCount; ++i) {
+      colours.insert(colours.end(), {map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue});
+    }
+    if (!visitor.image({d.Left, d.Top, d.Width, d.Height, d.Interlace, map != nullptr, colours})) return refused();
+    line.resize(static_cast<std::size_t>(std::max(d.Width, 1)));
+    const std::span<const std::uint8_t> row(line.data(), static_cast<std::size_t>(std::max(d.Width, 0)));
     if (d.Interlace) {
       constexpr int offsets[] = {0, 4, 2, 1};
       constexpr int steps[] = {8, 8, 4, 2};
       for (int pass = 0; pass < 4; ++pass) {
-        for (int row = offsets[pass]; row < d.Height; row += steps[pass]) {
-          if (DGifGetLine(gif, line.data(), d.Width) == GIF_ERROR) return std::unexpected(gif_error(gif->Error));
-          put_row(row);
+        for (int y = offsets[pass]; y < d.Height; y += steps[pass]) {
+          if (DGifGetLine(gif, line.data(), d.Width) == GIF_ERROR) return failed();
+          visitor.row(y, row);
         }
       }
     } else {
-      for (int row = 0; row < d.Height; ++row) {
-        if (DGifGetLine(gif, line.data(), d.Width) == GIF_ERROR) return std::unexpected(gif_error(gif->Error));
-        put_row(row);
+      for (int y = 0; y < d.Height; ++y) {
+        if (DGifGetLine(gif, line.data(), d.Width) == GIF_ERROR) return failed();
+        visitor.row(y, row);
       }
     }
-    return {};
+    if (!visitor.read_on()) return {};
   }
 }
 
-// One reading of the file from its start, into `canvas` when there is one.
+const char* gif_error_description(int code) { return GifErrorString(code); }
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// GIF
+
+std::string gif_error(int code) {
+  const char* text = gif_error_description(code);
+  return text ? std::string(text) : std::string("GIF data is damaged");
+}
+
+// The first image of the file, its rows written into `canvas` when there is one (the canvas has
+// the screen's size; rows and columns outside it are dropped).
+class FirstGifImage final : public GifVisitor {
+ public:
+  explicit FirstGifImage(Pixmap* canvas) : canvas_(canvas) {}
+
+  std::uint64_t width = 0;
+  std::uint64_t height = 0;
+  std::optional<std::string> refusal;  // why the walk was stopped
+  bool found = false;
+
+  bool screen(int w, int h) override {
+    width = static_cast<std::uint64_t>(std::max(w, 0));
+    height = static_cast<std::uint64_t>(std::max(h, 0));
+    refusal = size_error(width, height);
+    return !refusal;
+  }
+  void extension(int code, std::span<const std::uint8_t> ext) override {
+    constexpr int graphics_control = 0xF9;
+    if (code == graphics_control && ext[0] >= 4) transparent_ = (ext[1] & 1) ? ext[4] : -1;
+  }
+  bool image(const GifImage& d) override {
+    if (d.width <= 0 || d.height <= 0) {
+      refusal = "zero-sized image";
+    } else if (auto limit = size_limit_error(static_cast<std::uint64_t>(d.width), static_cast<std::uint64_t>(d.height))) {
+      refusal = std::move(limit);
+    } else if (!d.has_colours) {
+      refusal = "GIF image has no colour table";
+    }
+    image_ = d;
+    return !refusal;
+  }
+  void row(int row, std::span<const std::uint8_t> line) override {
+    if (!canvas_) return;
+    const std::uint32_t w = canvas_->width(), h = canvas_->height();
+    const std::int64_t y = std::int64_t{image_.top} + row;
+    if (y < 0 || y >= h) return;
+    const auto colour_count = static_cast<int>(image_.colours.size() / 3);
+    for (int col = 0; col < image_.width; ++col) {
+      const std::int64_t x = std::int64_t{image_.left} + col;
+      const int index = line[static_cast<std::size_t>(col)];
+      if (x < 0 || x >= w || index == transparent_ || index >= colour_count) continue;
+      const std::uint8_t* c = image_.colours.data() + std::size_t{3} * static_cast<std::size_t>(index);
+      canvas_->words()[static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x)] =
+          pack_pixel({c[0], c[1], c[2], 255});
+    }
+  }
+  bool read_on() override {
+    found = true;
+    return false;
+  }
+
+ private:
+  Pixmap* canvas_;
+  int transparent_ = -1;
+  GifImage image_;
+};
+
+// One reading of the file from its start, into `canvas` when there is one; the screen's size.
 std::expected<std::pair<std::uint64_t, std::uint64_t>, std::string> gif_pass(Bytes bytes, Pixmap* canvas) {
-  GifSource source{bytes, 0};
-  int code = 0;
-  GifFileType* gif = DGifOpen(&source, gif_read, &code);
-  if (!gif) return std::unexpected(gif_error(code));
-  const GifClose close{gif};
-  const std::uint64_t w = static_cast<std::uint64_t>(std::max(gif->SWidth, 0));
-  const std::uint64_t h = static_cast<std::uint64_t>(std::max(gif->SHeight, 0));
-  if (std::string error = size_error(w, h); !error.empty()) return std::unexpected(error);
-  if (auto image = read_first_gif_image(gif, canvas); !image) return std::unexpected(image.error());
-  return std::pair{w, h};
+  std::size_t pos = 0;
+  const GifInput input = [&](std::uint8_t* out, int length) {
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(std::max(length, 0)), bytes.size() - pos);
+    std::memcpy(out, bytes.data() + pos, n);
+    pos += n;
+    return static_cast<int>(n);
+  };
+  FirstGifImage first(canvas);
+  if (auto walked = walk_gif(input, first); !walked) {
+    if (walked.error().cause == GifReadError::Cause::Refused) return std::unexpected(std::move(*first.refusal));
+    return std::unexpected(gif_error(walked.error().code));
+  }
+  if (!first.found) return std::unexpected("GIF file holds no image");
+  return std::pair{first.width, first.height};
 }
 
 // The first frame over a transparent canvas of the screen's size. A header may declare a screen
@@ -466,7 +582,8 @@ std::expected<Pixmap, std::string> decode_gif(Bytes bytes) {
 std::string webp_error(VP8StatusCode status) {
   switch (status) {
     case VP8_STATUS_OUT_OF_MEMORY: return "not enough memory to decode the WebP image";
-    case VP8_STATUS_UNSUPPORTED_FEATURE: return "the WebP image uses a feature that cannot be decoded";
+    case VP8_STATUS_UNSUPPORTED_FEATURE:
+      return "the WebP image uses a feature that cannot be decoded";
     case VP8_STATUS_NOT_ENOUGH_DATA: return "the WebP data ends too early";
     default: return "the WebP data is damaged";
   }
@@ -477,8 +594,8 @@ std::string webp_error(VP8StatusCode status) {
 // the headers of its codes, before it allocates anything; its own buffer holds the packed
 // indices of a palette image, else the image as the full decode's does. A scaled decode reads
 // every row, where a cropped one would stop at the crop's last.
-// The refusal, or the empty text.
-std::string webp_check_pass(Bytes bytes) {
+// The refusal, if any.
+std::optional<std::string> webp_check_pass(Bytes bytes) {
   WebPDecoderConfig config;
   if (!WebPInitDecoderConfig(&config)) return webp_error(VP8_STATUS_INVALID_PARAM);
   config.output.colorspace = MODE_RGBA;
@@ -487,17 +604,17 @@ std::string webp_check_pass(Bytes bytes) {
   config.options.scaled_height = 1;
   const VP8StatusCode status = WebPDecode(bytes.data(), bytes.size(), &config);
   WebPFreeDecBuffer(&config.output);
-  return status == VP8_STATUS_OK ? std::string() : webp_error(status);
+  if (status == VP8_STATUS_OK) return std::nullopt;
+  return webp_error(status);
 }
 
-// Everything in the headers that refuses the file before its canvas exists, or the empty text;
+// Everything in the headers that refuses the file before its canvas exists, if anything;
 // `features` holds the headers' size afterwards (an animation's canvas).
-std::string webp_header_refusal(Bytes bytes, WebPBitstreamFeatures& features) {
+std::optional<std::string> webp_header_refusal(Bytes bytes, WebPBitstreamFeatures& features) {
   const VP8StatusCode status = WebPGetFeatures(bytes.data(), bytes.size(), &features);
   if (status != VP8_STATUS_OK) return webp_error(status);
-  if (std::string error = size_error(static_cast<std::uint64_t>(std::max(features.width, 0)),
-                                     static_cast<std::uint64_t>(std::max(features.height, 0)));
-      !error.empty()) {
+  if (auto error = size_error(static_cast<std::uint64_t>(std::max(features.width, 0)),
+                              static_cast<std::uint64_t>(std::max(features.height, 0)))) {
     return error;
   }
   // The decoder refuses a file shorter than its RIFF header declares only once it decodes, into
@@ -507,7 +624,7 @@ std::string webp_header_refusal(Bytes bytes, WebPBitstreamFeatures& features) {
   if (bytes.size() < riff_head || std::uint64_t{read_le32(bytes, 4)} > bytes.size() - riff_head) {
     return webp_error(VP8_STATUS_NOT_ENOUGH_DATA);
   }
-  return {};
+  return std::nullopt;
 }
 
 // Decodes one bitstream (a still file, or a frame's chunks) into the rectangle of `canvas` at
@@ -528,11 +645,11 @@ VP8StatusCode webp_decode_into(Bytes bitstream, Pixmap& canvas, std::uint32_t x,
 }
 
 std::expected<Pixmap, std::string> decode_webp_still(Bytes bytes, const WebPBitstreamFeatures& features) {
-  if (std::string error = webp_check_pass(bytes); !error.empty()) return std::unexpected(error);
+  if (auto error = webp_check_pass(bytes)) return std::unexpected(std::move(*error));
   auto pixmap = pixmap_for(static_cast<std::uint64_t>(features.width), static_cast<std::uint64_t>(features.height));
   if (!pixmap) return pixmap;
   if (webp_decode_into(bytes, *pixmap, 0, 0, pixmap->width(), pixmap->height()) != VP8_STATUS_OK) {
-    return std::unexpected(std::string("the WebP data is damaged"));
+    return std::unexpected("the WebP data is damaged");
   }
   premultiply_in_place(*pixmap);
   return pixmap;
@@ -560,7 +677,7 @@ std::expected<Pixmap, std::string> decode_webp_first_frame(Bytes bytes) {
   if (!demux) return std::unexpected(webp_error(VP8_STATUS_BITSTREAM_ERROR));
   const std::uint64_t canvas_w = WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH);
   const std::uint64_t canvas_h = WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT);
-  if (std::string error = size_error(canvas_w, canvas_h); !error.empty()) return std::unexpected(error);
+  if (auto error = size_error(canvas_w, canvas_h)) return std::unexpected(std::move(*error));
   WebPFrame frame;
   frame.held = WebPDemuxGetFrame(demux.get(), 1, &frame.iter) != 0;
   const WebPIterator& it = frame.iter;
@@ -571,7 +688,7 @@ std::expected<Pixmap, std::string> decode_webp_first_frame(Bytes bytes) {
     return std::unexpected(webp_error(VP8_STATUS_BITSTREAM_ERROR));
   }
   const Bytes bitstream(it.fragment.bytes, it.fragment.size);
-  if (std::string error = webp_check_pass(bitstream); !error.empty()) return std::unexpected(error);
+  if (auto error = webp_check_pass(bitstream)) return std::unexpected(std::move(*error));
   auto pixmap = pixmap_for(canvas_w, canvas_h);
   if (!pixmap) return pixmap;
   const VP8StatusCode status =
@@ -584,9 +701,12 @@ std::expected<Pixmap, std::string> decode_webp_first_frame(Bytes bytes) {
 
 std::expected<Pixmap, std::string> decode_webp(Bytes bytes) {
   WebPBitstreamFeatures features;
-  if (std::string error = webp_header_refusal(bytes, features); !error.empty()) return std::unexpected(error);
+  if (auto error = webp_header_refusal(bytes, features)) return std::unexpected(std::move(*error));
   return features.has_animation ? decode_webp_first_frame(bytes) : decode_webp_still(bytes, features);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Formats
 
 enum class Format : std::uint8_t { Png, Jpeg, Gif, Webp };
 
@@ -607,7 +727,7 @@ std::optional<Format> detect(Bytes b) {
 
 std::expected<Pixmap, std::string> decode_bitmap(std::span<const std::uint8_t> bytes) {
   const auto format = detect(bytes);
-  if (!format) return std::unexpected(std::string("the file is not a PNG, JPEG, GIF or WebP image"));
+  if (!format) return std::unexpected(not_an_image_text);
   switch (*format) {
     case Format::Png: {
       const PngChunks chunks = png_chunks(bytes);
@@ -627,7 +747,7 @@ std::expected<Pixmap, std::string> decode_bitmap(std::span<const std::uint8_t> b
     case Format::Gif: return decode_gif(bytes);
     case Format::Webp: return decode_webp(bytes);
   }
-  return std::unexpected(std::string("the file is not a PNG, JPEG, GIF or WebP image"));
+  return std::unexpected(not_an_image_text);
 }
 
 }  // namespace kinu::render

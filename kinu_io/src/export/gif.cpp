@@ -1,5 +1,5 @@
 // The GIF export over giflib: frame timing, per-frame palettes, the buffered writer, the
-// decoding check and the duration notes.
+// decoding check through the renderer's GIF walk and the duration notes.
 #include "export/gif.hpp"
 
 #include <fcntl.h>
@@ -13,6 +13,7 @@
 
 #include "archive/fault.hpp"
 #include "archive/fs.hpp"
+#include "render_decode.hpp"
 
 namespace kinu::io {
 
@@ -177,8 +178,7 @@ struct GifSource {
   std::optional<IoError> error;
 };
 
-int gif_read(GifFileType* gif, GifByteType* out, int length) {
-  auto* src = static_cast<GifSource*>(gif->UserData);
+int gif_read(GifSource* src, std::uint8_t* out, int length) {
   int given = 0;
   while (given < length) {
     if (src->pos == src->filled) {
@@ -200,7 +200,7 @@ int gif_read(GifFileType* gif, GifByteType* out, int length) {
 }
 
 std::string gif_error_text(int code) {
-  const char* text = GifErrorString(code);
+  const char* text = render::gif_error_description(code);
   return text ? text : "error " + std::to_string(code);
 }
 
@@ -293,56 +293,41 @@ struct DecodedGif {
   std::uint32_t height = 0;
 };
 
+// Counts the frames and adds up the delays of a walk that reads every row.
+class GifTally final : public render::GifVisitor {
+ public:
+  DecodedGif out;
+
+  bool screen(int width, int height) override {
+    out.width = static_cast<std::uint32_t>(std::max(width, 0));
+    out.height = static_cast<std::uint32_t>(std::max(height, 0));
+    return true;
+  }
+  void extension(int code, std::span<const std::uint8_t> block) override {
+    // A graphics control block of its standard four bytes: flags, the delay (little-endian), the
+    // transparent index.
+    if (code == GRAPHICS_EXT_FUNC_CODE && block[0] == 4) out.delay_cs += block[2] | (std::uint64_t{block[3]} << 8);
+  }
+  bool image(const render::GifImage&) override { return true; }
+  void row(int, std::span<const std::uint8_t>) override {}
+  bool read_on() override {
+    ++out.frames;
+    return true;
+  }
+};
+
 // Decodes every frame row by row with one row buffer, counting frames and adding up delays.
 std::expected<DecodedGif, IoError> decode_gif_file(const std::filesystem::path& path) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) return std::unexpected(os_error(errno));
   GifSource source;
   source.fd = fd.get();
-  auto verify_error = [&](int code) -> std::unexpected<IoError> {
-    if (source.error) return std::unexpected(*source.error);
-    return std::unexpected(IoError::format("GIF verify: " + gif_error_text(code)));
-  };
-  int code = 0;
-  GifFileType* gif = DGifOpen(&source, gif_read, &code);
-  if (!gif) return verify_error(code);
-  struct Close {
-    GifFileType* gif;
-    ~Close() {
-      int ignored = 0;
-      DGifCloseFile(gif, &ignored);
-    }
-  } close{gif};
-
-  DecodedGif out;
-  out.width = static_cast<std::uint32_t>(std::max(gif->SWidth, 0));
-  out.height = static_cast<std::uint32_t>(std::max(gif->SHeight, 0));
-  std::vector<GifPixelType> row;
-  for (;;) {
-    GifRecordType record;
-    if (DGifGetRecordType(gif, &record) == GIF_ERROR) return verify_error(gif->Error);
-    if (record == TERMINATE_RECORD_TYPE) break;
-    if (record == IMAGE_DESC_RECORD_TYPE) {
-      if (DGifGetImageDesc(gif) == GIF_ERROR) return verify_error(gif->Error);
-      row.resize(static_cast<std::size_t>(std::max(gif->Image.Width, 1)));
-      for (int y = 0; y < gif->Image.Height; ++y) {
-        if (DGifGetLine(gif, row.data(), gif->Image.Width) == GIF_ERROR) return verify_error(gif->Error);
-      }
-      ++out.frames;
-    } else if (record == EXTENSION_RECORD_TYPE) {
-      int ext_code = 0;
-      GifByteType* ext = nullptr;
-      if (DGifGetExtension(gif, &ext_code, &ext) == GIF_ERROR) return verify_error(gif->Error);
-      if (ext_code == GRAPHICS_EXT_FUNC_CODE && ext && ext[0] >= 4) {
-        GraphicsControlBlock gcb{};
-        if (DGifExtensionToGCB(ext[0], ext + 1, &gcb) == GIF_OK) out.delay_cs += static_cast<std::uint64_t>(gcb.DelayTime);
-      }
-      while (ext) {
-        if (DGifGetExtensionNext(gif, &ext) == GIF_ERROR) return verify_error(gif->Error);
-      }
-    }
-  }
-  return out;
+  GifTally tally;
+  const auto walked =
+      render::walk_gif([&](std::uint8_t* out, int length) { return gif_read(&source, out, length); }, tally);
+  if (walked) return tally.out;
+  if (source.error) return std::unexpected(*source.error);
+  return std::unexpected(IoError::format("GIF verify: " + gif_error_text(walked.error().code)));
 }
 
 std::string seconds_text(std::uint64_t centiseconds) { return fixed_text(static_cast<double>(centiseconds) / 100.0, 2); }

@@ -1,9 +1,12 @@
+// PNG encoding over libpng, and decoding through the renderer's PNG reader.
 #include "util/png.hpp"
 
 #include <png.h>
 
-#include <cstring>
+#include <optional>
 #include <string>
+
+#include "render_decode.hpp"
 
 namespace kinu::io {
 namespace {
@@ -14,8 +17,6 @@ constexpr std::size_t decode_memory_limit_bytes = 67'108'864;
 struct CodecState {
   std::string error;
   std::vector<std::uint8_t>* out = nullptr;
-  std::span<const std::uint8_t> in;
-  std::size_t read_pos = 0;
 };
 
 void on_error(png_structp png, png_const_charp message) {
@@ -33,27 +34,8 @@ void on_write(png_structp png, png_bytep data, png_size_t length) {
 
 void on_flush(png_structp) {}
 
-void on_read(png_structp png, png_bytep data, png_size_t length) {
-  auto* state = static_cast<CodecState*>(png_get_io_ptr(png));
-  if (state->in.size() - state->read_pos < length) png_error(png, "unexpected end of data");
-  std::memcpy(data, state->in.data() + state->read_pos, length);
-  state->read_pos += length;
-}
-
-const char* color_type_name(int type) {
-  switch (type) {
-    case PNG_COLOR_TYPE_GRAY: return "Grayscale";
-    case PNG_COLOR_TYPE_RGB: return "RGB";
-    case PNG_COLOR_TYPE_PALETTE: return "Indexed";
-    case PNG_COLOR_TYPE_GRAY_ALPHA: return "GrayscaleAlpha";
-    case PNG_COLOR_TYPE_RGB_ALPHA: return "RGBA";
-    default: return "Unknown";
-  }
-}
-
-
-// The libpng calls run in these helpers, whose frames hold nothing with a destructor:
-// an error longjmps back to their setjmp and they report false.
+// The libpng calls run in this helper, whose frame holds nothing with a destructor:
+// an error longjmps back to its setjmp and it reports false.
 bool write_image(png_structp png, png_infop info, std::uint32_t width, std::uint32_t height,
                  const std::uint8_t* rgba, bool fast) {
   if (setjmp(png_jmpbuf(png))) return false;
@@ -74,33 +56,7 @@ bool write_image(png_structp png, png_infop info, std::uint32_t width, std::uint
   return true;
 }
 
-bool read_header(png_structp png, png_infop info) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_read_info(png, info);
-  return true;
-}
-
-bool apply_transforms(png_structp png, png_infop info) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_set_strip_16(png);
-  png_set_expand(png);  // palette to RGB, grey below 8 bits to 8 bits, tRNS to alpha
-  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-  png_read_update_info(png, info);
-  return true;
-}
-
-bool read_rows(png_structp png, png_bytep* rows) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_read_image(png, rows);
-  return true;
-}
-
-// Owns the libpng read or write structures for one call.
-struct ReadHandle {
-  png_structp png = nullptr;
-  png_infop info = nullptr;
-  ~ReadHandle() { png_destroy_read_struct(&png, &info, nullptr); }
-};
+// Owns the libpng write structures for one call.
 struct WriteHandle {
   png_structp png = nullptr;
   png_infop info = nullptr;
@@ -131,53 +87,31 @@ std::expected<std::vector<std::uint8_t>, IoError> encode_png(std::uint32_t width
 std::expected<RgbaImage, IoError> decode_png(std::span<const std::uint8_t> bytes, std::uint32_t max_side) {
   if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0)
     return std::unexpected(IoError::format("PNG decode: not a PNG file"));
-  CodecState state;
-  state.in = bytes;
-  ReadHandle h;
-  h.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, on_error, on_warning);
-  if (h.png) h.info = png_create_info_struct(h.png);
-  if (!h.png || !h.info) return std::unexpected(IoError::format("PNG decode: out of memory"));
-  png_set_read_fn(h.png, &state, on_read);
-  png_set_chunk_malloc_max(h.png, decode_memory_limit_bytes);
-  png_set_user_limits(h.png, 0x7fffffff, 0x7fffffff);  // the side limit is ours, checked below
-
-  if (!read_header(h.png, h.info)) return std::unexpected(IoError::format("PNG decode: " + state.error));
-  const png_uint_32 width = png_get_image_width(h.png, h.info);
-  const png_uint_32 height = png_get_image_height(h.png, h.info);
-  if (width == 0 || height == 0 || width > max_side || height > max_side) {
-    return std::unexpected(IoError::format("PNG size " + std::to_string(width) + "x" + std::to_string(height) +
-                                            " out of range"));
-  }
-  if (!apply_transforms(h.png, h.info)) return std::unexpected(IoError::format("PNG decode: " + state.error));
-  const int type = png_get_color_type(h.png, h.info);
-  if (type != PNG_COLOR_TYPE_RGB_ALPHA && type != PNG_COLOR_TYPE_GRAY_ALPHA)
-    return std::unexpected(IoError::format(std::string("unexpected PNG color type ") + color_type_name(type)));
-
-  const std::size_t row_bytes = png_get_rowbytes(h.png, h.info);
-  std::vector<std::uint8_t> decoded(row_bytes * height);
-  std::vector<png_bytep> rows(height);
-  for (png_uint_32 y = 0; y < height; ++y) rows[y] = decoded.data() + y * row_bytes;
-  if (!read_rows(h.png, rows.data())) return std::unexpected(IoError::format("PNG decode: " + state.error));
-
-  const std::size_t pixels = static_cast<std::size_t>(width) * height;
+  render::PngReading how;
+  how.chunk_memory_max = decode_memory_limit_bytes;
+  how.caller_limits_sides = true;  // the side limit is ours, checked below
+  how.end_of_data_text = "unexpected end of data";
   RgbaImage image;
-  image.width = width;
-  image.height = height;
-  if (type == PNG_COLOR_TYPE_RGB_ALPHA) {
-    decoded.resize(pixels * 4);
-    image.rgba = std::move(decoded);
-  } else {
-    image.rgba.resize(pixels * 4);
-    for (png_uint_32 y = 0; y < height; ++y) {
-      const std::uint8_t* src = rows[y];
-      std::uint8_t* dst = image.rgba.data() + static_cast<std::size_t>(y) * width * 4;
-      for (png_uint_32 x = 0; x < width; ++x) {
-        dst[4 * x + 0] = dst[4 * x + 1] = dst[4 * x + 2] = src[2 * x];
-        dst[4 * x + 3] = src[2 * x + 1];
-      }
+  std::optional<IoError> refusal;
+  const auto read = render::read_png_rgba(bytes, how, [&](std::uint32_t width, std::uint32_t height) -> std::uint8_t* {
+    if (width == 0 || height == 0 || width > max_side || height > max_side) {
+      refusal = IoError::format("PNG size " + std::to_string(width) + "x" + std::to_string(height) + " out of range");
+      return nullptr;
     }
+    image.width = width;
+    image.height = height;
+    image.rgba.resize(static_cast<std::size_t>(width) * height * 4);
+    return image.rgba.data();
+  });
+  if (read) return image;
+  switch (read.error().cause) {
+    case render::PngReadError::Cause::NoMemory: return std::unexpected(IoError::format("PNG decode: out of memory"));
+    case render::PngReadError::Cause::Codec: return std::unexpected(IoError::format("PNG decode: " + read.error().text));
+    case render::PngReadError::Cause::Refused: break;
+    case render::PngReadError::Cause::Layout:
+      return std::unexpected(IoError::format("unexpected PNG color type " + read.error().text));
   }
-  return image;
+  return std::unexpected(std::move(*refusal));
 }
 
 }  // namespace kinu::io
