@@ -155,7 +155,7 @@ TEST(AssetImport, AnimatedWebpImportsItsFirstFrame) {
   EXPECT_EQ(std::get<core::AssetKind::Bitmap>(asset->kind.type), (core::AssetKind::Bitmap{8, 6}));
   // What the renderer draws for the asset.
   const auto pixels = render::decode_bitmap(*asset->content);
-  ASSERT_TRUE(pixels) << pixels.error();
+  ASSERT_TRUE(pixels) << pixels.error().text;
   for (std::uint32_t y = 0; y < 6; ++y) {
     for (std::uint32_t x = 0; x < 8; ++x) EXPECT_EQ(pixels->pixel(x, y), (core::Rgba8{200, 40, 90, 255})) << x << ", " << y;
   }

@@ -7,7 +7,7 @@
 //   cache and notes ...... FrameMemory, RenderCache, new_render_cache, the note texts
 //   entry points ......... render_to_pixmap, render_frame, paint_background, KeptScene,
 //                          render_frame_kept, start_bitmap_decodes
-//   pixel routines ....... blend_pixels, decode_bitmap
+//   pixel routines ....... blend_pixels, RenderError, decode_bitmap
 //
 // The library's files: render.cpp (pixmaps, cache, entry points), render_path.cpp (clipping and
 // path building), render_paint.cpp (fills, strokes, hairlines), render_pixels.cpp (blend modes,
@@ -370,8 +370,28 @@ void blend_pixels(Pixmap& dest, std::int32_t dx, std::int32_t dy, const Pixmap& 
 inline constexpr std::uint32_t decode_max_side_px = 16'384;
 inline constexpr std::uint64_t decode_max_bytes = 1'073'741'824;
 
+// The error of decoding an image: a kind and the sentence for the user, which is the decoder's
+// own description where the decoder found the fault.
+struct RenderError {
+  // Unsupported: none of the formats read here, or a feature of one that cannot be decoded.
+  // Damaged: the decoder refused the data, or the image has no pixels or an impossible size.
+  // TooLarge: the image passes the decoding limits of side or memory. NoMemory: the memory to
+  // decode it could not be had.
+  enum class Kind : std::uint8_t { Unsupported, Damaged, TooLarge, NoMemory };
+
+  Kind kind = Kind::Damaged;
+  std::string text;
+
+  static RenderError unsupported(std::string sentence) { return {Kind::Unsupported, std::move(sentence)}; }
+  static RenderError damaged(std::string sentence) { return {Kind::Damaged, std::move(sentence)}; }
+  static RenderError too_large(std::string sentence) { return {Kind::TooLarge, std::move(sentence)}; }
+  static RenderError no_memory(std::string sentence) { return {Kind::NoMemory, std::move(sentence)}; }
+
+  bool operator==(const RenderError&) const = default;
+};
+
 // A PNG, JPEG, GIF or WebP file's bytes as a premultiplied pixmap (the first frame of an
-// animation), or the decoder's error text. Sizes are checked before pixels are allocated.
-std::expected<Pixmap, std::string> decode_bitmap(std::span<const std::uint8_t> bytes);
+// animation), or the decoder's error. Sizes are checked before pixels are allocated.
+std::expected<Pixmap, RenderError> decode_bitmap(std::span<const std::uint8_t> bytes);
 
 }  // namespace kinu::render

@@ -510,7 +510,7 @@ class BitmapDecodes {
   // here when no worker has begun it, else waited for (decoding other queued images meanwhile).
   // None when none was asked for; one asked for from other content is dropped. Rethrows what the
   // decoder threw.
-  std::optional<std::expected<Pixmap, std::string>> take(core::AssetId asset, std::string_view sha256);
+  std::optional<std::expected<Pixmap, RenderError>> take(core::AssetId asset, std::string_view sha256);
   // Forgets every decode not taken; those running finish on their threads unseen.
   void drop();
 

@@ -58,32 +58,32 @@ constexpr const char* not_an_image_text = "the file is not a PNG, JPEG, GIF or W
 // ---------------------------------------------------------------------------------------------
 // Sizes and pixmaps
 
-std::optional<std::string> size_limit_error(std::uint64_t w, std::uint64_t h) {
+std::optional<RenderError> size_limit_error(std::uint64_t w, std::uint64_t h) {
   if (w > decode_max_side_px || h > decode_max_side_px) {
-    return "image is " + std::to_string(w) + " × " + std::to_string(h) +
+    return RenderError::too_large("image is " + std::to_string(w) + " × " + std::to_string(h) +
                                   " pixels; the limit is " + std::to_string(decode_max_side_px) + " × " +
-                                  std::to_string(decode_max_side_px);
+                                  std::to_string(decode_max_side_px));
   }
   if (w * h * 4 > decode_max_bytes) {
-    return "image would need " + std::to_string(w * h * 4) +
-                                  " bytes of memory; the limit is " + std::to_string(decode_max_bytes);
+    return RenderError::too_large("image would need " + std::to_string(w * h * 4) +
+                                  " bytes of memory; the limit is " + std::to_string(decode_max_bytes));
   }
   return std::nullopt;
 }
 
 // The refusal of a size the decoder reported, if any.
-std::optional<std::string> size_error(std::uint64_t w, std::uint64_t h) {
-  if (w == 0 || h == 0) return "zero-sized image";
+std::optional<RenderError> size_error(std::uint64_t w, std::uint64_t h) {
+  if (w == 0 || h == 0) return RenderError::damaged("zero-sized image");
   if (auto limit = size_limit_error(w, h)) return limit;
-  if (w >= invalid_width) return invalid_size_text;
+  if (w >= invalid_width) return RenderError::damaged(invalid_size_text);
   return std::nullopt;
 }
 
 // Checks the decoder's size and allocates the pixmap the pixels are decoded into.
-std::expected<Pixmap, std::string> pixmap_for(std::uint64_t w, std::uint64_t h) {
+std::expected<Pixmap, RenderError> pixmap_for(std::uint64_t w, std::uint64_t h) {
   if (auto error = size_error(w, h)) return std::unexpected(std::move(*error));
   auto pixmap = Pixmap::create(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
-  if (!pixmap) return std::unexpected(no_memory_text);
+  if (!pixmap) return std::unexpected(RenderError::no_memory(no_memory_text));
   return std::move(*pixmap);
 }
 
@@ -265,29 +265,29 @@ namespace {
 // 16-bit files go through the full reader: libpng's simplified one takes 2-byte samples for
 // linear light and brightens them into sRGB, where every other reader, and the tile codec, keep
 // the stored value. The high byte of each sample is kept, with no gamma change.
-std::expected<void, std::string> read_png16(Bytes bytes, Pixmap& pixmap) {
+std::expected<void, RenderError> read_png16(Bytes bytes, Pixmap& pixmap) {
   const auto read = read_png_rgba(bytes, PngReading{}, [&](std::uint32_t w, std::uint32_t h) -> std::uint8_t* {
     // The simplified reader has read the same header.
     return w == pixmap.width() && h == pixmap.height() ? bytes_of(pixmap) : nullptr;
   });
   if (read) return {};
   switch (read.error().cause) {
-    case PngReadError::Cause::NoMemory: return std::unexpected(no_memory_text);
-    case PngReadError::Cause::Codec: return std::unexpected(read.error().text);
+    case PngReadError::Cause::NoMemory: return std::unexpected(RenderError::no_memory(no_memory_text));
+    case PngReadError::Cause::Codec: return std::unexpected(RenderError::damaged(read.error().text));
     case PngReadError::Cause::Refused:
     case PngReadError::Cause::Layout: break;
   }
-  return std::unexpected(invalid_size_text);
+  return std::unexpected(RenderError::damaged(invalid_size_text));
 }
 
-std::expected<Pixmap, std::string> decode_png(Bytes bytes, std::uint64_t image_data_bytes) {
+std::expected<Pixmap, RenderError> decode_png(Bytes bytes, std::uint64_t image_data_bytes) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
     std::string message = image.message;
     png_image_free(&image);
-    return std::unexpected(std::move(message));
+    return std::unexpected(RenderError::damaged(std::move(message)));
   }
   if (auto error = size_error(image.width, image.height)) {
     png_image_free(&image);
@@ -295,7 +295,7 @@ std::expected<Pixmap, std::string> decode_png(Bytes bytes, std::uint64_t image_d
   }
   if (png_data_too_short(bytes, image_data_bytes)) {
     png_image_free(&image);
-    return std::unexpected("Not enough image data");  // the decoder's own text for it
+    return std::unexpected(RenderError::damaged("Not enough image data"));  // the decoder's own text for it
   }
   auto pixmap = pixmap_for(image.width, image.height);
   if (!pixmap) {
@@ -314,7 +314,7 @@ std::expected<Pixmap, std::string> decode_png(Bytes bytes, std::uint64_t image_d
   if (!png_image_finish_read(&image, nullptr, bytes_of(*pixmap), stride, nullptr)) {
     std::string message = image.message;
     png_image_free(&image);
-    return std::unexpected(std::move(message));
+    return std::unexpected(RenderError::damaged(std::move(message)));
   }
   premultiply_in_place(*pixmap);
   return pixmap;
@@ -377,7 +377,7 @@ bool jpeg_pixels(jpeg_decompress_struct* info, JpegError* err, std::uint8_t* out
   return true;
 }
 
-std::expected<Pixmap, std::string> decode_jpeg(Bytes bytes) {
+std::expected<Pixmap, RenderError> decode_jpeg(Bytes bytes) {
   jpeg_decompress_struct info;
   JpegError err;
   std::memset(&info, 0, sizeof info);
@@ -390,15 +390,15 @@ std::expected<Pixmap, std::string> decode_jpeg(Bytes bytes) {
     ~Destroy() { jpeg_destroy_decompress(info); }
   } destroy{&info};
   if (!jpeg_header(&info, &err, bytes.data(), static_cast<unsigned long>(bytes.size()))) {
-    return std::unexpected(err.message);
+    return std::unexpected(RenderError::damaged(err.message));
   }
   if (auto error = size_error(info.image_width, info.image_height)) return std::unexpected(std::move(*error));
   if (std::string missing = missing_first_scan_table(&info, &err); !missing.empty()) {
-    return std::unexpected(std::move(missing));
+    return std::unexpected(RenderError::damaged(std::move(missing)));
   }
   auto pixmap = pixmap_for(info.image_width, info.image_height);
   if (!pixmap) return pixmap;
-  if (!jpeg_pixels(&info, &err, bytes_of(*pixmap))) return std::unexpected(err.message);
+  if (!jpeg_pixels(&info, &err, bytes_of(*pixmap))) return std::unexpected(RenderError::damaged(err.message));
   premultiply_in_place(*pixmap);
   return pixmap;
 }
@@ -483,9 +483,9 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // GIF
 
-std::string gif_error(int code) {
+RenderError gif_error(int code) {
   const char* text = gif_error_description(code);
-  return text ? std::string(text) : std::string("GIF data is damaged");
+  return RenderError::damaged(text ? std::string(text) : std::string("GIF data is damaged"));
 }
 
 // The first image of the file, its rows written into `canvas` when there is one (the canvas has
@@ -496,7 +496,7 @@ class FirstGifImage final : public GifVisitor {
 
   std::uint64_t width = 0;
   std::uint64_t height = 0;
-  std::optional<std::string> refusal;  // why the walk was stopped
+  std::optional<RenderError> refusal;  // why the walk was stopped
   bool found = false;
 
   bool screen(int w, int h) override {
@@ -511,11 +511,11 @@ class FirstGifImage final : public GifVisitor {
   }
   bool image(const GifImage& d) override {
     if (d.width <= 0 || d.height <= 0) {
-      refusal = "zero-sized image";
+      refusal = RenderError::damaged("zero-sized image");
     } else if (auto limit = size_limit_error(static_cast<std::uint64_t>(d.width), static_cast<std::uint64_t>(d.height))) {
       refusal = std::move(limit);
     } else if (!d.has_colours) {
-      refusal = "GIF image has no colour table";
+      refusal = RenderError::damaged("GIF image has no colour table");
     }
     image_ = d;
     return !refusal;
@@ -547,7 +547,7 @@ class FirstGifImage final : public GifVisitor {
 };
 
 // One reading of the file from its start, into `canvas` when there is one; the screen's size.
-std::expected<std::pair<std::uint64_t, std::uint64_t>, std::string> gif_pass(Bytes bytes, Pixmap* canvas) {
+std::expected<std::pair<std::uint64_t, std::uint64_t>, RenderError> gif_pass(Bytes bytes, Pixmap* canvas) {
   std::size_t pos = 0;
   const GifInput input = [&](std::uint8_t* out, int length) {
     const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(std::max(length, 0)), bytes.size() - pos);
@@ -560,14 +560,14 @@ std::expected<std::pair<std::uint64_t, std::uint64_t>, std::string> gif_pass(Byt
     if (walked.error().cause == GifReadError::Cause::Refused) return std::unexpected(std::move(*first.refusal));
     return std::unexpected(gif_error(walked.error().code));
   }
-  if (!first.found) return std::unexpected("GIF file holds no image");
+  if (!first.found) return std::unexpected(RenderError::damaged("GIF file holds no image"));
   return std::pair{first.width, first.height};
 }
 
 // The first frame over a transparent canvas of the screen's size. A header may declare a screen
 // of any size in a few bytes, so the first image is read whole once without a canvas; only
 // then is the canvas allocated and the image read into it.
-std::expected<Pixmap, std::string> decode_gif(Bytes bytes) {
+std::expected<Pixmap, RenderError> decode_gif(Bytes bytes) {
   const auto screen = gif_pass(bytes, nullptr);
   if (!screen) return std::unexpected(screen.error());
   auto pixmap = pixmap_for(screen->first, screen->second);
@@ -579,13 +579,13 @@ std::expected<Pixmap, std::string> decode_gif(Bytes bytes) {
 // ---------------------------------------------------------------------------------------------
 // WebP
 
-std::string webp_error(VP8StatusCode status) {
+RenderError webp_error(VP8StatusCode status) {
   switch (status) {
-    case VP8_STATUS_OUT_OF_MEMORY: return "not enough memory to decode the WebP image";
+    case VP8_STATUS_OUT_OF_MEMORY: return RenderError::no_memory("not enough memory to decode the WebP image");
     case VP8_STATUS_UNSUPPORTED_FEATURE:
-      return "the WebP image uses a feature that cannot be decoded";
-    case VP8_STATUS_NOT_ENOUGH_DATA: return "the WebP data ends too early";
-    default: return "the WebP data is damaged";
+      return RenderError::unsupported("the WebP image uses a feature that cannot be decoded");
+    case VP8_STATUS_NOT_ENOUGH_DATA: return RenderError::damaged("the WebP data ends too early");
+    default: return RenderError::damaged("the WebP data is damaged");
   }
 }
 
@@ -595,7 +595,7 @@ std::string webp_error(VP8StatusCode status) {
 // indices of a palette image, else the image as the full decode's does. A scaled decode reads
 // every row, where a cropped one would stop at the crop's last.
 // The refusal, if any.
-std::optional<std::string> webp_check_pass(Bytes bytes) {
+std::optional<RenderError> webp_check_pass(Bytes bytes) {
   WebPDecoderConfig config;
   if (!WebPInitDecoderConfig(&config)) return webp_error(VP8_STATUS_INVALID_PARAM);
   config.output.colorspace = MODE_RGBA;
@@ -610,7 +610,7 @@ std::optional<std::string> webp_check_pass(Bytes bytes) {
 
 // Everything in the headers that refuses the file before its canvas exists, if anything;
 // `features` holds the headers' size afterwards (an animation's canvas).
-std::optional<std::string> webp_header_refusal(Bytes bytes, WebPBitstreamFeatures& features) {
+std::optional<RenderError> webp_header_refusal(Bytes bytes, WebPBitstreamFeatures& features) {
   const VP8StatusCode status = WebPGetFeatures(bytes.data(), bytes.size(), &features);
   if (status != VP8_STATUS_OK) return webp_error(status);
   if (auto error = size_error(static_cast<std::uint64_t>(std::max(features.width, 0)),
@@ -644,12 +644,12 @@ VP8StatusCode webp_decode_into(Bytes bitstream, Pixmap& canvas, std::uint32_t x,
   return status;
 }
 
-std::expected<Pixmap, std::string> decode_webp_still(Bytes bytes, const WebPBitstreamFeatures& features) {
+std::expected<Pixmap, RenderError> decode_webp_still(Bytes bytes, const WebPBitstreamFeatures& features) {
   if (auto error = webp_check_pass(bytes)) return std::unexpected(std::move(*error));
   auto pixmap = pixmap_for(static_cast<std::uint64_t>(features.width), static_cast<std::uint64_t>(features.height));
   if (!pixmap) return pixmap;
   if (webp_decode_into(bytes, *pixmap, 0, 0, pixmap->width(), pixmap->height()) != VP8_STATUS_OK) {
-    return std::unexpected("the WebP data is damaged");
+    return std::unexpected(RenderError::damaged("the WebP data is damaged"));
   }
   premultiply_in_place(*pixmap);
   return pixmap;
@@ -671,7 +671,7 @@ struct WebPFrame {
 // before the first frame, so blending that frame onto it, or not, leaves the frame's own pixels.
 // The demuxer reads the chunk list without decoding; the frame's bitstream is checked as a still
 // file's is before the canvas is allocated.
-std::expected<Pixmap, std::string> decode_webp_first_frame(Bytes bytes) {
+std::expected<Pixmap, RenderError> decode_webp_first_frame(Bytes bytes) {
   const WebPData data{bytes.data(), bytes.size()};
   const std::unique_ptr<WebPDemuxer, WebPDemuxDeleter> demux(WebPDemux(&data));
   if (!demux) return std::unexpected(webp_error(VP8_STATUS_BITSTREAM_ERROR));
@@ -699,7 +699,7 @@ std::expected<Pixmap, std::string> decode_webp_first_frame(Bytes bytes) {
   return pixmap;
 }
 
-std::expected<Pixmap, std::string> decode_webp(Bytes bytes) {
+std::expected<Pixmap, RenderError> decode_webp(Bytes bytes) {
   WebPBitstreamFeatures features;
   if (auto error = webp_header_refusal(bytes, features)) return std::unexpected(std::move(*error));
   return features.has_animation ? decode_webp_first_frame(bytes) : decode_webp_still(bytes, features);
@@ -725,9 +725,9 @@ std::optional<Format> detect(Bytes b) {
 
 }  // namespace
 
-std::expected<Pixmap, std::string> decode_bitmap(std::span<const std::uint8_t> bytes) {
+std::expected<Pixmap, RenderError> decode_bitmap(std::span<const std::uint8_t> bytes) {
   const auto format = detect(bytes);
-  if (!format) return std::unexpected(not_an_image_text);
+  if (!format) return std::unexpected(RenderError::unsupported(not_an_image_text));
   switch (*format) {
     case Format::Png: {
       const PngChunks chunks = png_chunks(bytes);
@@ -747,7 +747,7 @@ std::expected<Pixmap, std::string> decode_bitmap(std::span<const std::uint8_t> b
     case Format::Gif: return decode_gif(bytes);
     case Format::Webp: return decode_webp(bytes);
   }
-  return std::unexpected(not_an_image_text);
+  return std::unexpected(RenderError::unsupported(not_an_image_text));
 }
 
 }  // namespace kinu::render

@@ -414,11 +414,11 @@ SharedPixmap bitmap_for_asset(RenderCache& cache, const core::Document& doc, cor
     cache.note(missing_image_note(a.name));
   } else {
     // Decoded ahead from content of the same digest, else here: the same pixels or error either way.
-    std::optional<std::expected<Pixmap, std::string>> ahead;
+    std::optional<std::expected<Pixmap, RenderError>> ahead;
     if (cache.bitmap_decodes) ahead = cache.bitmap_decodes->take(id, a.sha256);
-    std::expected<Pixmap, std::string> decoded = ahead ? std::move(*ahead) : decode_bitmap(*a.content);
+    std::expected<Pixmap, RenderError> decoded = ahead ? std::move(*ahead) : decode_bitmap(*a.content);
     if (!decoded) {
-      cache.note(undecodable_image_note(a.name, decoded.error()));
+      cache.note(undecodable_image_note(a.name, decoded.error().text));
     } else {
       value = std::make_shared<const Pixmap>(std::move(*decoded));
     }

@@ -92,7 +92,7 @@ void BandWorkers::release_memory() {
 struct BitmapDecodes::Job {
   Request request;
   enum class State : std::uint8_t { queued, running, done } state = State::queued;
-  std::optional<std::expected<Pixmap, std::string>> result;
+  std::optional<std::expected<Pixmap, RenderError>> result;
   std::exception_ptr thrown;
 };
 
@@ -153,7 +153,7 @@ std::shared_ptr<BitmapDecodes::Job> BitmapDecodes::begin_next() {
 
 void BitmapDecodes::run(Job& job, std::unique_lock<std::mutex>& lock) {
   lock.unlock();
-  std::optional<std::expected<Pixmap, std::string>> result;
+  std::optional<std::expected<Pixmap, RenderError>> result;
   std::exception_ptr thrown;
   try {
     result = decode_bitmap(*job.request.content);
@@ -178,7 +178,7 @@ void BitmapDecodes::work() {
   exited_.push_back(std::this_thread::get_id());
 }
 
-std::optional<std::expected<Pixmap, std::string>> BitmapDecodes::take(core::AssetId asset, std::string_view sha256) {
+std::optional<std::expected<Pixmap, RenderError>> BitmapDecodes::take(core::AssetId asset, std::string_view sha256) {
   std::unique_lock lock(mutex_);
   const auto held =
       std::find_if(jobs_.begin(), jobs_.end(), [&](const auto& job) { return job->request.asset == asset; });

@@ -133,30 +133,30 @@ TEST(Decode, PngPremultipliesAndStripsProfiles) {
   const std::vector<std::uint8_t> rgba{255, 128, 0, 128, 9, 9, 9, 0};
   const auto png = encode_png_rgba(2, 1, rgba);
   const auto plain = decode_bitmap(png);
-  ASSERT_TRUE(plain) << plain.error();
+  ASSERT_TRUE(plain) << plain.error().text;
   expect_pixels(*plain, {{{128, 64, 0, 128}, clear}});
 
   std::vector<std::uint8_t> profile{'p', 0, 0, 0x78, 0x9c, 1, 2, 3};  // name, method, damaged data
   for (const bool good_crc : {true, false}) {
     SCOPED_TRACE(good_crc);
     const auto with = decode_bitmap(with_chunk(png, "iCCP", profile, good_crc));
-    ASSERT_TRUE(with) << with.error();
+    ASSERT_TRUE(with) << with.error().text;
     EXPECT_EQ(*with, *plain);
   }
 }
 
 TEST(Decode, OtherFormats) {
   const auto jpeg = decode_bitmap(jpeg_of(8, 8, 200, 40, 90));
-  ASSERT_TRUE(jpeg) << jpeg.error();
+  ASSERT_TRUE(jpeg) << jpeg.error().text;
   EXPECT_EQ(jpeg->width(), 8u);
   expect_near(jpeg->pixel(3, 3), {200, 40, 90, 255}, 3);
 
   const auto gif = decode_bitmap(gif_of(2, 2, {0, 1, 1, 0}));
-  ASSERT_TRUE(gif) << gif.error();
+  ASSERT_TRUE(gif) << gif.error().text;
   expect_pixels(*gif, {{red, clear}, {clear, red}});
 
   const auto webp = decode_bitmap(webp_of(2, 1, {255, 128, 0, 128, 0, 0, 255, 255}));
-  ASSERT_TRUE(webp) << webp.error();
+  ASSERT_TRUE(webp) << webp.error().text;
   expect_pixels(*webp, {{{128, 64, 0, 128}, blue}});
 }
 
@@ -164,18 +164,19 @@ TEST(Decode, LimitsAndUnknownBytes) {
   const std::string too_wide = "image is 16385 × 1 pixels; the limit is 16384 × 16384";
   const auto png = decode_bitmap(encode_png_rgba(16385, 1, std::vector<std::uint8_t>(16385 * 4)));
   ASSERT_FALSE(png);
-  EXPECT_EQ(png.error(), too_wide);
+  EXPECT_EQ(png.error().text, too_wide);
   const auto jpeg = decode_bitmap(jpeg_of(16385, 1, 0, 0, 0));
   ASSERT_FALSE(jpeg);
-  EXPECT_EQ(jpeg.error(), too_wide);
+  EXPECT_EQ(jpeg.error().text, too_wide);
   const auto gif = decode_bitmap(gif_of(16385, 1, std::vector<GifPixelType>(16385)));
   ASSERT_FALSE(gif);
-  EXPECT_EQ(gif.error(), too_wide);
+  EXPECT_EQ(gif.error().text, too_wide);
+  for (const auto* refused : {&png, &jpeg, &gif}) EXPECT_EQ(refused->error().kind, RenderError::Kind::TooLarge);
 
   const std::vector<std::uint8_t> junk{'h', 'e', 'l', 'l', 'o'};
   const auto unknown = decode_bitmap(junk);
   ASSERT_FALSE(unknown);
-  EXPECT_EQ(unknown.error(), "the file is not a PNG, JPEG, GIF or WebP image");
+  EXPECT_EQ(unknown.error(), RenderError::unsupported("the file is not a PNG, JPEG, GIF or WebP image"));
 
   auto cut = encode_png_rgba(4, 4, std::vector<std::uint8_t>(64, 200));
   cut.resize(cut.size() - 20);  // IDAT and IEND cut short
@@ -353,7 +354,7 @@ TEST(Decode, HeadersWithoutTheirImageAllocateLittle) {
     PeakAllocation probe;
     const auto decoded = decode_bitmap(row.bytes);
     ASSERT_FALSE(decoded);
-    EXPECT_EQ(decoded.error(), row.error);
+    EXPECT_EQ(decoded.error().text, row.error);
     EXPECT_LT(probe.peak_bytes(), 4 * mib);
   }
 
@@ -367,11 +368,11 @@ TEST(Decode, HeadersWithoutTheirImageAllocateLittle) {
 // A large valid image from a few bytes is no damage: it decodes whole.
 TEST(Decode, WebpOfOneColourDecodesAtAnySize) {
   const auto small = decode_bitmap(webp_one_colour(16, 16));
-  ASSERT_TRUE(small) << small.error();
+  ASSERT_TRUE(small) << small.error().text;
   EXPECT_EQ(small->pixel(15, 15), (core::Rgba8{10, 200, 30, 255}));
 
   const auto large = decode_bitmap(webp_one_colour(8192, 8192));
-  ASSERT_TRUE(large) << large.error();
+  ASSERT_TRUE(large) << large.error().text;
   EXPECT_EQ(large->width(), 8192u);
   EXPECT_EQ(large->height(), 8192u);
   for (const auto& [x, y] : {std::pair{0u, 0u}, std::pair{8191u, 0u}, std::pair{4000u, 5000u}, std::pair{8191u, 8191u}}) {
@@ -385,7 +386,7 @@ TEST(Decode, AnimatedWebpGivesItsFirstFrame) {
   const Bytes first = webp_of(2, 2, {255, 0, 0, 255, 255, 128, 0, 128, 0, 0, 255, 255, 0, 0, 0, 0});
   const Bytes second = webp_of(6, 2, std::vector<std::uint8_t>(6 * 2 * 4, 90));
   const auto decoded = decode_bitmap(webp_animation(6, 2, {{2, 0, 2, 2, first}, {0, 0, 6, 2, second}}));
-  ASSERT_TRUE(decoded) << decoded.error();
+  ASSERT_TRUE(decoded) << decoded.error().text;
   expect_pixels(*decoded, {{clear, clear, red, {128, 64, 0, 128}, clear, clear},  //
                            {clear, clear, blue, clear, clear, clear}});
 
@@ -394,12 +395,12 @@ TEST(Decode, AnimatedWebpGivesItsFirstFrame) {
   cut.resize(cut.size() - 10);
   const auto refused = decode_bitmap(cut);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "the WebP data ends too early");
+  EXPECT_EQ(refused.error().text, "the WebP data ends too early");
 
   // The canvas is held to the limits as a still image is.
   const auto too_wide = decode_bitmap(webp_animation(16385, 1, {{0, 0, 1, 1, webp_of(1, 1, {0, 0, 255, 255})}}));
   ASSERT_FALSE(too_wide);
-  EXPECT_EQ(too_wide.error(), "image is 16385 × 1 pixels; the limit is 16384 × 16384");
+  EXPECT_EQ(too_wide.error().text, "image is 16385 × 1 pixels; the limit is 16384 × 16384");
 }
 
 void png16_append(png_structp png, png_bytep data, png_size_t n) {
@@ -474,7 +475,7 @@ TEST(Decode, SixteenBitPngKeepsTheHighBytes) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const auto decoded = decode_bitmap(row.png);
-    ASSERT_TRUE(decoded) << decoded.error();
+    ASSERT_TRUE(decoded) << decoded.error().text;
     expect_pixels(*decoded, row.expected);
   }
 
@@ -493,7 +494,7 @@ TEST(Decode, JpegCutShortKeepsItsRows) {
   const auto scan_at = static_cast<std::size_t>(scan - jpeg.begin());
   jpeg.resize(scan_at + (jpeg.size() - scan_at) / 2);
   const auto decoded = decode_bitmap(jpeg);
-  ASSERT_TRUE(decoded) << decoded.error();
+  ASSERT_TRUE(decoded) << decoded.error().text;
   EXPECT_EQ(decoded->width(), 64u);
   EXPECT_EQ(decoded->height(), 64u);
   expect_near(decoded->pixel(1, 1), {200, 40, 90, 255}, 3);

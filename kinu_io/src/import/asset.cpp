@@ -175,7 +175,7 @@ std::expected<core::Asset, IoError> import_image_asset(core::Bytes bytes, std::s
   {
     // Decoded only to prove the picture whole and learn its size; the pixels go at once.
     const auto decoded = render::decode_bitmap(bytes);
-    if (!decoded) return std::unexpected(IoError::format(core::single_quoted(source_name) + " could not be decoded: " + decoded.error()));
+    if (!decoded) return std::unexpected(IoError::format(core::single_quoted(source_name) + " could not be decoded: " + decoded.error().text));
     width = decoded->width();
     height = decoded->height();
   }

@@ -209,7 +209,7 @@ void svg_export_bitmap(SvgWriter& writer, const core::EvalItem& item, const core
   }
   auto decoded = render::decode_bitmap(bytes);
   if (!decoded) {
-    add_note(writer.notes, id, "image '" + asset.name + "' could not be decoded (" + decoded.error() + ")", "skipped");
+    add_note(writer.notes, id, "image '" + asset.name + "' could not be decoded (" + decoded.error().text + ")", "skipped");
     return;
   }
   auto png = svg_bitmap_png(color, std::move(*decoded));
