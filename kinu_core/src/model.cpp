@@ -668,7 +668,7 @@ bool element_eq(const Element& a, const Element& b, Sharing sharing) {
   if (const auto* ba = std::get_if<BitmapElement>(&a.type)) return *ba == std::get<BitmapElement>(b.type);
   const Raw& ra = std::get<Raw>(a.type);
   const Raw& rb = std::get<Raw>(b.type);
-  return ra.id == rb.id && tiles_eq(ra.tiles, rb.tiles);
+  return ra.id == rb.id && raster_tiles_eq(ra, rb);
 }
 
 bool element_lists_eq(const ElementList& a, const ElementList& b, Sharing sharing) {
@@ -689,8 +689,9 @@ bool motion_eq(const SharedMotionPath& a, const SharedMotionPath& b) {
 }
 
 bool keyframe_eq(const Keyframe& a, const Keyframe& b, Sharing sharing) {
-  return element_lists_eq(a.elements, b.elements, sharing) && a.tween == b.tween && a.label == b.label &&
-         a.camera == b.camera && motion_eq(a.motion, b.motion);
+  const bool elements = sharing == Sharing::ReadAll ? elements_eq(a.elements, b.elements)
+                                                    : element_lists_eq(a.elements, b.elements, sharing);
+  return elements && a.tween == b.tween && a.label == b.label && a.camera == b.camera && motion_eq(a.motion, b.motion);
 }
 
 bool key_maps_eq(const KeyMap& a, const KeyMap& b, Sharing sharing) {
@@ -708,7 +709,7 @@ bool layer_eq(const Layer& a, const Layer& b, Sharing sharing) {
   return a.id == b.id && a.name == b.name && a.kind == b.kind && a.visible == b.visible && a.locked == b.locked &&
          a.outline == b.outline && a.color == b.color && a.length == b.length && a.muted == b.muted &&
          a.solo == b.solo && a.parent == b.parent && a.role == b.role && a.clips == b.clips &&
-         key_maps_eq(a.keys, b.keys, sharing);
+         (sharing == Sharing::ReadAll ? keyframe_maps_eq(a.keys, b.keys) : key_maps_eq(a.keys, b.keys, sharing));
 }
 
 bool layer_lists_eq(const LayerList& a, const LayerList& b, Sharing sharing) {
@@ -721,8 +722,10 @@ bool layer_lists_eq(const LayerList& a, const LayerList& b, Sharing sharing) {
 }
 
 bool symbol_eq(const SymbolDef& a, const SymbolDef& b, Sharing sharing) {
-  return a.id == b.id && a.name == b.name && a.kind == b.kind && a.folder == b.folder &&
-         layer_lists_eq(a.timeline.layers, b.timeline.layers, sharing);
+  if (a.id != b.id || a.name != b.name || a.kind != b.kind || a.folder != b.folder) return false;
+  const LayerList& la = a.timeline.layers;
+  const LayerList& lb = b.timeline.layers;
+  return sharing == Sharing::Shortcut ? layers_eq(la, lb) : la.size() == lb.size() && layer_records_eq(la, lb);
 }
 
 // Maps of equal size walked together in key order.
@@ -737,16 +740,13 @@ bool maps_eq(const Map& a, const Map& b, Sharing sharing, ValueEq value_eq) {
   return true;
 }
 
-bool documents_eq(const Document& a, const Document& b, Sharing sharing) {
+// The values both document equalities compare first: name, next id, stage and guides.
+bool document_values_eq(const Document& a, const Document& b) {
   const Stage& sa = a.stage;
   const Stage& sb = b.stage;
   if (a.name != b.name || a.next_id != b.next_id) return false;
   if (sa.width != sb.width || sa.height != sb.height || sa.background != sb.background || sa.fps != sb.fps) return false;
-  if (sa.guides != sb.guides) return false;
-  if (!layer_lists_eq(a.root.layers, b.root.layers, sharing)) return false;
-  const auto symbol_eq_here = [sharing](const SymbolDef& x, const SymbolDef& y) { return symbol_eq(x, y, sharing); };
-  if (!maps_eq(a.symbols, b.symbols, sharing, symbol_eq_here)) return false;
-  return maps_eq(a.assets, b.assets, sharing, Asset::eq);
+  return sa.guides == sb.guides;
 }
 
 }  // namespace
@@ -797,9 +797,17 @@ bool path_nodes_eq(const std::vector<PathNode>& a, const std::vector<PathNode>& 
 
 bool layer_records_eq(const LayerList& a, const LayerList& b) { return layer_lists_eq(a, b, Sharing::ReadAll); }
 
-bool Document::eq(const Document& a, const Document& b) { return documents_eq(a, b, Sharing::Shortcut); }
+bool Document::eq(const Document& a, const Document& b) {
+  return document_values_eq(a, b) && layers_eq(a.root.layers, b.root.layers) &&
+         a.symbols.size() == b.symbols.size() && !symbols_differ(a.symbols, b.symbols) &&
+         a.assets.size() == b.assets.size() && !assets_differ(a.assets, b.assets);
+}
 
-bool Document::eq_saved(const Document& a, const Document& b) { return documents_eq(a, b, Sharing::ReadAll); }
+bool Document::eq_saved(const Document& a, const Document& b) {
+  return document_values_eq(a, b) && a.root.layers.size() == b.root.layers.size() &&
+         layer_records_eq(a.root.layers, b.root.layers) && symbols_eq_saved(a.symbols, b.symbols) &&
+         assets_eq_saved(a.assets, b.assets);
+}
 
 namespace {
 
