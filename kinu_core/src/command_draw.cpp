@@ -70,7 +70,7 @@ Result run(Document& doc, const Command::BrushStroke& k) {
 Result run(Document& doc, const Command::Erase& k) {
   if (const auto refusal = erase_request_error(k.points, k.size)) return refuse(std::string(*refusal));
   const EraserStamp stamp = eraser_stamp(k.points, k.size / 2.0);
-  const auto key = keyframe_for_content(doc, k.tl, k.layer, k.frame, false);
+  const auto key = drawing_key_mut(doc, k.tl, k.layer, k.frame, false);
   if (!key) return std::unexpected(key.error());
   IdCounter ids{doc.next_id};
   if (auto erased = erase_elements((*key)->elements, stamp, k.mode, ids)) {

@@ -227,21 +227,6 @@ MergeDownSplit split_merge_down_elements(const ElementList& elements, const std:
   return split;
 }
 
-ElementList share_split_pieces(std::vector<VectorPath> pieces, const VectorPath& source, std::uint64_t& ids) {
-  ElementList shared;
-  shared.reserve(pieces.size());
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    VectorPath& piece = pieces[i];
-    piece.id = i == 0 ? source.id : ElementId{ids++};
-    std::uint32_t node_id = 0;
-    for (auto& contour : piece.contours) {
-      for (auto& node : contour.nodes) node.id = node_id++;
-    }
-    shared.push_back(std::make_shared<Element>(Element{std::move(piece)}));
-  }
-  return shared;
-}
-
 std::optional<std::size_t> first_listed_position(const ElementList& elements, const std::vector<ElementId>& ids) {
   assert(!ids.empty() && "an empty selection is refused before its position is looked for");
   for (std::size_t i = 0; i < elements.size(); ++i) {

@@ -62,9 +62,6 @@ struct MergeDownSplit {
   ElementList rest;   // every other element
 };
 MergeDownSplit split_merge_down_elements(const ElementList& elements, const std::vector<ElementId>& ids);
-// The first piece keeps the source's id, later ones take the counter's values; node ids of each
-// piece are renumbered from 0.
-ElementList share_split_pieces(std::vector<VectorPath> pieces, const VectorPath& source, std::uint64_t& ids);
 std::optional<std::size_t> first_listed_position(const ElementList& elements, const std::vector<ElementId>& ids);
 // Why arranging the selected elements this way would leave the order as it is ("The selected
 // object is already at the front." / "… at the back."), or none: also when an id is not among

@@ -266,6 +266,16 @@ void assign_ids(std::vector<VectorPath>& shapes, ElementId first, IdCounter& ids
 
 SharedElement element_of(VectorPath path) { return std::make_shared<Element>(Element{std::move(path)}); }
 
+ElementList share_split_pieces(std::vector<VectorPath> pieces, const VectorPath& source, std::uint64_t& ids) {
+  IdCounter counter{ids};
+  assign_ids(pieces, source.id, counter);
+  ids = counter.next;
+  ElementList shared;
+  shared.reserve(pieces.size());
+  for (VectorPath& piece : pieces) shared.push_back(element_of(std::move(piece)));
+  return shared;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Eraser
 
@@ -556,8 +566,7 @@ ElementList merge_stroke_into_frame(const ElementList& elements, const VectorPat
         out.push_back(e);
         continue;
       }
-      assign_ids(*lines, path->id, ids);
-      for (VectorPath& l : *lines) out.push_back(element_of(std::move(l)));
+      for (SharedElement& piece : share_split_pieces(std::move(*lines), *path, ids.next)) out.push_back(std::move(piece));
       continue;
     }
     std::vector<Polyline> rings = flatten_contours(path->contours, Affine{}, fill_flatten_tolerance);
@@ -584,8 +593,7 @@ ElementList merge_stroke_into_frame(const ElementList& elements, const VectorPat
     out.push_back(element_of(stroke));
     return out;
   }
-  assign_ids(*lines, stroke.id, ids);
-  for (VectorPath& l : *lines) out.push_back(element_of(std::move(l)));
+  for (SharedElement& piece : share_split_pieces(std::move(*lines), stroke, ids.next)) out.push_back(std::move(piece));
   return out;
 }
 

@@ -69,6 +69,10 @@ VectorPath trimmed_line_of(const VectorPath& source, std::vector<Contour> contou
 // The first keeps `first`, each further one takes a fresh id; nodes renumbered.
 void assign_ids(std::vector<VectorPath>& shapes, ElementId first, IdCounter& ids);
 SharedElement element_of(VectorPath path);
+// The pieces a split made of `source` as new shared elements: the first keeps the source's id,
+// later ones take the counter's values in order (`ids` is left at the next free one); node ids
+// of each piece are renumbered from 0.
+ElementList share_split_pieces(std::vector<VectorPath> pieces, const VectorPath& source, std::uint64_t& ids);
 
 // Variable width or a taper.
 bool is_brush_like(const StrokeStyle& stroke);

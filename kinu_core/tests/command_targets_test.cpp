@@ -4,6 +4,7 @@
 #include "command_fixture.hpp"
 #include "command_json.hpp"
 #include "command_targets.hpp"
+#include "erase.hpp"
 #include "json.hpp"
 #include "validate.hpp"
 #include "non_finite.hpp"
