@@ -719,15 +719,6 @@ void motion_path_pick_press(CanvasScope& c, const MotionPathPick& pick, core::Pt
       });
 }
 
-// A point of the cubic segment from node a to node b.
-core::Pt segment_point(const core::PathNode& a, const core::PathNode& b, double t) {
-  const core::Pt p1{a.p.x + a.ho.x, a.p.y + a.ho.y};
-  const core::Pt p2{b.p.x + b.hi.x, b.p.y + b.hi.y};
-  const double u = 1.0 - t;
-  const double w0 = u * u * u, w1 = 3 * u * u * t, w2 = 3 * u * t * t, w3 = t * t * t;
-  return {w0 * a.p.x + w1 * p1.x + w2 * p2.x + w3 * b.p.x, w0 * a.p.y + w1 * p1.y + w2 * p2.y + w3 * b.p.y};
-}
-
 // The Subselection tool's double-click: a point added on the first selected path's segment
 // nearest the press, within 8 screen points. False when the selection holds no such path.
 bool insert_node_at(CanvasScope& c, core::Pt at) {
@@ -751,7 +742,7 @@ bool insert_node_at(CanvasScope& c, core::Pt at) {
     for (std::size_t si = 0; si < segments; ++si) {
       for (int k = 1; k < insert_node_samples; ++k) {
         const double t = static_cast<double>(k) / insert_node_samples;
-        const double d = stage_distance(segment_point(contour.nodes[si], contour.nodes[(si + 1) % n], t), at);
+        const double d = stage_distance(core::point_at(*path, ci, si, t), at);
         if (!best || d < best->distance) best = Best{ci, si, t, d};
       }
     }

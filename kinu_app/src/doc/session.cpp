@@ -70,21 +70,6 @@ core::ElementList shown_at(const Layer& layer, std::uint32_t frame) {
   return core::keyframe_elements_at(layer, key->frame, *key->key, frame).elements;
 }
 
-// The matrix of a symbol instance as shown at the frame (tween applied, about its pivot).
-std::optional<core::Affine> instance_matrix(const core::Document& doc, const EditPathEntry& entry) {
-  const auto layers = doc.timeline(entry.timeline);
-  if (!layers) return std::nullopt;
-  const Layer* layer = layer_by_id(**layers, entry.layer);
-  if (layer == nullptr) return std::nullopt;
-  for (const auto& e : shown_at(*layer, entry.frame)) {
-    if (e->id() != entry.instance) continue;
-    const auto* inst = std::get_if<core::SymbolInstance>(&e->type);
-    if (inst == nullptr) return std::nullopt;
-    return core::xform_matrix_about_pivot(inst->xform, inst->pivot);
-  }
-  return std::nullopt;
-}
-
 json::Value label_payload(const std::optional<std::string>& label) {
   json::Value payload{json::Value::Object{}};
   payload.insert("label", label ? json::Value(*label) : json::Value(nullptr));
@@ -348,10 +333,10 @@ std::optional<EditTransform> DocSession::edit_transform() const {
   EditTransform out;
   out.from_main_timeline = first->timeline.is_root();
   for (auto it = first; it != edit_path.end(); ++it) {
-    const auto n = instance_matrix(history.document(), *it);
-    if (!n) return std::nullopt;
+    const auto placed = core::instance_placement(history.document(), it->timeline, it->layer, it->frame, it->instance);
+    if (!placed) return std::nullopt;
     out.entries.emplace_back(*it, out.to_stage);
-    out.to_stage = core::affine_then(*n, out.to_stage);  // the outer matrix applies last
+    out.to_stage = core::affine_then(placed->xform, out.to_stage);  // the outer matrix applies last
   }
   return out;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "path.hpp"
 #include "tools/canvas_geometry.hpp"
 
 namespace kinu::app {
@@ -60,8 +61,8 @@ void fill_dots(const core::VectorPath& path, const std::vector<core::Polyline>& 
 
 // Every step of arc length along each centre line within the widened rect, the distance carried
 // from one segment to the next.
-void stroke_dots(const core::VectorPath& path, const std::vector<core::Polyline>& lines, double step, const core::Rect& v,
-                 std::vector<core::Pt>& out) {
+void stroke_dots(const core::VectorPath& path, const std::vector<std::vector<core::WidthPoint>>& lines, double step,
+                 const core::Rect& v, std::vector<core::Pt>& out) {
   float widest = 1.0f;
   for (const core::Contour& c : path.contours) {
     for (const core::PathNode& n : c.nodes) widest = std::max(widest, n.w);
@@ -69,15 +70,16 @@ void stroke_dots(const core::VectorPath& path, const std::vector<core::Polyline>
   const double grow = path.stroke->width / 2 * (path.stroke->variable ? widest : 1.0f);
   const core::Rect w{v.x0 - grow, v.y0 - grow, v.x1 + grow, v.y1 + grow};
   const auto within = [](const core::Rect& r, core::Pt p) { return p.x >= r.x0 && p.x <= r.x1 && p.y >= r.y0 && p.y <= r.y1; };
-  for (const core::Polyline& line : lines) {
+  for (const std::vector<core::WidthPoint>& line : lines) {
     if (line.size() == 1) {
-      if (within(v, line[0]) && !full(out)) out.push_back(line[0]);
+      const core::Pt only{line[0].x, line[0].y};
+      if (within(v, only) && !full(out)) out.push_back(only);
       continue;
     }
     double next = 0;  // distance along the current segment to the next dot
     for (std::size_t i = 0; i + 1 < line.size() && !full(out); ++i) {
-      const core::Pt a = line[i];
-      const core::Pt b = line[i + 1];
+      const core::Pt a{line[i].x, line[i].y};
+      const core::Pt b{line[i + 1].x, line[i + 1].y};
       const double len = std::hypot(b.x - a.x, b.y - a.y);
       for (; next <= len && !full(out); next += step) {
         const double t = len > 0 ? next / len : 0.0;
@@ -97,8 +99,8 @@ std::vector<core::Pt> selection_pattern_points(std::span<const core::VectorPath*
   if (!std::isfinite(step) || !(step > 0)) return out;
   for (const core::VectorPath* path : paths) {
     if (path == nullptr || full(out)) continue;
-    const std::vector<core::Polyline> lines = contours_to_polylines(path->contours, selection_pattern_flatness);
     if (path->fill) {
+      const std::vector<core::Polyline> lines = core::flatten_path(*path);
       const std::size_t before = out.size();
       fill_dots(*path, lines, step, visible, stagger, out);
       // A shape too small for the grid still gets one dot where its outline is in view.
@@ -106,7 +108,7 @@ std::vector<core::Pt> selection_pattern_points(std::span<const core::VectorPath*
         if (const auto p = rect_crossing_point(lines, visible)) out.push_back(*p);
       }
     }
-    if (path->stroke && !full(out)) stroke_dots(*path, lines, step, visible, out);
+    if (path->stroke && !full(out)) stroke_dots(*path, core::flatten_path_widths(*path), step, visible, out);
   }
   return out;
 }

@@ -12,8 +12,6 @@ namespace kinu::app {
 
 // The pattern never holds more dots than this.
 inline constexpr std::size_t selection_pattern_max = 60000;
-// Curves are flattened to this many stage units before the rows cross them.
-inline constexpr double selection_pattern_flatness = 0.25;
 
 // `step` in stage units (none for a step that is not above 0 or not finite); `stagger` shifts
 // every odd row by half a step.
