@@ -3,16 +3,33 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <expected>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "command.hpp"
 #include "command_json.hpp"
+#include "json.hpp"
 
 namespace {
 
 using namespace kinu::core;
+
+// A journal line as the journal writes it: the command's value as compact text.
+std::expected<std::string, std::string> command_json_text(const Command& command) {
+  auto value = command_json_value(command);
+  if (!value) return std::unexpected(std::move(value.error()));
+  return json::write(*value);
+}
+
+// A journal line read back: parsed, then read as a command.
+std::expected<Command, std::string> read_command_text(std::string_view text) {
+  auto value = json::parse(text);
+  if (!value) return std::unexpected(value.error().text());
+  return read_command(*value);
+}
 
 constexpr std::size_t journal_commands = 10'000;
 constexpr std::size_t samples_per_stroke = 500;

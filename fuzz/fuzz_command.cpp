@@ -1,10 +1,11 @@
-// Commands from outside: one command's text (read_command_text) and command scripts, each
+// Commands from outside: one command's JSON text (parsed, then read_command) and command scripts, each
 // applied to a copy of the sample animation as Run Command applies them. Applying to a copy must
 // never reach the document it was copied from, whose records the copy shares.
 #include <optional>
 
 #include "command_json.hpp"
 #include "harness.hpp"
+#include "json.hpp"
 #include "sample_document.hpp"
 #include "script.hpp"
 #include "validate.hpp"
@@ -49,7 +50,9 @@ void fuzz_prepare() {
 
 void fuzz_one(std::span<const std::uint8_t> input) {
   const std::string_view text(reinterpret_cast<const char*>(input.data()), input.size());
-  if (auto command = core::read_command_text(text)) apply_all({*command});
+  if (auto value = core::json::parse(text)) {
+    if (auto command = core::read_command(*value)) apply_all({*command});
+  }
   auto steps = core::parse_command_script(text);
   if (!steps) return;
   std::vector<core::Command> commands;

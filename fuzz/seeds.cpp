@@ -25,6 +25,7 @@
 #include "codec/document.hpp"
 #include "codec/manifest.hpp"
 #include "command_json.hpp"
+#include "json.hpp"
 #include "prefs/prefs_json.hpp"
 #include "sample_document.hpp"
 #include "util/png.hpp"
@@ -372,10 +373,11 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> texts;
   for (std::size_t i = 0; i < sample.commands.size(); ++i) {
-    auto text = core::command_json_text(sample.commands[i]);
-    if (!text) continue;
-    put("command", "step-" + std::to_string(i + 1) + ".json", *text);
-    texts.push_back(*text);
+    auto value = core::command_json_value(sample.commands[i]);
+    if (!value) continue;
+    const std::string text = core::json::write(*value);
+    put("command", "step-" + std::to_string(i + 1) + ".json", text);
+    texts.push_back(text);
   }
   std::string script = "[";
   for (std::size_t i = 0; i < texts.size(); ++i) script += (i ? ",\n" : "") + texts[i];

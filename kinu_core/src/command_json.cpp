@@ -135,12 +135,6 @@ std::expected<Command, std::string> read_command(const json::Value& value) {
   return std::move(*c);
 }
 
-std::expected<Command, std::string> read_command_text(std::string_view text) {
-  auto value = j::parse(text);
-  if (!value) return std::unexpected(value.error().text());
-  return read_command(*value);
-}
-
 bool command_json_supported(const Command& command) {
   if (!d::kind_codec(command.index())) return false;
   if (const auto* batch = std::get_if<Command::Batch>(&command.kind)) {
@@ -156,10 +150,5 @@ std::expected<json::Value, std::string> command_json_value(const Command& comman
   return d::journal_tree([&](j::Writer& w) { d::write_command(w, command); });
 }
 
-std::expected<std::string, std::string> command_json_text(const Command& command) {
-  auto value = command_json_value(command);
-  if (!value) return std::unexpected(std::move(value.error()));
-  return j::write(*value);
-}
 
 }  // namespace kinu::core

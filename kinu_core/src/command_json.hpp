@@ -19,8 +19,6 @@ namespace kinu::core {
 // A command-script step must be an object with a string "cmd"; the script runner checks that
 // before calling. The error is the reading failure's sentence, exactly.
 std::expected<Command, std::string> read_command(const json::Value& value);
-// The same from JSON text (parsed first; a syntax failure gives its text with its position).
-std::expected<Command, std::string> read_command_text(std::string_view text);
 
 // Whether the kind (and, for a batch, every nested command) has its JSON form here.
 bool command_json_supported(const Command& command);
@@ -29,8 +27,6 @@ bool command_json_supported(const Command& command);
 // null (except an absent "end" of "timeline.clear_keyframe"), non-finite numbers as null.
 // Fails for a kind without its JSON form; the journal then stores null.
 std::expected<json::Value, std::string> command_json_value(const Command& command);
-// The same value as compact text.
-std::expected<std::string, std::string> command_json_text(const Command& command);
 
 // --- Journal values of payload records -----------------------------------------------------
 // The same keys and value forms as inside a journalled command: objects in key byte order,

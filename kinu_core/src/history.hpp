@@ -49,7 +49,6 @@ class History {
   const std::vector<UndoEntry>& undo_steps() const { return undo_; }
   const std::vector<UndoEntry>& redo_steps() const { return redo_; }
   std::uint64_t revision() const { return revision_; }
-  std::optional<std::uint64_t> saved_revision() const { return saved_revision_; }
   void set_saved_revision(std::optional<std::uint64_t> revision) { saved_revision_ = revision; }
   bool is_saved() const { return saved_revision_ == revision_; }
   bool has_tentative() const { return tentative_redo_.has_value(); }

@@ -649,10 +649,6 @@ std::expected<Value, Error> Reader::read_scalar() {
   }
 }
 
-Error Reader::error_eof_in(Kind container) const {
-  return error_after(text_.size(), std::string(container == Kind::object ? eof_object : eof_list));
-}
-
 // Private, and used only here: inlined into each caller.
 [[gnu::always_inline]] inline std::expected<void, Error> Reader::enter(std::size_t nesting, bool object) {
   if (nesting >= max_nesting) return fail_at(*this, pos_, "recursion limit exceeded");

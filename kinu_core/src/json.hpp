@@ -220,8 +220,6 @@ class Reader {
   std::pair<std::size_t, std::size_t> position() const;
   // Number of containers opened by begin_* and not yet closed.
   std::size_t depth() const { return open_.size(); }
-  // Whether the innermost open container is an object (else an array); needs depth() > 0.
-  bool inside_object() const { return open_.back().object; }
   std::size_t offset() const { return pos_; }
 
   // A place in the text to come back to: a reader rewound to a mark reads again from there,
@@ -239,7 +237,6 @@ class Reader {
     bool first;
   };
 
-  Error error_eof_in(Kind container) const;
   // Compact text has no white space, so the common case is one comparison.
   static bool is_white(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
   void skip_white() {
@@ -251,10 +248,6 @@ class Reader {
   std::expected<void, Error> parse_number(Number& into);
   bool parse_short_number(Number& into);
   std::expected<void, Error> parse_number_in_full(Number& into);
-  std::expected<void, Error> set_number(Number n) {
-    number_ = n;
-    return {};
-  }
   std::expected<void, Error> parse_literal(std::string_view word);
   std::expected<bool, Error> member_key(std::string_view& key, bool decode);
   std::expected<bool, Error> element();

@@ -484,7 +484,6 @@ class KeyMap {
   const Map& map() const { return map_ ? *map_ : no_keys(); }
   const_iterator begin() const { return map().begin(); }
   const_iterator end() const { return map().end(); }
-  const_iterator cbegin() const { return begin(); }
   const_iterator cend() const { return end(); }
   const_reverse_iterator rbegin() const { return map().rbegin(); }
   const_reverse_iterator rend() const { return map().rend(); }
@@ -759,7 +758,6 @@ inline Layer& shared_layer_mut(SharedLayer& slot) { return shared_mut(slot); }
 inline Keyframe& shared_keyframe_mut(SharedKeyframe& slot) { return shared_mut(slot); }
 inline Element& shared_element_mut(SharedElement& slot) { return shared_mut(slot); }
 inline Tile& shared_tile_mut(SharedTile& slot) { return shared_mut(slot); }
-inline PenSamples& shared_samples_mut(SharedSamples& slot) { return shared_mut(slot); }
 
 // ---------------------------------------------------------------------------------------------
 // Queries (lookups fail only with NotFound; yes/no and count queries never fail)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <expected>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,8 +13,23 @@
 #include <vector>
 
 #include "command_json.hpp"
+#include "json.hpp"
 
 namespace kinu::core::command_json_test {
+
+// A command from JSON text, parsed first: a syntax failure gives its text with its position.
+inline std::expected<Command, std::string> read_command_text(std::string_view text) {
+  auto value = json::parse(text);
+  if (!value) return std::unexpected(value.error().text());
+  return read_command(*value);
+}
+
+// The command's journal value as compact text.
+inline std::expected<std::string, std::string> command_json_text(const Command& command) {
+  auto value = command_json_value(command);
+  if (!value) return std::unexpected(std::move(value.error()));
+  return json::write(*value);
+}
 
 // "ok" or the reading failure's exact text.
 inline std::string read_outcome(std::string_view text) {

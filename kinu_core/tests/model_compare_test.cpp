@@ -55,7 +55,7 @@ TEST(DocumentEquality, EveryComparedFieldCounts) {
        }},
       {"sample time", [](Document& d) {
          auto& p = as_path(shared_element_mut(root_key(d, 1, 0).elements[0]));
-         shared_samples_mut(p.samples)[0].t_ms = 1;
+         shared_mut(p.samples)[0].t_ms = 1;
        }},
       {"samples dropped", [](Document& d) { as_path(shared_element_mut(root_key(d, 1, 0).elements[0])).samples = nullptr; }},
       {"node width", [](Document& d) {

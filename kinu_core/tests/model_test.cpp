@@ -122,7 +122,7 @@ TEST(Sharing, EditingACopyLeavesTheOriginalUntouchedAtEveryLevel) {
        [](Document& d) {
          Keyframe& k = shared_keyframe_mut(root_layer(d, 1).keys.mut().at(0));
          VectorPath& p = as_path(shared_element_mut(k.elements[0]));
-         shared_samples_mut(p.samples)[1].pressure = 0.1f;
+         shared_mut(p.samples)[1].pressure = 0.1f;
        }},
       {"tile",
        [](Document& d) {
