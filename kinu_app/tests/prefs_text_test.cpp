@@ -279,8 +279,17 @@ TEST(PrefsText, DefaultPreferencesByteForByte) {
   EXPECT_EQ(prefs_pretty_text(*by_value), text);
 }
 
+// The text of default preferences whose Modern layout is `layout`: the layout stands there under
+// its key, one level in.
+std::string with_modern_layout(const Layout& layout) {
+  Prefs p;
+  p.modern_layout = layout;
+  return prefs_pretty_text(p);
+}
+
 TEST(PrefsText, LayoutAlone) {
-  EXPECT_EQ(layout_pretty_text(default_layout(WorkspaceKind::Modern)), modern_layout_text);
+  const std::string text = with_modern_layout(default_layout(WorkspaceKind::Modern));
+  EXPECT_NE(text.find("\"modern_layout\": " + indented(modern_layout_text, 1) + ",\n"), std::string::npos) << text;
 }
 
 TEST(PrefsText, FloatingWindowsAndStripsRoundTrip) {
@@ -290,8 +299,8 @@ TEST(PrefsText, FloatingWindowsAndStripsRoundTrip) {
   l.floating = {{PanelKind::Color, {200, 150}, {320, 420}}, {PanelKind::Swatches, {12.5f, -3}, {0.1f, 1e20f}}};
   l.hidden = {PanelKind::Library, PanelKind::Info};
   l.generation = 4294967295u;
-  const std::string text = layout_pretty_text(l);
-  EXPECT_NE(text.find(R"(    {
+  const std::string text = with_modern_layout(l);
+  EXPECT_NE(text.find(indented(R"(    {
       "side": "right",
       "size": 105.6,
       "panels": [
@@ -302,10 +311,10 @@ TEST(PrefsText, FloatingWindowsAndStripsRoundTrip) {
       "active": null,
       "style": "strip",
       "icons_only": true
-    },)"),
+    },)", 1)),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find(R"(  "floating": [
+  EXPECT_NE(text.find(indented(R"(  "floating": [
     {
       "panel": "color",
       "pos": [
@@ -335,15 +344,15 @@ TEST(PrefsText, FloatingWindowsAndStripsRoundTrip) {
   ],
   "status_bar": false,
   "generation": 4294967295
-})"),
+})", 1)),
             std::string::npos)
       << text;
-  auto tree = layout_from_value(*j::parse(text));
+  auto tree = prefs_from_value(*j::parse(text));
   ASSERT_TRUE(tree) << tree.error();
-  EXPECT_EQ(*tree, l);
-  auto stream = layout_from_text(text);
+  EXPECT_EQ(tree->modern_layout, l);
+  auto stream = prefs_from_text(text);
   ASSERT_TRUE(stream) << stream.error();
-  EXPECT_EQ(*stream, l);
+  EXPECT_EQ(stream->modern_layout, l);
 }
 
 TEST(PrefsText, NumbersWithoutAFiniteValueStillReadBack) {
@@ -352,11 +361,11 @@ TEST(PrefsText, NumbersWithoutAFiniteValueStillReadBack) {
   l.areas[0].size = std::numeric_limits<float>::quiet_NaN();
   l.areas[1].size = std::numeric_limits<float>::infinity();
   l.floating = {{PanelKind::Library, {std::numeric_limits<float>::infinity(), 1}, {300, std::numeric_limits<float>::quiet_NaN()}}};
-  auto back = layout_from_text(layout_pretty_text(l));
+  auto back = prefs_from_text(with_modern_layout(l));
   ASSERT_TRUE(back) << back.error();
-  EXPECT_EQ(back->areas[0].size, 230.0f);
-  EXPECT_EQ(back->areas[1].size, 290.0f);
-  EXPECT_EQ(back->floating[0], (FloatingPanel{PanelKind::Library, {200, 150}, {320, 420}}));
+  EXPECT_EQ(back->modern_layout.areas[0].size, 230.0f);
+  EXPECT_EQ(back->modern_layout.areas[1].size, 290.0f);
+  EXPECT_EQ(back->modern_layout.floating[0], (FloatingPanel{PanelKind::Library, {200, 150}, {320, 420}}));
 
   // The value reader takes a zoom of 1e39 as infinity; it is written as the zoom applied.
   for (const float zoom : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),

@@ -502,30 +502,6 @@ std::string prefs_pretty_text(const Prefs& prefs) {
   return out;
 }
 
-std::string layout_pretty_text(const Layout& layout) {
-  std::string out;
-  j::Writer w(out, j::indented);
-  j::write_record(w, layout_record(), layout);
-  return out;
-}
-
-std::expected<Layout, std::string> layout_from_value(const core::json::Value& value) {
-  j::TreeSlot slot(value, j::Dialect::settings);
-  auto layout = j::read_record(slot, layout_record());
-  if (!layout) return std::unexpected(layout.error().text());
-  return std::move(*layout);
-}
-
-std::expected<Layout, std::string> layout_from_text(std::string_view text) {
-  j::Reader reader(text);
-  j::StreamSlot slot(reader, j::Dialect::settings);
-  auto layout = j::read_record(slot, layout_record());
-  if (!layout) return std::unexpected(layout.error().text());
-  auto end = reader.finish();
-  if (!end) return std::unexpected(end.error().text());
-  return std::move(*layout);
-}
-
 const core::json::Value* classic_layout_lookup(const core::json::Value& object) { return object.find("classic_layout"); }
 
 }  // namespace kinu::app

@@ -26,11 +26,6 @@ std::expected<Prefs, std::string> prefs_from_text(std::string_view text);
 // and `written_by` left out when none), then `extra_keys`; no line break after the last brace.
 std::string prefs_pretty_text(const Prefs& prefs);
 
-// One layout alone, in the same indented form and by the same readers as under a preferences key.
-std::string layout_pretty_text(const Layout& layout);
-std::expected<Layout, std::string> layout_from_value(const core::json::Value& value);
-std::expected<Layout, std::string> layout_from_text(std::string_view text);
-
 // The value stored under "classic_layout" of a parsed object, or nullptr.
 const core::json::Value* classic_layout_lookup(const core::json::Value& object);
 
