@@ -362,7 +362,7 @@ struct Opening {
   }
   std::expected<EntryRead, IoError> checked(std::string_view name, std::expected<EntryRead, IoError> read) const {
     if (!read) return read;
-    if (auto ok = check_entry_against_manifest(manifest_index, name, read->size, [&] { return read->sha256; }); !ok) {
+    if (auto ok = check_entries_against_manifest(manifest_index, name, read->size, [&] { return read->sha256; }); !ok) {
       return std::unexpected(ok.error());
     }
     return read;
@@ -431,7 +431,7 @@ std::expected<void, IoError> Opening::read_document() {
   PageBuffer text;  // dropped once parsed
   auto read = read_entry(archive, entries, document_entry, document_max_bytes, &text, scratch, {});
   if (!read) return std::unexpected(read.error());
-  if (auto ok = check_entry_against_manifest(manifest_index, document_entry, read->size, [&] { return read->sha256; });
+  if (auto ok = check_entries_against_manifest(manifest_index, document_entry, read->size, [&] { return read->sha256; });
       !ok) {
     return std::unexpected(ok.error());
   }
@@ -604,12 +604,8 @@ std::expected<std::vector<std::uint8_t>, IoError> read_archive_entry(const ZipRe
 }
 
 std::expected<void, IoError> check_entries_against_manifest(const ManifestIndex& manifest, std::string_view name,
-                                                            std::span<const std::uint8_t> bytes) {
-  return check_entry_against_manifest(manifest, name, bytes.size(), [&] { return sha256_hex(bytes); });
-}
-
-std::expected<void, IoError> check_entry_against_manifest(const ManifestIndex& manifest, std::string_view name,
-                                                          std::uint64_t size, const std::function<std::string()>& digest) {
+                                                            std::uint64_t size,
+                                                            const std::function<std::string()>& digest) {
   auto line = manifest.find(name);
   if (line == manifest.end()) {
     return std::unexpected(refuse("entry " + core::single_quoted(name) + " is not listed in the manifest"));

@@ -68,12 +68,11 @@ std::expected<EntryRead, IoError> read_archive_entry(const ZipReader& archive, c
                                                      std::string_view name, std::uint64_t limit, EntryKeep keep,
                                                      std::vector<std::uint8_t>& scratch);
 
-// The entry's bytes must match its manifest line in size and digest.
+// An entry of `size` bytes must match its manifest line in size and in the digest `digest` gives
+// (asked only when the size matches: the readers hash an entry while reading it).
 std::expected<void, IoError> check_entries_against_manifest(const ManifestIndex& manifest, std::string_view name,
-                                                            std::span<const std::uint8_t> bytes);
-// The same for an entry of `size` bytes whose digest `digest` gives (asked only when the size matches).
-std::expected<void, IoError> check_entry_against_manifest(const ManifestIndex& manifest, std::string_view name,
-                                                          std::uint64_t size, const std::function<std::string()>& digest);
+                                                            std::uint64_t size,
+                                                            const std::function<std::string()>& digest);
 
 // A name rewritten with backslash escapes: "\\", "\'", "\"", "\n", "\r", "\t", "\0", and "\u{…}"
 // for other control and invisible characters.

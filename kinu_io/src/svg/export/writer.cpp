@@ -101,7 +101,7 @@ std::string svg_matrix_text(const core::Affine& m) {
   const double values[] = {m.a, m.b, m.c, m.d, m.tx, m.ty};
   for (std::size_t i = 0; i < 6; ++i) {
     if (i > 0) out += ' ';
-    append_svg_number(out, values[i]);
+    out += svg_number_text(values[i]);
   }
   out += ')';
   return out;
