@@ -181,7 +181,7 @@ TEST_F(FrameSettleTest, ASubmenuClosedByAKeyStaysClosedUntilThePointerMovesOverI
     submenu = begin_row_submenu(ctx, row);
     if (submenu) {
       ImGui::TextUnformatted("inside");
-      end_row_submenu();
+      ImGui::EndMenu();
     }
     ImGui::EndPopup();
   };

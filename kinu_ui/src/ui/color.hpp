@@ -22,9 +22,7 @@ struct Color {
   // Each channel becomes round(c · a / 255).
   static Color from_rgba_unmultiplied(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);
   static Color black_alpha(std::uint8_t a) { return {0, 0, 0, a}; }
-  static Color white_alpha(std::uint8_t a) { return {a, a, a, a}; }
 
-  bool is_opaque() const { return a == 255; }
   bool is_transparent() const { return a == 0; }
   // Straight RGBA; a fully transparent colour gives (0, 0, 0, 0).
   std::array<std::uint8_t, 4> to_unmultiplied() const;

@@ -108,7 +108,6 @@ class Context {
 
   // The accessibility tree is built from the next frame while this is on.
   void set_accessibility(bool on) { accessibility_ = on; }
-  bool accessibility() const { return accessibility_; }
 
   // Put on the system clipboard at the end of the frame.
   void copy_text(std::string text) { copied_text_ = std::move(text); }

@@ -51,8 +51,6 @@ std::expected<void, UiError> install_cursor_hook(void* window) {
   return {};
 }
 
-bool cursor_hook_installed() { return hook().window != nullptr; }
-
 void set_active_cursor(std::optional<CustomCursor> cursor) { hook().active = std::move(cursor); }
 
 const std::optional<CustomCursor>& active_cursor() { return hook().active; }

@@ -17,7 +17,6 @@ namespace kinu::ui {
 
 // Hooks `window` (the SDL window); no removal. Fails when there is no window to hook.
 std::expected<void, UiError> install_cursor_hook(void* window);
-bool cursor_hook_installed();
 // The process-wide active cursor: none gives the toolkit's own cursors back at the next hand-over.
 void set_active_cursor(std::optional<CustomCursor> cursor);
 const std::optional<CustomCursor>& active_cursor();

@@ -95,19 +95,13 @@ void Cursors::apply() {
     requested_.reset();
     return;
   }
-  if (custom_) {
-    io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
-  } else {
-    io.ConfigFlags &= ~ImGuiConfigFlags_NoMouseCursorChange;
-  }
+  io.ConfigFlags &= ~ImGuiConfigFlags_NoMouseCursorChange;
   const CursorIcon icon = requested_.value_or(toolkit_choice());
   requested_.reset();
 
   void* wanted = nullptr;
   bool hide = false;
-  if (custom_) {
-    wanted = custom_->native();
-  } else if (icon == CursorIcon::None) {
+  if (icon == CursorIcon::None) {
     hide = true;
   } else {
     void*& slot = system_[static_cast<int>(icon)];
@@ -121,7 +115,7 @@ void Cursors::apply() {
   if (wanted && wanted != shown_) {
     SDL_SetCursor(static_cast<SDL_Cursor*>(wanted));
     shown_ = wanted;
-    shown_custom_ = custom_;
+    shown_custom_.reset();
   }
 }
 

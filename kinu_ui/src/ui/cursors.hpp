@@ -53,9 +53,6 @@ class Cursors {
 
   // This frame's standard cursor, in place of the library's own choice.
   void set_icon(CursorIcon icon) { requested_ = icon; }
-  // Kept until changed; none gives the standard cursors back.
-  void set_custom(std::optional<CustomCursor> cursor) { custom_ = std::move(cursor); }
-  const std::optional<CustomCursor>& custom() const { return custom_; }
   // The library's own cursor choice in this frame.
   CursorIcon toolkit_choice() const;
 
@@ -64,7 +61,6 @@ class Cursors {
 
  private:
   std::optional<CursorIcon> requested_;
-  std::optional<CustomCursor> custom_;
   void* system_[static_cast<int>(CursorIcon::None) + 1] = {};
   void* shown_ = nullptr;
   std::optional<CustomCursor> shown_custom_;  // keeps the cursor on screen alive

@@ -152,8 +152,6 @@ std::filesystem::path system_font_path(std::string_view file_name) {
   return std::string(windows_fonts_dir) + "\\" + std::string(file_name);
 }
 
-std::span<const std::uint16_t> interface_glyph_ranges() { return glyph_ranges; }
-
 FontRegistry::FontRegistry() : current_(default_font_definitions()) {}
 FontRegistry::~FontRegistry() = default;
 

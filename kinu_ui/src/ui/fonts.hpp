@@ -78,10 +78,6 @@ std::expected<FontData, UiError> read_font_file(const std::filesystem::path& pat
 // and for other names under "C:\Windows\Fonts".
 std::filesystem::path system_font_path(std::string_view file_name);
 
-// The code points every face is baked with: Latin-1 and Latin Extended-A, general
-// punctuation (— – … • ›), arrows, − × °, ☰ and ⚠, check marks and geometric shapes.
-std::span<const std::uint16_t> interface_glyph_ranges();
-
 // A face ready to draw: the size to hand the library's text calls (points) for the
 // requested size.
 struct ResolvedFont {

@@ -1,28 +1,11 @@
 #include "ui/geometry.hpp"
 
 #include <algorithm>
-#include <limits>
 
 namespace kinu::ui {
 
-ScreenRect ScreenRect::nothing() {
-  constexpr float inf = std::numeric_limits<float>::infinity();
-  return {{inf, inf}, {-inf, -inf}};
-}
-
 ScreenRect ScreenRect::intersect(const ScreenRect& o) const {
   return {{std::max(min.x, o.min.x), std::max(min.y, o.min.y)}, {std::min(max.x, o.max.x), std::min(max.y, o.max.y)}};
-}
-
-ScreenRect ScreenRect::union_with(const ScreenRect& o) const {
-  return {{std::min(min.x, o.min.x), std::min(min.y, o.min.y)}, {std::max(max.x, o.max.x), std::max(max.y, o.max.y)}};
-}
-
-void ScreenRect::extend_with(Vec2 p) {
-  min.x = std::min(min.x, p.x);
-  min.y = std::min(min.y, p.y);
-  max.x = std::max(max.x, p.x);
-  max.y = std::max(max.y, p.y);
 }
 
 float polygon_signed_area2(std::span<const Vec2> points) {

@@ -35,8 +35,6 @@ struct ScreenRect {
 
   static ScreenRect from_min_size(Vec2 min, Vec2 size) { return {min, min + size}; }
   static ScreenRect from_center_size(Vec2 center, Vec2 size) { return {center - size / 2, center + size / 2}; }
-  // A rectangle that contains nothing and grows to the first point added to it.
-  static ScreenRect nothing();
 
   float width() const { return max.x - min.x; }
   float height() const { return max.y - min.y; }
@@ -46,14 +44,9 @@ struct ScreenRect {
 
   // Edges count as inside; a coordinate that is not a number never does.
   bool contains(Vec2 p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
-  bool intersects(const ScreenRect& o) const {
-    return min.x <= o.max.x && o.min.x <= max.x && min.y <= o.max.y && o.min.y <= max.y;
-  }
   ScreenRect expand(float amount) const { return {{min.x - amount, min.y - amount}, {max.x + amount, max.y + amount}}; }
   ScreenRect translate(Vec2 d) const { return {min + d, max + d}; }
   ScreenRect intersect(const ScreenRect& o) const;
-  ScreenRect union_with(const ScreenRect& o) const;
-  void extend_with(Vec2 p);
   bool operator==(const ScreenRect&) const = default;
 };
 

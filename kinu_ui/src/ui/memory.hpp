@@ -30,11 +30,6 @@ class MemoryStore {
     return it == entries_.end() ? nullptr : std::any_cast<T>(&it->second);
   }
   template <class T>
-  T* find_mut(Id id) {
-    auto it = entries_.find(Key{id, typeid(T)});
-    return it == entries_.end() ? nullptr : std::any_cast<T>(&it->second);
-  }
-  template <class T>
   std::optional<T> get(Id id) const {
     if (const T* v = find<T>(id)) return *v;
     return std::nullopt;

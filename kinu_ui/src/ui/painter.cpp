@@ -163,10 +163,6 @@ Painter Painter::current(Context& ctx) {
   return p;
 }
 
-Painter Painter::foreground(Context& ctx) {
-  return Painter(ctx, ImGui::GetForegroundDrawList(), ctx.screen_rect());
-}
-
 Painter::Painter(Context& ctx, ImDrawList* list, ScreenRect clip) : ctx_(&ctx), list_(list), clip_(clip) {}
 
 Painter Painter::with_clip_rect(ScreenRect clip) const {
@@ -175,14 +171,10 @@ Painter Painter::with_clip_rect(ScreenRect clip) const {
   return p;
 }
 
-bool Painter::is_visible() const {
-  if (fade_ && fade_->is_transparent()) return false;
-  return opacity_ > 0;
-}
+bool Painter::is_visible() const { return opacity_ > 0; }
 
 Color Painter::paint_color(Color c) const {
   if (!is_visible()) return Color::transparent;
-  if (fade_) c = c.faded_towards(*fade_);
   return c.multiplied(opacity_);
 }
 
@@ -267,7 +259,6 @@ void Painter::fill_polygon(std::span<const Vec2> points, Color fill) const {
     for (Vec2 p : points) m.vertices.push_back({p, {}, fill});
     m.indices = tris;
     Painter plain = *this;
-    plain.fade_.reset();
     plain.opacity_ = 1;
     plain.mesh(m);
     return;

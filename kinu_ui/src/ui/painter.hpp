@@ -79,7 +79,6 @@ struct Align2 {
   static constexpr Align2 left_top() { return {Align::Min, Align::Min}; }
   static constexpr Align2 left_center() { return {Align::Min, Align::Center}; }
   static constexpr Align2 center_center() { return {Align::Center, Align::Center}; }
-  static constexpr Align2 right_top() { return {Align::Max, Align::Min}; }
 };
 
 class Painter {
@@ -87,16 +86,12 @@ class Painter {
   // A painter into the library window being drawn now, clipped to its clip rectangle,
   // at the opacity of the current scope (lower inside a disabled scope).
   static Painter current(Context& ctx);
-  // A painter above every window (for overlays such as drag labels).
-  static Painter foreground(Context& ctx);
   Painter(Context& ctx, ImDrawList* list, ScreenRect clip);
 
   Painter with_clip_rect(ScreenRect clip) const;  // intersected with this one's
   ScreenRect clip_rect() const { return clip_; }
-  // Every colour is moved halfway towards `fade`; a fully transparent fade colour paints nothing.
-  void set_fade_to(std::optional<Color> fade) { fade_ = fade; }
   void set_opacity(float factor) { opacity_ = factor; }
-  // False when the fade colour or the opacity makes everything invisible.
+  // False when the opacity makes everything invisible.
   bool is_visible() const;
 
   void line_segment(Vec2 a, Vec2 b, Stroke stroke) const;
@@ -135,7 +130,6 @@ class Painter {
   Context* ctx_;
   ImDrawList* list_;
   ScreenRect clip_;
-  std::optional<Color> fade_;
   float opacity_ = 1;
 };
 

@@ -103,6 +103,4 @@ bool begin_row_submenu(Context& ctx, const Response& row) {
   return open;
 }
 
-void end_row_submenu() { ImGui::EndMenu(); }
-
 }  // namespace kinu::ui

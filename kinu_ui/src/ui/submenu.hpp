@@ -12,8 +12,7 @@ class Context;
 // Whether the submenu of `row` is open (before the row is drawn, to show it highlighted).
 bool row_submenu_open(Id row);
 // The submenu of the row just drawn in the open menu (`row` must sense clicks); its content
-// follows when this returns true, ended by `end_row_submenu`.
+// follows when this returns true, ended as every submenu is, by the library's EndMenu.
 bool begin_row_submenu(Context& ctx, const Response& row);
-void end_row_submenu();
 
 }  // namespace kinu::ui

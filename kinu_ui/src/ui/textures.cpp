@@ -142,17 +142,6 @@ void TextureHandle::upload(std::uint32_t width, std::uint32_t height, const void
   state_->note_change();
 }
 
-void TextureHandle::set_options(TextureOptions options) {
-  if (!valid() || options == state_->options) return;
-  GLint previous = 0;
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-  glBindTexture(GL_TEXTURE_2D, state_->name);
-  apply_options(options);
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
-  state_->options = options;
-  state_->note_change();
-}
-
 Textures::Textures() : graveyard_(std::make_shared<TextureGraveyard>()) {}
 
 Textures::~Textures() { shutdown(); }

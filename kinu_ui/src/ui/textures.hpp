@@ -62,7 +62,6 @@ class TextureHandle {
   // As `set`, from width × height words of alpha in the high byte, then red, green
   // and blue, as the renderer keeps its pictures.
   void set(std::uint32_t width, std::uint32_t height, std::span<const std::uint32_t> argb);
-  void set_options(TextureOptions options);
 
  private:
   friend class Textures;

@@ -113,9 +113,4 @@ const Response& show_rich_hover_text(Context& ctx, const Response& response, con
   return response;
 }
 
-const Response& show_rich_disabled_hover_text(Context& ctx, const Response& response, const RichText& text) {
-  if (tooltip_phase(ctx, response, TooltipFor::Disabled) != TooltipPhase::Hidden) rich_tooltip(ctx, response, text);
-  return response;
-}
-
 }  // namespace kinu::ui

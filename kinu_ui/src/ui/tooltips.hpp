@@ -43,8 +43,7 @@ void end_tooltip(Context& ctx);
 // tree alone.
 const Response& show_hover_text(Context& ctx, const Response& response, std::string_view text);
 const Response& show_disabled_hover_text(Context& ctx, const Response& response, std::string_view text);
-// The same with styled text; the tree receives its plain text.
+// `show_hover_text` with styled text; the tree receives its plain text.
 const Response& show_rich_hover_text(Context& ctx, const Response& response, const RichText& text);
-const Response& show_rich_disabled_hover_text(Context& ctx, const Response& response, const RichText& text);
 
 }  // namespace kinu::ui
