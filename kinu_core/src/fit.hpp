@@ -36,6 +36,9 @@ struct FitContext {
   std::span<const float> widths;  // empty: fit without widths
   double tolerance = 1e-6;
   float width_tolerance = 1e-6f;
+  // steps[j], the distance from point j − 1 to point j, measured once for the whole input;
+  // empty: each piece measures its own.
+  std::span<const double> steps;
 };
 
 // The recursion depth at which a piece is kept however badly it fits.
@@ -49,6 +52,8 @@ void fit_cubic(const FitContext& ctx, std::size_t first, std::size_t last, Pt t1
 // The least-squares cubic through the range's end points with handles along t1 and t2, for
 // the points' parameters (one per point of the range).
 Cubic fit_handles(std::span<const Pt> range, std::span<const double> params, Pt t1, Pt t2);
+// The same with the length of the range's polyline, which bounds the handles, already summed.
+Cubic fit_handles(std::span<const Pt> range, std::span<const double> params, Pt t1, Pt t2, double polyline);
 
 // The worst point's error in tolerance units, and where to split: an interior index counted
 // from `first` (ties go to the later point).
@@ -56,7 +61,9 @@ struct FitError {
   std::size_t split = 1;
   double error = 0.0;
 };
+// When `on_curve` is not empty it receives the curve's point at each interior parameter (indexed
+// like `params`), which the next Newton step reuses.
 FitError fit_error(const FitContext& ctx, std::size_t first, std::size_t last, const Cubic& curve,
-                   std::span<const double> params);
+                   std::span<const double> params, std::span<Pt> on_curve = {});
 
 }  // namespace kinu::core
