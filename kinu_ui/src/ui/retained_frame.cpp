@@ -227,7 +227,13 @@ void RetainedFrame::draw(ImDrawData& drawn, int width, int height, std::span<con
   // is an X error that ends the process. So a frame of a size the buffer is not known to have swaps
   // first (showing the kept picture once more), which makes its drawing take the window's size.
   const bool new_size = copier_ && buffer_size_ != std::pair{width, height};
+  // The window's size can reach the program before the X server has given it to the window (a
+  // window manager restoring a maximised window), and the drawing then takes the old one. The
+  // buffer takes its size between the swap and the drawing, so the frame's size is known to be
+  // the buffer's only when the window had it both before the one and after the other.
+  bool sized_before = false;
   if (new_size) {
+    sized_before = window_is_frame_size();
     SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_));
     buffer_size_.reset();
     damage_.forget();
@@ -269,9 +275,15 @@ void RetainedFrame::draw(ImDrawData& drawn, int width, int height, std::span<con
     }
   }
   put_back();
-  // The drawing took the buffer's size from the window as it was then. Where the window has
-  // another size by now (a resize on its way), the next frame swaps first again.
-  if (new_size && window_is_frame_size()) buffer_size_ = std::pair{width, height};
+  // Where the window has had another size meanwhile (a resize on its way), the next frame swaps
+  // first again, and it comes soon: a window that shrank is given no pixels to draw, so nothing
+  // else may ask for it.
+  if (new_size && sized_before && window_is_frame_size()) buffer_size_ = std::pair{width, height};
+  if (!new_size || buffer_size_) {
+    size_retries_ = 0;
+  } else if (size_retries_ < size_retries_max) {
+    ++size_retries_;
+  }
 }
 
 bool RetainedFrame::window_is_frame_size() const {

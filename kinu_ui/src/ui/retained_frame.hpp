@@ -38,6 +38,9 @@ class RetainedFrame {
   // Without a swap to wait for the display, frames that follow at once are kept at least this far
   // apart, the display's own pace; none when the swap paces them.
   std::chrono::microseconds least_frame_gap() const { return copier_ ? display_period_ : std::chrono::microseconds(0); }
+  // The last frame was drawn for a size the window did not yet have on the X server: the next
+  // should follow after the least gap, until the two agree or enough frames have tried.
+  bool awaits_window_size() const { return size_retries_ > 0 && size_retries_ < size_retries_max; }
   // Whether pictures drawn 1:1 may be copied into the frame: textures then say which can be.
   bool copies_pictures() const { return picture_copier_ != nullptr; }
 
@@ -58,6 +61,10 @@ class RetainedFrame {
   int width_ = 0, height_ = 0;
   // The size the back buffer is known to have; none until a frame of a new size has checked it.
   std::optional<std::pair<int, int>> buffer_size_;
+  // Frames in a row drawn at a size the window did not have; past the limit (about a second of
+  // frames) the window no longer asks for more, and each frame is still swapped whole.
+  static constexpr int size_retries_max = 60;
+  int size_retries_ = 0;
   FrameDamage damage_;
   std::vector<ImVec4> clips_;
   std::vector<PictureCopy> copies_;

@@ -511,6 +511,7 @@ std::expected<void, UiError> Shell::run(const WindowDesc& desc, const std::files
     const auto least_gap = frame.input_frame_ ? Clock::duration::zero()
                                               : std::chrono::duration_cast<Clock::duration>(retained.least_frame_gap());
     next_repaint = std::max(frame_start + next_wait(frame, again), frame_start + least_gap);
+    if (retained.awaits_window_size()) next_repaint = std::min(next_repaint, frame_start + least_gap);
     ctx->set_frame(creation_frame);
   }
 
