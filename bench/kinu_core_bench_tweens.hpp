@@ -1,7 +1,7 @@
-// The playback documents of the studio's benchmarks: 100 layers whose instances of one graphic
-// symbol tween classically over 240 frames, moving, turning and growing across the whole stage,
-// so that every frame differs everywhere. `content` instances stand on each layer's keys: 1 for
-// the lighter document, 10 for the heavy one.
+// The playback documents of the studio's benchmarks: 100 layers (or as many as asked) whose
+// instances of one graphic symbol tween classically over 240 frames (or as many), moving, turning
+// and growing across the whole stage, so that every frame differs everywhere. `content`
+// instances stand on each layer's keys: 1 for the lighter document, 10 for the heavy one.
 #pragma once
 
 #include <cmath>
@@ -37,7 +37,8 @@ inline SharedElement petal(std::uint64_t id, double cx, double cy, double rx, do
   return element;
 }
 
-inline Document tween_document(std::uint32_t content) {
+inline Document tween_document(std::uint32_t content, std::uint32_t layers = tween_layers,
+                               std::uint32_t frames = tween_frames) {
   Document doc = Document::create("Tweens", 1920, 1080, 24, 1);
   doc.root.layers.clear();
   std::uint64_t next = 1;
@@ -54,9 +55,9 @@ inline Document tween_document(std::uint32_t content) {
   symbol->timeline.layers.push_back(inner);
   doc.symbols[symbol->id] = symbol;
 
-  for (std::uint32_t l = 0; l < tween_layers; ++l) {
+  for (std::uint32_t l = 0; l < layers; ++l) {
     auto layer = std::make_shared<Layer>(
-        Layer::create(LayerId{next++}, "Layer " + std::to_string(l + 1), LayerKind::Normal, {0, 0, 0, 255}, tween_frames));
+        Layer::create(LayerId{next++}, "Layer " + std::to_string(l + 1), LayerKind::Normal, {0, 0, 0, 255}, frames));
     auto start = std::make_shared<Keyframe>();
     auto end = std::make_shared<Keyframe>();
     start->tween = Tween{};
@@ -78,7 +79,7 @@ inline Document tween_document(std::uint32_t content) {
       end->elements.push_back(std::make_shared<Element>(Element{to}));
     }
     layer->keys[0] = start;
-    layer->keys[tween_frames - 1] = end;
+    layer->keys[frames - 1] = end;
     doc.root.layers.push_back(layer);
   }
   doc.next_id = next;
