@@ -256,11 +256,7 @@ void RetainedFrame::draw(ImDrawData& drawn, int width, int height, std::span<con
       for (const ImDrawCmd& cmd : drawn.CmdLists[l]->CmdBuffer) clips_.push_back(cmd.ClipRect);
     }
     for (const FramebufferRect& r : *damaged) {
-      glEnable(GL_SCISSOR_TEST);
-      glScissor(r.x0, height - r.y1, r.x1 - r.x0, r.y1 - r.y0);
-      glClearColor(0.f, 0.f, 0.f, 1.f);
-      glClear(GL_COLOR_BUFFER_BIT);
-      glDisable(GL_SCISSOR_TEST);
+      clear_to_black(drawn, r);
       std::size_t c = 0;
       for (int l = 0; l < drawn.CmdListsCount; ++l) {
         for (ImDrawCmd& cmd : drawn.CmdLists[l]->CmdBuffer) {
@@ -284,6 +280,36 @@ void RetainedFrame::draw(ImDrawData& drawn, int width, int height, std::span<con
   } else if (size_retries_ < size_retries_max) {
     ++size_retries_;
   }
+}
+
+// The pixels a whole frame's clear gives, (0, 0, 0, 1), from an opaque black quad that the
+// scissor cuts to the rectangle, drawn as the frame's own quads are: on a rasteriser on the
+// processor a scissored clear draws through shaders of its own, which a new account's first frame
+// compiles (tens of milliseconds) and a frame's quads never need.
+void RetainedFrame::clear_to_black(const ImDrawData& drawn, const FramebufferRect& r) {
+  if (!clear_list_) clear_list_ = std::make_unique<ImDrawList>(ImGui::GetDrawListSharedData());
+  ImDrawList& list = *clear_list_;
+  list._ResetForNewFrame();
+  list.PushTextureID(ImGui::GetIO().Fonts->TexID);
+  const ImVec4 clip = clip_rect_for(drawn, r);
+  list.PushClipRect({clip.x, clip.y}, {clip.z, clip.w});
+  const auto point = [&](int x, int y) {
+    return ImVec2{static_cast<float>(x) / drawn.FramebufferScale.x + drawn.DisplayPos.x,
+                  static_cast<float>(y) / drawn.FramebufferScale.y + drawn.DisplayPos.y};
+  };
+  // A pixel past each side, so that no rounding of the corners leaves an edge uncovered.
+  list.AddRectFilled(point(r.x0 - 1, r.y0 - 1), point(r.x1 + 1, r.y1 + 1), IM_COL32_BLACK);
+  ImDrawList* lists[] = {&list};
+  ImDrawData clear;
+  clear.Valid = true;
+  clear.CmdLists = lists;
+  clear.CmdListsCount = 1;
+  clear.TotalVtxCount = list.VtxBuffer.Size;
+  clear.TotalIdxCount = list.IdxBuffer.Size;
+  clear.DisplayPos = drawn.DisplayPos;
+  clear.DisplaySize = drawn.DisplaySize;
+  clear.FramebufferScale = drawn.FramebufferScale;
+  ImGui_ImplOpenGL3_RenderDrawData(&clear);
 }
 
 bool RetainedFrame::window_is_frame_size() const {

@@ -52,6 +52,8 @@ class RetainedFrame {
   // Turns each command that draws a copyable texture 1:1 into a copy of it, until `put_back`.
   void copy_pictures_in(ImDrawData& drawn, std::span<const CopyableTexture> copyable);
   void put_back();
+  // Fills `r` of the back buffer with opaque black, as the whole frame's clear does.
+  void clear_to_black(const ImDrawData& drawn, const FramebufferRect& r);
   // Whether the window system's window is `width_` × `height_` pixels now.
   bool window_is_frame_size() const;
   void* window_ = nullptr;
@@ -68,6 +70,7 @@ class RetainedFrame {
   FrameDamage damage_;
   std::vector<ImVec4> clips_;
   std::vector<PictureCopy> copies_;
+  std::unique_ptr<ImDrawList> clear_list_;  // the quad of `clear_to_black`, made at its first use
 };
 
 }  // namespace kinu::ui
