@@ -272,19 +272,42 @@ std::string undecodable_image_note(std::string_view name, std::string_view error
   return "Image '" + std::string(name) + "' could not be decoded: " + std::string(error);
 }
 
+namespace {
+
+// Before an entry is added: the entries of gone elements swept out when the map has doubled since
+// the last sweep (so the gone never outnumber the live by more than a sweep's worth), then the map
+// emptied at its limit.
+template <class Map>
+void make_room(Map& map, std::size_t& sweep_at, std::size_t limit) {
+  if (map.size() >= sweep_at) {
+    std::erase_if(map, [](const auto& entry) { return entry.second.gone(); });
+    sweep_at = std::max(cache_sweep_min_entries, 2 * map.size());
+  }
+  if (map.size() >= limit) map.clear();
+}
+
+}  // namespace
+
 SharedExactShape exact_shape_for(RenderCache& cache, const core::SharedElement& element) {
-  if (const auto it = cache.exact_shapes.find(element); it != cache.exact_shapes.end()) return it->second;
+  if (const auto it = cache.exact_shapes.find(element.get()); it != cache.exact_shapes.end()) {
+    // A gone element's address may have been given to a new one.
+    if (!it->second.gone()) return it->second.shape;
+    cache.exact_shapes.erase(it);
+  }
   const auto* path = element ? std::get_if<core::VectorPath>(&element->type) : nullptr;
   if (!path) return nullptr;
   auto shape = std::make_shared<const core::ExactShape>(core::exact_shape_of(*path));
-  if (cache.exact_shapes.size() >= exact_shapes_limit) cache.exact_shapes.clear();
-  cache.exact_shapes.emplace(element, shape);
+  make_room(cache.exact_shapes, cache.exact_sweep_at, exact_shapes_limit);
+  cache.exact_shapes.emplace(element.get(), ExactShapeEntry{element, shape});
   return shape;
 }
 
 bool elements_overlap(RenderCache& cache, const core::SharedElement& a, const core::SharedElement& b) {
-  const auto key = std::make_pair(a, b);
-  if (const auto it = cache.overlap_memo.find(key); it != cache.overlap_memo.end()) return it->second;
+  const auto key = std::make_pair<const core::Element*, const core::Element*>(a.get(), b.get());
+  if (const auto it = cache.overlap_memo.find(key); it != cache.overlap_memo.end()) {
+    if (!it->second.gone()) return it->second.overlap;
+    cache.overlap_memo.erase(it);
+  }
   const SharedExactShape sa = exact_shape_for(cache, a);
   const SharedExactShape sb = exact_shape_for(cache, b);
   if (!sa || !sb) return true;
@@ -295,8 +318,8 @@ bool elements_overlap(RenderCache& cache, const core::SharedElement& a, const co
   if (cache.exact_tests_left == 0) return true;
   --cache.exact_tests_left;
   const bool answer = core::exact_overlaps(*sa, *sb);
-  if (cache.overlap_memo.size() >= overlap_memo_limit) cache.overlap_memo.clear();
-  cache.overlap_memo.emplace(key, answer);
+  make_room(cache.overlap_memo, cache.overlap_sweep_at, overlap_memo_limit);
+  cache.overlap_memo.emplace(key, OverlapEntry{a, b, answer});
   return answer;
 }
 

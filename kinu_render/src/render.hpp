@@ -129,14 +129,26 @@ struct RenderOverride {
 
 using SharedExactShape = std::shared_ptr<const core::ExactShape>;
 
-struct ElementHash {
-  std::size_t operator()(const core::SharedElement& e) const { return std::hash<const void*>{}(e.get()); }
-};
 struct ElementPairHash {
-  std::size_t operator()(const std::pair<core::SharedElement, core::SharedElement>& p) const {
-    const std::size_t a = std::hash<const void*>{}(p.first.get());
-    return a ^ (std::hash<const void*>{}(p.second.get()) + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
+  std::size_t operator()(const std::pair<const core::Element*, const core::Element*>& p) const {
+    const std::size_t a = std::hash<const void*>{}(p.first);
+    return a ^ (std::hash<const void*>{}(p.second) + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
   }
+};
+
+// What the cache knows of an element, or a pair, while a document still holds it. The element is
+// held weakly: one that no document holds any longer (a drag's tentative shape, an undone edit)
+// is given back at once, and its entry is dropped at the next sweep.
+struct ExactShapeEntry {
+  std::weak_ptr<core::Element> element;
+  SharedExactShape shape;
+  bool gone() const { return element.expired(); }
+};
+struct OverlapEntry {
+  std::weak_ptr<core::Element> a;
+  std::weak_ptr<core::Element> b;
+  bool overlap = false;
+  bool gone() const { return a.expired() || b.expired(); }
 };
 struct AssetIdHash {
   std::size_t operator()(core::AssetId id) const { return std::hash<std::uint64_t>{}(id.value); }
@@ -160,6 +172,9 @@ struct RasterEntry {
 inline constexpr std::uint64_t default_offscreen_budget_bytes = 1'073'741'824;
 inline constexpr std::size_t overlap_memo_limit = 131'072;
 inline constexpr std::size_t exact_shapes_limit = 16'384;
+// The entries of gone elements are swept out once a map has doubled since its last sweep, and not
+// before it holds this many.
+inline constexpr std::size_t cache_sweep_min_entries = 256;
 inline constexpr std::uint64_t exact_tests_per_render = 3000;
 // A frame is split into bands only when each band gets at least this many rows and the scene at
 // least this many items: below that, starting the bands costs more than they gain.
@@ -243,8 +258,11 @@ struct RenderCache {
   std::vector<std::string> notes;                 // distinct, in the order first added
   std::unordered_map<core::AssetId, BitmapEntry, AssetIdHash> bitmap_cache;
   std::unordered_map<core::ElementId, RasterEntry, ElementIdHash> raster_cache;
-  std::unordered_map<std::pair<core::SharedElement, core::SharedElement>, bool, ElementPairHash> overlap_memo;
-  std::unordered_map<core::SharedElement, SharedExactShape, ElementHash> exact_shapes;
+  std::unordered_map<std::pair<const core::Element*, const core::Element*>, OverlapEntry, ElementPairHash>
+      overlap_memo;
+  std::unordered_map<const core::Element*, ExactShapeEntry> exact_shapes;
+  std::size_t overlap_sweep_at = cache_sweep_min_entries;
+  std::size_t exact_sweep_at = cache_sweep_min_entries;
   std::uint64_t peak_offscreen_bytes = 0;  // of the last render_frame
   std::uint64_t exact_tests_left = 0;
   // Horizontal bands of a frame drawn at once on worker threads, each with its own part of every

@@ -178,5 +178,41 @@ TEST(Overlap, BoxesFirstThenLimitedExactTests) {
   EXPECT_FALSE(elements_overlap(cache, a, element(stroked)));  // an empty region overlaps nothing
 }
 
+// A drag's tentative shapes and undone edits live only for a frame or two: the cache must not keep
+// them, nor their entries past the next sweep, while what a document still holds stays answered.
+TEST(Overlap, ForgetsElementsNoDocumentHolds) {
+  RenderCache cache = new_render_cache();
+  // Boxes that cross around regions that do not: only the exact test, or its memo, says false.
+  core::VectorPath lower;
+  lower.contours.push_back(polygon({{0, 0}, {10, 0}, {0, 10}}));
+  lower.fill = solid(red);
+  core::VectorPath upper;
+  upper.contours.push_back(polygon({{10, 10}, {10, 1}, {1, 10}}));
+  upper.fill = solid(red);
+  const auto kept_a = element(lower), kept_b = element(upper);
+  cache.exact_tests_left = 1;
+  EXPECT_FALSE(elements_overlap(cache, kept_a, kept_b));
+
+  std::weak_ptr<core::Element> first_gone;
+  std::size_t most_pairs = 0, most_shapes = 0;
+  for (std::size_t k = 0; k < 10 * cache_sweep_min_entries; ++k) {
+    auto a = filled_rect(0, 0, 10, 10, red);
+    auto b = filled_rect(5, 5, 15, 15, red);
+    if (k == 0) first_gone = a;
+    cache.exact_tests_left = 1;
+    EXPECT_TRUE(elements_overlap(cache, a, b));
+    most_pairs = std::max(most_pairs, cache.overlap_memo.size());
+    most_shapes = std::max(most_shapes, cache.exact_shapes.size());
+  }
+  EXPECT_TRUE(first_gone.expired());
+  EXPECT_LE(most_pairs, 2 * cache_sweep_min_entries);
+  EXPECT_LE(most_shapes, 2 * cache_sweep_min_entries);
+  // The pair still held is answered from the memo: with no tests left a new pair would be true.
+  cache.exact_tests_left = 0;
+  EXPECT_FALSE(elements_overlap(cache, kept_a, kept_b));
+  EXPECT_EQ(cache.overlap_memo.count({kept_a.get(), kept_b.get()}), 1u);
+  EXPECT_EQ(cache.exact_shapes.count(kept_a.get()), 1u);
+}
+
 }  // namespace
 }  // namespace kinu::render
