@@ -1,8 +1,8 @@
 // The studio as a user runs it, in its window, as child processes on the display this benchmark
 // has. Start-up to the first frame: the studio with `--screenshot F --frames 1 --exit`, empty (on
-// a first start with fresh settings, and on a repeat start) or with a project of large bitmaps
-// named on the command line, beside a bare window of the same toolkit that draws one frame and
-// saves the next, in the same run; the time to the first frame
+// a new account's first start, with fresh settings and per-user folders, and on a repeat start)
+// or with a project of large bitmaps named on the command line, beside a bare window of the same
+// toolkit that draws one frame and saves the next, in the same run; the time to the first frame
 // is when the child reports its screenshot saved, the process time includes its exit. Its own
 // loop: a GUI script's brush drag of one sample a frame on the 1,000-shape document, and playback
 // of the heavy tween document with and without the stage rendered ahead, beside the library's own
@@ -115,6 +115,32 @@ std::vector<std::string> fresh_folders_env(const std::filesystem::path& dir) {
   return own_folders_env(dir);
 }
 
+// The per-user folders of an account under `dir`: a home, and the settings, cache, data, state and
+// runtime folders the toolkit and the system's libraries use, made if missing, with the studio's
+// own folders of own_folders_env; the environment that gives them to a child. With `fresh` every
+// one is emptied first: a child then starts as on a new account's first run, and pays the
+// system's first-run costs too (the GL driver's shader cache under the cache folder among them).
+std::vector<std::string> account_folders_env(const std::filesystem::path& dir, bool fresh) {
+  namespace fs = std::filesystem;
+  struct Folder {
+    const char* variable;
+    const char* name;
+  };
+  static constexpr Folder folders[] = {{"HOME", "home"},           {"XDG_CONFIG_HOME", "xdg-config"},
+                                       {"XDG_CACHE_HOME", "xdg-cache"}, {"XDG_DATA_HOME", "xdg-data"},
+                                       {"XDG_STATE_HOME", "xdg-state"}, {"XDG_RUNTIME_DIR", "xdg-runtime"}};
+  std::vector<std::string> env = fresh ? fresh_folders_env(dir) : own_folders_env(dir);
+  for (const Folder& f : folders) {
+    const fs::path folder = dir / f.name;
+    if (fresh) fs::remove_all(folder);
+    fs::create_directories(folder);
+    env.push_back(std::string(f.variable) + "=" + folder.string());
+  }
+  // The runtime folder is the user's alone, as the system makes it.
+  fs::permissions(dir / "xdg-runtime", fs::perms::owner_all, fs::perm_options::replace);
+  return env;
+}
+
 // One run of the bare window and one of the studio (`studio_args` after its screenshot's), each
 // saving `shot`; none when either did not.
 struct StartupRuns {
@@ -132,9 +158,10 @@ std::optional<StartupRuns> bare_and_studio(const std::string& shot, const std::v
   return StartupRuns{*bare, *studio};
 }
 
-// The empty studio beside the bare window, whose settings are fresh at every run. A first start
-// (`repeat` false) has fresh settings at every run as well; a repeat start keeps the settings
-// folder of one untimed run before the timed ones, so that each starts with what the last left.
+// The empty studio beside the bare window, whose settings and per-user folders are fresh at every
+// run. A first start (`repeat` false) has fresh ones at every run as well; a repeat start keeps
+// the folders of one untimed run before the timed ones, so that each starts with what the last
+// left.
 void empty_studio_beside_bare_window(benchmark::State& state, bool repeat) {
   if (!have_display()) {
     state.SkipWithError("no display: start-up needs a window");
@@ -143,7 +170,7 @@ void empty_studio_beside_bare_window(benchmark::State& state, bool repeat) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kinu-bench-startup-" + std::to_string(getpid()));
   const std::filesystem::path bare_dir = dir / "bare", studio_dir = dir / "studio";
   const std::string shot = (dir / "shot.png").string();
-  if (repeat && !bare_and_studio(shot, fresh_folders_env(bare_dir), fresh_folders_env(studio_dir))) {
+  if (repeat && !bare_and_studio(shot, account_folders_env(bare_dir, true), account_folders_env(studio_dir, true))) {
     std::filesystem::remove_all(dir);
     state.SkipWithError("a child did not save its screenshot");
     return;
@@ -151,8 +178,8 @@ void empty_studio_beside_bare_window(benchmark::State& state, bool repeat) {
   double studio = 0, studio_process = 0, bare = 0, bare_process = 0;
   std::int64_t runs = 0;
   for (auto _ : state) {
-    const auto studio_env = repeat ? own_folders_env(studio_dir) : fresh_folders_env(studio_dir);
-    const auto run = bare_and_studio(shot, fresh_folders_env(bare_dir), studio_env);
+    const auto studio_env = account_folders_env(studio_dir, !repeat);
+    const auto run = bare_and_studio(shot, account_folders_env(bare_dir, true), studio_env);
     if (!run) {
       state.SkipWithError("a child did not save its screenshot");
       break;

@@ -3,11 +3,12 @@
 // over and over plays, draws a brush stroke and a rectangle, undoes both, stops and goes back to
 // the first frame. Its resident memory is read from /proc every few seconds; the slope after the
 // settling minutes is printed (least squares, MB a minute) beside the goal. Not run by ctest.
-// Usage: bench_window_memory_soak [--minutes N] [--settle M] [--write DIR]
-//   --minutes N  how long the studio runs (default 20)
-//   --settle M   the minutes left out of the slope at the start (default 3)
-//   --write DIR  only write the project and the script into DIR and print the studio's command,
-//                for a run under a heap profiler
+// Usage: bench_window_memory_soak [--minutes N] [--settle M] [--studio PATH] [--write DIR]
+//   --minutes N    how long the studio runs (default 20)
+//   --settle M     the minutes left out of the slope at the start (default 3)
+//   --studio PATH  the studio program to run (default: the one built beside this program)
+//   --write DIR    only write the project and the script into DIR and print the studio's command,
+//                  for a run under a heap profiler
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -67,7 +68,8 @@ std::string soak_script(int cycles) {
            "[[500, 300], [600, 320], [700, 360], [800, 420], [900, 500], [1000, 520]]}"
         << ",\n  {\"do\": \"key\", \"key\": \"R\"}, {\"do\": \"drag_doc\", \"from\": [1100, 600], \"to\": [1400, 850]}"
         << ",\n  {\"do\": \"key\", \"key\": \"Z\", \"ctrl\": true}, {\"do\": \"key\", \"key\": \"Z\", \"ctrl\": true}"
-        << ",\n  {\"do\": \"wait\", \"frames\": 6}, {\"do\": \"key\", \"key\": \"Enter\"}, {\"do\": \"wait\", \"frames\": 2}";
+        << ",\n  {\"do\": \"wait\", \"frames\": 6}, {\"do\": \"key\", \"key\": \"Enter\"}"
+        << ", {\"do\": \"wait\", \"frames\": 2}";
   }
   out << ",\n  {\"do\": \"exit\"}\n]\n";
   return out.str();
@@ -110,21 +112,26 @@ bool write_inputs(const std::filesystem::path& dir, int cycles) {
 
 int main(int argc, char** argv) {
   double minutes = 20, settle = 3;
+  std::string studio = KINU_STUDIO_PATH;
   std::optional<std::filesystem::path> write_only;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  bool known = argc % 2 == 1;
+  for (int i = 1; known && i + 1 < argc; i += 2) {
     const std::string_view flag = argv[i];
     if (flag == "--minutes") {
       minutes = std::atof(argv[i + 1]);
     } else if (flag == "--settle") {
       settle = std::atof(argv[i + 1]);
+    } else if (flag == "--studio") {
+      studio = argv[i + 1];
     } else if (flag == "--write") {
       write_only = argv[i + 1];
     } else {
-      break;
+      known = false;
     }
   }
-  if (argc % 2 == 0 || !(minutes > 0 && minutes <= 24 * 60) || !(settle >= 0 && settle < minutes)) {
-    std::fputs("usage: bench_window_memory_soak [--minutes N] [--settle M] [--write DIR]\n", stderr);
+  if (!known || !(minutes > 0 && minutes <= 24 * 60) || !(settle >= 0 && settle < minutes)) {
+    std::fputs("usage: bench_window_memory_soak [--minutes N] [--settle M] [--studio PATH] [--write DIR]\n",
+               stderr);
     return 2;
   }
   const int cycles = static_cast<int>(minutes * cycles_per_minute) + 1;
@@ -137,7 +144,7 @@ int main(int argc, char** argv) {
   const std::string project = (dir / "project.kinu").string(), script = (dir / "script.json").string();
   if (write_only) {
     std::printf("KINU_CONFIG_DIR=%s KINU_DATA_DIR=%s %s %s --gui-script %s\n", (dir / "config").c_str(),
-                (dir / "data").c_str(), KINU_STUDIO_PATH, project.c_str(), script.c_str());
+                (dir / "data").c_str(), studio.c_str(), project.c_str(), script.c_str());
     return 0;
   }
 
@@ -147,7 +154,7 @@ int main(int argc, char** argv) {
   std::vector<char*> envp;
   for (auto& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string program = KINU_STUDIO_PATH, project_arg = project, flag = "--gui-script", script_arg = script;
+  std::string program = studio, project_arg = project, flag = "--gui-script", script_arg = script;
   char* child_argv[] = {program.data(), project_arg.data(), flag.data(), script_arg.data(), nullptr};
   pid_t pid = 0;
   if (posix_spawn(&pid, child_argv[0], nullptr, nullptr, child_argv, envp.data()) != 0) {
@@ -159,7 +166,7 @@ int main(int argc, char** argv) {
   const auto start = Clock::now();
   const auto end = start + std::chrono::duration<double, std::ratio<60>>(minutes);
   bool ended_early = false;
-  for (auto next = start; Clock::now() < end; next += sample_every) {
+  for (auto next = start + sample_every; Clock::now() < end; next += sample_every) {
     std::this_thread::sleep_until(next);
     int status = 0;
     const auto rss = resident_mb(pid);
