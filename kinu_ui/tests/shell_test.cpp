@@ -649,12 +649,14 @@ void end_state_frame(WindowFrame& f, int frame, int per_state, int states, std::
 }
 
 // Scenes a window shows in turn, each for two frames with a screenshot on the second: a box that
-// moves, soft-edged discs, a text that changes, a texture whose pixels change in place and a
-// window that opens over the rest. A window keeps its last picture and redraws only what a frame
+// moves, soft-edged discs, a text that changes, a texture whose pixels change in place, a window
+// that opens over the rest, and a translucent disc that moves in a strip where nothing else draws
+// (only the clear lies under it). A window keeps its last picture and redraws only what a frame
 // changed; each scene must show exactly as a window that draws it first, and so whole, shows it.
 struct ScenesApp {
   static constexpr TextureOptions nearest{TextureFilter::Nearest, TextureFilter::Nearest};
   static constexpr int frames_per_scene = 2;
+  static constexpr float bare_strip = 120;  // the width, at the right, that no panel covers
 
   std::vector<int> order;
   int frame = 0;
@@ -678,9 +680,14 @@ struct ScenesApp {
     }
     tile_scene = scene;
 
-    begin_panel(ctx, "scenes", ctx.screen_rect());
+    const ScreenRect screen = ctx.screen_rect();
+    ImGui::GetBackgroundDrawList()->AddCircleFilled(
+        ImVec2(screen.max.x - bare_strip / 2, 120.5f + 90.0f * static_cast<float>(scene)), 30.0f,
+        IM_COL32(250, 220, 90, 150));
+    const ScreenRect panel{screen.min, {screen.max.x - bare_strip, screen.max.y}};
+    begin_panel(ctx, "scenes", panel);
     Painter p = Painter::current(ctx);
-    p.rect_filled(ctx.screen_rect(), {}, Color::from_rgb(40, 44, 52));
+    p.rect_filled(panel, {}, Color::from_rgb(40, 44, 52));
     const float x = 100.5f + 130.25f * static_cast<float>(scene);
     p.rect_filled(ScreenRect{{x, 200.5f}, {x + 80, 260}}, Rounding::same(6), Color::from_rgb(230, 80, 40));
     p.circle_filled({700.3f, 400.6f}, 30.0f + 7.5f * static_cast<float>(scene),
