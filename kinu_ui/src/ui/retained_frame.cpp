@@ -61,17 +61,6 @@ namespace {
 // A display that does not say its refresh rate is taken to refresh this often.
 constexpr int default_refresh_hz = 60;
 
-// A rasteriser that runs on the processor: its renderer string names it.
-bool software_rasteriser() {
-  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-  if (renderer == nullptr) return false;
-  const std::string_view name(renderer);
-  for (std::string_view software : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
-    if (name.find(software) != std::string_view::npos) return true;
-  }
-  return false;
-}
-
 // Whether the space-separated `list` holds `word`.
 bool has_word(std::string_view list, std::string_view word) {
   for (std::size_t at = list.find(word); at != std::string_view::npos; at = list.find(word, at + 1)) {
@@ -143,6 +132,17 @@ void RetainedFrame::copy_picture(const ImDrawList*, const ImDrawCmd* cmd) {
                           h - r.y0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   glEnable(GL_SCISSOR_TEST);
   copier.detach();
+}
+
+bool software_rasteriser() {
+  // Its renderer string names it.
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (renderer == nullptr) return false;
+  const std::string_view name(renderer);
+  for (std::string_view software : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+    if (name.find(software) != std::string_view::npos) return true;
+  }
+  return false;
 }
 
 RetainedFrame::RetainedFrame() = default;

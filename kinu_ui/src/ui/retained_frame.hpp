@@ -17,6 +17,9 @@
 
 namespace kinu::ui {
 
+// Whether the current GL context rasterises on the processor.
+bool software_rasteriser();
+
 class RetainedFrame {
  public:
   RetainedFrame();

@@ -27,6 +27,7 @@
 #include "ui/headless.hpp"
 #include "ui/pointer_os.hpp"
 #include "ui/retained_frame.hpp"
+#include "ui/shader_warmup.hpp"
 #include "ui/window_geometry.hpp"
 
 namespace kinu::ui {
@@ -363,6 +364,9 @@ std::expected<void, UiError> Shell::run(const WindowDesc& desc, const std::files
   SDL_GL_SetSwapInterval(1);
   SDL_EventState(SDL_DROPFILE, desc.accepts_drops ? SDL_ENABLE : SDL_DISABLE);
 
+  // Before the rest of the start, so that it is done by the first frame.
+  ShaderWarmup warmup;
+  warmup.start(window, glsl_version);
   ImGui_ImplOpenGL3_Init(glsl_version);
   ctx->textures().init();
   RetainedFrame retained;
@@ -374,6 +378,7 @@ std::expected<void, UiError> Shell::run(const WindowDesc& desc, const std::files
   attach_pointer_window(window, waker);
 
   auto shutdown = [&] {
+    warmup.wait();
     detach_pointer_window();
     ctx->textures().shutdown();
     ImGui_ImplOpenGL3_Shutdown();

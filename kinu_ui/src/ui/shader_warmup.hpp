@@ -1,0 +1,35 @@
+// The GL's code for the toolkit's draws made ahead of the first frame. A GL that rasterises on the
+// processor compiles code for each kind of draw the first time it meets it and keeps the code in
+// the user's shader cache; on a new account's first start the cache is empty and the first frame
+// waits for the compiler. The warm-up makes the same draw (the renderer's program, vertex layout,
+// texture and state, at no pixel) in a GL context of its own, on a thread and display connection
+// of its own, while the window's thread goes on starting the program: the first frame then finds
+// the code in the cache. Where the cache already has it, the warm-up costs a few milliseconds on
+// another core; where it is not ready in time, the first frame compiles as it would have.
+#pragma once
+
+#include <thread>
+
+namespace kinu::ui {
+
+class ShaderWarmup {
+ public:
+  ShaderWarmup() = default;
+  ShaderWarmup(const ShaderWarmup&) = delete;
+  ShaderWarmup& operator=(const ShaderWarmup&) = delete;
+  ~ShaderWarmup() { wait(); }
+
+  // With `window`'s (an SDL window's) GL context current on this thread, made as `glsl_version`
+  // ("#version 150": a 3.2 core context; else 3.0) says: starts the warm-up where the GL
+  // rasterises on the processor and the window is on X11; otherwise does nothing.
+  void start(void* window, const char* glsl_version);
+  // Waits for it to end; before the window's GL library is unloaded.
+  void wait() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+};
+
+}  // namespace kinu::ui
