@@ -265,11 +265,23 @@ void ShaderWarmup::start(void* window, const char* glsl_version) {
   if (target.config == nullptr) return;
   target.version_line = std::string(glsl_version) + "\n";
   target.core = std::string_view(glsl_version) == "#version 150";
+  std::promise<void> done;
+  std::future<void> finished = done.get_future();
   try {
-    thread_ = std::thread([target = std::move(target)] { warm_up(target); });
+    thread_ = std::thread([target = std::move(target), done = std::move(done)]() mutable {
+      warm_up(target);
+      done.set_value();
+    });
+    done_ = std::move(finished);
   } catch (const std::system_error&) {
     // Without the thread the first frame compiles the code itself.
   }
+}
+
+void ShaderWarmup::wait_for_first_frame(std::chrono::milliseconds longest) {
+  if (!done_.valid()) return;
+  (void)done_.wait_for(longest);
+  done_ = {};
 }
 
 }  // namespace kinu::ui

@@ -4,10 +4,14 @@
 // waits for the compiler. The warm-up makes the same draw (the renderer's program, vertex layout,
 // texture and state, at no pixel) in a GL context of its own, on a thread and display connection
 // of its own, while the window's thread goes on starting the program: the first frame then finds
-// the code in the cache. Where the cache already has it, the warm-up costs a few milliseconds on
-// another core; where it is not ready in time, the first frame compiles as it would have.
+// the code in the cache. The first frame waits for the warm-up to end, for a bounded time: the
+// warm-up started its compiling before the frame would have, and compiling the same code beside
+// it gains nothing. Where the cache already has the code, the warm-up takes a few milliseconds on
+// another core.
 #pragma once
 
+#include <chrono>
+#include <future>
 #include <thread>
 
 namespace kinu::ui {
@@ -23,6 +27,9 @@ class ShaderWarmup {
   // ("#version 150": a 3.2 core context; else 3.0) says: starts the warm-up where the GL
   // rasterises on the processor and the window is on X11; otherwise does nothing.
   void start(void* window, const char* glsl_version);
+  // Before the first frame is drawn: waits for the warm-up to end, at most `longest`; at once
+  // after the first call.
+  void wait_for_first_frame(std::chrono::milliseconds longest);
   // Waits for it to end; before the window's GL library is unloaded.
   void wait() {
     if (thread_.joinable()) thread_.join();
@@ -30,6 +37,11 @@ class ShaderWarmup {
 
  private:
   std::thread thread_;
+  std::future<void> done_;
 };
+
+// How long a first frame waits for the warm-up: longer than the GL's compiling of the renderer's
+// code on a busy machine, short enough that a stuck warm-up costs the first frame little.
+inline constexpr std::chrono::milliseconds shader_warmup_wait_limit{400};
 
 }  // namespace kinu::ui

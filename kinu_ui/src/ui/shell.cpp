@@ -491,6 +491,7 @@ std::expected<void, UiError> Shell::run(const WindowDesc& desc, const std::files
     }, changes);
     ctx->cursors().apply();
 
+    warmup.wait_for_first_frame(shader_warmup_wait_limit);
     glViewport(0, 0, dw, dh);
     retained.draw(*ImGui::GetDrawData(), dw, dh, changes.textures, changes.copyable, changes.fonts_rebuilt);
     if (frame.screenshot_) frame.screenshot_(read_back(dw, dh));
