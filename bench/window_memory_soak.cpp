@@ -42,9 +42,10 @@ constexpr std::uint32_t soak_frames = 96;
 constexpr double goal_mb_per_min = 0.05;
 constexpr auto sample_every = std::chrono::seconds(5);
 constexpr auto exit_grace = std::chrono::seconds(10);
-// More than a run of the longest duration asked can play: a cycle is about fifty frames, and
-// the window shows at most about sixty a second.
-constexpr int cycles_per_minute = 90;
+// More than a run can play in a minute: a cycle is about forty frames, which the window shows in
+// about 0.9 s on a machine with other work and seldom under 0.6 s (a script's input brings its
+// frame at once).
+constexpr int cycles_per_minute = 150;
 
 // Three tweening layers under one empty layer of the same length that takes the drawing.
 kinu::core::Document soak_document() {
@@ -192,6 +193,12 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   }
+  // Each cycle logs two Play/Stop keys.
+  std::size_t enter_keys = 0;
+  std::ifstream log(dir / "script.json.log");
+  for (std::string line; std::getline(log, line);) {
+    if (line.ends_with(": key Enter")) ++enter_keys;
+  }
   std::filesystem::remove_all(dir);
   if (ended_early) {
     std::fputs("the studio ended before the soak did\n", stderr);
@@ -208,8 +215,8 @@ int main(int argc, char** argv) {
   const double mb_per_min = slope(settled);
   double load[1] = {0};
   getloadavg(load, 1);
-  std::printf("resident %.2f MB at minute %.2f, %.2f MB at minute %.2f\n", settled.front().mb, settled.front().minute,
-              settled.back().mb, settled.back().minute);
+  std::printf("resident %.2f MB at minute %.2f, %.2f MB at minute %.2f; %zu cycles played\n", settled.front().mb,
+              settled.front().minute, settled.back().mb, settled.back().minute, enter_keys / 2);
   std::printf("rss_slope_mb_per_min %.4f (after minute %.1f, %zu samples; goal under %.2f: %s), load_1m %.2f\n",
               mb_per_min, settle, settled.size(), goal_mb_per_min, mb_per_min < goal_mb_per_min ? "met" : "not met",
               load[0]);
