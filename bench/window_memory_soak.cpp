@@ -43,9 +43,9 @@ constexpr double goal_mb_per_min = 0.05;
 constexpr auto sample_every = std::chrono::seconds(5);
 constexpr auto exit_grace = std::chrono::seconds(10);
 // More than a run can play in a minute: a cycle is about forty frames, which the window shows in
-// about 0.9 s on a machine with other work and seldom under 0.6 s (a script's input brings its
-// frame at once).
-constexpr int cycles_per_minute = 150;
+// 0.6 to 0.9 s on a machine with other work, and a script's input brings its frame at once, so a
+// quiet machine may play faster than the display's pace.
+constexpr int cycles_per_minute = 300;
 
 // Three tweening layers under one empty layer of the same length that takes the drawing.
 kinu::core::Document soak_document() {
