@@ -105,15 +105,32 @@ struct Gl {
   }
 };
 
-// Where the warm-up draws: the window's display connection (Xlib serves its threads) and the frame
-// buffer configuration of the window's context, so that the GL's screen, and the format of what is
-// drawn into, are the window's.
+// Where the warm-up draws: a display connection of its own to the window's X server, so that
+// nothing of the window's connection is shared with another thread, and the frame buffer
+// configuration of the window's context, so that the GL's screen, and the format of what is drawn
+// into, are the window's.
 struct Target {
-  Display* display = nullptr;
-  GLXFBConfig config = nullptr;
+  std::string display_name;
+  int screen = 0;
+  int config_id = 0;
   std::string version_line;  // the renderer's GLSL version line, with its line feed
   bool core = false;         // a 3.2 core context, else 3.0
 };
+
+// The configuration of that id on the display's screen; none without one.
+GLXFBConfig config_of(Display* display, int screen, int id) {
+  GLXFBConfig found = nullptr;
+  int count = 0;
+  GLXFBConfig* configs = glXGetFBConfigs(display, screen, &count);
+  for (int i = 0; i < count && found == nullptr; ++i) {
+    int config_id = 0;
+    if (glXGetFBConfigAttrib(display, configs[i], GLX_FBCONFIG_ID, &config_id) == Success && config_id == id) {
+      found = configs[i];
+    }
+  }
+  if (configs != nullptr) XFree(configs);
+  return found;
+}
 
 // One draw as the renderer back end makes it (its program, vertex layout, a texture as its fonts'
 // and its render state), of a triangle with no area, so that the GL compiles its code for them.
@@ -202,26 +219,26 @@ void draw_as_the_renderer(const Gl& gl, const Target& t) {
   glDeleteTextures(1, &texture);
 }
 
-void warm_up(const Target& t) {
-  XVisualInfo* visual = glXGetVisualFromFBConfig(t.display, t.config);
+void warm_up(Display* display, GLXFBConfig config, const Target& t) {
+  XVisualInfo* visual = glXGetVisualFromFBConfig(display, config);
   const auto create_context = reinterpret_cast<PFNGLXCREATECONTEXTATTRIBSARBPROC>(
       glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCreateContextAttribsARB")));
   if (visual == nullptr || create_context == nullptr) {
     if (visual != nullptr) XFree(visual);
     return;
   }
-  const ::Window root = RootWindow(t.display, visual->screen);
+  const ::Window root = RootWindow(display, visual->screen);
   XSetWindowAttributes attributes{};
-  attributes.colormap = XCreateColormap(t.display, root, visual->visual, AllocNone);
+  attributes.colormap = XCreateColormap(display, root, visual->visual, AllocNone);
   // Never mapped: nothing of it is ever shown.
-  const ::Window window = XCreateWindow(t.display, root, 0, 0, 1, 1, 0, visual->depth, InputOutput, visual->visual,
+  const ::Window window = XCreateWindow(display, root, 0, 0, 1, 1, 0, visual->depth, InputOutput, visual->visual,
                                         CWColormap | CWBorderPixel, &attributes);
   // The attributes the window's context was made with.
   const int core[] = {GLX_CONTEXT_MAJOR_VERSION_ARB, 3, GLX_CONTEXT_MINOR_VERSION_ARB, 2,
                       GLX_CONTEXT_PROFILE_MASK_ARB, GLX_CONTEXT_CORE_PROFILE_BIT_ARB, 0};
   const int fallback[] = {GLX_CONTEXT_MAJOR_VERSION_ARB, 3, GLX_CONTEXT_MINOR_VERSION_ARB, 0, 0};
-  GLXContext context = create_context(t.display, t.config, nullptr, True, t.core ? core : fallback);
-  if (context != nullptr && glXMakeCurrent(t.display, window, context)) {
+  GLXContext context = create_context(display, config, nullptr, True, t.core ? core : fallback);
+  if (context != nullptr && glXMakeCurrent(display, window, context)) {
     Gl gl;
     if (gl.load()) {
       GLint major = 0, minor = 0;
@@ -230,13 +247,13 @@ void warm_up(const Target& t) {
       if (major * 10 + minor >= 32) (void)gl.load_base_vertex();
       draw_as_the_renderer(gl, t);
     }
-    glXMakeCurrent(t.display, 0, nullptr);
+    glXMakeCurrent(display, 0, nullptr);
   }
-  if (context != nullptr) glXDestroyContext(t.display, context);
-  XDestroyWindow(t.display, window);
-  XFreeColormap(t.display, attributes.colormap);
+  if (context != nullptr) glXDestroyContext(display, context);
+  XDestroyWindow(display, window);
+  XFreeColormap(display, attributes.colormap);
   XFree(visual);
-  XFlush(t.display);
+  XFlush(display);
 }
 
 }  // namespace
@@ -252,24 +269,19 @@ void ShaderWarmup::start(void* window, const char* glsl_version) {
     return;
   }
   Target target;
-  target.display = x11->display;
-  int count = 0;
-  GLXFBConfig* configs = glXGetFBConfigs(x11->display, screen, &count);
-  for (int i = 0; i < count && target.config == nullptr; ++i) {
-    int config_id = 0;
-    if (glXGetFBConfigAttrib(x11->display, configs[i], GLX_FBCONFIG_ID, &config_id) == Success && config_id == id) {
-      target.config = configs[i];
-    }
-  }
-  if (configs != nullptr) XFree(configs);
-  if (target.config == nullptr) return;
+  target.display_name = DisplayString(x11->display);
+  target.screen = screen;
+  target.config_id = id;
   target.version_line = std::string(glsl_version) + "\n";
   target.core = std::string_view(glsl_version) == "#version 150";
   std::promise<void> done;
   std::future<void> finished = done.get_future();
   try {
     thread_ = std::thread([target = std::move(target), done = std::move(done)]() mutable {
-      warm_up(target);
+      if (Display* display = XOpenDisplay(target.display_name.c_str())) {
+        if (GLXFBConfig config = config_of(display, target.screen, target.config_id)) warm_up(display, config, target);
+        XCloseDisplay(display);
+      }
       done.set_value();
     });
     done_ = std::move(finished);
