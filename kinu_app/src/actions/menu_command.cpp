@@ -7,10 +7,6 @@
 namespace kinu::app {
 namespace {
 
-constexpr std::array<std::string_view, 15> tool_display_names{
-    "Selection", "Subselection", "Free Transform", "Brush", "Pencil", "Pen", "Line", "Rectangle", "Oval",
-    "Polygon / Star", "Paint Bucket", "Eyedropper", "Eraser", "Hand", "Zoom"};
-
 // Also the panels' names in "Panel.{}".
 constexpr const auto& panel_labels = panel_titles;
 
@@ -48,9 +44,7 @@ std::vector<MenuCommand> build_catalogue() {
         }
         break;
       case ActionId::Tool:
-        for (std::size_t t = 0; t < tool_kind_names.size(); ++t) {
-          list.push_back(MenuCommand::tool(static_cast<ToolKind>(t)));
-        }
+        for (const ToolRow& tool : tool_table) list.push_back(MenuCommand::tool(tool.kind));
         break;
       case ActionId::Align:
         for (std::size_t a = 0; a < align_names.size(); ++a) {
@@ -80,7 +74,7 @@ bool has_payload(ActionId id) {
 }
 
 std::string_view action_name(ActionId id) { return action_row(id).name; }
-std::string_view tool_display_name(ToolKind tool) { return tool_display_names[static_cast<std::size_t>(tool)]; }
+std::string_view tool_display_name(ToolKind tool) { return tool_row(tool).title; }
 std::string_view panel_label(PanelKind panel) { return panel_labels[static_cast<std::size_t>(panel)]; }
 std::string_view align_op_label(core::AlignOp op) { return align_labels[static_cast<std::size_t>(op)]; }
 std::string_view align_op_name(core::AlignOp op) { return align_names[static_cast<std::size_t>(op)]; }

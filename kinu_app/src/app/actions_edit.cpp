@@ -228,14 +228,16 @@ void brush_size(App& app, MenuCommand action, ui::Context*) {
   const core::Layer* layer = app.active_doc().active_layer();
   double* size = &app.prefs.brush.size;
   const char* name = "Brush";
-  switch (app.tool_state.tool) {
-    case ToolKind::Pencil: size = &app.prefs.pencil.size; name = "Pencil"; break;
-    case ToolKind::Pen: case ToolKind::Line: case ToolKind::Rectangle: case ToolKind::Oval: case ToolKind::Polygon:
+  switch (tool_row(app.tool_state.tool).size) {
+    case ToolSize::Pencil: size = &app.prefs.pencil.size; name = "Pencil"; break;
+    case ToolSize::StrokeWidth:
       size = &app.prefs.shape_stroke_width;
       name = "Stroke";
       break;
-    case ToolKind::Eraser: size = &app.prefs.eraser_size; name = "Eraser"; break;
-    default:
+    case ToolSize::Eraser: size = &app.prefs.eraser_size; name = "Eraser"; break;
+    // A tool without a size of its own changes the Brush's.
+    case ToolSize::Brush:
+    case ToolSize::None:
       if (layer != nullptr && layer->kind == core::LayerKind::Raster) {
         size = &app.prefs.raster_brush.size;
         name = "Paint brush";

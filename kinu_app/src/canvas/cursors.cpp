@@ -12,6 +12,7 @@
 #include "canvas/pointer.hpp"
 #include "eval.hpp"
 #include "gestures/selection_frame.hpp"
+#include "prefs/tool_options.hpp"
 #include "tools/canvas_geometry.hpp"
 #include "ui/context.hpp"
 #include "ui/cursor_hook.hpp"
@@ -57,28 +58,24 @@ ToolCursor ring_cursor(std::uint16_t ring_px, bool eraser) {
 
 ToolCursor tool_rule(const CanvasCursorInput& in) {
   using H = CursorHover::Kind;
-  switch (in.tool) {
-    case ToolKind::Selection:
+  switch (tool_row(in.tool).cursor) {
+    case ToolCursorRule::Select:
       return ToolCursor::of(in.hover.kind == H::Object ? CursorKind::SelectMove : CursorKind::Select);
-    case ToolKind::Subselection:
+    case ToolCursorRule::Subselect:
       return ToolCursor::of(in.hover.kind == H::PathPart ? CursorKind::SubselectPath : CursorKind::Subselect);
-    case ToolKind::FreeTransform:
+    case ToolCursorRule::Transform:
       if (in.hover.kind == H::Object) return ToolCursor::of(CursorKind::SelectMove);
       if (in.hover.kind == H::Handle) return handle_cursor(in.hover.handle, in.hover.octant);
       return ToolCursor::of(CursorKind::Select);
-    case ToolKind::Brush:
-    case ToolKind::Pencil: return ring_cursor(in.ring_px, false);
-    case ToolKind::Eraser: return ring_cursor(in.ring_px, true);
-    case ToolKind::Pen: return ToolCursor::of(in.pen_path_here ? CursorKind::Pen : CursorKind::PenStart);
-    case ToolKind::Line:
-    case ToolKind::Rectangle:
-    case ToolKind::Oval:
-    case ToolKind::Polygon: return ToolCursor::of(CursorKind::Crosshair);
-    case ToolKind::PaintBucket: return ToolCursor::of(CursorKind::Bucket);
-    case ToolKind::Eyedropper:
+    case ToolCursorRule::Ring: return ring_cursor(in.ring_px, false);
+    case ToolCursorRule::EraserRing: return ring_cursor(in.ring_px, true);
+    case ToolCursorRule::Pen: return ToolCursor::of(in.pen_path_here ? CursorKind::Pen : CursorKind::PenStart);
+    case ToolCursorRule::Crosshair: return ToolCursor::of(CursorKind::Crosshair);
+    case ToolCursorRule::Bucket: return ToolCursor::of(CursorKind::Bucket);
+    case ToolCursorRule::Dropper:
       return ToolCursor::of(in.hover.kind == H::Pickable ? CursorKind::DropperOver : CursorKind::Dropper);
-    case ToolKind::Hand: return ToolCursor::of(CursorKind::Hand);
-    case ToolKind::Zoom: return ToolCursor::of(in.alt ? CursorKind::ZoomOut : CursorKind::ZoomIn);
+    case ToolCursorRule::Hand: return ToolCursor::of(CursorKind::Hand);
+    case ToolCursorRule::Zoom: return ToolCursor::of(in.alt ? CursorKind::ZoomOut : CursorKind::ZoomIn);
   }
   return ToolCursor::of(CursorKind::Select);
 }
@@ -168,9 +165,10 @@ CursorHover hover_of(const CanvasScope& c, ToolKind tool, ui::Vec2 pointer) {
   const auto element_here = [&] {
     return core::element_at_point(doc, s.edit_context, s.current_frame, at.x, at.y, pick_reach_pt / c.view.zoom);
   };
-  switch (tool) {
-    case ToolKind::Selection: return element_here() ? CursorHover{K::Object} : CursorHover{};
-    case ToolKind::Subselection: {
+  // What the tool's cursor rule tells apart.
+  switch (tool_row(tool).cursor) {
+    case ToolCursorRule::Select: return element_here() ? CursorHover{K::Object} : CursorHover{};
+    case ToolCursorRule::Subselect: {
       const core::Layer* layer = s.active_layer();
       for (const core::ElementId id : s.selection) {
         const core::Element* e = layer != nullptr ? layer->element_at(s.current_frame, id) : nullptr;
@@ -182,7 +180,7 @@ CursorHover hover_of(const CanvasScope& c, ToolKind tool, ui::Vec2 pointer) {
       const auto owner = element_here();
       return owner && path_element(doc, s, owner->element) ? CursorHover{K::PathPart} : CursorHover{};
     }
-    case ToolKind::FreeTransform: {
+    case ToolCursorRule::Transform: {
       const SelectionQuery q = selection_query(s);
       if (const auto pivot = selection_transform_point(q, c.state.kept_frame, c.state.stored_pivot)) {
         if ((stage_to_screen(c.view, c.origin, *pivot) - pointer).length() <= pivot_reach_pt) {
@@ -197,27 +195,27 @@ CursorHover hover_of(const CanvasScope& c, ToolKind tool, ui::Vec2 pointer) {
       }
       return element_here() ? CursorHover{K::Object} : CursorHover{};
     }
-    case ToolKind::Eyedropper: return element_here() ? CursorHover{K::Pickable} : CursorHover{};
-    default: return {};
+    case ToolCursorRule::Dropper: return element_here() ? CursorHover{K::Pickable} : CursorHover{};
+    case ToolCursorRule::Ring:
+    case ToolCursorRule::EraserRing:
+    case ToolCursorRule::Pen:
+    case ToolCursorRule::Crosshair:
+    case ToolCursorRule::Bucket:
+    case ToolCursorRule::Hand:
+    case ToolCursorRule::Zoom: return {};
   }
+  return {};
 }
 
 // The effective tool's size on screen in physical pixels; 0 for tools without a ring.
 std::uint16_t ring_px_of(const CanvasScope& c, ToolKind tool) {
   const Prefs* p = c.fc.prefs;
   if (p == nullptr) return 0;
-  double size = 0;
-  if (tool == ToolKind::Eraser) {
-    size = p->eraser_size;
-  } else if (tool == ToolKind::Pencil) {
-    size = p->pencil.size;
-  } else if (tool == ToolKind::Brush) {
-    const core::Layer* layer = c.session().active_layer();
-    size = layer != nullptr && layer->kind == core::LayerKind::Raster ? p->raster_brush.size : p->brush.size;
-  } else {
-    return 0;
-  }
-  const double px = size * c.view.zoom * c.fc.ui.pixels_per_point();
+  const core::Layer* layer = c.session().active_layer();
+  const bool paint_layer = layer != nullptr && layer->kind == core::LayerKind::Raster;
+  const std::optional<double> size = tool_ring_size(tool, *p, paint_layer);
+  if (!size) return 0;
+  const double px = *size * c.view.zoom * c.fc.ui.pixels_per_point();
   if (!std::isfinite(px)) return 0;
   return static_cast<std::uint16_t>(std::clamp(std::round(px), 0.0, 65535.0));
 }

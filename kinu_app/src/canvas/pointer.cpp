@@ -994,15 +994,23 @@ void drag_update(CanvasScope& c, const PointerFrame& f, core::Pt pt, bool presse
              t.gesture);
 }
 
+// The toolkit's cursor by the tool's cursor rule (the Classic workspace puts its own images over it).
 ui::CursorIcon tool_cursor(ToolKind tool, const Gesture& g) {
-  switch (tool) {
-    case ToolKind::Selection:
-    case ToolKind::Subselection:
-    case ToolKind::FreeTransform: return ui::CursorIcon::Default;
-    case ToolKind::Hand: return std::holds_alternative<gesture::Pan>(g) ? ui::CursorIcon::Grabbing : ui::CursorIcon::Grab;
-    case ToolKind::Zoom: return ui::CursorIcon::ZoomIn;
-    default: return ui::CursorIcon::Crosshair;
+  switch (tool_row(tool).cursor) {
+    case ToolCursorRule::Select:
+    case ToolCursorRule::Subselect:
+    case ToolCursorRule::Transform: return ui::CursorIcon::Default;
+    case ToolCursorRule::Hand:
+      return std::holds_alternative<gesture::Pan>(g) ? ui::CursorIcon::Grabbing : ui::CursorIcon::Grab;
+    case ToolCursorRule::Zoom: return ui::CursorIcon::ZoomIn;
+    case ToolCursorRule::Ring:
+    case ToolCursorRule::EraserRing:
+    case ToolCursorRule::Pen:
+    case ToolCursorRule::Crosshair:
+    case ToolCursorRule::Bucket:
+    case ToolCursorRule::Dropper: return ui::CursorIcon::Crosshair;
   }
+  return ui::CursorIcon::Crosshair;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "eval.hpp"
 #include "gestures/pen_tool.hpp"
 #include "path.hpp"
+#include "prefs/tool_options.hpp"
 #include "tools/canvas_geometry.hpp"
 #include "tools/pen_path.hpp"
 #include "ui/painter.hpp"
@@ -173,16 +174,8 @@ std::optional<double> brush_ring_size(const PreviewInputs& in) {
   if (!in.hovered || !in.pointer || in.tools.space_held) return std::nullopt;
   if ((in.keys.ctrl || in.keys.command) && !in.keys.alt) return std::nullopt;
   if (in.custom_cursor_shown && in.canvas_cursor == CursorKind::Ring) return std::nullopt;
-  switch (in.tools.tool) {
-    case ToolKind::Eraser: return in.prefs.eraser_size;
-    case ToolKind::Pencil: return in.prefs.pencil.size;
-    case ToolKind::Brush: {
-      const core::Layer* layer = in.session.active_layer();
-      if (layer != nullptr && layer->kind == core::LayerKind::Raster) return in.prefs.raster_brush.size;
-      return in.prefs.brush.size;
-    }
-    default: return std::nullopt;
-  }
+  const core::Layer* layer = in.session.active_layer();
+  return tool_ring_size(in.tools.tool, in.prefs, layer != nullptr && layer->kind == core::LayerKind::Raster);
 }
 
 void paint_tool_previews(const ui::Painter& painter, const PreviewInputs& in) {

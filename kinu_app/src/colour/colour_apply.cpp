@@ -76,8 +76,8 @@ void apply_tool_colours(Prefs& prefs, std::span<const ColourChange> changes) {
 }
 
 bool is_shape_tool(ToolKind tool) {
-  return tool == ToolKind::Pen || tool == ToolKind::Line || tool == ToolKind::Rectangle || tool == ToolKind::Oval ||
-         tool == ToolKind::Polygon;
+  const ToolPaint paint = tool_row(tool).paint;
+  return paint == ToolPaint::Outline || paint == ToolPaint::Shape;
 }
 
 TargetColour target_colour(const std::optional<ColourEditContext>& targets, ColourEditTarget target, const Prefs& prefs,

@@ -45,7 +45,8 @@ std::optional<ColourCommand> colour_apply_command(std::string_view label, std::s
 // of that paint off and keeps the colour; a colour sets it and turns the use on.
 void apply_tool_colours(Prefs& prefs, std::span<const ColourChange> changes);
 
-// Pen, Line, Rectangle, Oval and Polygon: the tools whose stroke and fill can be no colour.
+// The tools that draw shapes (Pen, Line, Rectangle, Oval and Polygon): their stroke and fill can be
+// no colour.
 bool is_shape_tool(ToolKind tool);
 
 struct TargetColour {

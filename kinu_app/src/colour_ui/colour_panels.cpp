@@ -87,8 +87,8 @@ void target_row(const FeatureContext& fc, ColourPanelsState& state, ColourEditTa
     painter.rect_filled(button.rect, ui::Rounding::same(3), by_theme(dark, 0x3e3e3e, 0xe2e2e2));
   }
   const ui::Vec2 icon_centre{o.x + target_icon_x, button.rect.center().y};
-  icons::paint_ui_icon(painter, ui::ScreenRect::from_center_size(icon_centre, {16, 16}),
-                       stroke ? ToolKind::Pencil : ToolKind::PaintBucket, ctx.style().visuals.text_color());
+  icons::paint_tool_picture(painter, ui::ScreenRect::from_center_size(icon_centre, {16, 16}),
+                            stroke ? ToolPicture::Pencil : ToolPicture::PaintBucket, ctx.style().visuals.text_color());
   widgets::hover_text_owned(ctx, button, "Edit the " + std::string(target_label(t)) + " color");
   if (button.clicked) state.target = t;
 

@@ -118,7 +118,7 @@ bool colour_tools_row(ui::Context& ctx, ui::Vec2 origin, ColourBinding& binding,
     const bool armed = popup.eyedropper_armed != 0;
     widgets::widget_info_eyedropper(ctx, r, armed);
     toggle_background(painter, c, 9.8f, armed, r.hovered, look);
-    icons::paint_ui_icon(painter, ui::ScreenRect::from_center_size(c, {14.8f, 14.8f}), ToolKind::Eyedropper, ink);
+    icons::paint_tool_picture(painter, ui::ScreenRect::from_center_size(c, {14.8f, 14.8f}), ToolPicture::Eyedropper, ink);
     widgets::hover_text(ctx, r, "Eyedropper: click anywhere outside the popup to take that color");
     if (r.clicked) popup.eyedropper_armed = armed ? 0 : 1;
   }

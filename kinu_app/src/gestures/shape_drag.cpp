@@ -83,8 +83,17 @@ std::optional<DrawnShape> shape_of_drag(ToolKind tool, core::Pt start, core::Pt 
       out.shape.shape = polygon;
       break;
     }
-    default:
-      return std::nullopt;
+    case ToolKind::Selection:
+    case ToolKind::Subselection:
+    case ToolKind::FreeTransform:
+    case ToolKind::Brush:
+    case ToolKind::Pencil:
+    case ToolKind::Pen:
+    case ToolKind::PaintBucket:
+    case ToolKind::Eyedropper:
+    case ToolKind::Eraser:
+    case ToolKind::Hand:
+    case ToolKind::Zoom: return std::nullopt;
   }
   if (!prefs.shape_use_stroke && !prefs.shape_use_fill) return std::nullopt;
   if (prefs.shape_use_stroke) out.stroke = shape_stroke_style(prefs.stroke_color, prefs.shape_stroke_width);

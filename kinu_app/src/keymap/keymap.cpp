@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <variant>
 
 #include "text.hpp"
 
@@ -83,23 +84,40 @@ std::optional<Shortcut> parse_shortcut(std::string_view text) {
 
 namespace {
 
-// The bindings `before`, then the panels' default keys of the `keys` column in the panel table's
-// order, then `after`.
-std::vector<DefaultBinding> with_panel_keys(std::initializer_list<DefaultBinding> before,
-                                            std::string_view PanelRow::*keys,
-                                            std::initializer_list<DefaultBinding> after = {}) {
-  std::vector<DefaultBinding> rows(before);
-  for (const PanelRow& panel : panel_table) {
-    if (!(panel.*keys).empty()) rows.push_back({MenuCommand::panel(panel.kind), panel.*keys});
+// One column of default keys: the panels' of the panel table or the tools' of the tool table.
+using KeyColumn = std::variant<std::string_view PanelRow::*, ToolKeyTexts ToolRow::*>;
+
+// The keys of the column, in its table's order.
+void append_column(std::vector<DefaultBinding>& rows, KeyColumn column) {
+  if (const auto* panel_keys = std::get_if<std::string_view PanelRow::*>(&column)) {
+    for (const PanelRow& panel : panel_table) {
+      if (!(panel.**panel_keys).empty()) rows.push_back({MenuCommand::panel(panel.kind), panel.**panel_keys});
+    }
+    return;
   }
-  rows.insert(rows.end(), after);
+  for (const ToolRow& tool : tool_table) {
+    for (const std::string_view keys : tool.*std::get<ToolKeyTexts ToolRow::*>(column)) {
+      if (!keys.empty()) rows.push_back({MenuCommand::tool(tool.kind), keys});
+    }
+  }
+}
+
+// The bindings `first`, the keys of column `a`, `second`, the keys of column `b`, then `third`.
+std::vector<DefaultBinding> with_table_keys(std::initializer_list<DefaultBinding> first, KeyColumn a,
+                                            std::initializer_list<DefaultBinding> second, KeyColumn b,
+                                            std::initializer_list<DefaultBinding> third = {}) {
+  std::vector<DefaultBinding> rows(first);
+  append_column(rows, a);
+  rows.insert(rows.end(), second);
+  append_column(rows, b);
+  rows.insert(rows.end(), third);
   return rows;
 }
 
 }  // namespace
 
 const std::vector<DefaultBinding>& modern_default_bindings() {
-  static const std::vector<DefaultBinding> rows = with_panel_keys({
+  static const std::vector<DefaultBinding> rows = with_table_keys({
     {A::NewDocument, "Ctrl+N"},
     {A::Open, "Ctrl+O"},
     {A::Save, "Ctrl+S"},
@@ -150,20 +168,7 @@ const std::vector<DefaultBinding>& modern_default_bindings() {
     {A::ImportToLibrary, "Ctrl+Shift+R"},
     {A::DocumentSettings, "Ctrl+J"},
     {A::Preferences, "Ctrl+U"},
-    {MenuCommand::tool(ToolKind::Selection), "V"},
-    {MenuCommand::tool(ToolKind::Subselection), "A"},
-    {MenuCommand::tool(ToolKind::FreeTransform), "Q"},
-    {MenuCommand::tool(ToolKind::Brush), "B"},
-    {MenuCommand::tool(ToolKind::Pencil), "Y"},
-    {MenuCommand::tool(ToolKind::Pen), "P"},
-    {MenuCommand::tool(ToolKind::Line), "N"},
-    {MenuCommand::tool(ToolKind::Rectangle), "R"},
-    {MenuCommand::tool(ToolKind::Oval), "O"},
-    {MenuCommand::tool(ToolKind::PaintBucket), "K"},
-    {MenuCommand::tool(ToolKind::Eyedropper), "I"},
-    {MenuCommand::tool(ToolKind::Eraser), "E"},
-    {MenuCommand::tool(ToolKind::Hand), "H"},
-    {MenuCommand::tool(ToolKind::Zoom), "Z"},
+  }, &ToolRow::modern_keys, {
     {A::SelectAllFrames, "Ctrl+Alt+A"},
     {A::NewSymbol, "Ctrl+F8"},
     {A::SwapColors, "X"},
@@ -175,7 +180,7 @@ const std::vector<DefaultBinding>& modern_default_bindings() {
 }
 
 const std::vector<DefaultBinding>& classic_default_bindings() {
-  static const std::vector<DefaultBinding> rows = with_panel_keys({
+  static const std::vector<DefaultBinding> rows = with_table_keys({
     {A::NewDocument, "Ctrl+N"},
     {A::Open, "Ctrl+O"},
     {A::Save, "Ctrl+S"},
@@ -245,21 +250,7 @@ const std::vector<DefaultBinding>& classic_default_bindings() {
     {MenuCommand::align(core::AlignOp::MatchWidth), "Ctrl+Alt+Shift+7"},
     {MenuCommand::align(core::AlignOp::MatchHeight), "Ctrl+Alt+Shift+9"},
     {A::ToggleAlignToStage, "Ctrl+Alt+8"},
-    {MenuCommand::tool(ToolKind::Selection), "V"},
-    {MenuCommand::tool(ToolKind::Subselection), "A"},
-    {MenuCommand::tool(ToolKind::FreeTransform), "Q"},
-    {MenuCommand::tool(ToolKind::Brush), "Y"},
-    {MenuCommand::tool(ToolKind::Brush), "B"},
-    {MenuCommand::tool(ToolKind::Brush), "Shift+B"},
-    {MenuCommand::tool(ToolKind::Pen), "P"},
-    {MenuCommand::tool(ToolKind::Line), "N"},
-    {MenuCommand::tool(ToolKind::Rectangle), "R"},
-    {MenuCommand::tool(ToolKind::Oval), "O"},
-    {MenuCommand::tool(ToolKind::PaintBucket), "K"},
-    {MenuCommand::tool(ToolKind::Eyedropper), "I"},
-    {MenuCommand::tool(ToolKind::Eraser), "E"},
-    {MenuCommand::tool(ToolKind::Hand), "H"},
-    {MenuCommand::tool(ToolKind::Zoom), "Z"},
+  }, &ToolRow::classic_keys, {
     {A::SwapColors, "X"},
     {A::DefaultColors, "D"},
     {A::BrushSizeUp, "CloseBracket"},

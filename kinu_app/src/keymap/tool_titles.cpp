@@ -2,19 +2,10 @@
 #include "keymap/tool_titles.hpp"
 
 #include <algorithm>
-#include <array>
 
 namespace kinu::app {
-namespace {
 
-// In tool order.
-constexpr std::array<std::string_view, 15> tool_title_names{
-    "Selection", "Subselection", "Free Transform", "Brush", "Pencil",     "Pen",    "Line", "Rectangle",
-    "Oval",      "PolyStar",     "Paint Bucket",   "Eyedropper", "Eraser", "Hand", "Zoom"};
-
-}  // namespace
-
-std::string_view tool_title_name(ToolKind tool) { return tool_title_names.at(static_cast<std::size_t>(tool)); }
+std::string_view tool_title_name(ToolKind tool) { return tool_row(tool).classic_title; }
 
 std::string tool_shortcut_text(const Keymap& keymap, ToolKind tool) {
   std::vector<std::string> texts;

@@ -17,7 +17,7 @@ struct ToolTitleRow {
   bool operator==(const ToolTitleRow&) const = default;
 };
 
-// The name a tool flyout calls a tool by ("PolyStar" for the polygon tool).
+// The name a tool flyout calls a tool by, its Classic title ("PolyStar" for the polygon tool).
 std::string_view tool_title_name(ToolKind tool);
 // Every key of the action that picks the tool, in keymap order, each text once, joined by ", ".
 std::string tool_shortcut_text(const Keymap& keymap, ToolKind tool);

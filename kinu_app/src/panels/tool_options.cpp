@@ -58,7 +58,8 @@ void shape_tool(Options& o, ToolKind tool) {
   o.slider("Stroke width", o.prefs.shape_stroke_width, 0.1, 100.0, true);
   if (!o.classic) {
     o.check(o.prefs.shape_use_stroke, "Stroke");
-    if (tool != ToolKind::Line) {
+    // A shape with a fill (not the Line's stroke alone).
+    if (tool_row(tool).paint == ToolPaint::Shape) {
       o.check(o.prefs.shape_use_fill, "Fill");
       widgets::hover_text(o.ctx, o.check(o.prefs.object_drawing, "Object drawing"),
                           "On: stroke and fill stay one object. Off: the fill and the outline are separate objects that "
@@ -179,20 +180,17 @@ void tool_options_section(const FeatureContext& fc) {
   const bool paint_layer = layer != nullptr && layer->kind == core::LayerKind::Raster;
   const ToolKind tool = fc.tools->tool;
   std::optional<PenCommitMode> pen_choice;
-  switch (tool) {
-    case ToolKind::Line:
-    case ToolKind::Rectangle:
-    case ToolKind::Oval:
-    case ToolKind::Polygon: shape_tool(o, tool); break;
-    case ToolKind::Pen: pen_choice = pen_tool(o, fc.tools->pen_path); break;
-    case ToolKind::Brush: brush_tool(o, paint_layer); break;
-    case ToolKind::Pencil:
+  switch (tool_row(tool).options) {
+    case ToolOptionSet::Shape: shape_tool(o, tool); break;
+    case ToolOptionSet::Pen: pen_choice = pen_tool(o, fc.tools->pen_path); break;
+    case ToolOptionSet::Brush: brush_tool(o, paint_layer); break;
+    case ToolOptionSet::Pencil:
       o.slider("Width", o.prefs.pencil.size, 0.25, 50.0, true);
       o.slider("Smoothing", o.prefs.pencil.smoothing, 0.0f, 1.0f, false);
       break;
-    case ToolKind::Eraser: eraser_tool(o, paint_layer); break;
-    case ToolKind::PaintBucket: bucket_tool(o, paint_layer); break;
-    default: o.text(tool_description(tool)); break;
+    case ToolOptionSet::Eraser: eraser_tool(o, paint_layer); break;
+    case ToolOptionSet::Bucket: bucket_tool(o, paint_layer); break;
+    case ToolOptionSet::None: o.text(tool_description(tool)); break;
   }
   if (o.changed) fc.out.set_tool_options(o.prefs);
   if (pen_choice) fc.out.pen_path_commit(*pen_choice);

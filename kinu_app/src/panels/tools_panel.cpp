@@ -7,7 +7,6 @@
 #include "classic/menus.hpp"
 #include "icons/tools_panel_icons.hpp"
 #include "panels/rows.hpp"
-#include "tools/tool_texts.hpp"
 #include "ui/painter.hpp"
 #include "widgets/access.hpp"
 #include "widgets/hover.hpp"
@@ -57,7 +56,7 @@ std::string tool_button_hover(const Keymap* keymap, ToolKind tool) {
     if (const auto keys = command_shortcut_text(*keymap, MenuCommand::tool(tool))) text += " (" + *keys + ")";
   }
   text += '\n';
-  text += tool_description_text(tool);
+  text += tool_row(tool).description;
   return text;
 }
 
@@ -67,10 +66,9 @@ void tools_panel_body(const FeatureContext& fc) {
   ui::Context& ctx = fc.ui;
   const ToolKind current = fc.tools != nullptr ? fc.tools->tool : ToolKind::Selection;
   widgets::add_vertical_space(top_space);
-  for (std::size_t i = 0; i < tool_kind_names.size(); ++i) {
-    const auto tool = static_cast<ToolKind>(i);
+  for (const ToolRow& row : tool_table) {
     // The current tool's button runs its action again, which changes nothing.
-    if (tool_button(fc, tool, tool == current).clicked) fc.out.run_action(MenuCommand::tool(tool));
+    if (tool_button(fc, row.kind, row.kind == current).clicked) fc.out.run_action(MenuCommand::tool(row.kind));
   }
   separator(ctx);
   const Prefs defaults;

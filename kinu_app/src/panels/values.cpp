@@ -8,7 +8,6 @@
 #include "actions/action_lists.hpp"
 #include "doc/ui_command.hpp"
 #include "prefs/text_rules.hpp"
-#include "tools/tool_texts.hpp"
 #include "tween.hpp"
 
 namespace kinu::app::panels {
@@ -245,16 +244,18 @@ core::Command set_clip_command(core::LayerId layer, core::ClipId clip, const Cli
 }
 
 std::string_view tool_description(ToolKind tool) {
-  switch (tool) {
-    case ToolKind::Selection:
-    case ToolKind::Subselection:
-    case ToolKind::FreeTransform:
-    case ToolKind::Pen:
-    case ToolKind::Eyedropper:
-    case ToolKind::Hand:
-    case ToolKind::Zoom: return tool_description_text(tool);
-    default: return {};
+  const ToolRow& row = tool_row(tool);
+  switch (row.options) {
+    // The Pen's options end with its description while no path is being drawn.
+    case ToolOptionSet::None:
+    case ToolOptionSet::Pen: return row.description;
+    case ToolOptionSet::Shape:
+    case ToolOptionSet::Brush:
+    case ToolOptionSet::Pencil:
+    case ToolOptionSet::Eraser:
+    case ToolOptionSet::Bucket: return {};
   }
+  return {};
 }
 
 }  // namespace kinu::app::panels

@@ -3,8 +3,6 @@
 
 #include <variant>
 
-#include "tools/tool_texts.hpp"
-
 namespace kinu::app::panels_classic {
 
 std::uint8_t gesture_byte(const Gesture& gesture) {
@@ -76,44 +74,30 @@ TabSwitch pending_switch(PropertiesTab tab, PendingSwitch pending, PropertiesTab
   return out;
 }
 
-bool selects_on_stage(ToolKind tool) {
-  return tool == ToolKind::Selection || tool == ToolKind::Subselection || tool == ToolKind::FreeTransform;
-}
+bool selects_on_stage(ToolKind tool) { return tool_row(tool).selects_on_stage; }
 
-bool tool_has_options(ToolKind tool) {
-  switch (tool) {
-    case ToolKind::Brush:
-    case ToolKind::Pencil:
-    case ToolKind::Pen:
-    case ToolKind::Line:
-    case ToolKind::Rectangle:
-    case ToolKind::Oval:
-    case ToolKind::Polygon:
-    case ToolKind::PaintBucket:
-    case ToolKind::Eraser: return true;
-    default: return false;
-  }
-}
+bool tool_has_options(ToolKind tool) { return tool_row(tool).options != ToolOptionSet::None; }
 
 std::array<bool, 4> dimmed_tabs(const PanelContextSnapshot& now) {
   return {!tool_has_options(now.tool), now.selected.empty(), !now.frames.has_value(), false};
 }
 
-std::string_view tool_description(ToolKind tool) { return tool_description_text(tool); }
+std::string_view tool_description(ToolKind tool) { return tool_row(tool).description; }
 
 std::string_view tool_hint(ToolKind tool, bool paint_layer, bool brush_as_fill, EraserMode eraser_mode) {
-  switch (tool) {
-    case ToolKind::Brush:
+  // The text that ends the tool's options.
+  switch (tool_row(tool).options) {
+    case ToolOptionSet::Brush:
       if (paint_layer) return {};
       return brush_as_fill ? "Color: the Fill color in the tool palette." : "Color: the Stroke color in the tool palette.";
-    case ToolKind::Pen:
+    case ToolOptionSet::Pen:
       return "Shared with the shape tools. Open paths are never filled and always keep a stroke, so they stay visible.";
-    case ToolKind::PaintBucket:
+    case ToolOptionSet::Bucket:
       if (paint_layer) return "Fills the connected area of similar colour on this paint layer with the Fill colour.";
       return "Click inside an area enclosed by lines; separate strokes are fine. The fill becomes its own shape under the "
              "lines (select it on its own, recolour it by clicking again). An open outline is refused and its gaps are "
              "circled in red.";
-    case ToolKind::Eraser:
+    case ToolOptionSet::Eraser:
       if (paint_layer) return "Erases pixels on this paint layer.";
       switch (eraser_mode) {
         case EraserMode::Normal: return "Removes the part of the lines and fills it passes over; the rest stays editable.";
@@ -122,8 +106,11 @@ std::string_view tool_hint(ToolKind tool, bool paint_layer, bool brush_as_fill, 
         case EraserMode::WholeObjects: return "Deletes every stroke or shape it touches, whole (an object eraser).";
       }
       return {};
-    default: return {};
+    case ToolOptionSet::None:
+    case ToolOptionSet::Shape:
+    case ToolOptionSet::Pencil: return {};
   }
+  return {};
 }
 
 }  // namespace kinu::app::panels_classic

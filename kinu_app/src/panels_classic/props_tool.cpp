@@ -42,10 +42,10 @@ bool on_paint_layer(const FeatureContext& fc) {
 ToolOptionButtons tool_option_buttons_for(ToolKind tool, bool paint_layer, const Prefs& prefs) {
   ToolOptionButtons o;
   o.tool = tool;
-  o.show_object_drawing = tool == ToolKind::Pen || tool == ToolKind::Rectangle || tool == ToolKind::Oval ||
-                          tool == ToolKind::Polygon || (tool == ToolKind::Brush && prefs.brush_as_fill && !paint_layer);
-  o.show_eraser_mode = tool == ToolKind::Eraser && !paint_layer;
-  o.show_gap_size = tool == ToolKind::PaintBucket && !paint_layer;
+  const ToolOptionSet options = tool_row(tool).options;
+  o.show_object_drawing = object_drawing_applies(tool, paint_layer, prefs.brush_as_fill);
+  o.show_eraser_mode = options == ToolOptionSet::Eraser && !paint_layer;
+  o.show_gap_size = options == ToolOptionSet::Bucket && !paint_layer;
   o.eraser_mode = prefs.eraser_mode;
   o.bucket_gap = prefs.bucket_gap;
   o.object_drawing = prefs.object_drawing;
@@ -53,16 +53,21 @@ ToolOptionButtons tool_option_buttons_for(ToolKind tool, bool paint_layer, const
 }
 
 std::string_view object_drawing_hover(ToolKind tool) {
-  switch (tool) {
-    case ToolKind::Pen:
+  switch (tool_row(tool).options) {
+    case ToolOptionSet::Pen:
       return "On: a closed path's stroke and fill stay one object. Off: fill and outline are separate objects.";
-    case ToolKind::Brush:
+    case ToolOptionSet::Brush:
       return "Off (merge drawing, the usual default of vector animation programs): a mark covers the lines and fills "
              "under it and joins the fills of its colour that it touches. On: each mark is its own object.";
-    default:
+    case ToolOptionSet::None:
+    case ToolOptionSet::Shape:
+    case ToolOptionSet::Pencil:
+    case ToolOptionSet::Eraser:
+    case ToolOptionSet::Bucket:
       return "On: stroke and fill stay one object. Off (the usual default of vector animation programs): the fill and "
              "the outline are separate objects that can be selected and edited on their own.";
   }
+  return {};
 }
 
 std::vector<OptionSquare> option_squares(const ToolOptionButtons& o) {
@@ -142,17 +147,27 @@ void post_tool_option_changes(Outbox& out, const ToolOptionButtons& o) {
 ToolColourRows tool_colour_rows(ToolKind tool, bool paint_layer, bool brush_as_fill) {
   ToolColourRows rows;
   rows.shape_tool = is_shape_tool(tool);
-  const bool vector_brush = tool == ToolKind::Brush && !paint_layer;
-  rows.stroke = tool == ToolKind::Pencil || rows.shape_tool || (vector_brush && !brush_as_fill);
-  rows.fill = (rows.shape_tool && tool != ToolKind::Line) || tool == ToolKind::PaintBucket || (vector_brush && brush_as_fill);
+  switch (tool_row(tool).paint) {
+    case ToolPaint::None: break;
+    case ToolPaint::Stroke:
+    case ToolPaint::Outline: rows.stroke = true; break;
+    case ToolPaint::Fill: rows.fill = true; break;
+    case ToolPaint::Shape: rows.stroke = rows.fill = true; break;
+    // On a paint layer the brush paints pixels in its own colour.
+    case ToolPaint::StrokeOrFill:
+      rows.stroke = !paint_layer && !brush_as_fill;
+      rows.fill = !paint_layer && brush_as_fill;
+      break;
+  }
   return rows;
 }
 
 ToolSection tool_section(ToolKind tool, bool paint_layer, bool brush_as_fill) {
   const ToolColourRows rows = tool_colour_rows(tool, paint_layer, brush_as_fill);
   if (rows.fill || rows.stroke) return ToolSection::ColorAndStyle;
-  if (tool == ToolKind::Eraser) return ToolSection::EraserOptions;
-  if (tool == ToolKind::Brush && paint_layer) return ToolSection::BrushOptions;
+  const ToolOptionSet options = tool_row(tool).options;
+  if (options == ToolOptionSet::Eraser) return ToolSection::EraserOptions;
+  if (options == ToolOptionSet::Brush && paint_layer) return ToolSection::BrushOptions;
   return ToolSection::None;
 }
 

@@ -219,9 +219,7 @@ void drawing_option(const FeatureContext& fc, float left, float width) {
   const ToolKind tool = current_tool(fc);
   const core::Layer* layer = fc.session->active_layer();
   const bool paint_layer = layer != nullptr && layer->kind == core::LayerKind::Raster;
-  const bool object_drawing = tool == ToolKind::Pen || tool == ToolKind::Rectangle || tool == ToolKind::Oval ||
-                              tool == ToolKind::Polygon || (tool == ToolKind::Brush && prefs.brush_as_fill && !paint_layer);
-  if (object_drawing) {
+  if (object_drawing_applies(tool, paint_layer, prefs.brush_as_fill)) {
     const ui::Response r = column_area(ctx, left, {width, button_height}, ui::make_id("classic_object_drawing"));
     widgets::widget_info_object_drawing(ctx, r, prefs.object_drawing);
     const Color ink = button_background_paint(ctx, r.rect.center(), prefs.object_drawing, r.hovered);
@@ -239,7 +237,7 @@ void drawing_option(const FeatureContext& fc, float left, float width) {
     if (r.clicked) fc.out.edit_prefs([](Prefs& p) { p.object_drawing = !p.object_drawing; });
     return;
   }
-  if (tool != ToolKind::PaintBucket || paint_layer) return;
+  if (tool_row(tool).options != ToolOptionSet::Bucket || paint_layer) return;
   const ui::Id id = ui::make_id("classic_gap_size");
   const ui::Id menu = id.with("menu");
   const ui::Response r = column_area(ctx, left, {width, button_height}, id);

@@ -9,18 +9,30 @@
 namespace kinu::app::panels_classic {
 namespace {
 
-using enum ToolKind;
-
-constexpr ToolKind group_tools[] = {Selection, Subselection, FreeTransform, Brush, Eraser, Rectangle, Oval,
-                                    Polygon,   Line,         Pencil,        Pen,   PaintBucket, Eyedropper, Hand, Zoom};
+// The tools in column order: by button, then by place in the button's flyout.
+constexpr std::array<ToolKind, tool_kind_count> column_tools() {
+  std::array<ToolKind, tool_kind_count> tools{};
+  std::size_t at = 0;
+  for (std::size_t g = 0; g < tool_group_count; ++g) {
+    for (std::size_t place = 0; place < tool_kind_count; ++place) {
+      for (const ToolRow& r : tool_table) {
+        if (r.classic_group == g && r.classic_place == place) tools[at++] = r.kind;
+      }
+    }
+  }
+  return tools;
+}
 // Where each group starts in `group_tools`, and one past the last.
-constexpr std::size_t group_starts[tool_group_count + 1] = {0, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, 14, 15};
+constexpr std::array<std::size_t, tool_group_count + 1> column_group_starts() {
+  std::array<std::size_t, tool_group_count + 1> starts{};
+  for (const ToolRow& r : tool_table) ++starts[r.classic_group + 1u];
+  for (std::size_t g = 0; g < tool_group_count; ++g) starts[g + 1] += starts[g];
+  return starts;
+}
+constexpr std::array<ToolKind, tool_kind_count> group_tools = column_tools();
+constexpr std::array<std::size_t, tool_group_count + 1> group_starts = column_group_starts();
 
 constexpr double flyout_wake_margin_secs = 0.01;
-
-constexpr std::array<std::string_view, 15> classic_names{
-    "Selection", "Subselection", "Free Transform", "Brush", "Pencil",     "Pen",    "Line", "Rectangle",
-    "Oval",      "PolyStar",     "Paint Bucket",   "Eyedropper", "Eraser", "Hand", "Zoom"};
 
 std::vector<std::string> distinct_shortcuts(const Keymap& keymap, ToolKind tool) {
   std::vector<std::string> texts;
@@ -37,15 +49,12 @@ std::span<const ToolKind> tool_group_tools(std::size_t group) {
   return std::span<const ToolKind>(group_tools).subspan(group_starts[group], group_starts[group + 1] - group_starts[group]);
 }
 
-std::size_t tool_group_of(ToolKind tool) {
-  for (std::size_t g = 0; g < tool_group_count; ++g) {
-    const auto tools = tool_group_tools(g);
-    if (std::find(tools.begin(), tools.end(), tool) != tools.end()) return g;
-  }
-  return 0;  // every tool has a group; the table's test checks that
-}
+std::size_t tool_group_of(ToolKind tool) { return tool_row(tool).classic_group; }
 
-bool tool_group_separator_after(std::size_t group) { return group == 1 || group == 6 || group == 9; }
+bool tool_group_separator_after(std::size_t group) {
+  return std::find(classic_lines_after_groups.begin(), classic_lines_after_groups.end(), group) !=
+         classic_lines_after_groups.end();
+}
 
 void remember_tool(ToolGroupMemory& memory, ToolKind tool) {
   memory.slots[tool_group_of(tool)] = static_cast<std::uint8_t>(tool);
@@ -80,7 +89,7 @@ void flyout_release(ToolGroupMemory& memory, std::size_t group) {
   if (memory.latched && memory.latched_group == group) memory.latched = false;
 }
 
-std::string_view classic_tool_name(ToolKind tool) { return classic_names[static_cast<std::size_t>(tool)]; }
+std::string_view classic_tool_name(ToolKind tool) { return tool_row(tool).classic_title; }
 
 std::string tool_shortcut_list(const Keymap& keymap, ToolKind tool) {
   std::string out;

@@ -1,6 +1,6 @@
-// The Classic tool column's twelve groups (a flyout holds the tools of a group of several), the
-// record of the tool last used from each group with the press-and-hold latch of the flyouts,
-// and the names the column gives its tools.
+// The Classic tool column's groups (a flyout holds the tools of a group of several) as the
+// tool table places them, the record of the tool last used from each group with the
+// press-and-hold latch of the flyouts, and the names the column gives its tools.
 #pragma once
 
 #include <array>
@@ -16,7 +16,7 @@
 
 namespace kinu::app::panels_classic {
 
-inline constexpr std::size_t tool_group_count = 12;
+inline constexpr std::size_t tool_group_count = classic_tool_group_count;
 // A slot no tool of its group has been used from yet.
 inline constexpr std::uint8_t no_tool_yet = 255;
 
@@ -57,7 +57,7 @@ void remember_tool(ToolGroupMemory& memory, ToolKind tool);
 // The group's slot when it holds one of the group's tools, else the group's first tool.
 ToolKind tool_group_shown(const ToolGroupMemory& memory, std::size_t group);
 
-// The column's name of a tool ("PolyStar" for the polygon tool).
+// The column's name of a tool, its Classic title ("PolyStar" for the polygon tool).
 std::string_view classic_tool_name(ToolKind tool);
 // Every distinct shortcut bound to the Tool action with this tool, in keymap order, joined
 // with ", "; empty when there is none.

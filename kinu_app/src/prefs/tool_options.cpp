@@ -1,4 +1,4 @@
-// Taking the tool options out of the preferences and putting them back.
+// Taking the tool options out of the preferences and putting them back, and the rings' sizes.
 #include "prefs/tool_options.hpp"
 
 namespace kinu::app {
@@ -27,6 +27,17 @@ void set_tool_options(Prefs& p, const ToolOptions& o) {
   p.polygon_sides = o.polygon_sides;
   p.polygon_star = o.polygon_star;
   p.star_ratio = o.star_ratio;
+}
+
+std::optional<double> tool_ring_size(ToolKind tool, const Prefs& prefs, bool paint_layer) {
+  switch (tool_row(tool).size) {
+    case ToolSize::Brush: return paint_layer ? prefs.raster_brush.size : prefs.brush.size;
+    case ToolSize::Pencil: return prefs.pencil.size;
+    case ToolSize::Eraser: return prefs.eraser_size;
+    case ToolSize::StrokeWidth:
+    case ToolSize::None: return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 }  // namespace kinu::app

@@ -1,8 +1,9 @@
 // The preferences the tool options edit, apart from the rest of the record, so that a panel can
-// edit a small copy every frame and hand back only these.
+// edit a small copy every frame and hand back only these; and the size of a tool's ring.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "prefs/prefs.hpp"
 
@@ -30,5 +31,10 @@ struct ToolOptions {
 
 ToolOptions tool_options_of(const Prefs& prefs);
 void set_tool_options(Prefs& prefs, const ToolOptions& options);
+
+// The stage size of the ring a freehand tool shows under the pointer, from the preference its
+// row's `size` names: the Brush's (the paint brush's on a paint layer), the Pencil's or the
+// Eraser's; none for the other tools.
+std::optional<double> tool_ring_size(ToolKind tool, const Prefs& prefs, bool paint_layer);
 
 }  // namespace kinu::app

@@ -1,4 +1,4 @@
-// The effective-tool rules.
+// The effective-tool rule and the tools that offer object drawing.
 #include "tools/tool_kind.hpp"
 
 namespace kinu::app {
@@ -6,14 +6,19 @@ namespace kinu::app {
 ToolKind effective_tool(ToolKind current, ToolKeys keys) {
   if (keys.space_held) return ToolKind::Hand;
   if (!keys.ctrl_or_command || keys.alt) return current;
-  const auto n = static_cast<std::uint8_t>(current);
-  // Brush (3) to Eraser (12) are the drawing tools; the others are never replaced.
-  if (n < static_cast<std::uint8_t>(ToolKind::Brush) || n > static_cast<std::uint8_t>(ToolKind::Eraser)) return current;
-  return current == ToolKind::Pen ? ToolKind::Subselection : ToolKind::Selection;
+  return tool_row(current).with_ctrl.value_or(current);
 }
 
-bool is_freehand_tool(ToolKind tool) {
-  return tool == ToolKind::Brush || tool == ToolKind::Pencil || tool == ToolKind::Eraser;
+bool object_drawing_applies(ToolKind tool, bool paint_layer, bool brush_as_fill) {
+  switch (tool_row(tool).paint) {
+    case ToolPaint::Shape: return true;
+    case ToolPaint::StrokeOrFill: return brush_as_fill && !paint_layer;
+    case ToolPaint::None:
+    case ToolPaint::Stroke:
+    case ToolPaint::Fill:
+    case ToolPaint::Outline: return false;
+  }
+  return false;
 }
 
 }  // namespace kinu::app

@@ -50,36 +50,4 @@ std::string transform_handle_text(const TransformHandle& handle) {
   return anchored("Skew", skew.ax, skew.ay);
 }
 
-std::string_view tool_description_text(ToolKind tool) {
-  switch (tool) {
-    case ToolKind::Selection:
-      return "Click to select, Shift+click to add, drag to move, drag on empty space for a marquee. Double-click a symbol "
-             "to edit it.";
-    case ToolKind::Subselection:
-      return "Click a shape to show its points. Drag points or handles; double-click a curve to add a point; Delete "
-             "removes the selected point.";
-    case ToolKind::FreeTransform:
-      return "Drag inside to move, corners to scale (Shift keeps proportions), just outside corners to rotate.";
-    case ToolKind::Brush: return "Pressure-sensitive brush. On paint layers it paints pixels.";
-    case ToolKind::Pencil: return "Constant-width freehand line (pressure ignored).";
-    case ToolKind::Pen:
-      return "Click to add corner points; press and drag to pull out curve handles (Shift snaps to 45\u00b0). Click the "
-             "first point to close the shape. Enter or double-click finishes an open path, Backspace removes the last "
-             "point, Esc cancels.";
-    case ToolKind::Line: return "Drag to draw a straight line. Shift snaps to 45\u00b0.";
-    case ToolKind::Rectangle: return "Drag to draw a rectangle. Shift draws a square.";
-    case ToolKind::Oval: return "Drag to draw an oval. Shift draws a circle.";
-    case ToolKind::Polygon: return "Drag from the center to draw a polygon or star (settings in Properties).";
-    case ToolKind::PaintBucket:
-      return "Click inside an area enclosed by lines to fill it with the fill color (small gaps are closed).";
-    case ToolKind::Eyedropper: return "Click a shape to pick its stroke and fill colors.";
-    case ToolKind::Eraser:
-      return "Drag over a drawing to erase the part you pass over (drawing layers: lines and fills; paint layers: "
-             "pixels). Mode and size are in the tool options.";
-    case ToolKind::Hand: return "Drag to pan the view (or hold Space with any tool).";
-    case ToolKind::Zoom: return "Click to zoom in, Alt+click to zoom out. Ctrl+wheel zooms under the cursor anywhere.";
-  }
-  return {};
-}
-
 }  // namespace kinu::app

@@ -20,10 +20,6 @@ inline constexpr double gap_large_px = 40.0;
 // sizes (within 1e-9), else "{n} px" with the shortest decimal form of n.
 std::string gap_size_label(double gap_px);
 
-// What the tool does, in one or two sentences (the Classic properties panel's Tool tab heads
-// with it; the Modern tool options show it for the tools without options).
-std::string_view tool_description_text(ToolKind tool);
-
 // A free-transform handle: the body moves, a corner or edge scales about the anchor (ax, ay), the
 // ring rotates, an edge's middle skews.
 struct TransformHandle {
