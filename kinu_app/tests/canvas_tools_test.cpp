@@ -18,6 +18,7 @@
 #include "gestures/guide_snap.hpp"
 #include "gestures/pen_tool.hpp"
 #include "path.hpp"
+#include "prefs/tool_options.hpp"
 #include "canvas_rig.hpp"
 #include "stage_fixture.hpp"
 #include "ui/window.hpp"
@@ -564,6 +565,36 @@ TEST(CanvasTools, TheBrushRingIsLeftOutOnlyWhileTheCustomCursorShownIsTheRing) {
     if (size) {
       EXPECT_EQ(*size, r.app.prefs.brush.size);
     }
+  }
+}
+
+TEST(CanvasTools, EachToolsRingHasTheSizeOfItsOwnPreference) {
+  Prefs prefs;
+  prefs.brush.size = 11;
+  prefs.raster_brush.size = 22;
+  prefs.pencil.size = 33;
+  prefs.eraser_size = 44;
+  prefs.shape_stroke_width = 55;
+  const struct {
+    const char* name;
+    ToolKind tool;
+    bool paint_layer;
+    std::optional<double> size;
+  } rows[] = {
+      {"brush", ToolKind::Brush, false, 11},
+      {"brush on a paint layer", ToolKind::Brush, true, 22},
+      {"pencil", ToolKind::Pencil, false, 33},
+      {"pencil on a paint layer", ToolKind::Pencil, true, 33},
+      {"eraser", ToolKind::Eraser, false, 44},
+      {"eraser on a paint layer", ToolKind::Eraser, true, 44},
+      {"pen: its stroke width has no ring", ToolKind::Pen, false, std::nullopt},
+      {"oval", ToolKind::Oval, false, std::nullopt},
+      {"selection", ToolKind::Selection, true, std::nullopt},
+      {"paint bucket", ToolKind::PaintBucket, true, std::nullopt},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(tool_ring_size(row.tool, prefs, row.paint_layer), row.size);
   }
 }
 
