@@ -1,4 +1,4 @@
-// The fifteen canvas tools, one row each: every fact about a tool that the preferences, the
+// The canvas tools, one row each: every fact about a tool that the preferences, the
 // keymaps, the menus, both tool strips, the icons, the cursors and the option panels read; and
 // the tool that pointer input acts with while Space or Ctrl is held. What a tool does (its press
 // in `canvas/pointer.cpp`, the shape its drag makes in `gestures/shape_drag.cpp`) is a switch
