@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/documents.hpp"
+#include "app/settings.hpp"
+#include "app/view_states.hpp"
 #include "kinu_core_bench_elements.hpp"
 
 namespace {
@@ -23,15 +26,15 @@ core::Document document_of(std::size_t elements) {
 
 void BM_FrameUpdate(benchmark::State& state) {
   app::App application;
-  for (int i = 0; i < 5; ++i) application.docs.emplace_back(document_of(1000), std::nullopt);
+  for (int i = 0; i < 5; ++i) application.documents().docs.emplace_back(document_of(1000), std::nullopt);
   // Every document selected in full, so that the per-frame settling has work to look at.
-  for (auto& s : application.docs) {
+  for (auto& s : application.documents().docs) {
     for (const auto& e : s.history.document().root.layers.front()->keys.begin()->second->elements) {
       s.selection.push_back(e->id());
     }
   }
   // The Classic workspace remembers its tool; already remembered, nothing is stored while this runs.
-  application.prefs.last_tool = application.tool_state.tool;
+  application.settings().prefs.last_tool = application.views().tool_state.tool;
   ui::Context ctx;
   std::vector<double> frame_us;
   for (auto _ : state) {

@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/effects.hpp"
+#include "app/settings.hpp"
+#include "app/view_states.hpp"
 #include "canvas/pen_input.hpp"
 #include "canvas/pointer.hpp"
 #include "canvas/stage_image.hpp"
@@ -60,7 +63,7 @@ PerSample studio_stroke(const core::Document& doc, std::vector<core::Command>& p
   const app::canvas::StagePixelSize size{stage_width, stage_height, 1.0f};
   app::App a(prefs);
   a.add_document(doc);
-  a.tool_state.tool = app::ToolKind::Brush;
+  a.views().tool_state.tool = app::ToolKind::Brush;
   app::canvas::CanvasState state;
   render::RenderCache cache = render::new_render_cache();
   app::DocView view;
@@ -68,7 +71,7 @@ PerSample studio_stroke(const core::Document& doc, std::vector<core::Command>& p
   view.pan = {0, 0};
   app::pointers::pen_state_reset();
   const auto sources = [&] {
-    return app::canvas::StageSources{a.active_doc(), a.active_index(), a.prefs, a.tool_state, false, &view};
+    return app::canvas::StageSources{a.active_doc(), a.active_index(), a.settings().prefs, a.views().tool_state, false, &view};
   };
   app::canvas::refresh_stage_render(sources(), cache, state, size);  // the stage before the stroke
 
@@ -78,10 +81,10 @@ PerSample studio_stroke(const core::Document& doc, std::vector<core::Command>& p
     app::pointers::pen_queue_push(sample(i));
     app::Outbox out;
     const app::FeatureContext fc = a.feature_context(ctx, out);
-    app::canvas::CanvasScope scope{fc, a.tool_state, state, view, {0, 0}};
+    app::canvas::CanvasScope scope{fc, a.views().tool_state, state, view, {0, 0}};
     app::canvas::pen_input(scope, ui::ScreenRect{{0, 0}, {1600, 960}});
-    a.apply_effects(ctx, out.take());
-    if (auto preview = app::gesture_to_command({a.tool_state, a.prefs, &a.active_doc(), a.active_index()})) {
+    apply_effects(a, ctx, out.take());
+    if (auto preview = app::gesture_to_command({a.views().tool_state, a.settings().prefs, &a.active_doc(), a.active_index()})) {
       previews.push_back(std::move(*preview));
     }
     benchmark::DoNotOptimize(app::canvas::refresh_stage_render(sources(), cache, state, size));

@@ -6,6 +6,7 @@
 
 #include "app/app.hpp"
 #include "app/display.hpp"
+#include "app/early_open.hpp"
 #include "app/launch.hpp"
 #include "diag/panic.hpp"
 #include "ui/shell.hpp"

@@ -5,6 +5,8 @@
 #include "app/app.hpp"
 
 #include "../../kinu_core/tests/model_fixture.hpp"
+#include "app/documents.hpp"
+#include "app/settings.hpp"
 
 #include <cstdint>
 #include <string>
@@ -30,11 +32,11 @@ struct ActionFixture : ::testing::Test {
   App app;
   ui::Context ctx;
 
-  void SetUp() override { app.docs.emplace_back(core::fixture::scene(), std::nullopt); }
+  void SetUp() override { app.documents().docs.emplace_back(core::fixture::scene(), std::nullopt); }
   DocSession& doc() { return app.active_doc_mut(); }
   const core::Document& document() { return doc().history.document(); }
-  const Notice& last() { return app.messages.back(); }
-  void use(core::Document d) { app.docs.front() = DocSession(std::move(d), std::nullopt); }
+  const Notice& last() { return app.settings().messages.back(); }
+  void use(core::Document d) { app.documents().docs.front() = DocSession(std::move(d), std::nullopt); }
 
   // The action made one step with this label, and Undo takes the document back to `before`.
   void undo_to(const core::Document& before, const std::string& label) {

@@ -2,6 +2,9 @@
 // its marker on the system clipboard), duplicate, delete, selection, the colour pair and the
 // brush sizes; each edit checked on the document and undone back to an equal one.
 #include "action_fixture.hpp"
+#include "app/documents.hpp"
+#include "app/settings.hpp"
+#include "app/view_states.hpp"
 #include "doc/stage_view.hpp"
 #include "path.hpp"
 
@@ -37,12 +40,12 @@ TEST_F(EditActions, CopyKeepsTheDocumentAndPutsTheMarkerOnTheClipboard) {
   const Document before = document();
   select({11, 10});
   app.run_action(ActionId::StageCopy, &ctx);
-  ASSERT_TRUE(app.stage_clipboard);
-  EXPECT_EQ(ids_of(app.stage_clipboard->elements), (std::vector<std::uint64_t>{10, 11}));  // element order
-  EXPECT_EQ(app.stage_clipboard->session_id, doc().session_id);
+  ASSERT_TRUE(app.documents().stage_clipboard);
+  EXPECT_EQ(ids_of(app.documents().stage_clipboard->elements), (std::vector<std::uint64_t>{10, 11}));  // element order
+  EXPECT_EQ(app.documents().stage_clipboard->session_id, doc().session_id);
   const auto box = active_selection_bounds(doc());
   ASSERT_TRUE(box);
-  EXPECT_EQ(app.stage_clipboard->bounds, *box);
+  EXPECT_EQ(app.documents().stage_clipboard->bounds, *box);
   EXPECT_LE(box->x0, 0.0);
   EXPECT_GE(box->x1, 60.0);
   EXPECT_EQ(ctx.take_copied_text(), std::optional<std::string>("Velmora Zizuvora stage selection"));
@@ -57,8 +60,8 @@ TEST_F(EditActions, CutDeletesTheSelectionInOneStepAndUndoBringsItBack) {
   const Document before = document();
   select({10, 11});
   app.run_action(ActionId::StageCut, &ctx);
-  ASSERT_TRUE(app.stage_clipboard);
-  EXPECT_EQ(app.stage_clipboard->elements.size(), 2u);
+  ASSERT_TRUE(app.documents().stage_clipboard);
+  EXPECT_EQ(app.documents().stage_clipboard->elements.size(), 2u);
   EXPECT_TRUE(ink_key(document(), 0).elements.empty());
   EXPECT_EQ(ids_of(ink_key(document(), 5).elements), (std::vector<std::uint64_t>{12}));
   EXPECT_TRUE(doc().selection.empty());
@@ -103,7 +106,7 @@ TEST_F(EditActions, PasteInCenterMovesTheCopiesToTheCanvasCentre) {
   reset_last_canvas_rect();
   select({11});
   app.run_action(ActionId::StageCopy, &ctx);
-  const Rect box = app.stage_clipboard->bounds;
+  const Rect box = app.documents().stage_clipboard->bounds;
   // Before the canvas was ever laid out it pastes in place.
   app.run_action(ActionId::PasteInCenter, &ctx);
   ASSERT_EQ(doc().selection.size(), 1u);
@@ -126,18 +129,18 @@ TEST_F(EditActions, PasteIntoAnotherDocumentRefusesSymbolsAndBitmaps) {
   Document with_instance = fixture::scene();
   with_instance.root.layers[0]->keys[0] = fixture::key({fixture::path(10, 0), fixture::instance(13, 30)});
   use(with_instance);
-  app.docs.emplace_back(fixture::scene(), std::nullopt);
-  app.active = 0;
+  app.documents().docs.emplace_back(fixture::scene(), std::nullopt);
+  app.documents().active = 0;
   select({10});
   app.run_action(ActionId::StageCopy, &ctx);
-  app.active = 1;
+  app.documents().active = 1;
   app.run_action(ActionId::PasteInPlace, &ctx);
   EXPECT_EQ(ink_key(document(), 0).elements.size(), 3u) << "shapes paste into another document";
 
-  app.active = 0;
+  app.documents().active = 0;
   select({10, 13});
   app.run_action(ActionId::StageCopy, &ctx);
-  app.active = 1;
+  app.documents().active = 1;
   const std::size_t steps = doc().history.undo_steps().size();
   app.run_action(ActionId::PasteInPlace, &ctx);
   EXPECT_EQ(last().level, NoticeLevel::Warn);
@@ -154,13 +157,13 @@ TEST_F(EditActions, DuplicateMovesCopiesTenUnitsAndLeavesTheClipboard) {
   EXPECT_EQ(first_node(*now[2]), (Pt{10, 10}));
   EXPECT_EQ(first_node(*now[3]), (Pt{60, 10}));
   EXPECT_EQ(ids_of(doc().selection), (std::vector<std::uint64_t>{100, 101}));
-  EXPECT_FALSE(app.stage_clipboard);
+  EXPECT_FALSE(app.documents().stage_clipboard);
   EXPECT_FALSE(ctx.take_copied_text());
   undo_to(before, "Duplicate");
 }
 
 TEST_F(EditActions, DuplicateOnAHeldFrameWithAutoKeyframeSelectsTheNewCopies) {
-  app.prefs.auto_keyframe = true;
+  app.settings().prefs.auto_keyframe = true;
   doc().current_frame = 2;
   select({10, 11});
   app.run_action(ActionId::Duplicate, &ctx);
@@ -188,15 +191,15 @@ TEST_F(EditActions, PaintedPixelsAreLeftOutOfCopiesAndCutWithTheRest) {
   app.run_action(ActionId::StageCopy, &ctx);
   EXPECT_EQ(last().level, NoticeLevel::Warn);
   EXPECT_EQ(last().text, "Painted pixels cannot be copied yet. Copy the frame instead (Ctrl+Alt+C).");
-  EXPECT_FALSE(app.stage_clipboard);
+  EXPECT_FALSE(app.documents().stage_clipboard);
   app.run_action(ActionId::Duplicate, &ctx);
   EXPECT_EQ(last().text, "Painted pixels cannot be copied yet. Copy the frame instead (Ctrl+Alt+C).");
 
   select({20, 21, 22});
   app.run_action(ActionId::StageCopy, &ctx);
   EXPECT_EQ(last().text, "Copied 2 object(s) (painted pixels were left out)");
-  ASSERT_TRUE(app.stage_clipboard);
-  EXPECT_EQ(ids_of(app.stage_clipboard->elements), (std::vector<std::uint64_t>{21, 22}));
+  ASSERT_TRUE(app.documents().stage_clipboard);
+  EXPECT_EQ(ids_of(app.documents().stage_clipboard->elements), (std::vector<std::uint64_t>{21, 22}));
 
   const Document before = document();
   app.run_action(ActionId::StageCut, &ctx);
@@ -213,7 +216,7 @@ TEST_F(EditActions, CutWithoutAnActiveLayerIsRefusedForItsLayer) {
   EXPECT_EQ(last().level, NoticeLevel::Warn);
   EXPECT_EQ(last().text, "Cut: Select a layer to draw on.");
   EXPECT_TRUE(doc().history.undo_steps().empty());
-  EXPECT_FALSE(app.stage_clipboard);
+  EXPECT_FALSE(app.documents().stage_clipboard);
 }
 
 TEST_F(EditActions, NothingDrawnOnTheFrameIsNothingToCopy) {
@@ -227,7 +230,7 @@ TEST_F(EditActions, NothingDrawnOnTheFrameIsNothingToCopy) {
   EXPECT_EQ(last().text, "The selected objects draw nothing on this frame, so there is nothing to copy.");
   app.run_action(ActionId::StageCut, &ctx);
   EXPECT_EQ(last().text, "The selected objects draw nothing on this frame, so there is nothing to cut.");
-  EXPECT_FALSE(app.stage_clipboard);
+  EXPECT_FALSE(app.documents().stage_clipboard);
 }
 
 TEST_F(EditActions, DeleteTakesTheNodeWithSubselectionElseTheElements) {
@@ -238,14 +241,14 @@ TEST_F(EditActions, DeleteTakesTheNodeWithSubselectionElseTheElements) {
   use(three);
   select({10});
   doc().node_selection = std::pair{ElementId{10}, 1u};
-  app.tool_state.tool = ToolKind::Subselection;
+  app.views().tool_state.tool = ToolKind::Subselection;
   app.run_action(ActionId::Delete, &ctx);
   ASSERT_EQ(ids_of(ink_key(document(), 0).elements), (std::vector<std::uint64_t>{10, 11}));
   EXPECT_EQ(std::get<VectorPath>(ink_key(document(), 0).elements[0]->type).contours.front().nodes.size(), 2u);
   EXPECT_FALSE(doc().node_selection);
   EXPECT_EQ(doc().history.undo_steps().back().label, "Delete Point");
 
-  app.tool_state.tool = ToolKind::Selection;
+  app.views().tool_state.tool = ToolKind::Selection;
   select({10, 11});
   app.run_action(ActionId::Delete, &ctx);
   EXPECT_TRUE(ink_key(document(), 0).elements.empty());
@@ -263,16 +266,16 @@ TEST_F(EditActions, SelectAllInvertAndDeselect) {
   EXPECT_FALSE(doc().node_selection);
   app.run_action(ActionId::Deselect, &ctx);
   EXPECT_TRUE(doc().selection.empty());
-  const std::size_t notices = app.messages.size();
+  const std::size_t notices = app.settings().messages.size();
   app.run_action(ActionId::Deselect, &ctx);
-  ASSERT_EQ(app.messages.size(), notices + 1);
+  ASSERT_EQ(app.settings().messages.size(), notices + 1);
   EXPECT_EQ(last().level, NoticeLevel::Info);
   EXPECT_EQ(last().text, "Nothing is selected.");
   // Only a selected node: cleared silently.
   doc().node_selection = std::pair{ElementId{10}, 0u};
   app.run_action(ActionId::Deselect, &ctx);
   EXPECT_FALSE(doc().node_selection);
-  EXPECT_EQ(app.messages.size(), notices + 1);
+  EXPECT_EQ(app.settings().messages.size(), notices + 1);
 }
 
 TEST_F(EditActions, ArrangeAndAlignApplyTheirCommands) {
@@ -288,7 +291,7 @@ TEST_F(EditActions, ArrangeAndAlignApplyTheirCommands) {
   ASSERT_EQ(items.size(), 2u);
   EXPECT_DOUBLE_EQ(items[0].second.x0, items[1].second.x0);
   app.run_action(ActionId::ToggleAlignToStage, &ctx);
-  EXPECT_TRUE(app.prefs.align_to_stage);
+  EXPECT_TRUE(app.settings().prefs.align_to_stage);
 }
 
 TEST_F(EditActions, LinesToFillsIsOneStepAndDropsTheSelectedNode) {
@@ -317,16 +320,16 @@ TEST_F(EditActions, UndoAndRedoNameTheirStep) {
 }
 
 TEST_F(EditActions, ColourPair) {
-  app.prefs.stroke_color = Rgba8{1, 2, 3, 255};
-  app.prefs.fill_color = Rgba8{4, 5, 6, 128};
+  app.settings().prefs.stroke_color = Rgba8{1, 2, 3, 255};
+  app.settings().prefs.fill_color = Rgba8{4, 5, 6, 128};
   app.run_action(ActionId::SwapColors, &ctx);
-  EXPECT_EQ(app.prefs.stroke_color, (Rgba8{4, 5, 6, 128}));
-  EXPECT_EQ(app.prefs.fill_color, (Rgba8{1, 2, 3, 255}));
-  app.prefs_dirty = false;
+  EXPECT_EQ(app.settings().prefs.stroke_color, (Rgba8{4, 5, 6, 128}));
+  EXPECT_EQ(app.settings().prefs.fill_color, (Rgba8{1, 2, 3, 255}));
+  app.settings().prefs_dirty = false;
   app.run_action(ActionId::DefaultColors, &ctx);
-  EXPECT_EQ(app.prefs.stroke_color, (Rgba8{0, 0, 0, 255}));
-  EXPECT_EQ(app.prefs.fill_color, (Rgba8{255, 255, 255, 255}));
-  EXPECT_TRUE(app.prefs_dirty);
+  EXPECT_EQ(app.settings().prefs.stroke_color, (Rgba8{0, 0, 0, 255}));
+  EXPECT_EQ(app.settings().prefs.fill_color, (Rgba8{255, 255, 255, 255}));
+  EXPECT_TRUE(app.settings().prefs_dirty);
 }
 
 TEST_F(EditActions, BrushSizesStepByOneThenByAFifth) {
@@ -352,13 +355,13 @@ TEST_F(EditActions, BrushSizesStepByOneThenByAFifth) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    app.tool_state.tool = row.tool;
+    app.views().tool_state.tool = row.tool;
     doc().active_layer_id = LayerId{row.layer};
-    double* size = &app.prefs.brush.size;
-    if (row.tool == ToolKind::Pencil) size = &app.prefs.pencil.size;
-    if (row.tool == ToolKind::Oval) size = &app.prefs.shape_stroke_width;
-    if (row.tool == ToolKind::Eraser) size = &app.prefs.eraser_size;
-    if (row.layer == 2) size = &app.prefs.raster_brush.size;
+    double* size = &app.settings().prefs.brush.size;
+    if (row.tool == ToolKind::Pencil) size = &app.settings().prefs.pencil.size;
+    if (row.tool == ToolKind::Oval) size = &app.settings().prefs.shape_stroke_width;
+    if (row.tool == ToolKind::Eraser) size = &app.settings().prefs.eraser_size;
+    if (row.layer == 2) size = &app.settings().prefs.raster_brush.size;
     *size = row.from;
     app.run_action(row.up ? ActionId::BrushSizeUp : ActionId::BrushSizeDown, &ctx);
     EXPECT_DOUBLE_EQ(*size, row.to);

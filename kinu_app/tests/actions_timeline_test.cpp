@@ -2,6 +2,9 @@
 // frame copies and pastes, tweens, navigation with its nothing-changed notices, playback, layers,
 // the camera layer, symbols and Auto-Keyframe.
 #include "action_fixture.hpp"
+#include "app/documents.hpp"
+#include "app/media.hpp"
+#include "app/settings.hpp"
 #include "doc/frame_actions.hpp"
 #include "doc/layer_add.hpp"
 
@@ -116,16 +119,16 @@ TEST_F(TimelineActions, PreviousFrameAtTheFirstFrameSaysWhyNothingChanged) {
   const Document before = document();
   app.run_action(ActionId::PrevFrame, &ctx);
   EXPECT_EQ(doc().current_frame, 0u);
-  ASSERT_FALSE(app.messages.empty());
+  ASSERT_FALSE(app.settings().messages.empty());
   EXPECT_EQ(last().level, NoticeLevel::Info);
   EXPECT_EQ(last().text, "Already at frame 1: there is no frame before it.");
   EXPECT_TRUE(Document::eq(document(), before));
   EXPECT_TRUE(doc().history.undo_steps().empty());
-  const std::size_t notices = app.messages.size();
+  const std::size_t notices = app.settings().messages.size();
   doc().current_frame = 4;
   app.run_action(ActionId::PrevFrame, &ctx);
   EXPECT_EQ(doc().current_frame, 3u);
-  EXPECT_EQ(app.messages.size(), notices) << "a move is not reported";
+  EXPECT_EQ(app.settings().messages.size(), notices) << "a move is not reported";
 }
 
 TEST_F(TimelineActions, NavigationAndItsNotices) {
@@ -150,14 +153,14 @@ TEST_F(TimelineActions, NavigationAndItsNotices) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    app.messages.clear();
+    app.settings().messages.clear();
     doc().current_frame = row.from;
     app.run_action(row.action, &ctx);
     EXPECT_EQ(doc().current_frame, row.to);
     if (row.notice == nullptr) {
-      EXPECT_TRUE(app.messages.empty()) << app.messages.front().text;
+      EXPECT_TRUE(app.settings().messages.empty()) << app.settings().messages.front().text;
     } else {
-      ASSERT_EQ(app.messages.size(), 1u);
+      ASSERT_EQ(app.settings().messages.size(), 1u);
       EXPECT_EQ(last().text, row.notice);
     }
   }
@@ -173,22 +176,22 @@ TEST_F(TimelineActions, FrameStepsStopPlaybackAndMoveTheFrameSelection) {
   doc().current_frame = 9;
   doc().selection = {ElementId{12}};
   app.run_action(ActionId::PlayStop, &ctx);
-  ASSERT_TRUE(app.playback);
-  EXPECT_EQ(app.playback->start_frame, 0u) << "from the last frame it starts again at the first";
+  ASSERT_TRUE(app.media().playback);
+  EXPECT_EQ(app.media().playback->start_frame, 0u) << "from the last frame it starts again at the first";
   EXPECT_EQ(doc().current_frame, 0u);
   EXPECT_TRUE(doc().selection.empty());
   app.run_action(ActionId::PlayStop, &ctx);
-  EXPECT_FALSE(app.playback);
+  EXPECT_FALSE(app.media().playback);
 
   doc().current_frame = 5;
   doc().selection = {ElementId{12}};
   app.run_action(ActionId::PlayStop, &ctx);
-  EXPECT_EQ(app.playback->start_frame, 5u);
+  EXPECT_EQ(app.media().playback->start_frame, 5u);
   EXPECT_EQ(doc().selection.size(), 1u) << "playing from the current frame keeps the selection";
   doc().frame_selection = FrameSelection{{LayerId{1}, LayerId{2}}, 3, 6};
   doc().current_frame = 7;
   app.run_action(ActionId::NextFrame, &ctx);
-  EXPECT_FALSE(app.playback);
+  EXPECT_FALSE(app.media().playback);
   EXPECT_EQ(doc().current_frame, 8u);
   ASSERT_TRUE(doc().frame_selection);
   EXPECT_EQ(doc().frame_selection->start, 8u);
@@ -201,8 +204,8 @@ TEST_F(TimelineActions, CopyCutAndPasteFrames) {
   app.run_action(ActionId::CopyFrames, &ctx);
   EXPECT_EQ(last().level, NoticeLevel::Done);
   EXPECT_EQ(last().text, "Copied 4 frame(s) from 3 layer(s)");
-  ASSERT_TRUE(app.frame_clipboard);
-  EXPECT_EQ(app.frame_clipboard->clip.layers.size(), 3u);
+  ASSERT_TRUE(app.documents().frame_clipboard);
+  EXPECT_EQ(app.documents().frame_clipboard->clip.layers.size(), 3u);
   EXPECT_TRUE(doc().history.undo_steps().empty());
 
   const Document before = document();
@@ -297,7 +300,7 @@ TEST_F(TimelineActions, NewLayersGoAboveTheActiveOneAndAreSelected) {
 }
 
 TEST_F(TimelineActions, ClassicLayerNamesFollowTheNumberedOnes) {
-  app.prefs.workspace = WorkspaceKind::Classic;
+  app.settings().prefs.workspace = WorkspaceKind::Classic;
   Document d = three_layers();
   d.root.layers[0]->name = "Layer_1";
   d.root.layers[1]->name = "Layer_3";
@@ -406,16 +409,16 @@ TEST_F(TimelineActions, SymbolsAreEnteredFromTheSelectedInstanceAndLeft) {
 
 TEST_F(TimelineActions, AutoKeyframeLoopAndSelectAllFrames) {
   app.run_action(ActionId::ToggleAutoKeyframe, &ctx);
-  EXPECT_TRUE(app.prefs.auto_keyframe);
+  EXPECT_TRUE(app.settings().prefs.auto_keyframe);
   EXPECT_EQ(last().text, "Auto-Keyframe on: a change at a held frame first makes it a keyframe.");
   app.run_action(ActionId::ToggleAutoKeyframe, &ctx);
-  EXPECT_FALSE(app.prefs.auto_keyframe);
+  EXPECT_FALSE(app.settings().prefs.auto_keyframe);
   EXPECT_EQ(last().text, "Auto-Keyframe off: a change at a held frame changes its keyframe (all its frames).");
-  EXPECT_TRUE(app.prefs_dirty);
+  EXPECT_TRUE(app.settings().prefs_dirty);
 
   app.run_action(ActionId::ToggleLoop, &ctx);
-  EXPECT_TRUE(app.prefs.loop_playback);
-  EXPECT_TRUE(app.prefs.loop_chosen);
+  EXPECT_TRUE(app.settings().prefs.loop_playback);
+  EXPECT_TRUE(app.settings().prefs.loop_chosen);
 
   app.run_action(ActionId::SelectAllFrames, &ctx);
   ASSERT_TRUE(doc().frame_selection);

@@ -1,6 +1,15 @@
 // The application object: start-up, the keys loop, actions, notices, autosaves, the job slot,
 // the window title and the repaint cadence.
+#include "actions/run.hpp"
 #include "app/app.hpp"
+#include "app/background_jobs.hpp"
+#include "app/dialog_state.hpp"
+#include "app/documents.hpp"
+#include "app/early_open.hpp"
+#include "app/media.hpp"
+#include "app/settings.hpp"
+#include "app/view_states.hpp"
+#include "app/window_services.hpp"
 #include "archive/recovery.hpp"
 #include "archive/save.hpp"
 #include "codec/manifest.hpp"
@@ -60,20 +69,20 @@ TEST_F(StartUp, TheFreshDefaultIsClassicWithUntitledDash1) {
   LaunchOptions options;
   options.start_screen_wanted = true;
   App app(creation, options);
-  ASSERT_EQ(app.docs.size(), 1u);
+  ASSERT_EQ(app.documents().docs.size(), 1u);
   const core::Document& doc = app.active_doc().history.document();
   EXPECT_EQ(doc.name, "Untitled-1");
   EXPECT_EQ(doc.root.layers.front()->name, "Layer_1");
   EXPECT_EQ(doc.stage.width, 1920u);
   EXPECT_EQ(doc.stage.height, 1080u);
   EXPECT_EQ(doc.stage.fps.num, 24u);
-  EXPECT_EQ(app.tool_state.tool, ToolKind::Selection);
-  EXPECT_EQ(app.keymap, classic_default_keymap());
-  EXPECT_TRUE(app.home_visible);  // wanted, and show_home is on by default
-  EXPECT_EQ(app.audio_status, "Audio output unavailable: disabled by KINU_NO_AUDIO (playback runs silently)");
-  EXPECT_EQ(app.recovery_folder, dir / "data" / "recovery");
+  EXPECT_EQ(app.views().tool_state.tool, ToolKind::Selection);
+  EXPECT_EQ(app.settings().keymap, classic_default_keymap());
+  EXPECT_TRUE(app.dialogs().home_visible);  // wanted, and show_home is on by default
+  EXPECT_EQ(app.media().audio_status, "Audio output unavailable: disabled by KINU_NO_AUDIO (playback runs silently)");
+  EXPECT_EQ(app.documents().recovery_folder, dir / "data" / "recovery");
   EXPECT_TRUE(ctx.plugins().contains("pen_touches"));
-  EXPECT_FALSE(app.dialog.has_value());
+  EXPECT_FALSE(app.dialogs().dialog.has_value());
 }
 
 TEST_F(StartUp, StoredPreferencesChooseTheWorkspaceToolAndZoom) {
@@ -96,9 +105,9 @@ TEST_F(StartUp, StoredPreferencesChooseTheWorkspaceToolAndZoom) {
     store(row.json);
     App app(creation, LaunchOptions{});
     EXPECT_EQ(app.active_doc().history.document().name, row.doc_name);
-    EXPECT_EQ(app.tool_state.tool, row.tool);
+    EXPECT_EQ(app.views().tool_state.tool, row.tool);
     EXPECT_FLOAT_EQ(ctx.zoom_factor(), row.zoom);
-    EXPECT_FALSE(app.home_visible);  // not wanted by these options
+    EXPECT_FALSE(app.dialogs().home_visible);  // not wanted by these options
   }
 }
 
@@ -139,8 +148,8 @@ TEST_F(StartUp, TheClassicWorkspaceBringsItsChromeAndFontsAndLeavingItTakesThemA
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
-    app.prefs.workspace = step.workspace;
-    app.prefs.dark_theme = step.dark;
+    app.settings().prefs.workspace = step.workspace;
+    app.settings().prefs.dark_theme = step.dark;
     ui::WindowFrame frame;
     ctx.begin_frame(frame, ui::RawInput{}, 1.0f);
     app.update_before_interface(ctx, frame);
@@ -171,7 +180,7 @@ TEST_F(StartUp, AFirstStartBakesTheFacesOfItsFirstScreenBeforeTheFirstFrame) {
       LaunchOptions options;
       options.start_screen_wanted = start_screen;
       App app(made, options);
-      EXPECT_EQ(app.home_visible, start_screen);
+      EXPECT_EQ(app.dialogs().home_visible, start_screen);
       for (int i = 0; i < 3; ++i) frames.frame(app, {}, {});
       return Baked{frames.context().fonts().rebuilds(), frames.context().fonts().baked_faces_text()};
     };
@@ -186,7 +195,7 @@ TEST_F(StartUp, AFirstStartBakesTheFacesOfItsFirstScreenBeforeTheFirstFrame) {
 // The output opened on a worker: no status while it runs, its outcome in the first frame after.
 TEST_F(StartUp, TheAudioOutputOpenedOnAWorkerShowsItsStatusInTheFrameAfterItEnds) {
   App app(creation, LaunchOptions{});
-  app.audio_status.clear();
+  app.media().audio_status.clear();
   std::promise<void> gate;
   std::shared_future<void> opened = gate.get_future().share();
   app.begin_audio_open([opened]() -> std::expected<audio::AudioOutput, audio::AudioError> {
@@ -199,20 +208,20 @@ TEST_F(StartUp, TheAudioOutputOpenedOnAWorkerShowsItsStatusInTheFrameAfterItEnds
     app.update_before_interface(ctx, frame);
   };
   run_frame();
-  EXPECT_EQ(app.audio_status, "");
+  EXPECT_EQ(app.media().audio_status, "");
   gate.set_value();
-  while (app.audio_opening.valid()) {
+  while (app.media().audio_opening.valid()) {
     std::this_thread::sleep_for(1ms);
     run_frame();
   }
-  EXPECT_EQ(app.audio_status, "Audio output unavailable: no audio output device found (playback runs silently)");
-  EXPECT_FALSE(app.audio_output.has_value());
+  EXPECT_EQ(app.media().audio_status, "Audio output unavailable: no audio output device found (playback runs silently)");
+  EXPECT_FALSE(app.media().audio_output.has_value());
 }
 
 // Play pressed before the worker has ended waits for it, so the run starts with the device known.
 TEST_F(StartUp, PlaybackStartedWhileTheOutputOpensWaitsForIt) {
   App app(creation, LaunchOptions{});
-  app.audio_status.clear();
+  app.media().audio_status.clear();
   std::promise<void> gate;
   std::shared_future<void> opened = gate.get_future().share();
   std::atomic<bool> asked{false};
@@ -227,10 +236,10 @@ TEST_F(StartUp, PlaybackStartedWhileTheOutputOpensWaitsForIt) {
   });
   app.start_playback();
   release.join();
-  EXPECT_FALSE(app.audio_opening.valid());
-  EXPECT_EQ(app.audio_status, "Audio output unavailable: could not open audio stream: busy (playback runs silently)");
-  EXPECT_TRUE(app.playback.has_value());
-  EXPECT_FALSE(app.use_audio_clock);
+  EXPECT_FALSE(app.media().audio_opening.valid());
+  EXPECT_EQ(app.media().audio_status, "Audio output unavailable: could not open audio stream: busy (playback runs silently)");
+  EXPECT_TRUE(app.media().playback.has_value());
+  EXPECT_FALSE(app.media().use_audio_clock);
 }
 
 TEST_F(StartUp, AProjectThatDoesNotOpenIsReportedAndTheFirstDocumentMade) {
@@ -239,12 +248,12 @@ TEST_F(StartUp, AProjectThatDoesNotOpenIsReportedAndTheFirstDocumentMade) {
   options.start_screen_wanted = true;
   options.start_screen_forced = true;
   App app(creation, options);
-  ASSERT_EQ(app.docs.size(), 1u);
-  EXPECT_FALSE(app.home_visible);  // a named project wins over --start-screen
-  ASSERT_FALSE(app.messages.empty());
-  EXPECT_EQ(app.messages.front().level, NoticeLevel::Error);
-  EXPECT_TRUE(app.messages.front().text.starts_with("Could not open '" + (dir / "missing.kinu").string() + "': "))
-      << app.messages.front().text;
+  ASSERT_EQ(app.documents().docs.size(), 1u);
+  EXPECT_FALSE(app.dialogs().home_visible);  // a named project wins over --start-screen
+  ASSERT_FALSE(app.settings().messages.empty());
+  EXPECT_EQ(app.settings().messages.front().level, NoticeLevel::Error);
+  EXPECT_TRUE(app.settings().messages.front().text.starts_with("Could not open '" + (dir / "missing.kinu").string() + "': "))
+      << app.settings().messages.front().text;
 }
 
 // Two noisy images placed on the first frame, saved where the start-up is to open them.
@@ -276,27 +285,27 @@ TEST_F(StartUp, AProjectReadEarlyOpensAsOneReadByTheStudio) {
     ui::Context early_ctx;
     ui::CreationContext early_creation{nullptr, &early_ctx};
     App early(early_creation, options, begin_early_open(options));
-    ASSERT_EQ(early.docs.size(), plain.docs.size());
-    for (std::size_t i = 0; i < plain.docs.size(); ++i) {
-      EXPECT_TRUE(core::Document::eq_saved(early.docs[i].history.document(), plain.docs[i].history.document()));
-      EXPECT_EQ(early.docs[i].file_path, plain.docs[i].file_path);
+    ASSERT_EQ(early.documents().docs.size(), plain.documents().docs.size());
+    for (std::size_t i = 0; i < plain.documents().docs.size(); ++i) {
+      EXPECT_TRUE(core::Document::eq_saved(early.documents().docs[i].history.document(), plain.documents().docs[i].history.document()));
+      EXPECT_EQ(early.documents().docs[i].file_path, plain.documents().docs[i].file_path);
     }
-    ASSERT_EQ(early.messages.size(), plain.messages.size());
-    for (std::size_t i = 0; i < plain.messages.size(); ++i) EXPECT_EQ(early.messages[i].text, plain.messages[i].text);
+    ASSERT_EQ(early.settings().messages.size(), plain.settings().messages.size());
+    for (std::size_t i = 0; i < plain.settings().messages.size(); ++i) EXPECT_EQ(early.settings().messages[i].text, plain.settings().messages[i].text);
     render::RenderOptions frame;
     frame.width = 64;
     frame.height = 48;
     const auto first_frame = [&](App& app) {
       const core::Document& doc = app.active_doc().history.document();
-      return render::render_to_pixmap(app.render_cache, doc, core::evaluate(doc, core::TimelineRef::root(), 0, {}),
+      return render::render_to_pixmap(app.media().render_cache, doc, core::evaluate(doc, core::TimelineRef::root(), 0, {}),
                                       frame);
     };
     const auto want = first_frame(plain);
     const auto got = first_frame(early);
     ASSERT_TRUE(want && got);
     EXPECT_TRUE(*got == *want) << "the first frame's pixels differ";
-    EXPECT_EQ(early.render_cache.notes, plain.render_cache.notes);
-    EXPECT_EQ(early.render_cache.bitmap_cache.size(), plain.render_cache.bitmap_cache.size());
+    EXPECT_EQ(early.media().render_cache.notes, plain.media().render_cache.notes);
+    EXPECT_EQ(early.media().render_cache.bitmap_cache.size(), plain.media().render_cache.bitmap_cache.size());
   }
 }
 
@@ -309,18 +318,18 @@ TEST_F(StartUp, TheAutosaveIntervalIsTenSecondsAtLeastWhateverIsStored) {
     SCOPED_TRACE(row.autosave_secs);
     store(std::string(R"({"workspace_settled": true, "autosave_secs": )") + row.autosave_secs + "}");
     App app(creation, LaunchOptions{});
-    ASSERT_TRUE(app.recovery_folder.has_value());
+    ASSERT_TRUE(app.documents().recovery_folder.has_value());
     std::chrono::steady_clock::duration offset{};
-    app.clock = [&] { return std::chrono::steady_clock::now() + offset; };
+    app.jobs().clock = [&] { return std::chrono::steady_clock::now() + offset; };
     ASSERT_TRUE(app.apply_ui_command(core::Command::DocumentRename{"Edited"}));
     const std::string id = app.active_doc().session_id;
     for (const auto& [after, started] : {std::pair{9s, false}, std::pair{10s, row.after_ten_seconds}}) {
       offset = after;
       app.schedule_autosaves();
-      EXPECT_EQ(app.pending_autosaves.empty(), !started) << after.count() << " s after the edit";
+      EXPECT_EQ(app.jobs().pending_autosaves.empty(), !started) << after.count() << " s after the edit";
       app.wait_for_autosaves(10s);
     }
-    EXPECT_EQ(std::filesystem::exists(io::recovery_paths(*app.recovery_folder, id).project), row.after_ten_seconds);
+    EXPECT_EQ(std::filesystem::exists(io::recovery_paths(*app.documents().recovery_folder, id).project), row.after_ten_seconds);
     app.prepare_exit();
   }
 }
@@ -343,17 +352,17 @@ TEST_F(StartUp, HugeSingleNumbersLoseNoSettingOverTwoStarts) {
   store(huge_singles);
   {
     App first(creation, LaunchOptions{});
-    EXPECT_TRUE(first.messages.empty()) << first.messages.front().text;
+    EXPECT_TRUE(first.settings().messages.empty()) << first.settings().messages.front().text;
     EXPECT_FLOAT_EQ(ctx.zoom_factor(), 3.0f) << "the zoom applied";
-    first.prefs_dirty = true;
-    first.frame_count = 120;
+    first.settings().prefs_dirty = true;
+    first.services().frame_count = 120;
     first.save_prefs_if_due();
-    EXPECT_TRUE(first.messages.empty());
+    EXPECT_TRUE(first.settings().messages.empty());
   }
   App second(creation, LaunchOptions{});
-  EXPECT_TRUE(second.messages.empty()) << second.messages.front().text;
+  EXPECT_TRUE(second.settings().messages.empty()) << second.settings().messages.front().text;
   EXPECT_FALSE(std::filesystem::exists(dir / "config" / "prefs.json.bad"));
-  const Prefs& p = second.prefs;
+  const Prefs& p = second.settings().prefs;
   const Prefs defaults;
   EXPECT_FALSE(p.dark_theme);
   EXPECT_EQ(p.bucket_tolerance, 7u);
@@ -391,8 +400,8 @@ TEST_F(StartUp, NamedPipesAreNeverOpenedForReading) {
     io::testing::WatchedPipe pipe(dir / "config" / "prefs.json");
     ASSERT_TRUE(pipe.made());
     App app(creation, LaunchOptions{});
-    EXPECT_TRUE(app.messages.empty());
-    EXPECT_EQ(app.prefs, Prefs{});
+    EXPECT_TRUE(app.settings().messages.empty());
+    EXPECT_EQ(app.settings().prefs, Prefs{});
     EXPECT_FALSE(pipe.opened_for_reading());
     EXPECT_FALSE(std::filesystem::exists(dir / "config" / "prefs.json.bad"));
   }
@@ -404,10 +413,10 @@ TEST_F(StartUp, NamedPipesAreNeverOpenedForReading) {
     LaunchOptions options;
     options.project_paths = {dir / "pipe.kinu"};
     App app(creation, options);
-    ASSERT_EQ(app.docs.size(), 1u);
-    ASSERT_FALSE(app.messages.empty());
-    EXPECT_EQ(app.messages.front().level, NoticeLevel::Error);
-    EXPECT_EQ(app.messages.front().text,
+    ASSERT_EQ(app.documents().docs.size(), 1u);
+    ASSERT_FALSE(app.settings().messages.empty());
+    EXPECT_EQ(app.settings().messages.front().level, NoticeLevel::Error);
+    EXPECT_EQ(app.settings().messages.front().text,
               "Could not open '" + (dir / "pipe.kinu").string() + "': File error: 'pipe.kinu' is a named pipe, not a file");
     EXPECT_FALSE(pipe.opened_for_reading());
   }
@@ -421,8 +430,8 @@ struct Shell : ::testing::Test {
   ui::WindowFrame frame;
 
   void SetUp() override {
-    app.docs.emplace_back(core::fixture::scene(), std::nullopt);
-    app.docs.front().history.set_saved_revision(app.docs.front().history.revision());
+    app.documents().docs.emplace_back(core::fixture::scene(), std::nullopt);
+    app.documents().docs.front().history.set_saved_revision(app.documents().docs.front().history.revision());
   }
   DocSession& session() { return app.active_doc_mut(); }
   // The events as one frame's input.
@@ -461,43 +470,43 @@ TEST_F(Shell, ShiftRightNudgesTheSelectionByTenAsOneCommand) {
 }
 
 TEST_F(Shell, KeysRunTheirActionsAndHeldKeysOnlyStepFrames) {
-  app.tool_state.tool = ToolKind::Selection;
+  app.views().tool_state.tool = ToolKind::Selection;
   keys({key(ui::Key::E)});
-  EXPECT_EQ(app.tool_state.tool, ToolKind::Eraser);
+  EXPECT_EQ(app.views().tool_state.tool, ToolKind::Eraser);
   keys({key(ui::Key::V, false, false, true)});  // held: only Next and Previous Frame repeat
-  EXPECT_EQ(app.tool_state.tool, ToolKind::Eraser);
-  app.tool_state.gesture = gesture::Pan{};
+  EXPECT_EQ(app.views().tool_state.tool, ToolKind::Eraser);
+  app.views().tool_state.gesture = gesture::Pan{};
   keys({key(ui::Key::H)});
-  EXPECT_EQ(app.tool_state.tool, ToolKind::Hand);
-  EXPECT_TRUE(gesture_idle(app.tool_state.gesture));  // choosing a tool drops the gesture
+  EXPECT_EQ(app.views().tool_state.tool, ToolKind::Hand);
+  EXPECT_TRUE(gesture_idle(app.views().tool_state.gesture));  // choosing a tool drops the gesture
 }
 
 TEST_F(Shell, TheStartScreenRunsOnlyNewOpenAndQuit) {
-  app.home_visible = true;
-  app.tool_state.tool = ToolKind::Selection;
+  app.dialogs().home_visible = true;
+  app.views().tool_state.tool = ToolKind::Selection;
   keys({key(ui::Key::E)});
-  EXPECT_EQ(app.tool_state.tool, ToolKind::Selection);
-  EXPECT_TRUE(app.messages.empty());
+  EXPECT_EQ(app.views().tool_state.tool, ToolKind::Selection);
+  EXPECT_TRUE(app.settings().messages.empty());
   keys({key(ui::Key::N, false, true)});  // New runs: its dialog opens over the start screen
-  EXPECT_TRUE(app.messages.empty());
-  ASSERT_TRUE(app.dialog.has_value());
-  EXPECT_TRUE(std::holds_alternative<dialog::NewDocument>(*app.dialog));
-  EXPECT_TRUE(app.home_visible);  // New keeps the start screen
+  EXPECT_TRUE(app.settings().messages.empty());
+  ASSERT_TRUE(app.dialogs().dialog.has_value());
+  EXPECT_TRUE(std::holds_alternative<dialog::NewDocument>(*app.dialogs().dialog));
+  EXPECT_TRUE(app.dialogs().home_visible);  // New keeps the start screen
 }
 
 TEST_F(Shell, RunActionRefusesWithTheReasonAndClosesTheStartScreen) {
-  app.home_visible = true;
+  app.dialogs().home_visible = true;
   app.run_action(ActionId::Undo);
-  EXPECT_FALSE(app.home_visible);  // even a refused action closes it
-  ASSERT_EQ(app.messages.size(), 1u);
-  EXPECT_EQ(app.messages.back().level, NoticeLevel::Warn);
-  EXPECT_EQ(app.messages.back().text, "Undo: Nothing to undo.");
+  EXPECT_FALSE(app.dialogs().home_visible);  // even a refused action closes it
+  ASSERT_EQ(app.settings().messages.size(), 1u);
+  EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Warn);
+  EXPECT_EQ(app.settings().messages.back().text, "Undo: Nothing to undo.");
   app.run_action(ActionId::ToggleOnion);
-  EXPECT_TRUE(app.prefs.onion.enabled);
-  EXPECT_TRUE(app.prefs_dirty);
+  EXPECT_TRUE(app.settings().prefs.onion.enabled);
+  EXPECT_TRUE(app.settings().prefs_dirty);
   app.run_action(ActionId::ToggleCameraPreview);
-  EXPECT_TRUE(app.camera_preview);
-  EXPECT_EQ(app.messages.back().text,
+  EXPECT_TRUE(app.views().camera_preview);
+  EXPECT_EQ(app.settings().messages.back().text,
             "There is no camera layer yet (Insert \u203a New Camera Layer); the preview shows the stage as is.");
 }
 
@@ -510,21 +519,21 @@ TEST_F(Shell, EveryActionOfTheVocabularyHasItsHandler) {
 }
 
 TEST_F(Shell, HomeStopsALoopingPlaybackCancelsTheGestureAndReadsTheRecentFilesAgain) {
-  app.prefs.loop_playback = true;
+  app.settings().prefs.loop_playback = true;
   app.start_playback();
-  ASSERT_TRUE(app.playback.has_value());
-  app.playback->started -= 100ms;  // 2.4 frames at 24 fps
+  ASSERT_TRUE(app.media().playback.has_value());
+  app.media().playback->started -= 100ms;  // 2.4 frames at 24 fps
   app.advance_playback(frame);
   ASSERT_EQ(session().current_frame, 2u);
-  app.tool_state.gesture = gesture::Pan{};
-  app.home.loads.loaded_paths = std::vector<std::string>{"/films/a.kinu"};
-  const auto shown_details = app.home.loads.details;
+  app.views().tool_state.gesture = gesture::Pan{};
+  app.dialogs().home.loads.loaded_paths = std::vector<std::string>{"/films/a.kinu"};
+  const auto shown_details = app.dialogs().home.loads.details;
   app.run_action(ActionId::ShowHome);
-  EXPECT_TRUE(app.home_visible);
-  EXPECT_FALSE(app.playback.has_value());
-  EXPECT_TRUE(gesture_idle(app.tool_state.gesture));
-  EXPECT_FALSE(app.home.loads.loaded_paths.has_value()) << "the next frame of the start screen loads them";
-  EXPECT_NE(app.home.loads.details, shown_details) << "the details shown before are gone";
+  EXPECT_TRUE(app.dialogs().home_visible);
+  EXPECT_FALSE(app.media().playback.has_value());
+  EXPECT_TRUE(gesture_idle(app.views().tool_state.gesture));
+  EXPECT_FALSE(app.dialogs().home.loads.loaded_paths.has_value()) << "the next frame of the start screen loads them";
+  EXPECT_NE(app.dialogs().home.loads.details, shown_details) << "the details shown before are gone";
   // Behind the start screen nothing moves on.
   app.advance_playback(frame);
   EXPECT_EQ(session().current_frame, 2u);
@@ -542,10 +551,10 @@ TEST_F(Shell, ThePlaybackClockReadForALaterTimeGivesTheFrameShownThen) {
   for (const Row& row : {Row{"at the start", false, 0ms, 0, false}, Row{"2.4 frames on", false, 100ms, 2, false},
                          Row{"past the end", false, 500ms, 9, true}, Row{"past the end of a loop", true, 500ms, 2, false}}) {
     SCOPED_TRACE(row.name);
-    app.prefs.loop_playback = row.loop;
+    app.settings().prefs.loop_playback = row.loop;
     app.start_playback();
-    ASSERT_TRUE(app.playback.has_value());
-    const auto at = app.playback_at(app.playback->started + row.after);
+    ASSERT_TRUE(app.media().playback.has_value());
+    const auto at = app.playback_at(app.media().playback->started + row.after);
     ASSERT_TRUE(at);
     EXPECT_EQ(at->frame, row.frame);
     EXPECT_EQ(at->stops, row.stops);
@@ -558,9 +567,9 @@ TEST_F(Shell, EscapeClosesTheDialogBeforeTheLayerPropertiesWindow) {
   const core::Layer& layer = *session().history.document().root.layers.front();
   const auto escape = [&] { keys({key(ui::Key::Escape)}); };
   timeline_classic::open_layer_properties(ctx, session(), layer);
-  app.dialog = dialog::About{};
+  app.dialogs().dialog = dialog::About{};
   escape();
-  EXPECT_FALSE(app.dialog.has_value()) << "the dialog takes precedence";
+  EXPECT_FALSE(app.dialogs().dialog.has_value()) << "the dialog takes precedence";
   EXPECT_TRUE(timeline_classic::layer_properties_showing(ctx));
   timeline_classic::open_layer_properties(ctx, session(), layer);  // still shown in the frame after
   escape();
@@ -575,7 +584,7 @@ TEST_F(Shell, TitleEveryThirtyFramesAndTheRepaintCadence) {
   for (const Row& row : {Row{1, true}, Row{2, false}, Row{30, false}, Row{31, true}, Row{61, true}}) {
     SCOPED_TRACE(row.frame);
     ui::WindowFrame f;
-    app.frame_count = row.frame;
+    app.services().frame_count = row.frame;
     app.set_title(f);
     // The title is one of the frame's window commands; the shell applies it.
     EXPECT_EQ(f.title().has_value(), row.set);
@@ -584,14 +593,14 @@ TEST_F(Shell, TitleEveryThirtyFramesAndTheRepaintCadence) {
     }
   }
   EXPECT_EQ(app.idle_repaint_delay(), 5000ms);
-  app.job = jobs::spawn_job("Export Audio (WAV)", [](jobs::JobContext&) -> jobs::JobResult { return "written."; });
+  app.jobs().job = jobs::spawn_job("Export Audio (WAV)", [](jobs::JobContext&) -> jobs::JobResult { return "written."; });
   EXPECT_EQ(app.idle_repaint_delay(), 100ms);
-  for (int i = 0; i < 10000 && app.job; ++i) {
+  for (int i = 0; i < 10000 && app.jobs().job; ++i) {
     app.poll_job();
     std::this_thread::sleep_for(1ms);
   }
-  EXPECT_FALSE(app.job.has_value());
-  EXPECT_EQ(app.messages.back().text, "Export Audio (WAV): written.");
+  EXPECT_FALSE(app.jobs().job.has_value());
+  EXPECT_EQ(app.settings().messages.back().text, "Export Audio (WAV): written.");
   EXPECT_EQ(app.idle_repaint_delay(), 5000ms);
 }
 
@@ -599,7 +608,7 @@ TEST_F(Shell, TitleEveryThirtyFramesAndTheRepaintCadence) {
 TEST_F(Shell, TitleFollowsTheDocumentInTheFrameItChanges) {
   const auto title_of_frame = [&](std::uint64_t frame) {
     ui::WindowFrame f;
-    app.frame_count = frame;
+    app.services().frame_count = frame;
     app.set_title(f);
     return f.title();
   };
@@ -615,30 +624,30 @@ TEST_F(Shell, TitleFollowsTheDocumentInTheFrameItChanges) {
 
 TEST_F(Shell, AutosavesOncePerIntervalAndOnlyAfterChanges) {
   const auto dir = fresh_dir("autosave");
-  app.recovery_folder = dir / "recovery";
-  app.prefs.autosave_secs = 3;  // acts as 10
-  app.docs.clear();
-  app.docs.emplace_back(core::Document::create("Sketch", 64, 48, 24, 1), std::nullopt);
+  app.documents().recovery_folder = dir / "recovery";
+  app.settings().prefs.autosave_secs = 3;  // acts as 10
+  app.documents().docs.clear();
+  app.documents().docs.emplace_back(core::Document::create("Sketch", 64, 48, 24, 1), std::nullopt);
   DocSession& s = session();
   ASSERT_TRUE(app.apply_ui_command(core::Command::DocumentRename{"Sketch 2"}));  // unsaved now
-  app.messages.clear();
+  app.settings().messages.clear();
   s.last_autosave = std::chrono::steady_clock::now() - 9s;
   app.schedule_autosaves();
-  EXPECT_TRUE(app.pending_autosaves.empty());
+  EXPECT_TRUE(app.jobs().pending_autosaves.empty());
   s.last_autosave = std::chrono::steady_clock::now() - 11s;
   app.schedule_autosaves();
-  ASSERT_EQ(app.pending_autosaves.size(), 1u);
-  for (int i = 0; i < 10000 && !app.pending_autosaves.empty(); ++i) {
+  ASSERT_EQ(app.jobs().pending_autosaves.size(), 1u);
+  for (int i = 0; i < 10000 && !app.jobs().pending_autosaves.empty(); ++i) {
     app.collect_autosaves();
     std::this_thread::sleep_for(1ms);
   }
-  EXPECT_TRUE(app.pending_autosaves.empty());
-  EXPECT_TRUE(app.messages.empty());  // a success is silent
+  EXPECT_TRUE(app.jobs().pending_autosaves.empty());
+  EXPECT_TRUE(app.settings().messages.empty());  // a success is silent
   EXPECT_TRUE(std::filesystem::exists(dir / "recovery" / (io::sanitize_session_id(s.session_id) + ".kinu")));
   // Unchanged since that attempt: no second autosave however long it waits.
   s.last_autosave = std::chrono::steady_clock::now() - 60s;
   app.schedule_autosaves();
-  EXPECT_TRUE(app.pending_autosaves.empty());
+  EXPECT_TRUE(app.jobs().pending_autosaves.empty());
   // The orderly end removes the recovery copy of every open document.
   app.prepare_exit();
   EXPECT_FALSE(std::filesystem::exists(dir / "recovery" / (io::sanitize_session_id(s.session_id) + ".kinu")));

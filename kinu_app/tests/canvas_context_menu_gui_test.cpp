@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/view_states.hpp"
 #include "studio_prefs.hpp"
 #include "../../kinu_core/tests/model_fixture.hpp"
 #include "app/app.hpp"
@@ -309,8 +310,8 @@ TEST_F(CanvasContextMenuGui, BringToFrontInTheArrangeSubmenuRunsOnTheClickedElem
 
 TEST_F(CanvasContextMenuGui, NothingIsSelectedAndNoMenuOpensWhileAPenPathIsDrawn) {
   // A path lasts only while the Pen is the tool; with another one it is finished at once.
-  app.tool_state.tool = ToolKind::Pen;
-  app.tool_state.pen_path = PenPathDraft{core::TimelineRef::root(), app.active_doc().session_id, core::LayerId{1}, 0,
+  app.views().tool_state.tool = ToolKind::Pen;
+  app.views().tool_state.pen_path = PenPathDraft{core::TimelineRef::root(), app.active_doc().session_id, core::LayerId{1}, 0,
                                          {core::PathNode{0, {200, 200}, {}, {}, 1.0f}}};
   bool menu_shown = false;
   right_click_then("context pen path", on_first_path, [&](int frame, ui::Context& ctx) {

@@ -8,6 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "app/documents.hpp"
+#include "app/effects.hpp"
+#include "app/media.hpp"
+#include "app/settings.hpp"
+#include "app/view_states.hpp"
 #include "pen_samples.hpp"
 #include "../../kinu_core/tests/model_fixture.hpp"
 #include "app/app.hpp"
@@ -92,8 +97,8 @@ TEST_F(CanvasGui, ModernHasNoRailsAndTooSmallRulersSayWhy) {
   run("modern canvas", script);
   EXPECT_FALSE(rails);
   ASSERT_TRUE(canvas);
-  EXPECT_DOUBLE_EQ(canvas->bounds.right, app.workspace_geometry.central.max.x);
-  EXPECT_DOUBLE_EQ(canvas->bounds.bottom, app.workspace_geometry.central.max.y);
+  EXPECT_DOUBLE_EQ(canvas->bounds.right, app.views().workspace_geometry.central.max.x);
+  EXPECT_DOUBLE_EQ(canvas->bounds.bottom, app.views().workspace_geometry.central.max.y);
 
   // A canvas of 72 points or less shows the notice instead of the rulers.
   std::optional<ui::AccessNode> notice;
@@ -103,9 +108,9 @@ TEST_F(CanvasGui, ModernHasNoRailsAndTooSmallRulersSayWhy) {
     Outbox out;
     const FeatureContext fc = app.feature_context(ctx, out);
     testing::begin_test_panel(ctx, "small canvas", {{0, 0}, {400, 400}});
-    canvas::canvas_show(fc, app.canvas_states["small"], app.tool_state, false, {{10, 10}, {82, 300}});
+    canvas::canvas_show(fc, app.views().canvas_states["small"], app.views().tool_state, false, {{10, 10}, {82, 300}});
     testing::end_test_panel(ctx);
-    app.apply_effects(ctx, out.take());
+    apply_effects(app, ctx, out.take());
     if (const ui::AccessNode* n = find_node(ctx, "Rulers hidden: the stage area is too small for them")) notice = *n;
     ruler = ruler || find_node(ctx, "Horizontal ruler") != nullptr;
     return frame < 3;
@@ -129,9 +134,9 @@ TEST_F(CanvasGui, ADocumentIsFirstFittedOnceTheStageAreaIsWiderThan50Points) {
     const FeatureContext fc = app.feature_context(ctx, out);
     const float width = frame < 3 ? 40.0f : 60.0f;
     testing::begin_test_panel(ctx, "narrow canvas", {{0, 0}, {400, 400}});
-    canvas::canvas_show(fc, app.canvas_states["narrow"], app.tool_state, false, {{0, 0}, {width, 300}});
+    canvas::canvas_show(fc, app.views().canvas_states["narrow"], app.views().tool_state, false, {{0, 0}, {width, 300}});
     testing::end_test_panel(ctx);
-    app.apply_effects(ctx, out.take());
+    apply_effects(app, ctx, out.take());
     if (frame == 2) {
       fitted_narrow = app.active_doc().view_fitted;
       before = app.active_doc().view;
@@ -210,27 +215,27 @@ TEST_F(CanvasGui, AZoomPresetChosenFromTheControlSetsTheZoom) {
 TEST_F(CanvasGui, TurningTheRulersOnKeepsTheStageWhereItWas) {
   App app(prefs_for(WorkspaceKind::Modern, false));
   open(app);
-  app.docs.emplace_back(core::fixture::scene(), std::nullopt);  // a second document, not shown
+  app.documents().docs.emplace_back(core::fixture::scene(), std::nullopt);  // a second document, not shown
   std::optional<ui::Vec2> origin_before, origin_after;
   ui::Vec2 pan_before, other_before;
   FrameScript script;
   script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
-    if (frame == 4) app.prefs.stage_view.modern.rulers = true;
+    if (frame == 4) app.settings().prefs.stage_view.modern.rulers = true;
     app.update(ctx, wf);
     const auto at = [&] { return stage_to_screen(app.active_doc().view, last_canvas_rect()->min, {0, 0}); };
     if (frame == 3) {
       origin_before = at();
       pan_before = app.active_doc().view.pan;
-      other_before = app.docs[1].view.pan;
+      other_before = app.documents().docs[1].view.pan;
     }
     if (frame == 6) origin_after = at();
     return frame < 6;
   };
-  app.active = 0;
+  app.documents().active = 0;
   run("rulers on", script);
   ASSERT_TRUE(origin_before && origin_after);
   EXPECT_EQ(app.active_doc().view.pan, (pan_before - ui::Vec2{18, 18}));
-  EXPECT_EQ(app.docs[1].view.pan, (other_before - ui::Vec2{18, 18})) << "every open document";
+  EXPECT_EQ(app.documents().docs[1].view.pan, (other_before - ui::Vec2{18, 18})) << "every open document";
   EXPECT_EQ(*origin_after, *origin_before);
 }
 
@@ -263,7 +268,7 @@ TEST_F(CanvasGui, EscapeCancelsAMotionPathPickAndKeepsTheSelection) {
   App app(prefs_for(WorkspaceKind::Modern, false));
   app.add_document(core::fixture::scene());
   app.active_doc_mut().selection = {core::ElementId{10}};
-  app.tool_state.motion_path_pick = MotionPathPick{core::TimelineRef::root(), core::LayerId{1}, 0};
+  app.views().tool_state.motion_path_pick = MotionPathPick{core::TimelineRef::root(), core::LayerId{1}, 0};
   bool picking_at_3 = false;
   FrameScript script;
   script.input = [&](int frame, ui::RawInput& in) {
@@ -272,15 +277,15 @@ TEST_F(CanvasGui, EscapeCancelsAMotionPathPickAndKeepsTheSelection) {
   };
   script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
     app.update(ctx, wf);
-    if (frame == 3) picking_at_3 = app.tool_state.motion_path_pick.has_value();
+    if (frame == 3) picking_at_3 = app.views().tool_state.motion_path_pick.has_value();
     return frame < 6;
   };
   run("motion path escape", script);
   EXPECT_TRUE(picking_at_3);
-  EXPECT_FALSE(app.tool_state.motion_path_pick);
-  ASSERT_FALSE(app.messages.empty());
-  EXPECT_EQ(app.messages.back().level, NoticeLevel::Info);
-  EXPECT_EQ(app.messages.back().text, "Motion-path pick cancelled.");
+  EXPECT_FALSE(app.views().tool_state.motion_path_pick);
+  ASSERT_FALSE(app.settings().messages.empty());
+  EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Info);
+  EXPECT_EQ(app.settings().messages.back().text, "Motion-path pick cancelled.");
   EXPECT_EQ(app.active_doc().selection, (std::vector<core::ElementId>{core::ElementId{10}}));
 }
 
@@ -301,7 +306,7 @@ TEST_F(CanvasGui, PenSamplesAreMappedThroughTheViewIntoTheStroke) {
       stroke.from_pen = true;
       stroke.pen_t0 = 20.0;
       stroke.samples.push_back({0, 0, 0.5f, 0, 0, 0});
-      app.tool_state.gesture = stroke;
+      app.views().tool_state.gesture = stroke;
       view = app.active_doc().view;
       area = *last_canvas_rect();
       pointers::pen_queue_push(raw(600, 400, 20.1, pointers::pen_phase::move, 0.6f));
@@ -309,8 +314,8 @@ TEST_F(CanvasGui, PenSamplesAreMappedThroughTheViewIntoTheStroke) {
     }
     if (frame == 6) pointers::pen_queue_push(raw(650, 430, 20.4, pointers::pen_phase::cancel, std::nullopt));
     app.update(ctx, wf);
-    if (frame == 4) seen = std::get<gesture::Stroke>(app.tool_state.gesture);
-    if (frame == 6) after_cancel = app.tool_state.gesture;
+    if (frame == 4) seen = std::get<gesture::Stroke>(app.views().tool_state.gesture);
+    if (frame == 6) after_cancel = app.views().tool_state.gesture;
     return frame < 6;
   };
   run("pen samples", script);
@@ -324,12 +329,12 @@ TEST_F(CanvasGui, PenSamplesAreMappedThroughTheViewIntoTheStroke) {
   EXPECT_NEAR(seen.samples[2].x, p2.x, 1e-9);
   EXPECT_NEAR(seen.samples[2].y, p2.y, 1e-9);
   EXPECT_FLOAT_EQ(seen.samples[2].pressure, 1.0f);
-  EXPECT_TRUE(app.tool_state.last_pen_input.has_value());
+  EXPECT_TRUE(app.views().tool_state.last_pen_input.has_value());
   // The system took the capture away: the stroke is dropped with its notice, nothing drawn.
   EXPECT_TRUE(gesture_idle(after_cancel));
-  ASSERT_FALSE(app.messages.empty());
-  EXPECT_EQ(app.messages.back().level, NoticeLevel::Warn);
-  EXPECT_EQ(app.messages.back().text, "Stroke cancelled by the system (pen capture lost); nothing was drawn.");
+  ASSERT_FALSE(app.settings().messages.empty());
+  EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Warn);
+  EXPECT_EQ(app.settings().messages.back().text, "Stroke cancelled by the system (pen capture lost); nothing was drawn.");
   EXPECT_TRUE(app.active_doc().history.undo_steps().empty());
 }
 
@@ -351,9 +356,9 @@ TEST_F(CanvasGui, TheStageTextureGuidesAndRulersArePaintedWhereTheViewPutsThem) 
     Outbox out;
     const FeatureContext fc = app.feature_context(ctx, out);
     testing::begin_test_panel(ctx, "canvas pixels", {{0, 0}, {800, 600}});
-    canvas::canvas_show(fc, state, app.tool_state, false, {{0, 0}, {800, 600}});
+    canvas::canvas_show(fc, state, app.views().tool_state, false, {{0, 0}, {800, 600}});
     testing::end_test_panel(ctx);
-    app.apply_effects(ctx, out.take());
+    apply_effects(app, ctx, out.take());
   }, &error);
   ASSERT_TRUE(image.has_value()) << error;
   const testing::Pixels px{*image};
@@ -391,11 +396,11 @@ TEST_F(CanvasGui, AStageKeptPastItsWindowIsDrawnAgainInTheNext) {
   const auto draw = [&](int, ui::Context& ctx) {
     Outbox out;
     FeatureContext fc = app.feature_context(ctx, out);
-    fc.render_cache = &app.render_cache;
+    fc.render_cache = &app.media().render_cache;
     testing::begin_test_panel(ctx, "canvas again", {{0, 0}, {800, 600}});
-    canvas::canvas_show(fc, state, app.tool_state, false, {{0, 0}, {800, 600}});
+    canvas::canvas_show(fc, state, app.views().tool_state, false, {{0, 0}, {800, 600}});
     testing::end_test_panel(ctx);
-    app.apply_effects(ctx, out.take());
+    apply_effects(app, ctx, out.take());
   };
   for (const char* window : {"canvas first", "canvas second"}) {
     SCOPED_TRACE(window);
@@ -413,7 +418,7 @@ TEST_F(CanvasGui, ADoubleClickOnAnInstanceEditsItInPlaceAndTheViewStays) {
     SCOPED_TRACE(ws == WorkspaceKind::Modern ? "Modern" : "Classic");
     App app(prefs_for(ws, false));
     app.add_document(testing::panels_document());
-    app.tool_state.tool = ToolKind::Selection;
+    app.views().tool_state.tool = ToolKind::Selection;
     DocView zoomed;
     zoomed.zoom = 1.5;
     zoomed.pan = {60, 30};

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/effects.hpp"
+#include "app/settings.hpp"
+#include "app/view_states.hpp"
 #include "canvas/pointer.hpp"
 #include "ui/areas.hpp"
 #include "ui/response.hpp"
@@ -46,16 +49,16 @@ struct CanvasRig : ui::AppInterface {
   const std::vector<core::UndoEntry>& steps() { return doc().history.undo_steps(); }
   std::vector<std::string> notices() const {
     std::vector<std::string> texts;
-    for (const Notice& n : app.messages) texts.push_back(n.text);
+    for (const Notice& n : app.settings().messages) texts.push_back(n.text);
     return texts;
   }
 
   template <class F>
   void with_scope(F&& f) {
     const FeatureContext fc = app.feature_context(ctx, out);
-    canvas::CanvasScope scope{fc, app.tool_state, state, view, area.min};
+    canvas::CanvasScope scope{fc, app.views().tool_state, state, view, area.min};
     f(scope);
-    app.apply_effects(ctx, out.take());
+    apply_effects(app, ctx, out.take());
   }
 
   // One frame `secs` after the last, with the window's events and the modifier keys held.

@@ -1,6 +1,9 @@
 // The stage rendered ahead during playback: shown only when it is exactly the picture the canvas
 // must show, byte for byte the picture rendered here, the frame it guesses, the hold on the frames
 // before it, and nothing left running once playback stops.
+#include "app/media.hpp"
+#include "app/settings.hpp"
+#include "app/view_states.hpp"
 #include "canvas/stage_ahead.hpp"
 
 #include <chrono>
@@ -258,22 +261,22 @@ TEST(StageAhead, NothingRunsOnceStoppedAndTheMemoryIsGivenBack) {
 TEST(StageAhead, StoppingTheApplicationsPlaybackLeavesNothingRunning) {
   App app;
   app.add_document(fixture::tweened_box_document({}));
-  app.prefs.loop_playback = true;
+  app.settings().prefs.loop_playback = true;
   app.start_playback();
-  ASSERT_TRUE(app.playback && app.stage_ahead);
+  ASSERT_TRUE(app.media().playback && app.media().stage_ahead);
   // The canvas's first frame of the run starts the next one ahead.
   CanvasState state;
-  const StageSources in{app.active_doc(), app.active_index(), app.prefs, app.tool_state, true};
+  const StageSources in{app.active_doc(), app.active_index(), app.settings().prefs, app.views().tool_state, true};
   const PlaybackFrameAt clock = [](Clock::time_point) { return std::optional<std::uint32_t>(1); };
-  auto up = refresh_stage_picture(in, app.render_cache, state, {60, 40, 1.0f}, app.stage_ahead.get(), clock);
+  auto up = refresh_stage_picture(in, app.media().render_cache, state, {60, 40, 1.0f}, app.media().stage_ahead.get(), clock);
   ASSERT_TRUE(up);
-  ASSERT_TRUE(app.stage_ahead->wanted());
+  ASSERT_TRUE(app.media().stage_ahead->wanted());
   app.stop_playback();
   ui::WindowFrame frame;
   app.advance_playback(frame);
-  EXPECT_FALSE(app.stage_ahead->wanted());
-  app.stage_ahead->wait_until_idle();
-  EXPECT_FALSE(app.stage_ahead->busy());
+  EXPECT_FALSE(app.media().stage_ahead->wanted());
+  app.media().stage_ahead->wait_until_idle();
+  EXPECT_FALSE(app.media().stage_ahead->busy());
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The stage picture's kept memory: the pixmap the texture takes its words from, drawn into again
 // while the size holds, given up when it changes or a document closes, and the pixels those of a
 // fresh render.
+#include "app/media.hpp"
+#include "app/settings.hpp"
 #include "canvas/stage_image.hpp"
 
 #include <gtest/gtest.h>
@@ -67,12 +69,12 @@ TEST(StageMemory, GivenUpWhenADocumentCloses) {
   App app;
   app.add_document(fixture::tweened_box_document({}));
   app.add_document(fixture::tweened_box_document({}));
-  auto picture = render_stage({app.active_doc(), app.prefs, false}, app.render_cache, std::nullopt, 40, 30, 1.0f);
+  auto picture = render_stage({app.active_doc(), app.settings().prefs, false}, app.media().render_cache, std::nullopt, 40, 30, 1.0f);
   ASSERT_TRUE(picture);
-  app.render_cache.frame_memory.keep(std::move(picture->pixmap));
-  ASSERT_GT(app.render_cache.frame_memory.kept_bytes(), 0u);
+  app.media().render_cache.frame_memory.keep(std::move(picture->pixmap));
+  ASSERT_GT(app.media().render_cache.frame_memory.kept_bytes(), 0u);
   app.close_document(app.active_index(), false);
-  EXPECT_EQ(app.render_cache.frame_memory.kept_bytes(), 0u);
+  EXPECT_EQ(app.media().render_cache.frame_memory.kept_bytes(), 0u);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <optional>
 
 #include "app/app.hpp"
+#include "app/settings.hpp"
+#include "app/view_states.hpp"
 #include "doc/stage_clip.hpp"
 #include "doc/stage_view.hpp"
 #include "env_var.hpp"
@@ -47,7 +49,7 @@ TEST_F(CanvasToolsGui, EachPreviewShowsWhileItsGestureIsHeld) {
       fixture::key_of({fixture::square(5, 1000, 500, 500, {200, 30, 30, 255})});
   doc.next_id = 100;
   app.add_document(doc);
-  app.tool_state.tool = ToolKind::Selection;
+  app.views().tool_state.tool = ToolKind::Selection;
   const auto screen = [&](core::Pt p) { return stage_to_screen(app.active_doc().view, last_canvas_rect()->min, p); };
   std::optional<ui::Vec2> m0, m1, e0, e1, p0, p1, p2, hover, ring;
   std::optional<ui::WindowImage> marquee, eraser, pen, brush;
@@ -92,14 +94,14 @@ TEST_F(CanvasToolsGui, EachPreviewShowsWhileItsGestureIsHeld) {
       ring = screen({900, 300});
     }
     if (frame == 13) shot(marquee);
-    if (frame == 19) app.tool_state.tool = ToolKind::Eraser;
+    if (frame == 19) app.views().tool_state.tool = ToolKind::Eraser;
     if (frame == 23) shot(eraser);
-    if (frame == 29) app.tool_state.tool = ToolKind::Pen;
+    if (frame == 29) app.views().tool_state.tool = ToolKind::Pen;
     if (frame == 43) {
       shot(pen);
-      drawn = app.tool_state.pen_path;
+      drawn = app.views().tool_state.pen_path;
     }
-    if (frame == 46) app.tool_state.tool = ToolKind::Brush;
+    if (frame == 46) app.views().tool_state.tool = ToolKind::Brush;
     if (frame == 53) shot(brush);
     return frame < 56;
   };
@@ -133,19 +135,19 @@ TEST_F(CanvasToolsGui, EachPreviewShowsWhileItsGestureIsHeld) {
   EXPECT_LT(last[0], 120);
   EXPECT_TRUE(drawn->nodes[2].ho != (core::Pt{}));
   // Choosing the Brush finished the path open.
-  EXPECT_FALSE(app.tool_state.pen_path);
+  EXPECT_FALSE(app.views().tool_state.pen_path);
   // The brush ring under the resting pointer: dark and light rings around it.
   const testing::Pixels br{*brush};
-  const float r = static_cast<float>(app.prefs.brush.size * app.active_doc().view.zoom * 0.5);
+  const float r = static_cast<float>(app.settings().prefs.brush.size * app.active_doc().view.zoom * 0.5);
   EXPECT_LT(br.darkest_near(ring->x + std::max(r, 1.0f), ring->y), 200);
 }
 
 TEST_F(CanvasToolsGui, ThePenPathButtonsOfTheToolOptionsCloseThePath) {
   App app(tools_gui_prefs());
   app.add_document(app.first_untitled_document());
-  app.tool_state.tool = ToolKind::Pen;
+  app.views().tool_state.tool = ToolKind::Pen;
   const DocSession& s = app.active_doc();
-  app.tool_state.pen_path = PenPathDraft{s.edit_context, s.session_id, *s.active_layer_id, s.current_frame,
+  app.views().tool_state.pen_path = PenPathDraft{s.edit_context, s.session_id, *s.active_layer_id, s.current_frame,
                                          {{0, {100, 100}, {}, {}, 1.0f}, {1, {400, 100}, {}, {}, 1.0f}}};
   std::optional<ui::Vec2> close_at;
   bool path_line = false;
@@ -169,7 +171,7 @@ TEST_F(CanvasToolsGui, ThePenPathButtonsOfTheToolOptionsCloseThePath) {
   run("pen path buttons", script);
   EXPECT_TRUE(path_line);
   ASSERT_TRUE(close_at) << "the Close path button shows";
-  EXPECT_FALSE(app.tool_state.pen_path);
+  EXPECT_FALSE(app.views().tool_state.pen_path);
   const auto& steps = app.active_doc().history.undo_steps();
   ASSERT_EQ(steps.size(), 1u);
   EXPECT_EQ(steps.back().label, "Pen Path");

@@ -11,6 +11,10 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/documents.hpp"
+#include "app/effects.hpp"
+#include "app/settings.hpp"
+#include "app/view_states.hpp"
 #include "canvas/pointer.hpp"
 #include "canvas/tool_presses.hpp"
 #include "canvas/tool_previews.hpp"
@@ -75,7 +79,7 @@ struct ToolsRig : testing::CanvasRig {
       const double t = i / 4.0;
       move({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t}, keys);
     }
-    auto command = gesture_to_command(GestureCommandInput{app.tool_state, app.prefs, &doc(), 0});
+    auto command = gesture_to_command(GestureCommandInput{app.views().tool_state, app.settings().prefs, &doc(), 0});
     release(to, keys);
     return command;
   }
@@ -148,8 +152,8 @@ TEST(CanvasTools, EachShapeToolsDragWithAndWithoutShift) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ToolsRig r;
-    r.app.tool_state.tool = row.tool;
-    r.app.prefs.polygon_star = row.star;
+    r.app.views().tool_state.tool = row.tool;
+    r.app.settings().prefs.polygon_star = row.star;
     const auto command = r.drag_to_release(row.from, row.to, row.keys);
     ASSERT_TRUE(command);
     const auto& draw = std::get<core::Command::DrawShape>(command->kind);
@@ -157,17 +161,17 @@ TEST(CanvasTools, EachShapeToolsDragWithAndWithoutShift) {
     // The release commits that shape as one step and one new element.
     ASSERT_EQ(r.steps().size(), 1u);
     EXPECT_EQ(r.elements().size(), 1u);
-    EXPECT_TRUE(gesture_idle(r.app.tool_state.gesture));
+    EXPECT_TRUE(gesture_idle(r.app.views().tool_state.gesture));
   }
 }
 
 TEST(CanvasTools, ATinyShapeDragCommitsNothing) {
   ToolsRig r;
-  r.app.tool_state.tool = ToolKind::Rectangle;
+  r.app.views().tool_state.tool = ToolKind::Rectangle;
   EXPECT_FALSE(r.drag_to_release({10, 10}, {10.25, 100}, {}));
   EXPECT_TRUE(r.steps().empty());
-  r.app.tool_state.tool = ToolKind::Oval;
-  r.app.prefs.shape_use_fill = r.app.prefs.shape_use_stroke = false;
+  r.app.views().tool_state.tool = ToolKind::Oval;
+  r.app.settings().prefs.shape_use_fill = r.app.settings().prefs.shape_use_stroke = false;
   EXPECT_FALSE(r.drag_to_release({10, 10}, {60, 60}, {}));
   EXPECT_TRUE(r.steps().empty());
   EXPECT_TRUE(r.notices().empty());
@@ -177,10 +181,10 @@ TEST(CanvasTools, AShapeStartsAndEndsOnGuidesWithinReach) {
   ToolsRig r;
   auto doc = r.document();
   doc.stage.guides = {{core::GuideAxis::Vertical, 20}, {core::GuideAxis::Horizontal, 50}};
-  r.app.docs[0] = DocSession(doc, std::nullopt);
-  r.app.prefs.stage_view.modern.snap_to_guides = true;
-  r.app.prefs.stage_view.modern.show_guides = true;
-  r.app.tool_state.tool = ToolKind::Rectangle;
+  r.app.documents().docs[0] = DocSession(doc, std::nullopt);
+  r.app.settings().prefs.stage_view.modern.snap_to_guides = true;
+  r.app.settings().prefs.stage_view.modern.show_guides = true;
+  r.app.views().tool_state.tool = ToolKind::Rectangle;
   const auto command = r.drag_to_release({16, 10}, {80, 54}, {});
   ASSERT_TRUE(command);
   expect_same_rect(std::get<core::ShapeKind::Rectangle>(std::get<core::Command::DrawShape>(command->kind).shape.shape).rect,
@@ -195,21 +199,21 @@ TEST(CanvasTools, APenPathClosedOnItsFirstNodeAddsFillAndOutlineAsOneStep) {
   prefs.object_drawing = false;
   prefs.fill_color = blue;
   ToolsRig r(document_with({}), prefs);
-  r.app.tool_state.tool = ToolKind::Pen;
+  r.app.views().tool_state.tool = ToolKind::Pen;
   r.click({20, 20});
   r.click({80, 20});
   r.click({80, 80});
-  ASSERT_TRUE(r.app.tool_state.pen_path);
-  EXPECT_EQ(r.app.tool_state.pen_path->nodes.size(), 3u);
+  ASSERT_TRUE(r.app.views().tool_state.pen_path);
+  EXPECT_EQ(r.app.views().tool_state.pen_path->nodes.size(), 3u);
   EXPECT_TRUE(r.steps().empty());
   // The press on the first node closes at the release.
   r.press({20, 20});
-  const auto* g = std::get_if<gesture::PenPath>(&r.app.tool_state.gesture);
+  const auto* g = std::get_if<gesture::PenPath>(&r.app.views().tool_state.gesture);
   ASSERT_NE(g, nullptr);
   EXPECT_TRUE(g->close_on_release);
   r.release({20, 20});
 
-  EXPECT_FALSE(r.app.tool_state.pen_path);
+  EXPECT_FALSE(r.app.views().tool_state.pen_path);
   ASSERT_EQ(r.steps().size(), 1u);
   EXPECT_EQ(r.steps().back().label, "Pen Path");
   ASSERT_EQ(r.elements().size(), 2u);
@@ -233,11 +237,11 @@ TEST(CanvasTools, APenPathClosedOnItsFirstNodeAddsFillAndOutlineAsOneStep) {
 
 TEST(CanvasTools, APenDoubleClickFinishesAnOpenPathWithTheClickedPointOnce) {
   ToolsRig r;
-  r.app.tool_state.tool = ToolKind::Pen;
+  r.app.views().tool_state.tool = ToolKind::Pen;
   r.click({20, 20});
   r.click({80, 20});
   r.double_click({80, 80});
-  EXPECT_FALSE(r.app.tool_state.pen_path);
+  EXPECT_FALSE(r.app.views().tool_state.pen_path);
   ASSERT_EQ(r.elements().size(), 1u);
   const auto& path = std::get<core::VectorPath>(r.elements()[0]->type);
   EXPECT_FALSE(path.contours[0].closed);
@@ -248,7 +252,7 @@ TEST(CanvasTools, APenDoubleClickFinishesAnOpenPathWithTheClickedPointOnce) {
 
 TEST(CanvasTools, APenDragShapesTheNewNodesHandlesAndShiftPlacesAt45Degrees) {
   ToolsRig r;
-  r.app.tool_state.tool = ToolKind::Pen;
+  r.app.views().tool_state.tool = ToolKind::Pen;
   r.click({20, 20});
   // At 40° from the last node with Shift: the node lands on the 45° line at the same distance.
   const double d = 50.0;
@@ -256,52 +260,52 @@ TEST(CanvasTools, APenDragShapesTheNewNodesHandlesAndShiftPlacesAt45Degrees) {
   r.press({20 + d * std::cos(a), 20 + d * std::sin(a)}, shift_held);
   r.move({120, 60}, shift_held);
   r.release({120, 60}, shift_held);
-  const auto& nodes = r.app.tool_state.pen_path->nodes;
+  const auto& nodes = r.app.views().tool_state.pen_path->nodes;
   ASSERT_EQ(nodes.size(), 2u);
   const double k = d * std::numbers::sqrt2 / 2.0;
   expect_pt(nodes[1].p, {20 + k, 20 + k}, 1e-4);
   // The handle follows the pointer, snapped to 45° as well, the in-handle opposite.
   EXPECT_NEAR(std::atan2(nodes[1].ho.y, nodes[1].ho.x), 0.0, 1e-9);
   expect_pt(nodes[1].hi, {-nodes[1].ho.x, -nodes[1].ho.y});
-  EXPECT_TRUE(gesture_idle(r.app.tool_state.gesture));
+  EXPECT_TRUE(gesture_idle(r.app.views().tool_state.gesture));
 }
 
 TEST(CanvasTools, ThePensKeysAndItsAutomaticFinish) {
   ToolsRig r;
-  r.app.tool_state.tool = ToolKind::Pen;
+  r.app.views().tool_state.tool = ToolKind::Pen;
   r.click({20, 20});
   // Ctrl+Backspace is not the path's; Backspace with one node left cancels.
   r.key(ui::Key::Backspace, {false, true, false, false, true});
-  ASSERT_TRUE(r.app.tool_state.pen_path);
+  ASSERT_TRUE(r.app.views().tool_state.pen_path);
   r.key(ui::Key::Backspace);
-  EXPECT_FALSE(r.app.tool_state.pen_path);
+  EXPECT_FALSE(r.app.views().tool_state.pen_path);
   EXPECT_EQ(r.notices().back(), "Pen path cancelled: no points left.");
 
   r.click({20, 20});
   r.key(ui::Key::Escape);
-  EXPECT_FALSE(r.app.tool_state.pen_path);
+  EXPECT_FALSE(r.app.views().tool_state.pen_path);
   EXPECT_EQ(r.notices().back(), "Pen path cancelled; nothing was added.");
 
   r.click({20, 20});
-  r.app.tool_state.tool = ToolKind::Brush;
+  r.app.views().tool_state.tool = ToolKind::Brush;
   r.app.pen_path_auto_finish(r.ctx);
   EXPECT_EQ(r.notices().back(), "A pen path needs at least two points; nothing was added.");
 
-  r.app.tool_state.tool = ToolKind::Pen;
+  r.app.views().tool_state.tool = ToolKind::Pen;
   r.click({20, 20});
   r.click({60, 20});
-  r.app.tool_state.tool = ToolKind::Brush;
+  r.app.views().tool_state.tool = ToolKind::Brush;
   r.app.pen_path_auto_finish(r.ctx);
   EXPECT_EQ(r.notices().back(), "Pen path with 2 points added because another tool was chosen.");
   EXPECT_EQ(r.elements().size(), 1u);
 
   // The tool options' Close path on a two-point path adds it closed.
-  r.app.tool_state.tool = ToolKind::Pen;
+  r.app.views().tool_state.tool = ToolKind::Pen;
   r.click({20, 100});
   r.click({60, 100});
   Outbox panel;
   panel.pen_path_commit(PenCommitMode::Closed);
-  r.app.apply_effects(r.ctx, panel.take());
+  apply_effects(r.app, r.ctx, panel.take());
   ASSERT_EQ(r.elements().size(), 2u);
   EXPECT_TRUE(std::get<core::VectorPath>(r.elements()[1]->type).contours[0].closed);
 }
@@ -309,21 +313,21 @@ TEST(CanvasTools, ThePensKeysAndItsAutomaticFinish) {
 TEST(CanvasTools, APenClickNearTheLastNodeAddsNothing) {
   ToolsRig r;
   r.view.zoom = 2.0;
-  r.app.tool_state.tool = ToolKind::Pen;
+  r.app.views().tool_state.tool = ToolKind::Pen;
   r.click({20, 20});  // stage (10, 10)
   r.click({28, 20});  // 8 screen points from the last node at zoom 2: its handles, no new node
-  EXPECT_EQ(r.app.tool_state.pen_path->nodes.size(), 1u);
+  EXPECT_EQ(r.app.views().tool_state.pen_path->nodes.size(), 1u);
   r.click({29, 20});
-  EXPECT_EQ(r.app.tool_state.pen_path->nodes.size(), 2u);
+  EXPECT_EQ(r.app.views().tool_state.pen_path->nodes.size(), 2u);
   // A click without a press of its own on the last node: first its out-handle goes, then the notice.
-  r.app.tool_state.pen_path->nodes.back().ho = {5, 0};
+  r.app.views().tool_state.pen_path->nodes.back().ho = {5, 0};
   const PenPress on_last{{14.5, 10}, false, false, false};
-  EXPECT_TRUE(pen_add_node(r.app.tool_state, r.doc(), on_last, 2.0, r.app.prefs).notices.empty());
-  EXPECT_EQ(r.app.tool_state.pen_path->nodes.back().ho, (Pt{0, 0}));
-  const PenOutcome again = pen_add_node(r.app.tool_state, r.doc(), on_last, 2.0, r.app.prefs);
+  EXPECT_TRUE(pen_add_node(r.app.views().tool_state, r.doc(), on_last, 2.0, r.app.settings().prefs).notices.empty());
+  EXPECT_EQ(r.app.views().tool_state.pen_path->nodes.back().ho, (Pt{0, 0}));
+  const PenOutcome again = pen_add_node(r.app.views().tool_state, r.doc(), on_last, 2.0, r.app.settings().prefs);
   ASSERT_EQ(again.notices.size(), 1u);
   EXPECT_EQ(again.notices[0].text, pen_point_there_text);
-  EXPECT_EQ(r.app.tool_state.pen_path->nodes.size(), 2u);
+  EXPECT_EQ(r.app.views().tool_state.pen_path->nodes.size(), 2u);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -339,7 +343,7 @@ TEST(CanvasTools, TheBucketFillsAShapeWithASmallGap) {
   prefs.bucket_gap = gap_small_px;
   prefs.fill_color = blue;
   ToolsRig r(open_frame(), prefs);
-  r.app.tool_state.tool = ToolKind::PaintBucket;
+  r.app.views().tool_state.tool = ToolKind::PaintBucket;
   r.click({60, 50});
   ASSERT_EQ(r.steps().size(), 1u);
   EXPECT_EQ(r.steps().back().label, "Paint Bucket");
@@ -349,21 +353,21 @@ TEST(CanvasTools, TheBucketFillsAShapeWithASmallGap) {
   const core::Rect b = *core::bounds(fill);
   EXPECT_LT(b.x0, 15);
   EXPECT_GT(b.x1, 105);
-  EXPECT_FALSE(r.app.tool_state.gap_markers);
+  EXPECT_FALSE(r.app.views().tool_state.gap_markers);
 }
 
 TEST(CanvasTools, ALeakingFillIsRefusedWithItsGapsMarkedUntilTheNextFill) {
   Prefs prefs = tools_prefs();
   prefs.bucket_gap = gap_none_px;
   ToolsRig r(open_frame(), prefs);
-  r.app.tool_state.tool = ToolKind::PaintBucket;
+  r.app.views().tool_state.tool = ToolKind::PaintBucket;
   r.app.notice(NoticeLevel::Error, "Move: something else went wrong");
   r.click({60, 50});
   EXPECT_TRUE(r.steps().empty());
   EXPECT_EQ(r.notices().back(),
             "Paint Bucket: The lines around this spot are not closed: the fill would leak out through the gap; marked "
             "in red. Close the gap, or set Gap size to at least 3 px.");
-  const auto& markers = r.app.tool_state.gap_markers;
+  const auto& markers = r.app.views().tool_state.gap_markers;
   ASSERT_TRUE(markers);
   EXPECT_EQ(markers->session, r.doc().session_id);
   EXPECT_EQ(markers->revision, r.doc().history.revision());
@@ -373,10 +377,10 @@ TEST(CanvasTools, ALeakingFillIsRefusedWithItsGapsMarkedUntilTheNextFill) {
     EXPECT_NEAR(p.y, 10, 4);
   }
   // A fill that succeeds drops the markers and the bucket's old failure, not other errors.
-  r.app.prefs.bucket_gap = gap_small_px;
+  r.app.settings().prefs.bucket_gap = gap_small_px;
   r.click({60, 50});
   EXPECT_EQ(r.steps().size(), 1u);
-  EXPECT_FALSE(r.app.tool_state.gap_markers);
+  EXPECT_FALSE(r.app.views().tool_state.gap_markers);
   const std::vector<std::string> left = r.notices();
   EXPECT_EQ(std::count(left.begin(), left.end(), "Move: something else went wrong"), 1);
   for (const std::string& n : left) EXPECT_FALSE(n.starts_with("Paint Bucket:")) << n;
@@ -386,10 +390,10 @@ TEST(CanvasTools, AFailedFillThatIsNoLeakLeavesNoMarkers) {
   Prefs prefs = tools_prefs();
   prefs.bucket_gap = gap_none_px;
   ToolsRig r(open_frame(), prefs);
-  r.app.tool_state.tool = ToolKind::PaintBucket;
+  r.app.views().tool_state.tool = ToolKind::PaintBucket;
   r.click({150, 150});
   EXPECT_TRUE(r.steps().empty());
-  EXPECT_FALSE(r.app.tool_state.gap_markers);
+  EXPECT_FALSE(r.app.views().tool_state.gap_markers);
   ASSERT_FALSE(r.notices().empty());
   EXPECT_TRUE(r.notices().back().starts_with("Paint Bucket: Nothing encloses this spot"));
 }
@@ -399,11 +403,11 @@ TEST(CanvasTools, TheEyedropperPicksAPathsStrokeAndFill) {
   square.stroke = shape_stroke_style(tool_red, 3.0);
   square.fill = core::Paint{core::Paint::Linear{{0, 0}, {10, 0}, {core::GradientStop{0.0f, blue}, core::GradientStop{1.0f, tool_red}}}};
   ToolsRig r(document_with({element_of(square, 5)}));
-  r.app.tool_state.tool = ToolKind::Eyedropper;
+  r.app.views().tool_state.tool = ToolKind::Eyedropper;
   r.click({50, 50});
-  EXPECT_EQ(r.app.prefs.stroke_color, tool_red);
-  EXPECT_EQ(r.app.prefs.fill_color, blue);
-  EXPECT_TRUE(r.app.prefs_dirty);
+  EXPECT_EQ(r.app.settings().prefs.stroke_color, tool_red);
+  EXPECT_EQ(r.app.settings().prefs.fill_color, blue);
+  EXPECT_TRUE(r.app.settings().prefs_dirty);
   EXPECT_TRUE(r.steps().empty());
   r.click({150, 150});
   EXPECT_EQ(r.notices().back(), "Eyedropper: nothing under the cursor.");
@@ -427,15 +431,15 @@ TEST(CanvasTools, TheEyedropperReadsAPaintPixelOpaqueAndFallsThroughTransparentO
   doc.root.layers.insert(doc.root.layers.begin(), paint);
   ToolsRig r(doc);
   r.doc().active_layer_id = core::LayerId{60};
-  r.app.tool_state.tool = ToolKind::Eyedropper;
+  r.app.views().tool_state.tool = ToolKind::Eyedropper;
   r.click({40.5, 30.5});
   const core::Rgba8 picked{10, 200, 90, 255};
-  EXPECT_EQ(r.app.prefs.stroke_color, picked);
-  EXPECT_EQ(r.app.prefs.raster_brush.color, picked);
+  EXPECT_EQ(r.app.settings().prefs.stroke_color, picked);
+  EXPECT_EQ(r.app.settings().prefs.raster_brush.color, picked);
   // A transparent pixel above the shape of the layer below: the shape's colours.
   r.click({60.5, 60.5});
-  EXPECT_EQ(r.app.prefs.stroke_color, (core::Rgba8{0, 0, 0, 255}));
-  EXPECT_EQ(r.app.prefs.fill_color, tool_red);
+  EXPECT_EQ(r.app.settings().prefs.stroke_color, (core::Rgba8{0, 0, 0, 255}));
+  EXPECT_EQ(r.app.settings().prefs.fill_color, tool_red);
 }
 
 TEST(CanvasTools, TheEyedropperOnABitmapGivesItsNotice) {
@@ -451,12 +455,12 @@ TEST(CanvasTools, TheEyedropperOnABitmapGivesItsNotice) {
   asset.kind.type = core::AssetKind::Bitmap{40, 30};
   doc.assets.emplace(asset.id, std::make_shared<core::Asset>(asset));
   ToolsRig r(doc);
-  const Prefs before = r.app.prefs;
-  r.app.tool_state.tool = ToolKind::Eyedropper;
+  const Prefs before = r.app.settings().prefs;
+  r.app.views().tool_state.tool = ToolKind::Eyedropper;
   r.click({10, 10});
   EXPECT_EQ(r.notices().back(), canvas::eyedropper_shapes_only_text);
-  EXPECT_EQ(r.app.prefs.stroke_color, before.stroke_color);
-  EXPECT_EQ(r.app.prefs.fill_color, before.fill_color);
+  EXPECT_EQ(r.app.settings().prefs.stroke_color, before.stroke_color);
+  EXPECT_EQ(r.app.settings().prefs.fill_color, before.fill_color);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -489,13 +493,13 @@ TEST(CanvasTools, PointsSnapToTheNearestGuideWithinReach) {
 TEST(CanvasTools, AGuidePulledFromARulerShowsHiddenGuidesAndLandsOnAWholeUnit) {
   ToolsRig r;
   r.rulers = std::pair<ui::ScreenRect, ui::ScreenRect>{{{0, 300}, {200, 318}}, {{300, 0}, {318, 200}}};
-  r.app.prefs.stage_view.modern.show_guides = false;
+  r.app.settings().prefs.stage_view.modern.show_guides = false;
   // Out of the vertical ruler: the guide starts where the drag is recognised.
   r.press({310, 40});
   r.move({290, 40});
-  EXPECT_TRUE(r.app.prefs.stage_view.modern.show_guides);
+  EXPECT_TRUE(r.app.settings().prefs.stage_view.modern.show_guides);
   EXPECT_EQ(r.notices().back(), canvas::guides_shown_again_text);
-  const auto* g = std::get_if<gesture::GuideDrag>(&r.app.tool_state.gesture);
+  const auto* g = std::get_if<gesture::GuideDrag>(&r.app.views().tool_state.gesture);
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->current.position, 290.0);
   // A stage point off the whole units, as a zoomed view gives: the guide lands on the nearest.
@@ -527,8 +531,8 @@ TEST(CanvasTools, ARulerPressPullsAGuideAtItsDragOrAtAReleaseOnTheStage) {
     SCOPED_TRACE(row.name);
     ToolsRig r;
     r.rulers = rulers;
-    r.app.tool_state.tool = ToolKind::Brush;
-    r.app.popup_open = row.popup;
+    r.app.views().tool_state.tool = ToolKind::Brush;
+    r.app.views().popup_open = row.popup;
     r.press(row.press);
     if (row.through) {
       r.move({row.press.x - 20, row.press.y});
@@ -536,14 +540,14 @@ TEST(CanvasTools, ARulerPressPullsAGuideAtItsDragOrAtAReleaseOnTheStage) {
     }
     r.release(row.release);
     EXPECT_EQ(r.document().stage.guides, row.guides);
-    EXPECT_TRUE(gesture_idle(r.app.tool_state.gesture));
+    EXPECT_TRUE(gesture_idle(r.app.views().tool_state.gesture));
     EXPECT_TRUE(r.elements().empty()) << "the press never reaches the Brush";
   }
 }
 
 TEST(CanvasTools, TheBrushRingIsLeftOutOnlyWhileTheCustomCursorShownIsTheRing) {
   ToolsRig r;
-  r.app.tool_state.tool = ToolKind::Brush;
+  r.app.views().tool_state.tool = ToolKind::Brush;
   struct Row {
     const char* name;
     bool custom_shown;
@@ -558,12 +562,12 @@ TEST(CanvasTools, TheBrushRingIsLeftOutOnlyWhileTheCustomCursorShownIsTheRing) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const canvas::PreviewInputs in{r.doc(),       r.app.tool_state, r.app.prefs,     r.view, r.area, true, ui::Vec2{50, 50},
+    const canvas::PreviewInputs in{r.doc(),       r.app.views().tool_state, r.app.settings().prefs,     r.view, r.area, true, ui::Vec2{50, 50},
                                    ui::Modifiers{}, row.custom_shown, row.asked};
     const std::optional<double> size = canvas::brush_ring_size(in);
     EXPECT_EQ(size.has_value(), row.ring);
     if (size) {
-      EXPECT_EQ(*size, r.app.prefs.brush.size);
+      EXPECT_EQ(*size, r.app.settings().prefs.brush.size);
     }
   }
 }

@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/documents.hpp"
+#include "app/view_states.hpp"
+#include "app/window_services.hpp"
 #include "env_var.hpp"
 #include "panels2_fixture.hpp"
 #include "studio_prefs.hpp"
@@ -117,11 +120,11 @@ struct ClassicChromeGui : testing::WindowTest {
     testing::WindowTest::SetUp();
     app.add_document(testing::panels_document());
     app.active_doc_mut().active_layer_id = testing::shapes_layer;
-    app.tool_state.tool = ToolKind::Selection;
+    app.views().tool_state.tool = ToolKind::Selection;
   }
   bool play(const char* name, std::vector<testing::Step> steps) {
     // A new window's context holds no look yet: the theme and the workspace's chrome apply again.
-    app.applied_visuals.reset();
+    app.services().applied_visuals.reset();
     testing::StepScript script;
     script.steps = std::move(steps);
     script.draw = [this](int, ui::Context& ctx, ui::WindowFrame& wf) {
@@ -255,7 +258,7 @@ TEST_F(ClassicChromeGui, DockedTabsTheirMenuButtonAndTheDocumentTabsTakeThePoint
   ASSERT_TRUE(new_symbol.widget.has_value() && new_symbol.widget->description.has_value());
   // The toolbar lies along the window's bottom: its tooltip goes above the pointer.
   expect_hover_text(new_symbol, *new_symbol.widget->description);
-  EXPECT_EQ(app.docs.size(), 2u) << "resting on the cross and the plus changed nothing";
+  EXPECT_EQ(app.documents().docs.size(), 2u) << "resting on the cross and the plus changed nothing";
 }
 
 

@@ -16,6 +16,9 @@
 
 #include "../../kinu_core/tests/model_fixture.hpp"
 #include "app/app.hpp"
+#include "app/settings.hpp"
+#include "app/view_states.hpp"
+#include "app/window_services.hpp"
 #include "env_var.hpp"
 #include "panels_classic/tools_panel_groups.hpp"
 #include "png_file.hpp"
@@ -66,7 +69,7 @@ struct ClassicPopupsGui : testing::WindowTest {
   bool play(const std::string& shot, const std::vector<Action>& actions,
             const std::function<void(ui::Context&)>& look, std::optional<ui::WindowImage>& picture) {
     // A new window's context holds no look yet: the theme and the Classic chrome apply again.
-    app.applied_visuals.reset();
+    app.services().applied_visuals.reset();
     testing::StepScript script;
     for (const Action& a : actions) script.steps.push_back(act(a));
     script.steps.push_back(testing::check_step(look, 1));
@@ -97,7 +100,7 @@ int text_contrast(const testing::Pixels& px, const ui::AccessNode& row) {
 }
 
 TEST_F(ClassicPopupsGui, EveryPopupsRowsReadAgainstItsFillInBothThemes) {
-  const std::string rectangle = panels_classic::tool_label_with_shortcuts(app.keymap, ToolKind::Rectangle);
+  const std::string rectangle = panels_classic::tool_label_with_shortcuts(app.settings().keymap, ToolKind::Rectangle);
   const struct {
     const char* name;
     ToolKind tool;
@@ -116,8 +119,8 @@ TEST_F(ClassicPopupsGui, EveryPopupsRowsReadAgainstItsFillInBothThemes) {
     for (const auto& row : rows) {
       const std::string name = std::string(row.name) + (dark ? "_dark" : "_light");
       SCOPED_TRACE(name);
-      app.prefs.dark_theme = dark;
-      app.tool_state.tool = row.tool;
+      app.settings().prefs.dark_theme = dark;
+      app.views().tool_state.tool = row.tool;
       app.active_doc_mut().selection = row.selection;
       std::optional<ui::AccessNode> other, current;
       std::optional<ui::WindowImage> picture;
@@ -166,7 +169,7 @@ TEST_F(ClassicPopupsGui, EverySliderRowOfTheToolTabIsTheClassicRow) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    app.tool_state.tool = row.tool;
+    app.views().tool_state.tool = row.tool;
     app.active_doc_mut().active_layer_id = core::LayerId{row.layer};
     std::vector<std::string> classic, plain;
     std::optional<ui::WindowImage> picture;
@@ -196,7 +199,7 @@ TEST_F(ClassicPopupsGui, PicturesOfTheObjectFrameAndDocTabs) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    app.tool_state.tool = ToolKind::Selection;
+    app.views().tool_state.tool = ToolKind::Selection;
     app.active_doc_mut().selection = row.selection;
     std::optional<ui::AccessNode> shown;
     std::optional<ui::WindowImage> picture;

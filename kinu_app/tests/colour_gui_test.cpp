@@ -14,6 +14,8 @@
 
 #include "../../kinu_core/tests/model_fixture.hpp"
 #include "app/app.hpp"
+#include "app/settings.hpp"
+#include "app/view_states.hpp"
 #include "colour_ui/popup.hpp"
 #include "colour_ui/screen_pick.hpp"
 #include "doc/stage_view.hpp"
@@ -129,7 +131,7 @@ struct ColourGui : testing::WindowTest {
 };
 
 TEST_F(ColourGui, AHexColourFromTheFillRowsPopupFillsTheShapeAndBecomesASwatch) {
-  const Prefs prefs_before = app.prefs;
+  const Prefs prefs_before = app.settings().prefs;
   // The Fill row of the Classic properties panel opens the popup.
   click("Fill", ui::Role::ColorWell);
   bool open = false;
@@ -142,7 +144,7 @@ TEST_F(ColourGui, AHexColourFromTheFillRowsPopupFillsTheShapeAndBecomesASwatch) 
   check([&](ui::Context&) {
     fill = square().fill;
     steps_after_hex = app.active_doc().history.undo_steps().size();
-    prefs_unchanged = app.prefs.fill_color == prefs_before.fill_color && app.prefs.own_swatches.empty();
+    prefs_unchanged = app.settings().prefs.fill_color == prefs_before.fill_color && app.settings().prefs.own_swatches.empty();
   });
   // The picker shown, for the screenshot.
   click("Color Picker", ui::Role::CheckBox);
@@ -161,7 +163,7 @@ TEST_F(ColourGui, AHexColourFromTheFillRowsPopupFillsTheShapeAndBecomesASwatch) 
   click("Swatches");
   click("Add Swatch");
   std::vector<core::Rgba8> own;
-  check([&](ui::Context&) { own = app.prefs.own_swatches; });
+  check([&](ui::Context&) { own = app.settings().prefs.own_swatches; });
   screenshot("swatches_panel.png");
   // The Color panel shows the fill of the selected shape.
   click("Color");
@@ -184,15 +186,15 @@ TEST_F(ColourGui, AHexColourFromTheFillRowsPopupFillsTheShapeAndBecomesASwatch) 
 }
 
 TEST_F(ColourGui, TheRectangleGroupsFlyoutOpensAfterAHoldAndItsReleaseChoosesNothing) {
-  app.tool_state.tool = ToolKind::Selection;
-  const std::string rectangle = panels_classic::tool_label_with_shortcuts(app.keymap, ToolKind::Rectangle);
+  app.views().tool_state.tool = ToolKind::Selection;
+  const std::string rectangle = panels_classic::tool_label_with_shortcuts(app.settings().keymap, ToolKind::Rectangle);
   // Held for 31 frames at the harness's sixtieth of a second apart: 0.5 s.
   hold(rectangle, ui::Role::Button, 32);
   bool flyout = false;
   ToolKind after_hold = ToolKind::Hand;
   check([&](ui::Context& ctx) {
     flyout = ctx.access().find("Oval Tool", ui::Role::Button) != nullptr;
-    after_hold = app.tool_state.tool;
+    after_hold = app.views().tool_state.tool;
   });
   screenshot("tools_panel_flyout.png");
   click("Oval Tool", ui::Role::Button);
@@ -201,10 +203,10 @@ TEST_F(ColourGui, TheRectangleGroupsFlyoutOpensAfterAHoldAndItsReleaseChoosesNot
     memory = ctx.memory().get<panels_classic::ToolGroupMemory>(ui::make_id(widgets::key::classic_tools_panel));
   });
   // A short click on the other hand chooses the group's shown tool.
-  const std::string selection = panels_classic::tool_label_with_shortcuts(app.keymap, ToolKind::Selection);
+  const std::string selection = panels_classic::tool_label_with_shortcuts(app.settings().keymap, ToolKind::Selection);
   click(selection, ui::Role::Button);
   ToolKind after_click = ToolKind::Hand;
-  check([&](ui::Context&) { after_click = app.tool_state.tool; });
+  check([&](ui::Context&) { after_click = app.views().tool_state.tool; });
   screenshot("tools_panel.png");
 
   play("tool flyout hold");

@@ -10,12 +10,15 @@
 #include <memory>
 
 #include "app/app.hpp"
+#include "app/documents.hpp"
+#include "app/settings.hpp"
 #include "archive/read.hpp"
 #include "archive/zip.hpp"
 #include "diag/folder.hpp"
 #include "diag/recorder.hpp"
 #include "documents_fixture.hpp"
 #include "env_var.hpp"
+#include "file_dialog/file_dialog.hpp"
 #include "json.hpp"
 #include "ui_harness.hpp"
 
@@ -127,9 +130,9 @@ TEST_F(RecordingStudio, RecordDiagnosticsTogglesAndABugReportPacksTheRecording) 
   run("record toggle", script);
   ASSERT_TRUE(app);
   EXPECT_FALSE(diag::diag_is_recording());
-  EXPECT_FALSE(app->prefs.diagnostics_recording);
+  EXPECT_FALSE(app->settings().prefs.diagnostics_recording);
   std::vector<std::string> texts;
-  for (const auto& n : app->messages) texts.push_back(n.text);
+  for (const auto& n : app->settings().messages) texts.push_back(n.text);
   ASSERT_GE(texts.size(), 3u);
   EXPECT_TRUE(texts[texts.size() - 3].starts_with("Recording diagnostics in ")) << texts[texts.size() - 3];
   EXPECT_EQ(texts[texts.size() - 2], "Bug report saved: " + zip.string() + " (1 recording file(s)).");
@@ -163,16 +166,16 @@ TEST_F(RecordingStudio, WithoutADataFolderRecordingAndTheReportSayWhy) {
   testing::EnvVar no_xdg{"XDG_DATA_HOME", nullptr};
   if (diag::data_dir()) GTEST_SKIP() << "the system names a data folder without HOME";
   App app(Prefs{});
-  app.docs.emplace_back(core::Document::create("A", 10, 10, 24, 1), std::nullopt);
+  app.documents().docs.emplace_back(core::Document::create("A", 10, 10, 24, 1), std::nullopt);
   app.toggle_recording(1.0);
-  ASSERT_EQ(app.messages.size(), 1u);
-  EXPECT_EQ(app.messages.back().text, "Diagnostics: this PC has no folder for application data.");
+  ASSERT_EQ(app.settings().messages.size(), 1u);
+  EXPECT_EQ(app.settings().messages.back().text, "Diagnostics: this PC has no folder for application data.");
   EXPECT_FALSE(diag::diag_is_recording());
-  app.messages.clear();
+  app.settings().messages.clear();
   app.export_bug_report(1.0, false, false);
-  ASSERT_EQ(app.messages.size(), 1u);
-  EXPECT_EQ(app.messages.back().level, NoticeLevel::Error);
-  EXPECT_EQ(app.messages.back().text, "Diagnostics: this PC has no folder for application data.");
+  ASSERT_EQ(app.settings().messages.size(), 1u);
+  EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Error);
+  EXPECT_EQ(app.settings().messages.back().text, "Diagnostics: this PC has no folder for application data.");
   EXPECT_FALSE(fs::exists(dir / "r.zip"));
 }
 
@@ -184,7 +187,7 @@ TEST_F(RecordingStudio, ExportBugReportAsksWhereAndWithNoRecordingsPacksTheReadm
     return std::vector<fs::path>{picked};
   });
   App app(Prefs{});
-  app.docs.emplace_back(core::Document::create("A", 10, 10, 24, 1), std::nullopt);
+  app.documents().docs.emplace_back(core::Document::create("A", 10, 10, 24, 1), std::nullopt);
   app.export_bug_report(1.0, false, false);
   set_file_dialog_hook(nullptr);
   ASSERT_TRUE(asked.has_value());
@@ -192,8 +195,8 @@ TEST_F(RecordingStudio, ExportBugReportAsksWhereAndWithNoRecordingsPacksTheReadm
   ASSERT_TRUE(asked->filter.has_value());
   EXPECT_EQ(asked->filter->name, "Zip archive");
   EXPECT_TRUE(asked->suggested_name.starts_with("Velmora Zizuvora bug report ")) << asked->suggested_name;
-  ASSERT_FALSE(app.messages.empty());
-  EXPECT_EQ(app.messages.back().text, "Bug report saved: " + picked.string() + " (0 recording file(s)).");
+  ASSERT_FALSE(app.settings().messages.empty());
+  EXPECT_EQ(app.settings().messages.back().text, "Bug report saved: " + picked.string() + " (0 recording file(s)).");
   auto reader = io::ZipReader::open(io::UniqueFd(::open(picked.c_str(), O_RDONLY | O_CLOEXEC)));
   ASSERT_TRUE(reader.has_value());
   EXPECT_EQ(reader->record_count(), 2u);
@@ -208,16 +211,16 @@ void scripted_folder_and_report(const fs::path& data) {
   });
   set_scripted_run();
   App app(Prefs{});
-  app.docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
+  app.documents().docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
   app.run_action(ActionId::DiagOpenFolder);
-  const auto& folder = app.messages.back();
+  const auto& folder = app.settings().messages.back();
   if (folder.level != NoticeLevel::Info || folder.text != "Diagnostics folder: " + (data / "diagnostics").string() ||
       !fs::is_directory(data / "diagnostics")) {
     std::fprintf(stderr, "said: %s\n", folder.text.c_str());
     std::_Exit(1);
   }
   app.export_bug_report(1.0, false, false);
-  const auto& report = app.messages.back();
+  const auto& report = app.settings().messages.back();
   if (report.level != NoticeLevel::Warn || report.text != "Export Bug Report: a scripted run opens no file dialog.") {
     std::fprintf(stderr, "said: %s\n", report.text.c_str());
     std::_Exit(1);

@@ -24,6 +24,13 @@
 #include "../../kinu_io/tests/project_fixture.hpp"
 #include "../../kinu_io/tests/wav_file.hpp"
 #include "app/app.hpp"
+#include "app/background_jobs.hpp"
+#include "app/dialog_state.hpp"
+#include "app/documents.hpp"
+#include "app/effects.hpp"
+#include "app/settings.hpp"
+#include "app/view_states.hpp"
+#include "app/window_services.hpp"
 #include "archive/fs.hpp"
 #include "archive/open.hpp"
 #include "archive/recovery.hpp"
@@ -97,7 +104,7 @@ struct DialogsGui : testing::WindowTest {
     std::filesystem::create_directories(dir);
     app->add_document(scene());
     app->active_doc_mut().active_layer_id = core::LayerId{1};
-    app->tool_state.tool = ToolKind::Selection;
+    app->views().tool_state.tool = ToolKind::Selection;
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
 
@@ -151,7 +158,7 @@ struct DialogsGui : testing::WindowTest {
     bool closed = false;
     script.draw = [&](int, ui::Context& ctx, ui::WindowFrame& wf) {
       app->update(ctx, wf);
-      closed = closed || app->exiting;
+      closed = closed || app->services().exiting;
       return !closed;
     };
     script.patience = 300;
@@ -162,15 +169,15 @@ struct DialogsGui : testing::WindowTest {
 
   // Polls the background job for up to 4 s; true once it has ended.
   bool job_ended() {
-    for (int i = 0; i < 400 && app->job; ++i) {
+    for (int i = 0; i < 400 && app->jobs().job; ++i) {
       app->poll_job();
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return !app->job.has_value();
+    return !app->jobs().job.has_value();
   }
 
   const core::Document& doc() const { return app->active_doc().history.document(); }
-  bool showing(const char* title) const { return app->dialog && dialog_title(*app->dialog) == title; }
+  bool showing(const char* title) const { return app->dialogs().dialog && dialog_title(*app->dialogs().dialog) == title; }
 };
 
 TEST_F(DialogsGui, DocumentSettingsAppliesOneUndoStepAndEscapeChangesNothing) {
@@ -186,7 +193,7 @@ TEST_F(DialogsGui, DocumentSettingsAppliesOneUndoStepAndEscapeChangesNothing) {
       type_into("Frame rate", "30"),
       click("Apply"),
       check([&](ui::Context&) {
-        EXPECT_FALSE(app->dialog.has_value());
+        EXPECT_FALSE(app->dialogs().dialog.has_value());
         EXPECT_EQ(doc().stage.width, 800u);
         EXPECT_EQ(doc().stage.fps, (core::Fps{30, 1}));
         ASSERT_FALSE(app->active_doc().history.undo_steps().empty());
@@ -196,7 +203,7 @@ TEST_F(DialogsGui, DocumentSettingsAppliesOneUndoStepAndEscapeChangesNothing) {
       type_into("Stage height", "100"),
       press(ui::Key::Escape),
       check([&](ui::Context&) {
-        EXPECT_FALSE(app->dialog.has_value());
+        EXPECT_FALSE(app->dialogs().dialog.has_value());
         EXPECT_EQ(doc().stage.height, 480u);
         EXPECT_EQ(app->active_doc().history.undo_steps().size(), 1u);
       }),
@@ -206,9 +213,9 @@ TEST_F(DialogsGui, DocumentSettingsAppliesOneUndoStepAndEscapeChangesNothing) {
 // In the Classic frame, typed into its own fields: the new stage and frame rate reach the file
 // that Save As writes, and undoing the one step gives the old stage back.
 TEST_F(DialogsGui, ClassicDocumentSettingsReachTheSavedFile) {
-  app->docs.clear();
+  app->documents().docs.clear();
   app->add_document(plain("Scene"));
-  app->prefs.workspace = WorkspaceKind::Classic;
+  app->settings().prefs.workspace = WorkspaceKind::Classic;
   app->rebuild_keymap();
   const auto project = dir / "settings.kinu";
   set_file_dialog_hook([&](const FileDialogRequest&) -> FileDialogAnswer { return std::vector<std::filesystem::path>{project}; });
@@ -219,7 +226,7 @@ TEST_F(DialogsGui, ClassicDocumentSettingsReachTheSavedFile) {
       type_into("Frame rate", "30000/1001"),
       click("Apply"),
       check([&](ui::Context& ctx) {
-        EXPECT_FALSE(app->dialog.has_value());
+        EXPECT_FALSE(app->dialogs().dialog.has_value());
         EXPECT_EQ(app->active_doc().history.undo_steps().size(), 1u);
         app->run_action(ActionId::SaveAs, &ctx);
       }),
@@ -245,20 +252,20 @@ TEST_F(DialogsGui, ConvertToSymbolMakesTheSelectionAnInstance) {
       shot("convert_to_symbol_modern"),
       click("OK"),
       check([&](ui::Context&) {
-        EXPECT_FALSE(app->dialog.has_value());
+        EXPECT_FALSE(app->dialogs().dialog.has_value());
         const core::SymbolDef* wheel = core::symbol_by_name(doc(), "Wheel");
         ASSERT_NE(wheel, nullptr);
         ASSERT_EQ(app->active_doc().selection.size(), 1u);
         const core::Element* e = doc().root.layers[0]->element_at(0, app->active_doc().selection.front());
         ASSERT_NE(e, nullptr);
         EXPECT_TRUE(std::holds_alternative<core::SymbolInstance>(e->type));
-        ASSERT_TRUE(app->library.selection.has_value());
-        EXPECT_EQ(app->library.selection->id, wheel->id.value);
+        ASSERT_TRUE(app->views().library.selection.has_value());
+        EXPECT_EQ(app->views().library.selection->id, wheel->id.value);
       }),
       action(ActionId::ConvertToSymbol),
       press(ui::Key::Escape),
       check([&](ui::Context&) {
-        EXPECT_FALSE(app->dialog.has_value());
+        EXPECT_FALSE(app->dialogs().dialog.has_value());
         EXPECT_EQ(app->active_doc().history.undo_steps().size(), 1u);
       }),
   }));
@@ -271,7 +278,7 @@ TEST_F(DialogsGui, NewSymbolCreatesAndOpensItAndConvertsWithItsFolder) {
       shot("new_symbol_modern"),
       click("Create and edit"),
       check([&](ui::Context&) {
-        EXPECT_FALSE(app->dialog.has_value());
+        EXPECT_FALSE(app->dialogs().dialog.has_value());
         const core::SymbolDef* made = core::symbol_by_name(doc(), "Empty one");
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(app->active_doc().edit_context, core::TimelineRef::of(made->id));
@@ -286,7 +293,7 @@ TEST_F(DialogsGui, NewSymbolCreatesAndOpensItAndConvertsWithItsFolder) {
       type_into("Folder", "Characters/Heroes"),
       click("Convert selection"),
       check([&](ui::Context&) {
-        EXPECT_FALSE(app->dialog.has_value());
+        EXPECT_FALSE(app->dialogs().dialog.has_value());
         const core::SymbolDef* made = core::symbol_by_name(doc(), "Symbol 1");
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(made->folder, "Characters/Heroes");
@@ -300,7 +307,7 @@ TEST_F(DialogsGui, RenameAndMoveToFolderFromTheLibraryRowMenu) {
       check([&](ui::Context& ctx) {
         Outbox out;
         out.name_library_item(true, 30, false);
-        app->apply_effects(ctx, out.take());
+        apply_effects(*app, ctx, out.take());
         EXPECT_TRUE(showing("Rename"));
       }),
       type_into("Name", "Marble"),
@@ -310,13 +317,13 @@ TEST_F(DialogsGui, RenameAndMoveToFolderFromTheLibraryRowMenu) {
         EXPECT_EQ(doc().symbols.at(core::SymbolId{30})->name, "Marble");
         Outbox out;
         out.name_library_item(false, 40, true);
-        app->apply_effects(ctx, out.take());
+        apply_effects(*app, ctx, out.take());
         EXPECT_TRUE(showing("Move to Folder"));
       }),
       type_into("Folder path", "Props/Small"),
       click("OK"),
       check([&](ui::Context&) {
-        EXPECT_FALSE(app->dialog.has_value());
+        EXPECT_FALSE(app->dialogs().dialog.has_value());
         EXPECT_EQ(doc().assets.at(core::AssetId{40})->folder, "Props/Small");
       }),
   }));
@@ -327,21 +334,21 @@ TEST_F(DialogsGui, UnsavedChangesButtonsOnClosingATab) {
   ASSERT_TRUE(io::save_project(plain("Scene"), project, false, std::nullopt));
   ASSERT_TRUE(app->apply_ui_command(core::Command::DocumentRename{"First"}));  // touched: it stays beside the opened file
   app->open_path(project);
-  ASSERT_EQ(app->docs.size(), 2u);
+  ASSERT_EQ(app->documents().docs.size(), 2u);
   ASSERT_TRUE(app->apply_ui_command(core::Command::DocumentRename{"Edited"}));
   ASSERT_TRUE(play("unsaved_tab", {
       check([&](ui::Context&) { app->request_close_document(1); }),
       shot("unsaved_changes_modern"),
       click("Cancel"),
       check([&](ui::Context&) {
-        EXPECT_FALSE(app->dialog.has_value());
-        EXPECT_EQ(app->docs.size(), 2u);
+        EXPECT_FALSE(app->dialogs().dialog.has_value());
+        EXPECT_EQ(app->documents().docs.size(), 2u);
         app->request_close_document(1);
       }),
       click("Save"),
       check([&](ui::Context&) {
-        EXPECT_FALSE(app->dialog.has_value());
-        ASSERT_EQ(app->docs.size(), 1u);
+        EXPECT_FALSE(app->dialogs().dialog.has_value());
+        ASSERT_EQ(app->documents().docs.size(), 1u);
         const auto saved = io::open_project(project);
         ASSERT_TRUE(saved.has_value());
         EXPECT_EQ(saved->document.name, "Edited");
@@ -350,8 +357,8 @@ TEST_F(DialogsGui, UnsavedChangesButtonsOnClosingATab) {
       }),
       click("Don't Save"),
       check([&](ui::Context&) {
-        EXPECT_FALSE(app->dialog.has_value());
-        ASSERT_EQ(app->docs.size(), 1u);  // the last tab gives way to a fresh document
+        EXPECT_FALSE(app->dialogs().dialog.has_value());
+        ASSERT_EQ(app->documents().docs.size(), 1u);  // the last tab gives way to a fresh document
         EXPECT_NE(doc().name, "Thrown away");
       }),
   }));
@@ -360,12 +367,12 @@ TEST_F(DialogsGui, UnsavedChangesButtonsOnClosingATab) {
 // The prompt is for "Mine"; meanwhile a clean tab before it closes and "Other" moves up to its
 // index. Don't Save closes "Mine" only; once "Mine" is gone, a button closes nothing.
 TEST_F(DialogsGui, UnsavedChangesActsOnItsOwnSessionWhereverItsTabWent) {
-  app->docs.clear();
+  app->documents().docs.clear();
   app->add_document(core::Document::create("Clean", 64, 64, 24, 1));
   app->add_document(core::Document::create("Mine", 64, 64, 24, 1));
   app->add_document(core::Document::create("Other", 64, 64, 24, 1));
-  for (std::size_t i : {1u, 2u}) app->docs[i].history.set_saved_revision(std::nullopt);
-  const std::string other_id = app->docs[2].session_id;
+  for (std::size_t i : {1u, 2u}) app->documents().docs[i].history.set_saved_revision(std::nullopt);
+  const std::string other_id = app->documents().docs[2].session_id;
   ASSERT_TRUE(play("unsaved_mend", {
       check([&](ui::Context&) {
         app->request_close_document(1);
@@ -374,20 +381,20 @@ TEST_F(DialogsGui, UnsavedChangesActsOnItsOwnSessionWhereverItsTabWent) {
       check([&](ui::Context& ctx) { EXPECT_NE(ctx.access().find("Save changes to 'Mine \u2022' before closing?"), nullptr); }),
       click("Don't Save"),
       check([&](ui::Context&) {
-        ASSERT_EQ(app->docs.size(), 1u);
-        EXPECT_EQ(app->docs[0].session_id, other_id);
-        EXPECT_EQ(app->docs[0].history.document().name, "Other");
+        ASSERT_EQ(app->documents().docs.size(), 1u);
+        EXPECT_EQ(app->documents().docs[0].session_id, other_id);
+        EXPECT_EQ(app->documents().docs[0].history.document().name, "Other");
         // Opened for "Other", which then closes some other way: the prompt acts on nothing.
         app->add_document(core::Document::create("Third", 64, 64, 24, 1));
-        app->docs.back().history.set_saved_revision(std::nullopt);
+        app->documents().docs.back().history.set_saved_revision(std::nullopt);
         app->request_close_document(0);
         app->close_document(0, true);
       }),
       click("Don't Save"),
       check([&](ui::Context&) {
-        EXPECT_FALSE(app->dialog.has_value());
-        ASSERT_EQ(app->docs.size(), 1u);
-        EXPECT_EQ(app->docs[0].history.document().name, "Third");
+        EXPECT_FALSE(app->dialogs().dialog.has_value());
+        ASSERT_EQ(app->documents().docs.size(), 1u);
+        EXPECT_EQ(app->documents().docs[0].history.document().name, "Third");
       }),
   }));
 }
@@ -395,25 +402,25 @@ TEST_F(DialogsGui, UnsavedChangesActsOnItsOwnSessionWhereverItsTabWent) {
 TEST_F(DialogsGui, UnsavedChangesOnQuitCancelThenSaveAllAndExit) {
   const auto project = dir / "quit.kinu";
   ASSERT_TRUE(io::save_project(plain("Scene"), project, false, std::nullopt));
-  app->docs.clear();
+  app->documents().docs.clear();
   app->open_path(project);
   ASSERT_TRUE(app->apply_ui_command(core::Command::DocumentRename{"Saved at exit"}));
   ASSERT_TRUE(play("unsaved_quit", {
       action(ActionId::Quit),
       check([&](ui::Context& ctx) {
-        EXPECT_TRUE(std::holds_alternative<dialog::UnsavedOnExit>(*app->dialog));
+        EXPECT_TRUE(std::holds_alternative<dialog::UnsavedOnExit>(*app->dialogs().dialog));
         EXPECT_NE(ctx.access().find("\u2022 quit.kinu \u2022"), nullptr);
       }),
       shot("unsaved_on_exit_modern"),
       click("Cancel"),
       check([&](ui::Context&) {
-        EXPECT_FALSE(app->dialog.has_value());
-        EXPECT_FALSE(app->exiting);
+        EXPECT_FALSE(app->dialogs().dialog.has_value());
+        EXPECT_FALSE(app->services().exiting);
       }),
       action(ActionId::Quit),
       click("Save All and Exit"),
   }));
-  EXPECT_TRUE(app->exiting);
+  EXPECT_TRUE(app->services().exiting);
   const auto saved = io::open_project(project);
   ASSERT_TRUE(saved.has_value());
   EXPECT_EQ(saved->document.name, "Saved at exit");
@@ -422,11 +429,11 @@ TEST_F(DialogsGui, UnsavedChangesOnQuitCancelThenSaveAllAndExit) {
 TEST_F(DialogsGui, UnsavedChangesOnQuitExitWithoutSavingLeavesTheFile) {
   const auto project = dir / "left.kinu";
   ASSERT_TRUE(io::save_project(plain("Scene"), project, false, std::nullopt));
-  app->docs.clear();
+  app->documents().docs.clear();
   app->open_path(project);
   ASSERT_TRUE(app->apply_ui_command(core::Command::DocumentRename{"Not saved"}));
   ASSERT_TRUE(play("unsaved_quit_discard", {action(ActionId::Quit), click("Exit Without Saving")}));
-  EXPECT_TRUE(app->exiting);
+  EXPECT_TRUE(app->services().exiting);
   const auto kept = io::open_project(project);
   ASSERT_TRUE(kept.has_value());
   EXPECT_EQ(kept->document.name, "Scene");
@@ -455,32 +462,32 @@ TEST_F(DialogsGui, MessagesFiltersNewestFirstAndClears) {
       shot("messages_modern"),
       click("Clear"),
       check([&](ui::Context&) {
-        EXPECT_TRUE(app->messages.empty());
+        EXPECT_TRUE(app->settings().messages.empty());
         ASSERT_TRUE(showing("Messages"));
-        EXPECT_EQ(std::get<dialog::Messages>(*app->dialog).filter, "thing");
+        EXPECT_EQ(std::get<dialog::Messages>(*app->dialogs().dialog).filter, "thing");
       }),
   }));
 }
 
 TEST_F(DialogsGui, PreferencesApplyLiveAndRestoreKeepsRecentFiles) {
-  app->prefs.recent_files = {"/tmp/a.kinu"};
-  app->prefs.autosave_secs = 300;
+  app->settings().prefs.recent_files = {"/tmp/a.kinu"};
+  app->settings().prefs.autosave_secs = 300;
   ASSERT_TRUE(play("preferences", {
       action(ActionId::Preferences),
       shot("preferences_modern"),
       click("Dark theme", std::nullopt),
       check([&](ui::Context& ctx) {
-        EXPECT_FALSE(app->prefs.dark_theme);
+        EXPECT_FALSE(app->settings().prefs.dark_theme);
         EXPECT_FALSE(ctx.dark_theme());  // the theme changed with the click
-        EXPECT_TRUE(app->prefs_dirty);
+        EXPECT_TRUE(app->settings().prefs_dirty);
       }),
       click("Restore default preferences"),
       check([&](ui::Context& ctx) {
-        EXPECT_TRUE(app->prefs.dark_theme);
+        EXPECT_TRUE(app->settings().prefs.dark_theme);
         EXPECT_TRUE(ctx.dark_theme());
-        EXPECT_EQ(app->prefs.autosave_secs, 120u);
-        EXPECT_EQ(app->prefs.workspace, WorkspaceKind::Classic);
-        EXPECT_EQ(app->prefs.recent_files, std::vector<std::string>{"/tmp/a.kinu"});
+        EXPECT_EQ(app->settings().prefs.autosave_secs, 120u);
+        EXPECT_EQ(app->settings().prefs.workspace, WorkspaceKind::Classic);
+        EXPECT_EQ(app->settings().prefs.recent_files, std::vector<std::string>{"/tmp/a.kinu"});
       }),
       shot("preferences_classic"),
   }));
@@ -495,7 +502,7 @@ TEST_F(DialogsGui, PreferencesSlidersShowStoredFloatsAsTheirShortDecimals) {
         const ui::AccessNode* opacity = ctx.access().find("Onion skin opacity", ui::Role::Slider);
         ASSERT_NE(opacity, nullptr);
         EXPECT_EQ(opacity->value, std::optional<std::string>("0.45"));
-        EXPECT_EQ(app->prefs.onion.opacity, 0.45f);
+        EXPECT_EQ(app->settings().prefs.onion.opacity, 0.45f);
       }),
   }));
 }
@@ -508,7 +515,7 @@ TEST_F(DialogsGui, KeyboardShortcutsCaptureBindsAndEscapeCancels) {
       shot("keyboard_shortcuts_modern"),
       click("Change"),
       check([&](ui::Context&) {
-        EXPECT_EQ(std::get<dialog::KeyboardShortcuts>(*app->dialog).capturing, first);
+        EXPECT_EQ(std::get<dialog::KeyboardShortcuts>(*app->dialogs().dialog).capturing, first);
       }),
       press(ui::Key::K, [] {
         ui::Modifiers m = ctrl();
@@ -516,19 +523,19 @@ TEST_F(DialogsGui, KeyboardShortcutsCaptureBindsAndEscapeCancels) {
         return m;
       }()),
       check([&](ui::Context&) {
-        EXPECT_EQ(app->prefs.keymap_overrides.at(id), std::vector<std::string>{"Ctrl+Shift+K"});
-        EXPECT_EQ(keymap_find(app->keymap, Shortcut{true, true, false, ui::Key::K}), first);
-        EXPECT_FALSE(std::get<dialog::KeyboardShortcuts>(*app->dialog).capturing.has_value());
+        EXPECT_EQ(app->settings().prefs.keymap_overrides.at(id), std::vector<std::string>{"Ctrl+Shift+K"});
+        EXPECT_EQ(keymap_find(app->settings().keymap, Shortcut{true, true, false, ui::Key::K}), first);
+        EXPECT_FALSE(std::get<dialog::KeyboardShortcuts>(*app->dialogs().dialog).capturing.has_value());
       }),
       click("Change"),
       press(ui::Key::Escape, ctrl()),
       check([&](ui::Context&) {
         ASSERT_TRUE(showing("Keyboard Shortcuts"));
-        EXPECT_FALSE(std::get<dialog::KeyboardShortcuts>(*app->dialog).capturing.has_value());
-        EXPECT_EQ(app->prefs.keymap_overrides.at(id), std::vector<std::string>{"Ctrl+Shift+K"});
+        EXPECT_FALSE(std::get<dialog::KeyboardShortcuts>(*app->dialogs().dialog).capturing.has_value());
+        EXPECT_EQ(app->settings().prefs.keymap_overrides.at(id), std::vector<std::string>{"Ctrl+Shift+K"});
       }),
       click("Reset all shortcuts to defaults"),
-      check([&](ui::Context&) { EXPECT_TRUE(app->prefs.keymap_overrides.empty()); }),
+      check([&](ui::Context&) { EXPECT_TRUE(app->settings().prefs.keymap_overrides.empty()); }),
   }));
 }
 
@@ -570,15 +577,15 @@ TEST_F(DialogsGui, KeyboardShortcutsCaptureTheKeyAfterTheModifiersOfARealKeyboar
       {"Ctrl+Shift+K while capturing", [](ui::Context&, ui::WindowFrame&) { return std::optional(keyboard_chord(ui::Key::K)); }},
       as_step(check([&](ui::Context& ctx) {
         ASSERT_TRUE(showing("Keyboard Shortcuts"));
-        EXPECT_FALSE(std::get<dialog::KeyboardShortcuts>(*app->dialog).capturing.has_value());
-        EXPECT_EQ(app->prefs.keymap_overrides.at("Undo"), std::vector<std::string>{"Ctrl+Shift+K"});
+        EXPECT_FALSE(std::get<dialog::KeyboardShortcuts>(*app->dialogs().dialog).capturing.has_value());
+        EXPECT_EQ(app->settings().prefs.keymap_overrides.at("Undo"), std::vector<std::string>{"Ctrl+Shift+K"});
         EXPECT_NE(ctx.access().find("Ctrl+Shift+K"), nullptr) << "the grid shows the new binding";
         EXPECT_EQ(doc().name, "Renamed") << "the captured keys ran nothing";
       })),
       as_step(press(ui::Key::Escape)),
       {"Ctrl+Shift+K again", [](ui::Context&, ui::WindowFrame&) { return std::optional(keyboard_chord(ui::Key::K)); }},
       as_step(check([&](ui::Context&) {
-        EXPECT_FALSE(app->dialog.has_value());
+        EXPECT_FALSE(app->dialogs().dialog.has_value());
         EXPECT_NE(doc().name, "Renamed") << "the new shortcut undid " << before;
         EXPECT_TRUE(app->active_doc().history.undo_steps().empty());
       })),
@@ -592,7 +599,7 @@ TEST_F(DialogsGui, RepairCameraKeyframesIsOneUndoStepAndCancelChangesNothing) {
   camera->keys[0]->camera = core::CameraState{100, 80, 2, 0};
   camera->keys[4] = core::fixture::key({});
   d.root.layers.insert(d.root.layers.begin(), camera);
-  app->docs.clear();
+  app->documents().docs.clear();
   app->add_document(d);
   ASSERT_TRUE(play("repair", {
       action(ActionId::RepairCameraKeys),
@@ -602,13 +609,13 @@ TEST_F(DialogsGui, RepairCameraKeyframesIsOneUndoStepAndCancelChangesNothing) {
       shot("repair_camera_modern"),
       click("Cancel"),
       check([&](ui::Context&) {
-        EXPECT_FALSE(app->dialog.has_value());
+        EXPECT_FALSE(app->dialogs().dialog.has_value());
         EXPECT_FALSE(doc().root.layers[0]->keys.at(4)->camera.has_value());
       }),
       action(ActionId::RepairCameraKeys),
       click("Repair"),
       check([&](ui::Context&) {
-        EXPECT_FALSE(app->dialog.has_value());
+        EXPECT_FALSE(app->dialogs().dialog.has_value());
         ASSERT_TRUE(doc().root.layers[0]->keys.at(4)->camera.has_value());
         EXPECT_EQ(*doc().root.layers[0]->keys.at(4)->camera, (core::CameraState{100, 80, 2, 0}));
         EXPECT_EQ(app->active_doc().history.undo_steps().back().label, "Repair Camera Keyframes");
@@ -622,16 +629,16 @@ TEST_F(DialogsGui, AboutShowsTheVersionAndEscapeClosesIt) {
       check([&](ui::Context& ctx) { EXPECT_NE(ctx.access().find("2D Animation Studio, version 0.12.0"), nullptr); }),
       shot("about_modern"),
       press(ui::Key::Escape),
-      check([&](ui::Context&) { EXPECT_FALSE(app->dialog.has_value()); }),
+      check([&](ui::Context&) { EXPECT_FALSE(app->dialogs().dialog.has_value()); }),
   }));
 }
 
 // The Classic Unsaved Changes heading: at the right end of its 26-point row, in the box 18 wide
 // and 16 high about the row's middle, the amber warning triangle with its dark exclamation mark.
 TEST_F(DialogsGui, ClassicUnsavedChangesHeadingShowsTheWarningIcon) {
-  app->prefs.workspace = WorkspaceKind::Classic;
+  app->settings().prefs.workspace = WorkspaceKind::Classic;
   app->rebuild_keymap();
-  app->docs.front().history.set_saved_revision(std::nullopt);
+  app->documents().docs.front().history.set_saved_revision(std::nullopt);
   std::optional<ui::AccessNode> heading;
   std::optional<ui::WindowImage> picture;
   ASSERT_TRUE(play_steps("unsaved_heading", {
@@ -667,7 +674,7 @@ TEST_F(DialogsGui, ClassicUnsavedChangesHeadingShowsTheWarningIcon) {
 // The Classic workspace draws every dialog in its own frame; its close button closes it with
 // nothing applied.
 TEST_F(DialogsGui, ClassicFramesCloseWithTheirButtonAndApplyNothing) {
-  app->prefs.workspace = WorkspaceKind::Classic;
+  app->settings().prefs.workspace = WorkspaceKind::Classic;
   app->rebuild_keymap();
   app->active_doc_mut().selection = {core::ElementId{10}};
   std::vector<DialogStep> steps;
@@ -682,11 +689,11 @@ TEST_F(DialogsGui, ClassicFramesCloseWithTheirButtonAndApplyNothing) {
     steps.push_back(action(entry.first));
     steps.push_back(shot(name));
     steps.push_back(DialogStep{.click = "Close window", .role = ui::Role::Button, .last = true});
-    steps.push_back(check([&, name](ui::Context&) { EXPECT_FALSE(app->dialog.has_value()) << name; }));
+    steps.push_back(check([&, name](ui::Context&) { EXPECT_FALSE(app->dialogs().dialog.has_value()) << name; }));
   }
   steps.insert(steps.begin() + 12, check([&](ui::Context& ctx) {
-                 app->prefs.dark_theme = false;
-                 app->apply_effects(ctx, {});
+                 app->settings().prefs.dark_theme = false;
+                 apply_effects(*app, ctx, {});
                }));
   steps.push_back(check([&](ui::Context& ctx) {
     app->request_close_document(0);
@@ -695,11 +702,11 @@ TEST_F(DialogsGui, ClassicFramesCloseWithTheirButtonAndApplyNothing) {
   steps.push_back(shot("unsaved_changes_classic"));
   steps.push_back(DialogStep{.click = "Close window", .role = ui::Role::Button, .last = true});
   steps.push_back(check([&](ui::Context&) {
-    EXPECT_FALSE(app->dialog.has_value());
-    EXPECT_EQ(app->docs.size(), 1u);
+    EXPECT_FALSE(app->dialogs().dialog.has_value());
+    EXPECT_EQ(app->documents().docs.size(), 1u);
     EXPECT_TRUE(app->active_doc().history.undo_steps().empty());
   }));
-  app->docs.front().history.set_saved_revision(std::nullopt);
+  app->documents().docs.front().history.set_saved_revision(std::nullopt);
   ASSERT_TRUE(play("classic_frames", std::move(steps)));
 }
 
@@ -735,7 +742,7 @@ TEST_F(DialogsGui, RecoveryAtStartUpOfACopyLeftByAKilledRun) {
   };
   script.steps = {
       {"Recover", [&](ui::Context& ctx, ui::WindowFrame& wf) -> std::optional<testing::StepPlan> {
-         EXPECT_TRUE(started->dialog && std::holds_alternative<dialog::RecoverUnsavedWork>(*started->dialog));
+         EXPECT_TRUE(started->dialogs().dialog && std::holds_alternative<dialog::RecoverUnsavedWork>(*started->dialogs().dialog));
          if (const char* shots = std::getenv("KINU_DIALOG_SHOTS")) {
            wf.request_screenshot([path = std::filesystem::path(shots) / "recover_modern.png"](ui::WindowImage image) {
              testing::write_png_file(path, image);
@@ -746,7 +753,7 @@ TEST_F(DialogsGui, RecoveryAtStartUpOfACopyLeftByAKilledRun) {
          return testing::StepPlan{}.click(centre_of(*n)).after(3);
        }},
       {"the recovered document", [&](ui::Context&, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
-         if (started->dialog) return std::nullopt;
+         if (started->dialogs().dialog) return std::nullopt;
          recovered = started->active_doc().history.document().name == "Lost work";
          EXPECT_FALSE(started->active_doc().history.is_saved());
          EXPECT_EQ(started->active_doc().session_id, "sess-killed");
@@ -757,7 +764,7 @@ TEST_F(DialogsGui, RecoveryAtStartUpOfACopyLeftByAKilledRun) {
        }},
       testing::click_step("Don't Save", [](ui::Context& ctx) { return last_control(ctx, "Don't Save"); }, 1),
       {"the prompt gone", [&](ui::Context&, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
-         if (frame_now <= 20 || started->dialog) return std::nullopt;
+         if (frame_now <= 20 || started->dialogs().dialog) return std::nullopt;
          return testing::StepPlan{};
        }},
   };
@@ -799,9 +806,9 @@ TEST_F(DialogsGui, DiagnosticsDialogsExportTheReportWhereAskedAndDeleteRecording
       shot("export_bug_report_modern"),
       click("Export\u2026"),
       check([&](ui::Context&) {
-        EXPECT_FALSE(app->dialog.has_value());
+        EXPECT_FALSE(app->dialogs().dialog.has_value());
         EXPECT_TRUE(std::filesystem::exists(zip));
-        EXPECT_EQ(app->messages.back().text.find("Bug report saved: "), 0u) << app->messages.back().text;
+        EXPECT_EQ(app->settings().messages.back().text.find("Bug report saved: "), 0u) << app->settings().messages.back().text;
       }),
       action(ActionId::DiagDelete),
       shot("delete_recordings_modern"),
@@ -810,7 +817,7 @@ TEST_F(DialogsGui, DiagnosticsDialogsExportTheReportWhereAskedAndDeleteRecording
       action(ActionId::DiagDelete),
       click("Delete"),
       check([&](ui::Context&) {
-        EXPECT_EQ(app->messages.back().text, "Deleted 2 diagnostic recording(s).");
+        EXPECT_EQ(app->settings().messages.back().text, "Deleted 2 diagnostic recording(s).");
         EXPECT_FALSE(std::filesystem::exists(recordings / "session-20260101T000000Z-11.jsonl"));
       }),
   });
@@ -826,10 +833,10 @@ TEST_F(DialogsGui, PenDiagnosticsShowsTheClientOriginOfTheWindowOnTheScreen) {
   } rows[] = {{"a window at (100, 50)", true, "Some((100, 50))"}, {"no window known", false, "None"}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    app->dialog.reset();
+    app->dialogs().dialog.reset();
     testing::StepScript script;
     script.created = [&](ui::CreationContext& c) {
-      app->window = row.known ? c.window : nullptr;
+      app->services().window = row.known ? c.window : nullptr;
       ASSERT_TRUE(ui::move_window(c.window, 100, 50));
     };
     script.steps.push_back(as_step(action(ActionId::PenDiagnostics)));
@@ -843,7 +850,7 @@ TEST_F(DialogsGui, PenDiagnosticsShowsTheClientOriginOfTheWindowOnTheScreen) {
     };
     EXPECT_TRUE(run_steps("pen_diagnostics_origin", script).all(script));
   }
-  app->window = nullptr;
+  app->services().window = nullptr;
 }
 
 TEST_F(DialogsGui, ExportImageChoosesItsFileRunsTheJobAndAudioShowsOnlyItsRows) {
@@ -870,9 +877,9 @@ TEST_F(DialogsGui, ExportImageChoosesItsFileRunsTheJobAndAudioShowsOnlyItsRows) 
       shot("export_image_modern"),
       click("Export"),
       check([&](ui::Context&) {
-        EXPECT_FALSE(app->dialog.has_value());
+        EXPECT_FALSE(app->dialogs().dialog.has_value());
         // A picture this small may be written before the next frame polls the job.
-        EXPECT_TRUE(app->job.has_value() || std::filesystem::exists(dir / "still.png"));
+        EXPECT_TRUE(app->jobs().job.has_value() || std::filesystem::exists(dir / "still.png"));
       }),
       shot("working_window_modern"),
       action(ActionId::ExportAudio),
@@ -893,7 +900,7 @@ TEST_F(DialogsGui, ExportImageChoosesItsFileRunsTheJobAndAudioShowsOnlyItsRows) 
 // the file chooser): a range of two frames at a quarter size, started from Export, writes
 // exactly those two numbered files.
 TEST_F(DialogsGui, ClassicPngSequenceOfTwoFramesStartsItsJobAndWritesThem) {
-  app->prefs.workspace = WorkspaceKind::Classic;
+  app->settings().prefs.workspace = WorkspaceKind::Classic;
   app->rebuild_keymap();
   set_file_dialog_hook([&](const FileDialogRequest& request) -> FileDialogAnswer {
     EXPECT_EQ(request.suggested_name, "Scene.png");
@@ -912,8 +919,8 @@ TEST_F(DialogsGui, ClassicPngSequenceOfTwoFramesStartsItsJobAndWritesThem) {
       }),
       click("Export"),
       check([&](ui::Context&) {
-        EXPECT_FALSE(app->dialog.has_value());
-        EXPECT_TRUE(app->job.has_value() || std::filesystem::exists(dir / "run0003.png"));
+        EXPECT_FALSE(app->dialogs().dialog.has_value());
+        EXPECT_TRUE(app->jobs().job.has_value() || std::filesystem::exists(dir / "run0003.png"));
       }),
   });
   set_file_dialog_hook(nullptr);
@@ -953,13 +960,13 @@ TEST_F(DialogsGui, PreferencesRowsTakeALineEach) {
       lines("Modern"),
       shot("preferences_modern_dark"),
       check([&](ui::Context& ctx) {
-        app->prefs.dark_theme = false;
-        app->apply_effects(ctx, {});
+        app->settings().prefs.dark_theme = false;
+        apply_effects(*app, ctx, {});
       }),
       shot("preferences_modern_light"),
       check([&](ui::Context& ctx) {
-        app->prefs.workspace = WorkspaceKind::Classic;
-        app->apply_effects(ctx, {});
+        app->settings().prefs.workspace = WorkspaceKind::Classic;
+        apply_effects(*app, ctx, {});
       }),
       lines("Classic"),
   }));
@@ -977,7 +984,7 @@ TEST_F(DialogsGui, NewDocumentLayoutsFitTheirParts) {
   const auto rect_of = [](const ui::AccessNode& n) {
     return ui::ScreenRect{{float(n.bounds.left), float(n.bounds.top)}, {float(n.bounds.right), float(n.bounds.bottom)}};
   };
-  app->prefs.workspace = WorkspaceKind::Classic;
+  app->settings().prefs.workspace = WorkspaceKind::Classic;
   app->rebuild_keymap();
   ASSERT_TRUE(play_steps("new_document_classic", {
       as_step(action(ActionId::NewDocument)),
@@ -1024,7 +1031,7 @@ TEST_F(DialogsGui, NewDocumentLayoutsFitTheirParts) {
     EXPECT_GT(c[2], 180) << y;
   }
 
-  app->prefs.workspace = WorkspaceKind::Modern;
+  app->settings().prefs.workspace = WorkspaceKind::Modern;
   app->rebuild_keymap();
   ASSERT_TRUE(play("new_document_modern", {
       action(ActionId::NewDocument),
@@ -1085,7 +1092,7 @@ std::vector<std::string> stream_codecs(const std::filesystem::path& video) {
 void export_webm(DialogsGui& t, const char* name) {
   if (!io::find_on_path(io::encoder_program) || !io::find_on_path(io::probe_program)) GTEST_SKIP() << "no ffmpeg and ffprobe";
   App& app = *t.app;
-  app.docs.clear();
+  app.documents().docs.clear();
   app.add_document(sounding_square());
   std::optional<FileDialogRequest> asked;
   set_file_dialog_hook([&](const FileDialogRequest& request) -> FileDialogAnswer {
@@ -1109,26 +1116,26 @@ void export_webm(DialogsGui& t, const char* name) {
       click("Choose file\u2026"),
       shot(name),
       click("Export"),
-      check([&](ui::Context&) { EXPECT_FALSE(app.dialog.has_value()); }),
+      check([&](ui::Context&) { EXPECT_FALSE(app.dialogs().dialog.has_value()); }),
   });
   set_file_dialog_hook(nullptr);
   ASSERT_TRUE(played);
-  for (int i = 0; i < 3000 && app.job; ++i) {
+  for (int i = 0; i < 3000 && app.jobs().job; ++i) {
     app.poll_job();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  ASSERT_FALSE(app.job.has_value()) << "the export ended";
+  ASSERT_FALSE(app.jobs().job.has_value()) << "the export ended";
   ASSERT_TRUE(asked.has_value());
   EXPECT_EQ(asked->suggested_name, "Clip.webm");
   const auto written = t.dir / "clip.webm";
-  ASSERT_TRUE(std::filesystem::exists(written)) << app.messages.back().text;
+  ASSERT_TRUE(std::filesystem::exists(written)) << app.settings().messages.back().text;
   EXPECT_EQ(stream_codecs(written), (std::vector<std::string>{"vp9", "opus"}));
 }
 
 TEST_F(DialogsGui, ExportVideoWritesTheWebmChosenByAClick) { export_webm(*this, "export_webm_modern"); }
 
 TEST_F(DialogsGui, ClassicExportVideoWritesTheWebmChosenByAClick) {
-  app->prefs.workspace = WorkspaceKind::Classic;
+  app->settings().prefs.workspace = WorkspaceKind::Classic;
   app->rebuild_keymap();
   export_webm(*this, "export_webm_classic");
 }
@@ -1194,10 +1201,10 @@ TEST_F(IdleStudio, ACloseRequestWithUnsavedWorkShowsUnsavedChangesAtOnce) {
         EXPECT_TRUE(app->apply_ui_command(core::Command::DocumentRename{"Unsaved work"}));
         f.request_close();  // as the window's close button: the next frame sees the request
       }
-      const bool was_open = app->dialog.has_value();
+      const bool was_open = app->dialogs().dialog.has_value();
       app->update(ctx, f);
       if (frame < 3) f.request_repaint();  // the layout's first frames; then only what the studio asks for
-      const bool open = app->dialog && std::holds_alternative<dialog::UnsavedOnExit>(*app->dialog);
+      const bool open = app->dialogs().dialog && std::holds_alternative<dialog::UnsavedOnExit>(*app->dialogs().dialog);
       if (open && !was_open) {
         seen->opened_at = Clock::now();
       } else if (open && seen->opened_at && !seen->shown_after) {

@@ -4,7 +4,10 @@
 
 #include "../../kinu_core/tests/model_fixture.hpp"
 #include "app/app.hpp"
+#include "canvas/state.hpp"
 #include "command_json.hpp"
+#include "doc/ui_command.hpp"
+#include "timeline_ui/state.hpp"
 
 #include <limits>
 #include <string>

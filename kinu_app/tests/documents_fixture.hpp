@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/background_jobs.hpp"
+#include "app/documents.hpp"
+#include "app/settings.hpp"
 #include "archive/recovery.hpp"
 #include "env_var.hpp"
 #include "util/png.hpp"
@@ -92,9 +95,9 @@ struct DocumentsTest : ::testing::Test {
   std::chrono::steady_clock::duration offset{};
 
   void SetUp() override {
-    app.recovery_folder = dir / "data" / "recovery";
-    app.prefs.autosave_secs = 10;
-    app.clock = [this] { return std::chrono::steady_clock::now() + offset; };
+    app.documents().recovery_folder = dir / "data" / "recovery";
+    app.settings().prefs.autosave_secs = 10;
+    app.jobs().clock = [this] { return std::chrono::steady_clock::now() + offset; };
   }
   void TearDown() override {
     app.wait_for_autosaves(std::chrono::seconds(10));
@@ -102,7 +105,7 @@ struct DocumentsTest : ::testing::Test {
   }
   void advance(std::chrono::steady_clock::duration d) { offset += d; }
   bool recovery_copy_exists(const std::string& session) const {
-    return std::filesystem::exists(io::recovery_paths(*app.recovery_folder, session).project);
+    return std::filesystem::exists(io::recovery_paths(*app.documents().recovery_folder, session).project);
   }
   // Renames the active document, moves the clock past the interval and starts its autosave; the
   // session's id.
@@ -110,14 +113,14 @@ struct DocumentsTest : ::testing::Test {
     EXPECT_TRUE(app.apply_ui_command(core::Command::DocumentRename{new_name}));
     advance(std::chrono::seconds(10));
     app.schedule_autosaves();
-    EXPECT_EQ(app.pending_autosaves.size(), 1u);
+    EXPECT_EQ(app.jobs().pending_autosaves.size(), 1u);
     return app.active_doc().session_id;
   }
   // What an autosave would leave for the active document.
   void write_recovery_copy_of_active() {
     const DocSession& s = app.active_doc();
-    std::filesystem::create_directories(*app.recovery_folder);
-    ASSERT_TRUE(io::write_recovery_meta(*app.recovery_folder, s.session_id, s.history.document(), s.file_path));
+    std::filesystem::create_directories(*app.documents().recovery_folder);
+    ASSERT_TRUE(io::write_recovery_meta(*app.documents().recovery_folder, s.session_id, s.history.document(), s.file_path));
     ASSERT_TRUE(recovery_copy_exists(s.session_id));
   }
 };

@@ -13,10 +13,15 @@
 #include <thread>
 
 #include "app/app.hpp"
+#include "app/background_jobs.hpp"
+#include "app/dialog_state.hpp"
+#include "app/documents.hpp"
+#include "app/settings.hpp"
 #include "archive/open.hpp"
 #include "archive/save.hpp"
 #include "documents_fixture.hpp"
 #include "env_var.hpp"
+#include "file_dialog/file_dialog.hpp"
 #include "ui/shell.hpp"
 #include "ui_harness.hpp"
 
@@ -64,7 +69,7 @@ TEST_F(DocumentsInTheStudio, ANamedProjectOpensSavesWithCtrlSAndTakesDroppedFile
   };
   script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& f) {
     if (frame == 2) {
-      opened = app->docs.size() == 1 && app->active_doc().file_path == project;
+      opened = app->documents().docs.size() == 1 && app->active_doc().file_path == project;
       EXPECT_TRUE(app->apply_ui_command(core::Command::DocumentRename{"Scene 2"}));
     }
     if (frame == 8) {
@@ -90,8 +95,8 @@ TEST_F(DocumentsInTheStudio, ANamedProjectOpensSavesWithCtrlSAndTakesDroppedFile
   const auto backup = io::open_project(dir / "scene.backup.kinu");
   ASSERT_TRUE(backup.has_value());
   EXPECT_EQ(backup->document.name, "Scene");
-  ASSERT_FALSE(app->prefs.recent_files.empty());
-  EXPECT_EQ(app->prefs.recent_files.front(), project.string());
+  ASSERT_FALSE(app->settings().prefs.recent_files.empty());
+  EXPECT_EQ(app->settings().prefs.recent_files.front(), project.string());
 
   // Dropped: the image on the active layer, the sound on a new audio layer, the drawing on a
   // layer of its own, each with its notice.
@@ -111,7 +116,7 @@ TEST_F(DocumentsInTheStudio, ANamedProjectOpensSavesWithCtrlSAndTakesDroppedFile
   EXPECT_EQ(clips, 1u);
   EXPECT_EQ(svg_shapes, 2u);
   std::vector<std::string> texts;
-  for (const auto& m : app->messages) texts.push_back(m.text);
+  for (const auto& m : app->settings().messages) texts.push_back(m.text);
   const auto said = [&](const std::string& t) { return std::find(texts.begin(), texts.end(), t) != texts.end(); };
   EXPECT_TRUE(said("Imported " + png.string()));
   EXPECT_TRUE(said("Imported " + wav.string()));
@@ -136,7 +141,7 @@ TEST_F(DocumentsInTheStudio, RecoveryCopiesComeWithEditsAndGoWithSavesAndCloses)
   script.max_frames = 1200;
   script.created = [&](ui::CreationContext& c) {
     app = std::make_unique<App>(c, named_project());
-    app->clock = [&] { return std::chrono::steady_clock::now() + offset; };
+    app->jobs().clock = [&] { return std::chrono::steady_clock::now() + offset; };
   };
   script.input = [&](int frame, ui::RawInput& in) {
     if (!press || press->first > frame) return;
@@ -153,7 +158,7 @@ TEST_F(DocumentsInTheStudio, RecoveryCopiesComeWithEditsAndGoWithSavesAndCloses)
   };
   script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& f) {
     app->update(ctx, f);
-    const bool idle = app->pending_autosaves.empty() && !press;
+    const bool idle = app->jobs().pending_autosaves.empty() && !press;
     switch (step) {
       case Step::Edit:
         if (frame < 2) break;
@@ -188,12 +193,12 @@ TEST_F(DocumentsInTheStudio, RecoveryCopiesComeWithEditsAndGoWithSavesAndCloses)
         break;
       case Step::LateEdit:
         // The autosave started in this frame's update: the document goes while it writes.
-        if (app->pending_autosaves.empty()) break;
+        if (app->jobs().pending_autosaves.empty()) break;
         app->close_document(app->active_index(), true);
         step = Step::LateClosed;
         break;
       case Step::LateClosed:
-        if (!app->pending_autosaves.empty()) break;
+        if (!app->jobs().pending_autosaves.empty()) break;
         late_deleted = !copy_of(id);
         step = Step::Done;
         break;
@@ -221,7 +226,7 @@ TEST_F(DocumentsInTheStudio, RecoveryCopiesComeWithEditsAndGoWithSavesAndCloses)
     void update(ui::Context& ctx, ui::WindowFrame& f) override {
       if (++frame == 2) {
         app->apply_ui_command(core::Command::DocumentRename{"Unsaved work"});
-        app->clock = [] { return std::chrono::steady_clock::now() + std::chrono::seconds(10); };
+        app->jobs().clock = [] { return std::chrono::steady_clock::now() + std::chrono::seconds(10); };
       }
       app->update(ctx, f);
       f.request_repaint_after(std::chrono::milliseconds(20));
@@ -271,11 +276,11 @@ TEST_F(DocumentsInTheStudio, AnAutosaveSurvivesTheProcessBeingKilledAndIsFoundAt
   ui::Context ctx;
   ui::CreationContext creation{nullptr, &ctx};
   App again(creation, LaunchOptions{});
-  ASSERT_EQ(again.recovered_copies.size(), 1u);
-  EXPECT_EQ(again.recovered_copies.front().meta.original_path, project.string());
-  ASSERT_TRUE(again.dialog.has_value());
-  EXPECT_TRUE(std::holds_alternative<dialog::RecoverUnsavedWork>(*again.dialog));
-  const auto copy = io::open_project(again.recovered_copies.front().project_path);
+  ASSERT_EQ(again.documents().recovered_copies.size(), 1u);
+  EXPECT_EQ(again.documents().recovered_copies.front().meta.original_path, project.string());
+  ASSERT_TRUE(again.dialogs().dialog.has_value());
+  EXPECT_TRUE(std::holds_alternative<dialog::RecoverUnsavedWork>(*again.dialogs().dialog));
+  const auto copy = io::open_project(again.documents().recovered_copies.front().project_path);
   ASSERT_TRUE(copy.has_value());
   EXPECT_EQ(copy->document.name, "Unsaved work");
 }

@@ -12,6 +12,10 @@
 
 #include "actions/action_lists.hpp"
 #include "app/app.hpp"
+#include "app/background_jobs.hpp"
+#include "app/documents.hpp"
+#include "app/settings.hpp"
+#include "app/view_states.hpp"
 #include "archive/open.hpp"
 #include "archive/save.hpp"
 #include "archive/read.hpp"
@@ -196,22 +200,22 @@ TEST_F(DocumentsTest, SaveWritesAFileThatReopensEqualKeepsTheOldOneAndListsIt) {
   const auto project = dir / "scene.kinu";
   ASSERT_TRUE(io::save_project(core::Document::create("Scene", 64, 48, 24, 1), project, false, std::nullopt));
   app.open_path(project);
-  ASSERT_EQ(app.docs.size(), 1u) << "the untouched first document gives way";
-  EXPECT_EQ(app.messages.back().text, "Opened " + project.string());
+  ASSERT_EQ(app.documents().docs.size(), 1u) << "the untouched first document gives way";
+  EXPECT_EQ(app.settings().messages.back().text, "Opened " + project.string());
   ASSERT_TRUE(app.apply_ui_command(core::Command::DocumentRename{"Scene 2"}));
   write_recovery_copy_of_active();
   app.run_action(ActionId::Save);
   EXPECT_TRUE(app.active_doc().history.is_saved());
-  EXPECT_TRUE(app.messages.back().text.starts_with("Saved " + project.string() + " (")) << app.messages.back().text;
-  EXPECT_TRUE(app.messages.back().text.ends_with(" ms)"));
+  EXPECT_TRUE(app.settings().messages.back().text.starts_with("Saved " + project.string() + " (")) << app.settings().messages.back().text;
+  EXPECT_TRUE(app.settings().messages.back().text.ends_with(" ms)"));
   const auto reopened = io::open_project(project);
   ASSERT_TRUE(reopened.has_value());
   EXPECT_TRUE(core::Document::eq(reopened->document, app.active_doc().history.document()));
   const auto backup = io::open_project(dir / "scene.backup.kinu");
   ASSERT_TRUE(backup.has_value());
   EXPECT_EQ(backup->document.name, "Scene");
-  ASSERT_FALSE(app.prefs.recent_files.empty());
-  EXPECT_EQ(app.prefs.recent_files.front(), project.string());
+  ASSERT_FALSE(app.settings().prefs.recent_files.empty());
+  EXPECT_EQ(app.settings().prefs.recent_files.front(), project.string());
   EXPECT_FALSE(recovery_copy_exists(app.active_doc().session_id)) << "a save deletes the recovery copy";
 }
 
@@ -220,23 +224,23 @@ TEST_F(DocumentsTest, OpeningAnOpenFileSwitchesToItsTabAndReadsNothing) {
   const auto b = dir / "Scene.KINU";
   ASSERT_TRUE(io::save_project(core::Document::create("A", 64, 48, 24, 1), a, false, std::nullopt));
   ASSERT_TRUE(io::save_project(core::Document::create("B", 64, 48, 24, 1), b, false, std::nullopt));
-  app.docs.emplace_back(core::Document::create("Untitled 1", 64, 48, 24, 1), std::nullopt);
+  app.documents().docs.emplace_back(core::Document::create("Untitled 1", 64, 48, 24, 1), std::nullopt);
   ASSERT_TRUE(app.apply_ui_command(core::Command::DocumentRename{"Changed"}));
   app.open_path(a);
-  ASSERT_EQ(app.docs.size(), 2u) << "a changed first document keeps its tab";
+  ASSERT_EQ(app.documents().docs.size(), 2u) << "a changed first document keeps its tab";
   app.import_path(b, true);  // a project, whatever the case of its extension
-  ASSERT_EQ(app.docs.size(), 3u);
+  ASSERT_EQ(app.documents().docs.size(), 3u);
   EXPECT_EQ(app.active_doc().history.document().name, "B");
   std::filesystem::remove(a);
-  const std::size_t said = app.messages.size();
+  const std::size_t said = app.settings().messages.size();
   app.open_path(a);
   EXPECT_EQ(app.active_index(), 1u);
-  EXPECT_EQ(app.docs.size(), 3u);
-  EXPECT_EQ(app.messages.size(), said) << "nothing read, nothing said";
+  EXPECT_EQ(app.documents().docs.size(), 3u);
+  EXPECT_EQ(app.settings().messages.size(), said) << "nothing read, nothing said";
 }
 
 TEST_F(DocumentsTest, SaveAsAsksWithTheSuggestedNameAndAddsTheExtension) {
-  app.docs.emplace_back(core::Document::create("Walk: take 2.", 64, 48, 24, 1), std::nullopt);
+  app.documents().docs.emplace_back(core::Document::create("Walk: take 2.", 64, 48, 24, 1), std::nullopt);
   std::optional<FileDialogRequest> asked;
   set_file_dialog_hook([&](const FileDialogRequest& r) -> FileDialogAnswer {
     asked = r;
@@ -251,25 +255,25 @@ TEST_F(DocumentsTest, SaveAsAsksWithTheSuggestedNameAndAddsTheExtension) {
   EXPECT_TRUE(std::filesystem::exists(dir / "walk.kinu"));
   // Cancelled: nothing is saved and nothing said.
   set_file_dialog_hook([](const FileDialogRequest&) -> FileDialogAnswer { return std::vector<std::filesystem::path>{}; });
-  app.messages.clear();
+  app.settings().messages.clear();
   EXPECT_FALSE(app.save_document(true));
   set_file_dialog_hook(nullptr);
-  EXPECT_TRUE(app.messages.empty());
+  EXPECT_TRUE(app.settings().messages.empty());
 }
 
 TEST_F(DocumentsTest, AFailedSaveLeavesTheDocumentUnsavedAndSaysSo) {
-  app.docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
+  app.documents().docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
   ASSERT_TRUE(app.apply_ui_command(core::Command::DocumentRename{"S2"}));
   EXPECT_FALSE(app.save_document_to(dir / "missing" / "s.kinu"));
   EXPECT_FALSE(app.active_doc().history.is_saved());
   EXPECT_FALSE(app.active_doc().file_path.has_value());
-  EXPECT_EQ(app.messages.back().level, NoticeLevel::Error);
-  EXPECT_TRUE(app.messages.back().text.starts_with("Save failed \u2014 the previous file is unchanged. "));
+  EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Error);
+  EXPECT_TRUE(app.settings().messages.back().text.starts_with("Save failed \u2014 the previous file is unchanged. "));
 }
 
 // The scripted-run flag is set once for the process, so this runs in a child of its own.
 void scripted_run_checks(App& app) {
-  app.docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
+  app.documents().docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
   bool asked = false;
   set_file_dialog_hook([&](const FileDialogRequest&) -> FileDialogAnswer {
     asked = true;
@@ -277,8 +281,8 @@ void scripted_run_checks(App& app) {
   });
   set_scripted_run();
   const auto said = [&](const char* text) {
-    if (app.messages.empty() || app.messages.back().text != text || app.messages.back().level != NoticeLevel::Warn) {
-      std::fprintf(stderr, "said instead: %s\n", app.messages.empty() ? "" : app.messages.back().text.c_str());
+    if (app.settings().messages.empty() || app.settings().messages.back().text != text || app.settings().messages.back().level != NoticeLevel::Warn) {
+      std::fprintf(stderr, "said instead: %s\n", app.settings().messages.empty() ? "" : app.settings().messages.back().text.c_str());
       std::_Exit(1);
     }
   };
@@ -313,84 +317,84 @@ TEST_F(DocumentsTest, OpeningKeepsTheStartDocumentWhileAPenPathIsDrawnInIt) {
   } rows[] = {{"one click", 1}, {"two clicks", 2}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    app.docs.clear();
-    app.docs.emplace_back(core::Document::create("Untitled 1", 64, 48, 24, 1), std::nullopt);
-    app.active = 0;
+    app.documents().docs.clear();
+    app.documents().docs.emplace_back(core::Document::create("Untitled 1", 64, 48, 24, 1), std::nullopt);
+    app.documents().active = 0;
     const DocSession& start = app.active_doc();
     std::vector<core::PathNode> nodes;
     for (std::size_t i = 0; i < row.points; ++i) {
       nodes.push_back(core::PathNode{static_cast<std::uint32_t>(i), {10.0 + 20.0 * static_cast<double>(i), 10}, {}, {}, 1.0f});
     }
-    app.tool_state.pen_path =
+    app.views().tool_state.pen_path =
         PenPathDraft{core::TimelineRef::root(), start.session_id, start.history.document().root.layers.front()->id, 0, nodes};
     EXPECT_EQ(app.action_refusal_reason(MenuCommand(ActionId::Redo)), "Finish the pen path (Enter) or cancel it (Esc) first.");
     app.open_path(project);
-    ASSERT_EQ(app.docs.size(), 2u) << "the path being drawn keeps its document";
-    EXPECT_EQ(app.docs.front().history.document().name, "Untitled 1");
+    ASSERT_EQ(app.documents().docs.size(), 2u) << "the path being drawn keeps its document";
+    EXPECT_EQ(app.documents().docs.front().history.document().name, "Untitled 1");
     EXPECT_EQ(app.active_index(), 1u);
-    app.tool_state.pen_path.reset();
+    app.views().tool_state.pen_path.reset();
   }
 }
 
 TEST_F(DocumentsTest, ClosingASavedDocumentDeletesItsRecoveryCopy) {
-  app.docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
-  app.docs.emplace_back(core::Document::create("T", 64, 48, 24, 1), std::nullopt);
-  app.active = 1;
+  app.documents().docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
+  app.documents().docs.emplace_back(core::Document::create("T", 64, 48, 24, 1), std::nullopt);
+  app.documents().active = 1;
   write_recovery_copy_of_active();
   const std::string id = app.active_doc().session_id;
   app.run_action(ActionId::CloseTab);
-  ASSERT_EQ(app.docs.size(), 1u);
+  ASSERT_EQ(app.documents().docs.size(), 1u);
   EXPECT_FALSE(recovery_copy_exists(id));
 }
 
 TEST_F(DocumentsTest, ClosingKeepsTheActiveDocumentAndNeverLeavesTheListEmpty) {
-  for (const char* name : {"A", "B", "C"}) app.docs.emplace_back(core::Document::create(name, 64, 48, 24, 1), std::nullopt);
-  app.active = 2;
+  for (const char* name : {"A", "B", "C"}) app.documents().docs.emplace_back(core::Document::create(name, 64, 48, 24, 1), std::nullopt);
+  app.documents().active = 2;
   app.close_document(0, true);
   EXPECT_EQ(app.active_doc().history.document().name, "C") << "closing a tab before the active one keeps it active";
   app.close_document(1, true);
   EXPECT_EQ(app.active_doc().history.document().name, "B");
   app.close_document(0, true);
-  ASSERT_EQ(app.docs.size(), 1u) << "the last tab gives way to a new untitled document";
+  ASSERT_EQ(app.documents().docs.size(), 1u) << "the last tab gives way to a new untitled document";
   EXPECT_FALSE(app.active_doc().file_path.has_value());
 }
 
 // --- autosaves
 
 TEST_F(DocumentsTest, AnEditIsAutosavedAfterTenSecondsOfTheClock) {
-  app.prefs.autosave_secs = 3;  // acts as 10
-  app.docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
+  app.settings().prefs.autosave_secs = 3;  // acts as 10
+  app.documents().docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
   ASSERT_TRUE(app.apply_ui_command(core::Command::DocumentRename{"S2"}));
   const std::string id = app.active_doc().session_id;
   advance(9s);
   app.schedule_autosaves();
-  EXPECT_TRUE(app.pending_autosaves.empty());
+  EXPECT_TRUE(app.jobs().pending_autosaves.empty());
   advance(1s);
   app.schedule_autosaves();
-  ASSERT_EQ(app.pending_autosaves.size(), 1u);
+  ASSERT_EQ(app.jobs().pending_autosaves.size(), 1u);
   app.wait_for_autosaves(10s);
   EXPECT_TRUE(recovery_copy_exists(id));
-  EXPECT_TRUE(std::filesystem::exists(app.recovery_folder.value() / (io::sanitize_session_id(id) + ".json")));
+  EXPECT_TRUE(std::filesystem::exists(app.documents().recovery_folder.value() / (io::sanitize_session_id(id) + ".json")));
   // Save deletes it.
   ASSERT_TRUE(app.save_document_to(dir / "s.kinu"));
   EXPECT_FALSE(recovery_copy_exists(id));
 }
 
 TEST_F(DocumentsTest, ALateAutosaveOfAClosedDocumentDeletesItsOwnCopy) {
-  app.docs.emplace_back(core::Document::create("Keep", 64, 48, 24, 1), std::nullopt);
-  app.docs.emplace_back(core::Document::create("Gone", 64, 48, 24, 1), std::nullopt);
-  app.active = 1;
+  app.documents().docs.emplace_back(core::Document::create("Keep", 64, 48, 24, 1), std::nullopt);
+  app.documents().docs.emplace_back(core::Document::create("Gone", 64, 48, 24, 1), std::nullopt);
+  app.documents().active = 1;
   const std::string id = start_autosave_of_an_edit("Gone 2");
   // The user discards the work while its copy is still being written.
   app.close_document(1, true);
   app.wait_for_autosaves(10s);
-  EXPECT_TRUE(app.pending_autosaves.empty());
+  EXPECT_TRUE(app.jobs().pending_autosaves.empty());
   EXPECT_FALSE(recovery_copy_exists(id));
-  EXPECT_TRUE(app.messages.empty() || app.messages.back().level != NoticeLevel::Error);
+  EXPECT_TRUE(app.settings().messages.empty() || app.settings().messages.back().level != NoticeLevel::Error);
 }
 
 TEST_F(DocumentsTest, AnAutosaveOvertakenByASaveDeletesItsOwnCopy) {
-  app.docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
+  app.documents().docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
   const std::string id = start_autosave_of_an_edit("S2");
   ASSERT_TRUE(app.save_document_to(dir / "s.kinu"));
   // Edited again before the old snapshot's copy arrived: that copy is still stale.
@@ -400,22 +404,22 @@ TEST_F(DocumentsTest, AnAutosaveOvertakenByASaveDeletesItsOwnCopy) {
 }
 
 TEST_F(DocumentsTest, TheOrderlyEndWaitsForAutosavesBeforeItDeletesTheCopies) {
-  app.docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
+  app.documents().docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
   const std::string id = start_autosave_of_an_edit("S2");
   app.prepare_exit();
-  EXPECT_TRUE(app.pending_autosaves.empty());
+  EXPECT_TRUE(app.jobs().pending_autosaves.empty());
   EXPECT_FALSE(recovery_copy_exists(id));
 }
 
 // --- imports
 
 TEST_F(DocumentsTest, AnImageGoesOntoTheActiveLayerAtTheStagesCentre) {
-  app.docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
+  app.documents().docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
   DocSession& s = app.active_doc_mut();
   s.active_layer_id = s.history.document().root.layers.front()->id;
   const auto png = write_png(dir / "dot.png");
   app.import_path(png, true);
-  EXPECT_EQ(app.messages.back().text, "Imported " + png.string()) << app.messages.back().text;
+  EXPECT_EQ(app.settings().messages.back().text, "Imported " + png.string()) << app.settings().messages.back().text;
   const core::Document& doc = app.active_doc().history.document();
   ASSERT_EQ(doc.assets.size(), 1u);
   const auto& key = doc.root.layers.front()->keys.at(0);
@@ -429,19 +433,19 @@ TEST_F(DocumentsTest, AnImageWithoutAnActiveLayerStaysInTheLibrary) {
   // A session always has an active layer while its timeline has one.
   core::Document empty = core::Document::create("S", 64, 48, 24, 1);
   empty.root.layers.clear();
-  app.docs.emplace_back(std::move(empty), std::nullopt);
+  app.documents().docs.emplace_back(std::move(empty), std::nullopt);
   ASSERT_FALSE(app.active_doc().active_layer_id.has_value());
   const auto png = write_png(dir / "dot.png");
   app.import_path(png, true);
-  EXPECT_EQ(app.messages.back().level, NoticeLevel::Done);
-  EXPECT_EQ(app.messages.back().text, "Imported " + png.string());
+  EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Done);
+  EXPECT_EQ(app.settings().messages.back().text, "Imported " + png.string());
   const core::Document& doc = app.active_doc().history.document();
   EXPECT_EQ(doc.assets.size(), 1u);
   EXPECT_TRUE(doc.root.layers.empty());
 }
 
 TEST_F(DocumentsTest, ASoundGoesOntoANewAudioLayerAtTheCurrentFramesTime) {
-  app.docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
+  app.documents().docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
   app.active_doc_mut().current_frame = 10;
   const auto wav = write_wav(dir / "beep.WAV");
   app.import_path(wav, true);
@@ -462,13 +466,13 @@ TEST_F(DocumentsTest, ASoundGoesOntoANewAudioLayerAtTheCurrentFramesTime) {
 }
 
 TEST_F(DocumentsTest, AnSvgBecomesANewLayerWithAKeyframeAtTheCurrentFrame) {
-  app.docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
+  app.documents().docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
   app.active_doc_mut().current_frame = 5;
   const auto svg = write_svg(dir / "Shapes.SVG");
   const std::size_t layers = app.active_doc().history.document().root.layers.size();
   const std::size_t steps = app.active_doc().history.undo_steps().size();
   app.import_path(svg, true);
-  EXPECT_EQ(app.messages.back().text, "Imported 2 shape(s) from 'Shapes.SVG'.");
+  EXPECT_EQ(app.settings().messages.back().text, "Imported 2 shape(s) from 'Shapes.SVG'.");
   const DocSession& s = app.active_doc();
   EXPECT_EQ(s.history.undo_steps().size(), steps + 1) << "one undo step";
   const auto& list = s.history.document().root.layers;
@@ -490,7 +494,7 @@ struct ImportJournal : JournalSink {
 };
 
 TEST_F(DocumentsTest, AnSvgsShapesAreNumberedFromOneInItsCommand) {
-  app.docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
+  app.documents().docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
   ImportJournal journal;
   app.active_doc_mut().journal_sink = &journal;
   app.import_path(write_svg(dir / "Shapes.svg"), true);
@@ -527,7 +531,7 @@ core::Document rectangle_document(const char* name) {
 }
 
 TEST_F(DocumentsTest, ExportSvgFrameAsksWhereThenWritesAVerifiedFileOfTheCurrentFrame) {
-  app.docs.emplace_back(rectangle_document("Walk: take 2."), std::nullopt);
+  app.documents().docs.emplace_back(rectangle_document("Walk: take 2."), std::nullopt);
   app.active_doc_mut().current_frame = 1;
   const auto target = dir / "walk.svg";
   std::optional<FileDialogRequest> asked;
@@ -545,9 +549,9 @@ TEST_F(DocumentsTest, ExportSvgFrameAsksWhereThenWritesAVerifiedFileOfTheCurrent
   EXPECT_EQ(asked->filter->name, "SVG");
   EXPECT_EQ(asked->filter->extensions, std::vector<std::string>{"svg"});
   EXPECT_EQ(asked->suggested_name, "Walk_ take 2.svg");
-  ASSERT_FALSE(app.messages.empty());
-  EXPECT_EQ(app.messages.back().level, NoticeLevel::Done);
-  EXPECT_EQ(app.messages.back().text, "Exported frame 2 to " + target.string() + " (verified).");
+  ASSERT_FALSE(app.settings().messages.empty());
+  EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Done);
+  EXPECT_EQ(app.settings().messages.back().text, "Exported frame 2 to " + target.string() + " (verified).");
   const auto text = io::read_whole_file(target);
   ASSERT_TRUE(text.has_value());
   EXPECT_NE(text->find("<svg"), std::string::npos);
@@ -555,10 +559,10 @@ TEST_F(DocumentsTest, ExportSvgFrameAsksWhereThenWritesAVerifiedFileOfTheCurrent
 
   // Cancelled: nothing is written and nothing said.
   set_file_dialog_hook([](const FileDialogRequest&) -> FileDialogAnswer { return std::vector<std::filesystem::path>{}; });
-  const std::size_t said = app.messages.size();
+  const std::size_t said = app.settings().messages.size();
   app.run_action(ActionId::ExportSvg);
   set_file_dialog_hook(nullptr);
-  EXPECT_EQ(app.messages.size(), said);
+  EXPECT_EQ(app.settings().messages.size(), said);
 }
 
 TEST_F(DocumentsTest, ExportSvgFrameInsideASymbolExportsTheFrameItWasEnteredAt) {
@@ -566,41 +570,41 @@ TEST_F(DocumentsTest, ExportSvgFrameInsideASymbolExportsTheFrameItWasEnteredAt) 
   auto made = doc.apply(core::Command{core::Command::SymbolCreateEmpty{"Ball", core::SymbolKind::Graphic, {}}});
   ASSERT_TRUE(made.has_value());
   const core::SymbolId symbol = doc.symbols.begin()->first;
-  app.docs.emplace_back(std::move(doc), std::nullopt);
+  app.documents().docs.emplace_back(std::move(doc), std::nullopt);
   app.active_doc_mut().current_frame = 1;
   app.enter_symbol(symbol);
   ASSERT_FALSE(app.active_doc().edit_context.is_root());
   app.export_svg_frame(dir / "nested.svg");
-  EXPECT_EQ(app.messages.back().text, "Exported frame 2 to " + (dir / "nested.svg").string() + " (verified).");
+  EXPECT_EQ(app.settings().messages.back().text, "Exported frame 2 to " + (dir / "nested.svg").string() + " (verified).");
 }
 
 TEST_F(DocumentsTest, ExportSvgFrameReportsWhatItLeftOutAndWhatFailed) {
   core::Document doc = rectangle_document("Outlined");
   core::shared_layer_mut(doc.root.layers.front()).outline = true;  // written as outlines: a note
-  app.docs.emplace_back(std::move(doc), std::nullopt);
+  app.documents().docs.emplace_back(std::move(doc), std::nullopt);
   const auto target = dir / "outlined.svg";
   app.export_svg_frame(target);
-  EXPECT_EQ(app.messages.back().level, NoticeLevel::Warn);
-  EXPECT_TRUE(app.messages.back().text.starts_with("Exported frame 1 to " + target.string() +
+  EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Warn);
+  EXPECT_TRUE(app.settings().messages.back().text.starts_with("Exported frame 1 to " + target.string() +
                                                    " (verified). Converted or left out: "))
-      << app.messages.back().text;
+      << app.settings().messages.back().text;
   EXPECT_TRUE(std::filesystem::exists(target));
 
   app.export_svg_frame(dir / "missing" / "x.svg");
-  EXPECT_EQ(app.messages.back().level, NoticeLevel::Error);
-  EXPECT_TRUE(app.messages.back().text.starts_with("SVG export failed: ")) << app.messages.back().text;
+  EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Error);
+  EXPECT_TRUE(app.settings().messages.back().text.starts_with("SVG export failed: ")) << app.settings().messages.back().text;
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }
 
 TEST_F(DocumentsTest, ImportRefusalsAreReported) {
-  app.docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
+  app.documents().docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
   std::ofstream(dir / "empty.svg") << "";
   app.import_path(dir / "empty.svg", true);
-  EXPECT_EQ(app.messages.back().level, NoticeLevel::Error);
-  EXPECT_TRUE(app.messages.back().text.starts_with("SVG import of 'empty.svg' failed: ")) << app.messages.back().text;
+  EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Error);
+  EXPECT_TRUE(app.settings().messages.back().text.starts_with("SVG import of 'empty.svg' failed: ")) << app.settings().messages.back().text;
   std::ofstream(dir / ".svg") << "<svg/>";
   app.import_path(dir / ".svg", true);
-  EXPECT_TRUE(app.messages.back().text.starts_with("Import failed: ")) << app.messages.back().text;
+  EXPECT_TRUE(app.settings().messages.back().text.starts_with("Import failed: ")) << app.settings().messages.back().text;
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Features change nothing themselves: what they post to their outbox is carried out by the shell,
 // in order, on the active session.
 #include "app/app.hpp"
+#include "app/documents.hpp"
+#include "app/effects.hpp"
+#include "app/settings.hpp"
 #include "timeline_classic/header.hpp"
 
 #include "../../kinu_core/tests/model_fixture.hpp"
@@ -35,7 +38,7 @@ struct OutboxEffects : ::testing::Test {
   ui::Context ctx;
   ui::WindowFrame frame;
 
-  void SetUp() override { app.docs.emplace_back(core::fixture::scene(), std::nullopt); }
+  void SetUp() override { app.documents().docs.emplace_back(core::fixture::scene(), std::nullopt); }
 
   void run(double t, void (*feature)(const FeatureContext&)) {
     ui::RawInput input;
@@ -43,7 +46,7 @@ struct OutboxEffects : ::testing::Test {
     ctx.begin_frame(frame, std::move(input), 1.0f);
     app::Outbox out;
     feature(app.feature_context(ctx, out));
-    app.apply_effects(ctx, out.take());
+    apply_effects(app, ctx, out.take());
     EXPECT_TRUE(out.empty());
   }
   const DocSession& session() const { return app.active_doc(); }
@@ -54,8 +57,8 @@ TEST_F(OutboxEffects, EffectsApplyInPostingOrderOnTheActiveSession) {
   EXPECT_EQ(session().history.document().name, "Scene 2");
   EXPECT_EQ(session().selection, std::vector<ElementId>{ElementId{12}});
   EXPECT_EQ(session().current_frame, 5u);
-  ASSERT_FALSE(app.messages.empty());
-  EXPECT_EQ(app.messages.back().text, "picked");
+  ASSERT_FALSE(app.settings().messages.empty());
+  EXPECT_EQ(app.settings().messages.back().text, "picked");
 }
 
 // The context click's pick: another layer's element alone, the frame selection dropped.
@@ -83,9 +86,9 @@ TEST_F(OutboxEffects, FeaturesAskTheShellWhyAnActionCannotRun) { run(0, ask_refu
 
 TEST_F(OutboxEffects, RefusalsBecomeErrorNotices) {
   run(0, [](const FeatureContext& fc) { fc.out.apply(Command::LayerDelete{TimelineRef::root(), LayerId{999}}); });
-  ASSERT_EQ(app.messages.size(), 1u);
-  EXPECT_EQ(app.messages.back().level, NoticeLevel::Error);
-  EXPECT_TRUE(app.messages.back().text.starts_with("Delete Layer: ")) << app.messages.back().text;
+  ASSERT_EQ(app.settings().messages.size(), 1u);
+  EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Error);
+  EXPECT_TRUE(app.settings().messages.back().text.starts_with("Delete Layer: ")) << app.settings().messages.back().text;
 }
 
 TEST_F(OutboxEffects, ARefusalCanCarryItsOwnWordsAndLevel) {
@@ -95,43 +98,43 @@ TEST_F(OutboxEffects, ARefusalCanCarryItsOwnWordsAndLevel) {
     posted.refusal_level = NoticeLevel::Warn;
     fc.out.apply_with(std::move(posted));
   });
-  ASSERT_EQ(app.messages.size(), 1u);
-  EXPECT_EQ(app.messages.back().level, NoticeLevel::Warn);
-  EXPECT_TRUE(app.messages.back().text.starts_with("Not deleted: ")) << app.messages.back().text;
+  ASSERT_EQ(app.settings().messages.size(), 1u);
+  EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Warn);
+  EXPECT_TRUE(app.settings().messages.back().text.starts_with("Not deleted: ")) << app.settings().messages.back().text;
 }
 
 // A frame rate typed in the Classic header for a document that is no longer the active one.
 TEST_F(OutboxEffects, ARateTypedForAnotherDocumentLandsThere) {
-  app.docs.emplace_back(Document::create("Other", 100, 100, 24, 1), std::nullopt);
-  const std::string other = app.docs[1].session_id;
+  app.documents().docs.emplace_back(Document::create("Other", 100, 100, 24, 1), std::nullopt);
+  const std::string other = app.documents().docs[1].session_id;
   const Fps active = session().history.document().stage.fps;
   const auto typed = [&](std::optional<std::string> session, std::string text) {
-    app.messages.clear();
+    app.settings().messages.clear();
     ctx.begin_frame(frame, ui::RawInput{}, 1.0f);
     app::Outbox out;
     out.for_session(session.value_or("closed"), [text](const DocSession* s, app::Outbox& more) {
       timeline_classic::typed_fps_for_other(s, text, more);
     });
-    app.apply_effects(ctx, out.take());
+    apply_effects(app, ctx, out.take());
   };
   typed(other, "12");
-  EXPECT_EQ(app.docs[1].history.document().stage.fps, (Fps{12, 1}));
-  EXPECT_EQ(app.docs[1].history.undo_steps().size(), 1u) << "its own undo step";
+  EXPECT_EQ(app.documents().docs[1].history.document().stage.fps, (Fps{12, 1}));
+  EXPECT_EQ(app.documents().docs[1].history.undo_steps().size(), 1u) << "its own undo step";
   EXPECT_EQ(session().history.document().stage.fps, active) << "the active document keeps its rate";
-  ASSERT_EQ(app.messages.size(), 1u);
-  EXPECT_EQ(app.messages.back().level, NoticeLevel::Info);
-  EXPECT_EQ(app.messages.back().text,
+  ASSERT_EQ(app.settings().messages.size(), 1u);
+  EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Info);
+  EXPECT_EQ(app.settings().messages.back().text,
             "Frame rate of 'Other' set to 12.00 FPS, as typed there before switching documents (Undo in 'Other' takes it back).");
   typed(other, "12");
-  EXPECT_TRUE(app.messages.empty()) << "the same rate does nothing";
+  EXPECT_TRUE(app.settings().messages.empty()) << "the same rate does nothing";
   typed(other, "0");
-  ASSERT_EQ(app.messages.size(), 1u);
-  EXPECT_EQ(app.messages.back().level, NoticeLevel::Warn);
-  EXPECT_EQ(app.messages.back().text,
+  ASSERT_EQ(app.settings().messages.size(), 1u);
+  EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Warn);
+  EXPECT_EQ(app.settings().messages.back().text,
             "Frame rate typed for 'Other' was not applied: invalid frame rate 0/1: numerator and denominator must be positive");
   typed(std::nullopt, "12");
-  ASSERT_EQ(app.messages.size(), 1u);
-  EXPECT_EQ(app.messages.back().text, "Frame rate '12' was not applied: the document it was typed for was closed.");
+  ASSERT_EQ(app.settings().messages.size(), 1u);
+  EXPECT_EQ(app.settings().messages.back().text, "Frame rate '12' was not applied: the document it was typed for was closed.");
 }
 
 TEST_F(OutboxEffects, PanelEditsUnderOneKeyMakeOneStep) {
@@ -161,25 +164,25 @@ TEST_F(OutboxEffects, OutcomeMessagesShowWhereTheFeatureAsks) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    app.messages.clear();
+    app.settings().messages.clear();
     run(100, row.feature);
-    ASSERT_EQ(app.messages.size(), row.notices);
+    ASSERT_EQ(app.settings().messages.size(), row.notices);
     if (row.notices) {
-      EXPECT_EQ(app.messages.back().level, NoticeLevel::Warn);
-      EXPECT_TRUE(app.messages.back().text.starts_with("point ")) << app.messages.back().text;
+      EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Warn);
+      EXPECT_TRUE(app.settings().messages.back().text.starts_with("point ")) << app.settings().messages.back().text;
     }
   }
 }
 
 TEST_F(OutboxEffects, WithoutADocumentOnlyNoticesArrive) {
-  app.docs.clear();
+  app.documents().docs.clear();
   run(0, [](const FeatureContext& fc) {
     EXPECT_EQ(fc.document(), nullptr);
     fc.out.apply(Command::DocumentRename{"X"});
     fc.out.notice(NoticeLevel::Warn, "no document");
   });
-  ASSERT_EQ(app.messages.size(), 1u);
-  EXPECT_EQ(app.messages.back().text, "no document");
+  ASSERT_EQ(app.settings().messages.size(), 1u);
+  EXPECT_EQ(app.settings().messages.back().text, "no document");
 }
 
 }  // namespace

@@ -16,7 +16,10 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/dialog_state.hpp"
+#include "app/documents.hpp"
 #include "app/launch.hpp"
+#include "app/settings.hpp"
 #include "env_var.hpp"
 #include "ui_harness.hpp"
 
@@ -98,15 +101,15 @@ const std::string vertical_card =
 TEST_F(HomeGui, AQuickCardReplacesTheUntouchedStartDocument) {
   play("quick card", {
       check([&] {
-        EXPECT_TRUE(app->home_visible);
-        ASSERT_EQ(app->docs.size(), 1u);
+        EXPECT_TRUE(app->dialogs().home_visible);
+        ASSERT_EQ(app->documents().docs.size(), 1u);
         EXPECT_EQ(doc().name, "Untitled-1");
       }),
       shot("start_screen_classic"),
       click(vertical_card),
       check([&] {
-        EXPECT_FALSE(app->home_visible);
-        ASSERT_EQ(app->docs.size(), 1u) << "the start document gave its place";
+        EXPECT_FALSE(app->dialogs().home_visible);
+        ASSERT_EQ(app->documents().docs.size(), 1u) << "the start document gave its place";
         EXPECT_EQ(doc().name, "Untitled-1");
         EXPECT_EQ(doc().stage.width, 1080u);
         EXPECT_EQ(doc().stage.height, 1920u);
@@ -122,8 +125,8 @@ TEST_F(HomeGui, AnEditedStartDocumentStaysBesideTheNewOne) {
       check([&] { EXPECT_TRUE(app->apply_ui_command(core::Command::DocumentRename{"Drawn"})); }),
       click(vertical_card),
       check([&] {
-        ASSERT_EQ(app->docs.size(), 2u);
-        EXPECT_EQ(app->docs[0].history.document().name, "Drawn");
+        ASSERT_EQ(app->documents().docs.size(), 2u);
+        EXPECT_EQ(app->documents().docs[0].history.document().name, "Drawn");
         EXPECT_EQ(doc().name, "Untitled-1") << "no open document is named so any more";
         EXPECT_EQ(app->active_index(), 1u);
       }),
@@ -134,48 +137,48 @@ TEST_F(HomeGui, TheWorkspaceChoiceSwitchesAndTheDialogMakesADocumentFromAPreset)
   play("workspace and preset", {
       click("Velmora Zizuvora Modern"),
       check([&] {
-        EXPECT_EQ(app->prefs.workspace, WorkspaceKind::Modern);
-        EXPECT_TRUE(app->home_visible) << "the start screen stays";
+        EXPECT_EQ(app->settings().prefs.workspace, WorkspaceKind::Modern);
+        EXPECT_TRUE(app->dialogs().home_visible) << "the start screen stays";
       }),
       shot("start_screen_modern"),
       click("New file"),
       check([&] {
-        ASSERT_TRUE(app->dialog && std::holds_alternative<dialog::NewDocument>(*app->dialog));
-        EXPECT_EQ(std::get<dialog::NewDocument>(*app->dialog).form.name, "Untitled");
-        EXPECT_TRUE(app->home_visible);
+        ASSERT_TRUE(app->dialogs().dialog && std::holds_alternative<dialog::NewDocument>(*app->dialogs().dialog));
+        EXPECT_EQ(std::get<dialog::NewDocument>(*app->dialogs().dialog).form.name, "Untitled");
+        EXPECT_TRUE(app->dialogs().home_visible);
       }),
       click("Social"),
       click("Vertical  \u00b7  1080 \u00d7 1920 px  \u00b7  30 fps"),
       shot("new_document_modern"),
       click("Swap W/H"),
       check([&] {
-        const NewDocumentForm& form = std::get<dialog::NewDocument>(*app->dialog).form;
+        const NewDocumentForm& form = std::get<dialog::NewDocument>(*app->dialogs().dialog).form;
         EXPECT_EQ(form.width, 1920u);
         EXPECT_EQ(form.height, 1080u);
         EXPECT_EQ(form.fps_text, "30");
       }),
       click("Create"),
       check([&] {
-        EXPECT_FALSE(app->dialog.has_value());
-        EXPECT_FALSE(app->home_visible);
-        ASSERT_EQ(app->docs.size(), 1u);
+        EXPECT_FALSE(app->dialogs().dialog.has_value());
+        EXPECT_FALSE(app->dialogs().home_visible);
+        ASSERT_EQ(app->documents().docs.size(), 1u);
         EXPECT_EQ(doc().name, "Untitled");
         EXPECT_EQ(doc().stage.width, 1920u);
         EXPECT_EQ(doc().stage.height, 1080u);
         EXPECT_EQ(doc().stage.fps, (core::Fps{30, 1}));
       }),
       click("Home"),
-      check([&] { EXPECT_TRUE(app->home_visible) << "the top bar's Home button"; }),
+      check([&] { EXPECT_TRUE(app->dialogs().home_visible) << "the top bar's Home button"; }),
       press(ui::Key::Z, ctrl()),
       press(ui::Key::N, ctrl()),
       check([&] {
-        EXPECT_TRUE(app->home_visible);
-        EXPECT_TRUE(app->dialog && std::holds_alternative<dialog::NewDocument>(*app->dialog)) << "New runs";
+        EXPECT_TRUE(app->dialogs().home_visible);
+        EXPECT_TRUE(app->dialogs().dialog && std::holds_alternative<dialog::NewDocument>(*app->dialogs().dialog)) << "New runs";
       }),
       click("Cancel"),
       check([&] {
-        EXPECT_FALSE(app->dialog.has_value());
-        EXPECT_EQ(app->docs.size(), 1u);
+        EXPECT_FALSE(app->dialogs().dialog.has_value());
+        EXPECT_EQ(app->documents().docs.size(), 1u);
       }),
   });
 }
@@ -184,16 +187,16 @@ TEST_F(HomeGui, TheClassicDialogMakesADocumentFromAnAdvancedPreset) {
   play("classic preset", {
       click("More Presets"),
       check([&] {
-        ASSERT_TRUE(app->dialog && std::holds_alternative<dialog::NewDocument>(*app->dialog));
-        EXPECT_EQ(std::get<dialog::NewDocument>(*app->dialog).form.name, "Untitled-1");
+        ASSERT_TRUE(app->dialogs().dialog && std::holds_alternative<dialog::NewDocument>(*app->dialogs().dialog));
+        EXPECT_EQ(std::get<dialog::NewDocument>(*app->dialogs().dialog).form.name, "Untitled-1");
       }),
       click("Advanced"),
       click("NTSC video  \u00b7  1920 \u00d7 1080 px  \u00b7  29.97 fps"),
       shot("new_document_classic"),
       click("Create"),
       check([&] {
-        EXPECT_FALSE(app->dialog.has_value());
-        ASSERT_EQ(app->docs.size(), 1u);
+        EXPECT_FALSE(app->dialogs().dialog.has_value());
+        ASSERT_EQ(app->documents().docs.size(), 1u);
         EXPECT_EQ(doc().name, "Untitled-1");
         EXPECT_EQ(doc().stage.fps, (core::Fps{30000, 1001}));
         EXPECT_EQ(doc().stage.background, (core::Rgba8{255, 255, 255, 255}));
@@ -207,7 +210,7 @@ TEST_F(HomeGui, AMissingRecentFileIsGreyedAndNotOfferedToContinue) {
   play("missing recent", {
       shot("start_screen_recent"),
       check([&] {
-        const auto details = home::home_loader_poll(*app->home.loads.details, gone);
+        const auto details = home::home_loader_poll(*app->dialogs().home.loads.details, gone);
         ASSERT_TRUE(details) << "loaded by now";
         EXPECT_FALSE(details->exists);
         const ui::AccessNode* row = ctx->access().find("gone.kinu (missing)");

@@ -5,9 +5,13 @@
 #include <vector>
 
 #include "action_fixture.hpp"
+#include "app/dialog_state.hpp"
+#include "app/documents.hpp"
+#include "app/media.hpp"
 #include "app/menu_bars.hpp"
 #include "app/menu_rows.hpp"
 #include "app/menu_tree.hpp"
+#include "app/settings.hpp"
 
 namespace kinu::app {
 namespace {
@@ -149,18 +153,18 @@ TEST_F(MenuTreeTest, LabelsFollowPlaybackAndTheEditContext) {
     EXPECT_EQ(lines(menu(tree, "Edit"))[16], "Edit Symbols = ToggleEditSymbols");
   }
   app.enter_symbol(core::SymbolId{30});
-  app.playback = App::PlaybackRun{};
+  app.media().playback = PlaybackRun{};
   const auto tree = classic_menu_tree(app);
   EXPECT_EQ(lines(menu(tree, "Control")).front(), "Stop = PlayStop");
   EXPECT_EQ(lines(menu(tree, "Edit"))[16], "Edit Document = ToggleEditSymbols");
 }
 
 TEST_F(MenuTreeTest, ViewChecksReadTheSwitchesOfTheWorkspaceInUse) {
-  app.prefs.stage_view.classic = StageView{true, false, true, false, true};
-  app.prefs.stage_view.modern = StageView{false, true, false, true, false};
+  app.settings().prefs.stage_view.classic = StageView{true, false, true, false, true};
+  app.settings().prefs.stage_view.modern = StageView{false, true, false, true, false};
   for (const WorkspaceKind w : {WorkspaceKind::Classic, WorkspaceKind::Modern}) {
     SCOPED_TRACE(w == WorkspaceKind::Classic ? "Classic" : "Modern");
-    app.prefs.workspace = w;
+    app.settings().prefs.workspace = w;
     const bool c = w == WorkspaceKind::Classic;
     const auto tree = classic_menu_tree(app);
     const auto& view = menu(tree, "View");
@@ -185,25 +189,25 @@ TEST_F(MenuTreeTest, TheWorkspacesListNamesTheCurrentPresetInItsResetRow) {
 
 TEST_F(MenuTreeTest, PickingAnotherDocumentStopsPlaybackAndKeepsTheLeftFrameSelected) {
   app.add_document(core::fixture::scene());
-  app.active = 0;
+  app.documents().active = 0;
   doc().current_frame = 4;
   doc().frame_selection = FrameSelection{{core::LayerId{1}}, 0, 1};
-  app.playback = App::PlaybackRun{};
-  app.home_visible = true;
+  app.media().playback = PlaybackRun{};
+  app.dialogs().home_visible = true;
   perform_menu_pick(app, ctx, pick::SwitchDocument{1});
-  EXPECT_EQ(app.active, 1u);
-  EXPECT_FALSE(app.playback.has_value());
-  EXPECT_FALSE(app.home_visible);
-  const auto& left = app.docs[0].frame_selection;
+  EXPECT_EQ(app.documents().active, 1u);
+  EXPECT_FALSE(app.media().playback.has_value());
+  EXPECT_FALSE(app.dialogs().home_visible);
+  const auto& left = app.documents().docs[0].frame_selection;
   ASSERT_TRUE(left.has_value());
   EXPECT_TRUE(left->start <= 4 && 4 < left->end);
 
   // The active document again: only the start screen closes.
-  app.playback = App::PlaybackRun{};
-  app.home_visible = true;
+  app.media().playback = PlaybackRun{};
+  app.dialogs().home_visible = true;
   perform_menu_pick(app, ctx, pick::SwitchDocument{1});
-  EXPECT_TRUE(app.playback.has_value());
-  EXPECT_FALSE(app.home_visible);
+  EXPECT_TRUE(app.media().playback.has_value());
+  EXPECT_FALSE(app.dialogs().home_visible);
 }
 
 TEST_F(MenuTreeTest, ALayerFolderBecomesTheActiveLayerWithItsFrameSelected) {
@@ -224,8 +228,8 @@ TEST_F(MenuTreeTest, ALayerFolderBecomesTheActiveLayerWithItsFrameSelected) {
 // --- The stage view switches and Clear Guides
 
 TEST_F(MenuTreeTest, AViewSwitchChangesOnlyTheWorkspaceInUse) {
-  app.prefs.workspace = WorkspaceKind::Classic;
-  const StageView modern = app.prefs.stage_view.modern;
+  app.settings().prefs.workspace = WorkspaceKind::Classic;
+  const StageView modern = app.settings().prefs.stage_view.modern;
   const struct {
     ActionId action;
     bool StageView::*field;
@@ -236,12 +240,12 @@ TEST_F(MenuTreeTest, AViewSwitchChangesOnlyTheWorkspaceInUse) {
               {ActionId::ToggleClipToStage, &StageView::clip_to_stage}};
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(action_name(row.action)));
-    const bool before = app.prefs.stage_view.classic.*row.field;
-    app.prefs_dirty = false;
+    const bool before = app.settings().prefs.stage_view.classic.*row.field;
+    app.settings().prefs_dirty = false;
     app.run_action(row.action, &ctx);
-    EXPECT_EQ(app.prefs.stage_view.classic.*row.field, !before);
-    EXPECT_TRUE(app.prefs_dirty);
-    EXPECT_EQ(app.prefs.stage_view.modern, modern);
+    EXPECT_EQ(app.settings().prefs.stage_view.classic.*row.field, !before);
+    EXPECT_TRUE(app.settings().prefs_dirty);
+    EXPECT_EQ(app.settings().prefs.stage_view.modern, modern);
   }
 }
 

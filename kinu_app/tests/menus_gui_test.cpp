@@ -15,7 +15,10 @@
 
 #include "../../kinu_core/tests/model_fixture.hpp"
 #include "app/app.hpp"
+#include "app/dialog_state.hpp"
 #include "app/menu_rows.hpp"
+#include "app/settings.hpp"
+#include "app/window_services.hpp"
 #include "classic/look.hpp"
 #include "classic/menu_lists.hpp"
 #include "classic/menus.hpp"
@@ -123,7 +126,7 @@ struct MenusGui : testing::WindowTest {
              const std::function<void(int, ui::Context&, ui::WindowFrame&)>& each = {},
              std::optional<std::string> ready = std::nullopt, std::optional<std::string> then_click = std::nullopt) {
     // Each run is a new window, whose context gets the look of the preferences again.
-    app->applied_visuals.reset();
+    app->services().applied_visuals.reset();
     std::size_t step = 0;
     std::optional<ui::Vec2> target;
     int target_frame = 0;
@@ -298,7 +301,7 @@ TEST_F(MenusGui, AClassicSubmenuClosesWhenAnotherRowOfItsMenuIsHovered) {
 
 TEST_F(MenusGui, AnOpenClassicMenuHasTheFrameBehindItsTitle) {
   start(WorkspaceKind::Classic);
-  ASSERT_TRUE(app->prefs.dark_theme);
+  ASSERT_TRUE(app->settings().prefs.dark_theme);
   std::optional<ui::AccessNode> title;
   std::optional<ui::WindowImage> closed, open;
   // The pointer rests on a row of the open menu, off the title.
@@ -328,7 +331,7 @@ TEST_F(MenusGui, AnOpenClassicMenuHasTheFrameBehindItsTitle) {
 
 TEST_F(MenusGui, ClassicViewChecksAndTheWorkspacesList) {
   start(WorkspaceKind::Classic);
-  app->prefs.stage_view.classic.rulers = true;
+  app->settings().prefs.stage_view.classic.rulers = true;
   std::vector<std::string> view, workspaces;
   walk("classic view", {"View"}, "Zoom In Ctrl+=", [&](ui::Context& ctx) {
     view = rows_with(ctx.access(), "Zoom In Ctrl+=");
@@ -427,7 +430,7 @@ struct EmptyRecentCase {
 
 void expect_empty_recent_submenu(MenusGui& t, const EmptyRecentCase& c) {
   t.start(c.workspace);
-  ASSERT_TRUE(t.app->prefs.recent_files.empty());
+  ASSERT_TRUE(t.app->settings().prefs.recent_files.empty());
   std::optional<ShownRow> row;
   std::optional<ui::WindowImage> picture;
   t.drive(
@@ -472,28 +475,28 @@ TEST_F(MenusGui, ModernInsertAndWindowMenus) {
 
 TEST_F(MenusGui, ModernCheckBoxesStayOpenAndWriteTheirPreferences) {
   start(WorkspaceKind::Modern);
-  const bool onion = app->prefs.onion.enabled;
-  const bool loop = app->prefs.loop_playback;
+  const bool onion = app->settings().prefs.onion.enabled;
+  const bool loop = app->settings().prefs.loop_playback;
   bool view_still_open = false, control_still_open = false;
   std::optional<ui::AccessNode> box;
   drive("modern onion", {{"View", true}, {"Onion Skin", true}}, [&](ui::Context& ctx, ui::WindowFrame&) {
     view_still_open = ctx.access().find("Dark Theme") != nullptr;
     if (const ui::AccessNode* n = ctx.access().find("Onion Skin")) box = *n;
   });
-  EXPECT_EQ(app->prefs.onion.enabled, !onion);
+  EXPECT_EQ(app->settings().prefs.onion.enabled, !onion);
   EXPECT_TRUE(view_still_open) << "the View menu stays open after its check box was clicked";
   ASSERT_TRUE(box.has_value());
   ASSERT_TRUE(box->toggled.has_value());
   EXPECT_EQ(*box->toggled == ui::Toggled::True, !onion);
 
-  app->prefs.loop_chosen = false;
+  app->settings().prefs.loop_chosen = false;
   drive("modern loop", {{"Control", true}, {"Loop Playback", true}}, [&](ui::Context& ctx, ui::WindowFrame&) {
     control_still_open = ctx.access().find("Loop Playback") != nullptr;
   });
-  EXPECT_EQ(app->prefs.loop_playback, !loop);
-  EXPECT_TRUE(app->prefs.loop_chosen) << "a loop set by hand is a choice made";
+  EXPECT_EQ(app->settings().prefs.loop_playback, !loop);
+  EXPECT_TRUE(app->settings().prefs.loop_chosen) << "a loop set by hand is a choice made";
   EXPECT_TRUE(control_still_open);
-  EXPECT_TRUE(app->prefs_dirty);
+  EXPECT_TRUE(app->settings().prefs_dirty);
 }
 
 TEST_F(MenusGui, HomeIsOfferedAndShowsTheStartScreen) {
@@ -506,17 +509,17 @@ TEST_F(MenusGui, HomeIsOfferedAndShowsTheStartScreen) {
   EXPECT_FALSE(home->disabled);
   EXPECT_EQ(app->action_refusal_reason(ActionId::ShowHome), std::nullopt);
   app->run_action(ActionId::ShowHome);
-  EXPECT_TRUE(app->home_visible);
+  EXPECT_TRUE(app->dialogs().home_visible);
 }
 
 TEST_F(MenusGui, EditBarButtonsRunTheirActionsAndTheCrumbsLeaveSymbols) {
   start(WorkspaceKind::Classic);
-  const bool clip = app->prefs.stage_view.classic.clip_to_stage;
+  const bool clip = app->settings().prefs.stage_view.classic.clip_to_stage;
   std::optional<ui::AccessNode> rotation;
   walk("edit bar clip", {"Clip content outside the stage"}, "Reset stage rotation", [&](ui::Context& ctx) {
     rotation = *ctx.access().find("Reset stage rotation");
   });
-  EXPECT_EQ(app->prefs.stage_view.classic.clip_to_stage, !clip);
+  EXPECT_EQ(app->settings().prefs.stage_view.classic.clip_to_stage, !clip);
   ASSERT_TRUE(rotation.has_value());
   EXPECT_TRUE(rotation->disabled);
   EXPECT_EQ(rotation->description,

@@ -3,6 +3,10 @@
 #include "app/app.hpp"
 
 #include "../../kinu_core/tests/model_fixture.hpp"
+#include "app/documents.hpp"
+#include "app/effects.hpp"
+#include "app/settings.hpp"
+#include "doc/ui_command.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -53,7 +57,7 @@ struct PanelEdit : ::testing::Test {
   ui::Context ctx;
   ui::WindowFrame frame;
 
-  void SetUp() override { app.docs.emplace_back(instances(), std::nullopt); }
+  void SetUp() override { app.documents().docs.emplace_back(instances(), std::nullopt); }
 
   DocSession& doc() { return app.active_doc_mut(); }
   const History& history() { return doc().history; }
@@ -104,8 +108,8 @@ TEST_F(PanelEdit, MergesByKeyAndTime) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    app.docs.clear();
-    app.docs.emplace_back(instances(), std::nullopt);
+    app.documents().docs.clear();
+    app.documents().docs.emplace_back(instances(), std::nullopt);
     std::uint32_t last_width = 0;
     for (const Edit& e : row.edits) {
       const auto outcome = edit(e.t, stage_size(e.width), e.key);
@@ -124,9 +128,9 @@ TEST_F(PanelEdit, RefusalIsShownAndChangesNothing) {
   const std::uint64_t revision = history().revision();
   EXPECT_FALSE(edit(0.1, stage_size(0), "classic_stage_size"));
   EXPECT_EQ(history().revision(), revision);
-  ASSERT_EQ(app.messages.size(), 1u);
-  EXPECT_EQ(app.messages.back().level, NoticeLevel::Error);
-  EXPECT_EQ(app.messages.back().text, "Stage Size: Stage size must be between 1 and 16384 pixels.");
+  ASSERT_EQ(app.settings().messages.size(), 1u);
+  EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Error);
+  EXPECT_EQ(app.settings().messages.back().text, "Stage Size: Stage size must be between 1 and 16384 pixels.");
   ASSERT_EQ(history().undo_steps().size(), 1u);
   EXPECT_EQ(history().undo_steps().back().merge_key, "classic_stage_size");
   EXPECT_EQ(history().undo_steps().back().merge_time, 0.0);
@@ -146,7 +150,7 @@ TEST_F(PanelEdit, AfterUndoTheNextEditStartsAStepAndClearsRedo) {
 }
 
 TEST_F(PanelEdit, AutomaticKeyframeIsItsOwnStepThenEditsMerge) {
-  app.prefs.auto_keyframe = true;
+  app.settings().prefs.auto_keyframe = true;
   doc().set_frame(2);
   doc().selection = {ElementId{15}, ElementId{12}};
   const std::uint64_t next = history().document().next_id;  // the copies get next and next + 1
@@ -162,9 +166,9 @@ TEST_F(PanelEdit, AutomaticKeyframeIsItsOwnStepThenEditsMerge) {
   EXPECT_EQ(instance_x(now, 2, next), 20);
   EXPECT_EQ(instance_x(now, 2, next + 1), 5);
   EXPECT_EQ(doc().selection, (std::vector{ElementId{next + 1}, ElementId{next}})) << "the selection names the copies";
-  ASSERT_FALSE(app.messages.empty());
-  EXPECT_EQ(app.messages.back().level, NoticeLevel::Done);
-  EXPECT_EQ(app.messages.back().text, "Auto-Keyframe: frame 3 is now a keyframe, so the frames before it keep their pose.");
+  ASSERT_FALSE(app.settings().messages.empty());
+  EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Done);
+  EXPECT_EQ(app.settings().messages.back().text, "Auto-Keyframe: frame 3 is now a keyframe, so the frames before it keep their pose.");
 
   const std::string key = "inst_" + std::to_string(next);
   ASSERT_TRUE(edit(frame_secs, move_instance(next, 2, 21), key));
@@ -177,13 +181,13 @@ TEST_F(PanelEdit, AutomaticKeyframeIsItsOwnStepThenEditsMerge) {
 }
 
 TEST_F(PanelEdit, RefusedAutomaticKeyframeEditIsShownOnce) {
-  app.prefs.auto_keyframe = true;
-  const std::size_t before = app.messages.size();
+  app.settings().prefs.auto_keyframe = true;
+  const std::size_t before = app.settings().messages.size();
   EXPECT_FALSE(edit(0, move_instance(999, 2, 20), "inst_999"));
   EXPECT_TRUE(history().undo_steps().empty());
-  ASSERT_EQ(app.messages.size(), before + 1);
-  EXPECT_EQ(app.messages.back().level, NoticeLevel::Error);
-  EXPECT_TRUE(app.messages.back().text.starts_with("Instance Properties: ")) << app.messages.back().text;
+  ASSERT_EQ(app.settings().messages.size(), before + 1);
+  EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Error);
+  EXPECT_TRUE(app.settings().messages.back().text.starts_with("Instance Properties: ")) << app.settings().messages.back().text;
 }
 
 TEST(InterfaceCommands, EditTargetsOfBatches) {
@@ -218,7 +222,7 @@ TEST(InterfaceCommands, EditTargetsOfBatches) {
 
 TEST(InterfaceCommands, WrapsOnlyHeldFramesOfDrawableLayers) {
   App app;
-  app.prefs.auto_keyframe = true;
+  app.settings().prefs.auto_keyframe = true;
   DocSession session(instances(), std::nullopt);
   Command raster_edit = move_instance(20, 2, 0);
   std::get<Command::InstanceSet>(raster_edit.kind).layer = LayerId{2};
@@ -243,7 +247,7 @@ TEST(InterfaceCommands, WrapsOnlyHeldFramesOfDrawableLayers) {
     EXPECT_EQ(p.auto_keyframe.has_value(), row.wrapped);
     EXPECT_EQ(std::holds_alternative<Command::Batch>(p.command.kind), row.wrapped);
   }
-  app.prefs.auto_keyframe = false;
+  app.settings().prefs.auto_keyframe = false;
   EXPECT_FALSE(app.prepare_auto_keyframe(session, move_instance(12, 2, 0)).auto_keyframe);
 }
 
@@ -252,12 +256,12 @@ TEST(InterfaceCommands, ActiveSessionIsClampedToTheLast) {
   for (const char* name : {"A", "B", "C"}) {
     Document d = instances();
     d.name = name;
-    app.docs.emplace_back(std::move(d), std::nullopt);
+    app.documents().docs.emplace_back(std::move(d), std::nullopt);
   }
-  app.active = 5;
+  app.documents().active = 5;
   EXPECT_EQ(app.active_doc().history.document().name, "C");
   EXPECT_TRUE(app.apply_ui_command(Command::DocumentRename{"D"}));
-  EXPECT_EQ(app.docs[2].history.document().name, "D");
+  EXPECT_EQ(app.documents().docs[2].history.document().name, "D");
 }
 
 TEST(InterfaceCommands, OutcomeMessagesShownExceptForRasterStrokes) {
@@ -279,10 +283,10 @@ TEST(InterfaceCommands, OutcomeMessagesShownExceptForRasterStrokes) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     App app;
-    app.prefs.auto_keyframe = row.auto_keyframe;
-    app.docs.emplace_back(instances(), std::nullopt);
-    ASSERT_TRUE(app.apply_ui_command(row.command)) << (app.messages.empty() ? "" : app.messages.back().text);
-    EXPECT_EQ(std::count_if(app.messages.begin(), app.messages.end(),
+    app.settings().prefs.auto_keyframe = row.auto_keyframe;
+    app.documents().docs.emplace_back(instances(), std::nullopt);
+    ASSERT_TRUE(app.apply_ui_command(row.command)) << (app.settings().messages.empty() ? "" : app.settings().messages.back().text);
+    EXPECT_EQ(std::count_if(app.settings().messages.begin(), app.settings().messages.end(),
                             [](const Notice& n) { return n.level == NoticeLevel::Info; }),
               static_cast<std::ptrdiff_t>(row.info_notices));
     EXPECT_EQ(app.active_doc().history.undo_steps().size(), 1u);
@@ -293,13 +297,13 @@ TEST(Notices, RepeatsFoldAndTheListIsBounded) {
   App app;
   app.notice(NoticeLevel::Info, "same");
   app.notice(NoticeLevel::Info, "same");
-  EXPECT_EQ(app.messages.size(), 1u) << "a repeat within 2 s only refreshes";
+  EXPECT_EQ(app.settings().messages.size(), 1u) << "a repeat within 2 s only refreshes";
   app.notice(NoticeLevel::Done, "same");
-  EXPECT_EQ(app.messages.size(), 2u) << "another level is a new notice";
+  EXPECT_EQ(app.settings().messages.size(), 2u) << "another level is a new notice";
   for (int i = 0; i < 250; ++i) app.notice(NoticeLevel::Done, std::to_string(i));
-  ASSERT_EQ(app.messages.size(), message_list_max);
-  EXPECT_EQ(app.messages.front().text, "50");
-  EXPECT_EQ(app.messages.back().text, "249");
+  ASSERT_EQ(app.settings().messages.size(), message_list_max);
+  EXPECT_EQ(app.settings().messages.front().text, "50");
+  EXPECT_EQ(app.settings().messages.back().text, "249");
 }
 
 }  // namespace

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "app/documents.hpp"
+#include "app/effects.hpp"
+#include "app/settings.hpp"
+#include "app/view_states.hpp"
 #include "studio_prefs.hpp"
 #include "../../kinu_core/tests/model_fixture.hpp"
 #include "app/app.hpp"
@@ -78,7 +82,7 @@ struct StudioPanelsGui : testing::WindowTest {
     testing::WindowTest::SetUp();
     app.add_document(document());
     app.active_doc_mut().active_layer_id = core::LayerId{1};
-    app.tool_state.tool = ToolKind::Selection;
+    app.views().tool_state.tool = ToolKind::Selection;
   }
 
   // Carries out the steps in order, each once its widget is in the tree, and a few quiet frames
@@ -195,14 +199,14 @@ TEST_F(PanelsGui, TheTweensEaseIsChosenFromItsBox) {
 
 TEST_F(PanelsGui, TheMotionPathRowPicksOrientsAndRemovesThePath) {
   ASSERT_TRUE(play("pick", {{"Pick a path on stage\u2026", ui::Role::Button, PointerGesture::Click}}));
-  ASSERT_TRUE(app.tool_state.motion_path_pick.has_value()) << "the canvas waits for a line or shape";
-  EXPECT_EQ(app.tool_state.motion_path_pick->layer, core::LayerId{1});
-  EXPECT_EQ(app.tool_state.motion_path_pick->frame, 0u);
-  EXPECT_TRUE(app.tool_state.motion_path_pick->tl.is_root());
-  ASSERT_FALSE(app.messages.empty());
-  EXPECT_EQ(app.messages.back().text, "Click the line or shape the tween should follow (Esc cancels).");
+  ASSERT_TRUE(app.views().tool_state.motion_path_pick.has_value()) << "the canvas waits for a line or shape";
+  EXPECT_EQ(app.views().tool_state.motion_path_pick->layer, core::LayerId{1});
+  EXPECT_EQ(app.views().tool_state.motion_path_pick->frame, 0u);
+  EXPECT_TRUE(app.views().tool_state.motion_path_pick->tl.is_root());
+  ASSERT_FALSE(app.settings().messages.empty());
+  EXPECT_EQ(app.settings().messages.back().text, "Click the line or shape the tween should follow (Esc cancels).");
   ASSERT_TRUE(play("pick again", {{"Pick a path on stage\u2026", ui::Role::Button, PointerGesture::Click}}));
-  EXPECT_FALSE(app.tool_state.motion_path_pick.has_value()) << "the same button cancels its pick";
+  EXPECT_FALSE(app.views().tool_state.motion_path_pick.has_value()) << "the same button cancels its pick";
 
   const core::Contour contour = shape(11).contours.front();
   ASSERT_TRUE(app.apply_ui_command(core::Command::TweenSetMotionPath{core::TimelineRef::root(), core::LayerId{1}, 0,
@@ -220,7 +224,7 @@ TEST_F(PanelsGui, TheMotionPathRowPicksOrientsAndRemovesThePath) {
 
 TEST_F(PanelsGui, AnUnusedSymbolIsDeletedFromItsRowsMenu) {
   // The library alone in the right-hand stack, so that its rows lie at the top.
-  app.prefs.modern_layout.hidden.push_back(PanelKind::Properties);
+  app.settings().prefs.modern_layout.hidden.push_back(PanelKind::Properties);
   ASSERT_TRUE(play("delete symbol", {{"Unused   Graphic symbol", ui::Role::Button, PointerGesture::RightClick},
                                      {"Delete", ui::Role::Button, PointerGesture::Click}}));
   EXPECT_FALSE(doc().symbols.contains(core::SymbolId{50}));
@@ -229,9 +233,9 @@ TEST_F(PanelsGui, AnUnusedSymbolIsDeletedFromItsRowsMenu) {
 }
 
 TEST_F(PanelsGui, EveryButtonOfTheLibraryLiesInsideItsPanelAtTheDefaultLayout) {
-  app.library.selection = library::LibraryItem{library::LibraryItemKind::Symbol, 30};  // its Place and Edit show
+  app.views().library.selection = library::LibraryItem{library::LibraryItemKind::Symbol, 30};  // its Place and Edit show
   shot = "modern_library.png";
-  const Layout& layout = app.prefs.modern_layout;
+  const Layout& layout = app.settings().prefs.modern_layout;
   std::size_t area = 0;
   while (area < layout.areas.size() &&
          std::find(layout.areas[area].panels.begin(), layout.areas[area].panels.end(), PanelKind::Library) ==
@@ -241,7 +245,7 @@ TEST_F(PanelsGui, EveryButtonOfTheLibraryLiesInsideItsPanelAtTheDefaultLayout) {
   ASSERT_LT(area, layout.areas.size());
   std::map<std::string, bool> inside;
   after_steps = [&](ui::Context& ctx) {
-    const auto& rect = app.workspace_geometry.areas.at(area);
+    const auto& rect = app.views().workspace_geometry.areas.at(area);
     if (!rect) return;
     for (const char* name : {"Search library", "New symbol", "Import\u2026", "Place", "Edit"}) {
       // The last of the name in drawing order: the menu bar has an "Edit" of its own.
@@ -282,9 +286,9 @@ TEST_F(ClassicPanelsGui, DraggingTheStrokeSizeSliderIsOneUndoStep) {
 }
 
 TEST_F(ClassicPanelsGui, TheRectangleGroupKeepsShowingTheOvalChosenFromItsFlyout) {
-  const std::string rectangle = panels_classic::tool_label_with_shortcuts(app.keymap, ToolKind::Rectangle);
-  const std::string oval = panels_classic::tool_label_with_shortcuts(app.keymap, ToolKind::Oval);
-  const std::string selection = panels_classic::tool_label_with_shortcuts(app.keymap, ToolKind::Selection);
+  const std::string rectangle = panels_classic::tool_label_with_shortcuts(app.settings().keymap, ToolKind::Rectangle);
+  const std::string oval = panels_classic::tool_label_with_shortcuts(app.settings().keymap, ToolKind::Oval);
+  const std::string selection = panels_classic::tool_label_with_shortcuts(app.settings().keymap, ToolKind::Selection);
   ASSERT_EQ(oval, "Oval Tool (O)");
   bool oval_shown = false, rectangle_shown = true;
   std::optional<panels_classic::ToolGroupMemory> memory;
@@ -296,7 +300,7 @@ TEST_F(ClassicPanelsGui, TheRectangleGroupKeepsShowingTheOvalChosenFromItsFlyout
   ASSERT_TRUE(play("flyout", {{rectangle, ui::Role::Button, PointerGesture::RightClick},
                               {"Oval Tool", ui::Role::Button, PointerGesture::Click},
                               {selection, ui::Role::Button, PointerGesture::Click}}));
-  EXPECT_EQ(app.tool_state.tool, ToolKind::Selection) << "the Selection group's button ran the Tool action";
+  EXPECT_EQ(app.views().tool_state.tool, ToolKind::Selection) << "the Selection group's button ran the Tool action";
   EXPECT_TRUE(oval_shown) << "the rectangle group still shows the Oval chosen from its flyout";
   EXPECT_FALSE(rectangle_shown);
   ASSERT_TRUE(memory.has_value());
@@ -317,10 +321,10 @@ core::Document classic_panel_document() {
 struct ClassicPropertiesGui : ClassicPanelsGui {
   void SetUp() override {
     ClassicPanelsGui::SetUp();
-    app.docs.clear();
+    app.documents().docs.clear();
     app.add_document(classic_panel_document());
     app.active_doc_mut().active_layer_id = core::LayerId{1};
-    app.tool_state.tool = ToolKind::Selection;
+    app.views().tool_state.tool = ToolKind::Selection;
   }
   const core::SymbolInstance& instance() const {
     static const core::SymbolInstance none;
@@ -445,7 +449,7 @@ struct RecoveryRowGui : testing::WindowTest {
       Outbox out;
       panels::recovery_row(app.feature_context(ctx, out), entry, 3, handled);
       testing::end_test_panel(ctx);
-      app.apply_effects(ctx, out.take());
+      apply_effects(app, ctx, out.take());
       if (const ui::AccessNode* n = ctx.access().find(button, ui::Role::Button); n && !at) at = centre_of(*n);
       return frame < 9;
     };
@@ -456,15 +460,15 @@ struct RecoveryRowGui : testing::WindowTest {
 
 TEST_F(RecoveryRowGui, RecoverOpensTheCopyAsAnUnsavedDocumentThatKeepsItsSession) {
   EXPECT_EQ(click("Recover"), std::optional<std::size_t>(3));
-  ASSERT_EQ(app.docs.size(), 2u);
+  ASSERT_EQ(app.documents().docs.size(), 2u);
   const DocSession& s = app.active_doc();
   EXPECT_EQ(app.active_index(), 1u);
   EXPECT_EQ(s.session_id, "sess-1");
   EXPECT_FALSE(s.history.is_saved()) << "the usual unsaved-changes prompt protects it";
   EXPECT_FALSE(s.file_path.has_value());
   EXPECT_EQ(s.history.document().name, "Scene");
-  ASSERT_FALSE(app.messages.empty());
-  EXPECT_EQ(app.messages.back().text,
+  ASSERT_FALSE(app.settings().messages.empty());
+  EXPECT_EQ(app.settings().messages.back().text,
             "Recovered. Save the document to keep it (the recovery copy stays until you save or close).");
   EXPECT_TRUE(std::filesystem::exists(entry.project_path)) << "the copy stays until the document is saved or closed";
 }
@@ -473,16 +477,16 @@ TEST_F(RecoveryRowGui, DiscardDeletesBothFiles) {
   EXPECT_EQ(click("Discard"), std::optional<std::size_t>(3));
   EXPECT_FALSE(std::filesystem::exists(entry.project_path));
   EXPECT_FALSE(std::filesystem::exists(entry.meta_path));
-  EXPECT_EQ(app.docs.size(), 1u);
+  EXPECT_EQ(app.documents().docs.size(), 1u);
 }
 
 TEST_F(RecoveryRowGui, ACopyThatCannotBeOpenedStaysListed) {
   std::filesystem::remove(entry.project_path);
   EXPECT_EQ(click("Recover"), std::nullopt);
-  EXPECT_EQ(app.docs.size(), 1u);
-  ASSERT_FALSE(app.messages.empty());
-  EXPECT_EQ(app.messages.back().text.rfind("Recovery failed: ", 0), 0u) << app.messages.back().text;
-  EXPECT_EQ(app.messages.back().level, NoticeLevel::Error);
+  EXPECT_EQ(app.documents().docs.size(), 1u);
+  ASSERT_FALSE(app.settings().messages.empty());
+  EXPECT_EQ(app.settings().messages.back().text.rfind("Recovery failed: ", 0), 0u) << app.settings().messages.back().text;
+  EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Error);
 }
 
 // The properties panel drawn on its own for one selection: which rows show.
@@ -517,12 +521,12 @@ struct PropertiesRowsGui : testing::WindowTest {
     return found;
   }
   void open(core::Document doc, std::uint64_t layer, std::uint32_t frame, const std::vector<std::uint64_t>& selection) {
-    app.docs.clear();
-    app.docs.emplace_back(std::move(doc), std::nullopt);
+    app.documents().docs.clear();
+    app.documents().docs.emplace_back(std::move(doc), std::nullopt);
     DocSession& s = app.active_doc_mut();
     s.active_layer_id = core::LayerId{layer};
     s.current_frame = frame;
-    app.tool_state.tool = ToolKind::Selection;
+    app.views().tool_state.tool = ToolKind::Selection;
     for (std::uint64_t id : selection) s.selection.push_back(core::ElementId{id});
   }
 };
@@ -682,12 +686,12 @@ TEST_F(PropertiesRowsGui, EachSelectionShowsItsRows) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    app.docs.clear();
-    app.docs.emplace_back(document(), std::nullopt);
+    app.documents().docs.clear();
+    app.documents().docs.emplace_back(document(), std::nullopt);
     DocSession& s = app.active_doc_mut();
     s.active_layer_id = core::LayerId{row.layer};
     s.current_frame = row.frame;
-    app.tool_state.tool = ToolKind::Selection;
+    app.views().tool_state.tool = ToolKind::Selection;
     for (std::uint64_t id : row.selection) s.selection.push_back(core::ElementId{id});
     Names names = common;
     names.insert(names.end(), row.present.begin(), row.present.end());

@@ -6,7 +6,10 @@
 
 #include <cmath>
 
+#include "actions/refusals.hpp"
 #include "app/app.hpp"
+#include "app/documents.hpp"
+#include "app/effects.hpp"
 #include "doc/stage_clip.hpp"
 #include "panels/align.hpp"
 #include "panels/info.hpp"
@@ -161,7 +164,7 @@ using AlignFromPanel = PanelsDoc;
 TEST_F(AlignFromPanel, EveryOperationOfThePanelOnThreeShapes) {
   for (const testing::AlignCase& c : testing::align_cases()) {
     SCOPED_TRACE(std::string(align_op_label(c.op)));
-    app.docs.front() = DocSession(panels_document(), std::nullopt);
+    app.documents().docs.front() = DocSession(panels_document(), std::nullopt);
     session().active_layer_id = testing::shapes_layer;
     select({testing::shape_a, testing::shape_b, testing::shape_c});
     const auto plan = align_selection_check(session(), false, false);

@@ -13,6 +13,12 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/dialog_state.hpp"
+#include "app/documents.hpp"
+#include "app/effects.hpp"
+#include "app/settings.hpp"
+#include "app/view_states.hpp"
+#include "app/window_services.hpp"
 #include "doc/stage_view.hpp"
 #include "keymap/keymap.hpp"
 #include "panels/align.hpp"
@@ -54,7 +60,7 @@ struct StripPanelsGui : testing::WindowTest {
     testing::WindowTest::SetUp();
     app.add_document(testing::panels_document());
     app.active_doc_mut().active_layer_id = testing::shapes_layer;
-    app.tool_state.tool = ToolKind::Selection;
+    app.views().tool_state.tool = ToolKind::Selection;
   }
   // Moves the pointer over a stage point, once the canvas shows.
   testing::Step hover_stage(core::Pt p) {
@@ -70,7 +76,7 @@ struct StripPanelsGui : testing::WindowTest {
   bool play_steps(const char* name, std::vector<testing::Step> steps,
                   const std::function<void(ui::Context&, ui::WindowFrame&)>& draw) {
     // A new window's context holds no look yet: the theme and the workspace's chrome apply again.
-    app.applied_visuals.reset();
+    app.services().applied_visuals.reset();
     testing::StepScript script;
     script.steps = std::move(steps);
     script.draw = [&](int, ui::Context& ctx, ui::WindowFrame& wf) {
@@ -85,7 +91,7 @@ struct StripPanelsGui : testing::WindowTest {
   }
   const core::Document& doc() const { return app.active_doc().history.document(); }
   std::string align_name(core::AlignOp op) const {
-    return panels::align_button_label(op, command_shortcut_text(app.keymap, MenuCommand::align(op)));
+    return panels::align_button_label(op, command_shortcut_text(app.settings().keymap, MenuCommand::align(op)));
   }
   const core::SymbolInstance& instance() const {
     for (const auto& e : doc().root.layers[0]->keys.at(0)->elements) {
@@ -117,10 +123,10 @@ TEST_F(ClassicStripGui, AlignLeftTransformRotationInfoAndTabs) {
 
   app.active_doc_mut().selection.clear();
   ASSERT_TRUE(play("info", {click("Info"), hover_stage({5, 5}), shot("info_panel"), check([this](ui::Context&) {
-                              ASSERT_TRUE(app.info.probe.has_value());
-                              EXPECT_EQ(app.info.probe->second.rgba, (core::Rgba8{200, 40, 40, 255}));
-                              ASSERT_TRUE(app.info.pointer.has_value());
-                              EXPECT_NEAR(app.info.pointer->x, 5, 1.0);
+                              ASSERT_TRUE(app.views().info.probe.has_value());
+                              EXPECT_EQ(app.views().info.probe->second.rgba, (core::Rgba8{200, 40, 40, 255}));
+                              ASSERT_TRUE(app.views().info.pointer.has_value());
+                              EXPECT_NEAR(app.views().info.pointer->x, 5, 1.0);
                             })}));
 
   core::Document second = testing::panels_document();
@@ -217,9 +223,9 @@ TEST_F(ModernBarsGui, TabsSwitchAndTheNoticeOpensMessages) {
   ASSERT_TRUE(play("modern tabs", {shot("modern_bars"), click("Panels", ui::Role::Button)}));
   EXPECT_EQ(app.active_index(), 0u);
   ASSERT_TRUE(play("notice", {click("Look here", ui::Role::Button)}));
-  ASSERT_TRUE(app.dialog.has_value());
-  EXPECT_TRUE(std::holds_alternative<dialog::Messages>(*app.dialog));
-  app.dialog.reset();
+  ASSERT_TRUE(app.dialogs().dialog.has_value());
+  EXPECT_TRUE(std::holds_alternative<dialog::Messages>(*app.dialogs().dialog));
+  app.dialogs().dialog.reset();
   app.enter_symbol(testing::box_symbol);
   ASSERT_TRUE(play("breadcrumb", {shot("modern_breadcrumb"), click("\u2b05 Back", ui::Role::Button)}));
   EXPECT_TRUE(app.active_doc().edit_context.is_root());
@@ -230,8 +236,8 @@ TEST_F(ModernBarsGui, TabsSwitchAndTheNoticeOpensMessages) {
 TEST_F(ModernBarsGui, EveryAlignButtonOfThePanel) {
   for (const testing::AlignCase& c : testing::align_cases()) {
     SCOPED_TRACE(std::string(align_op_label(c.op)));
-    app.docs.front() = DocSession(testing::panels_document(), std::nullopt);
-    app.active = 0;
+    app.documents().docs.front() = DocSession(testing::panels_document(), std::nullopt);
+    app.documents().active = 0;
     app.active_doc_mut().active_layer_id = testing::shapes_layer;
     app.active_doc_mut().selection = {testing::shape_a, testing::shape_b, testing::shape_c};
     const bool done = play_steps("align button", {click(align_name(c.op))}, [this](ui::Context& ctx, ui::WindowFrame&) {
@@ -239,7 +245,7 @@ TEST_F(ModernBarsGui, EveryAlignButtonOfThePanel) {
       Outbox out;
       panels::align_panel(app.feature_context(ctx, out));
       testing::end_test_panel(ctx);
-      app.apply_effects(ctx, out.take());
+      apply_effects(app, ctx, out.take());
     });
     ASSERT_TRUE(done);
     for (std::size_t i = 0; i < 3; ++i) {

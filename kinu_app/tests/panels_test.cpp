@@ -1,6 +1,9 @@
 // The properties and library panels without a window: the rows each selection shows, the
 // commands their edits make, and the library item actions carried out by the shell.
 #include "app/app.hpp"
+#include "app/documents.hpp"
+#include "app/effects.hpp"
+#include "app/settings.hpp"
 #include "panels/blend_row.hpp"
 #include "panels/library.hpp"
 #include "classic/property_rows.hpp"
@@ -523,14 +526,14 @@ struct LibraryActions : ::testing::Test {
   ui::WindowFrame frame;
   panels::LibraryState state;
 
-  void SetUp() override { app.docs.emplace_back(library_document(), std::nullopt); }
+  void SetUp() override { app.documents().docs.emplace_back(library_document(), std::nullopt); }
 
   std::optional<panels::LibraryMessage> act(LibraryItem item, std::string_view word) {
     ui::RawInput input;
     ctx.begin_frame(frame, std::move(input), 1.0f);
     Outbox out;
     auto message = panels::library_item_actions(app.feature_context(ctx, out), state, item, word);
-    app.apply_effects(ctx, out.take());
+    apply_effects(app, ctx, out.take());
     return message;
   }
   DocSession& session() { return app.active_doc_mut(); }
@@ -589,8 +592,8 @@ TEST_F(LibraryActions, ASoundGoesToTheMainTimelinesAudioLayerAtTheFramesSample) 
   sound->ext = "wav";
   sound->content = std::make_shared<Bytes>(Bytes{1, 2});
   d.assets.emplace(sound->id, sound);
-  app.docs.clear();
-  app.docs.emplace_back(std::move(d), std::nullopt);
+  app.documents().docs.clear();
+  app.documents().docs.emplace_back(std::move(d), std::nullopt);
   session().current_frame = 10;
   const std::uint64_t next = doc().next_id;
   EXPECT_FALSE(act({LibraryItemKind::Asset, 60}, "place").has_value());
@@ -612,8 +615,8 @@ TEST_F(LibraryActions, RelinkUnderAScriptOnlySaysWhy) {
   const auto relink_under_script = [&] {
     set_scripted_run();
     const bool refused = !act({LibraryItemKind::Asset, 40}, "relink").has_value();
-    const bool said = !app.messages.empty() &&
-                      app.messages.back().text ==
+    const bool said = !app.settings().messages.empty() &&
+                      app.settings().messages.back().text ==
                           "Relink: a scripted check never opens a file dialog (it could appear on another monitor and "
                           "take the keyboard focus).";
     const bool unchanged = session().history.undo_steps().empty();

@@ -14,6 +14,7 @@
 
 #include "../../kinu_core/tests/model_fixture.hpp"
 #include "app/app.hpp"
+#include "app/view_states.hpp"
 #include "colour_ui/popup.hpp"
 #include "doc/stage_view.hpp"
 #include "env_var.hpp"
@@ -49,7 +50,7 @@ struct ClassicBlendGui : testing::WindowTest {
     testing::WindowTest::SetUp();
     app.add_document(blend_gui_document());
     app.active_doc_mut().active_layer_id = core::LayerId{1};
-    app.tool_state.tool = ToolKind::Selection;
+    app.views().tool_state.tool = ToolKind::Selection;
   }
 
   const core::Document& doc() const { return app.active_doc().history.document(); }
@@ -207,7 +208,7 @@ TEST_F(ClassicBlendGui, TheDocTabsStageSwatchSetsTheBackgroundThroughThePopup) {
 }
 
 TEST_F(ClassicBlendGui, ThePenPathsClosePathButtonAddsTheClosedShape) {
-  app.tool_state.tool = ToolKind::Pen;
+  app.views().tool_state.tool = ToolKind::Pen;
   const std::size_t before = doc().root.layers[0]->keys.at(0)->elements.size();
   click("Tool", ui::Role::Button);
   for (const core::Pt p : {core::Pt{100, 100}, core::Pt{300, 100}, core::Pt{300, 250}}) {
@@ -227,7 +228,7 @@ TEST_F(ClassicBlendGui, ThePenPathsClosePathButtonAddsTheClosedShape) {
 
   EXPECT_TRUE(path_line) << "three points drawn";
   EXPECT_TRUE(close_enabled);
-  EXPECT_FALSE(app.tool_state.pen_path.has_value()) << "the path is done";
+  EXPECT_FALSE(app.views().tool_state.pen_path.has_value()) << "the path is done";
   EXPECT_EQ(undo_steps(), 1u);
   const core::ElementList& elements = doc().root.layers[0]->keys.at(0)->elements;
   ASSERT_GT(elements.size(), before);

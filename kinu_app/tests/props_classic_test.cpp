@@ -3,6 +3,8 @@
 // and colour effect, and the commands its edits make on fixture documents, merged as a drag.
 #include "app/app.hpp"
 #include "actions/action_lists.hpp"
+#include "app/documents.hpp"
+#include "app/effects.hpp"
 #include "classic/property_rows.hpp"
 #include "panels_classic/props_doc.hpp"
 #include "panels_classic/props_rules.hpp"
@@ -334,7 +336,7 @@ struct ClassicObjectEdits : ::testing::Test {
   ui::WindowFrame frame;
   const panels_classic::ObjectPlace at{TimelineRef::root(), LayerId{1}, 0};
 
-  void SetUp() override { app.docs.emplace_back(object_scene(), std::nullopt); }
+  void SetUp() override { app.documents().docs.emplace_back(object_scene(), std::nullopt); }
   const Document& doc() { return app.active_doc().history.document(); }
   std::size_t steps() { return app.active_doc().history.undo_steps().size(); }
   const Element& element(std::uint64_t id) {

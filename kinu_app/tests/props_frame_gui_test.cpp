@@ -14,6 +14,8 @@
 
 #include "../../kinu_core/tests/model_fixture.hpp"
 #include "app/app.hpp"
+#include "app/view_states.hpp"
+#include "app/window_services.hpp"
 #include "env_var.hpp"
 #include "png_file.hpp"
 #include "studio_prefs.hpp"
@@ -44,7 +46,7 @@ struct ClassicFrameTabGui : testing::WindowTest {
     testing::WindowTest::SetUp();
     app.add_document(document());
     app.active_doc_mut().active_layer_id = core::LayerId{1};
-    app.tool_state.tool = ToolKind::Selection;
+    app.views().tool_state.tool = ToolKind::Selection;
   }
 
   const core::Document& doc() const { return app.active_doc().history.document(); }
@@ -56,7 +58,7 @@ struct ClassicFrameTabGui : testing::WindowTest {
   bool act(const char* name, const std::vector<FrameTabAction>& actions, bool take_picture = false) {
     seen.clear();
     // A new window's context holds no look yet: the theme and the Classic chrome apply again.
-    app.applied_visuals.reset();
+    app.services().applied_visuals.reset();
     testing::StepScript script;
     for (const FrameTabAction& action : actions) {
       script.steps.push_back({"a click on '" + action.name + "'",

@@ -2,6 +2,9 @@
 // empty frame, a plain keyframe, a classic and a shape tween and a camera layer, the ease list,
 // and the commands the rows make, applied through the shell's outbox with merging.
 #include "app/app.hpp"
+#include "app/documents.hpp"
+#include "app/effects.hpp"
+#include "app/settings.hpp"
 #include "panels_classic/props_frame.hpp"
 #include "panels_classic/props_sections.hpp"
 #include "tween.hpp"
@@ -237,7 +240,7 @@ struct ClassicFrameEdits : ::testing::Test {
   ui::WindowFrame frame;
   double now = 1.0;
 
-  void SetUp() override { app.docs.emplace_back(frame_scene(), std::nullopt); }
+  void SetUp() override { app.documents().docs.emplace_back(frame_scene(), std::nullopt); }
   const core::Document& doc() { return app.active_doc().history.document(); }
   std::size_t steps() { return app.active_doc().history.undo_steps().size(); }
   const core::Keyframe& key(std::uint64_t layer, std::uint32_t at) { return *frame_layer(doc(), layer).keys.at(at); }
@@ -249,7 +252,7 @@ struct ClassicFrameEdits : ::testing::Test {
     ctx.begin_frame(frame, std::move(input), 1.0f);
     Outbox out;
     post(out);
-    app.apply_effects(ctx, out.take());
+    apply_effects(app, ctx, out.take());
   }
   void edit_tween(const KeyframeSpan& span, const TweenChoiceState& v, double gap = 0.016) {
     frame_with([&](Outbox& out) {
@@ -269,9 +272,9 @@ TEST_F(ClassicFrameEdits, ChoosingClassicOnAPlainSpanThenEasingItIsOneUndoStep) 
   EXPECT_EQ(key(1, 5).tween->kind, core::TweenKind::Classic);
   EXPECT_EQ(key(1, 5).tween->ease, core::Ease{}) << "linear";
   EXPECT_EQ(key(1, 5).tween->rotate, core::RotateMode{}) << "no rotation";
-  ASSERT_FALSE(app.messages.empty());
-  EXPECT_EQ(app.messages.back().level, NoticeLevel::Warn) << "no end keyframe after 5";
-  EXPECT_NE(app.messages.back().text.find("the tween needs an end keyframe"), std::string::npos) << app.messages.back().text;
+  ASSERT_FALSE(app.settings().messages.empty());
+  EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Warn) << "no end keyframe after 5";
+  EXPECT_NE(app.settings().messages.back().text.find("the tween needs an end keyframe"), std::string::npos) << app.settings().messages.back().text;
 
   // The next frames read the stored tween again; their edits join the step.
   TweenChoiceState next = panels_classic::tween_choice_state(key(1, 5));
@@ -348,9 +351,9 @@ TEST_F(ClassicFrameEdits, TheLabelIsSetOnTheSpansKeyframeAndARefusalChangesNothi
   });
   EXPECT_TRUE(core::Document::eq(doc(), kept));
   EXPECT_EQ(steps(), 1u);
-  ASSERT_FALSE(app.messages.empty());
-  EXPECT_EQ(app.messages.back().level, NoticeLevel::Error);
-  EXPECT_EQ(app.messages.back().text, "Frame Label: Frame labels must be a single line of at most 200 characters.");
+  ASSERT_FALSE(app.settings().messages.empty());
+  EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Error);
+  EXPECT_EQ(app.settings().messages.back().text, "Frame Label: Frame labels must be a single line of at most 200 characters.");
 }
 
 }  // namespace

@@ -18,6 +18,10 @@
 
 #include "../../kinu_core/tests/model_fixture.hpp"
 #include "app/app.hpp"
+#include "app/documents.hpp"
+#include "app/settings.hpp"
+#include "app/view_states.hpp"
+#include "app/window_services.hpp"
 #include "archive/open.hpp"
 #include "doc/stage_view.hpp"
 #include "file_dialog/file_dialog.hpp"
@@ -61,7 +65,7 @@ struct ToolTabStudio : testing::WindowTest {
   // panel shows its first tab.
   bool click(const char* name, const std::vector<ToolTabClick>& clicks) {
     // A new window's context holds no look yet: the theme and the Classic chrome apply again.
-    app.applied_visuals.reset();
+    app.services().applied_visuals.reset();
     std::optional<ui::WindowImage> image;
     testing::StepScript script;
     for (std::size_t i = 0; i < clicks.size(); ++i) {
@@ -103,25 +107,25 @@ using ModernToolOptions = ToolTabStudio<WorkspaceKind::Modern>;
 const ToolTabClick tool_tab_click{"Tool", ui::Role::Button};
 
 TEST_F(ClassicToolTab, ObjectDrawingIsToggledFromTheToolTabTwiceBackToItsFirstValue) {
-  app.tool_state.tool = ToolKind::Rectangle;
-  ASSERT_FALSE(app.prefs.object_drawing);
+  app.views().tool_state.tool = ToolKind::Rectangle;
+  ASSERT_FALSE(app.settings().prefs.object_drawing);
   std::optional<ui::Toggled> shown;
   after_clicks = [&](ui::Context& ctx) { shown = toggled(ctx, "Object drawing", ui::Role::CheckBox); };
   ASSERT_TRUE(click("object drawing on", {tool_tab_click, {"Object drawing", ui::Role::CheckBox}}));
-  EXPECT_TRUE(app.prefs.object_drawing);
-  EXPECT_TRUE(app.prefs_dirty) << "saved by the periodic save";
+  EXPECT_TRUE(app.settings().prefs.object_drawing);
+  EXPECT_TRUE(app.settings().prefs_dirty) << "saved by the periodic save";
   EXPECT_EQ(shown, ui::Toggled::True) << "the toggle shows the option on";
-  app.prefs_dirty = false;
+  app.settings().prefs_dirty = false;
   ASSERT_TRUE(click("object drawing off", {tool_tab_click, {"Object drawing", ui::Role::CheckBox}}));
-  EXPECT_FALSE(app.prefs.object_drawing);
-  EXPECT_TRUE(app.prefs_dirty);
+  EXPECT_FALSE(app.settings().prefs.object_drawing);
+  EXPECT_TRUE(app.settings().prefs_dirty);
   EXPECT_EQ(shown, ui::Toggled::False);
   EXPECT_EQ(undo_steps(), 0u) << "a preference, not a document edit";
 }
 
 TEST_F(ClassicToolTab, TheBucketsGapSizeComesFromItsButtonsMenu) {
-  app.tool_state.tool = ToolKind::PaintBucket;
-  app.prefs.bucket_gap = 12;
+  app.views().tool_state.tool = ToolKind::PaintBucket;
+  app.settings().prefs.bucket_gap = 12;
   std::optional<std::string> gap_value, gap_hover;
   bool fill_row = false, options_shown = false;
   after_clicks = [&](ui::Context& ctx) {
@@ -132,8 +136,8 @@ TEST_F(ClassicToolTab, TheBucketsGapSizeComesFromItsButtonsMenu) {
     options_shown = ctx.access().find("Color and Style", ui::Role::DisclosureTriangle) != nullptr;
   };
   ASSERT_TRUE(click("gap", {tool_tab_click, {"Gap size", ui::Role::ComboBox}, {"Close large gaps (40 px)"}}));
-  EXPECT_EQ(app.prefs.bucket_gap, 40.0);
-  EXPECT_TRUE(app.prefs_dirty);
+  EXPECT_EQ(app.settings().prefs.bucket_gap, 40.0);
+  EXPECT_TRUE(app.settings().prefs_dirty);
   EXPECT_EQ(gap_value, "Close large gaps") << "the button reports the new choice";
   EXPECT_EQ(gap_hover, "Gap size: Close large gaps");
   EXPECT_TRUE(fill_row) << "the bucket's Fill colour row";
@@ -142,8 +146,8 @@ TEST_F(ClassicToolTab, TheBucketsGapSizeComesFromItsButtonsMenu) {
 }
 
 TEST_F(ClassicToolTab, FillFromIsSetFromItsRadios) {
-  app.tool_state.tool = ToolKind::PaintBucket;
-  ASSERT_EQ(app.prefs.bucket_sample, core::SampleScope::Layer);
+  app.views().tool_state.tool = ToolKind::PaintBucket;
+  ASSERT_EQ(app.settings().prefs.bucket_sample, core::SampleScope::Layer);
   std::optional<ui::Toggled> all_layers, this_layer;
   after_clicks = [&](ui::Context& ctx) {
     all_layers = toggled(ctx, "All visible layers", ui::Role::RadioButton);
@@ -151,15 +155,15 @@ TEST_F(ClassicToolTab, FillFromIsSetFromItsRadios) {
   };
   shot = "classic-tool-bucket.png";
   ASSERT_TRUE(click("fill from", {tool_tab_click, {"All visible layers", ui::Role::RadioButton}}));
-  EXPECT_EQ(app.prefs.bucket_sample, core::SampleScope::VisibleLayers);
-  EXPECT_TRUE(app.prefs_dirty);
+  EXPECT_EQ(app.settings().prefs.bucket_sample, core::SampleScope::VisibleLayers);
+  EXPECT_TRUE(app.settings().prefs_dirty);
   EXPECT_EQ(all_layers, ui::Toggled::True);
   EXPECT_EQ(this_layer, ui::Toggled::False);
   EXPECT_EQ(undo_steps(), 0u);
 }
 
 TEST_F(ClassicToolTab, TheEraserModeComesFromItsButtonsMenu) {
-  app.tool_state.tool = ToolKind::Eraser;
+  app.views().tool_state.tool = ToolKind::Eraser;
   std::optional<std::string> mode_value;
   bool eraser_section = false;
   after_clicks = [&](ui::Context& ctx) {
@@ -169,15 +173,15 @@ TEST_F(ClassicToolTab, TheEraserModeComesFromItsButtonsMenu) {
   };
   shot = "classic-tool-eraser.png";
   ASSERT_TRUE(click("eraser mode", {tool_tab_click, {"Eraser mode", ui::Role::ComboBox}, {"Erase fills"}}));
-  EXPECT_EQ(app.prefs.eraser_mode, EraserMode::Fills);
-  EXPECT_TRUE(app.prefs_dirty);
+  EXPECT_EQ(app.settings().prefs.eraser_mode, EraserMode::Fills);
+  EXPECT_TRUE(app.settings().prefs_dirty);
   EXPECT_EQ(mode_value, "Erase fills");
   EXPECT_TRUE(eraser_section);
   EXPECT_EQ(undo_steps(), 0u);
 }
 
 TEST_F(ClassicToolTab, TheBrushDrawingLinesLosesItsObjectDrawingButton) {
-  app.tool_state.tool = ToolKind::Brush;
+  app.views().tool_state.tool = ToolKind::Brush;
   bool object_drawing = true, stroke_row = false;
   after_clicks = [&](ui::Context& ctx) {
     object_drawing = ctx.access().find("Object drawing", ui::Role::CheckBox) != nullptr;
@@ -189,14 +193,14 @@ TEST_F(ClassicToolTab, TheBrushDrawingLinesLosesItsObjectDrawingButton) {
   EXPECT_FALSE(stroke_row) << "fills paint in the fill colour";
   shot.clear();
   ASSERT_TRUE(click("brush lines", {tool_tab_click, {"Draw as", ui::Role::ComboBox}, {"Lines (Paint Brush)"}}));
-  EXPECT_FALSE(app.prefs.brush_as_fill);
-  EXPECT_TRUE(app.prefs_dirty);
+  EXPECT_FALSE(app.settings().prefs.brush_as_fill);
+  EXPECT_TRUE(app.settings().prefs_dirty);
   EXPECT_FALSE(object_drawing) << "lines: no option row";
   EXPECT_TRUE(stroke_row) << "lines paint in the stroke colour";
 }
 
 TEST_F(ClassicToolTab, TheDocTabsSnapToggleFlipsTheClassicWorkspacesSwitch) {
-  ASSERT_TRUE(app.prefs.stage_view.classic.snap_to_guides);
+  ASSERT_TRUE(app.settings().prefs.stage_view.classic.snap_to_guides);
   std::optional<ui::Toggled> snap, rulers;
   after_clicks = [&](ui::Context& ctx) {
     snap = toggled(ctx, "Snap to Guides (Ctrl+Shift+Semicolon)", ui::Role::CheckBox);
@@ -204,29 +208,29 @@ TEST_F(ClassicToolTab, TheDocTabsSnapToggleFlipsTheClassicWorkspacesSwitch) {
   };
   shot = "classic-doc-view-row.png";
   ASSERT_TRUE(click("snap", {{"Doc", ui::Role::Button}, {"Snap to Guides (Ctrl+Shift+Semicolon)", ui::Role::CheckBox}}));
-  EXPECT_FALSE(app.prefs.stage_view.classic.snap_to_guides);
-  EXPECT_TRUE(app.prefs.stage_view.modern.snap_to_guides) << "only the current workspace's switch";
-  EXPECT_TRUE(app.prefs_dirty);
+  EXPECT_FALSE(app.settings().prefs.stage_view.classic.snap_to_guides);
+  EXPECT_TRUE(app.settings().prefs.stage_view.modern.snap_to_guides) << "only the current workspace's switch";
+  EXPECT_TRUE(app.settings().prefs_dirty);
   EXPECT_EQ(snap, ui::Toggled::False) << "the next frame shows the switch off";
-  EXPECT_EQ(rulers, app.prefs.stage_view.classic.rulers ? ui::Toggled::True : ui::Toggled::False);
+  EXPECT_EQ(rulers, app.settings().prefs.stage_view.classic.rulers ? ui::Toggled::True : ui::Toggled::False);
   EXPECT_EQ(undo_steps(), 0u);
 }
 
 TEST_F(ModernToolOptions, TheGapAndEraserListsWriteTheirPreferences) {
-  app.tool_state.tool = ToolKind::PaintBucket;
+  app.views().tool_state.tool = ToolKind::PaintBucket;
   ASSERT_TRUE(click("gap list", {{"Gap size", ui::Role::ComboBox}, {"Don't close gaps (0 px)"}}));
-  EXPECT_EQ(app.prefs.bucket_gap, 0.0);
-  EXPECT_TRUE(app.prefs_dirty);
-  app.prefs_dirty = false;
-  app.tool_state.tool = ToolKind::Eraser;
+  EXPECT_EQ(app.settings().prefs.bucket_gap, 0.0);
+  EXPECT_TRUE(app.settings().prefs_dirty);
+  app.settings().prefs_dirty = false;
+  app.views().tool_state.tool = ToolKind::Eraser;
   std::optional<std::string> shown;
   after_clicks = [&](ui::Context& ctx) {
     const ui::AccessNode* n = ctx.access().find("Eraser mode", ui::Role::ComboBox);
     shown = n != nullptr ? n->value : std::nullopt;
   };
   ASSERT_TRUE(click("eraser list", {{"Eraser mode", ui::Role::ComboBox}, {"Whole objects"}}));
-  EXPECT_EQ(app.prefs.eraser_mode, EraserMode::WholeObjects);
-  EXPECT_TRUE(app.prefs_dirty);
+  EXPECT_EQ(app.settings().prefs.eraser_mode, EraserMode::WholeObjects);
+  EXPECT_TRUE(app.settings().prefs_dirty);
   EXPECT_EQ(shown, "Whole objects") << "the closed drop-down shows the mode";
   EXPECT_EQ(undo_steps(), 0u);
 }
@@ -247,10 +251,10 @@ struct RasterBrushColour : ToolTabStudio<Workspace> {
     paint->keys[0] = core::fixture::key({core::fixture::raster(20)});
     doc.root.layers = {paint};
     doc.next_id = 100;
-    this->app.docs.clear();
+    this->app.documents().docs.clear();
     this->app.add_document(doc);
     this->app.active_doc_mut().active_layer_id = core::LayerId{2};
-    this->app.tool_state.tool = ToolKind::Brush;
+    this->app.views().tool_state.tool = ToolKind::Brush;
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
 
@@ -323,7 +327,7 @@ TEST_F(ClassicRasterBrushColour, TheColourRowPaintsTheNextStroke) {
                    }});
   steps.push_back(key(ui::Key::Escape));
   steps.push_back(testing::check_step([this](ui::Context&) {
-    EXPECT_EQ(app.prefs.raster_brush.color, (core::Rgba8{0x33, 0xcc, 0x66, 255}));
+    EXPECT_EQ(app.settings().prefs.raster_brush.color, (core::Rgba8{0x33, 0xcc, 0x66, 255}));
   }, 1));
   const auto pixel = painted_and_saved("raster colour classic");
   ASSERT_TRUE(pixel.has_value());
@@ -373,7 +377,7 @@ TEST_F(ModernRasterBrushColour, TheColourRowPaintsTheNextStroke) {
                    }});
   steps.push_back(testing::shot_step("KINU_PROPS_SHOT_DIR", "modern-raster-colour-picked", 1));
   core::Rgba8 picked{};
-  steps.push_back(testing::check_step([&](ui::Context&) { picked = app.prefs.raster_brush.color; }, 1));
+  steps.push_back(testing::check_step([&](ui::Context&) { picked = app.settings().prefs.raster_brush.color; }, 1));
   steps.push_back(key(ui::Key::Escape));
   const auto pixel = painted_and_saved("raster colour modern");
   EXPECT_NE(picked, (core::Rgba8{0, 0, 0, 255})) << "the picker set the brush colour";

@@ -3,6 +3,8 @@
 // preferences-changed flag, the choice lists' rows and what a click on one writes, "Fill from",
 // the tool colour rows and sections, and the Doc tab's view toggles.
 #include "app/app.hpp"
+#include "app/effects.hpp"
+#include "app/settings.hpp"
 #include "classic/choice_lists.hpp"
 #include "panels_classic/props_tool.hpp"
 #include "panels_classic/props_view.hpp"
@@ -125,32 +127,32 @@ struct ToolPrefsShell : ::testing::Test {
   App app;
   ui::Context ctx;
   void SetUp() override { app.add_document(core::fixture::scene()); }
-  void apply(Outbox& out) { app.apply_effects(ctx, out.take()); }
+  void apply(Outbox& out) { apply_effects(app, ctx, out.take()); }
 };
 
 TEST_F(ToolPrefsShell, EachOptionButtonsChangeIsAPreferenceThatRaisesTheChangedFlag) {
-  ToolOptionButtons options = panels_classic::tool_option_buttons_for(ToolKind::Rectangle, false, app.prefs);
-  ASSERT_FALSE(app.prefs.object_drawing);
+  ToolOptionButtons options = panels_classic::tool_option_buttons_for(ToolKind::Rectangle, false, app.settings().prefs);
+  ASSERT_FALSE(app.settings().prefs.object_drawing);
   for (const bool expected : {true, false}) {
     SCOPED_TRACE(expected ? "first click" : "second click");
-    app.prefs_dirty = false;
+    app.settings().prefs_dirty = false;
     options.object_drawing = !options.object_drawing;
     Outbox out;
     panels_classic::post_tool_option_changes(out, options);
     apply(out);
-    EXPECT_EQ(app.prefs.object_drawing, expected);
-    EXPECT_TRUE(app.prefs_dirty);
+    EXPECT_EQ(app.settings().prefs.object_drawing, expected);
+    EXPECT_TRUE(app.settings().prefs_dirty);
   }
-  app.prefs_dirty = false;
+  app.settings().prefs_dirty = false;
   options.eraser_mode = EraserMode::WholeObjects;
   options.bucket_gap = 40;
   Outbox out;
   panels_classic::post_tool_option_changes(out, options);
   apply(out);
-  EXPECT_EQ(app.prefs.eraser_mode, EraserMode::WholeObjects);
-  EXPECT_EQ(app.prefs.bucket_gap, 40.0);
-  EXPECT_FALSE(app.prefs.object_drawing) << "the other options as they were";
-  EXPECT_TRUE(app.prefs_dirty);
+  EXPECT_EQ(app.settings().prefs.eraser_mode, EraserMode::WholeObjects);
+  EXPECT_EQ(app.settings().prefs.bucket_gap, 40.0);
+  EXPECT_FALSE(app.settings().prefs.object_drawing) << "the other options as they were";
+  EXPECT_TRUE(app.settings().prefs_dirty);
 }
 
 TEST_F(ToolPrefsShell, TheToolColoursArePreferencesThatRaiseTheChangedFlag) {
@@ -158,11 +160,11 @@ TEST_F(ToolPrefsShell, TheToolColoursArePreferencesThatRaiseTheChangedFlag) {
   Outbox out;
   panels_classic::post_tool_colour_changes(out, colours);
   apply(out);
-  EXPECT_EQ(app.prefs.fill_color, (core::Rgba8{10, 20, 30, 255}));
-  EXPECT_EQ(app.prefs.stroke_color, (core::Rgba8{1, 2, 3, 128}));
-  EXPECT_FALSE(app.prefs.shape_use_fill);
-  EXPECT_TRUE(app.prefs.shape_use_stroke);
-  EXPECT_TRUE(app.prefs_dirty);
+  EXPECT_EQ(app.settings().prefs.fill_color, (core::Rgba8{10, 20, 30, 255}));
+  EXPECT_EQ(app.settings().prefs.stroke_color, (core::Rgba8{1, 2, 3, 128}));
+  EXPECT_FALSE(app.settings().prefs.shape_use_fill);
+  EXPECT_TRUE(app.settings().prefs.shape_use_stroke);
+  EXPECT_TRUE(app.settings().prefs_dirty);
 }
 
 TEST(ClassicChoiceLists, TheGapRowsAndWhatAClickWrites) {

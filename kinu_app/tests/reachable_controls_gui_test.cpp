@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/media.hpp"
+#include "app/view_states.hpp"
 #include "env_var.hpp"
 #include "panels2_fixture.hpp"
 #include "studio_prefs.hpp"
@@ -70,10 +72,10 @@ struct ReachGui : testing::WindowTest {
   // The timeline's dock area as the last frame laid it out.
   std::optional<ui::ScreenRect> timeline_area() const {
     const Layout& layout = app->current_layout();
-    for (std::size_t i = 0; i < layout.areas.size() && i < app->workspace_geometry.areas.size(); ++i) {
+    for (std::size_t i = 0; i < layout.areas.size() && i < app->views().workspace_geometry.areas.size(); ++i) {
       const auto& panels = layout.areas[i].panels;
       if (std::find(panels.begin(), panels.end(), PanelKind::Timeline) != panels.end()) {
-        return app->workspace_geometry.areas[i];
+        return app->views().workspace_geometry.areas[i];
       }
     }
     return std::nullopt;
@@ -116,7 +118,7 @@ TEST_F(ReachGui, EveryTimelineControlIsInsideTheTimelineAtTheSmallestWindow) {
                       testing::click_step("Play", [](ui::Context& ctx) { return named(ctx, "Play"); }, 3)}));
     ASSERT_TRUE(timeline.has_value());
     EXPECT_TRUE(outside.empty()) << outside.size() << " lie outside the timeline, the first " << outside.front();
-    EXPECT_TRUE(app->playback.has_value()) << "a click on Play starts playback";
+    EXPECT_TRUE(app->media().playback.has_value()) << "a click on Play starts playback";
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include "../../kinu_core/tests/model_fixture.hpp"
 #include "app/app.hpp"
+#include "app/documents.hpp"
+#include "app/settings.hpp"
 #include "doc/frame_actions.hpp"
 #include "doc/refusals.hpp"
 
@@ -316,14 +318,14 @@ TEST(ActionRefusals, SelectionOfAnInstanceAndOfGuides) {
 
 TEST(ActionRefusals, RunActionWarnsWithTheLabelAndRunsNothing) {
   App app;
-  app.docs.emplace_back(fixture_document(), std::nullopt);
+  app.documents().docs.emplace_back(fixture_document(), std::nullopt);
   const auto before = app.active_doc().history.document();
   app.run_action(ActionId::Undo);
-  ASSERT_FALSE(app.messages.empty());
-  EXPECT_EQ(app.messages.back().level, NoticeLevel::Warn);
-  EXPECT_EQ(app.messages.back().text, "Undo: Nothing to undo.") << "the refusal comes before any missing handler";
+  ASSERT_FALSE(app.settings().messages.empty());
+  EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Warn);
+  EXPECT_EQ(app.settings().messages.back().text, "Undo: Nothing to undo.") << "the refusal comes before any missing handler";
   app.run_action(ActionId::ExitSymbol);
-  EXPECT_EQ(app.messages.back().text, command_label(ActionId::ExitSymbol) + ": You are already on the main timeline.");
+  EXPECT_EQ(app.settings().messages.back().text, command_label(ActionId::ExitSymbol) + ": You are already on the main timeline.");
   EXPECT_TRUE(Document::eq(app.active_doc().history.document(), before));
   EXPECT_EQ(app.action_refusal_reason(ActionId::ClearGuides), no_guides);
 }

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include "app/app.hpp"
+#include "app/view_states.hpp"
+#include "app/window_services.hpp"
 #include "doc/stage_view.hpp"
 #include "env_var.hpp"
 #include "pointers/pen_hook.hpp"
@@ -52,7 +54,7 @@ ui::PixelPoint screen_pixel(const App& app, ui::NativeWindow window, float ppp, 
 TEST_F(PenGui, ASyntheticPenStrokeKeepsItsPressuresAndWidensWithThem) {
   App app(selftest_prefs());
   app.add_document(app.first_untitled_document());
-  app.tool_state.tool = ToolKind::Brush;
+  app.views().tool_state.tool = ToolKind::Brush;
   ui::NativeWindow window = nullptr;
   ui::SyntheticPointerDevice* device = nullptr;
   constexpr int first_frame = 20;
@@ -63,7 +65,7 @@ TEST_F(PenGui, ASyntheticPenStrokeKeepsItsPressuresAndWidensWithThem) {
   script.max_frames = 200;
   script.created = [&](ui::CreationContext& c) {
     window = c.window;
-    app.window = c.window;
+    app.services().window = c.window;
     if (auto hooked = pointers::install_pen_hook(window); !hooked) hook_error = hooked.error();
   };
   script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
@@ -138,11 +140,11 @@ TEST_F(PenGui, ThePenSelfTestDrawsItsStrokeAndPasses) {
   App app(selftest_prefs());
   app.add_document(app.first_untitled_document());
   const auto report = std::filesystem::path(config.path()) / "report.txt";
-  app.pen_test = selftest::PenSelfTest{.report_path = report};
+  app.services().pen_test = selftest::PenSelfTest{.report_path = report};
   FrameScript script;
   script.max_frames = 20000;
   script.created = [&](ui::CreationContext& c) {
-    app.window = c.window;
+    app.services().window = c.window;
     ASSERT_TRUE(pointers::install_pen_hook(c.window));
   };
   script.draw = [&](int, ui::Context& ctx, ui::WindowFrame& wf) {
@@ -150,7 +152,7 @@ TEST_F(PenGui, ThePenSelfTestDrawsItsStrokeAndPasses) {
     return true;  // the self test closes the window
   };
   run("pen self test", script);
-  EXPECT_FALSE(app.pen_test);
+  EXPECT_FALSE(app.services().pen_test);
   const std::string json = read_report_file(report);
   ASSERT_FALSE(json.empty());
   // Windows of a parallel test run on the same display may cover this one or take its focus.
@@ -159,7 +161,7 @@ TEST_F(PenGui, ThePenSelfTestDrawsItsStrokeAndPasses) {
   }
   EXPECT_NE(json.find("\"status\": \"PASS\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"injected_samples\": 120,"), std::string::npos) << json;
-  EXPECT_EQ(app.tool_state.tool, ToolKind::Brush);
+  EXPECT_EQ(app.views().tool_state.tool, ToolKind::Brush);
   const core::VectorPath* stroke = selftest::find_self_test_stroke(app.active_doc());
   ASSERT_NE(stroke, nullptr);
   ASSERT_TRUE(stroke->samples);

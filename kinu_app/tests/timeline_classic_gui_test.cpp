@@ -17,6 +17,7 @@
 
 #include "../../kinu_core/tests/model_fixture.hpp"
 #include "app/app.hpp"
+#include "app/settings.hpp"
 #include "archive/save.hpp"
 #include "doc/timeline_drag.hpp"
 #include "env_var.hpp"
@@ -199,12 +200,12 @@ TEST_F(ClassicTimelineGui, OnionSettingsAndLayerPropertiesOverTheTimeline) {
   std::optional<OnionColours> classic_onion;
   core::Rgba8 modern_before{};
   check([&] {
-    classic_onion = app.prefs.classic_onion;
-    modern_before = app.prefs.onion.before_color;
+    classic_onion = app.settings().prefs.classic_onion;
+    modern_before = app.settings().prefs.onion.before_color;
   });
   click("Outlines");
   bool outlines = false;
-  check([&] { outlines = app.prefs.onion.outline; });
+  check([&] { outlines = app.settings().prefs.onion.outline; });
   // A click on the header's empty stretch left of Center Frame closes the popup.
   click("Center Frame", false, false, ui::Vec2{-60, 0});
   // Layer Properties of Ink: Mask ticks Lock; the window is shot over the timeline, then OK.
@@ -286,8 +287,8 @@ TEST_F(ClassicTimelineGui, AMaskOverTheCameraLayerSaysItMasksNothing) {
   EXPECT_EQ(mask->role, core::LayerRole::Mask);
   EXPECT_TRUE(mask->locked);
   EXPECT_EQ(camera->parent, std::nullopt) << "the camera is not masked";
-  ASSERT_FALSE(app.messages.empty());
-  EXPECT_EQ(app.messages.back().text, notice);
+  ASSERT_FALSE(app.settings().messages.empty());
+  EXPECT_EQ(app.settings().messages.back().text, notice);
   EXPECT_TRUE(shown) << "the notice is on the screen";
 }
 

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/settings.hpp"
 #include "studio_prefs.hpp"
 #include "../../kinu_core/tests/model_fixture.hpp"
 #include "app/app.hpp"
@@ -168,7 +169,7 @@ TEST_F(TimelineGui, ALayerNameDraggedOntoAnotherRowMovesTheLayer) {
 }
 
 TEST_F(TimelineGui, ASelectedFrameDraggedAlongItsRowMovesTheKeyframe) {
-  app.prefs.timeline_frame_width = 40;
+  app.settings().prefs.timeline_frame_width = 40;
   int first = 0;
   run_with("timeline frame drag", 60, [&](int frame, ui::Context&) -> std::vector<ui::Event> {
     if (frame == 3) return {testing::move_to(cell(5, 0)), testing::primary(cell(5, 0), true)};
@@ -186,7 +187,7 @@ TEST_F(TimelineGui, ASelectedFrameDraggedAlongItsRowMovesTheKeyframe) {
 
 TEST_F(TimelineGui, AClipDraggedAlongItsLayerLandsOnAFrame) {
   int first = 0;
-  app.prefs.timeline_frame_width = 40;
+  app.settings().prefs.timeline_frame_width = 40;
   run_with("timeline clip drag", 50, [&](int frame, ui::Context&) -> std::vector<ui::Event> {
     if (frame == 3) first = 4;
     return drag_events(frame, first, cell(3, 2), cell(6, 2));
@@ -206,12 +207,12 @@ TEST_F(TimelineGui, TheLoopButtonWritesItsPreference) {
       if (loop) return {testing::move_to(*loop), testing::primary(*loop, true)};
       return {};
     }
-    if (!app.prefs.loop_playback) return {testing::primary(*loop, false)};
+    if (!app.settings().prefs.loop_playback) return {testing::primary(*loop, false)};
     return {};
   });
-  EXPECT_TRUE(app.prefs.loop_playback);
-  EXPECT_TRUE(app.prefs.loop_chosen);
-  EXPECT_TRUE(app.prefs_dirty);
+  EXPECT_TRUE(app.settings().prefs.loop_playback);
+  EXPECT_TRUE(app.settings().prefs.loop_chosen);
+  EXPECT_TRUE(app.settings().prefs_dirty);
 }
 
 TEST_F(TimelineGui, OnionSkinShowsItsRangeOnlyWhileOn) {
@@ -224,15 +225,15 @@ TEST_F(TimelineGui, OnionSkinShowsItsRangeOnlyWhileOn) {
       if (box) return {testing::move_to(*box), testing::primary(*box, true)};
       return {};
     }
-    if (!app.prefs.onion.enabled) return {testing::primary(*box, false)};
+    if (!app.settings().prefs.onion.enabled) return {testing::primary(*box, false)};
     outlines_after = ctx.access().find("Outlines") != nullptr;
     return {};
   });
   ASSERT_TRUE(box);
   EXPECT_FALSE(outlines_before);
-  EXPECT_TRUE(app.prefs.onion.enabled);
+  EXPECT_TRUE(app.settings().prefs.onion.enabled);
   EXPECT_TRUE(outlines_after);
-  EXPECT_TRUE(app.prefs_dirty);
+  EXPECT_TRUE(app.settings().prefs_dirty);
 }
 
 TEST_F(TimelineGui, TheDeleteButtonOfTheOnlyLayerIsDisabledWithItsReason) {

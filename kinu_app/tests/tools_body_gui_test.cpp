@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/settings.hpp"
+#include "app/view_states.hpp"
 #include "env_var.hpp"
 #include "panels/tools_panel.hpp"
 #include "panels2_fixture.hpp"
@@ -44,7 +46,7 @@ struct ToolsBodyStudio : testing::WindowTest {
     std::get<core::SymbolInstance>(core::shared_element_mut(key.elements.back()).type).xform.sx = 1.5;
     app.add_document(std::move(doc));
     app.active_doc_mut().active_layer_id = testing::shapes_layer;
-    app.tool_state.tool = ToolKind::Selection;
+    app.views().tool_state.tool = ToolKind::Selection;
   }
 
   const core::SymbolInstance& instance() const {
@@ -117,24 +119,24 @@ TEST_F(ToolsBodyGui, TheToolButtonsChooseATool) {
   std::vector<std::optional<ui::AccessNode>> buttons;
   check([&](ui::Context& ctx) {
     for (std::size_t i = 0; i < tool_kind_names.size(); ++i) {
-      const ui::AccessNode* n = ctx.access().find(panels::tool_button_hover(&app.keymap, static_cast<ToolKind>(i)), ui::Role::Button);
+      const ui::AccessNode* n = ctx.access().find(panels::tool_button_hover(&app.settings().keymap, static_cast<ToolKind>(i)), ui::Role::Button);
       buttons.push_back(n ? std::optional(*n) : std::nullopt);
     }
   });
   std::optional<ui::WindowImage> selection_shown, rectangle_shown;
   screenshot("tools_panel.png", &selection_shown);
-  const std::string rectangle = panels::tool_button_hover(&app.keymap, ToolKind::Rectangle);
+  const std::string rectangle = panels::tool_button_hover(&app.settings().keymap, ToolKind::Rectangle);
   ToolKind chosen = ToolKind::Hand;
   std::optional<ui::Toggled> shown_selected;
   click(rectangle, ui::Role::Button);
   check([&](ui::Context& ctx) {
-    chosen = app.tool_state.tool;
+    chosen = app.views().tool_state.tool;
     if (const ui::AccessNode* n = ctx.access().find(rectangle, ui::Role::Button)) shown_selected = n->toggled;
   });
   // The current tool's button runs the same action again.
   ToolKind again = ToolKind::Hand;
   click(rectangle, ui::Role::Button);
-  check([&](ui::Context&) { again = app.tool_state.tool; });
+  check([&](ui::Context&) { again = app.views().tool_state.tool; });
   screenshot("tools_panel_rectangle.png", &rectangle_shown);
 
   play("tool buttons");
@@ -172,12 +174,12 @@ TEST_F(ToolsBodyGui, SwapExchangesTheToolColoursAndRaisesTheChangedFlag) {
     bool dirty = false;
   };
   Seen first, second;
-  check([&](ui::Context&) { app.prefs_dirty = false; });
+  check([&](ui::Context&) { app.settings().prefs_dirty = false; });
   click(std::string(panels::swap_label), ui::Role::Button,
-        [&](ui::Context&) { first = {app.prefs.stroke_color, app.prefs.fill_color, app.prefs_dirty}; });
-  check([&](ui::Context&) { app.prefs_dirty = false; });
+        [&](ui::Context&) { first = {app.settings().prefs.stroke_color, app.settings().prefs.fill_color, app.settings().prefs_dirty}; });
+  check([&](ui::Context&) { app.settings().prefs_dirty = false; });
   click(std::string(panels::swap_label), ui::Role::Button,
-        [&](ui::Context&) { second = {app.prefs.stroke_color, app.prefs.fill_color, app.prefs_dirty}; });
+        [&](ui::Context&) { second = {app.settings().prefs.stroke_color, app.settings().prefs.fill_color, app.settings().prefs_dirty}; });
 
   play("swap");
   EXPECT_EQ(first.stroke, body_blue);
@@ -202,7 +204,7 @@ TEST_F(ToolsBodyClassicGui, ThePickersFieldsSetTheFillColour) {
   events(std::move(emptied));
   events({testing::typed("33CC66"), testing::key(ui::Key::Enter, true), testing::key(ui::Key::Enter, false)});
   core::Rgba8 after_hex{};
-  check([&](ui::Context&) { after_hex = app.prefs.fill_color; });
+  check([&](ui::Context&) { after_hex = app.settings().prefs.fill_color; });
   // The two "B:" rows are two channels.
   std::optional<std::uint8_t> blue_channel, brightness_channel;
   const auto channel = [](ui::Context& ctx) { return ctx.memory().get<std::uint8_t>(ui::make_id("classic_colour_bar")); };
@@ -213,13 +215,13 @@ TEST_F(ToolsBodyClassicGui, ThePickersFieldsSetTheFillColour) {
   // Typed past their ranges, the hue and the red stop at their tops.
   type_into("Hue", ui::Role::SpinButton, "400");
   core::Rgba8 after_hue{};
-  check([&](ui::Context&) { after_hue = app.prefs.fill_color; });
+  check([&](ui::Context&) { after_hue = app.settings().prefs.fill_color; });
   type_into("Red", ui::Role::SpinButton, "300");
   core::Rgba8 after_red{};
-  check([&](ui::Context&) { after_red = app.prefs.fill_color; });
+  check([&](ui::Context&) { after_red = app.settings().prefs.fill_color; });
   type_into("Alpha", ui::Role::SpinButton, "50");
   core::Rgba8 after_alpha{};
-  check([&](ui::Context&) { after_alpha = app.prefs.fill_color; });
+  check([&](ui::Context&) { after_alpha = app.settings().prefs.fill_color; });
   screenshot("color_panel.png");
 
   play("picker fields");
@@ -229,7 +231,7 @@ TEST_F(ToolsBodyClassicGui, ThePickersFieldsSetTheFillColour) {
   EXPECT_EQ(after_hue, (core::Rgba8{0xcc, 0x33, 0x33, 255})) << "hue 360, a full turn: red with the same saturation and brightness";
   EXPECT_EQ(after_red, (core::Rgba8{0xff, 0x33, 0x33, 255}));
   EXPECT_EQ(after_alpha, (core::Rgba8{0xff, 0x33, 0x33, 128})) << "127.5 rounds up";
-  EXPECT_EQ(app.prefs.stroke_color, body_black);
+  EXPECT_EQ(app.settings().prefs.stroke_color, body_black);
   EXPECT_EQ(undo_steps(), 0u) << "with nothing selected the tool colour takes it";
 }
 

@@ -4,6 +4,9 @@
 #include "app/app.hpp"
 
 #include "../../kinu_core/tests/model_fixture.hpp"
+#include "app/documents.hpp"
+#include "app/settings.hpp"
+#include "doc/ui_command.hpp"
 
 #include <optional>
 #include <string>
@@ -74,20 +77,20 @@ TEST(AutoKeyframeIds, ThePredictedCopiesAreTheOnesTheCoreMakes) {
 
 struct InterfaceCommand : ::testing::Test {
   App app;
-  void use(Document doc) { app.docs.emplace_back(std::move(doc), std::nullopt); }
+  void use(Document doc) { app.documents().docs.emplace_back(std::move(doc), std::nullopt); }
   DocSession& doc() { return app.active_doc_mut(); }
 };
 
 TEST_F(InterfaceCommand, TheSelectionAndTheNodeFollowTheCopies) {
   use(tweened(TweenKind::Classic));
-  app.prefs.auto_keyframe = true;
+  app.settings().prefs.auto_keyframe = true;
   doc().current_frame = 3;
   doc().selection = {ElementId{13}, ElementId{10}};
   doc().node_selection = std::pair{ElementId{10}, 1u};
   ASSERT_TRUE(app.apply_ui_command(Command::ElementTransform{TimelineRef::root(), LayerId{1}, 3, {ElementId{13}}, moved_by(5)}));
   EXPECT_EQ(doc().selection, (std::vector<ElementId>{ElementId{102}, ElementId{100}}));
   EXPECT_EQ(doc().node_selection, (std::optional<std::pair<ElementId, std::uint32_t>>{{ElementId{100}, 1u}}));
-  EXPECT_EQ(app.messages.back().text, "Auto-Keyframe: frame 4 is now a keyframe, so the frames before it keep their pose.");
+  EXPECT_EQ(app.settings().messages.back().text, "Auto-Keyframe: frame 4 is now a keyframe, so the frames before it keep their pose.");
   const Layer& ink = *doc().history.document().root.layers[0];
   EXPECT_DOUBLE_EQ(std::get<SymbolInstance>(ink.keys.at(3)->elements[2]->type).xform.x,
                    std::get<SymbolInstance>(ink.keys.at(0)->elements[2]->type).xform.x + 5)
@@ -98,9 +101,9 @@ TEST_F(InterfaceCommand, TheSelectionAndTheNodeFollowTheCopies) {
 TEST_F(InterfaceCommand, TheNextCreatedIdIsTheCoresAfterAnyAutomaticKeyframe) {
   for (const bool auto_keyframe : {false, true}) {
     SCOPED_TRACE(auto_keyframe ? "automatic keyframes on" : "off");
-    app.docs.clear();
+    app.documents().docs.clear();
     use(tweened(std::nullopt));
-    app.prefs.auto_keyframe = auto_keyframe;
+    app.settings().prefs.auto_keyframe = auto_keyframe;
     doc().current_frame = 3;
     const Command convert = Command::SymbolFromSelection{TimelineRef::root(), LayerId{1}, 3, {ElementId{10}, ElementId{11}},
                                                           "Pair", SymbolKind::Graphic, Registration::Center};
@@ -109,7 +112,7 @@ TEST_F(InterfaceCommand, TheNextCreatedIdIsTheCoresAfterAnyAutomaticKeyframe) {
     // The folder move that the Convert to Symbol dialog adds names the symbol by that id.
     ASSERT_TRUE(app.apply_ui_command(Command::Batch{
         "Convert to Symbol", {convert, Command::SymbolSetFolder{SymbolId{predicted}, "Props"}}}))
-        << app.messages.back().text;
+        << app.settings().messages.back().text;
     const auto made = doc().history.document().symbol(SymbolId{predicted});
     ASSERT_TRUE(made);
     EXPECT_EQ((*made)->name, "Pair");
@@ -119,7 +122,7 @@ TEST_F(InterfaceCommand, TheNextCreatedIdIsTheCoresAfterAnyAutomaticKeyframe) {
 
 TEST_F(InterfaceCommand, ANodePickedOnAMorphedFrameDoesNotCarryOver) {
   use(tweened(TweenKind::Shape));
-  app.prefs.auto_keyframe = true;
+  app.settings().prefs.auto_keyframe = true;
   doc().current_frame = 2;
   doc().selection = {ElementId{13}};
   doc().node_selection = std::pair{ElementId{10}, 0u};
@@ -151,10 +154,10 @@ TEST_F(InterfaceCommand, NodeEditsOnAnInBetweenFrameOfAShapeTween) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    app.docs.clear();
-    app.messages.clear();
+    app.documents().docs.clear();
+    app.settings().messages.clear();
     use(tweened(row.tween));
-    app.prefs.auto_keyframe = row.auto_keyframe;
+    app.settings().prefs.auto_keyframe = row.auto_keyframe;
     doc().current_frame = row.frame;
     edit.frame = row.frame;
     EXPECT_EQ(node_edit_refusal(doc(), ElementId{10}, row.auto_keyframe).has_value(), row.refused);
@@ -162,9 +165,9 @@ TEST_F(InterfaceCommand, NodeEditsOnAnInBetweenFrameOfAShapeTween) {
     EXPECT_EQ(applied, !row.refused);
     if (row.refused) {
       EXPECT_TRUE(doc().history.undo_steps().empty());
-      ASSERT_EQ(app.messages.size(), 1u);
-      EXPECT_EQ(app.messages.back().level, NoticeLevel::Error);
-      EXPECT_EQ(app.messages.back().text,
+      ASSERT_EQ(app.settings().messages.size(), 1u);
+      EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Error);
+      EXPECT_EQ(app.settings().messages.back().text,
                 "Edit Point: Points cannot be edited on an in-between frame of a shape tween while Auto-Keyframe is "
                 "on: the points shown are the keyframe's, not this frame's shape. Press F6 to make this frame a "
                 "keyframe, then edit its points.");

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/window_services.hpp"
 #include "env_var.hpp"
 #include "logo/logo.hpp"
 #include "ui_harness.hpp"
@@ -221,7 +222,7 @@ TEST_F(WindowIconGui, TheStudioSetsTheLogoAtItsWindowsDpi) {
   ASSERT_TRUE(app);
   EXPECT_EQ(counts, (std::vector<std::uint64_t>{1, 1, 1}));
   ASSERT_GT(dpi, 0u);
-  EXPECT_EQ(app->window_icons.dpi, dpi);
+  EXPECT_EQ(app->services().window_icons.dpi, dpi);
   const IconSides sides = icon_sides_for_dpi(dpi);
   ASSERT_EQ(carried.size(), 2u);
   EXPECT_EQ(carried[0].width, sides.large);

@@ -8,7 +8,12 @@
 #include <fstream>
 
 #include "app/app.hpp"
+#include "app/dialog_state.hpp"
+#include "app/documents.hpp"
+#include "app/media.hpp"
 #include "app/screenshot.hpp"
+#include "app/settings.hpp"
+#include "app/view_states.hpp"
 #include "dialogs/slot.hpp"
 #include "env_var.hpp"
 #include "panels2_fixture.hpp"
@@ -75,44 +80,44 @@ struct TabRequestsRun : ::testing::Test {
   void SetUp() override {
     app.add_document(testing::panels_document());
     app.add_document(testing::panels_document());
-    app.active = 0;
+    app.documents().active = 0;
   }
 };
 
 TEST_F(TabRequestsRun, SwitchingCommitsTheRenameAndStopsPlayback) {
-  app.docs[0].pending_rename = std::pair{testing::shapes_layer, std::string("Ink")};
-  app.playback = App::PlaybackRun{std::chrono::steady_clock::now(), 0};
+  app.documents().docs[0].pending_rename = std::pair{testing::shapes_layer, std::string("Ink")};
+  app.media().playback = PlaybackRun{std::chrono::steady_clock::now(), 0};
   app.carry_out_tab_requests({.switch_to = 0});
-  EXPECT_TRUE(app.playback.has_value()) << "the active tab clicked does nothing";
-  EXPECT_TRUE(app.docs[0].pending_rename.has_value());
+  EXPECT_TRUE(app.media().playback.has_value()) << "the active tab clicked does nothing";
+  EXPECT_TRUE(app.documents().docs[0].pending_rename.has_value());
   app.carry_out_tab_requests({.switch_to = 1});
-  EXPECT_EQ(app.active, 1u);
-  EXPECT_FALSE(app.playback.has_value());
-  EXPECT_EQ(app.docs[0].history.document().root.layers[0]->name, "Ink") << "the typed name was applied";
+  EXPECT_EQ(app.documents().active, 1u);
+  EXPECT_FALSE(app.media().playback.has_value());
+  EXPECT_EQ(app.documents().docs[0].history.document().root.layers[0]->name, "Ink") << "the typed name was applied";
 }
 
 TEST_F(TabRequestsRun, ASavedTabClosesAtOnceAndAnUnsavedOneAsksFirst) {
-  ASSERT_TRUE(app.docs[1].apply_command(core::Command::DocumentRename{"Changed"}));
-  const std::string unsaved_id = app.docs[1].session_id;
+  ASSERT_TRUE(app.documents().docs[1].apply_command(core::Command::DocumentRename{"Changed"}));
+  const std::string unsaved_id = app.documents().docs[1].session_id;
   app.carry_out_tab_requests({.close = 1});
-  ASSERT_TRUE(app.dialog.has_value());
-  const auto* ask = std::get_if<dialog::UnsavedChanges>(&*app.dialog);
+  ASSERT_TRUE(app.dialogs().dialog.has_value());
+  const auto* ask = std::get_if<dialog::UnsavedChanges>(&*app.dialogs().dialog);
   ASSERT_NE(ask, nullptr);
   EXPECT_EQ(ask->session_id, unsaved_id);
-  EXPECT_EQ(app.docs.size(), 2u) << "nothing closed yet";
-  app.dialog.reset();
+  EXPECT_EQ(app.documents().docs.size(), 2u) << "nothing closed yet";
+  app.dialogs().dialog.reset();
   app.carry_out_tab_requests({.close = 0});
-  EXPECT_FALSE(app.dialog.has_value());
-  ASSERT_EQ(app.docs.size(), 1u);
-  EXPECT_EQ(app.docs[0].session_id, unsaved_id);
+  EXPECT_FALSE(app.dialogs().dialog.has_value());
+  ASSERT_EQ(app.documents().docs.size(), 1u);
+  EXPECT_EQ(app.documents().docs[0].session_id, unsaved_id);
 }
 
 TEST_F(TabRequestsRun, PlusOpensNewDocumentNamedUntitledEveryTime) {
-  app.prefs.workspace = WorkspaceKind::Modern;
-  app.docs[0].history = core::History(core::Document::create("Untitled", 100, 100, 24, 1));
+  app.settings().prefs.workspace = WorkspaceKind::Modern;
+  app.documents().docs[0].history = core::History(core::Document::create("Untitled", 100, 100, 24, 1));
   app.carry_out_tab_requests({.new_document = true});
-  ASSERT_TRUE(app.dialog.has_value());
-  const auto* d = std::get_if<dialog::NewDocument>(&*app.dialog);
+  ASSERT_TRUE(app.dialogs().dialog.has_value());
+  const auto* d = std::get_if<dialog::NewDocument>(&*app.dialogs().dialog);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->form.name, "Untitled") << "even with an Untitled open";
   EXPECT_EQ(d->form.fps_text, "24");
@@ -186,8 +191,8 @@ TEST(StatusBar, TheShellCapturesTheActiveSession) {
   app.add_document(testing::panels_document());
   app.active_doc_mut().current_frame = 24;
   app.active_doc_mut().view.zoom = 2;
-  app.tool_state.tool = ToolKind::PaintBucket;
-  app.last_stage_render_ms = 3.5;
+  app.views().tool_state.tool = ToolKind::PaintBucket;
+  app.media().last_stage_render_ms = 3.5;
   app.notice(NoticeLevel::Warn, "Careful");
   const StatusInputs in = app.status_inputs();
   EXPECT_EQ(frame_status_text(in.frame, in.fps), "Frame 25 \u00b7 00:00:01:00");

@@ -12,6 +12,8 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "app/settings.hpp"
+#include "app/view_states.hpp"
 #include "env_var.hpp"
 #include "prefs/store.hpp"
 #include "ui/areas.hpp"
@@ -480,20 +482,20 @@ TEST_F(StudioRun, APanelMovedByItsMenuAndADraggedEdgeLastThroughARestartUntilRes
     // The first panel menu button before anything moved, then the menu's entry.
     if (auto c = centre_of(ctx, "☰"); c && frame < 4) seen["☰"] = *c;
     if (auto c = centre_of(ctx, "Dock Right")) seen["Dock Right"] = *c;
-    if (frame == 12) edge_x = app.workspace_geometry.areas.at(area_listing(app.prefs.classic_layout, PanelKind::Properties))->min.x;
+    if (frame == 12) edge_x = app.views().workspace_geometry.areas.at(area_listing(app.settings().prefs.classic_layout, PanelKind::Properties))->min.x;
     return frame < 24;
   };
   run("studio frames", script);
   EXPECT_LT(seen["☰"].x, tools_only_width_classic) << "the first panel menu button is the tool bar's";
-  const Layout& moved = app.prefs.classic_layout;
+  const Layout& moved = app.settings().prefs.classic_layout;
   ASSERT_EQ(area_listing(moved, PanelKind::Tools), area_listing(moved, PanelKind::Properties))
       << "Dock Right on the tool bar puts Tools into the properties group";
   const DockArea& group = moved.areas.at(area_listing(moved, PanelKind::Tools));
   EXPECT_EQ(group.panels.back(), PanelKind::Tools);
   EXPECT_EQ(group.active, PanelKind::Tools);
   EXPECT_FLOAT_EQ(group.size, 356.0f) << "306 stored, widened by 50";
-  EXPECT_TRUE(app.prefs_dirty);
-  ASSERT_TRUE(prefs_store(app.prefs).has_value());
+  EXPECT_TRUE(app.settings().prefs_dirty);
+  ASSERT_TRUE(prefs_store(app.settings().prefs).has_value());
 
   // A new run reads the stored layout and imposes its width on its first frame.
   App again(prefs_load().prefs);
@@ -503,8 +505,8 @@ TEST_F(StudioRun, APanelMovedByItsMenuAndADraggedEdgeLastThroughARestartUntilRes
   second.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
     if (frame == 4) again.run_action(MenuCommand{ActionId::ResetWorkspace}, &ctx);
     again.update(ctx, wf);
-    const Layout& l = again.prefs.classic_layout;
-    const auto rect = again.workspace_geometry.areas.at(area_listing(l, PanelKind::Properties));
+    const Layout& l = again.settings().prefs.classic_layout;
+    const auto rect = again.views().workspace_geometry.areas.at(area_listing(l, PanelKind::Properties));
     if (frame == 3) width = rect->width();
     if (frame == 6) reset_width = rect->width();
     return frame < 7;
@@ -512,10 +514,10 @@ TEST_F(StudioRun, APanelMovedByItsMenuAndADraggedEdgeLastThroughARestartUntilRes
   run("after a restart", second);
   EXPECT_FLOAT_EQ(width, 356.0f);
   EXPECT_FLOAT_EQ(reset_width, 306.0f);
-  EXPECT_EQ(again.prefs.classic_layout.generation, 1u);
-  EXPECT_EQ(area_listing(again.prefs.classic_layout, PanelKind::Tools), 0u) << "the tool bar is back on the left";
-  ASSERT_FALSE(again.messages.empty());
-  EXPECT_EQ(again.messages.back().text,
+  EXPECT_EQ(again.settings().prefs.classic_layout.generation, 1u);
+  EXPECT_EQ(area_listing(again.settings().prefs.classic_layout, PanelKind::Tools), 0u) << "the tool bar is back on the left";
+  ASSERT_FALSE(again.settings().messages.empty());
+  EXPECT_EQ(again.settings().messages.back().text,
             "Studio Classic layout reset. Documents, shortcuts and other preferences were not changed.");
 }
 

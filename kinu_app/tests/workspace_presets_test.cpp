@@ -6,6 +6,8 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "app/settings.hpp"
+#include "app/view_states.hpp"
 #include "env_var.hpp"
 #include "prefs/store.hpp"
 #include "prefs/layout_rules.hpp"
@@ -26,25 +28,25 @@ struct Presets : ::testing::Test {
 
 TEST_F(Presets, ChoosingThePresetInUseOnlySettlesTheChoice) {
   App app(modern());
-  const Keymap before = app.keymap;
+  const Keymap before = app.settings().keymap;
   app.set_workspace(WorkspaceKind::Modern);
-  EXPECT_TRUE(app.prefs.workspace_settled);
-  EXPECT_TRUE(app.prefs_dirty);
-  EXPECT_TRUE(app.messages.empty());
-  EXPECT_EQ(app.keymap, before);
+  EXPECT_TRUE(app.settings().prefs.workspace_settled);
+  EXPECT_TRUE(app.settings().prefs_dirty);
+  EXPECT_TRUE(app.settings().messages.empty());
+  EXPECT_EQ(app.settings().keymap, before);
   EXPECT_FALSE(std::filesystem::exists(dir / "prefs.json")) << "nothing is written at once";
 }
 
 TEST_F(Presets, SwitchingGivesTheClassicKeymapWritesAtOnceAndSaysSo) {
   App app(modern());
   app.run_action(MenuCommand::workspace(WorkspaceKind::Classic));
-  EXPECT_EQ(app.prefs.workspace, WorkspaceKind::Classic);
-  EXPECT_EQ(app.keymap, classic_default_keymap());
-  EXPECT_FALSE(app.prefs_dirty) << "written at once";
+  EXPECT_EQ(app.settings().prefs.workspace, WorkspaceKind::Classic);
+  EXPECT_EQ(app.settings().keymap, classic_default_keymap());
+  EXPECT_FALSE(app.settings().prefs_dirty) << "written at once";
   EXPECT_EQ(prefs_load().prefs.workspace, WorkspaceKind::Classic);
-  ASSERT_EQ(app.messages.size(), 1u);
-  EXPECT_EQ(app.messages.back().text, "Workspace: Studio Classic. Documents are unchanged.");
-  EXPECT_EQ(app.messages.back().level, NoticeLevel::Info);
+  ASSERT_EQ(app.settings().messages.size(), 1u);
+  EXPECT_EQ(app.settings().messages.back().text, "Workspace: Studio Classic. Documents are unchanged.");
+  EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Info);
 }
 
 TEST_F(Presets, ResetTwiceRaisesTheGenerationByTwo) {
@@ -55,11 +57,11 @@ TEST_F(Presets, ResetTwiceRaisesTheGenerationByTwo) {
   app.run_action(ActionId::ResetWorkspace);
   Layout expected = default_layout(WorkspaceKind::Modern);
   expected.generation = 2;
-  EXPECT_EQ(app.prefs.modern_layout, expected);
-  EXPECT_EQ(app.prefs.classic_layout, default_layout(WorkspaceKind::Classic)) << "the other preset keeps its layout";
-  EXPECT_TRUE(app.prefs_dirty);
-  ASSERT_FALSE(app.messages.empty());
-  EXPECT_EQ(app.messages.back().text,
+  EXPECT_EQ(app.settings().prefs.modern_layout, expected);
+  EXPECT_EQ(app.settings().prefs.classic_layout, default_layout(WorkspaceKind::Classic)) << "the other preset keeps its layout";
+  EXPECT_TRUE(app.settings().prefs_dirty);
+  ASSERT_FALSE(app.settings().messages.empty());
+  EXPECT_EQ(app.settings().messages.back().text,
             "Velmora Zizuvora Modern layout reset. Documents, shortcuts and other preferences were not changed.");
 }
 
@@ -85,9 +87,9 @@ TEST_F(Presets, AStripPanelShowsOnlyWhileItsFlyoutIsOpenAndHiddenPanelsNever) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    app.prefs.classic_layout = default_layout(WorkspaceKind::Classic);
-    if (row.hidden) set_panel_shown(app.prefs.classic_layout, row.panel, false);
-    app.open_flyout = row.flyout;
+    app.settings().prefs.classic_layout = default_layout(WorkspaceKind::Classic);
+    if (row.hidden) set_panel_shown(app.settings().prefs.classic_layout, row.panel, false);
+    app.views().open_flyout = row.flyout;
     EXPECT_EQ(app.panel_showing(row.panel), row.showing);
   }
 }

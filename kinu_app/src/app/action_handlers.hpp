@@ -5,6 +5,7 @@
 
 #include "actions/menu_command.hpp"
 #include "app/app.hpp"
+#include "app/documents.hpp"
 
 namespace kinu::app {
 
@@ -19,7 +20,7 @@ struct ActionHandlerRow {
 // application in a test may not).
 template <ActionHandler H>
 void on_document(App& app, MenuCommand action, ui::Context* ctx) {
-  if (!app.docs.empty()) H(app, action, ctx);
+  if (!app.documents().docs.empty()) H(app, action, ctx);
 }
 
 namespace handlers {

@@ -11,6 +11,9 @@
 #include "actions/action_lists.hpp"
 #include "app/action_handlers.hpp"
 #include "app/app.hpp"
+#include "app/documents.hpp"
+#include "app/settings.hpp"
+#include "app/view_states.hpp"
 #include "doc/stage_view.hpp"
 
 namespace kinu::app {
@@ -51,8 +54,8 @@ std::pair<core::ElementList, std::size_t> stage_copies(const DocSession& s) {
 
 void undo(App& app, MenuCommand, ui::Context*) {
   // While the Pen tool builds a path, Undo takes back its last point instead.
-  if (app.tool_state.pen_path) {
-    PenOutcome removed = pen_path_backspace(app.tool_state);
+  if (app.views().tool_state.pen_path) {
+    PenOutcome removed = pen_path_backspace(app.views().tool_state);
     for (PenNotice& n : removed.notices) app.notice(n.level, std::move(n.text));
     return;
   }
@@ -67,7 +70,7 @@ void delete_selection(App& app, MenuCommand, ui::Context*) {
   const DocSession& s = app.active_doc();
   if (!s.active_layer_id) return;
   const auto node = s.node_selection;
-  if (app.tool_state.tool == ToolKind::Subselection && node && selected(s, node->first)) {
+  if (app.views().tool_state.tool == ToolKind::Subselection && node && selected(s, node->first)) {
     if (app.apply_ui_command(Command::PathDeleteNode{s.edit_context, *s.active_layer_id, s.current_frame, node->first, node->second})) {
       app.active_doc_mut().node_selection.reset();
     }
@@ -123,7 +126,7 @@ void cut_or_copy(App& app, ui::Context* ctx, bool cut) {
     return;
   }
   const std::size_t count = elements.size();
-  app.stage_clipboard = StageClipboard{std::move(elements), s.session_id, *bounds};
+  app.documents().stage_clipboard = StageClipboard{std::move(elements), s.session_id, *bounds};
   if (ctx != nullptr) ctx->copy_text(std::string(stage_clipboard_marker));
   if (cut) {
     if (!s.active_layer_id) return;
@@ -139,8 +142,8 @@ void stage_cut(App& app, MenuCommand, ui::Context* ctx) { cut_or_copy(app, ctx, 
 void stage_copy(App& app, MenuCommand, ui::Context* ctx) { cut_or_copy(app, ctx, false); }
 
 void paste(App& app, MenuCommand action, ui::Context*) {
-  if (!app.stage_clipboard) return;
-  StageClipboard clip = *app.stage_clipboard;
+  if (!app.documents().stage_clipboard) return;
+  StageClipboard clip = *app.documents().stage_clipboard;
   const DocSession& s = app.active_doc();
   // Symbols and bitmaps name library items of their own document.
   if (clip.session_id != s.session_id && holds_instance_or_bitmap(clip.elements)) {
@@ -191,23 +194,23 @@ void align(App& app, MenuCommand action, ui::Context*) {
   const DocSession& s = app.active_doc();
   if (!s.active_layer_id) return;
   app.apply_ui_command(Command::ElementAlign{s.edit_context, *s.active_layer_id, s.current_frame, s.selection,
-                                             action.align_op(), app.prefs.align_to_stage});
+                                             action.align_op(), app.settings().prefs.align_to_stage});
 }
 
 void toggle_align_to_stage(App& app, MenuCommand, ui::Context*) {
-  app.prefs.align_to_stage = !app.prefs.align_to_stage;
-  app.prefs_dirty = true;
+  app.settings().prefs.align_to_stage = !app.settings().prefs.align_to_stage;
+  app.settings().prefs_dirty = true;
 }
 
 void swap_colours(App& app, MenuCommand, ui::Context*) {
-  std::swap(app.prefs.stroke_color, app.prefs.fill_color);
-  app.prefs_dirty = true;
+  std::swap(app.settings().prefs.stroke_color, app.settings().prefs.fill_color);
+  app.settings().prefs_dirty = true;
 }
 
 void default_colours(App& app, MenuCommand, ui::Context*) {
-  app.prefs.stroke_color = core::Rgba8{0, 0, 0, 255};
-  app.prefs.fill_color = core::Rgba8{255, 255, 255, 255};
-  app.prefs_dirty = true;
+  app.settings().prefs.stroke_color = core::Rgba8{0, 0, 0, 255};
+  app.settings().prefs.fill_color = core::Rgba8{255, 255, 255, 255};
+  app.settings().prefs_dirty = true;
 }
 
 namespace {
@@ -226,20 +229,20 @@ std::string size_text(double v) {
 void brush_size(App& app, MenuCommand action, ui::Context*) {
   const bool up = action.id == ActionId::BrushSizeUp;
   const core::Layer* layer = app.active_doc().active_layer();
-  double* size = &app.prefs.brush.size;
+  double* size = &app.settings().prefs.brush.size;
   const char* name = "Brush";
-  switch (tool_row(app.tool_state.tool).size) {
-    case ToolSize::Pencil: size = &app.prefs.pencil.size; name = "Pencil"; break;
+  switch (tool_row(app.views().tool_state.tool).size) {
+    case ToolSize::Pencil: size = &app.settings().prefs.pencil.size; name = "Pencil"; break;
     case ToolSize::StrokeWidth:
-      size = &app.prefs.shape_stroke_width;
+      size = &app.settings().prefs.shape_stroke_width;
       name = "Stroke";
       break;
-    case ToolSize::Eraser: size = &app.prefs.eraser_size; name = "Eraser"; break;
+    case ToolSize::Eraser: size = &app.settings().prefs.eraser_size; name = "Eraser"; break;
     // A tool without a size of its own changes the Brush's.
     case ToolSize::Brush:
     case ToolSize::None:
       if (layer != nullptr && layer->kind == core::LayerKind::Raster) {
-        size = &app.prefs.raster_brush.size;
+        size = &app.settings().prefs.raster_brush.size;
         name = "Paint brush";
       }
       break;
@@ -253,14 +256,14 @@ void brush_size(App& app, MenuCommand action, ui::Context*) {
   }
   // A stored size that is not a number goes back to the smallest.
   *size = std::isnan(next) ? brush_size_min : std::clamp(next, brush_size_min, brush_size_max);
-  app.prefs_dirty = true;
+  app.settings().prefs_dirty = true;
   app.notice(NoticeLevel::Done, std::string(name) + " size " + size_text(*size));
 }
 
 }  // namespace handlers
 
 void App::add_elements_as_batch(std::string label, const core::ElementList& elements) {
-  if (docs.empty()) return;
+  if (documents().docs.empty()) return;
   const DocSession& target = active_doc();
   if (!target.active_layer_id) return;
   std::vector<core::Element> added;

@@ -6,6 +6,10 @@
 #include "actions/action_lists.hpp"
 #include "app/action_handlers.hpp"
 #include "app/app.hpp"
+#include "app/documents.hpp"
+#include "app/media.hpp"
+#include "app/settings.hpp"
+#include "app/view_states.hpp"
 #include "doc/frame_actions.hpp"
 #include "doc/layer_add.hpp"
 #include "doc/layer_ops.hpp"
@@ -66,7 +70,7 @@ void copy_or_cut_frames(App& app, MenuCommand action, ui::Context*) {
     clip.layers.push_back(std::move(block));
   }
   const std::size_t blocks = clip.layers.size();
-  app.frame_clipboard = FrameClipboard{std::move(clip), s.session_id};
+  app.documents().frame_clipboard = FrameClipboard{std::move(clip), s.session_id};
   if (action.id == ActionId::CutFrames) {
     // A refused clear is reported by itself; the copy stays on the clipboard.
     app.apply_ui_command(Command::ClearFrames{s.edit_context, s.selected_layers(), span.start, span.end});
@@ -75,8 +79,8 @@ void copy_or_cut_frames(App& app, MenuCommand action, ui::Context*) {
 }
 
 void paste_frames(App& app, MenuCommand action, ui::Context*) {
-  if (!app.frame_clipboard) return;
-  core::FramesClip clip = app.frame_clipboard->clip;
+  if (!app.documents().frame_clipboard) return;
+  core::FramesClip clip = app.documents().frame_clipboard->clip;
   const DocSession& s = app.active_doc();
   auto targets = frame_paste_targets(s, clip.layers.size());
   if (!targets) {
@@ -85,7 +89,7 @@ void paste_frames(App& app, MenuCommand action, ui::Context*) {
   }
   if (targets->empty()) return;
   app.apply_ui_command(Command::PasteFrames{s.edit_context, std::move(*targets), frame_paste_at(s), std::move(clip),
-                                            action.id == ActionId::PasteOverwriteFrames, app.prefs.paste_holds});
+                                            action.id == ActionId::PasteOverwriteFrames, app.settings().prefs.paste_holds});
 }
 
 void set_tween(App& app, MenuCommand action, ui::Context*) {
@@ -100,7 +104,7 @@ void set_tween(App& app, MenuCommand action, ui::Context*) {
 }
 
 void play_stop(App& app, MenuCommand, ui::Context*) {
-  if (app.playback) {
+  if (app.media().playback) {
     app.stop_playback();
   } else {
     app.start_playback();
@@ -127,9 +131,9 @@ void step_keyframe(App& app, MenuCommand action, ui::Context*) {
 }
 
 void toggle_loop(App& app, MenuCommand, ui::Context*) {
-  app.prefs.loop_playback = !app.prefs.loop_playback;
-  app.prefs.loop_chosen = true;
-  app.prefs_dirty = true;
+  app.settings().prefs.loop_playback = !app.settings().prefs.loop_playback;
+  app.settings().prefs.loop_chosen = true;
+  app.settings().prefs_dirty = true;
 }
 
 void new_layer(App& app, MenuCommand action, ui::Context*) {
@@ -196,9 +200,9 @@ void toggle_edit_symbols(App& app, MenuCommand, ui::Context* ctx) {
 }
 
 void toggle_auto_keyframe(App& app, MenuCommand, ui::Context*) {
-  const bool was_on = app.prefs.auto_keyframe;
-  app.prefs.auto_keyframe = !was_on;
-  app.prefs_dirty = true;
+  const bool was_on = app.settings().prefs.auto_keyframe;
+  app.settings().prefs.auto_keyframe = !was_on;
+  app.settings().prefs_dirty = true;
   app.notice(NoticeLevel::Info, was_on ? "Auto-Keyframe off: a change at a held frame changes its keyframe (all its frames)."
                                        : "Auto-Keyframe on: a change at a held frame first makes it a keyframe.");
 }
@@ -206,7 +210,7 @@ void toggle_auto_keyframe(App& app, MenuCommand, ui::Context*) {
 // Scrolls the timeline so that the current frame stands in the middle of the grid drawn last.
 void centre_current_frame(App& app, MenuCommand, ui::Context*) {
   const DocSession& s = app.active_doc();
-  app.timeline_states[s.session_id].frame_scroll = centred_frame_scroll(timeline_geometry_get(), s.current_frame);
+  app.views().timeline_states[s.session_id].frame_scroll = centred_frame_scroll(timeline_geometry_get(), s.current_frame);
 }
 
 void select_all_frames(App& app, MenuCommand, ui::Context*) {
@@ -218,10 +222,10 @@ void select_all_frames(App& app, MenuCommand, ui::Context*) {
 }  // namespace handlers
 
 std::optional<core::LayerId> App::add_layer(std::optional<core::LayerId> anchor, core::LayerKind kind) {
-  if (docs.empty()) return std::nullopt;
+  if (documents().docs.empty()) return std::nullopt;
   const DocSession& s = active_doc();
   std::optional<std::string> name;
-  if (prefs.workspace == WorkspaceKind::Classic) name = classic_new_layer_name(s.current_timeline(), kind);
+  if (settings().prefs.workspace == WorkspaceKind::Classic) name = classic_new_layer_name(s.current_timeline(), kind);
   LayerAddCommands made = add_layer_commands(s, anchor, kind, std::move(name));
   core::Command command;
   if (made.commands.size() == 1) {
@@ -234,7 +238,7 @@ std::optional<core::LayerId> App::add_layer(std::optional<core::LayerId> anchor,
   if (!apply_ui_command(std::move(command))) return std::nullopt;
   if (!core::find_layer(active_doc().current_timeline(), made.id)) return std::nullopt;
   // The rows of the folders around it open, so the new layer shows.
-  if (auto it = timeline_states.find(active_doc().session_id); it != timeline_states.end()) {
+  if (auto it = views().timeline_states.find(active_doc().session_id); it != views().timeline_states.end()) {
     reveal_layer(active_doc().current_timeline(), it->second.collapsed_folders, made.id);
   }
   return made.id;

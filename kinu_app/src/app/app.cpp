@@ -12,60 +12,51 @@
 #include <variant>
 
 #include "actions/action_lists.hpp"
+#include "actions/refusals.hpp"
+#include "app/background_jobs.hpp"
+#include "app/dialog_state.hpp"
+#include "app/documents.hpp"
+#include "app/effects.hpp"
+#include "app/media.hpp"
+#include "app/settings.hpp"
+#include "app/view_states.hpp"
+#include "app/window_services.hpp"
+#include "archive/bug_report.hpp"
 #include "archive/fs.hpp"
 #include "archive/open.hpp"
-#include "archive/recovery.hpp"
-#include "archive/bug_report.hpp"
 #include "archive/read.hpp"
+#include "archive/recovery.hpp"
 #include "archive/save.hpp"
 #include "diag/environment.hpp"
 #include "diag/folder.hpp"
 #include "diag/recorder.hpp"
-#include "export/export.hpp"
-#include "export/process.hpp"
-#include "import/asset.hpp"
-#include "util/png.hpp"
 #include "doc/frame_actions.hpp"
 #include "doc/import_flow.hpp"
 #include "doc/layer_ops.hpp"
-#include "gestures/marquee.hpp"
+#include "doc/ui_command.hpp"
 #include "eval.hpp"
+#include "export/export.hpp"
+#include "export/process.hpp"
+#include "file_dialog/file_dialog.hpp"
+#include "gestures/marquee.hpp"
+#include "import/asset.hpp"
 #include "jobs/thread.hpp"
 #include "prefs/store.hpp"
 #include "text.hpp"
 #include "timeline_classic/layer_props.hpp"
+#include "util/png.hpp"
 #include "util/util.hpp"
 
 namespace kinu::app {
-std::size_t App::active_index() const {
-  return docs.empty() ? 0 : std::min(active, docs.size() - 1);
-}
+std::size_t App::active_index() const { return documents().active_index(); }
+const DocSession& App::active_doc() const { return documents().active_doc(); }
+DocSession& App::active_doc_mut() { return documents().active_doc_mut(); }
 
-const DocSession& App::active_doc() const {
-  assert(!docs.empty() && "the session list is never empty while the application runs");
-  return docs[active_index()];
-}
-
-DocSession& App::active_doc_mut() {
-  assert(!docs.empty() && "the session list is never empty while the application runs");
-  return docs[active_index()];
-}
-
-void App::notice(NoticeLevel level, std::string text) {
-  const auto now = std::chrono::steady_clock::now();
-  if (diag::diag_is_recording()) {
-    const bool repeat = notice_repeats(messages, level, text, now);
-    core::json::Value payload{core::json::Value::Object{}};
-    payload.insert("level", core::json::Value(std::string(display_text(level))));
-    payload.insert("text", core::json::Value(diag::redact_paths(text)));
-    payload.insert("repeat", core::json::Value(repeat));
-    diag::diag_record("notice", std::move(payload));
-  }
-  add_notice(messages, level, std::move(text), now);
-}
+void App::notice(NoticeLevel level, std::string text) { app::notice(settings(), level, std::move(text)); }
+void App::notice_static(NoticeLevel level, std::string_view text) { notice(level, std::string(text)); }
 
 PreparedCommand App::prepare_auto_keyframe(const DocSession& session, core::Command command) const {
-  return app::prepare_auto_keyframe(session.history.document(), std::move(command), prefs.auto_keyframe);
+  return app::prepare_auto_keyframe(session.history.document(), std::move(command), settings().prefs.auto_keyframe);
 }
 
 std::uint64_t App::next_created_id(const core::Command& command) const {
@@ -75,7 +66,7 @@ std::uint64_t App::next_created_id(const core::Command& command) const {
 }
 
 bool App::apply_ui_command(core::Command command) {
-  if (docs.empty()) return false;
+  if (documents().docs.empty()) return false;
   const std::string label = command.label();
   auto result = apply_ui_command_to(active_index(), std::move(command));
   if (!result) {
@@ -86,10 +77,10 @@ bool App::apply_ui_command(core::Command command) {
 }
 
 core::ApplyResult App::apply_ui_command_to(std::size_t index, core::Command command) {
-  assert(index < docs.size() && "callers pass an index taken from the session list");
-  DocSession& session = docs[index];
+  assert(index < documents().docs.size() && "callers pass an index taken from the session list");
+  DocSession& session = documents().docs[index];
   if (const auto element = node_edit_element(command)) {
-    if (auto refused = node_edit_refusal(session, *element, prefs.auto_keyframe)) {
+    if (auto refused = node_edit_refusal(session, *element, settings().prefs.auto_keyframe)) {
       return std::unexpected(core::CoreError::invalid(std::move(*refused)));
     }
   }
@@ -98,7 +89,7 @@ core::ApplyResult App::apply_ui_command_to(std::size_t index, core::Command comm
   PreparedCommand prepared = prepare_auto_keyframe(session, std::move(command));
   // A selected node carries over to the copy only when its points are the ones shown.
   const auto node = session.node_selection;
-  const bool node_carries = node && !node_edit_refusal(session, node->first, prefs.auto_keyframe);
+  const bool node_carries = node && !node_edit_refusal(session, node->first, settings().prefs.auto_keyframe);
   auto result = session.apply_command(std::move(prepared.command));
   if (!result) return result;
   if (prepared.auto_keyframe) {
@@ -118,7 +109,7 @@ core::ApplyResult App::apply_ui_command_to(std::size_t index, core::Command comm
 
 std::optional<core::ApplyOutcome> panel_edit_command(App& app, const ui::Context& ctx, core::Command command,
                                                      const std::string& merge_key) {
-  if (app.docs.empty()) return std::nullopt;
+  if (app.documents().docs.empty()) return std::nullopt;
   DocSession& session = app.active_doc_mut();
   if (app.prepare_auto_keyframe(session, command).auto_keyframe) {
     // Its own step: a merged step must not swallow the keyframe insertion.
@@ -135,20 +126,20 @@ std::optional<core::ApplyOutcome> panel_edit_command(App& app, const ui::Context
 }
 
 FeatureContext App::feature_context(ui::Context& ctx, Outbox& out) const {
-  FeatureContext fc{.ui = ctx, .session = docs.empty() ? nullptr : &docs[active_index()], .out = out};
-  fc.prefs = &prefs;
-  fc.workspace = prefs.workspace;
-  fc.tools = &tool_state;
+  FeatureContext fc{.ui = ctx, .session = documents().docs.empty() ? nullptr : &documents().docs[active_index()], .out = out};
+  fc.prefs = &settings().prefs;
+  fc.workspace = settings().prefs.workspace;
+  fc.tools = &views().tool_state;
   fc.display_scale = ctx.native_pixels_per_point();
-  fc.active_index = docs.empty() ? 0 : active_index();
-  fc.popup_open = popup_open;
-  fc.playing = playback.has_value();
-  fc.camera_preview = camera_preview;
+  fc.active_index = documents().docs.empty() ? 0 : active_index();
+  fc.popup_open = views().popup_open;
+  fc.playing = media().playback.has_value();
+  fc.camera_preview = views().camera_preview;
   fc.layer_properties_showing = timeline_classic::layer_properties_showing(ctx);
-  fc.canvas_back_at = canvas_back_at;
-  fc.keymap = &keymap;
+  fc.canvas_back_at = views().canvas_back_at;
+  fc.keymap = &settings().keymap;
   fc.action_refusal = [this](MenuCommand action) { return action_refusal_reason(action); };
-  fc.sound_cache = sound_cache.get();
+  fc.sound_cache = media().sound_cache.get();
   return fc;
 }
 
@@ -166,43 +157,43 @@ void select_timeline_frames(DocSession& s, const FramePick& pick) {
 
 }  // namespace
 
-void App::apply_effects(ui::Context& ctx, std::vector<Effect> effects) {
+void apply_effects(App& app, ui::Context& ctx, std::vector<Effect> effects) {
   for (Effect& posted : effects) {
     std::visit(
         [&](auto& e) {
           using E = std::remove_cvref_t<decltype(e)>;
           if constexpr (std::is_same_v<E, effect::PostNotice>) {
-            notice(e.level, std::move(e.text));
+            app.notice(e.level, std::move(e.text));
             return;
           } else if constexpr (std::is_same_v<E, effect::RunAction>) {
-            run_action(e.action, &ctx);
+            app.run_action(e.action, &ctx);
             return;
           } else if constexpr (std::is_same_v<E, effect::CreateDocument>) {
-            create_document(std::move(e.name), e.width, e.height, e.fps_text, e.background);
+            app.create_document(std::move(e.name), e.width, e.height, e.fps_text, e.background);
             return;
           } else if constexpr (std::is_same_v<E, effect::OpenPath>) {
-            open_path(e.path);
+            app.open_path(e.path);
             return;
           } else if constexpr (std::is_same_v<E, effect::LeaveHome>) {
-            home_visible = false;
+            app.dialogs().home_visible = false;
             return;
           } else if constexpr (std::is_same_v<E, effect::ShiftViews>) {
-            for (DocSession& s : docs) s.view.pan += e.by;
+            for (DocSession& s : app.documents().docs) s.view.pan += e.by;
             return;
           } else if constexpr (std::is_same_v<E, effect::Apply>) {
-            apply_posted_command(ctx, std::move(e));
+            apply_posted_command(app, ctx, std::move(e));
             return;
           } else if constexpr (std::is_same_v<E, effect::EnterSymbol>) {
-            enter_symbol(e.symbol);
+            app.enter_symbol(e.symbol);
             return;
           } else if constexpr (std::is_same_v<E, effect::EditInPlace>) {
-            edit_in_place(e.layer, e.instance);
+            app.edit_in_place(e.layer, e.instance);
             return;
           } else if constexpr (std::is_same_v<E, effect::RelinkAsset>) {
-            relink_asset(e.asset);
+            app.relink_asset(e.asset);
             return;
           } else if constexpr (std::is_same_v<E, effect::AddRecovered>) {
-            add_recovered(std::move(e));
+            app.add_recovered(std::move(e));
             return;
           } else if constexpr (std::is_same_v<E, effect::DiscardRecovery>) {
             std::error_code ignored;
@@ -210,53 +201,53 @@ void App::apply_effects(ui::Context& ctx, std::vector<Effect> effects) {
             std::filesystem::remove(e.meta, ignored);
             return;
           } else if constexpr (std::is_same_v<E, effect::NameLibraryItem>) {
-            open_library_item_dialog(e);
+            app.open_library_item_dialog(e);
               return;
           } else if constexpr (std::is_same_v<E, effect::OpenNewSymbol>) {
-            dialog = dialog::NewSymbol{.name = std::move(e.name), .folder = std::move(e.folder)};
+            app.dialogs().dialog = dialog::NewSymbol{.name = std::move(e.name), .folder = std::move(e.folder)};
             return;
           } else if constexpr (std::is_same_v<E, effect::ForSession>) {
-            const auto it = std::find_if(docs.begin(), docs.end(), [&](const DocSession& s) { return s.session_id == e.session_id; });
+            const auto it = std::find_if(app.documents().docs.begin(), app.documents().docs.end(), [&](const DocSession& s) { return s.session_id == e.session_id; });
             Outbox more;
-            e.run(it == docs.end() ? nullptr : &*it, more);
-            apply_effects(ctx, more.take());
+            e.run(it == app.documents().docs.end() ? nullptr : &*it, more);
+            apply_effects(app, ctx, more.take());
             return;
           } else if constexpr (std::is_same_v<E, effect::SetToolOptions>) {
-            set_tool_options(prefs, e.options);
-            prefs_dirty = true;
+            set_tool_options(app.settings().prefs, e.options);
+            app.settings().prefs_dirty = true;
             return;
           } else if constexpr (std::is_same_v<E, effect::DropNotices>) {
-            std::erase_if(messages, [&](const Notice& n) { return n.level == e.level && n.text.starts_with(e.prefix); });
+            std::erase_if(app.settings().messages, [&](const Notice& n) { return n.level == e.level && n.text.starts_with(e.prefix); });
             return;
           } else if constexpr (std::is_same_v<E, effect::PenPathCommit>) {
-            pen_path_commit(ctx, e.mode, std::nullopt);
+            app.pen_path_commit(ctx, e.mode, std::nullopt);
               return;
           } else if constexpr (std::is_same_v<E, effect::SetMotionPathPick>) {
-            tool_state.motion_path_pick = e.pick;
+            app.views().tool_state.motion_path_pick = e.pick;
             return;
           }
           // Everything else acts on the active document.
-          if (docs.empty()) return;
-          DocSession& session = active_doc_mut();
+          if (app.documents().docs.empty()) return;
+          DocSession& session = app.active_doc_mut();
           if constexpr (std::is_same_v<E, effect::SelectFrames>) {
             select_timeline_frames(session, e.pick);
           } else if constexpr (std::is_same_v<E, effect::SelectLayer>) {
             select_layer(session, e.layer);
           } else if constexpr (std::is_same_v<E, effect::StopPlayback>) {
-            stop_playback();
+            app.stop_playback();
           } else if constexpr (std::is_same_v<E, effect::ScrubPreview>) {
-            audio_scrub_preview(e.frame);
+            app.audio_scrub_preview(e.frame);
           } else if constexpr (std::is_same_v<E, effect::EditPrefs>) {
-            e.edit(prefs);
-            if (e.mark_changed) prefs_dirty = true;
+            e.edit(app.settings().prefs);
+            if (e.mark_changed) app.settings().prefs_dirty = true;
           } else if constexpr (std::is_same_v<E, effect::SetLayerRename>) {
             session.pending_rename = std::move(e.rename);
           } else if constexpr (std::is_same_v<E, effect::AddLayer>) {
-            const std::optional<core::LayerId> made = add_layer(e.anchor ? e.anchor : session.active_layer_id, e.kind);
-            if (made && e.select) select_layer(active_doc_mut(), *made);
+            const std::optional<core::LayerId> made = app.add_layer(e.anchor ? e.anchor : session.active_layer_id, e.kind);
+            if (made && e.select) select_layer(app.active_doc_mut(), *made);
           } else if constexpr (std::is_same_v<E, effect::PanelEdit>) {
-            const auto outcome = panel_edit_command(*this, ctx, std::move(e.command), e.merge_key);
-            if (outcome && outcome->message && e.outcome_notice) notice(*e.outcome_notice, *outcome->message);
+            const auto outcome = panel_edit_command(app, ctx, std::move(e.command), e.merge_key);
+            if (outcome && outcome->message && e.outcome_notice) app.notice(*e.outcome_notice, *outcome->message);
           } else if constexpr (std::is_same_v<E, effect::Select>) {
             if (!e.session_id || *e.session_id == session.session_id) session.selection = std::move(e.ids);
           } else if constexpr (std::is_same_v<E, effect::SelectOnLayer>) {
@@ -266,7 +257,7 @@ void App::apply_effects(ui::Context& ctx, std::vector<Effect> effects) {
           } else if constexpr (std::is_same_v<E, effect::SelectNode>) {
             session.node_selection = e.node;
           } else if constexpr (std::is_same_v<E, effect::MarqueeSelect>) {
-            if (marquee_select(session, e.from, e.to, e.additive)) notice_static(NoticeLevel::Info, marquee_other_layers_text);
+            if (marquee_select(session, e.from, e.to, e.additive)) app.notice_static(NoticeLevel::Info, marquee_other_layers_text);
           } else if constexpr (std::is_same_v<E, effect::SetFrame>) {
             session.set_frame(e.frame);
           } else if constexpr (std::is_same_v<E, effect::SetView>) {
@@ -280,32 +271,32 @@ void App::apply_effects(ui::Context& ctx, std::vector<Effect> effects) {
 }
 
 
-void App::apply_posted_command(ui::Context& ctx, effect::Apply posted) {
-  std::size_t index = active_index();
+void apply_posted_command(App& app, ui::Context& ctx, effect::Apply posted) {
+  std::size_t index = app.active_index();
   if (posted.session_id) {
-    const auto it = std::find_if(docs.begin(), docs.end(), [&](const DocSession& s) { return s.session_id == *posted.session_id; });
+    const auto it = std::find_if(app.documents().docs.begin(), app.documents().docs.end(), [&](const DocSession& s) { return s.session_id == *posted.session_id; });
     // The edit names elements of that document only; with it closed there is nothing to change.
-    if (it == docs.end()) return;
-    index = static_cast<std::size_t>(it - docs.begin());
+    if (it == app.documents().docs.end()) return;
+    index = static_cast<std::size_t>(it - app.documents().docs.begin());
   }
-  if (docs.empty()) return;
+  if (app.documents().docs.empty()) return;
   const std::string label = posted.command.label();
-  auto result = posted.direct ? docs[index].apply_command(std::move(posted.command))
-                              : apply_ui_command_to(index, std::move(posted.command));
+  auto result = posted.direct ? app.documents().docs[index].apply_command(std::move(posted.command))
+                              : app.apply_ui_command_to(index, std::move(posted.command));
   if (!result) {
-    notice(posted.refusal_level, posted.refusal_prefix.value_or(label + ": ") + result.error().display());
+    app.notice(posted.refusal_level, posted.refusal_prefix.value_or(label + ": ") + result.error().display());
     if (!posted.on_refused) return;
     Outbox more;
-    posted.on_refused(docs[index], more);
-    apply_effects(ctx, more.take());
+    posted.on_refused(app.documents().docs[index], more);
+    apply_effects(app, ctx, more.take());
     return;
   }
-  if (posted.then) select_timeline_frames(docs[index], *posted.then);
-  if (posted.applied_notice) notice(NoticeLevel::Info, std::move(*posted.applied_notice));
+  if (posted.then) select_timeline_frames(app.documents().docs[index], *posted.then);
+  if (posted.applied_notice) app.notice(NoticeLevel::Info, std::move(*posted.applied_notice));
   if (!posted.on_applied) return;
   Outbox more;
-  posted.on_applied(docs[index], *result, more);
-  apply_effects(ctx, more.take());
+  posted.on_applied(app.documents().docs[index], *result, more);
+  apply_effects(app, ctx, more.take());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -341,11 +332,11 @@ bool scripted_run() { return scripted_flag; }
 void set_scripted_run() { scripted_flag = true; }
 
 std::string App::suggested_document_name(const std::string& base) const {
-  if (prefs.workspace == WorkspaceKind::Modern) return base;
-  if (home_visible && docs.size() == 1 && is_untouched(docs.front())) return "Untitled-1";
+  if (settings().prefs.workspace == WorkspaceKind::Modern) return base;
+  if (dialogs().home_visible && documents().docs.size() == 1 && is_untouched(documents().docs.front())) return "Untitled-1";
   for (std::uint64_t n = 1;; ++n) {
     std::string name = "Untitled-" + std::to_string(n);
-    const bool taken = std::any_of(docs.begin(), docs.end(),
+    const bool taken = std::any_of(documents().docs.begin(), documents().docs.end(),
                                    [&](const DocSession& s) { return s.history.document().name == name; });
     if (!taken) return name;
   }
@@ -356,24 +347,24 @@ core::Document App::first_untitled_document() const {
 }
 
 core::Document App::new_document(core::Document document) const {
-  if (prefs.workspace == WorkspaceKind::Classic && !document.root.layers.empty()) {
+  if (settings().prefs.workspace == WorkspaceKind::Classic && !document.root.layers.empty()) {
     core::shared_layer_mut(document.root.layers.front()).name = "Layer_1";
   }
   return document;
 }
 
 std::size_t App::add_document(core::Document document) {
-  if (!docs.empty()) commit_layer_rename(active_index());
-  docs.emplace_back(std::move(document), std::nullopt);
-  docs.back().journal_sink = &diag::recorder_journal();
-  active = docs.size() - 1;
-  home_visible = false;
-  return docs.size();
+  if (!documents().docs.empty()) commit_layer_rename(active_index());
+  documents().docs.emplace_back(std::move(document), std::nullopt);
+  documents().docs.back().journal_sink = &diag::recorder_journal();
+  documents().active = documents().docs.size() - 1;
+  dialogs().home_visible = false;
+  return documents().docs.size();
 }
 
 bool App::only_untouched_document() const {
-  if (docs.size() != 1 || !is_untouched(docs.front())) return false;
-  return !(pen_path_being_drawn(tool_state) && tool_state.pen_path->session == docs.front().session_id);
+  if (documents().docs.size() != 1 || !is_untouched(documents().docs.front())) return false;
+  return !(pen_path_being_drawn(views().tool_state) && views().tool_state.pen_path->session == documents().docs.front().session_id);
 }
 
 void App::create_document(std::optional<std::string> name, std::uint32_t width, std::uint32_t height,
@@ -383,39 +374,39 @@ void App::create_document(std::optional<std::string> name, std::uint32_t width, 
   std::string title = name ? std::string(core::trim_white_space(*name)) : suggested_document_name("Untitled 1");
   core::Document document = new_document(core::Document::create(std::move(title), width, height, fps->num, fps->den));
   document.stage.background = background;
-  if (home_visible && only_untouched_document()) {
+  if (dialogs().home_visible && only_untouched_document()) {
     // The untouched start document gives its place to the new one.
-    canvas_states.erase(docs.front().session_id);
-    timeline_states.erase(docs.front().session_id);
-    docs.clear();
-    active = 0;
+    views().canvas_states.erase(documents().docs.front().session_id);
+    views().timeline_states.erase(documents().docs.front().session_id);
+    documents().docs.clear();
+    documents().active = 0;
   }
   add_document(std::move(document));
 }
 
 void App::request_close_document(std::size_t index) {
-  if (index >= docs.size()) return;
-  if (!has_unsaved_changes(docs[index])) {
+  if (index >= documents().docs.size()) return;
+  if (!has_unsaved_changes(documents().docs[index])) {
     close_document(index, true);
     return;
   }
-  dialog = dialog::UnsavedChanges{index, docs[index].session_id};
+  dialogs().dialog = dialog::UnsavedChanges{index, documents().docs[index].session_id};
 }
 
 void App::close_document(std::size_t index, bool delete_recovery) {
-  if (index >= docs.size()) return;
-  const std::string id = docs[index].session_id;
+  if (index >= documents().docs.size()) return;
+  const std::string id = documents().docs[index].session_id;
   if (delete_recovery) delete_recovery_copy(id);
-  canvas_states.erase(id);
-  timeline_states.erase(id);
+  views().canvas_states.erase(id);
+  views().timeline_states.erase(id);
   // The stage picture's kept memory goes with the document; the next one shown makes its own.
-  render_cache.release_frame_memory();
-  docs.erase(docs.begin() + static_cast<std::ptrdiff_t>(index));
-  if (active > index || active >= docs.size()) active = active > 0 ? active - 1 : 0;
-  if (docs.empty()) {
-    docs.emplace_back(first_untitled_document(), std::nullopt);
-    docs.back().journal_sink = &diag::recorder_journal();
-    active = 0;
+  media().render_cache.release_frame_memory();
+  documents().docs.erase(documents().docs.begin() + static_cast<std::ptrdiff_t>(index));
+  if (documents().active > index || documents().active >= documents().docs.size()) documents().active = documents().active > 0 ? documents().active - 1 : 0;
+  if (documents().docs.empty()) {
+    documents().docs.emplace_back(first_untitled_document(), std::nullopt);
+    documents().docs.back().journal_sink = &diag::recorder_journal();
+    documents().active = 0;
   }
   halt_playback();
   DocSession& now = active_doc_mut();
@@ -423,8 +414,8 @@ void App::close_document(std::size_t index, bool delete_recovery) {
 }
 
 void App::commit_layer_rename(std::size_t index) {
-  if (index >= docs.size()) return;
-  DocSession& session = docs[index];
+  if (index >= documents().docs.size()) return;
+  DocSession& session = documents().docs[index];
   auto pending = std::exchange(session.pending_rename, std::nullopt);
   if (!pending) return;
   auto rename = layer_rename_command(session.current_timeline(), session.edit_context, pending->first, pending->second);
@@ -435,12 +426,12 @@ void App::commit_layer_rename(std::size_t index) {
 }
 
 void App::halt_playback() {
-  if (audio_output) audio_output->stop();
-  playback.reset();
+  if (media().audio_output) media().audio_output->stop();
+  media().playback.reset();
 }
 
 void App::enter_symbol(core::SymbolId symbol) {
-  if (docs.empty()) return;
+  if (documents().docs.empty()) return;
   if (!active_doc().history.document().symbols.contains(symbol)) return;
   commit_layer_rename(active_index());
   DocSession& s = active_doc_mut();
@@ -457,7 +448,7 @@ void App::enter_symbol(core::SymbolId symbol) {
 }
 
 void App::edit_in_place(core::LayerId layer, core::ElementId element) {
-  if (docs.empty()) return;
+  if (documents().docs.empty()) return;
   const DocSession& s = active_doc();
   const auto symbol = instance_symbol_at(s, layer, element);
   if (!symbol || !s.history.document().symbols.contains(*symbol)) return;
@@ -475,7 +466,7 @@ void App::edit_in_place(core::LayerId layer, core::ElementId element) {
 }
 
 void App::leave_symbol() {
-  if (docs.empty()) return;
+  if (documents().docs.empty()) return;
   commit_layer_rename(active_index());
   DocSession& s = active_doc_mut();
   if (!s.edit_path.empty()) {
@@ -497,19 +488,19 @@ void App::leave_symbol() {
 }
 
 void App::add_recovered(effect::AddRecovered added) {
-  if (!docs.empty()) commit_layer_rename(active_index());
+  if (!documents().docs.empty()) commit_layer_rename(active_index());
   DocSession session(std::move(added.document), std::move(added.file_path));
   session.history.set_saved_revision(std::nullopt);
   session.session_id = std::move(added.session_id);
-  docs.push_back(std::move(session));
-  docs.back().journal_sink = &diag::recorder_journal();
-  active = docs.size() - 1;
-  home_visible = false;
+  documents().docs.push_back(std::move(session));
+  documents().docs.back().journal_sink = &diag::recorder_journal();
+  documents().active = documents().docs.size() - 1;
+  dialogs().home_visible = false;
   notice(added.level, std::move(added.notice));
 }
 
 void App::relink_asset(core::AssetId asset) {
-  if (docs.empty()) return;
+  if (documents().docs.empty()) return;
   if (scripted_run()) {
     notice(NoticeLevel::Warn, "Relink: a scripted check never opens a file dialog (it could appear on another monitor and "
                               "take the keyboard focus).");
@@ -525,16 +516,18 @@ void App::relink_asset(core::AssetId asset) {
   apply_ui_command(core::Command::AssetRelink{asset, std::move(*replacement)});
 }
 
+void App::open_path(const std::filesystem::path& path) { open_path(path, std::nullopt); }
+
 void App::open_path(const std::filesystem::path& path,
                     std::optional<std::expected<io::LoadedProject, io::IoError>> opened) {
-  for (std::size_t i = 0; i < docs.size(); ++i) {
-    if (!docs[i].file_path) continue;
+  for (std::size_t i = 0; i < documents().docs.size(); ++i) {
+    if (!documents().docs[i].file_path) continue;
     std::error_code ec;
-    const bool same = *docs[i].file_path == path || std::filesystem::equivalent(*docs[i].file_path, path, ec);
+    const bool same = *documents().docs[i].file_path == path || std::filesystem::equivalent(*documents().docs[i].file_path, path, ec);
     if (!same) continue;
     if (i != active_index()) commit_layer_rename(active_index());
-    active = i;
-    home_visible = false;
+    documents().active = i;
+    dialogs().home_visible = false;
     return;
   }
   auto loaded = opened ? std::move(*opened) : io::open_project(path);
@@ -542,26 +535,26 @@ void App::open_path(const std::filesystem::path& path,
     notice(NoticeLevel::Error, "Could not open '" + io::display_text(path) + "': " + io::io_error_text(loaded.error()));
     return;
   }
-  if (!docs.empty()) commit_layer_rename(active_index());
-  home_visible = false;
+  if (!documents().docs.empty()) commit_layer_rename(active_index());
+  dialogs().home_visible = false;
   if (only_untouched_document()) {
     // The untouched first document gives its place to the opened file.
-    canvas_states.erase(docs.front().session_id);
-    timeline_states.erase(docs.front().session_id);
-    docs.clear();
+    views().canvas_states.erase(documents().docs.front().session_id);
+    views().timeline_states.erase(documents().docs.front().session_id);
+    documents().docs.clear();
   }
   DocSession session(std::move(loaded->document), path);
   if (loaded->guides_repaired) session.history.set_saved_revision(std::nullopt);
-  docs.push_back(std::move(session));
-  docs.back().journal_sink = &diag::recorder_journal();
-  active = docs.size() - 1;
-  add_recent_file(prefs.recent_files, path);
-  prefs_dirty = true;
+  documents().docs.push_back(std::move(session));
+  documents().docs.back().journal_sink = &diag::recorder_journal();
+  documents().active = documents().docs.size() - 1;
+  add_recent_file(settings().prefs.recent_files, path);
+  settings().prefs_dirty = true;
   const std::string message = "Opened " + io::display_text(path);
   std::vector<std::string> warnings = std::move(loaded->warnings);
   const auto viewless = core::camera_keys_without_state(active_doc().history.document().root.layers);
   if (!viewless.empty()) {
-    warnings.push_back(camera_keys_warning(viewless.size(), prefs.workspace == WorkspaceKind::Classic,
+    warnings.push_back(camera_keys_warning(viewless.size(), settings().prefs.workspace == WorkspaceKind::Classic,
                                            command_label(MenuCommand::workspace(WorkspaceKind::Classic))));
   }
   if (auto warned = message_with_warnings(message, warnings)) {
@@ -580,15 +573,15 @@ void App::start_recording(double pixels_per_point) {
     notice(NoticeLevel::Error, "Diagnostics: this PC has no folder for application data.");
     return;
   }
-  auto env = diag::diag_environment(prefs, diag::current_environment_inputs(pixels_per_point));
+  auto env = diag::diag_environment(settings().prefs, diag::current_environment_inputs(pixels_per_point));
   auto started = diag::diag_start(*folder, std::move(env));
   if (!started) {
-    prefs.diagnostics_recording = false;
-    prefs_dirty = true;
+    settings().prefs.diagnostics_recording = false;
+    settings().prefs_dirty = true;
     notice(NoticeLevel::Error, "Could not start the diagnostic recording: " + io::io_error_text(started.error()));
     return;
   }
-  diag_state = diag::DiagFrameState{};
+  services().diag_state = diag::DiagFrameState{};
   notice(NoticeLevel::Done,
          "Recording diagnostics in " + io::display_text(*started) + " (Help \u203a Diagnostics stops or exports it).");
 }
@@ -597,14 +590,14 @@ void App::toggle_recording(double pixels_per_point) {
   if (diag::diag_is_recording()) {
     diag::diag_record("stop", core::json::Value{core::json::Value::Object{}});
     diag::diag_finish();
-    prefs.diagnostics_recording = false;
+    settings().prefs.diagnostics_recording = false;
     notice(NoticeLevel::Done, "Diagnostic recording stopped.");
-    prefs_dirty = true;
+    settings().prefs_dirty = true;
     return;
   }
-  prefs.diagnostics_recording = true;
+  settings().prefs.diagnostics_recording = true;
   start_recording(pixels_per_point);
-  prefs_dirty = true;
+  settings().prefs_dirty = true;
 }
 
 void App::open_diagnostics_folder() {
@@ -660,7 +653,7 @@ void App::export_bug_report_to(const std::filesystem::path& destination, double 
   diag::diag_flush();
   const auto files = diag::list_recordings(*folder);
   std::vector<io::BugReportExtra> extras;
-  if (include_project && !docs.empty()) {
+  if (include_project && !documents().docs.empty()) {
     const auto tmp = *folder / (".bug-report-" + std::to_string(static_cast<long long>(::getpid())) + ".kinu");
     std::error_code ignored;
     std::filesystem::create_directories(*folder, ignored);
@@ -676,7 +669,7 @@ void App::export_bug_report_to(const std::filesystem::path& destination, double 
     if (failure) notice(NoticeLevel::Warn, "The project copy was left out of the bug report: " + io::io_error_text(*failure));
     std::filesystem::remove(tmp, ignored);
   }
-  if (include_frame && !docs.empty()) {
+  if (include_frame && !documents().docs.empty()) {
     // A copy, so that the picture shows the document as it was when asked.
     const core::Document doc = active_doc().history.document();
     const std::uint32_t frame = active_doc().current_frame;
@@ -687,11 +680,11 @@ void App::export_bug_report_to(const std::filesystem::path& destination, double 
       }
     }
   }
-  auto env = diag::diag_environment(prefs, diag::current_environment_inputs(pixels_per_point));
+  auto env = diag::diag_environment(settings().prefs, diag::current_environment_inputs(pixels_per_point));
   core::json::Value::Array names;
   for (auto& name : diag::bug_report_entries_collect(files)) names.push_back(core::json::Value(std::move(name)));
   env.insert("recordings", core::json::Value(std::move(names)));
-  auto summaries = diag::bug_report_project_summary(docs);
+  auto summaries = diag::bug_report_project_summary(documents().docs);
   env.insert("documents", core::json::Value(core::json::Value::Array(std::make_move_iterator(summaries.begin()),
                                                                      std::make_move_iterator(summaries.end()))));
   if (auto written = io::bug_report_zip(destination, files, env, extras); !written) {
@@ -703,11 +696,11 @@ void App::export_bug_report_to(const std::filesystem::path& destination, double 
 }
 
 void App::delete_recovery_copy(const std::string& session_id) {
-  for (PendingAutosave& p : pending_autosaves) {
+  for (PendingAutosave& p : jobs().pending_autosaves) {
     if (p.session_id == session_id) p.autosave.discard->store(true);
   }
   std::vector<std::filesystem::path> folders;
-  if (recovery_folder) folders.push_back(*recovery_folder);
+  if (documents().recovery_folder) folders.push_back(*documents().recovery_folder);
   if (auto legacy = io::legacy_recovery_dir()) folders.push_back(*legacy);
   for (const auto& folder : folders) {
     std::error_code ec;
@@ -721,7 +714,7 @@ void App::wait_for_autosaves(std::chrono::milliseconds limit) {
   constexpr auto poll_step = std::chrono::milliseconds(5);
   const auto until = std::chrono::steady_clock::now() + limit;
   collect_autosaves();
-  while (!pending_autosaves.empty() && std::chrono::steady_clock::now() < until) {
+  while (!jobs().pending_autosaves.empty() && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(poll_step);
     collect_autosaves();
   }
@@ -732,15 +725,15 @@ void App::prepare_exit() {
   diag::diag_finish();
   // A copy still being written would land after the deletion below and be offered at the next
   // start as work to recover: discard them all, and give them the workers' wait to end.
-  for (PendingAutosave& p : pending_autosaves) p.autosave.discard->store(true);
+  for (PendingAutosave& p : jobs().pending_autosaves) p.autosave.discard->store(true);
   wait_for_autosaves(worker_shutdown_wait);
-  for (const std::string& session_id : exit_entries_collect(docs)) delete_recovery_copy(session_id);
-  if (prefs_dirty && prefs_store(prefs)) prefs_dirty = false;
+  for (const std::string& session_id : exit_entries_collect(documents().docs)) delete_recovery_copy(session_id);
+  if (settings().prefs_dirty && prefs_store(settings().prefs)) settings().prefs_dirty = false;
 }
 
 void App::on_exit() {
-  if (prefs_dirty) {
-    if (prefs_store(prefs)) prefs_dirty = false;
+  if (settings().prefs_dirty) {
+    if (prefs_store(settings().prefs)) settings().prefs_dirty = false;
   }
   // The process must not end under a worker still writing: ask, wait a while, then clear up
   // what the ones still running were writing.

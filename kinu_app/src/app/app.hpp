@@ -1,69 +1,95 @@
-// The application object: owns everything the studio keeps for one run (documents,
-// preferences, keymap, messages, caches, audio output, the job slot and autosaves, the automated
-// runs) and moves it forward once per frame. Only the shell changes it; features reach it
-// through their outbox.
+// The application object: owns the parts the studio keeps for one run (documents and sessions,
+// view states, dialogs, background jobs, pictures and sound, the window and its services,
+// settings and messages) and moves them forward once per frame. Only the shell changes it;
+// features reach it through their outbox, actions through their action context.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
-#include <utility>
+#include <string_view>
 #include <vector>
 
-#include "actions/menu_command.hpp"
-#include "actions/refusals.hpp"
-#include "actions/run.hpp"
 #include "app/launch.hpp"
-#include "app/window_icon.hpp"
-#include "archive/open.hpp"
-#include "audio_cache.hpp"
-#include "audio_output.hpp"
-#include "canvas/cursors.hpp"
-#include "canvas/state.hpp"
-#include "command.hpp"
-#include "diag/events/frame.hpp"
-#include "dialogs/slot.hpp"
-#include "doc/session.hpp"
-#include "doc/stage_clip.hpp"
-#include "doc/ui_command.hpp"
-#include "feature/context.hpp"
-#include "gestures/pen_tool.hpp"
-#include "file_dialog/file_dialog.hpp"
-#include "gui_script/player.hpp"
-#include "home/start_screen.hpp"
-#include "jobs/autosave.hpp"
-#include "jobs/job.hpp"
-#include "keymap/keymap.hpp"
 #include "notices/notices.hpp"
-#include "panels/info.hpp"
-#include "panels/library.hpp"
-#include "prefs/prefs.hpp"
-#include "render.hpp"
-#include "selftest/pen_selftest.hpp"
-#include "timeline_ui/state.hpp"
-#include "tools/tool_state.hpp"
 #include "ui/shell.hpp"
-#include "workspace/doc_tabs.hpp"
-#include "workspace/frame.hpp"
-#include "workspace/status_bar.hpp"
+
+// What the members below name only by reference or in a declaration; each part's header, and the
+// headers of the modules a source uses, bring the definitions where they are used.
+namespace kinu::core {
+template <typename Tag>
+struct ObjectId;
+using LayerId = ObjectId<struct LayerTag>;
+using ElementId = ObjectId<struct ElementTag>;
+using SymbolId = ObjectId<struct SymbolTag>;
+using AssetId = ObjectId<struct AssetTag>;
+struct ApplyOutcome;
+struct Command;
+struct CoreError;
+struct Document;
+struct Element;
+struct Rgba8;
+enum class LayerKind : std::uint8_t;
+enum class SymbolKind : std::uint8_t;
+enum class Registration : std::uint8_t;
+}  // namespace kinu::core
+namespace kinu::io {
+struct IoError;
+struct LoadedProject;
+}  // namespace kinu::io
+namespace kinu::audio {
+class AudioOutput;
+struct AudioError;
+}
 
 namespace kinu::app {
 
-namespace canvas {
-class StageAhead;
-}
+class DocSession;
+class Outbox;
+struct DocumentSettingsForm;
+struct FeatureContext;
+struct FileDialogRequest;
+struct Layout;
+struct MenuCommand;
+struct PreparedCommand;
+struct Prefs;
+struct RefusalView;
+struct StatusInputs;
+struct TabRequests;
+enum class PanelKind : std::uint8_t;
+enum class PenCommitMode : std::uint8_t;
+enum class WorkspaceKind : std::uint8_t;
+namespace effect {
+struct AddRecovered;
+struct NameLibraryItem;
+}  // namespace effect
+namespace dialog {
+struct KeyboardShortcuts;
+struct Messages;
+struct NewSymbol;
+struct RecoverUnsavedWork;
+struct UnsavedChanges;
+}  // namespace dialog
 namespace dialogs {
+struct ExportState;
 enum class UnsavedChoice : std::uint8_t;
 enum class NewSymbolChoice : std::uint8_t;
 }  // namespace dialogs
+
+struct BackgroundJobs;
+struct DialogState;
+struct Documents;
+struct EarlyProject;
+struct Media;
+struct Settings;
+struct ViewStates;
+struct WindowServices;
 
 // Set once at start-up when a GUI script was given; then no native file dialog opens.
 bool scripted_run();
@@ -73,26 +99,16 @@ void set_scripted_run();
 // files and ends anyway.
 inline constexpr std::chrono::seconds worker_shutdown_wait{10};
 
-// The project named last on the command line, the one that shows first, read on a worker while
-// the window starts up, its first frame's images decoding meanwhile into `cache`.
-struct EarlyProject {
-  std::filesystem::path path;
-  render::RenderCache cache;
-  // Declared last so that it is destroyed first: its end waits for the worker using the rest.
-  std::future<std::expected<io::LoadedProject, io::IoError>> opened;
-};
-// None without a project named.
-std::shared_ptr<EarlyProject> begin_early_open(const LaunchOptions& options);
-
 class App final : public ui::AppInterface {
  public:
   // The start-up: preferences, keymap, tool, caches, folders, automated runs, visuals, pen
   // plugin, display, audio, projects of the command line, the first document, recovery scan,
   // start screen and the recovery dialog, in that order.
   App(ui::CreationContext& context, LaunchOptions options, std::shared_ptr<EarlyProject> early = nullptr);
-  // The application of these preferences with nothing opened, read or started (no document,
-  // window, folders or audio), for tests and benchmarks.
-  explicit App(Prefs prefs = {});
+  // The application of these preferences (or the defaults) with nothing opened, read or started
+  // (no document, window, folders or audio), for tests and benchmarks.
+  App();
+  explicit App(Prefs prefs);
   ~App() override;
 
   void raw_input_hook(ui::Context& ctx, ui::RawInput& input) override;
@@ -101,114 +117,21 @@ class App final : public ui::AppInterface {
   // for worker threads.
   void on_exit() override;
 
-  // --- documents
-  // The open documents in tab order; the active one is at the smaller of `active` and the last index.
-  std::vector<DocSession> docs;
-  std::size_t active = 0;
-  // The current tool, the gesture in progress and the canvas's pen and press state.
-  ToolState tool_state;
-  std::optional<Dialog> dialog;
-  bool home_visible = false;
-  // The start screen's filter and its recent-file details, kept for the whole run.
-  home::HomeState home;
-  // The start screen showed in the previous frame.
-  bool home_was_visible = false;
-  // The toolkit clock of the first workspace frame after the start screen.
-  std::optional<double> workspace_shown_at;
-
-  // --- settings and messages
-  Prefs prefs;
-  bool prefs_dirty = false;
-  // What the per-frame diagnostics events last wrote; fresh at every recording's start.
-  diag::DiagFrameState diag_state;
-  Keymap keymap;
-  // The (dark theme, workspace) the visuals were last applied for; none: apply on the next frame.
-  std::optional<std::pair<bool, WorkspaceKind>> applied_visuals;
-  // Oldest first, at most `message_list_max`.
-  std::vector<Notice> messages;
-
-  // --- caches, devices, folders, background work
-  render::RenderCache render_cache;
-  // How long the last render of a stage image took, milliseconds.
-  double last_stage_render_ms = 0.0;
-  // The stage rendered ahead of the canvas while playback runs: started at the first playback,
-  // none when the thread could not be started or KINU_NO_STAGE_AHEAD is set.
-  std::unique_ptr<canvas::StageAhead> stage_ahead;
-  std::unique_ptr<audio::SoundCache> sound_cache;
-  std::optional<audio::AudioOutput> audio_output;
-  // Empty while the output is still being opened.
-  std::string audio_status;
-  // The output being opened on a worker, so that device probing never holds up the first frame.
-  std::future<std::expected<audio::AudioOutput, audio::AudioError>> audio_opening;
-  std::optional<std::filesystem::path> recovery_folder;
-  void* window = nullptr;
-  // The main window's icons, set at the window's DPI every frame that needs it.
-  WindowIcons window_icons;
-  std::optional<jobs::JobHandle> job;
-  // Keyed by session id, so that closing or reordering tabs never points one at another document.
-  struct PendingAutosave {
-    std::string session_id;
-    jobs::AutosaveHandle autosave;
-  };
-  std::vector<PendingAutosave> pending_autosaves;
-  // The clock the autosave interval is measured on; tests move it forward. It keeps the steady
-  // clock's epoch: a new session starts its first interval at steady_clock::now().
-  std::function<std::chrono::steady_clock::time_point()> clock = [] { return std::chrono::steady_clock::now(); };
-  // The recovery copies found at start-up, newest first: what the Recover Unsaved Work dialog
-  // offers (it is put into the dialog slot with them).
-  std::vector<io::RecoveryEntry> recovered_copies;
-  // A save succeeded with a warning or kept a format backup; the Unsaved Changes dialog keeps the
-  // window open after Save All when it is set.
-  bool save_warning = false;
-
-  // --- this run's command line and automated runs
-  LaunchOptions launch;
-  std::optional<gui_script::GuiScriptRun> gui_script;
-  std::optional<selftest::PenSelfTest> pen_test;
-  std::optional<std::filesystem::path> screenshot_path;
-  std::uint32_t screenshot_frames_left = default_screenshot_frames;
-  bool screenshot_requested = false;
-  std::shared_ptr<std::atomic<bool>> screenshot_done = std::make_shared<std::atomic<bool>>(false);
-  std::uint64_t frame_count = 0;
-  // The window title as last set; a frame whose title differs sets it at once.
-  std::string window_title;
-  std::uint64_t demo_step = 0;
-  bool exiting = false;
-
-  // --- interaction state between frames
-  bool popup_open = false;
-  // The input time at which the canvas was shown again after a frame without it; the pen's
-  // contacts right after it start nothing.
-  std::optional<double> canvas_back_at;
-  // The canvas was not shown in the last frame.
-  bool canvas_hidden = false;
-  std::optional<ui::Key> clip_key;
-  bool paste_seen = false;
-  bool text_focus_at_end = false;
-  std::uint32_t pending_canvas_press = 0;
-  struct PlaybackRun {
-    std::chrono::steady_clock::time_point started;
-    std::uint32_t start_frame = 0;
-  };
-  std::optional<PlaybackRun> playback;
-  bool use_audio_clock = false;
-  std::uint32_t last_played_frame = 0;
-  std::uint64_t skipped_frames = 0;
-  bool camera_preview = false;
-  std::optional<PanelKind> open_flyout;
-  // Absent until the first copy.
-  std::optional<StageClipboard> stage_clipboard;
-  std::optional<FrameClipboard> frame_clipboard;
-  // Where the workspace frame put its parts in the last frame.
-  FrameGeometry workspace_geometry;
-  // View state of the features that draw documents, by session id.
-  std::unordered_map<std::string, canvas::CanvasState> canvas_states;
-  canvas::CursorUpdateState cursor_state;
-  std::unordered_map<std::string, timeline_ui::TimelineState> timeline_states;
-  // The library's search text and selected item: one for the whole run, across documents.
-  panels::LibraryState library;
-  // The Info panel's last colour sample and pointer position.
-  panels::InfoState info;
+  // --- the parts, each in its own header (app/documents.hpp, app/view_states.hpp, ...)
+  Documents& documents() { return *documents_; }
+  const Documents& documents() const { return *documents_; }
+  ViewStates& views() { return *views_; }
+  const ViewStates& views() const { return *views_; }
+  DialogState& dialogs() { return *dialogs_; }
+  const DialogState& dialogs() const { return *dialogs_; }
+  BackgroundJobs& jobs() { return *jobs_; }
+  const BackgroundJobs& jobs() const { return *jobs_; }
+  Media& media() { return *media_; }
+  const Media& media() const { return *media_; }
+  WindowServices& services() { return *services_; }
+  const WindowServices& services() const { return *services_; }
+  Settings& settings() { return *settings_; }
+  const Settings& settings() const { return *settings_; }
 
   // --- sessions
   std::size_t active_index() const;
@@ -245,7 +168,7 @@ class App final : public ui::AppInterface {
   void commit_layer_rename(std::size_t index);
   // One undo step of "element.add" on the active layer; the added elements become the selection.
   // Nothing without an active layer.
-  void add_elements_as_batch(std::string label, const core::ElementList& elements);
+  void add_elements_as_batch(std::string label, const std::vector<std::shared_ptr<core::Element>>& elements);
   // A layer of the kind above the anchor (named the Classic way there); its id when one was made.
   std::optional<core::LayerId> add_layer(std::optional<core::LayerId> anchor, core::LayerKind kind);
   void enter_symbol(core::SymbolId symbol);
@@ -257,8 +180,8 @@ class App final : public ui::AppInterface {
   void leave_symbol();
   // Opens a project file, or switches to the tab that shows it; reports as notices.
   // `opened`: the file as read already (an early open), used instead of reading it again.
-  void open_path(const std::filesystem::path& path,
-                 std::optional<std::expected<io::LoadedProject, io::IoError>> opened = std::nullopt);
+  void open_path(const std::filesystem::path& path);
+  void open_path(const std::filesystem::path& path, std::optional<std::expected<io::LoadedProject, io::IoError>> opened);
 
   // --- files
   // Shows a native file dialog; none when it was cancelled, could not be shown (reported at
@@ -288,7 +211,7 @@ class App final : public ui::AppInterface {
 
   // --- messages
   void notice(NoticeLevel level, std::string text);
-  void notice_static(NoticeLevel level, std::string_view text) { notice(level, std::string(text)); }
+  void notice_static(NoticeLevel level, std::string_view text);
 
   // --- commands from the interface
   // prepare_auto_keyframe under this application's preference.
@@ -301,7 +224,7 @@ class App final : public ui::AppInterface {
   bool apply_ui_command(core::Command command);
   // Applies to the session at `index` and reports automatic keyframes and the outcome's
   // message; the caller reports a failure.
-  core::ApplyResult apply_ui_command_to(std::size_t index, core::Command command);
+  std::expected<core::ApplyOutcome, core::CoreError> apply_ui_command_to(std::size_t index, core::Command command);
 
   // --- the Pen tool's open path
   // Finishes, closes or cancels it into its own document; a reason goes into the added notice.
@@ -338,11 +261,7 @@ class App final : public ui::AppInterface {
   // --- features
   // What a feature reads while it draws, with `out` for what it changes.
   FeatureContext feature_context(ui::Context& ctx, Outbox& out) const;
-  // Carries out a feature's outbox on the active session, in posting order.
-  void apply_effects(ui::Context& ctx, std::vector<Effect> effects);
-  // A posted one-shot edit: to its session (the active one unless it names another), then its
-  // follow-up with the session as the edit left it.
-  void apply_posted_command(ui::Context& ctx, effect::Apply posted);
+  // (The outbox is carried out by apply_effects, app/effects.hpp.)
 
   // --- dialogs (app_dialogs.cpp)
   // The dialog host, once per frame after the workspace frame: the job's window, then the open
@@ -443,14 +362,17 @@ class App final : public ui::AppInterface {
   void new_symbol_choice(const dialog::NewSymbol& d, dialogs::NewSymbolChoice choice, bool& done);
   void set_playing_flag_off();
 
+  // Declared in this order so that they are destroyed in the reverse: the interface's states
+  // before the services, the pictures and sound before the settings and documents they show.
+  std::unique_ptr<Documents> documents_;
+  std::unique_ptr<Settings> settings_;
+  std::unique_ptr<DialogState> dialogs_;
+  std::unique_ptr<Media> media_;
+  std::unique_ptr<BackgroundJobs> jobs_;
+  std::unique_ptr<WindowServices> services_;
+  std::unique_ptr<ViewStates> views_;
   ui::WindowFrame* frame_ = nullptr;  // the frame being updated
   bool prefs_saved_on_exit_ = false;
 };
-
-// A panel edit: continuous edits under one merge key become one undo step, timed by the toolkit
-// input's clock. An edit that needs an automatic keyframe goes the ordinary way, unmerged (its
-// outcome then comes back empty). None when refused; the refusal is shown as a notice.
-std::optional<core::ApplyOutcome> panel_edit_command(App& app, const ui::Context& ctx, core::Command command,
-                                                     const std::string& merge_key);
 
 }  // namespace kinu::app

@@ -8,12 +8,19 @@
 #include <cassert>
 
 #include "actions/action_table.hpp"
+#include "actions/refusals.hpp"
+#include "actions/run.hpp"
 #include "actions/view_commands.hpp"
 #include "app/action_handlers.hpp"
 #include "app/app.hpp"
+#include "app/dialog_state.hpp"
+#include "app/documents.hpp"
+#include "app/media.hpp"
 #include "app/run_command.hpp"
-#include "prefs/store.hpp"
+#include "app/settings.hpp"
+#include "app/view_states.hpp"
 #include "prefs/layout_rules.hpp"
+#include "prefs/store.hpp"
 
 namespace kinu::app {
 namespace {
@@ -29,14 +36,14 @@ void quit(App& app, MenuCommand, ui::Context* ctx) {
 void open_document(App& app, MenuCommand, ui::Context*) { app.open_document_dialog(); }
 // A fresh form every time: nothing typed at an earlier opening comes back.
 void new_document(App& app, MenuCommand, ui::Context*) {
-  app.dialog = default_new_document_settings(app.suggested_document_name("Untitled"));
+  app.dialogs().dialog = default_new_document_settings(app.suggested_document_name("Untitled"));
 }
 // Nothing moves behind the start screen, and its recent files are read anew.
 void show_home(App& app, MenuCommand, ui::Context*) {
   app.stop_playback();
-  home::home_loads_forget(app.home.loads);
-  app.home_visible = true;
-  app.tool_state.gesture = gesture::Idle{};
+  home::home_loads_forget(app.dialogs().home.loads);
+  app.dialogs().home_visible = true;
+  app.views().tool_state.gesture = gesture::Idle{};
 }
 void save(App& app, MenuCommand action, ui::Context*) { app.save_document(action.id == ActionId::SaveAs); }
 void close_tab(App& app, MenuCommand, ui::Context*) { app.request_close_document(app.active_index()); }
@@ -46,18 +53,18 @@ void import_files(App& app, MenuCommand action, ui::Context*) {
 void export_svg_frame(App& app, MenuCommand, ui::Context*) { app.export_svg_frame_dialog(); }
 
 void choose_tool(App& app, MenuCommand action, ui::Context*) {
-  app.tool_state.tool = action.tool_kind();
-  app.tool_state.gesture = gesture::Idle{};
+  app.views().tool_state.tool = action.tool_kind();
+  app.views().tool_state.gesture = gesture::Idle{};
 }
 
 void toggle_onion(App& app, MenuCommand, ui::Context*) {
-  app.prefs.onion.enabled = !app.prefs.onion.enabled;
-  app.prefs_dirty = true;
+  app.settings().prefs.onion.enabled = !app.settings().prefs.onion.enabled;
+  app.settings().prefs_dirty = true;
 }
 
 void toggle_camera_preview(App& app, MenuCommand, ui::Context*) {
-  app.camera_preview = !app.camera_preview;
-  if (!app.camera_preview || app.docs.empty()) return;
+  app.views().camera_preview = !app.views().camera_preview;
+  if (!app.views().camera_preview || app.documents().docs.empty()) return;
   const auto& layers = app.active_doc().history.document().root.layers;
   const bool has_camera = std::any_of(layers.begin(), layers.end(),
                                       [](const core::SharedLayer& l) { return l->kind == core::LayerKind::Camera; });
@@ -69,31 +76,31 @@ void toggle_camera_preview(App& app, MenuCommand, ui::Context*) {
 
 void toggle_panel_action(App& app, MenuCommand action, ui::Context*) {
   const PanelKind panel = action.panel_kind();
-  const bool classic = app.prefs.workspace == WorkspaceKind::Classic;
+  const bool classic = app.settings().prefs.workspace == WorkspaceKind::Classic;
   if (!classic && !is_base_panel(panel)) return;
   // A panel on a Classic strip opens and closes as the strip's flyout.
-  Layout& layout = classic ? app.prefs.classic_layout : app.prefs.modern_layout;
+  Layout& layout = classic ? app.settings().prefs.classic_layout : app.settings().prefs.modern_layout;
   if (classic && panel_in_strip(layout, panel)) {
-    if (app.open_flyout == panel) {
-      app.open_flyout.reset();
+    if (app.views().open_flyout == panel) {
+      app.views().open_flyout.reset();
       return;
     }
     std::erase(layout.hidden, panel);
-    app.open_flyout = panel;
-    app.prefs_dirty = true;
+    app.views().open_flyout = panel;
+    app.settings().prefs_dirty = true;
     return;
   }
   toggle_panel(layout, panel);
-  app.prefs_dirty = true;
+  app.settings().prefs_dirty = true;
 }
 
 // The view actions change only the active session's view, centred on the last stage area.
 void view_action(App& app, MenuCommand action, ui::Context*) {
-  if (app.docs.empty()) return;
+  if (app.documents().docs.empty()) return;
   view_command(app.active_doc_mut(), action, last_canvas_rect().value_or(default_view_rect));
 }
 
-void reset_workspace(App& app, MenuCommand, ui::Context*) { app.reset_workspace_layout(app.prefs.workspace); }
+void reset_workspace(App& app, MenuCommand, ui::Context*) { app.reset_workspace_layout(app.settings().prefs.workspace); }
 
 void choose_workspace(App& app, MenuCommand action, ui::Context*) { app.set_workspace(action.workspace_kind()); }
 
@@ -108,20 +115,20 @@ void run_command(App& app, MenuCommand, ui::Context*) { run_command_action(app);
 void open_dialog(App& app, MenuCommand action, ui::Context*) {
   const auto symbol_name = [&] { return core::unique_symbol_name(app.active_doc().history.document(), "Symbol 1"); };
   switch (action.id) {
-    case ActionId::DocumentSettings: app.dialog = current_document_settings(app.active_doc().history.document()); return;
-    case ActionId::ConvertToSymbol: app.dialog = dialog::ConvertToSymbol{.name = symbol_name()}; return;
-    case ActionId::NewSymbol: app.dialog = dialog::NewSymbol{.name = symbol_name()}; return;
-    case ActionId::ShowMessages: app.dialog = dialog::Messages{}; return;
-    case ActionId::Preferences: app.dialog = dialog::Preferences{}; return;
-    case ActionId::KeyboardShortcuts: app.dialog = dialog::KeyboardShortcuts{}; return;
-    case ActionId::About: app.dialog = dialog::About{}; return;
-    case ActionId::RepairCameraKeys: app.dialog = dialog::RepairCamera{}; return;
-    case ActionId::PenDiagnostics: app.dialog = dialog::PenDiagnostics{}; return;
-    case ActionId::DiagExport: app.dialog = dialog::ExportBugReport{}; return;
-    case ActionId::DiagDelete: app.dialog = dialog::DeleteRecordings{}; return;
+    case ActionId::DocumentSettings: app.dialogs().dialog = current_document_settings(app.active_doc().history.document()); return;
+    case ActionId::ConvertToSymbol: app.dialogs().dialog = dialog::ConvertToSymbol{.name = symbol_name()}; return;
+    case ActionId::NewSymbol: app.dialogs().dialog = dialog::NewSymbol{.name = symbol_name()}; return;
+    case ActionId::ShowMessages: app.dialogs().dialog = dialog::Messages{}; return;
+    case ActionId::Preferences: app.dialogs().dialog = dialog::Preferences{}; return;
+    case ActionId::KeyboardShortcuts: app.dialogs().dialog = dialog::KeyboardShortcuts{}; return;
+    case ActionId::About: app.dialogs().dialog = dialog::About{}; return;
+    case ActionId::RepairCameraKeys: app.dialogs().dialog = dialog::RepairCamera{}; return;
+    case ActionId::PenDiagnostics: app.dialogs().dialog = dialog::PenDiagnostics{}; return;
+    case ActionId::DiagExport: app.dialogs().dialog = dialog::ExportBugReport{}; return;
+    case ActionId::DiagDelete: app.dialogs().dialog = dialog::DeleteRecordings{}; return;
     case ActionId::ExportImage: case ActionId::ExportPngSequence: case ActionId::ExportGif: case ActionId::ExportSpriteSheet:
     case ActionId::ExportAudio: case ActionId::ExportVideo:
-      app.dialog = dialog::Export{dialogs::fresh_export_state(action, app.active_doc().history.document())};
+      app.dialogs().dialog = dialog::Export{dialogs::fresh_export_state(action, app.active_doc().history.document())};
       return;
     default: return;
   }
@@ -129,8 +136,8 @@ void open_dialog(App& app, MenuCommand action, ui::Context*) {
 
 // The view switches of the workspace in use, kept with the preferences.
 void toggle_stage_view(App& app, MenuCommand action, ui::Context*) {
-  StageView& view = app.prefs.workspace == WorkspaceKind::Classic ? app.prefs.stage_view.classic
-                                                                   : app.prefs.stage_view.modern;
+  StageView& view = app.settings().prefs.workspace == WorkspaceKind::Classic ? app.settings().prefs.stage_view.classic
+                                                                   : app.settings().prefs.stage_view.modern;
   switch (action.id) {
     case ActionId::ToggleRulers: view.rulers = !view.rulers; break;
     case ActionId::ToggleGuides: view.show_guides = !view.show_guides; break;
@@ -139,7 +146,7 @@ void toggle_stage_view(App& app, MenuCommand action, ui::Context*) {
     case ActionId::ToggleClipToStage: view.clip_to_stage = !view.clip_to_stage; break;
     default: return;
   }
-  app.prefs_dirty = true;
+  app.settings().prefs_dirty = true;
 }
 
 void clear_guides(App& app, MenuCommand, ui::Context*) {
@@ -273,14 +280,14 @@ const ActionHandlerRow& row_of(MenuCommand action) {
 
 ActionSnapshot snapshot_of(const App& app) {
   ActionSnapshot snap;
-  snap.playing = app.playback.has_value();
-  if (app.docs.empty()) return snap;
+  snap.playing = app.media().playback.has_value();
+  if (app.documents().docs.empty()) return snap;
   const DocSession& s = app.active_doc();
   snap.selection = s.selection;
   snap.node = s.node_selection;
   snap.frame = s.current_frame;
   snap.view = s.view;
-  if (auto it = app.timeline_states.find(s.session_id); it != app.timeline_states.end()) {
+  if (auto it = app.views().timeline_states.find(s.session_id); it != app.views().timeline_states.end()) {
     snap.timeline_scroll = it->second.frame_scroll;
   }
   return snap;
@@ -301,7 +308,7 @@ std::optional<std::string> App::action_refusal_reason(MenuCommand action, const 
 }
 
 void App::run_action(MenuCommand action, ui::Context* ctx) {
-  if (home_visible && !keeps_start_screen(action.id)) home_visible = false;
+  if (dialogs().home_visible && !keeps_start_screen(action.id)) dialogs().home_visible = false;
   if (auto reason = action_refusal_reason(action)) {
     notice(NoticeLevel::Warn, refusal_notice(action, *reason));
     return;
@@ -313,44 +320,44 @@ void App::run_action(MenuCommand action, ui::Context* ctx) {
   if (!compare || snapshot_of(*this) != *before) return;
   std::optional<std::string> layer_name;
   std::uint32_t frame = 0;
-  if (!docs.empty()) {
+  if (!documents().docs.empty()) {
     frame = active_doc().current_frame;
     if (const core::Layer* layer = active_doc().active_layer()) layer_name = layer->name;
   }
   notice(NoticeLevel::Info, unchanged_notice(action, frame, layer_name));
 }
 
-void App::rebuild_keymap() { keymap = resolve_keymap_for(prefs); }
+void App::rebuild_keymap() { settings().keymap = resolve_keymap_for(settings().prefs); }
 
 Layout& App::current_layout() {
-  return prefs.workspace == WorkspaceKind::Classic ? prefs.classic_layout : prefs.modern_layout;
+  return settings().prefs.workspace == WorkspaceKind::Classic ? settings().prefs.classic_layout : settings().prefs.modern_layout;
 }
 const Layout& App::current_layout() const {
-  return prefs.workspace == WorkspaceKind::Classic ? prefs.classic_layout : prefs.modern_layout;
+  return settings().prefs.workspace == WorkspaceKind::Classic ? settings().prefs.classic_layout : settings().prefs.modern_layout;
 }
 
 void App::set_workspace(WorkspaceKind workspace) {
-  if (!prefs.workspace_settled) {
-    prefs.workspace_settled = true;
-    prefs_dirty = true;
+  if (!settings().prefs.workspace_settled) {
+    settings().prefs.workspace_settled = true;
+    settings().prefs_dirty = true;
   }
-  if (workspace == prefs.workspace) return;
-  prefs.workspace = workspace;
+  if (workspace == settings().prefs.workspace) return;
+  settings().prefs.workspace = workspace;
   rebuild_keymap();
-  prefs_dirty = true;
+  settings().prefs_dirty = true;
   // A failed write stays marked, for the periodic save to try again; it is not reported.
-  if (prefs_store(prefs)) prefs_dirty = false;
+  if (prefs_store(settings().prefs)) settings().prefs_dirty = false;
   notice(NoticeLevel::Info, "Workspace: " + command_label(MenuCommand::workspace(workspace)) + ". Documents are unchanged.");
 }
 
-bool App::panel_showing(PanelKind panel) const { return panel_showing_with_flyout(current_layout(), open_flyout, panel); }
+bool App::panel_showing(PanelKind panel) const { return panel_showing_with_flyout(current_layout(), views().open_flyout, panel); }
 
 void App::reset_workspace_layout(WorkspaceKind workspace) {
-  Layout& layout = workspace == WorkspaceKind::Classic ? prefs.classic_layout : prefs.modern_layout;
+  Layout& layout = workspace == WorkspaceKind::Classic ? settings().prefs.classic_layout : settings().prefs.modern_layout;
   const std::uint32_t generation = layout.generation + 1;
   layout = default_layout(workspace);
   layout.generation = generation;
-  prefs_dirty = true;
+  settings().prefs_dirty = true;
   notice(NoticeLevel::Info, command_label(MenuCommand::workspace(workspace)) +
                                 " layout reset. Documents, shortcuts and other preferences were not changed.");
 }

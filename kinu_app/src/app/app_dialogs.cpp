@@ -10,17 +10,22 @@
 
 #include "actions/action_lists.hpp"
 #include "app/app.hpp"
-#include "classic/menus.hpp"
+#include "app/background_jobs.hpp"
+#include "app/dialog_state.hpp"
+#include "app/documents.hpp"
+#include "app/effects.hpp"
+#include "app/media.hpp"
+#include "app/settings.hpp"
+#include "app/view_states.hpp"
 #include "app/visuals.hpp"
-#include "dialogs/about.hpp"
+#include "app/window_services.hpp"
+#include "classic/menus.hpp"
 #include "diag/folder.hpp"
+#include "dialogs/about.hpp"
 #include "dialogs/diagnostics.hpp"
 #include "dialogs/document_settings.hpp"
 #include "dialogs/export.hpp"
 #include "dialogs/frame.hpp"
-#include "doc/file_name.hpp"
-#include "export/tools.hpp"
-#include "jobs/export_job.hpp"
 #include "dialogs/messages.hpp"
 #include "dialogs/new_document.hpp"
 #include "dialogs/preferences.hpp"
@@ -29,17 +34,21 @@
 #include "dialogs/shortcuts.hpp"
 #include "dialogs/symbols.hpp"
 #include "dialogs/unsaved.hpp"
+#include "doc/file_name.hpp"
+#include "export/tools.hpp"
+#include "file_dialog/file_dialog.hpp"
+#include "jobs/export_job.hpp"
 #include "panels/recovery_rows.hpp"
 #include "pointers/pen_hook.hpp"
 #include "pointers/pen_queue.hpp"
 #include "prefs/collections.hpp"
 #include "prefs/store.hpp"
-#include "widgets/scopes.hpp"
-#include "workspace/frame.hpp"
 #include "text.hpp"
 #include "widgets/dialog_window.hpp"
 #include "widgets/layout.hpp"
+#include "widgets/scopes.hpp"
 #include "widgets/ui_state.hpp"
+#include "workspace/frame.hpp"
 
 namespace kinu::app {
 namespace {
@@ -121,21 +130,21 @@ bool job_window(ui::Context& ctx, const jobs::JobHandle& job) {
 }  // namespace
 
 std::optional<std::size_t> App::session_index(const std::string& session_id) const {
-  for (std::size_t i = 0; i < docs.size(); ++i) {
-    if (docs[i].session_id == session_id) return i;
+  for (std::size_t i = 0; i < documents().docs.size(); ++i) {
+    if (documents().docs[i].session_id == session_id) return i;
   }
   return std::nullopt;
 }
 
 void App::show_dialogs(ui::Context& ctx) {
-  if (job && job_window(ctx, *job)) job->cancel();
-  if (!dialog) return;
-  Dialog taken = std::move(*dialog);
-  dialog.reset();
+  if (jobs().job && job_window(ctx, *jobs().job)) jobs().job->cancel();
+  if (!dialogs().dialog) return;
+  Dialog taken = std::move(*dialogs().dialog);
+  dialogs().dialog.reset();
   bool open = true;
   bool done = false;
   const std::string title = dialog_title(taken);
-  const bool classic_workspace = prefs.workspace == WorkspaceKind::Classic;
+  const bool classic_workspace = settings().prefs.workspace == WorkspaceKind::Classic;
   std::visit(
       [&](auto& d) {
         using D = std::remove_cvref_t<decltype(d)>;
@@ -144,12 +153,12 @@ void App::show_dialogs(ui::Context& ctx) {
         } else if constexpr (std::is_same_v<D, dialog::UnsavedChanges>) {
           // The label follows the session, not the index: the tab may have moved since.
           const auto index = session_index(d.session_id);
-          const std::string label = !index ? std::string() : classic_workspace ? docs[*index].display_name() : docs[*index].title();
+          const std::string label = !index ? std::string() : classic_workspace ? documents().docs[*index].display_name() : documents().docs[*index].title();
           std::optional<dialogs::UnsavedChoice> choice;
           dialog_window(ctx, title, open, FrameKind::Headed, [&] { choice = dialogs::unsaved_changes_body(ctx, label); });
           if (choice) unsaved_changes_choice(d, *choice, done);
         } else if constexpr (std::is_same_v<D, dialog::UnsavedOnExit>) {
-          const std::vector<std::string> labels = unsaved_document_names(docs, classic_workspace);
+          const std::vector<std::string> labels = unsaved_document_names(documents().docs, classic_workspace);
           std::optional<dialogs::UnsavedChoice> choice;
           dialog_window(ctx, title, open, FrameKind::Headed, [&] { choice = dialogs::unsaved_exit_body(ctx, labels); });
           if (choice) unsaved_exit_choice(ctx, *choice, done);
@@ -172,7 +181,7 @@ void App::show_dialogs(ui::Context& ctx) {
           if (confirmed && convert_selection_to_symbol(d.name, d.kind, d.registration, std::nullopt)) done = true;
         } else if constexpr (std::is_same_v<D, dialog::NewSymbol>) {
           std::optional<std::string> summary;
-          if (!docs.empty() && !active_doc().selection.empty() && !action_refusal_reason(MenuCommand(ActionId::ConvertToSymbol))) {
+          if (!documents().docs.empty() && !active_doc().selection.empty() && !action_refusal_reason(MenuCommand(ActionId::ConvertToSymbol))) {
             summary = dialogs::selection_summary_text(active_doc().selection.size());
           }
           std::optional<dialogs::NewSymbolChoice> choice;
@@ -184,14 +193,14 @@ void App::show_dialogs(ui::Context& ctx) {
           if (ok && apply_ui_command(dialogs::rename_or_move_command(d))) done = true;
         } else if constexpr (std::is_same_v<D, dialog::Preferences>) {
           dialogs::PreferencesEdit edit;
-          dialog_window(ctx, title, open, FrameKind::Titled, [&] { edit = dialogs::preferences_body(ctx, prefs, prefs_path()); });
+          dialog_window(ctx, title, open, FrameKind::Titled, [&] { edit = dialogs::preferences_body(ctx, settings().prefs, prefs_path()); });
           if (edit.changed) preferences_changed(ctx, edit.restored);
         } else if constexpr (std::is_same_v<D, dialog::KeyboardShortcuts>) {
           show_shortcuts(ctx, d, open);
         } else if constexpr (std::is_same_v<D, dialog::About>) {
           dialog_window(ctx, title, open, FrameKind::Titled, [&] { dialogs::about_body(ctx); });
         } else if constexpr (std::is_same_v<D, dialog::RepairCamera>) {
-          if (docs.empty()) {
+          if (documents().docs.empty()) {
             done = true;
             return;
           }
@@ -207,9 +216,9 @@ void App::show_dialogs(ui::Context& ctx) {
           dialogs::PenDisplayReport report{.pen = pointers::pen_stats_snapshot(),
                                            .dpi = static_cast<std::uint32_t>(std::lround(96.0 * ctx.native_pixels_per_point())),
                                            .pixels_per_point = ctx.pixels_per_point(),
-                                           .client_origin = window_client_origin(window),
-                                           .audio_status = audio_status,
-                                           .render_ms = last_stage_render_ms};
+                                           .client_origin = window_client_origin(services().window),
+                                           .audio_status = media().audio_status,
+                                           .render_ms = media().last_stage_render_ms};
           dialog_window(ctx, title, open, FrameKind::Titled, [&] { dialogs::pen_diagnostics_body(ctx, report); });
           ctx.request_repaint_after(std::chrono::milliseconds(100));
         } else if constexpr (std::is_same_v<D, dialog::ExportBugReport>) {
@@ -235,7 +244,7 @@ void App::show_dialogs(ui::Context& ctx) {
       taken);
   // A dialog that stays is put back, over any other one stored meanwhile; a closed one leaves
   // whatever was stored.
-  if (open && !done) dialog = std::move(taken);
+  if (open && !done) dialogs().dialog = std::move(taken);
 }
 
 void App::show_recover(ui::Context& ctx, dialog::RecoverUnsavedWork& d, bool& open, bool& done) {
@@ -247,7 +256,7 @@ void App::show_recover(ui::Context& ctx, dialog::RecoverUnsavedWork& d, bool& op
     later = dialogs::recover_body(ctx, d.entries.size(), [&](std::size_t i) { panels::recovery_row(fc, d.entries[i], i, handled); });
   });
   if (handled && *handled < d.entries.size()) d.entries.erase(d.entries.begin() + static_cast<std::ptrdiff_t>(*handled));
-  apply_effects(ctx, out.take());
+  apply_effects(*this, ctx, out.take());
   if (later || d.entries.empty()) done = true;
 }
 
@@ -259,12 +268,12 @@ void App::unsaved_changes_choice(const dialog::UnsavedChanges& d, dialogs::Unsav
   switch (choice) {
     case dialogs::UnsavedChoice::Save: {
       const std::size_t before = active_index();
-      active = *index;
+      documents().active = *index;
       if (save_document(false)) {
         close_document(*index, true);
         return;
       }
-      active = std::min(before, docs.size() - 1);
+      documents().active = std::min(before, documents().docs.size() - 1);
       done = false;
       return;
     }
@@ -279,19 +288,19 @@ void App::unsaved_exit_choice(ui::Context& ctx, dialogs::UnsavedChoice choice, b
     return;
   }
   if (choice == dialogs::UnsavedChoice::Save) {
-    save_warning = false;
-    for (const std::size_t i : dirty_session_indexes(docs)) {
-      active = i;
+    documents().save_warning = false;
+    for (const std::size_t i : dirty_session_indexes(documents().docs)) {
+      documents().active = i;
       if (!save_document(false)) return;
     }
-    if (save_warning) {
+    if (documents().save_warning) {
       notice_static(NoticeLevel::Info, "All documents are saved. Velmora Zizuvora stayed open so that the save's warning "
                                        "can be read; close it again when you are ready.");
       done = true;
       return;
     }
   }
-  exiting = true;
+  services().exiting = true;
   prepare_exit();
   ctx.frame().close();
   done = true;
@@ -312,33 +321,33 @@ void App::show_messages(ui::Context& ctx, dialog::Messages& d, bool& open) {
   if (widgets::begin_dialog_window(ctx, window, &open)) {
     if (classic) {
       dialogs::draw_dialog_frame(ctx, {.title = "Messages", .open = &open},
-                                 [&] { clear = dialogs::messages_classic_body(ctx, d.filter, messages, now); });
+                                 [&] { clear = dialogs::messages_classic_body(ctx, d.filter, settings().messages, now); });
     } else {
-      clear = dialogs::messages_modern_body(ctx, d.filter, messages, now);
+      clear = dialogs::messages_modern_body(ctx, d.filter, settings().messages, now);
     }
   }
   widgets::end_dialog_window();
-  if (clear) messages.clear();
+  if (clear) settings().messages.clear();
 }
 
 void App::preferences_changed(ui::Context& ctx, bool restored) {
-  prefs_dirty = true;
+  settings().prefs_dirty = true;
   if (restored) reset_saved_sizes_flag(ctx);
-  apply_visuals(ctx, prefs);
-  applied_visuals = std::pair{prefs.dark_theme, prefs.workspace};
+  apply_visuals(ctx, settings().prefs);
+  services().applied_visuals = std::pair{settings().prefs.dark_theme, settings().prefs.workspace};
   rebuild_keymap();
 }
 
 void App::show_shortcuts(ui::Context& ctx, dialog::KeyboardShortcuts& d, bool& open) {
-  const bool classic_workspace = prefs.workspace == WorkspaceKind::Classic;
-  KeymapOverrides& overrides = classic_workspace ? prefs.classic_keymap_overrides : prefs.keymap_overrides;
+  const bool classic_workspace = settings().prefs.workspace == WorkspaceKind::Classic;
+  KeymapOverrides& overrides = classic_workspace ? settings().prefs.classic_keymap_overrides : settings().prefs.keymap_overrides;
   dialogs::ShortcutsEdit edit;
   dialog_window(ctx, "Keyboard Shortcuts", open, FrameKind::Titled,
-                [&] { edit = dialogs::keyboard_shortcuts_body(ctx, keymap, classic_workspace, d.capturing); });
+                [&] { edit = dialogs::keyboard_shortcuts_body(ctx, settings().keymap, classic_workspace, d.capturing); });
   if (edit.reset) {
     overrides.clear();
     rebuild_keymap();
-    prefs_dirty = true;
+    settings().prefs_dirty = true;
   }
   if (edit.change) {
     // Capturing starts in the next frame, so the click that chose the row binds nothing.
@@ -350,13 +359,13 @@ void App::show_shortcuts(ui::Context& ctx, dialog::KeyboardShortcuts& d, bool& o
   if (!pressed) return;
   if (dialogs::capture_into_overrides(overrides, *d.capturing, pressed->key, pressed->modifiers)) {
     rebuild_keymap();
-    prefs_dirty = true;
+    settings().prefs_dirty = true;
   }
   d.capturing.reset();
 }
 
 void App::show_export(ui::Context& ctx, dialogs::ExportState& state, const std::string& title, bool& open, bool& done) {
-  if (docs.empty()) {
+  if (documents().docs.empty()) {
     done = true;
     return;
   }
@@ -368,7 +377,7 @@ void App::show_export(ui::Context& ctx, dialogs::ExportState& state, const std::
                                        .length = dialogs::export_timeline_length(copy),
                                        .current_frame = session.current_frame + 1,
                                        .encoder = io::find_on_path(io::encoder_program),
-                                       .job_running = job.has_value()};
+                                       .job_running = jobs().job.has_value()};
   std::optional<dialogs::ExportChoice> choice;
   dialog_window(ctx, title, open, FrameKind::Titled, [&] { choice = dialogs::export_body(ctx, state, context); });
   if (choice == dialogs::ExportChoice::ChooseFile) {
@@ -379,7 +388,7 @@ void App::show_export(ui::Context& ctx, dialogs::ExportState& state, const std::
     }
   }
   if (choice == dialogs::ExportChoice::Export && state.path) {
-    job = jobs::spawn_export_job(title, dialogs::export_job(state, copy, context.encoder));
+    jobs().job = jobs::spawn_export_job(title, dialogs::export_job(state, copy, context.encoder));
     done = true;
   }
 }
@@ -391,7 +400,7 @@ void App::delete_recordings(const std::filesystem::path& folder) {
 }
 
 void App::apply_document_settings(const DocumentSettingsForm& form, bool& done) {
-  if (docs.empty()) return;
+  if (documents().docs.empty()) return;
   const auto fps = core::parse_fps(form.fps_text);
   if (!fps) return;
   std::vector<core::Command> commands =
@@ -405,7 +414,7 @@ void App::apply_document_settings(const DocumentSettingsForm& form, bool& done) 
 
 bool App::convert_selection_to_symbol(const std::string& name, core::SymbolKind kind, core::Registration registration,
                                       std::optional<std::string> folder) {
-  if (docs.empty()) return false;
+  if (documents().docs.empty()) return false;
   const DocSession& s = active_doc();
   if (!s.active_layer_id) return false;
   core::Command create =
@@ -424,7 +433,7 @@ bool App::convert_selection_to_symbol(const std::string& name, core::SymbolKind 
 }
 
 void App::new_symbol_choice(const dialog::NewSymbol& d, dialogs::NewSymbolChoice choice, bool& done) {
-  if (docs.empty()) return;
+  if (documents().docs.empty()) return;
   if (choice == dialogs::NewSymbolChoice::ConvertSelection) {
     if (convert_selection_to_symbol(d.name, d.kind, core::Registration::Center, d.folder)) done = true;
     return;
@@ -436,7 +445,7 @@ void App::new_symbol_choice(const dialog::NewSymbol& d, dialogs::NewSymbolChoice
 }
 
 void App::open_library_item_dialog(const effect::NameLibraryItem& item) {
-  if (docs.empty()) return;
+  if (documents().docs.empty()) return;
   const core::Document& doc = active_doc().history.document();
   std::string name;
   std::string folder;
@@ -452,11 +461,11 @@ void App::open_library_item_dialog(const effect::NameLibraryItem& item) {
     folder = (*asset)->folder;
   }
   std::string text = item.text ? *item.text : item.move ? folder : name;
-  dialog = dialog::RenameOrMove{.symbol = item.symbol, .id = item.id, .text = std::move(text), .move = item.move};
+  dialogs().dialog = dialog::RenameOrMove{.symbol = item.symbol, .id = item.id, .text = std::move(text), .move = item.move};
 }
 
 void App::select_newest_element() {
-  if (docs.empty()) return;
+  if (documents().docs.empty()) return;
   DocSession& s = active_doc_mut();
   s.selection.clear();
   const core::Layer* layer = s.active_layer();
@@ -470,7 +479,7 @@ void App::select_newest_element() {
   if (newest == nullptr) return;
   s.selection = {(*newest)->id()};
   if (const auto* inst = std::get_if<core::SymbolInstance>(&(*newest)->type)) {
-    library.selection = panels::LibraryItem{panels::LibraryItemKind::Symbol, inst->symbol.value};
+    views().library.selection = panels::LibraryItem{panels::LibraryItemKind::Symbol, inst->symbol.value};
   }
 }
 

@@ -7,12 +7,16 @@
 
 #include "actions/action_lists.hpp"
 #include "app/app.hpp"
+#include "app/documents.hpp"
+#include "app/media.hpp"
+#include "app/settings.hpp"
 #include "archive/fs.hpp"
 #include "archive/save.hpp"
 #include "doc/file_name.hpp"
 #include "doc/frame_actions.hpp"
 #include "doc/import_flow.hpp"
 #include "doc/layer_add.hpp"
+#include "file_dialog/file_dialog.hpp"
 #include "import/asset.hpp"
 #include "svg/export/export.hpp"
 #include "svg/guard/guard.hpp"
@@ -69,7 +73,7 @@ void App::open_document_dialog() {
 }
 
 bool App::save_document(bool force_dialog) {
-  if (docs.empty()) return false;
+  if (documents().docs.empty()) return false;
   DocSession& s = active_doc_mut();
   if (auto failed = s.flush_pending_merge()) notice(NoticeLevel::Warn, "Merge Drawing: " + failed->display());
   if (!force_dialog && s.file_path) return save_document_to(*s.file_path);
@@ -84,9 +88,9 @@ bool App::save_document(bool force_dialog) {
 }
 
 bool App::save_document_to(const std::filesystem::path& path) {
-  if (docs.empty()) return false;
+  if (documents().docs.empty()) return false;
   const core::Document copy = active_doc().history.document();
-  const std::optional<core::Bytes> thumbnail = render_thumbnail(render_cache, copy);
+  const std::optional<core::Bytes> thumbnail = render_thumbnail(media().render_cache, copy);
   auto report = io::save_project(copy, path, true, thumbnail);
   if (!report) {
     notice(NoticeLevel::Error, "Save failed \u2014 the previous file is unchanged. " + io::io_error_text(report.error()));
@@ -96,11 +100,11 @@ bool App::save_document_to(const std::filesystem::path& path) {
   s.history.set_saved_revision(s.history.revision());
   s.file_path = path;
   delete_recovery_copy(s.session_id);
-  add_recent_file(prefs.recent_files, path);
-  prefs_dirty = true;
+  add_recent_file(settings().prefs.recent_files, path);
+  settings().prefs_dirty = true;
   notice(NoticeLevel::Done, "Saved " + io::display_text(path) + " (" + std::to_string(report->file_bytes / 1024) +
                                 " KB, verified, " + std::to_string(report->elapsed_ms) + " ms)");
-  if (report->warning || report->format_backup_path) save_warning = true;
+  if (report->warning || report->format_backup_path) documents().save_warning = true;
   if (report->warning) notice(NoticeLevel::Warn, *report->warning);
   if (report->format_backup_path) {
     const std::string backup_name = core::lossy_utf8(report->format_backup_path->filename().string());
@@ -113,14 +117,14 @@ bool App::save_document_to(const std::filesystem::path& path) {
 }
 
 void App::export_svg_frame_dialog() {
-  if (docs.empty()) return;
+  if (documents().docs.empty()) return;
   const std::string suggested = file_stem_for_document(active_doc().history.document().name) + ".svg";
   auto chosen = file_dialog(FileDialogRequest{FileDialogKind::Save, "Export SVG Frame", svg_filter(), suggested});
   if (chosen) export_svg_frame(chosen->front());
 }
 
 void App::export_svg_frame(const std::filesystem::path& path) {
-  if (docs.empty()) return;
+  if (documents().docs.empty()) return;
   const DocSession& s = active_doc();
   const std::uint32_t frame = main_timeline_frame(s);
   // On the interface thread: the export waits for its own reader thread, within the import's limits.
@@ -155,7 +159,7 @@ void App::import_path(const std::filesystem::path& path, bool place) {
     notice(NoticeLevel::Error, "Import failed: " + io::io_error_text(asset.error()));
     return;
   }
-  if (docs.empty()) return;
+  if (documents().docs.empty()) return;
   const core::AssetId id{active_doc().history.document().next_id};
   const bool sound = std::holds_alternative<core::AssetKind::Audio>(asset->kind.type);
   if (!apply_ui_command(core::Command::AssetAdd{std::move(*asset)})) return;
@@ -197,7 +201,7 @@ void App::import_svg_in_thread(const std::filesystem::path& path) {
     notice(report.level, report.text);
     return;
   }
-  if (docs.empty()) return;
+  if (documents().docs.empty()) return;
   const DocSession& s = active_doc();
   const LayerAddCommands layer =
       add_layer_commands(s, s.active_layer_id, core::LayerKind::Normal, svg_layer_name(path));

@@ -3,8 +3,16 @@
 #include <cstdlib>
 
 #include "app/app.hpp"
+#include "app/background_jobs.hpp"
+#include "app/dialog_state.hpp"
 #include "app/display.hpp"
+#include "app/documents.hpp"
+#include "app/early_open.hpp"
+#include "app/media.hpp"
+#include "app/settings.hpp"
+#include "app/view_states.hpp"
 #include "app/visuals.hpp"
+#include "app/window_services.hpp"
 #include "archive/recovery.hpp"
 #include "canvas/stage_ahead.hpp"
 #include "diag/recorder.hpp"
@@ -48,21 +56,21 @@ std::string unavailable_audio_status(const std::string& reason) {
 }  // namespace
 
 void App::begin_audio_open(std::function<std::expected<audio::AudioOutput, audio::AudioError>()> open) {
-  audio_opening = std::async(std::launch::async, [open = std::move(open)] {
+  media().audio_opening = std::async(std::launch::async, [open = std::move(open)] {
     jobs::name_current_thread("kinu-audio-open");
     return open();
   });
 }
 
 void App::take_opened_audio(bool wait) {
-  if (!audio_opening.valid()) return;
-  if (!wait && audio_opening.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
-  auto out = audio_opening.get();
+  if (!media().audio_opening.valid()) return;
+  if (!wait && media().audio_opening.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+  auto out = media().audio_opening.get();
   if (out) {
-    audio_status = "Audio: " + out->device_name() + " @ " + std::to_string(out->sample_rate()) + " Hz";
-    audio_output = std::move(*out);
+    media().audio_status = "Audio: " + out->device_name() + " @ " + std::to_string(out->sample_rate()) + " Hz";
+    media().audio_output = std::move(*out);
   } else {
-    audio_status = unavailable_audio_status(out.error().text);
+    media().audio_status = unavailable_audio_status(out.error().text);
   }
 }
 
@@ -85,22 +93,40 @@ std::shared_ptr<EarlyProject> begin_early_open(const LaunchOptions& options) {
   return early;
 }
 
+App::App() : App(Prefs{}) {}
+
 App::App(Prefs p)
-    : prefs(std::move(p)), keymap(resolve_keymap_for(prefs)), render_cache(render::new_render_cache()) {
-  tool_state.tool = first_tool(prefs);
+    : documents_(std::make_unique<Documents>()),
+      settings_(std::make_unique<Settings>()),
+      dialogs_(std::make_unique<DialogState>()),
+      media_(std::make_unique<Media>()),
+      jobs_(std::make_unique<BackgroundJobs>()),
+      services_(std::make_unique<WindowServices>()),
+      views_(std::make_unique<ViewStates>()) {
+  settings().prefs = std::move(p);
+  settings().keymap = resolve_keymap_for(settings().prefs);
+  media().render_cache = render::new_render_cache();
+  views().tool_state.tool = first_tool(settings().prefs);
 }
 
 App::~App() = default;
 
-App::App(ui::CreationContext& context, LaunchOptions options, std::shared_ptr<EarlyProject> early) {
+App::App(ui::CreationContext& context, LaunchOptions options, std::shared_ptr<EarlyProject> early)
+    : documents_(std::make_unique<Documents>()),
+      settings_(std::make_unique<Settings>()),
+      dialogs_(std::make_unique<DialogState>()),
+      media_(std::make_unique<Media>()),
+      jobs_(std::make_unique<BackgroundJobs>()),
+      services_(std::make_unique<WindowServices>()),
+      views_(std::make_unique<ViewStates>()) {
   // 1. The preferences; the loader's mark that the file must be rewritten.
   PrefsLoad loaded = prefs_load();
-  prefs = std::move(loaded.prefs);
-  prefs_dirty = prefs.needs_save;
+  settings().prefs = std::move(loaded.prefs);
+  settings().prefs_dirty = settings().prefs.needs_save;
   // 2-4. Keymap of the preferred workspace, the first tool, the render cache.
-  keymap = resolve_keymap_for(prefs);
-  tool_state.tool = first_tool(prefs);
-  render_cache = render::new_render_cache();
+  settings().keymap = resolve_keymap_for(settings().prefs);
+  views().tool_state.tool = first_tool(settings().prefs);
+  media().render_cache = render::new_render_cache();
   // 5. The sound cache in the data folder's "audio-cache", else the per-user fallback folder.
   std::optional<std::filesystem::path> audio_folder;
   if (auto data = io::data_dir()) {
@@ -108,87 +134,87 @@ App::App(ui::CreationContext& context, LaunchOptions options, std::shared_ptr<Ea
   } else {
     audio_folder = audio::audio_cache_fallback_dir();
   }
-  sound_cache = std::make_unique<audio::SoundCache>(audio_folder, true);
+  media().sound_cache = std::make_unique<audio::SoundCache>(audio_folder, true);
   // 6. Where autosaves go.
-  recovery_folder = io::recovery_dir();
+  documents().recovery_folder = io::recovery_dir();
   // 7-8. The command line, the pen self test's report and the GUI script.
-  launch = std::move(options);
-  if (launch.screenshot) {
-    screenshot_path = launch.screenshot->path;
-    screenshot_frames_left = launch.screenshot->frames;
+  services().launch = std::move(options);
+  if (services().launch.screenshot) {
+    services().screenshot_path = services().launch.screenshot->path;
+    services().screenshot_frames_left = services().launch.screenshot->frames;
   }
-  if (launch.pen_selftest_path) pen_test = selftest::PenSelfTest{.report_path = *launch.pen_selftest_path};
-  if (launch.gui_script_path) gui_script = gui_script::load_gui_script(*launch.gui_script_path);
+  if (services().launch.pen_selftest_path) services().pen_test = selftest::PenSelfTest{.report_path = *services().launch.pen_selftest_path};
+  if (services().launch.gui_script_path) services().gui_script = gui_script::load_gui_script(*services().launch.gui_script_path);
   // 10. The loader's warning.
   if (loaded.notice) notice(NoticeLevel::Warn, *loaded.notice);
   // 11-13. Zoom, visuals and the pen plugin.
   if (context.ctx != nullptr) {
-    apply_visuals(*context.ctx, prefs);
+    apply_visuals(*context.ctx, settings().prefs);
     context.ctx->plugins().add(pointers::pen_touches_plugin_name, pointers::pen_touches_plugin());
   }
   // 14-15. The window onto the --display target.
-  window = context.window;
-  if (launch.display && window != nullptr) {
-    auto placed = place_on_display(window, ui::enumerate_monitors(), *launch.display, default_window_size);
+  services().window = context.window;
+  if (services().launch.display && services().window != nullptr) {
+    auto placed = place_on_display(services().window, ui::enumerate_monitors(), *services().launch.display, default_window_size);
     if (!placed) notice(NoticeLevel::Warn, "--display: " + placed.error());
   }
   // 16. The pen hook reads the window's pointer messages.
-  if (prefs.use_wm_pointer && window != nullptr) {
-    if (auto hooked = pointers::install_pen_hook(window); !hooked) {
+  if (settings().prefs.use_wm_pointer && services().window != nullptr) {
+    if (auto hooked = pointers::install_pen_hook(services().window); !hooked) {
       notice(NoticeLevel::Warn, "Pen input (WM_POINTER) unavailable: " + hooked.error() +
                                     ". The pen still works as a mouse without pressure.");
     }
   }
   // 17. Audio output, opened on a worker while the first frame is drawn.
   if (auto reason = audio::output_disabled_reason()) {
-    audio_status = unavailable_audio_status(*reason);
+    media().audio_status = unavailable_audio_status(*reason);
   } else {
     begin_audio_open(audio::open_output);
   }
   // 18. A scripted run opens no file dialog.
-  if (launch.gui_script_path) {
+  if (services().launch.gui_script_path) {
     set_scripted_run();
   }
   // 19-20. The projects named, else one new document.
   bool first_frame_decoding = false;  // the early open's decodes are those of the frame that shows
-  for (std::size_t i = 0; i < launch.project_paths.size(); ++i) {
-    const auto& path = launch.project_paths[i];
-    if (early && i + 1 == launch.project_paths.size() && early->path == path) {
+  for (std::size_t i = 0; i < services().launch.project_paths.size(); ++i) {
+    const auto& path = services().launch.project_paths[i];
+    if (early && i + 1 == services().launch.project_paths.size() && early->path == path) {
       auto opened = early->opened.get();
       first_frame_decoding = opened.has_value();
       // The images decoding since go on into this cache.
-      render_cache.bitmap_decodes = std::move(early->cache.bitmap_decodes);
+      media().render_cache.bitmap_decodes = std::move(early->cache.bitmap_decodes);
       open_path(path, std::move(opened));
     } else {
       open_path(path);
     }
   }
-  if (docs.empty()) {
-    docs.emplace_back(first_untitled_document(), std::nullopt);
-    docs.back().journal_sink = &diag::recorder_journal();
-    active = 0;
+  if (documents().docs.empty()) {
+    documents().docs.emplace_back(first_untitled_document(), std::nullopt);
+    documents().docs.back().journal_sink = &diag::recorder_journal();
+    documents().active = 0;
   }
   // The images the first frame shows decode on workers while the recovery scan and the window's
   // first layout run; the first render takes them.
-  if (!launch.project_paths.empty() && !first_frame_decoding) {
+  if (!services().launch.project_paths.empty() && !first_frame_decoding) {
     const DocSession& s = active_doc();
     const core::Document& doc = s.history.document();
-    render::start_bitmap_decodes(render_cache, doc, core::evaluate(doc, s.edit_context, s.current_frame, {}));
+    render::start_bitmap_decodes(media().render_cache, doc, core::evaluate(doc, s.edit_context, s.current_frame, {}));
   }
   // 21-22. Recovery copies, then whether the start screen shows.
-  recovered_copies = scan_recovery_folders(recovery_folder);
-  home_visible = launch.start_screen_wanted && (launch.start_screen_forced || prefs.show_home) &&
-                 launch.project_paths.empty() && recovered_copies.empty();
+  documents().recovered_copies = scan_recovery_folders(documents().recovery_folder);
+  dialogs().home_visible = services().launch.start_screen_wanted && (services().launch.start_screen_forced || settings().prefs.show_home) &&
+                 services().launch.project_paths.empty() && documents().recovered_copies.empty();
   // 23. A recording when asked.
-  if (launch.record_diagnostics || prefs.diagnostics_recording) {
+  if (services().launch.record_diagnostics || settings().prefs.diagnostics_recording) {
     start_recording(context.ctx != nullptr ? context.ctx->pixels_per_point() : 1.0);
   }
   // 24. The recovery dialog.
-  if (!recovered_copies.empty()) dialog = dialog::RecoverUnsavedWork{recovered_copies};
+  if (!documents().recovered_copies.empty()) dialogs().dialog = dialog::RecoverUnsavedWork{documents().recovered_copies};
   // Without the faces of a last run (a first start), those of the first screen are baked before
   // the first frame, which draws each text at its own size as a repeat start's does.
-  if (context.ctx != nullptr && !context.ctx->fonts().expects_faces() && !dialog) {
-    context.ctx->fonts().expect_faces(first_frame_faces(prefs, home_visible));
+  if (context.ctx != nullptr && !context.ctx->fonts().expects_faces() && !dialogs().dialog) {
+    context.ctx->fonts().expect_faces(first_frame_faces(settings().prefs, dialogs().home_visible));
   }
 }
 

@@ -6,15 +6,24 @@
 
 #include "actions/action_lists.hpp"
 #include "app/app.hpp"
-#include "classic/look.hpp"
+#include "app/background_jobs.hpp"
+#include "app/dialog_state.hpp"
+#include "app/documents.hpp"
 #include "app/edit_bar.hpp"
+#include "app/effects.hpp"
+#include "app/media.hpp"
 #include "app/menu_bars.hpp"
 #include "app/panel_draw.hpp"
 #include "app/screenshot.hpp"
+#include "app/settings.hpp"
+#include "app/view_states.hpp"
 #include "app/visuals.hpp"
+#include "app/window_services.hpp"
+#include "archive/recovery.hpp"
 #include "canvas/panel.hpp"
 #include "canvas/stage_ahead.hpp"
 #include "canvas/stage_image.hpp"
+#include "classic/look.hpp"
 #include "colour_ui/popup.hpp"
 #include "colour_ui/screen_pick.hpp"
 #include "diag/events/frame.hpp"
@@ -25,7 +34,6 @@
 #include "prefs/store.hpp"
 #include "timeline_classic/layer_props.hpp"
 #include "timeline_classic/menus.hpp"
-#include "archive/recovery.hpp"
 #include "ui/areas.hpp"
 #include "ui/frame_settle.hpp"
 #include "widgets/layout.hpp"
@@ -72,7 +80,7 @@ std::uint32_t timeline_frames(const core::LayerList& layers) {
 
 }  // namespace
 
-bool App::only_unblocking_dialog() const { return dialog && std::holds_alternative<dialog::PenDiagnostics>(*dialog); }
+bool App::only_unblocking_dialog() const { return dialogs().dialog && std::holds_alternative<dialog::PenDiagnostics>(*dialogs().dialog); }
 
 namespace {
 
@@ -80,25 +88,25 @@ namespace {
 class ScriptHost final : public gui_script::PlayerHost {
  public:
   ScriptHost(App& app, ui::Context& ctx) : app_(app), ctx_(ctx) {}
-  DocSession* active_session() override { return app_.docs.empty() ? nullptr : &app_.active_doc_mut(); }
+  DocSession* active_session() override { return app_.documents().docs.empty() ? nullptr : &app_.active_doc_mut(); }
   void set_colours(std::optional<core::Rgba8> stroke, std::optional<core::Rgba8> fill) override {
     // Scripted colours are this run's; the preferences file keeps the user's.
-    if (stroke) app_.prefs.stroke_color = *stroke;
-    if (fill) app_.prefs.fill_color = *fill;
+    if (stroke) app_.settings().prefs.stroke_color = *stroke;
+    if (fill) app_.settings().prefs.fill_color = *fill;
   }
   core::json::Value state_report() override {
     gui_script::StateInputs in;
-    in.session = app_.docs.empty() ? nullptr : &app_.active_doc();
-    in.tool = std::string(tool_kind_names[static_cast<std::size_t>(app_.tool_state.tool)]);
-    for (const Notice& n : app_.messages) in.notices.push_back(n.text);
+    in.session = app_.documents().docs.empty() ? nullptr : &app_.active_doc();
+    in.tool = std::string(tool_kind_names[static_cast<std::size_t>(app_.views().tool_state.tool)]);
+    for (const Notice& n : app_.settings().messages) in.notices.push_back(n.text);
     // The custom tool cursor, as the cursor hand-over last set it.
-    const canvas::CursorUpdateState& cursor = app_.cursor_state;
+    const canvas::CursorUpdateState& cursor = app_.views().cursor_state;
     if (cursor.current_icon && cursor.current_key) in.pointer = canvas::cursor_text(*cursor.current_key);
     in.pointer_real = cursor.current_icon.has_value();
     in.pointer_scale = cursor.current_icon ? cursor.current_scale100 : 100;
     in.pointers_built = cursor.cursors_made;
     in.pointers_cached = cursor.cache.size();
-    if (const auto& gaps = app_.tool_state.gap_markers; gaps && in.session != nullptr &&
+    if (const auto& gaps = app_.views().tool_state.gap_markers; gaps && in.session != nullptr &&
                                                         gaps->session == in.session->session_id) {
       in.fill_gaps = gaps->points;
     }
@@ -106,7 +114,7 @@ class ScriptHost final : public gui_script::PlayerHost {
   }
   void error_notice(std::string text) override { app_.notice(NoticeLevel::Error, std::move(text)); }
   void exit_program() override {
-    app_.exiting = true;
+    app_.services().exiting = true;
     app_.prepare_exit();
     ctx_.frame().close();
   }
@@ -119,24 +127,24 @@ class ScriptHost final : public gui_script::PlayerHost {
 }  // namespace
 
 void App::raw_input_hook(ui::Context& ctx, ui::RawInput& input) {
-  if (!gui_script) return;
+  if (!services().gui_script) return;
   ScriptHost host(*this, ctx);
   // The run is taken out while it plays, so that a step sees the slot empty.
-  gui_script::GuiScriptRun run = std::move(*gui_script);
-  gui_script.reset();
-  if (gui_script::play_frame(run, host, ctx, input)) gui_script = std::move(run);
+  gui_script::GuiScriptRun run = std::move(*services().gui_script);
+  services().gui_script.reset();
+  if (gui_script::play_frame(run, host, ctx, input)) services().gui_script = std::move(run);
 }
 
 void App::update(ui::Context& ctx, ui::WindowFrame& frame) {
   frame_ = &frame;
   update_before_interface(ctx, frame);
   // 20. Interface: the colour popup's shared values first, its screen pick after the dialogs.
-  colour_ui::colour_popup_frame(ctx, prefs.colour_outside_picks, prefs.own_swatches);
+  colour_ui::colour_popup_frame(ctx, settings().prefs.colour_outside_picks, settings().prefs.own_swatches);
   draw_workspace(ctx);
   colour_ui::screen_colour_pick(ctx, [this, &ctx](std::uint64_t width, std::uint64_t height, float scale) {
     Outbox out;
-    const auto sources = docs.empty() ? std::nullopt : canvas::stage_sources(feature_context(ctx, out));
-    auto picture = sources ? canvas::stage_image(*sources, render_cache, width, height, scale) : std::nullopt;
+    const auto sources = documents().docs.empty() ? std::nullopt : canvas::stage_sources(feature_context(ctx, out));
+    auto picture = sources ? canvas::stage_image(*sources, media().render_cache, width, height, scale) : std::nullopt;
     return picture ? std::optional<render::Pixmap>(std::move(picture->pixmap)) : std::nullopt;
   });
   update_after_interface(ctx, frame);
@@ -145,56 +153,56 @@ void App::update(ui::Context& ctx, ui::WindowFrame& frame) {
 
 void App::update_before_interface(ui::Context& ctx, ui::WindowFrame& frame) {
   // 1. Theme.
-  const std::pair<bool, WorkspaceKind> look{prefs.dark_theme, prefs.workspace};
-  if (applied_visuals != look) {
-    apply_visuals(ctx, prefs);
-    applied_visuals = look;
+  const std::pair<bool, WorkspaceKind> look{settings().prefs.dark_theme, settings().prefs.workspace};
+  if (services().applied_visuals != look) {
+    apply_visuals(ctx, settings().prefs);
+    services().applied_visuals = look;
   }
   // 2. Count the frame; 3. the window's icons at its DPI.
-  ++frame_count;
-  if (window != nullptr) window_icon(window_icons, window);
+  ++services().frame_count;
+  if (services().window != nullptr) window_icon(services().window_icons, services().window);
   // 4-5. Tentative steps and pending merges.
   settle_documents();
   // 6. A long sound in preparation starts once ready; the audio output is taken once open.
-  if (sound_cache && sound_cache->preparing_count() > 0) frame.request_repaint_after(sound_repaint);
+  if (media().sound_cache && media().sound_cache->preparing_count() > 0) frame.request_repaint_after(sound_repaint);
   take_opened_audio(false);
-  if (audio_opening.valid()) frame.request_repaint_after(audio_open_repaint);
+  if (media().audio_opening.valid()) frame.request_repaint_after(audio_open_repaint);
   // 7. Popups open at the start of this frame.
-  popup_open = widgets::any_popup_open();
+  views().popup_open = widgets::any_popup_open();
   // 8-9. Diagnostics: the frame's changes into a running recording, then the recorder's stop.
-  if (diag::diag_is_recording() && !docs.empty()) {
+  if (diag::diag_is_recording() && !documents().docs.empty()) {
     diag::FrameFacts facts;
-    facts.docs = &docs;
+    facts.docs = &documents().docs;
     facts.active = active_index();
-    facts.tool = tool_kind_names[static_cast<std::size_t>(tool_state.tool)];
-    facts.workspace = prefs.workspace == WorkspaceKind::Classic ? "Classic" : "Modern";
-    facts.drag = gesture_diag_name(tool_state.gesture);
+    facts.tool = tool_kind_names[static_cast<std::size_t>(views().tool_state.tool)];
+    facts.workspace = settings().prefs.workspace == WorkspaceKind::Classic ? "Classic" : "Modern";
+    facts.drag = gesture_diag_name(views().tool_state.gesture);
     facts.canvas_rect = last_canvas_rect();
     facts.input = &ctx.input();
     facts.text_focus = ctx.wants_keyboard_input();
     facts.now = std::chrono::steady_clock::now();
-    diag::diag_frame(facts, diag_state);
+    diag::diag_frame(facts, services().diag_state);
     diag::crash_for_test_when_asked();
   }
   if (auto stopped = diag::diag_take_stop_message()) {
-    prefs.diagnostics_recording = false;
-    prefs_dirty = true;
+    settings().prefs.diagnostics_recording = false;
+    settings().prefs_dirty = true;
     notice_static(NoticeLevel::Warn, *stopped);
   }
   // 10. The window's close request.
-  if (frame.close_requested() && !exiting) {
-    const bool unsaved = std::any_of(docs.begin(), docs.end(), [](const DocSession& s) { return !s.history.is_saved(); });
+  if (frame.close_requested() && !services().exiting) {
+    const bool unsaved = std::any_of(documents().docs.begin(), documents().docs.end(), [](const DocSession& s) { return !s.history.is_saved(); });
     if (unsaved) {
       frame.cancel_close();
-      dialog = dialog::UnsavedOnExit{};
+      dialogs().dialog = dialog::UnsavedOnExit{};
     } else {
-      exiting = true;
+      services().exiting = true;
       prepare_exit();
     }
   }
   // 11. Dropped files: each through the import by path, placed as Import to Stage places.
   if (!frame.dropped_files().empty()) {
-    home_visible = false;
+    dialogs().home_visible = false;
     for (const auto& path : dropped_file_paths(frame.dropped_files())) import_path(path, true);
   }
   // 12. The Pen tool's path check. 13. Keys.
@@ -203,35 +211,35 @@ void App::update_before_interface(ui::Context& ctx, ui::WindowFrame& frame) {
   // 14. Playback.
   advance_playback(frame);
   // 15. Autosaves.
-  if (recovery_folder) {
+  if (documents().recovery_folder) {
     schedule_autosaves();
     collect_autosaves();
   }
   // 16. The job's result.
   poll_job();
   // 17. The built-in demo, one step per frame.
-  if (launch.demo_path) demo_step_once(ctx, frame);
+  if (services().launch.demo_path) demo_step_once(ctx, frame);
   // 18. The pen self test, one step per frame; when it has written its report the program closes.
-  if (pen_test) {
+  if (services().pen_test) {
     selftest::SelfTestScene scene;
-    scene.window = window;
+    scene.window = services().window;
     scene.canvas_rect = last_canvas_rect();
-    scene.session = docs.empty() ? nullptr : &active_doc();
+    scene.session = documents().docs.empty() ? nullptr : &active_doc();
     scene.pixels_per_point = ctx.pixels_per_point();
-    const selftest::SelfTestStep step = selftest::run_pen_self_test(*pen_test, frame, scene);
+    const selftest::SelfTestStep step = selftest::run_pen_self_test(*services().pen_test, frame, scene);
     if (step.prepare_brush) {
-      tool_state.tool = ToolKind::Brush;
+      views().tool_state.tool = ToolKind::Brush;
       // In memory only: the stroke must follow the samples exactly, and stay a stroke whose nodes
       // carry the pressure's width factors (a stroke made as a fill keeps none to measure).
-      prefs.brush.smoothing = 0.0f;
-      prefs.brush.min_width = 0.0f;
-      prefs.brush_as_fill = false;
+      settings().prefs.brush.smoothing = 0.0f;
+      settings().prefs.brush.min_width = 0.0f;
+      settings().prefs.brush_as_fill = false;
     }
     if (step.error_notice) notice(NoticeLevel::Error, *step.error_notice);
     if (step.exit_status != 0) request_exit_status(step.exit_status);
     if (step.finished) {
-      pen_test.reset();
-      exiting = true;
+      services().pen_test.reset();
+      services().exiting = true;
       prepare_exit();
       frame.close();
     }
@@ -241,25 +249,25 @@ void App::update_before_interface(ui::Context& ctx, ui::WindowFrame& frame) {
 }
 
 void App::update_after_interface(ui::Context& ctx, ui::WindowFrame& frame) {
-  text_focus_at_end = ctx.wants_keyboard_input();
+  views().text_focus_at_end = ctx.wants_keyboard_input();
   // The frame's cursor requests, after everything that may ask for one was drawn.
-  canvas::tool_cursor_update(ctx, cursor_state, prefs.workspace == WorkspaceKind::Classic, window);
+  canvas::tool_cursor_update(ctx, views().cursor_state, settings().prefs.workspace == WorkspaceKind::Classic, services().window);
   // What was decoded ahead for the first frame and not taken by its render is not kept.
-  if (frame_count == 1) render::drop_bitmap_decodes(render_cache);
+  if (services().frame_count == 1) render::drop_bitmap_decodes(media().render_cache);
   // 21-22. Screenshot.
   screenshot_step(frame, ctx.waker());
-  if (screenshot_done->exchange(false)) {
-    screenshot_path.reset();
-    if (launch.exit_after_screenshot) {
-      exiting = true;
+  if (services().screenshot_done->exchange(false)) {
+    services().screenshot_path.reset();
+    if (services().launch.exit_after_screenshot) {
+      services().exiting = true;
       prepare_exit();
       frame.close();
     }
   }
   // 23. The Classic workspace remembers its tool.
-  if (prefs.workspace == WorkspaceKind::Classic && prefs.last_tool != tool_state.tool) {
-    prefs.last_tool = tool_state.tool;
-    prefs_dirty = true;
+  if (settings().prefs.workspace == WorkspaceKind::Classic && settings().prefs.last_tool != views().tool_state.tool) {
+    settings().prefs.last_tool = views().tool_state.tool;
+    settings().prefs_dirty = true;
   }
   // 24. Preferences.
   save_prefs_if_due();
@@ -268,10 +276,10 @@ void App::update_after_interface(ui::Context& ctx, ui::WindowFrame& frame) {
 }
 
 void App::settle_documents() {
-  for (DocSession& s : docs) s.cancel_tentative_if_deselected();
-  if (!gesture_idle(tool_state.gesture)) return;
+  for (DocSession& s : documents().docs) s.cancel_tentative_if_deselected();
+  if (!gesture_idle(views().tool_state.gesture)) return;
   std::vector<std::string> errors;
-  for (DocSession& s : docs) {
+  for (DocSession& s : documents().docs) {
     if (auto e = s.settle_pending_merge()) errors.push_back(e->display());
   }
   for (auto& e : errors) notice(NoticeLevel::Warn, "Merge Drawing: " + e);
@@ -282,56 +290,56 @@ void App::handle_keys(ui::Context& ctx, const std::vector<ui::Event>& events) {
   const bool text_focus = ctx.wants_keyboard_input() || colour_ui::colour_popup_is_open(ctx);
   // The Layer Properties window of the Classic timeline comes with that timeline.
   const bool layer_properties = timeline_classic::layer_properties_showing(ctx);
-  const bool shortcuts_blocked = (dialog && !only_unblocking_dialog()) || home_visible || text_focus || layer_properties;
+  const bool shortcuts_blocked = (dialogs().dialog && !only_unblocking_dialog()) || dialogs().home_visible || text_focus || layer_properties;
   for (const ui::Event& event : events) {
     if (const auto* f = std::get_if<ui::FocusEvent>(&event); f != nullptr && !f->focused) {
-      clip_key.reset();
-      paste_seen = false;
+      views().clip_key.reset();
+      views().paste_seen = false;
       continue;
     }
     if (const auto letter = clipboard_letter(event)) {
-      if (std::holds_alternative<ui::PasteEvent>(event)) paste_seen = true;
-      if (clip_key == letter) continue;
-      clip_key = letter;
+      if (std::holds_alternative<ui::PasteEvent>(event)) views().paste_seen = true;
+      if (views().clip_key == letter) continue;
+      views().clip_key = letter;
       if (shortcuts_blocked) continue;
-      if (auto action = keymap_find(keymap, Shortcut{true, false, false, *letter})) run_action(*action, &ctx);
+      if (auto action = keymap_find(settings().keymap, Shortcut{true, false, false, *letter})) run_action(*action, &ctx);
       continue;
     }
     const auto* k = std::get_if<ui::KeyEvent>(&event);
     if (k == nullptr) continue;
     if (!k->pressed) {
-      if (clears_clip_key(k->key)) clip_key.reset();
+      if (clears_clip_key(k->key)) views().clip_key.reset();
       if (k->key != ui::Key::Space && k->key != ui::Key::V) continue;
     }
     if (k->key == ui::Key::Space) {
-      if (!text_focus) tool_state.space_held = k->pressed;
+      if (!text_focus) views().tool_state.space_held = k->pressed;
       continue;
     }
     if (k->key == ui::Key::V) {
       if (k->pressed) {
-        paste_seen = true;
+        views().paste_seen = true;
       } else {
-        const bool seen = paste_seen;
-        paste_seen = false;
+        const bool seen = views().paste_seen;
+        views().paste_seen = false;
         if (seen || k->modifiers.shift || k->modifiers.alt) continue;
         // The toolkit delivered neither the press of V nor a paste event.
         if (k->modifiers.command && !shortcuts_blocked) {
-          if (auto action = keymap_find(keymap, Shortcut{true, false, false, ui::Key::V})) run_action(*action, &ctx);
+          if (auto action = keymap_find(settings().keymap, Shortcut{true, false, false, ui::Key::V})) run_action(*action, &ctx);
         }
         continue;
       }
     }
     if (text_focus) continue;
-    if (dialog) {
-      if (const auto* ks = std::get_if<dialog::KeyboardShortcuts>(&*dialog); ks != nullptr && ks->capturing) continue;
+    if (dialogs().dialog) {
+      if (const auto* ks = std::get_if<dialog::KeyboardShortcuts>(&*dialogs().dialog); ks != nullptr && ks->capturing) continue;
     }
     // A dialog takes precedence over the Layer Properties window, which may stay open under it.
-    if (dialog && !only_unblocking_dialog()) {
+    if (dialogs().dialog && !only_unblocking_dialog()) {
       // Escape closes an open popup over the dialog first, then the dialog.
-      if (k->key == ui::Key::Escape && popup_open) {
+      if (k->key == ui::Key::Escape && views().popup_open) {
         ui::close_top_popup();
       } else if (k->key == ui::Key::Escape) {
-        dialog.reset();
+        dialogs().dialog.reset();
       }
       continue;
     }
@@ -339,22 +347,22 @@ void App::handle_keys(ui::Context& ctx, const std::vector<ui::Event>& events) {
       if (k->key == ui::Key::Escape && k->pressed) timeline_classic::layer_properties_close(ctx);
       continue;
     }
-    if (home_visible) {
+    if (dialogs().home_visible) {
       if (k->repeat) continue;
-      const auto action = keymap_lookup(keymap, k->key, k->modifiers);
+      const auto action = keymap_lookup(settings().keymap, k->key, k->modifiers);
       if (action && (action->id == ActionId::NewDocument || action->id == ActionId::Open || action->id == ActionId::Quit)) {
         run_action(*action, &ctx);
       }
       continue;
     }
-    if (k->key == ui::Key::Escape && prefs.workspace == WorkspaceKind::Classic && text_focus_at_end) continue;
+    if (k->key == ui::Key::Escape && settings().prefs.workspace == WorkspaceKind::Classic && views().text_focus_at_end) continue;
     // The Pen tool's own keys come before every other use of the key.
-    if (const auto pen_key = pen_path_key(tool_state, k->key, k->modifiers)) {
+    if (const auto pen_key = pen_path_key(views().tool_state, k->key, k->modifiers)) {
       switch (*pen_key) {
         case PenKey::Cancel: pen_path_commit(ctx, PenCommitMode::Cancel, std::nullopt); break;
         case PenKey::Finish: pen_path_commit(ctx, PenCommitMode::Open, std::nullopt); break;
         case PenKey::RemoveLast: {
-          PenOutcome removed = pen_path_backspace(tool_state);
+          PenOutcome removed = pen_path_backspace(views().tool_state);
           for (PenNotice& n : removed.notices) notice(n.level, std::move(n.text));
           break;
         }
@@ -363,14 +371,14 @@ void App::handle_keys(ui::Context& ctx, const std::vector<ui::Event>& events) {
     }
     if (k->key == ui::Key::Escape) {
       // An open menu or popup takes the Escape and closes; the selection and gesture stay.
-      if (popup_open) {
+      if (views().popup_open) {
         ui::close_top_popup();
         continue;
       }
-      pending_canvas_press = 0;
-      if (!gesture_idle(tool_state.gesture)) {
-        tool_state.gesture = gesture::Idle{};
-      } else if (!docs.empty() && !tool_state.motion_path_pick) {
+      views().pending_canvas_press = 0;
+      if (!gesture_idle(views().tool_state.gesture)) {
+        views().tool_state.gesture = gesture::Idle{};
+      } else if (!documents().docs.empty() && !views().tool_state.motion_path_pick) {
         // An armed motion-path pick takes this Escape instead (the canvas cancels it).
         DocSession& s = active_doc_mut();
         s.selection.clear();
@@ -379,7 +387,7 @@ void App::handle_keys(ui::Context& ctx, const std::vector<ui::Event>& events) {
       }
       continue;
     }
-    if (const auto action = keymap_lookup(keymap, k->key, k->modifiers)) {
+    if (const auto action = keymap_lookup(settings().keymap, k->key, k->modifiers)) {
       if (k->repeat && action->id != ActionId::NextFrame && action->id != ActionId::PrevFrame) continue;
       run_action(*action, &ctx);
       continue;
@@ -397,7 +405,7 @@ void App::handle_keys(ui::Context& ctx, const std::vector<ui::Event>& events) {
 }
 
 void App::nudge_selection(double dx, double dy) {
-  if (docs.empty()) return;
+  if (documents().docs.empty()) return;
   const DocSession& s = active_doc();
   if (s.selection.empty() || !s.active_layer_id) return;
   core::Affine move;
@@ -407,20 +415,20 @@ void App::nudge_selection(double dx, double dy) {
 }
 
 void App::set_playing_flag_off() {
-  if (audio_output) audio_output->stop();
+  if (media().audio_output) media().audio_output->stop();
 }
 
 std::optional<App::PlaybackAt> App::playback_at(std::chrono::steady_clock::time_point at) const {
-  if (!playback || docs.empty()) return std::nullopt;
+  if (!media().playback || documents().docs.empty()) return std::nullopt;
   const DocSession& s = active_doc();
   const core::Fps fps = s.history.document().stage.fps;
   const std::uint64_t length = timeline_frames(s.current_timeline());
   bool ended = false;
   unsigned __int128 position = 0;
-  if (use_audio_clock) {
-    if (audio_output && audio_output->playing()) {
+  if (media().use_audio_clock) {
+    if (media().audio_output && media().audio_output->playing()) {
       // The output's position now, carried forward (or back) to `at` at its sample rate.
-      unsigned __int128 samples = audio_output->position();
+      unsigned __int128 samples = media().audio_output->position();
       const auto ahead_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(at - std::chrono::steady_clock::now()).count();
       if (ahead_ns > 0) samples += static_cast<unsigned __int128>(ahead_ns) * 48000u / 1'000'000'000u;
       position = samples * fps.num / (std::uint64_t{fps.den} * 48000);
@@ -428,13 +436,13 @@ std::optional<App::PlaybackAt> App::playback_at(std::chrono::steady_clock::time_
       ended = true;
     }
   } else {
-    const auto elapsed = at - playback->started;
+    const auto elapsed = at - media().playback->started;
     const auto ns = std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
-    position = playback->start_frame +
+    position = media().playback->start_frame +
                static_cast<unsigned __int128>(ns) * fps.num / (static_cast<unsigned __int128>(fps.den) * 1'000'000'000u);
   }
   if (ended || position >= length) {
-    if (prefs.loop_playback) return PlaybackAt{static_cast<std::uint32_t>(ended ? 0 : position % length), false};
+    if (settings().prefs.loop_playback) return PlaybackAt{static_cast<std::uint32_t>(ended ? 0 : position % length), false};
     return PlaybackAt{static_cast<std::uint32_t>(length - 1), true};
   }
   return PlaybackAt{static_cast<std::uint32_t>(position), false};
@@ -442,29 +450,29 @@ std::optional<App::PlaybackAt> App::playback_at(std::chrono::steady_clock::time_
 
 void App::advance_playback(ui::WindowFrame& frame) {
   // A render ahead of a run that has stopped is dropped and its memory given back.
-  if (!playback && stage_ahead) stage_ahead->stop();
+  if (!media().playback && media().stage_ahead) media().stage_ahead->stop();
   auto now = std::chrono::steady_clock::now();
   std::optional<PlaybackAt> at = playback_at(now);
   if (!at) return;
   DocSession& s = active_doc_mut();
-  if (stage_ahead) stage_ahead->note_clock_read(now);
-  if (stage_ahead && !at->stops && canvas::clock_before_ahead(*stage_ahead, s, at->frame, now)) {
+  if (media().stage_ahead) media().stage_ahead->note_clock_read(now);
+  if (media().stage_ahead && !at->stops && canvas::clock_before_ahead(*media().stage_ahead, s, at->frame, now)) {
     // The next frame shown is the one rendered ahead: this frame waits for that render, though not
     // past a time the clock shows its frame, and reads the clock again.
-    stage_ahead->wait_for_wanted(stage_ahead->wanted()->clock_at);
+    media().stage_ahead->wait_for_wanted(media().stage_ahead->wanted()->clock_at);
     now = std::chrono::steady_clock::now();
     at = playback_at(now);
     if (!at) return;
-    if (!at->stops && canvas::clock_before_ahead(*stage_ahead, s, at->frame, now)) {
+    if (!at->stops && canvas::clock_before_ahead(*media().stage_ahead, s, at->frame, now)) {
       // Rendered before its time: the window sleeps until the clock shows it.
-      frame.request_repaint_after(std::chrono::ceil<std::chrono::milliseconds>(stage_ahead->wanted()->clock_at - now));
+      frame.request_repaint_after(std::chrono::ceil<std::chrono::milliseconds>(media().stage_ahead->wanted()->clock_at - now));
       return;
     }
   }
   const std::uint32_t frame_now =
-      stage_ahead && !at->stops ? canvas::frame_due(*stage_ahead, s, at->frame, now) : at->frame;
-  if (frame_now > last_played_frame + std::uint64_t{1}) skipped_frames += frame_now - last_played_frame - 1;
-  last_played_frame = frame_now;
+      media().stage_ahead && !at->stops ? canvas::frame_due(*media().stage_ahead, s, at->frame, now) : at->frame;
+  if (frame_now > media().last_played_frame + std::uint64_t{1}) media().skipped_frames += frame_now - media().last_played_frame - 1;
+  media().last_played_frame = frame_now;
   if (s.current_frame != frame_now) {
     s.current_frame = frame_now;
     s.fix_context();
@@ -474,28 +482,28 @@ void App::advance_playback(ui::WindowFrame& frame) {
     return;
   }
   set_playing_flag_off();
-  playback.reset();
+  media().playback.reset();
   s.hold_frame_selection_at(frame_now);
 }
 
 void App::schedule_autosaves() {
-  if (!recovery_folder) return;
-  const auto now = clock();
-  for (DocSession& s : docs) {
+  if (!documents().recovery_folder) return;
+  const auto now = jobs().clock();
+  for (DocSession& s : documents().docs) {
     if (s.history.is_saved() || s.history.revision() == s.autosave_revision) continue;
-    if (!jobs::autosave_interval_passed(now - s.last_autosave, prefs.autosave_secs)) continue;
-    const bool pending = std::any_of(pending_autosaves.begin(), pending_autosaves.end(),
+    if (!jobs::autosave_interval_passed(now - s.last_autosave, settings().prefs.autosave_secs)) continue;
+    const bool pending = std::any_of(jobs().pending_autosaves.begin(), jobs().pending_autosaves.end(),
                                      [&](const PendingAutosave& p) { return p.session_id == s.session_id; });
     if (pending) continue;
     s.last_autosave = now;
     s.autosave_revision = s.history.revision();
-    pending_autosaves.push_back(PendingAutosave{
-        s.session_id, jobs::spawn_autosave(*recovery_folder, s.session_id, s.history.document(), s.file_path)});
+    jobs().pending_autosaves.push_back(PendingAutosave{
+        s.session_id, jobs::spawn_autosave(*documents().recovery_folder, s.session_id, s.history.document(), s.file_path)});
   }
 }
 
 void App::collect_autosaves() {
-  for (auto it = pending_autosaves.begin(); it != pending_autosaves.end();) {
+  for (auto it = jobs().pending_autosaves.begin(); it != jobs().pending_autosaves.end();) {
     auto message = it->autosave.result.try_recv();
     if (!message && message.error() == jobs::RecvError::Empty) {
       ++it;
@@ -503,159 +511,159 @@ void App::collect_autosaves() {
     }
     // A copy of a document closed or saved after its snapshot, or written while the program
     // ends, is nobody's unsaved work: it must not be offered at the next start.
-    const bool open = std::any_of(docs.begin(), docs.end(),
+    const bool open = std::any_of(documents().docs.begin(), documents().docs.end(),
                                   [&](const DocSession& s) { return s.session_id == it->session_id; });
-    if ((it->autosave.discard->load() || !open) && recovery_folder) {
-      io::delete_recovery_files(*recovery_folder, it->session_id);
+    if ((it->autosave.discard->load() || !open) && documents().recovery_folder) {
+      io::delete_recovery_files(*documents().recovery_folder, it->session_id);
     } else if (!message) {
       // A worker gone without its result counts as a failed autosave; the next change retries.
       notice(NoticeLevel::Error, jobs::autosave_failure_text(jobs::worker_ended_text));
     } else if (!*message) {
       notice(NoticeLevel::Error, jobs::autosave_failure_text(message->error()));
     }
-    it = pending_autosaves.erase(it);
+    it = jobs().pending_autosaves.erase(it);
   }
 }
 
 void App::poll_job() {
-  if (!job) return;
-  auto reported = jobs::poll_job(*job);
+  if (!jobs().job) return;
+  auto reported = jobs::poll_job(*jobs().job);
   if (!reported) return;
-  job.reset();
+  jobs().job.reset();
   notice(reported->level, std::move(reported->text));
 }
 
 void App::set_title(ui::WindowFrame& frame) {
-  if (docs.empty()) return;
-  std::string title = active_doc().title_for(prefs.workspace == WorkspaceKind::Classic);
+  if (documents().docs.empty()) return;
+  std::string title = active_doc().title_for(settings().prefs.workspace == WorkspaceKind::Classic);
   title += " \u2014 ";
   title += app_title;
   if (diag::diag_is_recording()) title += " \u2014 recording diagnostics";
   // Every 30th frame as before, and in any frame whose title changed: frames drawn on demand may
   // be minutes apart, and a saved document must not show as unsaved meanwhile.
-  if (frame_count % title_every_frames != 1 && title == window_title) return;
-  window_title = title;
+  if (services().frame_count % title_every_frames != 1 && title == services().window_title) return;
+  services().window_title = title;
   frame.set_title(std::move(title));
 }
 
 void App::save_prefs_if_due() {
-  if (!prefs_dirty || frame_count % prefs_every_frames != 0) return;
-  if (auto saved = prefs_store(prefs); !saved) notice(NoticeLevel::Warn, "Could not save preferences: " + saved.error());
+  if (!settings().prefs_dirty || services().frame_count % prefs_every_frames != 0) return;
+  if (auto saved = prefs_store(settings().prefs); !saved) notice(NoticeLevel::Warn, "Could not save preferences: " + saved.error());
   // A failed save is tried again only after the next change.
-  prefs_dirty = false;
+  settings().prefs_dirty = false;
 }
 
 std::chrono::milliseconds App::idle_repaint_delay() const {
-  return job || !pending_autosaves.empty() ? busy_repaint : ui::idle_repaint_delay();
+  return jobs().job || !jobs().pending_autosaves.empty() ? busy_repaint : ui::idle_repaint_delay();
 }
 
 void App::screenshot_step(ui::WindowFrame& frame, const ui::Waker& waker) {
-  if (!screenshot_path) return;
-  if (screenshot_frames_left > 0) {
-    --screenshot_frames_left;
+  if (!services().screenshot_path) return;
+  if (services().screenshot_frames_left > 0) {
+    --services().screenshot_frames_left;
     frame.request_repaint();
     return;
   }
-  if (screenshot_requested) return;
-  screenshot_requested = true;
-  frame.request_screenshot([path = *screenshot_path, done = screenshot_done, waker](ui::WindowImage image) {
+  if (services().screenshot_requested) return;
+  services().screenshot_requested = true;
+  frame.request_screenshot([path = *services().screenshot_path, done = services().screenshot_done, waker](ui::WindowImage image) {
     screenshot_writer(path, *done, waker, image);
   });
   frame.request_repaint();
 }
 
 void App::draw_workspace(ui::Context& ctx) {
-  WorkspaceHost host{.workspace = prefs.workspace,
+  WorkspaceHost host{.workspace = settings().prefs.workspace,
                      .layout = current_layout(),
-                     .prefs_dirty = prefs_dirty,
-                     .home_visible = home_visible,
-                     .home_was_visible = home_was_visible,
-                     .workspace_shown_at = workspace_shown_at,
-                     .open_flyout = open_flyout,
-                     .popup_open = popup_open,
-                     .dialog_open = dialog.has_value()};
+                     .prefs_dirty = settings().prefs_dirty,
+                     .home_visible = dialogs().home_visible,
+                     .home_was_visible = dialogs().home_was_visible,
+                     .workspace_shown_at = dialogs().workspace_shown_at,
+                     .open_flyout = views().open_flyout,
+                     .popup_open = views().popup_open,
+                     .dialog_open = dialogs().dialog.has_value()};
   host.menu_bar = [this](ui::Context& c) {
-    if (prefs.workspace == WorkspaceKind::Classic) {
+    if (settings().prefs.workspace == WorkspaceKind::Classic) {
       classic_menu_bar(*this, c);
     } else {
       modern_menu_bar(*this, c);
     }
   };
   host.toasts = [this](ui::Context& c, ui::ScreenRect rect, bool status_bar) {
-    toast_area(c, messages, prefs.toast_routine, rect, status_bar);
+    toast_area(c, settings().messages, settings().prefs.toast_routine, rect, status_bar);
   };
   bool canvas_shown = false;
   host.canvas = [this, &canvas_shown](ui::Context& c, ui::ScreenRect rect) {
-    if (docs.empty()) return;
+    if (documents().docs.empty()) return;
     canvas_shown = true;
-    if (canvas_hidden) {
-      canvas_hidden = false;
-      canvas_back_at = c.time();
+    if (views().canvas_hidden) {
+      views().canvas_hidden = false;
+      views().canvas_back_at = c.time();
     }
     Outbox out;
     FeatureContext fc = feature_context(c, out);
-    fc.render_cache = &render_cache;
-    fc.last_stage_render_ms = &last_stage_render_ms;
-    fc.stage_ahead = stage_ahead.get();
-    if (playback) {
+    fc.render_cache = &media().render_cache;
+    fc.last_stage_render_ms = &media().last_stage_render_ms;
+    fc.stage_ahead = media().stage_ahead.get();
+    if (media().playback) {
       fc.playback_frame_at = [this](std::chrono::steady_clock::time_point at) -> std::optional<std::uint32_t> {
         const std::optional<PlaybackAt> clock = playback_at(at);
         return clock ? std::optional<std::uint32_t>(clock->frame) : std::nullopt;
       };
     }
-    canvas::canvas_show(fc, canvas_states[active_doc().session_id], tool_state, cursor_state.current_icon.has_value(),
+    canvas::canvas_show(fc, views().canvas_states[active_doc().session_id], views().tool_state, views().cursor_state.current_icon.has_value(),
                         rect);
-    apply_effects(c, out.take());
+    apply_effects(*this, c, out.take());
   };
   host.panel = [this](ui::Context& c, PanelKind panel) {
-    if (docs.empty()) return;
+    if (documents().docs.empty()) return;
     Outbox out;
     const FeatureContext fc = feature_context(c, out);
     draw_panel(*this, c, fc, panel);
-    apply_effects(c, out.take());
+    apply_effects(*this, c, out.take());
   };
   host.panel_menu_rows = [this](ui::Context& c, PanelKind panel) {
-    if (panel != PanelKind::Timeline || docs.empty() || !widgets::is_classic_chrome_on(c)) return;
+    if (panel != PanelKind::Timeline || documents().docs.empty() || !widgets::is_classic_chrome_on(c)) return;
     Outbox out;
     const FeatureContext fc = feature_context(c, out);
     timeline_classic::layer_height_rows(fc, c, [this](LayerHeight from, LayerHeight to) {
-      for (auto& [id, state] : timeline_states) {
+      for (auto& [id, state] : views().timeline_states) {
         state.row_scroll = timeline_classic::rescaled_row_scroll(state.row_scroll, from, to);
       }
     });
     classic::classic_separator(c);
-    apply_effects(c, out.take());
+    apply_effects(*this, c, out.take());
   };
   host.edit_bar = [this](ui::Context& c) { edit_bar(*this, c); };
   host.document_tabs = [this](ui::Context& c) {
-    if (docs.empty()) return;
-    carry_out_tab_requests(prefs.workspace == WorkspaceKind::Classic
-                               ? classic_document_tabs(c, docs, active_index())
-                               : document_tabs(c, docs, active_index(), prefs.workspace));
+    if (documents().docs.empty()) return;
+    carry_out_tab_requests(settings().prefs.workspace == WorkspaceKind::Classic
+                               ? classic_document_tabs(c, documents().docs, active_index())
+                               : document_tabs(c, documents().docs, active_index(), settings().prefs.workspace));
   };
   host.status_bar = [this](ui::Context& c) {
-    if (docs.empty()) return;
-    if (status_bar_contents(c, status_inputs())) dialog = dialog::Messages{};
+    if (documents().docs.empty()) return;
+    if (status_bar_contents(c, status_inputs())) dialogs().dialog = dialog::Messages{};
   };
   host.start_screen = [this](ui::Context& c) {
     home::HomeView view;  // filled member by member: g++ 12 takes a designated one for an uninitialised string
     view.toast_reserve = toast_reserved_height(c);
-    for (const DocSession& s : docs) {
+    for (const DocSession& s : documents().docs) {
       if (!s.file_path && s.history.undo_steps().empty()) continue;
       ++view.documents.count;
       view.documents.only_name = s.history.document().name;
     }
     Outbox out;
-    home::start_screen(feature_context(c, out), home, view);
-    apply_effects(c, out.take());
+    home::start_screen(feature_context(c, out), dialogs().home, view);
+    apply_effects(*this, c, out.take());
   };
-  workspace_geometry = workspace_frame(ctx, host);
+  views().workspace_geometry = workspace_frame(ctx, host);
   show_dialogs(ctx);
   // Pen samples made where no canvas shows (over the start screen, or while the workspace shows
   // no canvas) never reach one; the canvas notes when it comes back.
   if (!canvas_shown) {
     pointers::pen_queue_drain();
-    canvas_hidden = true;
+    views().canvas_hidden = true;
   }
 }
 

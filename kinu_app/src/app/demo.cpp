@@ -4,6 +4,9 @@
 #include <numbers>
 
 #include "app/app.hpp"
+#include "app/documents.hpp"
+#include "app/settings.hpp"
+#include "app/window_services.hpp"
 
 namespace kinu::app {
 namespace {
@@ -29,9 +32,9 @@ core::PenSamples demo_stroke_samples() {
 
 void App::demo_step_once(ui::Context& ctx, ui::WindowFrame& frame) {
   frame.request_repaint();
-  const std::uint64_t step = demo_step++;
+  const std::uint64_t step = services().demo_step++;
   // The steps that draw need a document with an active layer; without one they do nothing.
-  const bool drawable = !docs.empty() && active_doc().active_layer_id.has_value();
+  const bool drawable = !documents().docs.empty() && active_doc().active_layer_id.has_value();
   switch (step) {
     case 5:
       if (drawable) {
@@ -39,16 +42,16 @@ void App::demo_step_once(ui::Context& ctx, ui::WindowFrame& frame) {
                                                                   .layer = *active_doc().active_layer_id,
                                                                   .frame = 0,
                                                                   .samples = demo_stroke_samples(),
-                                                                  .brush = prefs.brush}});
+                                                                  .brush = settings().prefs.brush}});
       }
       break;
     case 10: run_action(MenuCommand(ActionId::NextFrame), &ctx); break;
     case 11: run_action(MenuCommand(ActionId::InsertBlankKeyframe), &ctx); break;
     case 12:
-      prefs.onion.enabled = true;
-      prefs_dirty = true;
+      settings().prefs.onion.enabled = true;
+      settings().prefs_dirty = true;
       if (drawable) {
-        const core::StrokeStyle stroke{.paint = {core::Paint::Solid{prefs.stroke_color}},
+        const core::StrokeStyle stroke{.paint = {core::Paint::Solid{settings().prefs.stroke_color}},
                                        .width = 4.0,
                                        .cap = core::LineCap::Round,
                                        .join = core::LineJoin::Round,
@@ -59,15 +62,15 @@ void App::demo_step_once(ui::Context& ctx, ui::WindowFrame& frame) {
             .frame = active_doc().current_frame,
             .shape = {core::ShapeKind::Ellipse{core::Rect{700, 300, 1100, 600}}},
             .stroke = stroke,
-            .fill = core::Paint{core::Paint::Solid{prefs.fill_color}},
+            .fill = core::Paint{core::Paint::Solid{settings().prefs.fill_color}},
             .merge = false}});
       }
       break;
     case 20:
-      if (!launch.demo_path || !save_document_to(*launch.demo_path)) notice_static(NoticeLevel::Error, "demo save failed");
+      if (!services().launch.demo_path || !save_document_to(*services().launch.demo_path)) notice_static(NoticeLevel::Error, "demo save failed");
       break;
     case 30:
-      if (screenshot_path && !screenshot_requested) screenshot_frames_left = 0;
+      if (services().screenshot_path && !services().screenshot_requested) services().screenshot_frames_left = 0;
       break;
     default: break;
   }

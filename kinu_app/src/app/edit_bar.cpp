@@ -9,6 +9,9 @@
 
 #include "actions/view_commands.hpp"
 #include "app/app.hpp"
+#include "app/documents.hpp"
+#include "app/effects.hpp"
+#include "app/settings.hpp"
 #include "canvas/zoom_control.hpp"
 #include "icons/small_icons.hpp"
 #include "ui/id.hpp"
@@ -123,7 +126,7 @@ void breadcrumbs(App& app, ui::Context& ctx, ui::ScreenRect bar) {
   if (inside) {
     widgets::set_cursor_screen_pos({bar.min.x + back_button_x, mid - icon_button_side / 2});
     const std::string hover = hover_with_shortcut(
-        app.keymap, ActionId::ExitSymbol,
+        app.settings().keymap, ActionId::ExitSymbol,
         "Back to the parent timeline; double-clicking an empty part of the stage does the same");
     if (icon_button(ctx, EditBarIcon::Back, "Back to the parent timeline", hover, true, std::nullopt).clicked) leave = 1;
   }
@@ -221,7 +224,7 @@ void zoom_stepper(App& app, ui::Context& ctx) {
     const ui::Painter painter = ui::Painter::current(ctx);
     if (half.hovered) painter.rect_filled(half.rect, ui::Rounding::from_points(2), hover_fill(ctx.style().visuals.dark_mode));
     edit_bar_icon(painter, half.rect, up ? EditBarIcon::Up : EditBarIcon::Down, ctx.style().visuals.text_color());
-    widgets::hover_text_owned(ctx, half, hover_with_shortcut(app.keymap, action, up ? "Zoom in" : "Zoom out"));
+    widgets::hover_text_owned(ctx, half, hover_with_shortcut(app.settings().keymap, action, up ? "Zoom in" : "Zoom out"));
     if (half.clicked) app.run_action(action, &ctx);
   }
   widgets::set_cursor_screen_pos({at.x + stepper_width, at.y});
@@ -235,7 +238,7 @@ void view_controls(App& app, ui::Context& ctx, ui::ScreenRect bar) {
     Outbox out;
     const FeatureContext fc = app.feature_context(ctx, out);
     canvas::zoom_percent_button(fc);
-    app.apply_effects(ctx, out.take());
+    apply_effects(app, ctx, out.take());
   }
   x += zoom_button_room + 1.59375f;
   widgets::set_cursor_screen_pos({x, mid - zoom_field_height / 2});
@@ -245,7 +248,7 @@ void view_controls(App& app, ui::Context& ctx, ui::ScreenRect bar) {
   zoom_stepper(app, ctx);
   x += stepper_width + 0.59375f;
 
-  const bool clip = app.prefs.stage_view.of(app.prefs.workspace).clip_to_stage;
+  const bool clip = app.settings().prefs.stage_view.of(app.settings().prefs.workspace).clip_to_stage;
   widgets::set_cursor_screen_pos({x, mid - icon_button_side / 2});
   if (icon_button(ctx, EditBarIcon::Clip, "Clip content outside the stage",
                   clip ? "Clip content outside the stage: on. Artwork on the pasteboard is hidden; click to show it."
@@ -265,7 +268,7 @@ void view_controls(App& app, ui::Context& ctx, ui::ScreenRect bar) {
   x += icon_button_side + 6;
   widgets::set_cursor_screen_pos({x, mid - icon_button_side / 2});
   if (icon_button(ctx, EditBarIcon::Centre, "Center the Stage",
-                  hover_with_shortcut(app.keymap, ActionId::CenterStage, "Center the Stage"), true, std::nullopt)
+                  hover_with_shortcut(app.settings().keymap, ActionId::CenterStage, "Center the Stage"), true, std::nullopt)
           .clicked) {
     app.run_action(ActionId::CenterStage, &ctx);
   }
@@ -407,12 +410,12 @@ std::string rotation_button_hover(double degrees) {
 }
 
 void edit_bar(App& app, ui::Context& ctx) {
-  if (app.docs.empty()) return;
+  if (app.documents().docs.empty()) return;
   const ui::Vec2 at = widgets::cursor_screen_pos();
   const ui::Vec2 room = widgets::available_size();
   const ui::ScreenRect bar{at, {at.x + room.x, at.y + room.y}};
   breadcrumbs(app, ctx, bar);
-  if (app.docs.empty()) return;
+  if (app.documents().docs.empty()) return;
   view_controls(app, ctx, bar);
 }
 

@@ -5,11 +5,16 @@
 #include <utility>
 
 #include "app/app.hpp"
-#include "classic/look.hpp"
-#include "classic/menus.hpp"
+#include "app/dialog_state.hpp"
+#include "app/documents.hpp"
+#include "app/media.hpp"
 #include "app/menu_bars.hpp"
 #include "app/menu_rows.hpp"
+#include "app/settings.hpp"
 #include "app/visuals.hpp"
+#include "app/window_services.hpp"
+#include "classic/look.hpp"
+#include "classic/menus.hpp"
 #include "icons/option_icons.hpp"
 #include "ui/id.hpp"
 #include "ui/painter.hpp"
@@ -104,11 +109,11 @@ ui::Response bar_icon_button(ui::Context& ctx, std::string_view label, icons::Op
 void play_and_workspaces(const App& app, MenuRefusals& refusals, ui::Context& ctx,
                          const std::vector<MenuEntry>& workspaces, std::optional<MenuPick>& pick) {
   widgets::add_horizontal_space(trailing_space);
-  const bool stopped = !app.playback.has_value();
+  const bool stopped = !app.media().playback.has_value();
   const ui::Response play = bar_icon_button(ctx, stopped ? "Play the timeline" : "Stop the timeline",
                                             stopped ? icons::OptionIcon::PlayDisc : icons::OptionIcon::StopDisc);
   std::string hover = stopped ? "Play" : "Stop";
-  if (auto keys = menu_shortcut_of(app.keymap, ActionId::PlayStop)) hover += " (" + *keys + ")";
+  if (auto keys = menu_shortcut_of(app.settings().keymap, ActionId::PlayStop)) hover += " (" + *keys + ")";
   widgets::hover_text_owned(ctx, play, hover);
   if (play.clicked) pick = pick::Run{ActionId::PlayStop};
   widgets::add_horizontal_space(separator_space + 1);
@@ -141,8 +146,8 @@ void play_and_workspaces(const App& app, MenuRefusals& refusals, ui::Context& ct
 void classic_bar_content(const App& app, MenuRefusals& refusals, ui::Context& ctx, std::optional<MenuPick>& pick,
                          const std::vector<TopMenu>& tree, const std::vector<MenuEntry>& workspaces) {
   widgets::add_horizontal_space(title_space_before);
-  const bool home = app.home_visible;
-  const ui::Response title = classic::classic_menu_title(ctx, product_title, !home, home && app.dialog.has_value());
+  const bool home = app.dialogs().home_visible;
+  const ui::Response title = classic::classic_menu_title(ctx, product_title, !home, home && app.dialogs().dialog.has_value());
   widgets::hover_text(ctx, title, home ? std::string_view("Back to your documents") : product_title);
   if (home && title.clicked) pick = pick::LeaveHome{};
   widgets::add_horizontal_space(separator_space);
@@ -167,7 +172,7 @@ void classic_bar_content(const App& app, MenuRefusals& refusals, ui::Context& ct
 
 void classic_menu_bar(App& app, ui::Context& ctx) {
   const std::vector<TopMenu> tree = classic_menu_tree(app);
-  const std::vector<MenuEntry> workspaces = workspace_entries(app.prefs.workspace);
+  const std::vector<MenuEntry> workspaces = workspace_entries(app.settings().prefs.workspace);
   std::optional<MenuPick> pick;
   {
     MenuRefusals refusals(app);
@@ -186,15 +191,15 @@ void perform_menu_pick(App& app, ui::Context& ctx, MenuPick pick) {
         } else if constexpr (std::is_same_v<P, pick::OpenRecent>) {
           app.open_path(p.path);
         } else if constexpr (std::is_same_v<P, pick::SwitchDocument>) {
-          app.home_visible = false;
-          if (app.docs.empty() || p.index >= app.docs.size() || p.index == app.active_index()) return;
+          app.dialogs().home_visible = false;
+          if (app.documents().docs.empty() || p.index >= app.documents().docs.size() || p.index == app.active_index()) return;
           app.halt_playback();
           DocSession& left = app.active_doc_mut();
           left.set_frame(left.current_frame);
-          app.active = p.index;
+          app.documents().active = p.index;
         } else if constexpr (std::is_same_v<P, pick::AddLayerFolder>) {
-          app.home_visible = false;
-          if (app.docs.empty()) return;
+          app.dialogs().home_visible = false;
+          if (app.documents().docs.empty()) return;
           const auto folder = app.add_layer(app.active_doc().active_layer_id, core::LayerKind::Folder);
           if (!folder) return;
           DocSession& s = app.active_doc_mut();
@@ -203,12 +208,12 @@ void perform_menu_pick(App& app, ui::Context& ctx, MenuPick pick) {
           s.frame_selection = FrameSelection{{*folder}, s.current_frame, s.current_frame + 1};
           s.range_anchor = std::pair{*folder, s.current_frame};
         } else if constexpr (std::is_same_v<P, pick::SetDarkTheme>) {
-          app.prefs.dark_theme = p.on;
-          app.prefs_dirty = true;
-          apply_visuals(ctx, app.prefs);
-          app.applied_visuals = std::pair{app.prefs.dark_theme, app.prefs.workspace};
+          app.settings().prefs.dark_theme = p.on;
+          app.settings().prefs_dirty = true;
+          apply_visuals(ctx, app.settings().prefs);
+          app.services().applied_visuals = std::pair{app.settings().prefs.dark_theme, app.settings().prefs.workspace};
         } else if constexpr (std::is_same_v<P, pick::LeaveHome>) {
-          app.home_visible = false;
+          app.dialogs().home_visible = false;
         }
       },
       pick);

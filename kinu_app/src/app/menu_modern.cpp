@@ -7,11 +7,16 @@
 
 #include "actions/menu_lists.hpp"
 #include "app/app.hpp"
-#include "classic/look.hpp"
-#include "classic/menus.hpp"
+#include "app/dialog_state.hpp"
+#include "app/documents.hpp"
 #include "app/menu_bars.hpp"
 #include "app/menu_rows.hpp"
+#include "app/settings.hpp"
+#include "app/view_states.hpp"
 #include "app/visuals.hpp"
+#include "app/window_services.hpp"
+#include "classic/look.hpp"
+#include "classic/menus.hpp"
 #include "diag/recorder.hpp"
 #include "home/start_screen.hpp"
 #include "ui/id.hpp"
@@ -60,7 +65,7 @@ bool check_box_row(ui::Context& ctx, std::string_view label, bool on, std::optio
 
 void open_recent_menu(App& app, ui::Context& ctx) {
   // Opening a file reorders the list.
-  const std::vector<std::string> recent = app.prefs.recent_files;
+  const std::vector<std::string> recent = app.settings().prefs.recent_files;
   if (recent.empty()) {
     classic::menu_label_row(ctx, "(none)");
     return;
@@ -83,9 +88,9 @@ void diagnostics_menu(App& app, MenuRefusals& refusals, ui::Context& ctx) {
 
 void workspace_menu(App& app, ui::Context& ctx) {
   constexpr WorkspaceKind presets[] = {WorkspaceKind::Modern, WorkspaceKind::Classic};
-  for (const MenuItem& preset : workspace_preset_names(presets, app.prefs.workspace)) {
+  for (const MenuItem& preset : workspace_preset_names(presets, app.settings().prefs.workspace)) {
     const bool current = preset.check == MenuCheck::Checked;
-    if (toolkit_row(ctx, preset.label, current, command_shortcut_text(app.keymap, preset.command), std::nullopt,
+    if (toolkit_row(ctx, preset.label, current, command_shortcut_text(app.settings().keymap, preset.command), std::nullopt,
                     !current) &&
         !current) {
       app.set_workspace(preset.command.workspace_kind());
@@ -115,7 +120,7 @@ void guides_menu(App& app, MenuRefusals& refusals, ui::Context& ctx, const Stage
 void rulers_and_guides_section(App& app, MenuRefusals& refusals, ui::Context& ctx) {
   separator(ctx);
   // A copy: the rows may flip the switches while they are drawn.
-  const StageView view = app.prefs.stage_view.of(app.prefs.workspace);
+  const StageView view = app.settings().prefs.stage_view.of(app.settings().prefs.workspace);
   described_menu_item(app, refusals, ctx, A::ToggleRulers, view.rulers,
                       "Rulers along the top and left of the stage. Drag from a ruler onto the stage to add a guide.");
   submenu(ctx, "Guides", [&] { guides_menu(app, refusals, ctx, view); });
@@ -148,9 +153,9 @@ std::string newest_step(const std::vector<core::UndoEntry>& steps) {
 
 void edit_menu(App& app, MenuRefusals& refusals, ui::Context& ctx) {
   std::string line = "Next undo:";
-  if (!app.docs.empty()) line += newest_step(app.active_doc().history.undo_steps());
+  if (!app.documents().docs.empty()) line += newest_step(app.active_doc().history.undo_steps());
   line += "  \u00b7  redo:";
-  if (!app.docs.empty()) line += newest_step(app.active_doc().history.redo_steps());
+  if (!app.documents().docs.empty()) line += newest_step(app.active_doc().history.redo_steps());
   classic::menu_label_row(ctx, line);
   rows(app, refusals, ctx, {A::Undo, A::Redo});
   separator(ctx);
@@ -172,21 +177,21 @@ void view_menu(App& app, MenuRefusals& refusals, ui::Context& ctx) {
   separator(ctx);
   rows(app, refusals, ctx, {A::RotateViewCw, A::RotateViewCcw, A::ResetViewRotation});
   separator(ctx);
-  if (check_box_row(ctx, "Onion Skin", app.prefs.onion.enabled)) {
-    app.prefs.onion.enabled = !app.prefs.onion.enabled;
-    app.prefs_dirty = true;
+  if (check_box_row(ctx, "Onion Skin", app.settings().prefs.onion.enabled)) {
+    app.settings().prefs.onion.enabled = !app.settings().prefs.onion.enabled;
+    app.settings().prefs_dirty = true;
   }
   // The box only shows the switch; the action changes it.
-  if (check_box_row(ctx, "Camera Preview", app.camera_preview,
+  if (check_box_row(ctx, "Camera Preview", app.views().camera_preview,
                     "Show the main timeline through the camera layer, as exports see it")) {
     app.run_action(A::ToggleCameraPreview, &ctx);
     refusals.refresh();
   }
-  if (check_box_row(ctx, "Dark Theme", app.prefs.dark_theme)) {
-    app.prefs.dark_theme = !app.prefs.dark_theme;
-    app.prefs_dirty = true;
-    apply_visuals(ctx, app.prefs);
-    app.applied_visuals = std::pair{app.prefs.dark_theme, app.prefs.workspace};
+  if (check_box_row(ctx, "Dark Theme", app.settings().prefs.dark_theme)) {
+    app.settings().prefs.dark_theme = !app.settings().prefs.dark_theme;
+    app.settings().prefs_dirty = true;
+    apply_visuals(ctx, app.settings().prefs);
+    app.services().applied_visuals = std::pair{app.settings().prefs.dark_theme, app.settings().prefs.workspace};
   }
 }
 
@@ -213,11 +218,11 @@ void control_menu(App& app, MenuRefusals& refusals, ui::Context& ctx) {
   rows(app, refusals, ctx,
        {A::PlayStop, A::FirstFrame, A::PrevFrame, A::NextFrame, A::LastFrame, A::PrevKeyframe, A::NextKeyframe});
   separator(ctx);
-  if (check_box_row(ctx, "Loop Playback", app.prefs.loop_playback)) {
-    app.prefs.loop_playback = !app.prefs.loop_playback;
+  if (check_box_row(ctx, "Loop Playback", app.settings().prefs.loop_playback)) {
+    app.settings().prefs.loop_playback = !app.settings().prefs.loop_playback;
     // A loop set by hand survives the next start.
-    app.prefs.loop_chosen = true;
-    app.prefs_dirty = true;
+    app.settings().prefs.loop_chosen = true;
+    app.settings().prefs_dirty = true;
   }
 }
 
@@ -228,7 +233,7 @@ void window_menu(App& app, MenuRefusals& refusals, ui::Context& ctx) {
     const MenuCommand toggle = MenuCommand::panel(panel);
     const auto& hidden = app.current_layout().hidden;
     const bool shown = std::find(hidden.begin(), hidden.end(), panel) == hidden.end();
-    if (toolkit_row(ctx, std::string(panel_label(panel)), shown, command_shortcut_text(app.keymap, toggle))) {
+    if (toolkit_row(ctx, std::string(panel_label(panel)), shown, command_shortcut_text(app.settings().keymap, toggle))) {
       app.run_action(toggle, &ctx);
       refusals.refresh();
     }
@@ -258,7 +263,7 @@ constexpr ModernMenu modern_menus[] = {
 
 void modern_menu_bar(App& app, ui::Context& ctx) {
   MenuRefusals refusals(app);
-  if (home::home_button(ctx, app.home_visible)) app.run_action(MenuCommand(ActionId::ShowHome), &ctx);
+  if (home::home_button(ctx, app.dialogs().home_visible)) app.run_action(MenuCommand(ActionId::ShowHome), &ctx);
   for (const ModernMenu& menu : modern_menus) {
     if (!widgets::begin_submenu(ctx, ui::make_id("modern_menu", menu.title), std::string(menu.title))) continue;
     menu.body(app, refusals, ctx);

@@ -7,6 +7,8 @@
 #include <variant>
 
 #include "app/app.hpp"
+#include "app/documents.hpp"
+#include "app/settings.hpp"
 #include "classic/look.hpp"
 #include "classic/menus.hpp"
 #include "doc/frame_actions.hpp"
@@ -90,10 +92,10 @@ void draw_menu_entries(const App& app, MenuRefusals& refusals, ui::Context& ctx,
           if constexpr (std::is_same_v<K, entry::Item>) {
             std::optional<std::string> refusal = refusals.reason(kind.command);
             if (!refusal && kind.command.id == ActionId::EditSelectedSymbol &&
-                (app.docs.empty() || !selected_instance(app.active_doc()))) {
+                (app.documents().docs.empty() || !selected_instance(app.active_doc()))) {
               refusal = std::string(no_instance_reason);
             }
-            const std::optional<std::string> shortcut = menu_shortcut_of(app.keymap, kind.command);
+            const std::optional<std::string> shortcut = menu_shortcut_of(app.settings().keymap, kind.command);
             if (menu_entry_row(ctx, kind.label, view_of(shortcut), kind.check, refusal, view_of(kind.hover))) {
               pick = pick::Run{kind.command};
             }
@@ -111,15 +113,15 @@ void draw_menu_entries(const App& app, MenuRefusals& refusals, ui::Context& ctx,
               pick = pick::AddLayerFolder{};
             }
           } else if constexpr (std::is_same_v<K, entry::DarkTheme>) {
-            const bool dark = app.prefs.dark_theme;
+            const bool dark = app.settings().prefs.dark_theme;
             if (menu_entry_row(ctx, "Dark Theme", std::nullopt, dark ? check_on : check_off, std::nullopt,
                                std::nullopt)) {
               pick = pick::SetDarkTheme{!dark};
             }
           } else if constexpr (std::is_same_v<K, entry::OpenDocuments>) {
-            const std::size_t active = app.docs.empty() ? 0 : app.active_index();
-            for (std::size_t i = 0; i < app.docs.size(); ++i) {
-              const std::string label = std::to_string(i + 1) + " " + app.docs[i].title_star();
+            const std::size_t active = app.documents().docs.empty() ? 0 : app.active_index();
+            for (std::size_t i = 0; i < app.documents().docs.size(); ++i) {
+              const std::string label = std::to_string(i + 1) + " " + app.documents().docs[i].title_star();
               const widgets::IdScope scope(ui::make_id("menu_open_document", i));
               if (menu_entry_row(ctx, label, std::nullopt, i == active ? check_on : check_off, std::nullopt,
                                  std::nullopt)) {
@@ -140,12 +142,12 @@ void entries_submenu(const App& app, MenuRefusals& refusals, ui::Context& ctx, s
 }
 
 void recent_documents_menu(const App& app, ui::Context& ctx, std::optional<MenuPick>& pick) {
-  if (app.prefs.recent_files.empty()) {
+  if (app.settings().prefs.recent_files.empty()) {
     classic::menu_label_row(ctx, "No recent documents");
     return;
   }
-  for (std::size_t i = 0; i < app.prefs.recent_files.size(); ++i) {
-    const std::string& path = app.prefs.recent_files[i];
+  for (std::size_t i = 0; i < app.settings().prefs.recent_files.size(); ++i) {
+    const std::string& path = app.settings().prefs.recent_files[i];
     const widgets::IdScope scope(ui::make_id("menu_recent", i));
     if (menu_entry_row(ctx, path, std::nullopt, check_none, std::nullopt, std::nullopt)) pick = pick::OpenRecent{path};
   }
@@ -156,7 +158,7 @@ void described_menu_item(App& app, MenuRefusals& refusals, ui::Context& ctx, Men
   const std::optional<std::string> refusal = refusals.reason(action);
   const std::string label = command_label(action);
   const ui::Response r = widgets::menu_item(ctx, ui::make_id("menu_item", label), label,
-                                            command_shortcut_text(app.keymap, action), checked, !refusal);
+                                            command_shortcut_text(app.settings().keymap, action), checked, !refusal);
   if (refusal) {
     ctx.access().apply_hover_text(r.id, *refusal);
     widgets::disabled_hover_text(ctx, r, *refusal);

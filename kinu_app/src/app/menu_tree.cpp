@@ -6,6 +6,10 @@
 
 #include "actions/menu_lists.hpp"
 #include "app/app.hpp"
+#include "app/documents.hpp"
+#include "app/media.hpp"
+#include "app/settings.hpp"
+#include "app/view_states.hpp"
 #include "diag/recorder.hpp"
 
 namespace kinu::app {
@@ -119,7 +123,7 @@ constexpr std::uint16_t magnification_presets[] = {25, 50, 200, 400, 800};
 
 std::vector<MenuEntry> view_menu(const App& app) {
   using A = ActionId;
-  const StageView& sv = app.prefs.stage_view.of(app.prefs.workspace);
+  const StageView& sv = app.settings().prefs.stage_view.of(app.settings().prefs.workspace);
   std::vector<MenuEntry> magnification{
       item_hover("Fit in Window", A::ZoomFit, "Fit the whole stage in the window (the stage rotation is reset)"),
       item_hover("Center the Stage", A::CenterStage, "Scroll the stage to the middle, keeping the zoom"),
@@ -158,8 +162,8 @@ std::vector<MenuEntry> view_menu(const App& app) {
   rows.push_back(separator());
   for (const ActionId a : {A::RotateViewCw, A::RotateViewCcw, A::ResetViewRotation}) rows.push_back(item(command_label(a), a));
   rows.push_back(separator());
-  rows.push_back(checked("Onion Skin", A::ToggleOnion, app.prefs.onion.enabled));
-  rows.push_back(checked("Camera Preview", A::ToggleCameraPreview, app.camera_preview));
+  rows.push_back(checked("Onion Skin", A::ToggleOnion, app.settings().prefs.onion.enabled));
+  rows.push_back(checked("Camera Preview", A::ToggleCameraPreview, app.views().camera_preview));
   rows.push_back(MenuEntry{entry::DarkTheme{}});
   return rows;
 }
@@ -204,7 +208,7 @@ std::vector<MenuEntry> modify_menu(const App& app) {
       align("Make Same Width", Op::MatchWidth),
       align("Make Same Height", Op::MatchHeight),
       separator(),
-      checked("Align to Stage", A::ToggleAlignToStage, app.prefs.align_to_stage),
+      checked("Align to Stage", A::ToggleAlignToStage, app.settings().prefs.align_to_stage),
   };
   std::vector<MenuEntry> rows{item("Document\u2026", A::DocumentSettings), separator(),
                               item("Convert to Symbol\u2026", A::ConvertToSymbol), separator()};
@@ -221,7 +225,7 @@ std::vector<MenuEntry> modify_menu(const App& app) {
 
 std::vector<MenuEntry> control_menu(const App& app) {
   using A = ActionId;
-  return {item(app.playback ? "Stop" : "Play", A::PlayStop),
+  return {item(app.media().playback ? "Stop" : "Play", A::PlayStop),
           item("Rewind", A::FirstFrame),
           item("Go To End", A::LastFrame),
           separator(),
@@ -230,19 +234,19 @@ std::vector<MenuEntry> control_menu(const App& app) {
           item("Step Forward To Next Keyframe", A::NextKeyframe),
           item("Step Backward To Previous Keyframe", A::PrevKeyframe),
           separator(),
-          checked("Loop Playback", A::ToggleLoop, app.prefs.loop_playback)};
+          checked("Loop Playback", A::ToggleLoop, app.settings().prefs.loop_playback)};
 }
 
 std::vector<MenuEntry> window_menu(const App& app) {
   std::vector<MenuEntry> rows;
   append_listed(rows, menu_panels_collect(classic_window_menu_panels(ClassicMenuGroup::Main), app.current_layout(),
-                                          app.open_flyout));
+                                          app.views().open_flyout));
   rows.push_back(separator());
   std::vector<MenuItem> more;
-  menu_panel_entries(classic_window_menu_panels(ClassicMenuGroup::More), app.current_layout(), app.open_flyout, more);
+  menu_panel_entries(classic_window_menu_panels(ClassicMenuGroup::More), app.current_layout(), app.views().open_flyout, more);
   append_listed(rows, std::move(more));
   rows.push_back(separator());
-  rows.push_back(submenu("Workspaces", workspace_entries(app.prefs.workspace)));
+  rows.push_back(submenu("Workspaces", workspace_entries(app.settings().prefs.workspace)));
   rows.push_back(separator());
   rows.push_back(item("Pen & Display Diagnostics\u2026", ActionId::PenDiagnostics));
   rows.push_back(item("Messages\u2026", ActionId::ShowMessages));
@@ -272,7 +276,7 @@ const DocSession& empty_session() {
 }  // namespace
 
 std::vector<TopMenu> classic_menu_tree(const App& app) {
-  const DocSession& s = app.docs.empty() ? empty_session() : app.active_doc();
+  const DocSession& s = app.documents().docs.empty() ? empty_session() : app.active_doc();
   std::vector<TopMenu> tree;
   tree.reserve(9);
   tree.push_back({"File", file_menu()});

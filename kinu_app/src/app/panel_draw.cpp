@@ -4,7 +4,11 @@
 #include <utility>
 
 #include "app/app.hpp"
+#include "app/dialog_state.hpp"
+#include "app/media.hpp"
 #include "app/properties_host.hpp"
+#include "app/settings.hpp"
+#include "app/view_states.hpp"
 #include "colour_ui/colour_panels.hpp"
 #include "panels/align.hpp"
 #include "panels/info.hpp"
@@ -17,14 +21,14 @@
 #include "panels_classic/tools_panel.hpp"
 #include "timeline_classic/panel.hpp"
 #include "timeline_ui/panel.hpp"
-#include "widgets/ui_state.hpp"
 #include "widgets/layout.hpp"
+#include "widgets/ui_state.hpp"
 
 namespace kinu::app {
 namespace {
 
 void properties(App& app, ui::Context&, const FeatureContext& fc) {
-  if (app.prefs.workspace == WorkspaceKind::Classic) {
+  if (app.settings().prefs.workspace == WorkspaceKind::Classic) {
     panels_classic::classic_properties_panel_show(fc, classic_shared_sections());
   } else {
     panels::properties_panel(fc);
@@ -33,16 +37,16 @@ void properties(App& app, ui::Context&, const FeatureContext& fc) {
 
 void library(App& app, ui::Context& ctx, const FeatureContext& fc) {
   if (!widgets::is_classic_chrome_on(ctx)) {
-    panels::library_panel(fc, app.library);
+    panels::library_panel(fc, app.views().library);
     return;
   }
   // The Classic library takes the whole area, and its keys only while no dialog but the pen
   // diagnostics and no Layer Properties window is up.
   const ui::ScreenRect region = ui::ScreenRect::from_min_size(widgets::cursor_screen_pos(), widgets::available_size());
-  const bool keys_allowed = (!app.dialog || app.only_unblocking_dialog()) && !fc.layer_properties_showing;
+  const bool keys_allowed = (!app.dialogs().dialog || app.only_unblocking_dialog()) && !fc.layer_properties_showing;
   FeatureContext library_fc = fc;
-  library_fc.render_cache = &app.render_cache;
-  panels_classic::classic_library_panel_show(library_fc, app.library, region, keys_allowed);
+  library_fc.render_cache = &app.media().render_cache;
+  panels_classic::classic_library_panel_show(library_fc, app.views().library, region, keys_allowed);
 }
 
 void tools(App&, ui::Context& ctx, const FeatureContext& fc) {
@@ -56,8 +60,8 @@ void tools(App&, ui::Context& ctx, const FeatureContext& fc) {
 void timeline(App& app, ui::Context&, const FeatureContext& fc) {
   const ui::Vec2 at = widgets::cursor_screen_pos();
   const ui::ScreenRect region = ui::ScreenRect::from_min_size(at, widgets::available_size());
-  TimelineState& state = app.timeline_states[app.active_doc().session_id];
-  if (app.prefs.workspace == WorkspaceKind::Classic) {
+  TimelineState& state = app.views().timeline_states[app.active_doc().session_id];
+  if (app.settings().prefs.workspace == WorkspaceKind::Classic) {
     timeline_classic::classic_timeline(fc, state, region);
   } else {
     timeline_ui::timeline_panel(fc, state, region);
@@ -71,7 +75,7 @@ void colour(App&, ui::Context&, const FeatureContext& fc) { colour_ui::classic_c
 void swatches(App&, ui::Context&, const FeatureContext& fc) { colour_ui::swatches_panel_show(fc); }
 void align(App&, ui::Context&, const FeatureContext& fc) { panels::align_panel(fc); }
 void info(App& app, ui::Context&, const FeatureContext& fc) {
-  panels::info_panel(fc, app.info, last_canvas_rect(), app.render_cache);
+  panels::info_panel(fc, app.views().info, last_canvas_rect(), app.media().render_cache);
 }
 void transform(App&, ui::Context&, const FeatureContext& fc) { panels::transform_panel(fc); }
 

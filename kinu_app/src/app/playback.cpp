@@ -5,29 +5,32 @@
 #include <system_error>
 
 #include "app/app.hpp"
-#include "canvas/stage_ahead.hpp"
+#include "app/documents.hpp"
+#include "app/media.hpp"
+#include "app/settings.hpp"
 #include "audio_mix.hpp"
 #include "audio_playback.hpp"
+#include "canvas/stage_ahead.hpp"
 
 namespace kinu::app {
 
 void App::start_playback() {
-  if (docs.empty()) return;
+  if (documents().docs.empty()) return;
   DocSession& s = active_doc_mut();
   const std::uint32_t length = core::timeline_length(s.current_timeline());
   // At or past the last frame the run starts again from the first.
   const std::uint32_t start = std::uint64_t{s.current_frame} + 1 < length ? s.current_frame : 0;
-  use_audio_clock = false;
+  media().use_audio_clock = false;
   take_opened_audio(true);
-  if (s.edit_context.is_root() && sound_cache) {
-    audio::BuiltMix built = audio::build_mix(s.history.document(), *sound_cache);
+  if (s.edit_context.is_root() && media().sound_cache) {
+    audio::BuiltMix built = audio::build_mix(s.history.document(), *media().sound_cache);
     for (std::string& e : built.errors) notice(NoticeLevel::Warn, std::move(e));
-    if (built.mix && !built.mix->clips.empty() && audio_output) {
+    if (built.mix && !built.mix->clips.empty() && media().audio_output) {
       const core::Fps fps = s.history.document().stage.fps;
       std::optional<audio::LoopRange> loop;
-      if (prefs.loop_playback) loop = audio::LoopRange{0, audio::mix_frame_of(length, fps)};
-      audio_output->play_from(std::move(built.mix), audio::mix_frame_of(start, fps), loop);
-      use_audio_clock = true;
+      if (settings().prefs.loop_playback) loop = audio::LoopRange{0, audio::mix_frame_of(length, fps)};
+      media().audio_output->play_from(std::move(built.mix), audio::mix_frame_of(start, fps), loop);
+      media().use_audio_clock = true;
     }
   }
   if (s.current_frame != start) {
@@ -36,12 +39,12 @@ void App::start_playback() {
     s.node_selection.reset();
   }
   s.hold_frame_selection_at(start);
-  playback = PlaybackRun{std::chrono::steady_clock::now(), start};
-  skipped_frames = 0;
-  last_played_frame = start;
-  if (!stage_ahead && std::getenv(canvas::no_stage_ahead_env) == nullptr) {
+  media().playback = PlaybackRun{std::chrono::steady_clock::now(), start};
+  media().skipped_frames = 0;
+  media().last_played_frame = start;
+  if (!media().stage_ahead && std::getenv(canvas::no_stage_ahead_env) == nullptr) {
     try {
-      stage_ahead = std::make_unique<canvas::StageAhead>();
+      media().stage_ahead = std::make_unique<canvas::StageAhead>();
     } catch (const std::system_error&) {
       // Without the thread the canvas renders every frame itself, as it does while stopped.
     }
@@ -50,8 +53,8 @@ void App::start_playback() {
 
 void App::stop_playback() {
   set_playing_flag_off();
-  playback.reset();
-  if (!docs.empty()) {
+  media().playback.reset();
+  if (!documents().docs.empty()) {
     DocSession& s = active_doc_mut();
     s.hold_frame_selection_at(s.current_frame);
   }
@@ -59,7 +62,7 @@ void App::stop_playback() {
 
 void App::audio_scrub_preview(std::uint32_t frame) {
   take_opened_audio(true);
-  if (playback || !audio_output || !sound_cache || docs.empty()) return;
+  if (media().playback || !media().audio_output || !media().sound_cache || documents().docs.empty()) return;
   const DocSession& s = active_doc();
   if (!s.edit_context.is_root()) return;
   const core::Document& doc = s.history.document();
@@ -67,13 +70,13 @@ void App::audio_scrub_preview(std::uint32_t frame) {
     return l->kind == core::LayerKind::Audio && !l->clips.empty();
   });
   if (!has_clip) return;
-  audio::BuiltMix built = audio::build_mix(doc, *sound_cache);
+  audio::BuiltMix built = audio::build_mix(doc, *media().sound_cache);
   if (!built.mix || built.mix->clips.empty()) return;
   const core::Fps fps = doc.stage.fps;
   // Two frames of sound from the frame's first sample.
   const std::uint64_t start = audio::mix_frame_of(frame, fps);
   const std::uint64_t end = audio::mix_frame_of(std::uint64_t{frame} + 2, fps);
-  audio_output->preview_span(std::move(built.mix), start, end - start);
+  media().audio_output->preview_span(std::move(built.mix), start, end - start);
 }
 
 }  // namespace kinu::app

@@ -6,6 +6,8 @@
 
 #include "actions/action_lists.hpp"
 #include "app/app.hpp"
+#include "app/documents.hpp"
+#include "file_dialog/file_dialog.hpp"
 #include "script.hpp"
 
 namespace kinu::app {
@@ -64,7 +66,7 @@ void run_command_action(App& app) {
   const FileDialogRequest request{FileDialogKind::OpenOne, "Run Command",
                                   FileFilter{"Velmora Zizuvora command script", {"json"}}, {}};
   const auto chosen = app.file_dialog(request);
-  if (!chosen || chosen->empty() || app.docs.empty()) return;
+  if (!chosen || chosen->empty() || app.documents().docs.empty()) return;
   auto result = run_command_file(app.active_doc_mut(), chosen->front());
   if (result) {
     app.notice(NoticeLevel::Info, std::move(*result));

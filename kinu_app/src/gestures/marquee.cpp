@@ -12,7 +12,7 @@ namespace kinu::app {
 
 namespace {
 
-bool contains(const std::vector<core::ElementId>& ids, core::ElementId id) {
+bool id_listed(const std::vector<core::ElementId>& ids, core::ElementId id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
@@ -59,12 +59,12 @@ bool marquee_select(DocSession& s, core::Pt from, core::Pt to, bool additive) {
       skipped = true;
       continue;
     }
-    if (!contains(remainders, owner.element) && !contains(parts, owner.element)) fresh.push_back(owner.element);
+    if (!id_listed(remainders, owner.element) && !id_listed(parts, owner.element)) fresh.push_back(owner.element);
   }
   fresh.insert(fresh.end(), parts.begin(), parts.end());
   if (!additive) s.selection.clear();
   for (const core::ElementId id : fresh) {
-    if (!contains(s.selection, id)) s.selection.push_back(id);
+    if (!id_listed(s.selection, id)) s.selection.push_back(id);
   }
   if (!parts.empty()) s.tentative_ids = s.selection;
   return skipped;

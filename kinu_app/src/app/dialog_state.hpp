@@ -1,0 +1,24 @@
+// The dialog slot and the start screen: the one dialog open, whether the start screen shows, and
+// what it keeps for the run. The shell changes it: actions open dialogs, the dialog host closes
+// them, the start screen comes and goes.
+#pragma once
+
+#include <optional>
+
+#include "dialogs/slot.hpp"
+#include "home/start_screen.hpp"
+
+namespace kinu::app {
+
+struct DialogState {
+  std::optional<Dialog> dialog;
+  bool home_visible = false;
+  // The start screen's filter and its recent-file details, kept for the whole run.
+  home::HomeState home;
+  // The start screen showed in the previous frame.
+  bool home_was_visible = false;
+  // The toolkit clock of the first workspace frame after the start screen.
+  std::optional<double> workspace_shown_at;
+};
+
+}  // namespace kinu::app

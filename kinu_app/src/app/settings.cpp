@@ -1,0 +1,24 @@
+// Notices: the one way a routine of the shell reports to the user.
+#include "app/settings.hpp"
+
+#include <chrono>
+
+#include "diag/recorder.hpp"
+#include "json.hpp"
+
+namespace kinu::app {
+
+void notice(Settings& settings, NoticeLevel level, std::string text) {
+  const auto now = std::chrono::steady_clock::now();
+  if (diag::diag_is_recording()) {
+    const bool repeat = notice_repeats(settings.messages, level, text, now);
+    core::json::Value payload{core::json::Value::Object{}};
+    payload.insert("level", core::json::Value(std::string(display_text(level))));
+    payload.insert("text", core::json::Value(diag::redact_paths(text)));
+    payload.insert("repeat", core::json::Value(repeat));
+    diag::diag_record("notice", std::move(payload));
+  }
+  add_notice(settings.messages, level, std::move(text), now);
+}
+
+}  // namespace kinu::app

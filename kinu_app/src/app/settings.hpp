@@ -1,0 +1,26 @@
+// The user's settings and the run's messages: the preferences (and whether they wait to be
+// saved), the keymap resolved from them, and the notices. Actions, dialogs and features' posted
+// edits change the preferences; any routine may add a notice.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "keymap/keymap.hpp"
+#include "notices/notices.hpp"
+#include "prefs/prefs.hpp"
+
+namespace kinu::app {
+
+struct Settings {
+  Prefs prefs;
+  bool prefs_dirty = false;
+  Keymap keymap;
+  // Oldest first, at most `message_list_max`.
+  std::vector<Notice> messages;
+};
+
+// Adds the notice to the messages (and to a running diagnostics recording).
+void notice(Settings& settings, NoticeLevel level, std::string text);
+
+}  // namespace kinu::app
