@@ -3,6 +3,7 @@
 #include "app/app.hpp"
 
 #include "../../kinu_core/tests/model_fixture.hpp"
+#include "app/document_edits.hpp"
 #include "app/documents.hpp"
 #include "app/effects.hpp"
 #include "app/settings.hpp"
@@ -66,7 +67,7 @@ struct PanelEdit : ::testing::Test {
     ui::RawInput input;
     input.time = t;
     ctx.begin_frame(frame, std::move(input), 1.0f);
-    return panel_edit_command(app, ctx, std::move(command), key);
+    return panel_edit_command(app.documents(), app.settings(), ctx, std::move(command), key);
   }
 };
 

@@ -8,6 +8,7 @@
 
 #include "actions/refusals.hpp"
 #include "app/app.hpp"
+#include "app/document_edits.hpp"
 #include "app/documents.hpp"
 #include "app/effects.hpp"
 #include "doc/stage_clip.hpp"
@@ -298,9 +299,9 @@ TEST_F(TransformRows, AnInstanceEditSetsOnlyItsTransformUnderItsMergeKey) {
   EXPECT_EQ(set.layer, testing::shapes_layer);
   EXPECT_FALSE(set.pivot || set.color || set.loop_mode || set.first_frame || set.name || set.symbol);
   // Two edits of a drag under the key are one undo step.
-  ASSERT_TRUE(panel_edit_command(app, ctx, edit->command, edit->merge_key));
+  ASSERT_TRUE(panel_edit_command(app.documents(), app.settings(), ctx, edit->command, edit->merge_key));
   x.rot = 45;
-  ASSERT_TRUE(panel_edit_command(app, ctx, panels::transform_edit(session(), *target, x)->command, edit->merge_key));
+  ASSERT_TRUE(panel_edit_command(app.documents(), app.settings(), ctx, panels::transform_edit(session(), *target, x)->command, edit->merge_key));
   EXPECT_EQ(session().history.undo_steps().size(), 1u);
   const auto after = panels::transform_target(panels::panel_targets(session(), false));
   EXPECT_EQ(after->xform.rot, 45);

@@ -3,6 +3,7 @@
 // and colour effect, and the commands its edits make on fixture documents, merged as a drag.
 #include "app/app.hpp"
 #include "actions/action_lists.hpp"
+#include "app/document_edits.hpp"
 #include "app/documents.hpp"
 #include "app/effects.hpp"
 #include "classic/property_rows.hpp"
@@ -351,7 +352,7 @@ struct ClassicObjectEdits : ::testing::Test {
     ui::RawInput input;
     input.time = t;
     ctx.begin_frame(frame, std::move(input), 1.0f);
-    ASSERT_TRUE(panel_edit_command(app, ctx, std::move(command), key).has_value());
+    ASSERT_TRUE(panel_edit_command(app.documents(), app.settings(), ctx, std::move(command), key).has_value());
   }
 };
 

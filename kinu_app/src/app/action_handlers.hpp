@@ -1,15 +1,16 @@
 // The shell's side of the action table: the handler of every action, one row per action id in
-// app_actions.cpp, checked when it compiles to hold every id once. The document-editing handlers
-// live by family in actions_edit.cpp and actions_timeline.cpp and are declared here for it.
+// app_actions.cpp, checked when it compiles to hold every id once. A handler changes the parts
+// of its action context, never App. The document-editing handlers live by family in
+// actions_edit.cpp and actions_timeline.cpp and are declared here for it.
 #pragma once
 
 #include "actions/menu_command.hpp"
-#include "app/app.hpp"
+#include "app/action_context.hpp"
 #include "app/documents.hpp"
 
 namespace kinu::app {
 
-using ActionHandler = void (*)(App&, MenuCommand, ui::Context*);
+using ActionHandler = void (*)(ActionContext&, MenuCommand);
 
 struct ActionHandlerRow {
   ActionId id = ActionId::NewDocument;
@@ -19,62 +20,62 @@ struct ActionHandlerRow {
 // Runs the handler only while a document is open (the application always has one; a bare
 // application in a test may not).
 template <ActionHandler H>
-void on_document(App& app, MenuCommand action, ui::Context* ctx) {
-  if (!app.documents().docs.empty()) H(app, action, ctx);
+void on_document(ActionContext& ac, MenuCommand action) {
+  if (!ac.documents.docs.empty()) H(ac, action);
 }
 
 namespace handlers {
 
 // Undo and redo, selection, delete, the stage clipboard, arrange, align, lines to fills, colours
 // and brush sizes (actions_edit.cpp).
-void undo(App& app, MenuCommand action, ui::Context* ctx);
-void redo(App& app, MenuCommand action, ui::Context* ctx);
-void delete_selection(App& app, MenuCommand action, ui::Context* ctx);
-void select_all(App& app, MenuCommand action, ui::Context* ctx);
-void invert_selection(App& app, MenuCommand action, ui::Context* ctx);
-void deselect(App& app, MenuCommand action, ui::Context* ctx);
-void stage_cut(App& app, MenuCommand action, ui::Context* ctx);
-void stage_copy(App& app, MenuCommand action, ui::Context* ctx);
+void undo(ActionContext& ac, MenuCommand action);
+void redo(ActionContext& ac, MenuCommand action);
+void delete_selection(ActionContext& ac, MenuCommand action);
+void select_all(ActionContext& ac, MenuCommand action);
+void invert_selection(ActionContext& ac, MenuCommand action);
+void deselect(ActionContext& ac, MenuCommand action);
+void stage_cut(ActionContext& ac, MenuCommand action);
+void stage_copy(ActionContext& ac, MenuCommand action);
 // Paste in Center and Paste in Place.
-void paste(App& app, MenuCommand action, ui::Context* ctx);
-void duplicate(App& app, MenuCommand action, ui::Context* ctx);
-void lines_to_fills(App& app, MenuCommand action, ui::Context* ctx);
+void paste(ActionContext& ac, MenuCommand action);
+void duplicate(ActionContext& ac, MenuCommand action);
+void lines_to_fills(ActionContext& ac, MenuCommand action);
 // The four Arrange actions.
-void arrange(App& app, MenuCommand action, ui::Context* ctx);
-void align(App& app, MenuCommand action, ui::Context* ctx);
-void toggle_align_to_stage(App& app, MenuCommand action, ui::Context* ctx);
-void swap_colours(App& app, MenuCommand action, ui::Context* ctx);
-void default_colours(App& app, MenuCommand action, ui::Context* ctx);
+void arrange(ActionContext& ac, MenuCommand action);
+void align(ActionContext& ac, MenuCommand action);
+void toggle_align_to_stage(ActionContext& ac, MenuCommand action);
+void swap_colours(ActionContext& ac, MenuCommand action);
+void default_colours(ActionContext& ac, MenuCommand action);
 // Increase and Decrease Brush Size.
-void brush_size(App& app, MenuCommand action, ui::Context* ctx);
+void brush_size(ActionContext& ac, MenuCommand action);
 
 // Frames and keyframes, the frame clipboard, tweens, playback and navigation, layers, symbols
 // and Auto-Keyframe (actions_timeline.cpp).
 // Insert and remove frames, insert, clear, convert and reverse keyframes and frames.
-void frame_edit(App& app, MenuCommand action, ui::Context* ctx);
-void copy_or_cut_frames(App& app, MenuCommand action, ui::Context* ctx);
-void paste_frames(App& app, MenuCommand action, ui::Context* ctx);
+void frame_edit(ActionContext& ac, MenuCommand action);
+void copy_or_cut_frames(ActionContext& ac, MenuCommand action);
+void paste_frames(ActionContext& ac, MenuCommand action);
 // The two Create Tween actions and Remove Tween.
-void set_tween(App& app, MenuCommand action, ui::Context* ctx);
-void play_stop(App& app, MenuCommand action, ui::Context* ctx);
+void set_tween(ActionContext& ac, MenuCommand action);
+void play_stop(ActionContext& ac, MenuCommand action);
 // Next, Previous, First and Last Frame.
-void step_frame(App& app, MenuCommand action, ui::Context* ctx);
+void step_frame(ActionContext& ac, MenuCommand action);
 // Next and Previous Keyframe.
-void step_keyframe(App& app, MenuCommand action, ui::Context* ctx);
-void toggle_loop(App& app, MenuCommand action, ui::Context* ctx);
+void step_keyframe(ActionContext& ac, MenuCommand action);
+void toggle_loop(ActionContext& ac, MenuCommand action);
 // New Layer, New Paint Layer and New Audio Layer.
-void new_layer(App& app, MenuCommand action, ui::Context* ctx);
-void new_camera_layer(App& app, MenuCommand action, ui::Context* ctx);
-void delete_layer(App& app, MenuCommand action, ui::Context* ctx);
-void select_all_frames(App& app, MenuCommand action, ui::Context* ctx);
-void edit_selected_symbol(App& app, MenuCommand action, ui::Context* ctx);
-void edit_in_place(App& app, MenuCommand action, ui::Context* ctx);
-void exit_symbol(App& app, MenuCommand action, ui::Context* ctx);
-void toggle_edit_symbols(App& app, MenuCommand action, ui::Context* ctx);
-void toggle_auto_keyframe(App& app, MenuCommand action, ui::Context* ctx);
+void new_layer(ActionContext& ac, MenuCommand action);
+void new_camera_layer(ActionContext& ac, MenuCommand action);
+void delete_layer(ActionContext& ac, MenuCommand action);
+void select_all_frames(ActionContext& ac, MenuCommand action);
+void edit_selected_symbol(ActionContext& ac, MenuCommand action);
+void edit_in_place(ActionContext& ac, MenuCommand action);
+void exit_symbol(ActionContext& ac, MenuCommand action);
+void toggle_edit_symbols(ActionContext& ac, MenuCommand action);
+void toggle_auto_keyframe(ActionContext& ac, MenuCommand action);
 // Center Frame: scrolls the timeline so that the current frame stands in the middle of the grid
 // drawn last.
-void centre_current_frame(App& app, MenuCommand action, ui::Context* ctx);
+void centre_current_frame(ActionContext& ac, MenuCommand action);
 
 }  // namespace handlers
 

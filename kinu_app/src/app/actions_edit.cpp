@@ -10,7 +10,7 @@
 
 #include "actions/action_lists.hpp"
 #include "app/action_handlers.hpp"
-#include "app/app.hpp"
+#include "app/document_edits.hpp"
 #include "app/documents.hpp"
 #include "app/settings.hpp"
 #include "app/view_states.hpp"
@@ -52,37 +52,37 @@ std::pair<core::ElementList, std::size_t> stage_copies(const DocSession& s) {
 
 }  // namespace
 
-void undo(App& app, MenuCommand, ui::Context*) {
+void undo(ActionContext& ac, MenuCommand) {
   // While the Pen tool builds a path, Undo takes back its last point instead.
-  if (app.views().tool_state.pen_path) {
-    PenOutcome removed = pen_path_backspace(app.views().tool_state);
-    for (PenNotice& n : removed.notices) app.notice(n.level, std::move(n.text));
+  if (ac.views.tool_state.pen_path) {
+    PenOutcome removed = pen_path_backspace(ac.views.tool_state);
+    for (PenNotice& n : removed.notices) notice(ac.settings, n.level, std::move(n.text));
     return;
   }
-  if (auto label = app.active_doc_mut().undo()) app.notice(NoticeLevel::Done, "Undo " + *label);
+  if (auto label = ac.documents.active_doc_mut().undo()) notice(ac.settings, NoticeLevel::Done, "Undo " + *label);
 }
 
-void redo(App& app, MenuCommand, ui::Context*) {
-  if (auto label = app.active_doc_mut().redo()) app.notice(NoticeLevel::Done, "Redo " + *label);
+void redo(ActionContext& ac, MenuCommand) {
+  if (auto label = ac.documents.active_doc_mut().redo()) notice(ac.settings, NoticeLevel::Done, "Redo " + *label);
 }
 
-void delete_selection(App& app, MenuCommand, ui::Context*) {
-  const DocSession& s = app.active_doc();
+void delete_selection(ActionContext& ac, MenuCommand) {
+  const DocSession& s = ac.documents.active_doc();
   if (!s.active_layer_id) return;
   const auto node = s.node_selection;
-  if (app.views().tool_state.tool == ToolKind::Subselection && node && selected(s, node->first)) {
-    if (app.apply_ui_command(Command::PathDeleteNode{s.edit_context, *s.active_layer_id, s.current_frame, node->first, node->second})) {
-      app.active_doc_mut().node_selection.reset();
+  if (ac.views.tool_state.tool == ToolKind::Subselection && node && selected(s, node->first)) {
+    if (apply_ui_command(ac.documents, ac.settings, Command::PathDeleteNode{s.edit_context, *s.active_layer_id, s.current_frame, node->first, node->second})) {
+      ac.documents.active_doc_mut().node_selection.reset();
     }
     return;
   }
-  if (app.apply_ui_command(Command::ElementDelete{s.edit_context, *s.active_layer_id, s.current_frame, s.selection})) {
-    app.active_doc_mut().selection.clear();
+  if (apply_ui_command(ac.documents, ac.settings, Command::ElementDelete{s.edit_context, *s.active_layer_id, s.current_frame, s.selection})) {
+    ac.documents.active_doc_mut().selection.clear();
   }
 }
 
-void select_all(App& app, MenuCommand, ui::Context*) {
-  DocSession& s = app.active_doc_mut();
+void select_all(ActionContext& ac, MenuCommand) {
+  DocSession& s = ac.documents.active_doc_mut();
   const core::Layer* layer = s.active_layer();
   const auto key = layer ? layer->keyframe_at(s.current_frame) : std::nullopt;
   if (!key) return;
@@ -90,8 +90,8 @@ void select_all(App& app, MenuCommand, ui::Context*) {
   s.node_selection.reset();
 }
 
-void invert_selection(App& app, MenuCommand, ui::Context*) {
-  DocSession& s = app.active_doc_mut();
+void invert_selection(ActionContext& ac, MenuCommand) {
+  DocSession& s = ac.documents.active_doc_mut();
   const core::Layer* layer = s.active_layer();
   const auto key = layer ? layer->keyframe_at(s.current_frame) : std::nullopt;
   std::vector<core::ElementId> inverted;
@@ -104,50 +104,50 @@ void invert_selection(App& app, MenuCommand, ui::Context*) {
   s.node_selection.reset();
 }
 
-void deselect(App& app, MenuCommand, ui::Context*) {
-  DocSession& s = app.active_doc_mut();
+void deselect(ActionContext& ac, MenuCommand) {
+  DocSession& s = ac.documents.active_doc_mut();
   s.selection.clear();
   s.node_selection.reset();
 }
 
 namespace {
 
-void cut_or_copy(App& app, ui::Context* ctx, bool cut) {
-  const DocSession& s = app.active_doc();
+void cut_or_copy(ActionContext& ac, bool cut) {
+  const DocSession& s = ac.documents.active_doc();
   auto [elements, painted] = stage_copies(s);
   if (elements.empty()) {
-    app.notice(NoticeLevel::Warn, painted > 0 ? painted_not_copied : "Select something on the stage first.");
+    notice(ac.settings, NoticeLevel::Warn, painted > 0 ? painted_not_copied : "Select something on the stage first.");
     return;
   }
   const auto bounds = active_selection_bounds(s);
   if (!bounds) {
-    app.notice(NoticeLevel::Warn, std::string("The selected objects draw nothing on this frame, so there is nothing to ") +
+    notice(ac.settings, NoticeLevel::Warn, std::string("The selected objects draw nothing on this frame, so there is nothing to ") +
                                       (cut ? "cut." : "copy."));
     return;
   }
   const std::size_t count = elements.size();
-  app.documents().stage_clipboard = StageClipboard{std::move(elements), s.session_id, *bounds};
-  if (ctx != nullptr) ctx->copy_text(std::string(stage_clipboard_marker));
+  ac.documents.stage_clipboard = StageClipboard{std::move(elements), s.session_id, *bounds};
+  if (ac.ui != nullptr) ac.ui->copy_text(std::string(stage_clipboard_marker));
   if (cut) {
     if (!s.active_layer_id) return;
-    if (!app.apply_ui_command(Command::ElementDelete{s.edit_context, *s.active_layer_id, s.current_frame, s.selection})) return;
-    app.active_doc_mut().selection.clear();
+    if (!apply_ui_command(ac.documents, ac.settings, Command::ElementDelete{s.edit_context, *s.active_layer_id, s.current_frame, s.selection})) return;
+    ac.documents.active_doc_mut().selection.clear();
   }
-  app.notice(NoticeLevel::Done, stage_copy_notice(cut, count, painted > 0));
+  notice(ac.settings, NoticeLevel::Done, stage_copy_notice(cut, count, painted > 0));
 }
 
 }  // namespace
 
-void stage_cut(App& app, MenuCommand, ui::Context* ctx) { cut_or_copy(app, ctx, true); }
-void stage_copy(App& app, MenuCommand, ui::Context* ctx) { cut_or_copy(app, ctx, false); }
+void stage_cut(ActionContext& ac, MenuCommand) { cut_or_copy(ac, true); }
+void stage_copy(ActionContext& ac, MenuCommand) { cut_or_copy(ac, false); }
 
-void paste(App& app, MenuCommand action, ui::Context*) {
-  if (!app.documents().stage_clipboard) return;
-  StageClipboard clip = *app.documents().stage_clipboard;
-  const DocSession& s = app.active_doc();
+void paste(ActionContext& ac, MenuCommand action) {
+  if (!ac.documents.stage_clipboard) return;
+  StageClipboard clip = *ac.documents.stage_clipboard;
+  const DocSession& s = ac.documents.active_doc();
   // Symbols and bitmaps name library items of their own document.
   if (clip.session_id != s.session_id && holds_instance_or_bitmap(clip.elements)) {
-    app.notice(NoticeLevel::Warn, "Symbols and bitmaps can only be pasted into the document they came from, for now.");
+    notice(ac.settings, NoticeLevel::Warn, "Symbols and bitmaps can only be pasted into the document they came from, for now.");
     return;
   }
   const std::optional<ui::ScreenRect> area = last_canvas_rect();
@@ -156,29 +156,29 @@ void paste(App& app, MenuCommand action, ui::Context*) {
     move_elements(clip.elements, centre.x - (clip.bounds.x0 + clip.bounds.x1) / 2,
                   centre.y - (clip.bounds.y0 + clip.bounds.y1) / 2);
   }
-  app.add_elements_as_batch(command_label(action), clip.elements);
+  add_elements_as_batch(ac.documents, ac.settings, command_label(action), clip.elements);
 }
 
-void duplicate(App& app, MenuCommand, ui::Context*) {
-  auto [elements, painted] = stage_copies(app.active_doc());
+void duplicate(ActionContext& ac, MenuCommand) {
+  auto [elements, painted] = stage_copies(ac.documents.active_doc());
   if (elements.empty() && painted > 0) {
-    app.notice(NoticeLevel::Warn, painted_not_copied);
+    notice(ac.settings, NoticeLevel::Warn, painted_not_copied);
     return;
   }
   move_elements(elements, duplicate_offset, duplicate_offset);
-  app.add_elements_as_batch("Duplicate", elements);
+  add_elements_as_batch(ac.documents, ac.settings, "Duplicate", elements);
 }
 
-void lines_to_fills(App& app, MenuCommand, ui::Context*) {
-  const DocSession& s = app.active_doc();
+void lines_to_fills(ActionContext& ac, MenuCommand) {
+  const DocSession& s = ac.documents.active_doc();
   if (!s.active_layer_id) return;
-  if (app.apply_ui_command(Command::ConvertLinesToFills{s.edit_context, *s.active_layer_id, s.current_frame, s.selection})) {
-    app.active_doc_mut().node_selection.reset();
+  if (apply_ui_command(ac.documents, ac.settings, Command::ConvertLinesToFills{s.edit_context, *s.active_layer_id, s.current_frame, s.selection})) {
+    ac.documents.active_doc_mut().node_selection.reset();
   }
 }
 
-void arrange(App& app, MenuCommand action, ui::Context*) {
-  const DocSession& s = app.active_doc();
+void arrange(ActionContext& ac, MenuCommand action) {
+  const DocSession& s = ac.documents.active_doc();
   if (!s.active_layer_id) return;
   core::ArrangeOp to = core::ArrangeOp::Front;
   switch (action.id) {
@@ -187,30 +187,30 @@ void arrange(App& app, MenuCommand action, ui::Context*) {
     case ActionId::ArrangeBack: to = core::ArrangeOp::Back; break;
     default: break;
   }
-  app.apply_ui_command(Command::ElementArrange{s.edit_context, *s.active_layer_id, s.current_frame, s.selection, to});
+  apply_ui_command(ac.documents, ac.settings, Command::ElementArrange{s.edit_context, *s.active_layer_id, s.current_frame, s.selection, to});
 }
 
-void align(App& app, MenuCommand action, ui::Context*) {
-  const DocSession& s = app.active_doc();
+void align(ActionContext& ac, MenuCommand action) {
+  const DocSession& s = ac.documents.active_doc();
   if (!s.active_layer_id) return;
-  app.apply_ui_command(Command::ElementAlign{s.edit_context, *s.active_layer_id, s.current_frame, s.selection,
-                                             action.align_op(), app.settings().prefs.align_to_stage});
+  apply_ui_command(ac.documents, ac.settings, Command::ElementAlign{s.edit_context, *s.active_layer_id, s.current_frame, s.selection,
+                                             action.align_op(), ac.settings.prefs.align_to_stage});
 }
 
-void toggle_align_to_stage(App& app, MenuCommand, ui::Context*) {
-  app.settings().prefs.align_to_stage = !app.settings().prefs.align_to_stage;
-  app.settings().prefs_dirty = true;
+void toggle_align_to_stage(ActionContext& ac, MenuCommand) {
+  ac.settings.prefs.align_to_stage = !ac.settings.prefs.align_to_stage;
+  ac.settings.prefs_dirty = true;
 }
 
-void swap_colours(App& app, MenuCommand, ui::Context*) {
-  std::swap(app.settings().prefs.stroke_color, app.settings().prefs.fill_color);
-  app.settings().prefs_dirty = true;
+void swap_colours(ActionContext& ac, MenuCommand) {
+  std::swap(ac.settings.prefs.stroke_color, ac.settings.prefs.fill_color);
+  ac.settings.prefs_dirty = true;
 }
 
-void default_colours(App& app, MenuCommand, ui::Context*) {
-  app.settings().prefs.stroke_color = core::Rgba8{0, 0, 0, 255};
-  app.settings().prefs.fill_color = core::Rgba8{255, 255, 255, 255};
-  app.settings().prefs_dirty = true;
+void default_colours(ActionContext& ac, MenuCommand) {
+  ac.settings.prefs.stroke_color = core::Rgba8{0, 0, 0, 255};
+  ac.settings.prefs.fill_color = core::Rgba8{255, 255, 255, 255};
+  ac.settings.prefs_dirty = true;
 }
 
 namespace {
@@ -226,23 +226,23 @@ std::string size_text(double v) {
 
 }  // namespace
 
-void brush_size(App& app, MenuCommand action, ui::Context*) {
+void brush_size(ActionContext& ac, MenuCommand action) {
   const bool up = action.id == ActionId::BrushSizeUp;
-  const core::Layer* layer = app.active_doc().active_layer();
-  double* size = &app.settings().prefs.brush.size;
+  const core::Layer* layer = ac.documents.active_doc().active_layer();
+  double* size = &ac.settings.prefs.brush.size;
   const char* name = "Brush";
-  switch (tool_row(app.views().tool_state.tool).size) {
-    case ToolSize::Pencil: size = &app.settings().prefs.pencil.size; name = "Pencil"; break;
+  switch (tool_row(ac.views.tool_state.tool).size) {
+    case ToolSize::Pencil: size = &ac.settings.prefs.pencil.size; name = "Pencil"; break;
     case ToolSize::StrokeWidth:
-      size = &app.settings().prefs.shape_stroke_width;
+      size = &ac.settings.prefs.shape_stroke_width;
       name = "Stroke";
       break;
-    case ToolSize::Eraser: size = &app.settings().prefs.eraser_size; name = "Eraser"; break;
+    case ToolSize::Eraser: size = &ac.settings.prefs.eraser_size; name = "Eraser"; break;
     // A tool without a size of its own changes the Brush's.
     case ToolSize::Brush:
     case ToolSize::None:
       if (layer != nullptr && layer->kind == core::LayerKind::Raster) {
-        size = &app.settings().prefs.raster_brush.size;
+        size = &ac.settings.prefs.raster_brush.size;
         name = "Paint brush";
       }
       break;
@@ -256,23 +256,23 @@ void brush_size(App& app, MenuCommand action, ui::Context*) {
   }
   // A stored size that is not a number goes back to the smallest.
   *size = std::isnan(next) ? brush_size_min : std::clamp(next, brush_size_min, brush_size_max);
-  app.settings().prefs_dirty = true;
-  app.notice(NoticeLevel::Done, std::string(name) + " size " + size_text(*size));
+  ac.settings.prefs_dirty = true;
+  notice(ac.settings, NoticeLevel::Done, std::string(name) + " size " + size_text(*size));
 }
 
 }  // namespace handlers
 
-void App::add_elements_as_batch(std::string label, const core::ElementList& elements) {
-  if (documents().docs.empty()) return;
-  const DocSession& target = active_doc();
+void add_elements_as_batch(Documents& documents, Settings& settings, std::string label, const core::ElementList& elements) {
+  if (documents.docs.empty()) return;
+  const DocSession& target = documents.active_doc();
   if (!target.active_layer_id) return;
   std::vector<core::Element> added;
   added.reserve(elements.size());
   for (const auto& e : elements) added.push_back(*e);
   core::Command batch{core::Command::Batch{std::move(label), element_add_commands(added, target.edit_context, *target.active_layer_id,
                                                                       target.current_frame)}};
-  if (!apply_ui_command(std::move(batch))) return;
-  DocSession& s = active_doc_mut();
+  if (!apply_ui_command(documents, settings, std::move(batch))) return;
+  DocSession& s = documents.active_doc_mut();
   s.selection = last_created_ids(s.history.document().next_id, elements.size());
   s.node_selection.reset();
 }

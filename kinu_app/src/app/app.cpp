@@ -13,11 +13,14 @@
 
 #include "actions/action_lists.hpp"
 #include "actions/refusals.hpp"
+#include "app/action_context.hpp"
 #include "app/background_jobs.hpp"
 #include "app/dialog_state.hpp"
+#include "app/document_edits.hpp"
 #include "app/documents.hpp"
 #include "app/effects.hpp"
 #include "app/media.hpp"
+#include "app/playback.hpp"
 #include "app/settings.hpp"
 #include "app/view_states.hpp"
 #include "app/window_services.hpp"
@@ -55,41 +58,51 @@ DocSession& App::active_doc_mut() { return documents().active_doc_mut(); }
 void App::notice(NoticeLevel level, std::string text) { app::notice(settings(), level, std::move(text)); }
 void App::notice_static(NoticeLevel level, std::string_view text) { notice(level, std::string(text)); }
 
-PreparedCommand App::prepare_auto_keyframe(const DocSession& session, core::Command command) const {
-  return app::prepare_auto_keyframe(session.history.document(), std::move(command), settings().prefs.auto_keyframe);
+PreparedCommand prepare_auto_keyframe(const Settings& settings, const DocSession& session, core::Command command) {
+  return prepare_auto_keyframe(session.history.document(), std::move(command), settings.prefs.auto_keyframe);
 }
 
-std::uint64_t App::next_created_id(const core::Command& command) const {
-  const DocSession& s = active_doc();
-  const auto prepared = prepare_auto_keyframe(s, command);
+PreparedCommand App::prepare_auto_keyframe(const DocSession& session, core::Command command) const {
+  return app::prepare_auto_keyframe(settings(), session, std::move(command));
+}
+
+std::uint64_t next_created_id(const Documents& documents, const Settings& settings, const core::Command& command) {
+  const DocSession& s = documents.active_doc();
+  const auto prepared = prepare_auto_keyframe(settings, s, command);
   return s.history.document().next_id + (prepared.auto_keyframe ? prepared.auto_keyframe->ids.size() : 0);
 }
 
-bool App::apply_ui_command(core::Command command) {
-  if (documents().docs.empty()) return false;
+std::uint64_t App::next_created_id(const core::Command& command) const {
+  return app::next_created_id(documents(), settings(), command);
+}
+
+bool apply_ui_command(Documents& documents, Settings& settings, core::Command command) {
+  if (documents.docs.empty()) return false;
   const std::string label = command.label();
-  auto result = apply_ui_command_to(active_index(), std::move(command));
+  auto result = apply_ui_command_to(documents, settings, documents.active_index(), std::move(command));
   if (!result) {
-    notice(NoticeLevel::Error, label + ": " + result.error().display());
+    notice(settings, NoticeLevel::Error, label + ": " + result.error().display());
     return false;
   }
   return true;
 }
 
-core::ApplyResult App::apply_ui_command_to(std::size_t index, core::Command command) {
-  assert(index < documents().docs.size() && "callers pass an index taken from the session list");
-  DocSession& session = documents().docs[index];
+bool App::apply_ui_command(core::Command command) { return app::apply_ui_command(documents(), settings(), std::move(command)); }
+
+core::ApplyResult apply_ui_command_to(Documents& documents, Settings& settings, std::size_t index, core::Command command) {
+  assert(index < documents.docs.size() && "callers pass an index taken from the session list");
+  DocSession& session = documents.docs[index];
   if (const auto element = node_edit_element(command)) {
-    if (auto refused = node_edit_refusal(session, *element, settings().prefs.auto_keyframe)) {
+    if (auto refused = node_edit_refusal(session, *element, settings.prefs.auto_keyframe)) {
       return std::unexpected(core::CoreError::invalid(std::move(*refused)));
     }
   }
   const bool hide_message = outcome_message_hidden(command);
   const std::vector<core::ElementId> selected = session.selection;
-  PreparedCommand prepared = prepare_auto_keyframe(session, std::move(command));
+  PreparedCommand prepared = prepare_auto_keyframe(settings, session, std::move(command));
   // A selected node carries over to the copy only when its points are the ones shown.
   const auto node = session.node_selection;
-  const bool node_carries = node && !node_edit_refusal(session, node->first, settings().prefs.auto_keyframe);
+  const bool node_carries = node && !node_edit_refusal(session, node->first, settings.prefs.auto_keyframe);
   auto result = session.apply_command(std::move(prepared.command));
   if (!result) return result;
   if (prepared.auto_keyframe) {
@@ -101,28 +114,40 @@ core::ApplyResult App::apply_ui_command_to(std::size_t index, core::Command comm
       session.node_selection = std::pair{copy != ids.end() ? copy->second : node->first, node->second};
     }
     session.fix_context();
-    notice(NoticeLevel::Done, auto_keyframe_notice(prepared.auto_keyframe->frame));
+    notice(settings, NoticeLevel::Done, auto_keyframe_notice(prepared.auto_keyframe->frame));
   }
-  if (result->message && !hide_message) notice(NoticeLevel::Info, *result->message);
+  if (result->message && !hide_message) notice(settings, NoticeLevel::Info, *result->message);
   return result;
 }
 
-std::optional<core::ApplyOutcome> panel_edit_command(App& app, const ui::Context& ctx, core::Command command,
-                                                     const std::string& merge_key) {
-  if (app.documents().docs.empty()) return std::nullopt;
-  DocSession& session = app.active_doc_mut();
-  if (app.prepare_auto_keyframe(session, command).auto_keyframe) {
+core::ApplyResult App::apply_ui_command_to(std::size_t index, core::Command command) {
+  return app::apply_ui_command_to(documents(), settings(), index, std::move(command));
+}
+
+std::optional<core::ApplyOutcome> panel_edit_command(Documents& documents, Settings& settings, const ui::Context& ctx,
+                                                     core::Command command, const std::string& merge_key) {
+  if (documents.docs.empty()) return std::nullopt;
+  DocSession& session = documents.active_doc_mut();
+  if (prepare_auto_keyframe(settings, session, command).auto_keyframe) {
     // Its own step: a merged step must not swallow the keyframe insertion.
-    if (!app.apply_ui_command(std::move(command))) return std::nullopt;
+    if (!apply_ui_command(documents, settings, std::move(command))) return std::nullopt;
     return core::ApplyOutcome{};
   }
   const std::string label = command.label();
   auto result = session.apply_merged_edit(std::move(command), merge_key, ctx.time());
   if (!result) {
-    app.notice(NoticeLevel::Error, label + ": " + result.error().display());
+    notice(settings, NoticeLevel::Error, label + ": " + result.error().display());
     return std::nullopt;
   }
   return std::move(*result);
+}
+
+void App::add_elements_as_batch(std::string label, const core::ElementList& elements) {
+  app::add_elements_as_batch(documents(), settings(), std::move(label), elements);
+}
+
+std::optional<core::LayerId> App::add_layer(std::optional<core::LayerId> anchor, core::LayerKind kind) {
+  return app::add_layer(documents(), views(), settings(), anchor, kind);
 }
 
 FeatureContext App::feature_context(ui::Context& ctx, Outbox& out) const {
@@ -246,7 +271,7 @@ void apply_effects(App& app, ui::Context& ctx, std::vector<Effect> effects) {
             const std::optional<core::LayerId> made = app.add_layer(e.anchor ? e.anchor : session.active_layer_id, e.kind);
             if (made && e.select) select_layer(app.active_doc_mut(), *made);
           } else if constexpr (std::is_same_v<E, effect::PanelEdit>) {
-            const auto outcome = panel_edit_command(app, ctx, std::move(e.command), e.merge_key);
+            const auto outcome = panel_edit_command(app.documents(), app.settings(), ctx, std::move(e.command), e.merge_key);
             if (outcome && outcome->message && e.outcome_notice) app.notice(*e.outcome_notice, *outcome->message);
           } else if constexpr (std::is_same_v<E, effect::Select>) {
             if (!e.session_id || *e.session_id == session.session_id) session.selection = std::move(e.ids);
@@ -331,15 +356,20 @@ std::optional<core::SymbolId> instance_symbol_at(const DocSession& s, core::Laye
 bool scripted_run() { return scripted_flag; }
 void set_scripted_run() { scripted_flag = true; }
 
-std::string App::suggested_document_name(const std::string& base) const {
-  if (settings().prefs.workspace == WorkspaceKind::Modern) return base;
-  if (dialogs().home_visible && documents().docs.size() == 1 && is_untouched(documents().docs.front())) return "Untitled-1";
+std::string suggested_document_name(const Documents& documents, const DialogState& dialogs, const Settings& settings,
+                                    const std::string& base) {
+  if (settings.prefs.workspace == WorkspaceKind::Modern) return base;
+  if (dialogs.home_visible && documents.docs.size() == 1 && is_untouched(documents.docs.front())) return "Untitled-1";
   for (std::uint64_t n = 1;; ++n) {
     std::string name = "Untitled-" + std::to_string(n);
-    const bool taken = std::any_of(documents().docs.begin(), documents().docs.end(),
+    const bool taken = std::any_of(documents.docs.begin(), documents.docs.end(),
                                    [&](const DocSession& s) { return s.history.document().name == name; });
     if (!taken) return name;
   }
+}
+
+std::string App::suggested_document_name(const std::string& base) const {
+  return app::suggested_document_name(documents(), dialogs(), settings(), base);
 }
 
 core::Document App::first_untitled_document() const {
@@ -413,28 +443,32 @@ void App::close_document(std::size_t index, bool delete_recovery) {
   now.hold_frame_selection_at(now.current_frame);
 }
 
-void App::commit_layer_rename(std::size_t index) {
-  if (index >= documents().docs.size()) return;
-  DocSession& session = documents().docs[index];
+void commit_layer_rename(Documents& documents, Settings& settings, std::size_t index) {
+  if (index >= documents.docs.size()) return;
+  DocSession& session = documents.docs[index];
   auto pending = std::exchange(session.pending_rename, std::nullopt);
   if (!pending) return;
   auto rename = layer_rename_command(session.current_timeline(), session.edit_context, pending->first, pending->second);
   if (!rename) return;
   const std::string label = rename->label();
-  auto result = apply_ui_command_to(index, std::move(*rename));
-  if (!result) notice(NoticeLevel::Error, label + ": " + result.error().display());
+  auto result = apply_ui_command_to(documents, settings, index, std::move(*rename));
+  if (!result) notice(settings, NoticeLevel::Error, label + ": " + result.error().display());
 }
 
-void App::halt_playback() {
-  if (media().audio_output) media().audio_output->stop();
-  media().playback.reset();
+void App::commit_layer_rename(std::size_t index) { app::commit_layer_rename(documents(), settings(), index); }
+
+void halt_playback(Media& media) {
+  if (media.audio_output) media.audio_output->stop();
+  media.playback.reset();
 }
 
-void App::enter_symbol(core::SymbolId symbol) {
-  if (documents().docs.empty()) return;
-  if (!active_doc().history.document().symbols.contains(symbol)) return;
-  commit_layer_rename(active_index());
-  DocSession& s = active_doc_mut();
+void App::halt_playback() { app::halt_playback(media()); }
+
+void enter_symbol(Documents& documents, Media& media, Settings& settings, core::SymbolId symbol) {
+  if (documents.docs.empty()) return;
+  if (!documents.active_doc().history.document().symbols.contains(symbol)) return;
+  commit_layer_rename(documents, settings, documents.active_index());
+  DocSession& s = documents.active_doc_mut();
   s.edit_path.push_back(EditPathEntry{s.edit_context, s.active_layer_id, false, {}, {}, s.view, s.current_frame});
   s.edit_context = core::TimelineRef::of(symbol);
   s.current_frame = 0;
@@ -444,16 +478,18 @@ void App::enter_symbol(core::SymbolId symbol) {
   s.node_selection.reset();
   s.fix_context();
   s.view_fitted = false;
-  halt_playback();
+  halt_playback(media);
 }
 
-void App::edit_in_place(core::LayerId layer, core::ElementId element) {
-  if (documents().docs.empty()) return;
-  const DocSession& s = active_doc();
+void App::enter_symbol(core::SymbolId symbol) { app::enter_symbol(documents(), media(), settings(), symbol); }
+
+void edit_in_place(Documents& documents, Media& media, Settings& settings, core::LayerId layer, core::ElementId element) {
+  if (documents.docs.empty()) return;
+  const DocSession& s = documents.active_doc();
   const auto symbol = instance_symbol_at(s, layer, element);
   if (!symbol || !s.history.document().symbols.contains(*symbol)) return;
-  commit_layer_rename(active_index());
-  DocSession& m = active_doc_mut();
+  commit_layer_rename(documents, settings, documents.active_index());
+  DocSession& m = documents.active_doc_mut();
   m.edit_path.push_back(EditPathEntry{m.edit_context, m.active_layer_id, true, layer, element, m.view, m.current_frame});
   m.edit_context = core::TimelineRef::of(*symbol);
   m.current_frame = 0;
@@ -462,13 +498,17 @@ void App::edit_in_place(core::LayerId layer, core::ElementId element) {
   m.frame_selection.reset();
   m.node_selection.reset();
   m.fix_context();
-  halt_playback();
+  halt_playback(media);
 }
 
-void App::leave_symbol() {
-  if (documents().docs.empty()) return;
-  commit_layer_rename(active_index());
-  DocSession& s = active_doc_mut();
+void App::edit_in_place(core::LayerId layer, core::ElementId element) {
+  app::edit_in_place(documents(), media(), settings(), layer, element);
+}
+
+void leave_symbol(Documents& documents, Media& media, Settings& settings) {
+  if (documents.docs.empty()) return;
+  commit_layer_rename(documents, settings, documents.active_index());
+  DocSession& s = documents.active_doc_mut();
   if (!s.edit_path.empty()) {
     const EditPathEntry entry = s.edit_path.back();
     s.edit_path.pop_back();
@@ -484,8 +524,10 @@ void App::leave_symbol() {
   s.frame_selection.reset();
   s.node_selection.reset();
   s.fix_context();
-  halt_playback();
+  halt_playback(media);
 }
+
+void App::leave_symbol() { app::leave_symbol(documents(), media(), settings()); }
 
 void App::add_recovered(effect::AddRecovered added) {
   if (!documents().docs.empty()) commit_layer_rename(active_index());

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/action_context.hpp"
 #include "app/launch.hpp"
 #include "notices/notices.hpp"
 #include "ui/shell.hpp"
@@ -99,7 +100,7 @@ void set_scripted_run();
 // files and ends anyway.
 inline constexpr std::chrono::seconds worker_shutdown_wait{10};
 
-class App final : public ui::AppInterface {
+class App final : public ui::AppInterface, public ShellRoutines {
  public:
   // The start-up: preferences, keymap, tool, caches, folders, automated runs, visuals, pen
   // plugin, display, audio, projects of the command line, the first document, recovery scan,
@@ -155,7 +156,7 @@ class App final : public ui::AppInterface {
   void create_document(std::optional<std::string> name, std::uint32_t width, std::uint32_t height,
                        std::string_view fps_text, core::Rgba8 background);
   // A saved document closes at once; an unsaved one opens the Unsaved Changes dialog for it.
-  void request_close_document(std::size_t index);
+  void request_close_document(std::size_t index) override;
   // Removes the session (and its recovery copy when asked); the last one is replaced by a fresh
   // untitled document.
   void close_document(std::size_t index, bool delete_recovery);
@@ -187,22 +188,22 @@ class App final : public ui::AppInterface {
   // Shows a native file dialog; none when it was cancelled, could not be shown (reported at
   // Error) or the run is scripted (reported at Warn with "{title}: a scripted check never opens a
   // file dialog …").
-  std::optional<std::vector<std::filesystem::path>> file_dialog(const FileDialogRequest& request);
+  std::optional<std::vector<std::filesystem::path>> file_dialog(const FileDialogRequest& request) override;
   // File › Open: one project file chosen, then open_path.
-  void open_document_dialog();
+  void open_document_dialog() override;
   // Saves the active document to its file; asks for one when `force_dialog` is set (Save As) or
   // it has none yet. True when it was saved.
-  bool save_document(bool force_dialog);
+  bool save_document(bool force_dialog) override;
   // Saves the active document to `path` with a thumbnail; on success it is saved there, its
   // recovery copy is gone and the recent files list it. True when it was saved.
   bool save_document_to(const std::filesystem::path& path);
   // Export SVG Frame: the save dialog, then export_svg_frame.
-  void export_svg_frame_dialog();
+  void export_svg_frame_dialog() override;
   // The main timeline's frame the active session shows (inside a symbol, the one it was entered
   // at) as a verified SVG file at `path`; reports as notices.
   void export_svg_frame(const std::filesystem::path& path);
   // Import to Library (`place` false) and Import to Stage: the dialog, then import_path for each file.
-  void import_files_dialog(bool place);
+  void import_files_dialog(bool place) override;
   // By extension: a project opens, an SVG becomes a new layer, anything else a library asset,
   // placed on the stage or an audio layer when `place` is set. Reports as notices.
   void import_path(const std::filesystem::path& path, bool place);
@@ -243,6 +244,8 @@ class App final : public ui::AppInterface {
   // The one path of every action: start-screen rule, refusal, the action, and the notice of one
   // that changed nothing. `ctx` is the frame's toolkit context when there is one.
   void run_action(MenuCommand action, ui::Context* ctx = nullptr);
+  // The parts an action changes, with this application for the routines past them.
+  ActionContext action_context(ui::Context* ctx);
   // The keymap of the current workspace from the defaults and the user's overrides.
   void rebuild_keymap();
   // The workspace's layout back to its default, one generation on, so that the frame forgets
@@ -284,9 +287,9 @@ class App final : public ui::AppInterface {
   // Starts a diagnostics recording in the data folder's diagnostics folder and reports it.
   void start_recording(double pixels_per_point);
   // Help › Diagnostics › Record Diagnostics: stops a running recording, else starts one.
-  void toggle_recording(double pixels_per_point);
+  void toggle_recording(double pixels_per_point) override;
   // Shows the diagnostics folder in the system's file browser (created first when missing).
-  void open_diagnostics_folder();
+  void open_diagnostics_folder() override;
   // Writes the bug report to `destination`: the recordings, the environment with the recording
   // names and the open documents, a copy of the active project and a picture of its current
   // frame when asked; reports the outcome as a notice.

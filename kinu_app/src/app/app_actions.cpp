@@ -14,8 +14,10 @@
 #include "app/action_handlers.hpp"
 #include "app/app.hpp"
 #include "app/dialog_state.hpp"
+#include "app/document_edits.hpp"
 #include "app/documents.hpp"
 #include "app/media.hpp"
+#include "app/playback.hpp"
 #include "app/run_command.hpp"
 #include "app/settings.hpp"
 #include "app/view_states.hpp"
@@ -27,117 +29,116 @@ namespace {
 
 using A = ActionId;
 
-void quit(App& app, MenuCommand, ui::Context* ctx) {
+void quit(ActionContext& ac, MenuCommand) {
   // Goes through the close request, which offers to save unsaved documents.
-  if (ctx != nullptr) ctx->frame().request_close();
-  (void)app;
+  if (ac.ui != nullptr) ac.ui->frame().request_close();
 }
 
-void open_document(App& app, MenuCommand, ui::Context*) { app.open_document_dialog(); }
+void open_document(ActionContext& ac, MenuCommand) { ac.shell.open_document_dialog(); }
 // A fresh form every time: nothing typed at an earlier opening comes back.
-void new_document(App& app, MenuCommand, ui::Context*) {
-  app.dialogs().dialog = default_new_document_settings(app.suggested_document_name("Untitled"));
+void new_document(ActionContext& ac, MenuCommand) {
+  ac.dialogs.dialog = default_new_document_settings(suggested_document_name(ac.documents, ac.dialogs, ac.settings, "Untitled"));
 }
 // Nothing moves behind the start screen, and its recent files are read anew.
-void show_home(App& app, MenuCommand, ui::Context*) {
-  app.stop_playback();
-  home::home_loads_forget(app.dialogs().home.loads);
-  app.dialogs().home_visible = true;
-  app.views().tool_state.gesture = gesture::Idle{};
+void show_home(ActionContext& ac, MenuCommand) {
+  stop_playback(ac.documents, ac.media);
+  home::home_loads_forget(ac.dialogs.home.loads);
+  ac.dialogs.home_visible = true;
+  ac.views.tool_state.gesture = gesture::Idle{};
 }
-void save(App& app, MenuCommand action, ui::Context*) { app.save_document(action.id == ActionId::SaveAs); }
-void close_tab(App& app, MenuCommand, ui::Context*) { app.request_close_document(app.active_index()); }
-void import_files(App& app, MenuCommand action, ui::Context*) {
-  app.import_files_dialog(action.id == ActionId::ImportToStage);
+void save(ActionContext& ac, MenuCommand action) { ac.shell.save_document(action.id == ActionId::SaveAs); }
+void close_tab(ActionContext& ac, MenuCommand) { ac.shell.request_close_document(ac.documents.active_index()); }
+void import_files(ActionContext& ac, MenuCommand action) {
+  ac.shell.import_files_dialog(action.id == ActionId::ImportToStage);
 }
-void export_svg_frame(App& app, MenuCommand, ui::Context*) { app.export_svg_frame_dialog(); }
+void export_svg_frame(ActionContext& ac, MenuCommand) { ac.shell.export_svg_frame_dialog(); }
 
-void choose_tool(App& app, MenuCommand action, ui::Context*) {
-  app.views().tool_state.tool = action.tool_kind();
-  app.views().tool_state.gesture = gesture::Idle{};
-}
-
-void toggle_onion(App& app, MenuCommand, ui::Context*) {
-  app.settings().prefs.onion.enabled = !app.settings().prefs.onion.enabled;
-  app.settings().prefs_dirty = true;
+void choose_tool(ActionContext& ac, MenuCommand action) {
+  ac.views.tool_state.tool = action.tool_kind();
+  ac.views.tool_state.gesture = gesture::Idle{};
 }
 
-void toggle_camera_preview(App& app, MenuCommand, ui::Context*) {
-  app.views().camera_preview = !app.views().camera_preview;
-  if (!app.views().camera_preview || app.documents().docs.empty()) return;
-  const auto& layers = app.active_doc().history.document().root.layers;
+void toggle_onion(ActionContext& ac, MenuCommand) {
+  ac.settings.prefs.onion.enabled = !ac.settings.prefs.onion.enabled;
+  ac.settings.prefs_dirty = true;
+}
+
+void toggle_camera_preview(ActionContext& ac, MenuCommand) {
+  ac.views.camera_preview = !ac.views.camera_preview;
+  if (!ac.views.camera_preview || ac.documents.docs.empty()) return;
+  const auto& layers = ac.documents.active_doc().history.document().root.layers;
   const bool has_camera = std::any_of(layers.begin(), layers.end(),
                                       [](const core::SharedLayer& l) { return l->kind == core::LayerKind::Camera; });
   if (!has_camera) {
-    app.notice(NoticeLevel::Info,
+    notice(ac.settings, NoticeLevel::Info,
                "There is no camera layer yet (Insert \u203a New Camera Layer); the preview shows the stage as is.");
   }
 }
 
-void toggle_panel_action(App& app, MenuCommand action, ui::Context*) {
+void toggle_panel_action(ActionContext& ac, MenuCommand action) {
   const PanelKind panel = action.panel_kind();
-  const bool classic = app.settings().prefs.workspace == WorkspaceKind::Classic;
+  const bool classic = ac.settings.prefs.workspace == WorkspaceKind::Classic;
   if (!classic && !is_base_panel(panel)) return;
   // A panel on a Classic strip opens and closes as the strip's flyout.
-  Layout& layout = classic ? app.settings().prefs.classic_layout : app.settings().prefs.modern_layout;
+  Layout& layout = classic ? ac.settings.prefs.classic_layout : ac.settings.prefs.modern_layout;
   if (classic && panel_in_strip(layout, panel)) {
-    if (app.views().open_flyout == panel) {
-      app.views().open_flyout.reset();
+    if (ac.views.open_flyout == panel) {
+      ac.views.open_flyout.reset();
       return;
     }
     std::erase(layout.hidden, panel);
-    app.views().open_flyout = panel;
-    app.settings().prefs_dirty = true;
+    ac.views.open_flyout = panel;
+    ac.settings.prefs_dirty = true;
     return;
   }
   toggle_panel(layout, panel);
-  app.settings().prefs_dirty = true;
+  ac.settings.prefs_dirty = true;
 }
 
 // The view actions change only the active session's view, centred on the last stage area.
-void view_action(App& app, MenuCommand action, ui::Context*) {
-  if (app.documents().docs.empty()) return;
-  view_command(app.active_doc_mut(), action, last_canvas_rect().value_or(default_view_rect));
+void view_action(ActionContext& ac, MenuCommand action) {
+  if (ac.documents.docs.empty()) return;
+  view_command(ac.documents.active_doc_mut(), action, last_canvas_rect().value_or(default_view_rect));
 }
 
-void reset_workspace(App& app, MenuCommand, ui::Context*) { app.reset_workspace_layout(app.settings().prefs.workspace); }
+void reset_workspace(ActionContext& ac, MenuCommand) { reset_workspace_layout(ac.settings, ac.settings.prefs.workspace); }
 
-void choose_workspace(App& app, MenuCommand action, ui::Context*) { app.set_workspace(action.workspace_kind()); }
+void choose_workspace(ActionContext& ac, MenuCommand action) { set_workspace(ac.settings, action.workspace_kind()); }
 
-void record_diagnostics(App& app, MenuCommand, ui::Context* ctx) {
-  app.toggle_recording(ctx != nullptr ? ctx->pixels_per_point() : 1.0);
+void record_diagnostics(ActionContext& ac, MenuCommand) {
+  ac.shell.toggle_recording(ac.ui != nullptr ? ac.ui->pixels_per_point() : 1.0);
 }
-void open_diagnostics_folder(App& app, MenuCommand, ui::Context*) { app.open_diagnostics_folder(); }
+void open_diagnostics_folder(ActionContext& ac, MenuCommand) { ac.shell.open_diagnostics_folder(); }
 
-void run_command(App& app, MenuCommand, ui::Context*) { run_command_action(app); }
+void run_command(ActionContext& ac, MenuCommand) { run_command_action(ac); }
 
 // The actions that open a dialog: each replaces whatever dialog was open.
-void open_dialog(App& app, MenuCommand action, ui::Context*) {
-  const auto symbol_name = [&] { return core::unique_symbol_name(app.active_doc().history.document(), "Symbol 1"); };
+void open_dialog(ActionContext& ac, MenuCommand action) {
+  const auto symbol_name = [&] { return core::unique_symbol_name(ac.documents.active_doc().history.document(), "Symbol 1"); };
   switch (action.id) {
-    case ActionId::DocumentSettings: app.dialogs().dialog = current_document_settings(app.active_doc().history.document()); return;
-    case ActionId::ConvertToSymbol: app.dialogs().dialog = dialog::ConvertToSymbol{.name = symbol_name()}; return;
-    case ActionId::NewSymbol: app.dialogs().dialog = dialog::NewSymbol{.name = symbol_name()}; return;
-    case ActionId::ShowMessages: app.dialogs().dialog = dialog::Messages{}; return;
-    case ActionId::Preferences: app.dialogs().dialog = dialog::Preferences{}; return;
-    case ActionId::KeyboardShortcuts: app.dialogs().dialog = dialog::KeyboardShortcuts{}; return;
-    case ActionId::About: app.dialogs().dialog = dialog::About{}; return;
-    case ActionId::RepairCameraKeys: app.dialogs().dialog = dialog::RepairCamera{}; return;
-    case ActionId::PenDiagnostics: app.dialogs().dialog = dialog::PenDiagnostics{}; return;
-    case ActionId::DiagExport: app.dialogs().dialog = dialog::ExportBugReport{}; return;
-    case ActionId::DiagDelete: app.dialogs().dialog = dialog::DeleteRecordings{}; return;
+    case ActionId::DocumentSettings: ac.dialogs.dialog = current_document_settings(ac.documents.active_doc().history.document()); return;
+    case ActionId::ConvertToSymbol: ac.dialogs.dialog = dialog::ConvertToSymbol{.name = symbol_name()}; return;
+    case ActionId::NewSymbol: ac.dialogs.dialog = dialog::NewSymbol{.name = symbol_name()}; return;
+    case ActionId::ShowMessages: ac.dialogs.dialog = dialog::Messages{}; return;
+    case ActionId::Preferences: ac.dialogs.dialog = dialog::Preferences{}; return;
+    case ActionId::KeyboardShortcuts: ac.dialogs.dialog = dialog::KeyboardShortcuts{}; return;
+    case ActionId::About: ac.dialogs.dialog = dialog::About{}; return;
+    case ActionId::RepairCameraKeys: ac.dialogs.dialog = dialog::RepairCamera{}; return;
+    case ActionId::PenDiagnostics: ac.dialogs.dialog = dialog::PenDiagnostics{}; return;
+    case ActionId::DiagExport: ac.dialogs.dialog = dialog::ExportBugReport{}; return;
+    case ActionId::DiagDelete: ac.dialogs.dialog = dialog::DeleteRecordings{}; return;
     case ActionId::ExportImage: case ActionId::ExportPngSequence: case ActionId::ExportGif: case ActionId::ExportSpriteSheet:
     case ActionId::ExportAudio: case ActionId::ExportVideo:
-      app.dialogs().dialog = dialog::Export{dialogs::fresh_export_state(action, app.active_doc().history.document())};
+      ac.dialogs.dialog = dialog::Export{dialogs::fresh_export_state(action, ac.documents.active_doc().history.document())};
       return;
     default: return;
   }
 }
 
 // The view switches of the workspace in use, kept with the preferences.
-void toggle_stage_view(App& app, MenuCommand action, ui::Context*) {
-  StageView& view = app.settings().prefs.workspace == WorkspaceKind::Classic ? app.settings().prefs.stage_view.classic
-                                                                   : app.settings().prefs.stage_view.modern;
+void toggle_stage_view(ActionContext& ac, MenuCommand action) {
+  StageView& view = ac.settings.prefs.workspace == WorkspaceKind::Classic ? ac.settings.prefs.stage_view.classic
+                                                                   : ac.settings.prefs.stage_view.modern;
   switch (action.id) {
     case ActionId::ToggleRulers: view.rulers = !view.rulers; break;
     case ActionId::ToggleGuides: view.show_guides = !view.show_guides; break;
@@ -146,13 +147,13 @@ void toggle_stage_view(App& app, MenuCommand action, ui::Context*) {
     case ActionId::ToggleClipToStage: view.clip_to_stage = !view.clip_to_stage; break;
     default: return;
   }
-  app.settings().prefs_dirty = true;
+  ac.settings.prefs_dirty = true;
 }
 
-void clear_guides(App& app, MenuCommand, ui::Context*) {
-  const std::size_t count = app.active_doc().history.document().stage.guides.size();
-  if (!app.apply_ui_command(core::Command::StageSetGuides{{}})) return;
-  app.notice(NoticeLevel::Info, "Cleared " + std::to_string(count) + " guide(s). Undo brings them back.");
+void clear_guides(ActionContext& ac, MenuCommand) {
+  const std::size_t count = ac.documents.active_doc().history.document().stage.guides.size();
+  if (!apply_ui_command(ac.documents, ac.settings, core::Command::StageSetGuides{{}})) return;
+  notice(ac.settings, NoticeLevel::Info, "Cleared " + std::to_string(count) + " guide(s). Undo brings them back.");
 }
 
 // The handler of every action, in the action table's order (actions/action_table.cpp).
@@ -278,16 +279,16 @@ const ActionHandlerRow& row_of(MenuCommand action) {
   return handler_rows[handler_row_at[static_cast<std::size_t>(action.id)]];
 }
 
-ActionSnapshot snapshot_of(const App& app) {
+ActionSnapshot snapshot_of(const ActionContext& ac) {
   ActionSnapshot snap;
-  snap.playing = app.media().playback.has_value();
-  if (app.documents().docs.empty()) return snap;
-  const DocSession& s = app.active_doc();
+  snap.playing = ac.media.playback.has_value();
+  if (ac.documents.docs.empty()) return snap;
+  const DocSession& s = ac.documents.active_doc();
   snap.selection = s.selection;
   snap.node = s.node_selection;
   snap.frame = s.current_frame;
   snap.view = s.view;
-  if (auto it = app.views().timeline_states.find(s.session_id); it != app.views().timeline_states.end()) {
+  if (auto it = ac.views.timeline_states.find(s.session_id); it != ac.views.timeline_states.end()) {
     snap.timeline_scroll = it->second.frame_scroll;
   }
   return snap;
@@ -295,11 +296,7 @@ ActionSnapshot snapshot_of(const App& app) {
 
 }  // namespace
 
-std::optional<std::string> App::action_refusal_reason(MenuCommand action) const {
-  return action_refusal_reason(action, refusal_view());
-}
-
-std::optional<std::string> App::action_refusal_reason(MenuCommand action, const RefusalView& view) const {
+std::optional<std::string> action_refusal_reason(MenuCommand action, const RefusalView& view) {
   // The ordered refusal table answers first, so every action says exactly what it lacks; only
   // an action it allows can be one this version cannot run yet.
   if (auto reason = action_refusal(view, action)) return reason;
@@ -307,27 +304,46 @@ std::optional<std::string> App::action_refusal_reason(MenuCommand action, const 
   return std::nullopt;
 }
 
-void App::run_action(MenuCommand action, ui::Context* ctx) {
-  if (dialogs().home_visible && !keeps_start_screen(action.id)) dialogs().home_visible = false;
-  if (auto reason = action_refusal_reason(action)) {
-    notice(NoticeLevel::Warn, refusal_notice(action, *reason));
+std::optional<std::string> App::action_refusal_reason(MenuCommand action) const {
+  return app::action_refusal_reason(action, refusal_view());
+}
+
+std::optional<std::string> App::action_refusal_reason(MenuCommand action, const RefusalView& view) const {
+  return app::action_refusal_reason(action, view);
+}
+
+void run_action(ActionContext& ac, MenuCommand action) {
+  if (ac.dialogs.home_visible && !keeps_start_screen(action.id)) ac.dialogs.home_visible = false;
+  if (auto reason = action_refusal_reason(action, refusal_view(ac.documents, ac.views, ac.settings))) {
+    notice(ac.settings, NoticeLevel::Warn, refusal_notice(action, *reason));
     return;
   }
   const bool compare = reports_unchanged(action.id);
   std::optional<ActionSnapshot> before;
-  if (compare) before = snapshot_of(*this);
-  row_of(action).handler(*this, action, ctx);
-  if (!compare || snapshot_of(*this) != *before) return;
+  if (compare) before = snapshot_of(ac);
+  row_of(action).handler(ac, action);
+  if (!compare || snapshot_of(ac) != *before) return;
   std::optional<std::string> layer_name;
   std::uint32_t frame = 0;
-  if (!documents().docs.empty()) {
-    frame = active_doc().current_frame;
-    if (const core::Layer* layer = active_doc().active_layer()) layer_name = layer->name;
+  if (!ac.documents.docs.empty()) {
+    frame = ac.documents.active_doc().current_frame;
+    if (const core::Layer* layer = ac.documents.active_doc().active_layer()) layer_name = layer->name;
   }
-  notice(NoticeLevel::Info, unchanged_notice(action, frame, layer_name));
+  notice(ac.settings, NoticeLevel::Info, unchanged_notice(action, frame, layer_name));
 }
 
-void App::rebuild_keymap() { settings().keymap = resolve_keymap_for(settings().prefs); }
+ActionContext App::action_context(ui::Context* ctx) {
+  return ActionContext{documents(), views(), dialogs(), media(), settings(), *this, ctx};
+}
+
+void App::run_action(MenuCommand action, ui::Context* ctx) {
+  ActionContext ac = action_context(ctx);
+  app::run_action(ac, action);
+}
+
+void rebuild_keymap(Settings& settings) { settings.keymap = resolve_keymap_for(settings.prefs); }
+
+void App::rebuild_keymap() { app::rebuild_keymap(settings()); }
 
 Layout& App::current_layout() {
   return settings().prefs.workspace == WorkspaceKind::Classic ? settings().prefs.classic_layout : settings().prefs.modern_layout;
@@ -336,30 +352,34 @@ const Layout& App::current_layout() const {
   return settings().prefs.workspace == WorkspaceKind::Classic ? settings().prefs.classic_layout : settings().prefs.modern_layout;
 }
 
-void App::set_workspace(WorkspaceKind workspace) {
-  if (!settings().prefs.workspace_settled) {
-    settings().prefs.workspace_settled = true;
-    settings().prefs_dirty = true;
+void set_workspace(Settings& settings, WorkspaceKind workspace) {
+  if (!settings.prefs.workspace_settled) {
+    settings.prefs.workspace_settled = true;
+    settings.prefs_dirty = true;
   }
-  if (workspace == settings().prefs.workspace) return;
-  settings().prefs.workspace = workspace;
-  rebuild_keymap();
-  settings().prefs_dirty = true;
+  if (workspace == settings.prefs.workspace) return;
+  settings.prefs.workspace = workspace;
+  rebuild_keymap(settings);
+  settings.prefs_dirty = true;
   // A failed write stays marked, for the periodic save to try again; it is not reported.
-  if (prefs_store(settings().prefs)) settings().prefs_dirty = false;
-  notice(NoticeLevel::Info, "Workspace: " + command_label(MenuCommand::workspace(workspace)) + ". Documents are unchanged.");
+  if (prefs_store(settings.prefs)) settings.prefs_dirty = false;
+  notice(settings, NoticeLevel::Info, "Workspace: " + command_label(MenuCommand::workspace(workspace)) + ". Documents are unchanged.");
 }
+
+void App::set_workspace(WorkspaceKind workspace) { app::set_workspace(settings(), workspace); }
 
 bool App::panel_showing(PanelKind panel) const { return panel_showing_with_flyout(current_layout(), views().open_flyout, panel); }
 
-void App::reset_workspace_layout(WorkspaceKind workspace) {
-  Layout& layout = workspace == WorkspaceKind::Classic ? settings().prefs.classic_layout : settings().prefs.modern_layout;
+void reset_workspace_layout(Settings& settings, WorkspaceKind workspace) {
+  Layout& layout = workspace == WorkspaceKind::Classic ? settings.prefs.classic_layout : settings.prefs.modern_layout;
   const std::uint32_t generation = layout.generation + 1;
   layout = default_layout(workspace);
   layout.generation = generation;
-  settings().prefs_dirty = true;
-  notice(NoticeLevel::Info, command_label(MenuCommand::workspace(workspace)) +
+  settings.prefs_dirty = true;
+  notice(settings, NoticeLevel::Info, command_label(MenuCommand::workspace(workspace)) +
                                 " layout reset. Documents, shortcuts and other preferences were not changed.");
 }
+
+void App::reset_workspace_layout(WorkspaceKind workspace) { app::reset_workspace_layout(settings(), workspace); }
 
 }  // namespace kinu::app

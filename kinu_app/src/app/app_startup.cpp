@@ -9,6 +9,7 @@
 #include "app/documents.hpp"
 #include "app/early_open.hpp"
 #include "app/media.hpp"
+#include "app/playback.hpp"
 #include "app/settings.hpp"
 #include "app/view_states.hpp"
 #include "app/visuals.hpp"
@@ -62,17 +63,19 @@ void App::begin_audio_open(std::function<std::expected<audio::AudioOutput, audio
   });
 }
 
-void App::take_opened_audio(bool wait) {
-  if (!media().audio_opening.valid()) return;
-  if (!wait && media().audio_opening.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
-  auto out = media().audio_opening.get();
+void take_opened_audio(Media& media, bool wait) {
+  if (!media.audio_opening.valid()) return;
+  if (!wait && media.audio_opening.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+  auto out = media.audio_opening.get();
   if (out) {
-    media().audio_status = "Audio: " + out->device_name() + " @ " + std::to_string(out->sample_rate()) + " Hz";
-    media().audio_output = std::move(*out);
+    media.audio_status = "Audio: " + out->device_name() + " @ " + std::to_string(out->sample_rate()) + " Hz";
+    media.audio_output = std::move(*out);
   } else {
-    media().audio_status = unavailable_audio_status(out.error().text);
+    media.audio_status = unavailable_audio_status(out.error().text);
   }
 }
+
+void App::take_opened_audio(bool wait) { app::take_opened_audio(media(), wait); }
 
 std::shared_ptr<EarlyProject> begin_early_open(const LaunchOptions& options) {
   if (options.project_paths.empty()) return nullptr;

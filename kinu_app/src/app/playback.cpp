@@ -7,6 +7,7 @@
 #include "app/app.hpp"
 #include "app/documents.hpp"
 #include "app/media.hpp"
+#include "app/playback.hpp"
 #include "app/settings.hpp"
 #include "audio_mix.hpp"
 #include "audio_playback.hpp"
@@ -14,23 +15,23 @@
 
 namespace kinu::app {
 
-void App::start_playback() {
-  if (documents().docs.empty()) return;
-  DocSession& s = active_doc_mut();
+void start_playback(Documents& documents, Media& media, Settings& settings) {
+  if (documents.docs.empty()) return;
+  DocSession& s = documents.active_doc_mut();
   const std::uint32_t length = core::timeline_length(s.current_timeline());
   // At or past the last frame the run starts again from the first.
   const std::uint32_t start = std::uint64_t{s.current_frame} + 1 < length ? s.current_frame : 0;
-  media().use_audio_clock = false;
-  take_opened_audio(true);
-  if (s.edit_context.is_root() && media().sound_cache) {
-    audio::BuiltMix built = audio::build_mix(s.history.document(), *media().sound_cache);
-    for (std::string& e : built.errors) notice(NoticeLevel::Warn, std::move(e));
-    if (built.mix && !built.mix->clips.empty() && media().audio_output) {
+  media.use_audio_clock = false;
+  take_opened_audio(media, true);
+  if (s.edit_context.is_root() && media.sound_cache) {
+    audio::BuiltMix built = audio::build_mix(s.history.document(), *media.sound_cache);
+    for (std::string& e : built.errors) notice(settings, NoticeLevel::Warn, std::move(e));
+    if (built.mix && !built.mix->clips.empty() && media.audio_output) {
       const core::Fps fps = s.history.document().stage.fps;
       std::optional<audio::LoopRange> loop;
-      if (settings().prefs.loop_playback) loop = audio::LoopRange{0, audio::mix_frame_of(length, fps)};
-      media().audio_output->play_from(std::move(built.mix), audio::mix_frame_of(start, fps), loop);
-      media().use_audio_clock = true;
+      if (settings.prefs.loop_playback) loop = audio::LoopRange{0, audio::mix_frame_of(length, fps)};
+      media.audio_output->play_from(std::move(built.mix), audio::mix_frame_of(start, fps), loop);
+      media.use_audio_clock = true;
     }
   }
   if (s.current_frame != start) {
@@ -39,26 +40,30 @@ void App::start_playback() {
     s.node_selection.reset();
   }
   s.hold_frame_selection_at(start);
-  media().playback = PlaybackRun{std::chrono::steady_clock::now(), start};
-  media().skipped_frames = 0;
-  media().last_played_frame = start;
-  if (!media().stage_ahead && std::getenv(canvas::no_stage_ahead_env) == nullptr) {
+  media.playback = PlaybackRun{std::chrono::steady_clock::now(), start};
+  media.skipped_frames = 0;
+  media.last_played_frame = start;
+  if (!media.stage_ahead && std::getenv(canvas::no_stage_ahead_env) == nullptr) {
     try {
-      media().stage_ahead = std::make_unique<canvas::StageAhead>();
+      media.stage_ahead = std::make_unique<canvas::StageAhead>();
     } catch (const std::system_error&) {
       // Without the thread the canvas renders every frame itself, as it does while stopped.
     }
   }
 }
 
-void App::stop_playback() {
-  set_playing_flag_off();
-  media().playback.reset();
-  if (!documents().docs.empty()) {
-    DocSession& s = active_doc_mut();
+void App::start_playback() { app::start_playback(documents(), media(), settings()); }
+
+void stop_playback(Documents& documents, Media& media) {
+  if (media.audio_output) media.audio_output->stop();
+  media.playback.reset();
+  if (!documents.docs.empty()) {
+    DocSession& s = documents.active_doc_mut();
     s.hold_frame_selection_at(s.current_frame);
   }
 }
+
+void App::stop_playback() { app::stop_playback(documents(), media()); }
 
 void App::audio_scrub_preview(std::uint32_t frame) {
   take_opened_audio(true);

@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "actions/action_lists.hpp"
-#include "app/app.hpp"
+#include "app/action_context.hpp"
 #include "app/documents.hpp"
+#include "app/settings.hpp"
 #include "file_dialog/file_dialog.hpp"
 #include "script.hpp"
 
@@ -62,16 +63,16 @@ std::expected<std::string, std::string> run_command_file(DocSession& session, co
   return text;
 }
 
-void run_command_action(App& app) {
+void run_command_action(ActionContext& ac) {
   const FileDialogRequest request{FileDialogKind::OpenOne, "Run Command",
                                   FileFilter{"Velmora Zizuvora command script", {"json"}}, {}};
-  const auto chosen = app.file_dialog(request);
-  if (!chosen || chosen->empty() || app.documents().docs.empty()) return;
-  auto result = run_command_file(app.active_doc_mut(), chosen->front());
+  const auto chosen = ac.shell.file_dialog(request);
+  if (!chosen || chosen->empty() || ac.documents.docs.empty()) return;
+  auto result = run_command_file(ac.documents.active_doc_mut(), chosen->front());
   if (result) {
-    app.notice(NoticeLevel::Info, std::move(*result));
+    notice(ac.settings, NoticeLevel::Info, std::move(*result));
   } else {
-    app.notice(NoticeLevel::Error, std::move(result.error()));
+    notice(ac.settings, NoticeLevel::Error, std::move(result.error()));
   }
 }
 

@@ -10,7 +10,7 @@
 
 namespace kinu::app {
 
-class App;
+struct ActionContext;
 
 // Notes beyond this many distinct ones are only counted.
 inline constexpr std::size_t run_command_notes_shown = 5;
@@ -21,6 +21,6 @@ std::expected<std::string, std::string> run_command_file(DocSession& session, co
 
 // The action: the file dialog (never in a scripted run), then run_command_file on the active
 // document, reported as an Info or Error notice.
-void run_command_action(App& app);
+void run_command_action(ActionContext& ac);
 
 }  // namespace kinu::app

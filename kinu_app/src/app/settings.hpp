@@ -23,4 +23,13 @@ struct Settings {
 // Adds the notice to the messages (and to a running diagnostics recording).
 void notice(Settings& settings, NoticeLevel level, std::string text);
 
+// The keymap of the current workspace from the defaults and the user's overrides.
+void rebuild_keymap(Settings& settings);
+// Switches the preset: its keymap, the preferences written at once, and a notice. Choosing
+// any preset settles the choice, even the one in use.
+void set_workspace(Settings& settings, WorkspaceKind workspace);
+// The workspace's layout back to its default, one generation on, so that the frame forgets
+// the sizes the toolkit remembers for it.
+void reset_workspace_layout(Settings& settings, WorkspaceKind workspace);
+
 }  // namespace kinu::app
