@@ -12,6 +12,19 @@
 // more than one band reaches has its outlines and paths built once, by the first band that draws
 // it, in device space: each band draws the same points (see `DevicePath`). The cuts between bands
 // weigh each row's cost and that of the items a cut crosses, which both bands take up.
+//
+// Sections:
+//   Plan records          what a plan holds: enclosures, planned layers, batches of plain fills,
+//                         the operations in one-band order
+//   Planning              plan_frame: the scene walked once into operations and layers, under
+//                         the memory budget
+//   Drawing a band        draw_band: the operations drawn into one band's rows of the frame and
+//                         of each layer
+//   Shared item geometry  SharedGeometry: outlines and paths built once for the bands that share
+//                         an item
+//   Bands                 how many bands and where they are cut, the frame's memory, the notes in
+//                         one-band order, and render_frame itself
+//   Kept frames           render_frame_kept: the pixels of a scene drawn before are not drawn again
 #include <algorithm>
 #include <cassert>
 #include <chrono>
@@ -34,6 +47,9 @@ void RenderContext::grow(std::uint64_t bytes) {
 }
 
 void RenderContext::shrink(std::uint64_t bytes) { offscreen_in_use -= std::min(bytes, offscreen_in_use); }
+
+// ---------------------------------------------------------------------------------------------
+// Plan records
 
 namespace {
 

@@ -1,6 +1,17 @@
 // Fills and strokes into pixmaps of any size: the rasteriser's surfaces over pieces of a pixmap,
 // shaders, the far-coordinate route, emulated hairlines and the thin-line fix at the top and
 // left edges, and the renderer's per-thread state.
+//
+// Sections:
+//   Per-thread state  the render depth and the thin-line fix's scratch rows
+//   Shaders           Shader: a solid colour or a pattern with its transform
+//   Surfaces          the rasteriser's contexts over pieces of a pixmap, the tiles a draw covers,
+//                     sources, and paths in the rasteriser's own form
+//   Device paths      paths moved into device space once (append_device, DeviceShape), with the
+//                     route for coordinates too far for the rasteriser
+//   Fills             draw_fill
+//   Strokes           stroke_whole, the emulated hairlines and thin lines at the top and left
+//                     edges, draw_stroke and draw_shape
 #include <algorithm>
 #include <cmath>
 #include <cstring>
