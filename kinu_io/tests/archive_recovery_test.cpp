@@ -125,17 +125,6 @@ TEST(RecoveryLocks, AnotherInstancesLockIsNotTaken) {
   EXPECT_FALSE(fs::exists(recovery_lock_path(dir.path, "doc1")));
 }
 
-TEST(RecoveryLocks, ProcessAlive) {
-  EXPECT_TRUE(process_alive(static_cast<std::uint32_t>(::getpid())));
-  EXPECT_FALSE(process_alive(0));
-  EXPECT_FALSE(process_alive(UINT32_MAX));
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_FALSE(process_alive(static_cast<std::uint32_t>(child)));
-}
-
 TEST(RecoveryFiles, NamesComeFromTheCleanSessionId) {
   EXPECT_EQ(recovery_paths("/r", "doc 1/\xC3\xA4").project, fs::path("/r/doc1.kinu"));
   EXPECT_EQ(recovery_paths("/r", "doc 1/\xC3\xA4").meta, fs::path("/r/doc1.json"));

@@ -1,14 +1,12 @@
 #include "archive/recovery.hpp"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -194,11 +192,6 @@ void release_recovery_lock(const fs::path& folder, std::string_view clean) {
   // Unlinked while still locked, so no scan in between can find the name unlocked.
   if (same_file(it->second.get(), path)) ::unlink(path.c_str());
   locks.by_path.erase(it);
-}
-
-bool process_alive(std::uint32_t pid) {
-  if (pid == 0 || pid > static_cast<std::uint32_t>(INT_MAX)) return false;  // 0 would name our process group
-  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
 }  // namespace kinu::io

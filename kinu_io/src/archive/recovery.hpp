@@ -64,8 +64,4 @@ bool recovery_copy_in_use(const std::filesystem::path& folder, std::string_view 
 // Drops this process's lock and removes the lock file.
 void release_recovery_lock(const std::filesystem::path& folder, std::string_view clean);
 
-// Whether a process with that id runs (any process: ids are reused, so this decides nothing
-// about recovery copies).
-bool process_alive(std::uint32_t pid);
-
 }  // namespace kinu::io
