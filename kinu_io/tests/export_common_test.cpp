@@ -232,6 +232,24 @@ TEST_F(ExportFileFixture, ReplacesTheTargetAndLeavesNoTemporaryFile) {
   EXPECT_EQ(dir.names(), (std::set<std::string>{"out.png"}));
 }
 
+TEST_F(ExportFileFixture, TheCheckReadsTheTemporaryFileAndItsRefusalKeepsTheTarget) {
+  const std::vector<std::uint8_t> bytes = {9, 8, 7, 6};
+  fs::path checked;
+  const auto r = write_export_file(target, bytes, [&](const fs::path& temp) -> std::expected<void, IoError> {
+    checked = temp;
+    EXPECT_NE(temp, target);
+    EXPECT_EQ(temp.parent_path(), target.parent_path());
+    EXPECT_EQ(read_bytes(temp), bytes);
+    EXPECT_EQ(read_bytes(target), previous);
+    return std::unexpected(IoError::format("Verification failed: the written PNG differs from the render."));
+  });
+  ASSERT_FALSE(r);
+  EXPECT_FALSE(checked.empty());
+  EXPECT_EQ(r.error(), IoError::format("Verification failed: the written PNG differs from the render."));
+  EXPECT_EQ(read_bytes(target), previous);
+  EXPECT_EQ(dir.names(), (std::set<std::string>{"out.png"}));
+}
+
 TEST_F(ExportFileFixture, AFullDiskLeavesTheTargetAsItWas) {
   EnvGuard env;
   env.set(fault_inject_env, export_disk_full_fault);

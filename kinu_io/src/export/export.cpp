@@ -174,8 +174,9 @@ std::expected<ExportTemp, IoError> write_export_temp(const fs::path& target, std
   return temp;
 }
 
-std::expected<void, IoError> write_export_file(const fs::path& target, std::span<const std::uint8_t> bytes) {
-  return write_file_atomically(target, bytes, {.disk_full_fault = export_disk_full_fault});
+std::expected<void, IoError> write_export_file(const fs::path& target, std::span<const std::uint8_t> bytes,
+                                               const ExportVerify& verify) {
+  return write_file_atomically(target, bytes, {.verify = verify, .disk_full_fault = export_disk_full_fault});
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -159,8 +159,12 @@ std::expected<void, IoError> write_new_file(const std::filesystem::path& path, s
 // The bytes written to a fresh temporary file beside the target, not yet moved into place.
 std::expected<ExportTemp, IoError> write_export_temp(const std::filesystem::path& target,
                                                      std::span<const std::uint8_t> bytes);
-// Temporary file, then the replacement of the target without a backup (write_file_atomically).
-std::expected<void, IoError> write_export_file(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
+// Checks an output file under its temporary name, before it replaces anything.
+using ExportVerify = std::function<std::expected<void, IoError>(const std::filesystem::path& temp)>;
+// Temporary file, checked by `verify` when given, then the replacement of the target without a
+// backup (write_file_atomically); on failure the temporary file is gone and the target as it was.
+std::expected<void, IoError> write_export_file(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+                                               const ExportVerify& verify = {});
 
 // ---------------------------------------------------------------------------------------------
 // Time

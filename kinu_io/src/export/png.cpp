@@ -1,7 +1,6 @@
 // The PNG export.
 #include "export/png.hpp"
 
-#include "archive/fs.hpp"
 #include "archive/read.hpp"
 #include "util/png.hpp"
 
@@ -38,9 +37,7 @@ ExportResult export_png(const core::Document& doc, std::uint32_t frame, const st
     }
     return {};
   };
-  if (auto ok = write_file_atomically(path, *png, {.verify = verify, .disk_full_fault = export_disk_full_fault}); !ok) {
-    return std::unexpected(ok.error());
-  }
+  if (auto ok = write_export_file(path, *png, verify); !ok) return std::unexpected(ok.error());
 
   ExportReport report;
   report.files = {path};

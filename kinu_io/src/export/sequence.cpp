@@ -232,8 +232,7 @@ ExportResult export_png_sequence(const core::Document& doc, const PngSequenceOpt
         }
         return {};
       };
-      if (auto ok = write_file_atomically(path, result.png, {.verify = verify, .disk_full_fault = export_disk_full_fault});
-          !ok) {
+      if (auto ok = write_export_file(path, result.png, verify); !ok) {
         first_error = ok.error();
         break;
       }

@@ -203,16 +203,20 @@ ExportResult export_sprite_sheet(const core::Document& doc, const SpriteSheetOpt
       sprite_sheet_description(grid, options.start, n, doc.stage.fps, file_name_text(options.path));
 
   // Both files are checked under their temporary names; only then do they replace the targets.
-  auto png_temp = write_export_temp(options.path, *png);
-  if (!png_temp) return std::unexpected(png_temp.error());
-  auto json_temp = write_export_temp(options.json_path, text_bytes(description));
-  if (!json_temp) return std::unexpected(json_temp.error());
-  auto png_back = read_whole_file_bytes(png_temp->path());
-  if (!png_back) return std::unexpected(png_back.error());
-  auto json_back = read_whole_file(json_temp->path());
-  if (!json_back) return std::unexpected(json_back.error());
-  if (auto ok = check_cells(grid, *png_back, *json_back, digests); !ok) return std::unexpected(ok.error());
-  if (auto ok = png_temp->replace(options.path); !ok) return std::unexpected(ok.error());
+  // The check of the sheet's temporary file writes the description beside it, which waits under
+  // its own temporary name until the sheet is in place.
+  std::optional<ExportTemp> json_temp;
+  const auto verify = [&](const std::filesystem::path& png_temp) -> std::expected<void, IoError> {
+    auto written = write_export_temp(options.json_path, text_bytes(description));
+    if (!written) return std::unexpected(written.error());
+    json_temp.emplace(std::move(*written));
+    auto png_back = read_whole_file_bytes(png_temp);
+    if (!png_back) return std::unexpected(png_back.error());
+    auto json_back = read_whole_file(json_temp->path());
+    if (!json_back) return std::unexpected(json_back.error());
+    return check_cells(grid, *png_back, *json_back, digests);
+  };
+  if (auto ok = write_export_file(options.path, *png, verify); !ok) return std::unexpected(ok.error());
   if (auto ok = json_temp->replace(options.json_path); !ok) return std::unexpected(ok.error());
 
   ExportReport report;
