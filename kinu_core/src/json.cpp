@@ -1162,7 +1162,7 @@ constexpr std::string_view single_key_map = "invalid value: map, expected map wi
 
 }  // namespace
 
-std::expected<std::size_t, Error> read_unit_name(TreeSlot& slot, std::span<const std::string_view> names) {
+std::expected<std::size_t, Error> read_unit_enum(TreeSlot& slot, std::span<const std::string_view> names) {
   const Value& v = slot.value();
   std::string_view name;
   const Value* inner = nullptr;
@@ -1186,7 +1186,7 @@ std::expected<std::size_t, Error> read_unit_name(TreeSlot& slot, std::span<const
   return *index;
 }
 
-std::expected<std::size_t, Error> read_unit_name(StreamSlot& slot, std::span<const std::string_view> names) {
+std::expected<std::size_t, Error> read_unit_enum(StreamSlot& slot, std::span<const std::string_view> names) {
   Reader& r = slot.reader();
   auto kind = r.peek();
   if (!kind) return std::unexpected(std::move(kind.error()));

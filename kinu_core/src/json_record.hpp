@@ -708,10 +708,10 @@ struct FloatArrayCodec {
 
 // Payload rules for a name: a string, or an object of exactly one member whose key is the
 // name and whose value is null or an empty object. Gives the name's position.
-std::expected<std::size_t, Error> read_unit_name(TreeSlot& slot, std::span<const std::string_view> names);
+std::expected<std::size_t, Error> read_unit_enum(TreeSlot& slot, std::span<const std::string_view> names);
 // Document rules: a string, or an object of exactly one member whose value is null; every
 // other form fails with "expected value".
-std::expected<std::size_t, Error> read_unit_name(StreamSlot& slot, std::span<const std::string_view> names);
+std::expected<std::size_t, Error> read_unit_enum(StreamSlot& slot, std::span<const std::string_view> names);
 
 // A plain enumeration, written as its name.
 template <class E>
@@ -721,7 +721,7 @@ struct UnitEnumCodec {
 
   template <class Slot>
   std::expected<E, Error> read(Slot& slot) const {
-    auto i = read_unit_name(slot, names);
+    auto i = read_unit_enum(slot, names);
     if (!i) return std::unexpected(std::move(i.error()));
     return static_cast<E>(*i);
   }

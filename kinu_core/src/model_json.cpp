@@ -57,12 +57,7 @@ std::expected<std::uint64_t, std::string> fields::map_key_number(std::string_vie
 }
 
 
-// --- Enumerations and timeline references from payloads ------------------------------------
-
-std::expected<std::size_t, j::Error> read_unit_enum(const j::Value& value, std::span<const std::string_view> names) {
-  j::TreeSlot slot(value);
-  return j::read_unit_name(slot, names);
-}
+// --- Timeline references from payloads ---------------------------------------------------
 
 std::expected<TimelineRef, j::Error> read_timeline_ref(const j::Value& value) {
   std::string_view name;

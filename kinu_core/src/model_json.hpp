@@ -9,7 +9,6 @@
 #include <array>
 #include <cstddef>
 #include <expected>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -93,8 +92,6 @@ std::string_view enum_name(ArrangeOp v);
 template <class T>
 std::expected<T, json::Error> read_payload(const json::Value& value);
 
-// A plain enumeration given by its list of names: the position of the name.
-std::expected<std::size_t, json::Error> read_unit_enum(const json::Value& value, std::span<const std::string_view> names);
 // "root", {"root": null}, or {"symbol": id}.
 std::expected<TimelineRef, json::Error> read_timeline_ref(const json::Value& value);
 

@@ -194,7 +194,10 @@ TEST(PayloadEnums, NamesAndOneKeyObjects) {
   EXPECT_EQ(enum_name(ArrangeOp::Backward), "backward");
   EXPECT_EQ(compact(LayerKind::Camera), R"("camera")");  // never the one-key object form
 
-  auto position = read_unit_enum(*json::parse(R"({"visible_layers": null})"), sample_scope_names);
+  const auto one_key = json::parse(R"({"visible_layers": null})");
+  ASSERT_TRUE(one_key);
+  json::TreeSlot slot(*one_key);
+  auto position = json::read_unit_enum(slot, sample_scope_names);
   ASSERT_TRUE(position);
   EXPECT_EQ(*position, 1u);
 }
