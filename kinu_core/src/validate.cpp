@@ -127,7 +127,9 @@ class Checker {
   explicit Checker(const Document& doc) : doc_(doc) {}
 
   void block(std::string text) { blocking_.push_back({std::move(text), true}); }
-  void warn(std::string text) { warnings_.push_back({std::move(text), false}); }
+  void warn(std::string text, LoadProblem::Kind kind = LoadProblem::Kind::Other) {
+    warnings_.push_back({std::move(text), false, kind});
+  }
 
   std::vector<LoadProblem> result() && {
     blocking_.insert(blocking_.end(), std::make_move_iterator(warnings_.begin()),
@@ -366,7 +368,8 @@ std::vector<LoadProblem> validate_document(const Document& doc) {
   }
   for (const auto& [id, asset] : doc.assets) {
     if (!asset->content) {
-      check.warn("asset " + single_quoted(asset->name) + " (" + asset->source_name + ") is missing its data file; relink it");
+      check.warn("asset " + single_quoted(asset->name) + " (" + asset->source_name + ") is missing its data file; relink it",
+                 LoadProblem::Kind::MissingAssetData);
     }
   }
   return std::move(check).result();

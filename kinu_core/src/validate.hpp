@@ -14,8 +14,13 @@ namespace kinu::core {
 
 // One finding of the load checks: a sentence for the user, and whether it stops the file opening.
 struct LoadProblem {
+  // What a reader of the findings tells apart: an asset whose bytes did not come with the file,
+  // which the project reader reports with a note of its own.
+  enum class Kind : std::uint8_t { Other, MissingAssetData };
+
   std::string text;
   bool blocking = true;
+  Kind kind = Kind::Other;
   bool operator==(const LoadProblem&) const = default;
 };
 

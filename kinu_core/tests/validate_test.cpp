@@ -86,6 +86,9 @@ SymbolInstance& add_instance(Document& doc) {
 
 LoadProblem blocks(std::string text) { return {std::move(text), true}; }
 LoadProblem warns(std::string text) { return {std::move(text), false}; }
+LoadProblem warns_missing_data(std::string text) {
+  return {std::move(text), false, LoadProblem::Kind::MissingAssetData};
+}
 
 struct ChangeCase {
   const char* name;
@@ -485,7 +488,7 @@ TEST(ValidateDocument, SymbolsAndAssets) {
        },
        {blocks("symbol 'Ball' contains itself"), blocks("symbol 'Other' contains itself")}},
       {"an asset without its data", [](Document& d) { d.assets.begin()->second->content = nullptr; },
-       {warns("asset 'Beep' (beep.wav) is missing its data file; relink it")}},
+       {warns_missing_data("asset 'Beep' (beep.wav) is missing its data file; relink it")}},
   });
 }
 
@@ -503,7 +506,7 @@ TEST(ValidateDocument, BlockingFindingsComeFirstAndWarningsAloneOpen) {
   EXPECT_EQ(validate_document(doc),
             (std::vector<LoadProblem>{blocks("stage size 0x480 is out of range"), blocks("audio clip 8 has zero length"),
                                       warns("instance 40 on layer 'Layer 1' frame 1 references missing symbol 77"),
-                                      warns("asset 'Beep' (beep.wav) is missing its data file; relink it")}));
+                                      warns_missing_data("asset 'Beep' (beep.wav) is missing its data file; relink it")}));
 }
 
 }  // namespace

@@ -439,6 +439,29 @@ TEST(OpenProject, WarningsOpenTheProjectAnyway) {
   EXPECT_EQ(loaded->document.assets.begin()->second->content, nullptr);
 }
 
+TEST(OpenProject, AWarningThatReadsLikeTheMissingDataFindingIsKept) {
+  // Only an asset without its bytes is left to the asset's own note; a layer named like that
+  // finding has its warning shown like any other.
+  core::Document doc = core::Document::create("Names", 64, 48, 24, 1);
+  auto layer = std::make_shared<core::Layer>(
+      core::Layer::create(core::LayerId{2}, "photo is missing its data file", core::LayerKind::Normal, {1, 1, 1, 255}, 1));
+  core::SymbolInstance instance;
+  instance.id = core::ElementId{5};
+  instance.symbol = core::SymbolId{77};
+  layer->keys[0] = testing::keyframe({testing::shared(core::Element{instance})});
+  doc.root.layers.push_back(layer);
+  doc.next_id = 10;
+  ForgedProject p(doc);
+  p.list_all();
+  TempDir dir;
+  testing::write_file(dir / "p.kinu", p.bytes());
+  auto loaded = open_project(dir / "p.kinu");
+  ASSERT_TRUE(loaded.has_value()) << io_error_text(loaded.error());
+  EXPECT_EQ(loaded->warnings,
+            (std::vector<std::string>{
+                "instance 5 on layer 'photo is missing its data file' frame 1 references missing symbol 77"}));
+}
+
 TEST(OpenProject, StructuralErrorsAreJoined) {
   // Five blocking findings: the id counter, the stage, the rate and two misfiled symbols.
   const auto broken = [](bool same_names) {

@@ -538,7 +538,8 @@ std::expected<void, IoError> Opening::validate() {
   if (!errors.empty()) return std::unexpected(refuse("the project is structurally invalid: " + join_problems(errors)));
   ProblemCursor cursor{std::move(problems)};
   while (auto warning = next_warning(cursor)) {
-    if (warning->text.find("missing its data file") != std::string::npos) continue;
+    // The asset's own note, made where its bytes were missed, says it for the user.
+    if (warning->kind == core::LoadProblem::Kind::MissingAssetData) continue;
     if (std::find(result.warnings.begin(), result.warnings.end(), warning->text) != result.warnings.end()) continue;
     result.warnings.push_back(std::move(warning->text));
   }
