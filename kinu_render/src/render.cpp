@@ -117,36 +117,22 @@ std::vector<std::uint8_t> unpremultiply(const Pixmap& pixmap) {
   return out;
 }
 
-std::optional<Pixmap> copy_pixmap_region(const Pixmap& pixmap, std::uint32_t x, std::uint32_t y, std::uint32_t w,
-                                         std::uint32_t h) {
-  if (static_cast<std::int32_t>(x) < 0 || static_cast<std::int32_t>(y) < 0) return std::nullopt;
-  if (std::uint64_t{x} + w > pixmap.width() || std::uint64_t{y} + h > pixmap.height()) return std::nullopt;
-  auto out = Pixmap::create(w, h);
-  if (!out) return std::nullopt;
-  for (std::uint32_t r = 0; r < h; ++r) {
-    const std::uint32_t* from = pixmap.words() + std::size_t{y + r} * pixmap.width() + x;
-    std::copy(from, from + w, out->words() + std::size_t{r} * w);
-  }
-  return out;
-}
-
-void copy_words_block(const std::uint32_t* source, std::uint32_t source_w, std::uint32_t source_h, std::uint32_t sx,
-                      std::uint32_t sy, std::uint32_t* target, std::uint32_t target_w, std::uint32_t target_h,
-                      std::uint32_t tx, std::uint32_t ty, std::uint32_t w, std::uint32_t h) {
+void copy_pixmap_block(SourceRows source, std::uint32_t sx, std::uint32_t sy, TargetRows target, std::uint32_t tx,
+                       std::uint32_t ty, std::uint32_t w, std::uint32_t h) {
   const auto negative = [](std::uint32_t v) { return static_cast<std::int32_t>(v) < 0; };
   if (negative(sx) || negative(sy) || negative(tx) || negative(ty) || h == 0) return;
-  if (std::uint64_t{sx} + w > source_w || std::uint64_t{sy} + h > source_h) return;
-  if (std::uint64_t{tx} + w > target_w || std::uint64_t{ty} + h > target_h) return;
+  if (std::uint64_t{sx} + w > source.width || sy < source.first_row || std::uint64_t{sy} + h > source.last_row) return;
+  if (std::uint64_t{tx} + w > target.width || ty < target.first_row || std::uint64_t{ty} + h > target.last_row) return;
+  // The words of row y of a window are at row y − first_row of its buffer.
   for (std::uint32_t r = 0; r < h; ++r) {
-    const std::uint32_t* from = source + std::size_t{sy + r} * source_w + sx;
-    std::copy(from, from + w, target + std::size_t{ty + r} * target_w + tx);
+    const std::uint32_t* from = source.words + std::size_t{sy - source.first_row + r} * source.width + sx;
+    std::copy(from, from + w, target.words + std::size_t{ty - target.first_row + r} * target.width + tx);
   }
 }
 
 void copy_pixmap_block(const Pixmap& source, std::uint32_t sx, std::uint32_t sy, Pixmap& target, std::uint32_t tx,
                        std::uint32_t ty, std::uint32_t w, std::uint32_t h) {
-  copy_words_block(source.words(), source.width(), source.height(), sx, sy, target.words(), target.width(),
-                   target.height(), tx, ty, w, h);
+  copy_pixmap_block(SourceRows(source), sx, sy, TargetRows(target), tx, ty, w, h);
 }
 
 // ---------------------------------------------------------------------------------------------

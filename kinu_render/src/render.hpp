@@ -2,7 +2,7 @@
 // keeps, in the caller's cache, decoded images and the notes on what a render left out.
 //
 // Sections:
-//   pixmaps .............. Pixmap, unpremultiply, copy_pixmap_region, copy_pixmap_block
+//   pixmaps .............. Pixmap, unpremultiply, copy_pixmap_block
 //   requests ............. RenderOptions, RenderOverride
 //   cache and notes ...... FrameMemory, RenderCache, new_render_cache, the note texts
 //   entry points ......... render_to_pixmap, render_frame, paint_background, KeptScene,
@@ -97,9 +97,6 @@ core::Rgba8 premultiply(core::Rgba8 straight);
 // Straight-alpha RGBA bytes for encoders, rows top to bottom.
 std::vector<std::uint8_t> unpremultiply(const Pixmap& pixmap);
 
-// The w × h block at (x, y); none when it leaves the pixmap, is empty or cannot be allocated.
-std::optional<Pixmap> copy_pixmap_region(const Pixmap& pixmap, std::uint32_t x, std::uint32_t y, std::uint32_t w,
-                                         std::uint32_t h);
 // Copies the block; nothing when it does not lie wholly inside both pixmaps.
 void copy_pixmap_block(const Pixmap& source, std::uint32_t sx, std::uint32_t sy, Pixmap& target, std::uint32_t tx,
                        std::uint32_t ty, std::uint32_t w, std::uint32_t h);

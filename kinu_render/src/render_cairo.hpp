@@ -299,11 +299,11 @@ bool set_source(cairo_t* cr, const Shader& shader);
 // The path with every point mapped by the affine (f32 arithmetic, as the rasteriser's own).
 std::optional<RasterPath> transform_path(const RasterPath& path, const core::Affine& affine);
 
-// Copies a w × h block between word buffers of the given sizes; nothing unless it lies wholly
-// inside both.
-void copy_words_block(const std::uint32_t* source, std::uint32_t source_w, std::uint32_t source_h, std::uint32_t sx,
-                      std::uint32_t sy, std::uint32_t* target, std::uint32_t target_w, std::uint32_t target_h,
-                      std::uint32_t tx, std::uint32_t ty, std::uint32_t w, std::uint32_t h);
+// copy_pixmap_block between rows of pictures: the w × h block at (sx, sy) of the source to
+// (tx, ty) of the target, rows counted in the whole picture; nothing unless the block lies
+// wholly inside the rows each holds.
+void copy_pixmap_block(SourceRows source, std::uint32_t sx, std::uint32_t sy, TargetRows target, std::uint32_t tx,
+                       std::uint32_t ty, std::uint32_t w, std::uint32_t h);
 
 // ---------------------------------------------------------------------------------------------
 // Fills and strokes (false only when a transformed point is not finite)

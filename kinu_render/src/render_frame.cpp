@@ -513,9 +513,8 @@ void band_open(Band& b, const PlanOp& op) {
     } else if (mask && b.dc.scene_blends) {
       // Masked content over a blending scene starts from the backdrop it is drawn over.
       const Parent parent = parent_of(b, planned);
-      copy_words_block(parent.rows.words, parent.rows.width, parent.rows.rows(), static_cast<std::uint32_t>(parent.dx),
-                       static_cast<std::uint32_t>(layer.top + parent.dy - parent.rows.first_row), layer.pixels->words(),
-                       planned.width, layer.bottom - layer.top, 0, 0, planned.width, layer.bottom - layer.top);
+      copy_pixmap_block(parent.rows, static_cast<std::uint32_t>(parent.dx), static_cast<std::uint32_t>(layer.top + parent.dy),
+                        *layer.pixels, 0, 0, planned.width, layer.bottom - layer.top);
     }
   }
   b.stack.push_back(std::move(layer));

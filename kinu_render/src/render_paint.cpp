@@ -641,10 +641,10 @@ void stroke_whole(TargetRows target, double x0, double y0, double x1, double y1,
       }
       const auto x = static_cast<std::uint32_t>(bx0);
       const auto rows = static_cast<std::uint32_t>(r1 - r0);
-      const auto band_row = static_cast<std::uint32_t>(r0 - target.first_row);
+      const auto row = static_cast<std::uint32_t>(r0);
       const auto scratch_row = static_cast<std::uint32_t>(r0 - by0);
-      copy_words_block(target.words, target.width, target.rows(), x, band_row, scratch.data(), sw, sh, 0, scratch_row,
-                       sw, rows);
+      const TargetRows piece(scratch.data(), sw, sh, 0, sh);
+      copy_pixmap_block(target, x, row, piece, 0, scratch_row, sw, rows);
       cairo_surface_t* surface = cairo_image_surface_create_for_data(
           reinterpret_cast<unsigned char*>(scratch.data()), CAIRO_FORMAT_ARGB32, static_cast<int>(sw),
           static_cast<int>(sh), static_cast<int>(sw * 4));
@@ -653,8 +653,7 @@ void stroke_whole(TargetRows target, double x0, double y0, double x1, double y1,
       cairo_destroy(cr);
       cairo_surface_finish(surface);
       cairo_surface_destroy(surface);
-      copy_words_block(scratch.data(), sw, sh, 0, scratch_row, target.words, target.width, target.rows(), x, band_row,
-                       sw, rows);
+      copy_pixmap_block(piece, 0, scratch_row, target, x, row, sw, rows);
     }
   }
   if (render_depth() == 0 && !thin_line_scratch_kept()) release_thin_line_scratch();
@@ -862,19 +861,20 @@ void draw_thin_line(TargetRows target, const DeviceShape& shape, const RasterPai
       if (bottom <= top) continue;
       copy(static_cast<std::uint32_t>(r.x), static_cast<std::uint32_t>(top),
            static_cast<std::uint32_t>(r.x + shape.visible_x - scratch_margin_px),
-           static_cast<std::uint32_t>(top + row_shift - target.first_row), r.w, static_cast<std::uint32_t>(bottom - top));
+           static_cast<std::uint32_t>(top + row_shift), r.w, static_cast<std::uint32_t>(bottom - top));
     }
   };
+  const TargetRows whole(scratch.data(), sw32, sh32, 0, sh32);
   each_box([&](std::uint32_t sx, std::uint32_t sy, std::uint32_t tx, std::uint32_t ty, std::uint32_t w, std::uint32_t h) {
-    copy_words_block(target.words, target.width, target.rows(), tx, ty, scratch.data(), sw32, sh32, sx, sy, w, h);
+    copy_pixmap_block(target, tx, ty, whole, sx, sy, w, h);
   });
   // The whole scratch, as in one band: given fewer rows the rasteriser draws a line otherwise
   // (see `stroke_whole`).
   const double box[4] = {shape.x0, shape.y0, shape.x1, shape.y1};
-  stroke_hairline(TargetRows(scratch.data(), sw32, sh32, 0, sh32), shape.path, box,
-                  stepped(paint, shape.shader, shape.shader.count), shape.stroke.cap, shape.coverage);
+  stroke_hairline(whole, shape.path, box, stepped(paint, shape.shader, shape.shader.count), shape.stroke.cap,
+                  shape.coverage);
   each_box([&](std::uint32_t sx, std::uint32_t sy, std::uint32_t tx, std::uint32_t ty, std::uint32_t w, std::uint32_t h) {
-    copy_words_block(scratch.data(), sw32, sh32, sx, sy, target.words, target.width, target.rows(), tx, ty, w, h);
+    copy_pixmap_block(whole, sx, sy, target, tx, ty, w, h);
   });
   if (render_depth() == 0 && !thin_line_scratch_kept()) release_thin_line_scratch();
 }

@@ -321,11 +321,10 @@ bool draw_pixmap_transformed(TargetRows target, const Pixmap& source, const Pixm
       if (room) {
         // Only the band's rows of the box matter; the others are drawn and dropped.
         const std::uint32_t rows = bottom - top;
-        copy_words_block(target.words, target.width, target.rows(), bx0, top - target.first_row, scratch.data(), bx1,
-                         by1, bx0, top, bx1 - bx0, rows);
-        place_pixmap(TargetRows(scratch.data(), bx1, by1, 0, by1), source, paint, opacity, narrow, x0, y0, x1, y1);
-        copy_words_block(scratch.data(), bx1, by1, bx0, top, target.words, target.width, target.rows(), bx0,
-                         top - target.first_row, bx1 - bx0, rows);
+        const TargetRows whole(scratch.data(), bx1, by1, 0, by1);
+        copy_pixmap_block(target, bx0, top, whole, bx0, top, bx1 - bx0, rows);
+        place_pixmap(whole, source, paint, opacity, narrow, x0, y0, x1, y1);
+        copy_pixmap_block(whole, bx0, top, target, bx0, top, bx1 - bx0, rows);
         return true;
       }
     }

@@ -2,9 +2,11 @@
 // elements with their cache.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <vector>
 
 #include "render_cairo.hpp"
 #include "render_fixture.hpp"
@@ -57,6 +59,33 @@ core::Rgba8 reference(core::Rgba8 dest, core::Rgba8 source, BlendMode mode) {
   };
   return {ch(source.r, dest.r), ch(source.g, dest.g), ch(source.b, dest.b),
           static_cast<std::uint8_t>(std::lround(255 * (as + ab * (1 - as))))};
+}
+
+// A band holds some rows of a picture: blocks are placed by the picture's rows, and a block
+// outside the rows a window holds copies nothing.
+TEST(CopyBlock, BetweenWindowsOfRows) {
+  Pixmap picture = blank(2, 4);
+  for (std::uint32_t y = 0; y < 4; ++y) picture.set_pixel(1, y, {static_cast<std::uint8_t>(10 * y), 0, 0, 255});
+  // Rows 2 and 3 of a 2 × 4 picture, in a buffer of their own.
+  std::vector<std::uint32_t> band(2 * 2, 0);
+  const TargetRows rows(band.data(), 2, 4, 2, 4);
+  copy_pixmap_block(picture, 1, 1, rows, 0, 3, 1, 1);
+  EXPECT_EQ(band, (std::vector<std::uint32_t>{0, 0, picture.words()[1 * 2 + 1], 0})) << "picture row 3 is band row 1";
+
+  Pixmap back = blank(2, 4);
+  copy_pixmap_block(rows, 0, 3, back, 0, 0, 1, 1);
+  EXPECT_EQ(back.pixel(0, 0), picture.pixel(1, 1));
+
+  struct Case {
+    const char* name;
+    std::uint32_t ty, h;
+  };
+  for (const Case& c : {Case{"above the window", 1, 1}, Case{"into the row below it", 3, 2}}) {
+    SCOPED_TRACE(c.name);
+    std::fill(band.begin(), band.end(), 0u);
+    copy_pixmap_block(picture, 0, 0, rows, 0, c.ty, 1, c.h);
+    EXPECT_EQ(band, std::vector<std::uint32_t>(4, 0u));
+  }
 }
 
 TEST(BlendModes, SeparableModesFollowTheStandard) {

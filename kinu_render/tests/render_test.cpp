@@ -34,31 +34,32 @@ TEST(Pixmap, Unpremultiply) {
   EXPECT_EQ(unpremultiply(p), (std::vector<std::uint8_t>{255, 128, 0, 128, 0, 0, 0, 0, 1, 2, 3, 255, 255, 0, 0, 100}));
 }
 
-TEST(Pixmap, CopyRegionAndBlock) {
+TEST(Pixmap, CopyBlock) {
   Pixmap p = blank(3, 2);
   for (std::uint32_t y = 0; y < 2; ++y) {
     for (std::uint32_t x = 0; x < 3; ++x)
       p.set_pixel(x, y, {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 0, 255});
   }
-  const auto region = copy_pixmap_region(p, 1, 1, 2, 1);
-  ASSERT_TRUE(region);
-  expect_pixels(*region, {{{1, 1, 0, 255}, {2, 1, 0, 255}}});
-
-  struct Case {
-    const char* name;
-    std::uint32_t x, y, w, h;
-  };
-  for (const Case& c : {Case{"one past the right", 2, 0, 2, 1}, Case{"one past the bottom", 0, 1, 1, 2},
-                        Case{"empty", 0, 0, 0, 1}, Case{"negative as i32", 0xFFFFFFFFu, 0, 1, 1}}) {
-    SCOPED_TRACE(c.name);
-    EXPECT_FALSE(copy_pixmap_region(p, c.x, c.y, c.w, c.h));
-  }
-
   Pixmap target = blank(2, 2);
   copy_pixmap_block(p, 1, 0, target, 0, 1, 2, 1);
   expect_pixels(target, {{clear, clear}, {{1, 0, 0, 255}, {2, 0, 0, 255}}});
-  copy_pixmap_block(p, 2, 0, target, 0, 0, 2, 1);  // leaves the source: nothing
-  EXPECT_EQ(target.pixel(0, 0), clear);
+
+  // A block that does not lie wholly inside both copies nothing.
+  struct Case {
+    const char* name;
+    std::uint32_t sx, sy, tx, ty, w, h;
+  };
+  for (const Case& c : {Case{"one past the source's right", 2, 0, 0, 0, 2, 1},
+                        Case{"one past the source's bottom", 0, 1, 0, 0, 1, 2},
+                        Case{"one past the target's right", 0, 0, 1, 0, 2, 1},
+                        Case{"one past the target's bottom", 0, 0, 0, 1, 1, 2},
+                        Case{"no rows", 0, 0, 0, 0, 1, 0},
+                        Case{"negative as i32", 0xFFFFFFFFu, 0, 0, 0, 1, 1}}) {
+    SCOPED_TRACE(c.name);
+    Pixmap untouched = blank(2, 2);
+    copy_pixmap_block(p, c.sx, c.sy, untouched, c.tx, c.ty, c.w, c.h);
+    EXPECT_EQ(untouched, blank(2, 2));
+  }
 }
 
 RenderOptions options(std::uint32_t w, std::uint32_t h) {
