@@ -1,5 +1,5 @@
-// The manifest and recovery metadata texts: each record described once, written indented and
-// read with the archive's rules (text order, repeated keys refused, positions in failures).
+// The manifest and recovery metadata texts: written through the indented writer, and read as
+// records with the archive's rules (text order, repeated keys refused, positions in failures).
 #include "codec/manifest.hpp"
 
 #include "json_record.hpp"
@@ -13,6 +13,23 @@ namespace j = core::json;
 // Records
 
 namespace {
+
+// The keys the records read and the writers below write.
+namespace record_keys {
+constexpr std::string_view format = "format";
+constexpr std::string_view schema_version = "schema_version";
+constexpr std::string_view app_version = "app_version";
+constexpr std::string_view document_name = "document_name";
+constexpr std::string_view stage_width = "stage_width";
+constexpr std::string_view stage_height = "stage_height";
+constexpr std::string_view fps = "fps";
+constexpr std::string_view entries = "entries";
+constexpr std::string_view session = "session";
+constexpr std::string_view pid = "pid";
+constexpr std::string_view original_path = "original_path";
+constexpr std::string_view doc_name = "doc_name";
+constexpr std::string_view saved_unix = "saved_unix";
+}  // namespace record_keys
 
 const auto& manifest_entry_record() {
   static const auto r = j::record<ManifestEntry>("struct ManifestEntry",  //
@@ -30,34 +47,35 @@ const auto& manifest_entries_codec() {
 const auto& manifest_record() {
   static const auto r = j::record<Manifest>(
       "struct Manifest",  //
-      j::required_field("format", &Manifest::format, j::text_codec),
-      j::required_field("schema_version", &Manifest::schema_version, j::u32_codec),
-      j::required_field("app_version", &Manifest::app_version, j::text_codec),
-      j::required_field("document_name", &Manifest::document_name, j::text_codec),
-      j::required_field("stage_width", &Manifest::stage_width, j::u32_codec),
-      j::required_field("stage_height", &Manifest::stage_height, j::u32_codec),
-      j::required_field("fps", &Manifest::fps, j::nested(core::fields::fps_record())),
-      j::required_field("entries", &Manifest::entries, manifest_entries_codec()));
+      j::required_field(record_keys::format, &Manifest::format, j::text_codec),
+      j::required_field(record_keys::schema_version, &Manifest::schema_version, j::u32_codec),
+      j::required_field(record_keys::app_version, &Manifest::app_version, j::text_codec),
+      j::required_field(record_keys::document_name, &Manifest::document_name, j::text_codec),
+      j::required_field(record_keys::stage_width, &Manifest::stage_width, j::u32_codec),
+      j::required_field(record_keys::stage_height, &Manifest::stage_height, j::u32_codec),
+      j::required_field(record_keys::fps, &Manifest::fps, j::nested(core::fields::fps_record())),
+      j::required_field(record_keys::entries, &Manifest::entries, manifest_entries_codec()));
   return r;
 }
 
 const auto& manifest_head_record() {
   static const auto r = j::record<ManifestHead>(
       "struct ManifestHead",  //
-      j::required_field("format", &ManifestHead::format, j::text_codec),
-      j::required_field("schema_version", &ManifestHead::schema_version, j::u32_codec));
+      j::required_field(record_keys::format, &ManifestHead::format, j::text_codec),
+      j::required_field(record_keys::schema_version, &ManifestHead::schema_version, j::u32_codec));
   return r;
 }
 
 const auto& recovery_meta_record() {
   static const auto r = j::record<RecoveryMeta>(
       "struct RecoveryMeta",  //
-      j::required_field("session", &RecoveryMeta::session, j::text_codec),
-      j::required_field("pid", &RecoveryMeta::pid, j::u32_codec),
-      j::optional_field("original_path", &RecoveryMeta::original_path, j::optional_of(j::text_codec)).always_written(),
-      j::required_field("doc_name", &RecoveryMeta::doc_name, j::text_codec),
-      j::required_field("saved_unix", &RecoveryMeta::saved_unix, j::u64_codec),
-      j::required_field("app_version", &RecoveryMeta::app_version, j::text_codec));
+      j::required_field(record_keys::session, &RecoveryMeta::session, j::text_codec),
+      j::required_field(record_keys::pid, &RecoveryMeta::pid, j::u32_codec),
+      j::optional_field(record_keys::original_path, &RecoveryMeta::original_path, j::optional_of(j::text_codec))
+          .always_written(),
+      j::required_field(record_keys::doc_name, &RecoveryMeta::doc_name, j::text_codec),
+      j::required_field(record_keys::saved_unix, &RecoveryMeta::saved_unix, j::u64_codec),
+      j::required_field(record_keys::app_version, &RecoveryMeta::app_version, j::text_codec));
   return r;
 }
 
@@ -69,14 +87,6 @@ std::expected<typename Rec::type, j::Error> parse_whole(std::string_view bytes, 
   if (!value) return value;
   if (auto end = r.finish(); !end) return std::unexpected(std::move(end.error()));
   return value;
-}
-
-template <typename Rec>
-std::string write_indented(const Rec& rec, const typename Rec::type& value) {
-  std::string out;
-  j::Writer w(out, j::indented);
-  j::write_record(w, rec, value);
-  return out;
 }
 
 }  // namespace
@@ -126,6 +136,18 @@ void PrettyJsonWriter::pretty_map_entry_manifest_entries(std::string_view key,
   manifest_entries_codec().write(writer_, entries);
 }
 
+void PrettyJsonWriter::pretty_map_entry_sprite_frames(
+    std::string_view key, std::size_t count, const std::function<void(PrettyJsonWriter&, std::size_t)>& fill) {
+  writer_.key(key);
+  writer_.begin_array();
+  for (std::size_t i = 0; i < count; ++i) {
+    writer_.begin_object();
+    fill(*this, i);
+    writer_.end_object();
+  }
+  writer_.end_array();
+}
+
 void PrettyJsonWriter::pretty_map_entry_object(std::string_view key,
                                                const std::function<void(PrettyJsonWriter&)>& fill) {
   writer_.key(key);
@@ -142,7 +164,18 @@ std::string PrettyJsonWriter::finish() {
 // ---------------------------------------------------------------------------------------------
 // Entry points
 
-std::string write_manifest(const Manifest& m) { return write_indented(manifest_record(), m); }
+std::string write_manifest(const Manifest& m) {
+  PrettyJsonWriter w;
+  w.pretty_map_entry_str(record_keys::format, m.format);
+  w.pretty_map_entry_u32(record_keys::schema_version, m.schema_version);
+  w.pretty_map_entry_str(record_keys::app_version, m.app_version);
+  w.pretty_map_entry_str(record_keys::document_name, m.document_name);
+  w.pretty_map_entry_u32(record_keys::stage_width, m.stage_width);
+  w.pretty_map_entry_u32(record_keys::stage_height, m.stage_height);
+  w.pretty_map_entry_fps(record_keys::fps, m.fps);
+  w.pretty_map_entry_manifest_entries(record_keys::entries, m.entries);
+  return w.finish();
+}
 
 std::expected<Manifest, j::Error> parse_manifest_json(std::string_view bytes) {
   return parse_whole(bytes, manifest_record());
@@ -152,7 +185,16 @@ std::expected<ManifestHead, j::Error> parse_manifest_head_json(std::string_view 
   return parse_whole(bytes, manifest_head_record());
 }
 
-std::string write_recovery_meta_json(const RecoveryMeta& meta) { return write_indented(recovery_meta_record(), meta); }
+std::string write_recovery_meta_json(const RecoveryMeta& meta) {
+  PrettyJsonWriter w;
+  w.pretty_map_entry_str(record_keys::session, meta.session);
+  w.pretty_map_entry_u32(record_keys::pid, meta.pid);
+  w.pretty_map_entry_text(record_keys::original_path, meta.original_path);
+  w.pretty_map_entry_str(record_keys::doc_name, meta.doc_name);
+  w.pretty_map_entry_u64(record_keys::saved_unix, meta.saved_unix);
+  w.pretty_map_entry_str(record_keys::app_version, meta.app_version);
+  return w.finish();
+}
 
 std::expected<RecoveryMeta, j::Error> parse_recovery_meta_json(std::string_view bytes) {
   return parse_whole(bytes, recovery_meta_record());

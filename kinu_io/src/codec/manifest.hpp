@@ -1,7 +1,8 @@
-// manifest.json and the recovery metadata: their records, the indented writer they are
-// written with, and their readers.
+// manifest.json and the recovery metadata: their records, the indented writer they and the
+// sprite sheet's description are written with, and their readers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -75,6 +76,10 @@ class PrettyJsonWriter {
   void pretty_map_entry_manifest_entries(std::string_view key, const std::vector<ManifestEntry>& entries);
   // A nested object whose entries `fill` writes through this writer.
   void pretty_map_entry_object(std::string_view key, const std::function<void(PrettyJsonWriter&)>& fill);
+  // The sprite sheet's frame list: `count` nested objects, the entries of the i-th written by
+  // `fill(writer, i)`.
+  void pretty_map_entry_sprite_frames(std::string_view key, std::size_t count,
+                                      const std::function<void(PrettyJsonWriter&, std::size_t)>& fill);
 
   // Closes the outermost object and hands out the text.
   std::string finish();

@@ -12,6 +12,7 @@
 #include "archive/format.hpp"
 #include "archive/fs.hpp"
 #include "archive/read.hpp"
+#include "codec/manifest.hpp"
 #include "json.hpp"
 #include "util/png.hpp"
 
@@ -24,17 +25,11 @@ using u128 = unsigned __int128;
 std::uint64_t saturated(u128 v) { return v > UINT64_MAX ? UINT64_MAX : static_cast<std::uint64_t>(v); }
 
 // {"x", "y", "w", "h"} in that order.
-void write_box(core::json::Writer& w, std::uint64_t x, std::uint64_t y, std::uint64_t width, std::uint64_t height) {
-  w.begin_object();
-  w.key("x");
-  w.unsigned_integer(x);
-  w.key("y");
-  w.unsigned_integer(y);
-  w.key("w");
-  w.unsigned_integer(width);
-  w.key("h");
-  w.unsigned_integer(height);
-  w.end_object();
+void write_box(PrettyJsonWriter& w, std::uint64_t x, std::uint64_t y, std::uint64_t width, std::uint64_t height) {
+  w.pretty_map_entry_u64("x", x);
+  w.pretty_map_entry_u64("y", y);
+  w.pretty_map_entry_u64("w", width);
+  w.pretty_map_entry_u64("h", height);
 }
 
 std::string entry_name(std::uint64_t frame_number) {
@@ -68,40 +63,24 @@ SheetGrid sprite_sheet_grid(std::uint32_t frames, std::uint32_t frame_width, std
 
 std::string sprite_sheet_description(const SheetGrid& grid, std::uint32_t start, std::uint32_t frames,
                                      const core::Fps& fps, std::string_view image_name) {
-  std::string out;
-  core::json::Writer w(out, core::json::indented);
   const double duration_ms = static_cast<double>(fps.den) * 1000.0 / static_cast<double>(fps.num);
-  w.begin_object();
-  w.key("frames");
-  w.begin_array();
-  for (std::uint32_t i = 0; i < frames; ++i) {
-    w.begin_object();
-    w.key("filename");
-    w.string(entry_name(std::uint64_t{start} + i + 1));
-    w.key("frame");
-    write_box(w, grid.cell_x(i), grid.cell_y(i), grid.frame_width, grid.frame_height);
-    w.key("duration_ms");
-    w.f64(duration_ms);
-    w.end_object();
-  }
-  w.end_array();
-  w.key("meta");
-  w.begin_object();
-  w.key("app");
-  w.string(sheet_app_name);
-  w.key("version");
-  w.string(project_app_version);
-  w.key("image");
-  w.string(image_name);
-  w.key("size");
-  write_box(w, 0, 0, grid.width, grid.height);
-  w.key("fps");
-  w.string(std::to_string(fps.num) + "/" + std::to_string(fps.den));
-  w.key("frame_count");
-  w.unsigned_integer(frames);
-  w.end_object();
-  w.end_object();
-  return out;
+  PrettyJsonWriter w;
+  w.pretty_map_entry_sprite_frames("frames", frames, [&](PrettyJsonWriter& frame, std::size_t i) {
+    frame.pretty_map_entry_str("filename", entry_name(std::uint64_t{start} + i + 1));
+    frame.pretty_map_entry_object("frame", [&](PrettyJsonWriter& box) {
+      write_box(box, grid.cell_x(i), grid.cell_y(i), grid.frame_width, grid.frame_height);
+    });
+    frame.pretty_map_entry_f64("duration_ms", duration_ms);
+  });
+  w.pretty_map_entry_object("meta", [&](PrettyJsonWriter& meta) {
+    meta.pretty_map_entry_str("app", sheet_app_name);
+    meta.pretty_map_entry_str("version", project_app_version);
+    meta.pretty_map_entry_str("image", image_name);
+    meta.pretty_map_entry_object("size", [&](PrettyJsonWriter& box) { write_box(box, 0, 0, grid.width, grid.height); });
+    meta.pretty_map_entry_str("fps", std::to_string(fps.num) + "/" + std::to_string(fps.den));
+    meta.pretty_map_entry_u32("frame_count", frames);
+  });
+  return w.finish();
 }
 
 namespace {
