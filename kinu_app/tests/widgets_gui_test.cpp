@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 
+#include "classic/number_fields.hpp"
 #include "colour_ui/panel_scope.hpp"
 #include "ui/access.hpp"
 #include "ui/painter.hpp"
@@ -65,7 +66,7 @@ TEST_F(Gui, NamesStatesAndValuesInTheTree) {
       widget_info_enabled_button(ctx, icon, "", std::nullopt);
       hover_text(ctx, icon, "Align left edges");
       drag_field(ctx, drag_value_suffixed(width, 1.0, " px"));
-      number_field_body(ctx, NumberFieldCapture{height, 1.0, 0, 100, "Height", {}});
+      classic::number_field_body(ctx, classic::NumberFieldCapture{height, 1.0, 0, 100, "Height", {}});
       labelled_row(ctx, false, true, "Unavailable choice");
       ImGui::BeginDisabled();
       option_value_row(ctx, kind, 1, "Movie Clip");
@@ -133,7 +134,7 @@ TEST_F(Gui, DraggingChangesTheValueBySpeedPerPoint) {
       const ui::Response r = drag_field(ctx, drag_value_suffixed(plain, 0.5, ""));
       plain_rect = r.rect;
       plain_changes += r.changed;
-      const ui::Response w = whole_number_field_body(ctx, NumberFieldCapture{whole, 0.25, 0, 100, "Frames", {}});
+      const ui::Response w = classic::whole_number_field_body(ctx, classic::NumberFieldCapture{whole, 0.25, 0, 100, "Frames", {}});
       whole_rect = w.rect;
       if (w.changed) whole_values.push_back(whole);
       ui::rich_text_label(ctx, ui::RichText("Alpha"), ui::Color::white);
@@ -266,7 +267,7 @@ TEST_F(Gui, TypedTextKeepsAnUntouchedValueAndEscapeRestores) {
     script.input = [&](int frame, ui::RawInput& in) { click_type_end(frame, in, rect.center(), c.typing, 3); };
     script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
       in_panel(ctx, {40, 40}, [&] {
-        const ui::Response r = c.number_field ? number_field_body(ctx, NumberFieldCapture{value, 1, 0, 100, "Field", {}})
+        const ui::Response r = c.number_field ? classic::number_field_body(ctx, classic::NumberFieldCapture{value, 1, 0, 100, "Field", {}})
                                               : drag_field(ctx, drag_value_suffixed(value, 1, ""));
         if (frame == 1) rect = r.rect;
         changes += r.changed;

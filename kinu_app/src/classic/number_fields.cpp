@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "classic/look.hpp"
+#include "classic/property_rows.hpp"
 #include "ui/style.hpp"
 #include "widgets/access.hpp"
 #include "widgets/drag_field.hpp"
@@ -24,20 +25,10 @@ constexpr float editing_min_width = 38.4f;
 constexpr float editing_indent = 8.59375f;
 constexpr float dialog_padding_x = 10.0f;
 
-}  // namespace
-
-ui::Response classic_drag_value(ui::Context& ctx, ui::DragValue field, bool enabled, float width) {
-  if (!widgets::is_classic_chrome_on(ctx)) {
-    widgets::DisabledScope disabled(!enabled);
-    return widgets::drag_field(ctx, std::move(field));
-  }
+// The Classic number field's look around the field: digits in `text`, the editing look while
+// `live` and typed in.
+ui::Response classic_field(ui::Context& ctx, ui::DragValue field, float width, Color text, bool live) {
   const ClassicColours& c = classic_colours(ctx);
-  widgets::DisabledScope disabled(!enabled);
-  const bool live = enabled && ui::scope_enabled();
-  const ui::Visuals& v = ctx.style().visuals;
-  // A disabled scope dims everything to its opacity over the panel: the digits are given the
-  // colour that shows as the disabled grey once dimmed.
-  const Color text = live ? c[entry::accent] : undimmed_colour(c[entry::disabled_value], v.panel_fill, v.disabled_alpha);
   if (!field.id) field.id = ui::take_auto_id(ctx);
   const bool editing = live && ui::drag_value_editing(ctx, *field.id);
   if (editing) widgets::add_horizontal_space(editing_indent);
@@ -57,6 +48,37 @@ ui::Response classic_drag_value(ui::Context& ctx, ui::DragValue field, bool enab
   const ui::Response r = widgets::number_field_state(ctx, widgets::classic_number_field(ctx, span, std::move(field)));
   widgets::number_field_focus_frame(ctx, r, *span, text);
   return r;
+}
+
+ui::Response number_body(ui::Context& ctx, const NumberFieldCapture& c, bool whole) {
+  ui::DragValue field = widgets::drag_value_styled_suffix(c.value, c.speed, widgets::field_text_format(ctx, c.suffix));
+  field.range(c.min, c.max);
+  if (whole) field.max_decimals = 0;
+  // The accent even inside a disabled scope, which dims it with everything else there.
+  const ui::Response r = classic_field(ctx, std::move(field), number_row_field_width,
+                                       classic_colours(ctx)[entry::accent], ui::scope_enabled());
+  if (c.label) widgets::set_accessible_label(ctx, r, *c.label);
+  if (c.label_widget) widgets::set_labelled_by(ctx, r, *c.label_widget);
+  return r;
+}
+
+}  // namespace
+
+ui::Response classic_drag_value(ui::Context& ctx, ui::DragValue field, bool enabled, float width) {
+  widgets::DisabledScope disabled(!enabled);
+  if (!widgets::is_classic_chrome_on(ctx)) return widgets::drag_field(ctx, std::move(field));
+  const bool live = enabled && ui::scope_enabled();
+  const ui::Visuals& v = ctx.style().visuals;
+  // A disabled scope dims everything to its opacity over the panel: the digits are given the
+  // colour that shows as the disabled grey once dimmed.
+  const ClassicColours& c = classic_colours(ctx);
+  const Color text = live ? c[entry::accent] : undimmed_colour(c[entry::disabled_value], v.panel_fill, v.disabled_alpha);
+  return classic_field(ctx, std::move(field), width, text, live);
+}
+
+ui::Response number_field_body(ui::Context& ctx, const NumberFieldCapture& field) { return number_body(ctx, field, false); }
+ui::Response whole_number_field_body(ui::Context& ctx, const NumberFieldCapture& field) {
+  return number_body(ctx, field, true);
 }
 
 ui::Response dialog_number_box(ui::Context& ctx, ui::DragValue field, float width, float height) {

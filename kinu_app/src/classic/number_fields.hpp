@@ -1,14 +1,16 @@
 // The Classic value widgets: the number field (coloured digits without a box, dragged to
-// change, clicked to type, applied once when typing ends and never on Escape), the boxed
-// number field of the dialogs, the Classic slider (a thin track and a ring knob) and the
-// fixed-width label cell in front of fields.
+// change, clicked to type, applied once when typing ends and never on Escape) and the slider
+// rows' number field body built on it, the boxed number field of the dialogs, the Classic
+// slider (a thin track and a ring knob) and the fixed-width label cell in front of fields.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "ui/context.hpp"
 #include "ui/drag_value.hpp"
 #include "ui/geometry.hpp"
+#include "ui/id.hpp"
 #include "ui/painter.hpp"
 #include "ui/response.hpp"
 
@@ -17,6 +19,21 @@ namespace kinu::app::classic {
 // The Classic number field, at least `width` × 20. With the Classic chrome off the toolkit's
 // plain drag field (disabled when `enabled` is false; `width` unused).
 ui::Response classic_drag_value(ui::Context& ctx, ui::DragValue field, bool enabled, float width);
+
+// The number field of the dialogs' slider rows, whatever the chrome: the Classic number field
+// 53 × 20 over the capture's value, always in the accent colour.
+struct NumberFieldCapture {
+  double& value;
+  double speed = 1.0;
+  double min = 0;
+  double max = 0;
+  std::optional<std::string_view> label;    // the accessible name
+  std::optional<ui::Id> label_widget;       // the row's label, which names the field
+  std::string_view suffix;                  // the unit, shown as field_text_format gives it
+};
+ui::Response number_field_body(ui::Context& ctx, const NumberFieldCapture& field);
+// The same, dragging in whole numbers.
+ui::Response whole_number_field_body(ui::Context& ctx, const NumberFieldCapture& field);
 
 // The boxed number field of the dialogs (entry 85 fill, entry 86 border), whatever the chrome.
 ui::Response dialog_number_box(ui::Context& ctx, ui::DragValue field, float width, float height);

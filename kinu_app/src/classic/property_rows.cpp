@@ -171,13 +171,9 @@ ui::Response classic_slider_row(ui::Context& ctx, std::string_view label, double
       field_label_cell(ctx, label, std::max(0.0f, line.width() - number_row_field_width));
   widgets::set_cursor_screen_pos({line.max.x - number_row_field_width, line.min.y});
   double typed = value;
-  ui::DragValue field = widgets::drag_value_styled_suffix(
-      typed, slider_row_speed(value, min, max, logarithmic, length), widgets::field_text_format(ctx, suffix));
-  field.range(min, max);
-  if (whole) field.max_decimals = 0;
-  ui::Response r = classic_drag_value(ctx, std::move(field), true, number_row_field_width);
-  widgets::set_accessible_label(ctx, r, label);
-  widgets::set_labelled_by(ctx, r, caption_cell.id);
+  const NumberFieldCapture field{typed, slider_row_speed(value, min, max, logarithmic, length), min, max, label,
+                                 caption_cell.id, suffix};
+  ui::Response r = whole ? whole_number_field_body(ctx, field) : number_field_body(ctx, field);
   bool changed = false;
   if (r.changed) {
     value = stored(typed);

@@ -22,12 +22,7 @@ namespace {
 
 using ui::Color;
 
-
-// The number field body's sizes.
-constexpr ui::Vec2 field_padding{1.5f, 0};
-constexpr ui::Vec2 field_size{53, 20};
-constexpr float editing_width = 38.4f;
-constexpr float editing_padding_x = 7.0f;
+// The Classic number field's underline and focus ring.
 constexpr float underline_top = 6.4f;  // below the field's vertical middle
 constexpr float underline_bottom = 7.2f;
 constexpr float focus_ring_width = 1.6f;
@@ -37,45 +32,6 @@ constexpr float slider_gap = 4.8125f;
 constexpr double slider_smallest_positive = 0.1;
 
 constexpr std::string_view escape_mark = "escape_mark";
-
-ui::Response number_body(ui::Context& ctx, const NumberFieldCapture& c, bool whole) {
-  const bool dark = ctx.style().visuals.dark_mode;
-  const Color accent = by_theme(dark, 0x5ca8ff, 0x005fbe);
-  const ui::Id id = ui::take_auto_id(ctx);
-  const bool editing = ui::scope_enabled() && ui::drag_value_editing(ctx, id);
-  ui::StyleScope scope(ctx, [&](ui::Style& s) {
-    s.spacing.button_padding = field_padding;
-    s.spacing.interact_size = field_size;
-    ui::WidgetsVisuals& w = s.visuals.widgets;
-    for (ui::WidgetVisuals* look : {&w.inactive, &w.hovered, &w.active, &w.open}) {
-      look->bg_stroke = ui::Stroke{};
-      look->weak_bg_fill = Color::transparent;
-      look->expansion = 0;
-      look->fg_stroke.color = accent;
-    }
-    if (editing) {
-      s.spacing.interact_size.x = editing_width;
-      s.spacing.button_padding.x = editing_padding_x;
-      s.visuals.text_edit_bg_color = by_theme(dark, 0x1d1d1d, 0xfcfcfc);
-      s.visuals.selection.bg_fill = Color::from_rgb(0, 120, 212);
-      s.visuals.selection.stroke.color = by_theme(dark, 0xf0f0f0, 0xffffff);
-      w.inactive.fg_stroke.color = by_theme(dark, 0xebebeb, 0x191919);
-    }
-  });
-  ui::DragValue field = drag_value_suffixed(c.value, c.speed, "");
-  field.range(c.min, c.max);
-  if (whole) field.max_decimals = 0;
-  field.id = id;
-  auto span = std::make_shared<ValueSpan>();
-  const ui::Response r = number_field_state(ctx, classic_number_field(ctx, span, std::move(field)));
-  number_field_focus_frame(ctx, r, *span, accent);
-  if (c.label) {
-    set_accessible_label(ctx, r, *c.label);
-  } else {
-    set_labelled_by(ctx, r, c.label_widget);
-  }
-  return r;
-}
 
 ui::Response slider_over(ui::Context& ctx, double& value, double min, double max, bool logarithmic, bool whole) {
   ImGui::SameLine(0.0f, slider_gap);
@@ -178,11 +134,6 @@ ui::RichText field_text_format(ui::Context& ctx, std::string_view suffix) {
   ui::RichText out;
   out.append(std::string(suffix), by_theme(ctx.style().visuals.dark_mode, 0xcdcdcd, 0x464646));
   return out;
-}
-
-ui::Response number_field_body(ui::Context& ctx, const NumberFieldCapture& field) { return number_body(ctx, field, false); }
-ui::Response whole_number_field_body(ui::Context& ctx, const NumberFieldCapture& field) {
-  return number_body(ctx, field, true);
 }
 
 template <class Unsigned>

@@ -1,7 +1,7 @@
 // Numeric fields: the drag field builders with the program's display and parse rules, the
-// Classic number field (coloured digits without a box, an underline under the digits on
-// hover, a small edit box while typed in) and its building blocks, and the slider bodies
-// of the dialogs' slider rows for five value types.
+// building blocks of the Classic number field (coloured digits without a box, an underline
+// under the digits on hover, a small edit box while typed in; classic/number_fields.hpp puts
+// them together), and the slider bodies of the dialogs' slider rows for five value types.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,6 @@
 
 #include "ui/context.hpp"
 #include "ui/drag_value.hpp"
-#include "ui/id.hpp"
 #include "ui/response.hpp"
 #include "ui/rich_text.hpp"
 #include "prefs/number_text.hpp"
@@ -52,19 +51,6 @@ void number_field_focus_frame(ui::Context& ctx, const ui::Response& field, const
 // A field's unit suffix: with the Classic chrome on, " px" shows nothing and any other suffix
 // is grey; with it off, the suffix as it is.
 ui::RichText field_text_format(ui::Context& ctx, std::string_view suffix);
-
-// --- The dialogs' number field body, in its row's style scope.
-struct NumberFieldCapture {
-  double& value;
-  double speed = 1.0;
-  double min = 0;
-  double max = 0;
-  std::optional<std::string_view> label;  // the accessible name; none: named by `label_widget`
-  ui::Id label_widget;                    // the row's label
-};
-ui::Response number_field_body(ui::Context& ctx, const NumberFieldCapture& field);
-// The same, dragging in whole numbers.
-ui::Response whole_number_field_body(ui::Context& ctx, const NumberFieldCapture& field);
 
 // --- Slider bodies, after the row's label on the same line. Unsigned values move in whole
 // steps and are stored clamped to their type with the fraction dropped.

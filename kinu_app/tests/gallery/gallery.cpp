@@ -8,6 +8,7 @@
 #include <cmath>
 #include <optional>
 
+#include "classic/number_fields.hpp"
 #include "colour_ui/panel_scope.hpp"
 #include "ui/areas.hpp"
 #include "ui/painter.hpp"
@@ -98,10 +99,10 @@ void fields_column(ui::Context& ctx, GalleryState& s) {
     ImGui::SetCursorPosY(y);
     field();
   };
-  row("Width", [&] { number_field_body(ctx, NumberFieldCapture{s.field_width, 1, 0, 1000, "Width", {}}); });
-  row("Frames", [&] { whole_number_field_body(ctx, NumberFieldCapture{s.frames, 0.25, 1, 100, "Frames", {}}); });
+  row("Width", [&] { classic::number_field_body(ctx, classic::NumberFieldCapture{s.field_width, 1, 0, 1000, "Width", {}}); });
+  row("Frames", [&] { classic::whole_number_field_body(ctx, classic::NumberFieldCapture{s.frames, 0.25, 1, 100, "Frames", {}}); });
   ImGui::BeginDisabled();
-  row("Locked", [&] { number_field_body(ctx, NumberFieldCapture{s.locked, 1, 0, 10, "Locked", {}}); });
+  row("Locked", [&] { classic::number_field_body(ctx, classic::NumberFieldCapture{s.locked, 1, 0, 10, "Locked", {}}); });
   ImGui::EndDisabled();
   heading(ctx, "Sliders");
   auto slider_row = [&](const char* caption, auto&& body) {
