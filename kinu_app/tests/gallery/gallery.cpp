@@ -266,7 +266,7 @@ void apply_visuals(ui::Context& ctx, Visuals v) {
   if (v == Visuals::Classic) dark.visuals = ui::classic_dark_visuals();
   const bool dark_theme = v != Visuals::Light && v != Visuals::ClassicLight;
   if (ctx.theme_style() != dark || ctx.dark_theme() != dark_theme) {
-    ctx.set_style(true, std::move(dark));
+    ctx.style_make_mut(true) = std::move(dark);
     ctx.set_dark_theme(dark_theme);
   }
   set_classic_chrome_on(ctx, v == Visuals::Classic || v == Visuals::ClassicLight);

@@ -91,10 +91,6 @@ Style& Context::style_make_mut(bool dark) {
   return *slot;
 }
 
-void Context::set_style(bool dark, Style style) {
-  (dark ? dark_style_ : light_style_) = std::make_shared<Style>(std::move(style));
-}
-
 void Context::sync_style() {
   std::shared_ptr<const Style> now = dark_ ? dark_style_ : light_style_;
   if (now == synced_style_) return;

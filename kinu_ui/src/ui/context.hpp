@@ -100,7 +100,6 @@ class Context {
   std::shared_ptr<const Style> style_handle(bool dark) const { return dark ? dark_style_ : light_style_; }
   // The style of a theme for writing; copied first when someone else holds it.
   Style& style_make_mut(bool dark);
-  void set_style(bool dark, Style style);
 
   // A face for drawing at the current scale.
   ResolvedFont font(const FontId& id) { return fonts_.resolve(id, pixels_per_point()); }
