@@ -15,6 +15,7 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace kinu::app::jobs {
@@ -93,8 +94,10 @@ TEST(ThreadName, TheSystemKeepsFifteenBytes) {
 TEST(ThreadName, AWorkerRunsUnderItsName) {
   std::promise<std::string> seen;
   auto future = seen.get_future();
-  spawn_worker("kinu-audio-cache", "failed to spawn thread",
-               [&](WorkerControl&) { seen.set_value(current_thread_name()); });
+  spawn_worker("kinu-audio-cache", "failed to spawn thread", [&](WorkerControl&) {
+    char name[os_thread_name_max + 1] = {};
+    seen.set_value(pthread_getname_np(pthread_self(), name, sizeof name) == 0 ? name : "");
+  });
   ASSERT_EQ(future.wait_for(10s), std::future_status::ready);
   EXPECT_EQ(future.get(), "kinu-audio-cach");
 }

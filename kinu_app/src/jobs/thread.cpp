@@ -47,12 +47,6 @@ void name_current_thread(std::string_view name) {
   pthread_setname_np(pthread_self(), os_name.c_str());
 }
 
-std::string current_thread_name() {
-  char buffer[os_thread_name_max + 1] = {};
-  if (pthread_getname_np(pthread_self(), buffer, sizeof buffer) != 0) return {};
-  return buffer;
-}
-
 bool WorkerControl::cancelled() const {
   std::lock_guard lock(mutex_);
   return cancel_;

@@ -21,8 +21,6 @@ inline constexpr std::size_t os_thread_name_max = 15;
 // character in two.
 std::string os_thread_name(std::string_view name);
 void name_current_thread(std::string_view name);
-// The calling thread's name as the system shows it.
-std::string current_thread_name();
 
 // What a worker shares with the shell besides its result: the request to stop, and the
 // temporary files it may leave behind when the process ends before it does.
