@@ -188,7 +188,8 @@ TEST(Shutdown, WaitsForWorkersThatStopWhenAsked) {
     while (!c.cancelled()) std::this_thread::sleep_for(1ms);
   });
   EXPECT_EQ(finish_workers(10s), 0u);
-  EXPECT_EQ(running_workers(), 0u);
+  // Nothing is left registered: a second shutdown finds no worker to wait for.
+  EXPECT_EQ(finish_workers(0ms), 0u);
 }
 
 TEST(Shutdown, RemovesTheTemporaryFilesOfAWorkerThatCannotFinish) {

@@ -125,12 +125,6 @@ std::shared_ptr<WorkerControl> spawn_worker(std::string name, std::string_view s
   return control;
 }
 
-std::size_t running_workers() {
-  Registry& r = registry();
-  std::lock_guard lock(r.mutex);
-  return r.running.size();
-}
-
 std::size_t finish_workers(std::chrono::milliseconds limit) {
   Registry& r = registry();
   std::unique_lock lock(r.mutex);

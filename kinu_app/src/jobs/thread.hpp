@@ -54,8 +54,6 @@ class WorkerControl {
 std::shared_ptr<WorkerControl> spawn_worker(std::string name, std::string_view spawn_failure,
                                             std::function<void(WorkerControl&)> body);
 
-// How many workers are running now.
-std::size_t running_workers();
 // Before the process ends: asks every running worker to stop, waits until all have ended or
 // `limit` has passed, and removes the temporary files of those still running. Returns how many
 // still run.
