@@ -128,11 +128,13 @@ TEST(EventTranslator, PointerWheelAndKeysInPoints) {
   EXPECT_TRUE(k->repeat);
 }
 
-TEST(InputSequencer, PressAndReleaseOfOneFrameArriveInTwoFrames) {
+TEST_F(ImGuiFixture, PressAndReleaseOfOneFrameArriveInTwoFrames) {
   InputSequencer seq;
+  ImGuiIO& io = ImGui::GetIO();
   auto frame1 = seq.take_frame({PointerMovedEvent{{10, 10}}, press(10, 10), press(10, 10, false), TextEvent{"a"}});
   ASSERT_EQ(frame1.size(), 2u);
-  EXPECT_TRUE(seq.button_down(PointerButton::Primary));
+  seq.feed(io, frame1, {});
+  EXPECT_TRUE(io.MouseDown[0]);
   EXPECT_TRUE(seq.has_pending());
 
   // The held-back release comes first, before the next frame's own events.
@@ -141,7 +143,8 @@ TEST(InputSequencer, PressAndReleaseOfOneFrameArriveInTwoFrames) {
   EXPECT_FALSE(std::get<PointerButtonEvent>(frame2[0]).pressed);
   EXPECT_EQ(std::get<TextEvent>(frame2[1]).text, "a");
   EXPECT_EQ(std::get<TextEvent>(frame2[2]).text, "b");
-  EXPECT_FALSE(seq.button_down(PointerButton::Primary));
+  seq.feed(io, frame2, {});
+  EXPECT_FALSE(io.MouseDown[0]);
   EXPECT_FALSE(seq.has_pending());
 }
 

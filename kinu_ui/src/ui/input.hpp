@@ -157,8 +157,6 @@ class InputSequencer {
   // Text to hand the library's paste in this frame, from the frame's paste event.
   const std::optional<std::string>& paste_text() const { return paste_text_; }
 
-  bool button_down(PointerButton b) const { return buttons_[static_cast<std::size_t>(b)]; }
-
  private:
   std::vector<Event> pending_;
   bool keys_[key_count] = {};
