@@ -60,18 +60,6 @@ std::vector<PanelKind> visible_panels(const Layout& layout, const DockArea& area
 bool only_tools(const std::vector<PanelKind>& visible) { return visible.size() == 1 && visible.front() == PanelKind::Tools; }
 void hide_panel(Layout& layout, PanelKind p) { set_panel_shown(layout, p, false); }
 
-// A background area over `rect` with `frame`; its content follows until end_area.
-void begin_fixed_area(ui::Context& ctx, ui::Id id, ui::ScreenRect rect, const ui::FrameStyle& frame,
-                      ui::Order order = ui::Order::Background) {
-  ui::AreaOptions o;
-  o.id = area_name(id);
-  o.order = order;
-  o.fixed_pos = rect.min;
-  o.fixed_size = rect.size();
-  o.frame = frame;
-  ui::begin_area(ctx, o);
-}
-
 ui::FrameStyle filled_frame(ui::Color fill) {
   ui::FrameStyle f;
   f.fill = fill;
@@ -269,8 +257,8 @@ void gutter(Frame& f, ui::Id area_id, DockSide side) {
   spec.default_size = spec.min_size = spec.max_size = gutter_width;
   spec.impose = true;
   const ui::ScreenRect rect = take_side_panel(f.ctx, f.free, spec);
-  begin_fixed_area(f.ctx, spec.id, rect, filled_frame(widgets::by_theme(f.dark, 0x252525, 0xc8c8c8)));
-  ui::end_area(f.ctx);
+  ui::begin_panel(f.ctx, area_name(spec.id), rect, filled_frame(widgets::by_theme(f.dark, 0x252525, 0xc8c8c8)));
+  ui::end_panel(f.ctx);
 }
 
 void docked_area(Frame& f, std::size_t index, const std::vector<PanelKind>& visible) {
@@ -294,11 +282,11 @@ void docked_area(Frame& f, std::size_t index, const std::vector<PanelKind>& visi
   const ui::ScreenRect rect = take_side_panel(f.ctx, f.free, spec);
   f.geometry.areas[index] = rect;
   const bool filled = area.style == DockStyle::Tabs && !only_tools(visible);
-  begin_fixed_area(f.ctx, spec.id, rect,
-                   filled ? filled_frame(f.ctx.style().visuals.panel_fill) : ui::FrameStyle::panel(f.ctx.style()));
+  ui::begin_panel(f.ctx, area_name(spec.id), rect,
+                  filled ? filled_frame(f.ctx.style().visuals.panel_fill) : ui::FrameStyle::panel(f.ctx.style()));
   dock_area_body(f, area, visible);
   if (!f.classic) separator_line(f.ctx, rect, area.side);
-  ui::end_area(f.ctx);
+  ui::end_panel(f.ctx);
   if (!tools) {
     const float measured = across(area.side) ? rect.width() : rect.height();
     if (std::fabs(measured - area.size) >= 1.0f) area.size = std::round(measured);
@@ -380,9 +368,9 @@ void strip_area(Frame& f, std::size_t index, const std::vector<PanelKind>& visib
   f.geometry.areas[index] = rect;
   f.strip_anchor = rect;
   ui::FrameStyle frame = filled_frame(f.ctx.style().visuals.panel_fill);
-  begin_fixed_area(f.ctx, spec.id, rect, frame);
+  ui::begin_panel(f.ctx, area_name(spec.id), rect, frame);
   classic_panel_strip(f, area, visible, rect, width, forced);
-  ui::end_area(f.ctx);
+  ui::end_panel(f.ctx);
   gutter(f, spec.id, area.side);
 }
 
@@ -477,10 +465,10 @@ void floating_panels(Frame& f) {
 void bar(Frame& f, const char* name, DockSide side, float thickness, const ui::FrameStyle& frame, bool separator,
          const std::function<void(ui::Context&)>& contents) {
   const ui::ScreenRect rect = fixed_bar(f.ctx, f.free, name, side, thickness);
-  begin_fixed_area(f.ctx, ui::make_id(name), rect, frame);
+  ui::begin_panel(f.ctx, area_name(ui::make_id(name)), rect, frame);
   if (contents) contents(f.ctx);
   if (separator) separator_line(f.ctx, rect, side);
-  ui::end_area(f.ctx);
+  ui::end_panel(f.ctx);
 }
 
 // A bar of the toolkit's default thickness: as tall as its contents were in the last frame
@@ -521,9 +509,9 @@ void menu_bar(Frame& f) {
 
 void central_area(Frame& f, const ui::FrameStyle& frame, const std::function<void(ui::Context&)>& contents) {
   f.geometry.central = f.free;
-  begin_fixed_area(f.ctx, ui::make_id("central"), f.free, frame);
+  ui::begin_panel(f.ctx, area_name(ui::make_id("central")), f.free, frame);
   if (contents) contents(f.ctx);
-  ui::end_area(f.ctx);
+  ui::end_panel(f.ctx);
 }
 
 }  // namespace

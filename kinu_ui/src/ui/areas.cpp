@@ -184,12 +184,16 @@ Response end_area(Context& ctx) {
 }
 
 bool begin_panel(Context& ctx, const std::string& id, ScreenRect rect) {
+  return begin_panel(ctx, id, rect, FrameStyle::panel(ctx.style()));
+}
+
+bool begin_panel(Context& ctx, const std::string& id, ScreenRect rect, const FrameStyle& frame) {
   AreaOptions o;
   o.id = id;
   o.order = Order::Background;
   o.fixed_pos = rect.min;
   o.fixed_size = rect.size();
-  o.frame = FrameStyle::panel(ctx.style());
+  o.frame = frame;
   return begin_area(ctx, o);
 }
 

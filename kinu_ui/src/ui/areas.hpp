@@ -108,8 +108,9 @@ bool begin_area(Context& ctx, const AreaOptions& options);
 // which senses clicks where no widget of the content took them.
 Response end_area(Context& ctx);
 
-// A docked panel: a background area filling `rect`, with the style's panel fill.
+// A docked panel: a background area filling `rect`, with the style's panel fill or `frame`.
 bool begin_panel(Context& ctx, const std::string& id, ScreenRect rect);
+bool begin_panel(Context& ctx, const std::string& id, ScreenRect rect, const FrameStyle& frame);
 Response end_panel(Context& ctx);
 
 // The layer of the library window being drawn into now (background when none).
