@@ -3,6 +3,22 @@
 namespace kinu::app {
 namespace {
 
+// The table is checked once here rather than in every file that includes it.
+constexpr bool each_kind_once() {
+  std::array<int, panel_kind_count> seen{};
+  for (const PanelRow& r : panel_table) ++seen[static_cast<std::size_t>(r.kind)];
+  return std::all_of(seen.begin(), seen.end(), [](int n) { return n == 1; });
+}
+// The layout rules take the base panels as the first kinds.
+constexpr bool modern_panels_first() {
+  for (const PanelRow& r : panel_table) {
+    if (r.modern_menu_place.has_value() != (static_cast<std::size_t>(r.kind) < base_panel_count)) return false;
+  }
+  return true;
+}
+static_assert(each_kind_once(), "every panel kind has exactly one row");
+static_assert(modern_panels_first(), "the Modern workspace's panels are the first kinds");
+
 template <typename Place>
 std::vector<PanelKind> panels_by_place(Place place) {
   std::vector<const PanelRow*> rows;

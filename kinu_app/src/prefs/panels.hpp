@@ -74,21 +74,7 @@ constexpr std::array<std::string_view, panel_kind_count> in_kind_order(std::stri
   for (const PanelRow& r : panel_table) texts[static_cast<std::size_t>(r.kind)] = r.*field;
   return texts;
 }
-constexpr bool each_kind_once() {
-  std::array<int, panel_kind_count> seen{};
-  for (const PanelRow& r : panel_table) ++seen[static_cast<std::size_t>(r.kind)];
-  return std::all_of(seen.begin(), seen.end(), [](int n) { return n == 1; });
-}
-// The layout rules take the base panels as the first kinds.
-constexpr bool modern_panels_first() {
-  for (const PanelRow& r : panel_table) {
-    if (r.modern_menu_place.has_value() != (static_cast<std::size_t>(r.kind) < 4)) return false;
-  }
-  return true;
-}
 }  // namespace panel_table_detail
-static_assert(panel_table_detail::each_kind_once(), "every panel kind has exactly one row");
-static_assert(panel_table_detail::modern_panels_first(), "the Modern workspace's panels are the first kinds");
 
 // By kind, for the codecs and lookups that index by it.
 inline constexpr std::array<std::string_view, panel_kind_count> panel_kind_names =
