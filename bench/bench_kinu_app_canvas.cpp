@@ -34,7 +34,7 @@ core::Document spread_document(std::size_t elements) {
 struct Stage {
   app::DocSession session{spread_document(1000), std::nullopt};
   app::Prefs prefs;
-  app::ToolState tools;
+  app::tools::ToolState tools;
   app::canvas::CanvasState state;
   render::RenderCache cache = render::new_render_cache();
   const app::canvas::StagePixelSize size{1600, 960, 1.0f};

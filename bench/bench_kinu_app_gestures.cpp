@@ -63,7 +63,7 @@ PerSample studio_stroke(const core::Document& doc, std::vector<core::Command>& p
   const app::canvas::StagePixelSize size{stage_width, stage_height, 1.0f};
   app::App a(prefs);
   a.add_document(doc);
-  a.views().tool_state.tool = app::ToolKind::Brush;
+  a.views().tool_state.tool = app::tools::ToolKind::Brush;
   app::canvas::CanvasState state;
   render::RenderCache cache = render::new_render_cache();
   app::DocView view;
@@ -84,7 +84,7 @@ PerSample studio_stroke(const core::Document& doc, std::vector<core::Command>& p
     app::canvas::CanvasScope scope{fc, a.views().tool_state, state, view, {0, 0}};
     app::canvas::pen_input(scope, ui::ScreenRect{{0, 0}, {1600, 960}});
     apply_effects(a, ctx, out.take());
-    if (auto preview = app::gesture_to_command({a.views().tool_state, a.settings().prefs, &a.active_doc(), a.active_index()})) {
+    if (auto preview = app::gestures::gesture_to_command({a.views().tool_state, a.settings().prefs, &a.active_doc(), a.active_index()})) {
       previews.push_back(std::move(*preview));
     }
     benchmark::DoNotOptimize(app::canvas::refresh_stage_render(sources(), cache, state, size));

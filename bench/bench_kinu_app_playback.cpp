@@ -27,7 +27,7 @@ using app::bench::library_frame_seconds;
 using app::bench::reference_frames;
 
 struct Playback : app::bench::PlaybackScene {
-  app::ToolState tools;
+  app::tools::ToolState tools;
   app::canvas::CanvasState state;
   render::RenderCache cache = render::new_render_cache();
   render::FrameCounts counts;  // summed over the studio frames

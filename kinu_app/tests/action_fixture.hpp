@@ -35,7 +35,7 @@ struct ActionFixture : ::testing::Test {
   void SetUp() override { app.documents().docs.emplace_back(core::fixture::scene(), std::nullopt); }
   DocSession& doc() { return app.active_doc_mut(); }
   const core::Document& document() { return doc().history.document(); }
-  const Notice& last() { return app.settings().messages.back(); }
+  const notices::Notice& last() { return app.settings().messages.back(); }
   void use(core::Document d) { app.documents().docs.front() = DocSession(std::move(d), std::nullopt); }
 
   // The action made one step with this label, and Undo takes the document back to `before`.

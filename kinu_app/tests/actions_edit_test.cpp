@@ -49,7 +49,7 @@ TEST_F(EditActions, CopyKeepsTheDocumentAndPutsTheMarkerOnTheClipboard) {
   EXPECT_LE(box->x0, 0.0);
   EXPECT_GE(box->x1, 60.0);
   EXPECT_EQ(ctx.take_copied_text(), std::optional<std::string>("Velmora Zizuvora stage selection"));
-  EXPECT_EQ(last().level, NoticeLevel::Done);
+  EXPECT_EQ(last().level, notices::NoticeLevel::Done);
   EXPECT_EQ(last().text, "Copied 2 object(s)");
   EXPECT_TRUE(Document::eq(document(), before));
   EXPECT_TRUE(doc().history.undo_steps().empty());
@@ -91,7 +91,7 @@ TEST_F(EditActions, PasteInPlaceWaitsForACopy) {
   select({10});
   const Document before = document();
   app.run_action(ActionId::PasteInPlace, &ctx);
-  EXPECT_EQ(last().level, NoticeLevel::Warn);
+  EXPECT_EQ(last().level, notices::NoticeLevel::Warn);
   EXPECT_EQ(last().text, "Paste in Place: Copy something on the stage first.");
   EXPECT_TRUE(Document::eq(document(), before));
   EXPECT_TRUE(doc().history.undo_steps().empty());
@@ -143,7 +143,7 @@ TEST_F(EditActions, PasteIntoAnotherDocumentRefusesSymbolsAndBitmaps) {
   app.documents().active = 1;
   const std::size_t steps = doc().history.undo_steps().size();
   app.run_action(ActionId::PasteInPlace, &ctx);
-  EXPECT_EQ(last().level, NoticeLevel::Warn);
+  EXPECT_EQ(last().level, notices::NoticeLevel::Warn);
   EXPECT_EQ(last().text, "Symbols and bitmaps can only be pasted into the document they came from, for now.");
   EXPECT_EQ(doc().history.undo_steps().size(), steps);
 }
@@ -189,7 +189,7 @@ TEST_F(EditActions, PaintedPixelsAreLeftOutOfCopiesAndCutWithTheRest) {
   doc().active_layer_id = LayerId{2};
   select({20});
   app.run_action(ActionId::StageCopy, &ctx);
-  EXPECT_EQ(last().level, NoticeLevel::Warn);
+  EXPECT_EQ(last().level, notices::NoticeLevel::Warn);
   EXPECT_EQ(last().text, "Painted pixels cannot be copied yet. Copy the frame instead (Ctrl+Alt+C).");
   EXPECT_FALSE(app.documents().stage_clipboard);
   app.run_action(ActionId::Duplicate, &ctx);
@@ -213,7 +213,7 @@ TEST_F(EditActions, CutWithoutAnActiveLayerIsRefusedForItsLayer) {
   doc().active_layer_id.reset();
   app.run_action(ActionId::StageCut, &ctx);
   // A selection is there; what is missing is a layer the cut may change.
-  EXPECT_EQ(last().level, NoticeLevel::Warn);
+  EXPECT_EQ(last().level, notices::NoticeLevel::Warn);
   EXPECT_EQ(last().text, "Cut: Select a layer to draw on.");
   EXPECT_TRUE(doc().history.undo_steps().empty());
   EXPECT_FALSE(app.documents().stage_clipboard);
@@ -241,14 +241,14 @@ TEST_F(EditActions, DeleteTakesTheNodeWithSubselectionElseTheElements) {
   use(three);
   select({10});
   doc().node_selection = std::pair{ElementId{10}, 1u};
-  app.views().tool_state.tool = ToolKind::Subselection;
+  app.views().tool_state.tool = tools::ToolKind::Subselection;
   app.run_action(ActionId::Delete, &ctx);
   ASSERT_EQ(ids_of(ink_key(document(), 0).elements), (std::vector<std::uint64_t>{10, 11}));
   EXPECT_EQ(std::get<VectorPath>(ink_key(document(), 0).elements[0]->type).contours.front().nodes.size(), 2u);
   EXPECT_FALSE(doc().node_selection);
   EXPECT_EQ(doc().history.undo_steps().back().label, "Delete Point");
 
-  app.views().tool_state.tool = ToolKind::Selection;
+  app.views().tool_state.tool = tools::ToolKind::Selection;
   select({10, 11});
   app.run_action(ActionId::Delete, &ctx);
   EXPECT_TRUE(ink_key(document(), 0).elements.empty());
@@ -269,7 +269,7 @@ TEST_F(EditActions, SelectAllInvertAndDeselect) {
   const std::size_t notices = app.settings().messages.size();
   app.run_action(ActionId::Deselect, &ctx);
   ASSERT_EQ(app.settings().messages.size(), notices + 1);
-  EXPECT_EQ(last().level, NoticeLevel::Info);
+  EXPECT_EQ(last().level, notices::NoticeLevel::Info);
   EXPECT_EQ(last().text, "Nothing is selected.");
   // Only a selected node: cleared silently.
   doc().node_selection = std::pair{ElementId{10}, 0u};
@@ -314,7 +314,7 @@ TEST_F(EditActions, UndoAndRedoNameTheirStep) {
   app.run_action(ActionId::Undo, &ctx);
   EXPECT_EQ(last().text, "Undo Delete");
   app.run_action(ActionId::Redo, &ctx);
-  EXPECT_EQ(last().level, NoticeLevel::Done);
+  EXPECT_EQ(last().level, notices::NoticeLevel::Done);
   EXPECT_EQ(last().text, "Redo Delete");
   EXPECT_EQ(ids_of(ink_key(document(), 0).elements), (std::vector<std::uint64_t>{11}));
 }
@@ -335,7 +335,7 @@ TEST_F(EditActions, ColourPair) {
 TEST_F(EditActions, BrushSizesStepByOneThenByAFifth) {
   struct Row {
     const char* name;
-    ToolKind tool;
+    tools::ToolKind tool;
     std::uint64_t layer;
     bool up;
     double from;
@@ -343,29 +343,29 @@ TEST_F(EditActions, BrushSizesStepByOneThenByAFifth) {
     const char* notice;
   };
   const Row rows[] = {
-      {"up at 10", ToolKind::Brush, 1, true, 10, 12, "Brush size 12"},
-      {"down at 10", ToolKind::Brush, 1, false, 10, 9, "Brush size 9"},
-      {"up below 10", ToolKind::Selection, 1, true, 3, 4, "Brush size 4"},
-      {"down at the least", ToolKind::Brush, 1, false, 0.5, 0.5, "Brush size 0.5"},
-      {"up near the most", ToolKind::Brush, 1, true, 450, 500, "Brush size 500"},
-      {"pencil", ToolKind::Pencil, 1, true, 12, 14.4, "Pencil size 14.4"},
-      {"shape tools", ToolKind::Oval, 1, false, 24, 20, "Stroke size 20"},
-      {"eraser", ToolKind::Eraser, 1, true, 2, 3, "Eraser size 3"},
-      {"a paint layer", ToolKind::Brush, 2, true, 1, 2, "Paint brush size 2"},
+      {"up at 10", tools::ToolKind::Brush, 1, true, 10, 12, "Brush size 12"},
+      {"down at 10", tools::ToolKind::Brush, 1, false, 10, 9, "Brush size 9"},
+      {"up below 10", tools::ToolKind::Selection, 1, true, 3, 4, "Brush size 4"},
+      {"down at the least", tools::ToolKind::Brush, 1, false, 0.5, 0.5, "Brush size 0.5"},
+      {"up near the most", tools::ToolKind::Brush, 1, true, 450, 500, "Brush size 500"},
+      {"pencil", tools::ToolKind::Pencil, 1, true, 12, 14.4, "Pencil size 14.4"},
+      {"shape tools", tools::ToolKind::Oval, 1, false, 24, 20, "Stroke size 20"},
+      {"eraser", tools::ToolKind::Eraser, 1, true, 2, 3, "Eraser size 3"},
+      {"a paint layer", tools::ToolKind::Brush, 2, true, 1, 2, "Paint brush size 2"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     app.views().tool_state.tool = row.tool;
     doc().active_layer_id = LayerId{row.layer};
     double* size = &app.settings().prefs.brush.size;
-    if (row.tool == ToolKind::Pencil) size = &app.settings().prefs.pencil.size;
-    if (row.tool == ToolKind::Oval) size = &app.settings().prefs.shape_stroke_width;
-    if (row.tool == ToolKind::Eraser) size = &app.settings().prefs.eraser_size;
+    if (row.tool == tools::ToolKind::Pencil) size = &app.settings().prefs.pencil.size;
+    if (row.tool == tools::ToolKind::Oval) size = &app.settings().prefs.shape_stroke_width;
+    if (row.tool == tools::ToolKind::Eraser) size = &app.settings().prefs.eraser_size;
     if (row.layer == 2) size = &app.settings().prefs.raster_brush.size;
     *size = row.from;
     app.run_action(row.up ? ActionId::BrushSizeUp : ActionId::BrushSizeDown, &ctx);
     EXPECT_DOUBLE_EQ(*size, row.to);
-    EXPECT_EQ(last().level, NoticeLevel::Done);
+    EXPECT_EQ(last().level, notices::NoticeLevel::Done);
     EXPECT_EQ(last().text, row.notice);
   }
 }

@@ -28,9 +28,9 @@ TEST(MenuCommand, LabelsAndNames) {
       {ActionId::ToggleAlignToStage, "Align to Stage", "ToggleAlignToStage"},
       {MenuCommand::zoom_percent(800), "800%", "ZoomPercent.800"},
       {MenuCommand::zoom_percent(25), "25%", "ZoomPercent.25"},
-      {MenuCommand::tool(ToolKind::Eyedropper), "Eyedropper Tool", "Tool.Eyedropper"},
-      {MenuCommand::tool(ToolKind::Polygon), "Polygon / Star Tool", "Tool.Polygon"},
-      {MenuCommand::tool(ToolKind::FreeTransform), "Free Transform Tool", "Tool.FreeTransform"},
+      {MenuCommand::tool(tools::ToolKind::Eyedropper), "Eyedropper Tool", "Tool.Eyedropper"},
+      {MenuCommand::tool(tools::ToolKind::Polygon), "Polygon / Star Tool", "Tool.Polygon"},
+      {MenuCommand::tool(tools::ToolKind::FreeTransform), "Free Transform Tool", "Tool.FreeTransform"},
       {MenuCommand::workspace(WorkspaceKind::Modern), "Velmora Zizuvora Modern", "Workspace.Modern"},
       {MenuCommand::workspace(WorkspaceKind::Classic), "Studio Classic", "Workspace.Classic"},
       {MenuCommand::panel(PanelKind::Color), "Color", "Panel.Color"},
@@ -66,7 +66,7 @@ TEST(MenuCommand, PayloadsCountOnlyForThePayloadKinds) {
   undo_b.arg = 9;
   undo_b.percent = 300;
   EXPECT_EQ(undo_a, undo_b);
-  EXPECT_NE(MenuCommand::tool(ToolKind::Brush), MenuCommand::tool(ToolKind::Pen));
+  EXPECT_NE(MenuCommand::tool(tools::ToolKind::Brush), MenuCommand::tool(tools::ToolKind::Pen));
   EXPECT_NE(MenuCommand::zoom_percent(200), MenuCommand::zoom_percent(400));
   MenuCommand zoom = MenuCommand::zoom_percent(400);
   zoom.arg = 3;

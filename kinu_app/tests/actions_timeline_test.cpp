@@ -120,7 +120,7 @@ TEST_F(TimelineActions, PreviousFrameAtTheFirstFrameSaysWhyNothingChanged) {
   app.run_action(ActionId::PrevFrame, &ctx);
   EXPECT_EQ(doc().current_frame, 0u);
   ASSERT_FALSE(app.settings().messages.empty());
-  EXPECT_EQ(last().level, NoticeLevel::Info);
+  EXPECT_EQ(last().level, notices::NoticeLevel::Info);
   EXPECT_EQ(last().text, "Already at frame 1: there is no frame before it.");
   EXPECT_TRUE(Document::eq(document(), before));
   EXPECT_TRUE(doc().history.undo_steps().empty());
@@ -202,7 +202,7 @@ TEST_F(TimelineActions, CopyCutAndPasteFrames) {
   use(three_layers());
   doc().frame_selection = FrameSelection{{LayerId{1}, LayerId{2}, LayerId{3}}, 0, 4};
   app.run_action(ActionId::CopyFrames, &ctx);
-  EXPECT_EQ(last().level, NoticeLevel::Done);
+  EXPECT_EQ(last().level, notices::NoticeLevel::Done);
   EXPECT_EQ(last().text, "Copied 4 frame(s) from 3 layer(s)");
   ASSERT_TRUE(app.documents().frame_clipboard);
   EXPECT_EQ(app.documents().frame_clipboard->clip.layers.size(), 3u);
@@ -221,7 +221,7 @@ TEST_F(TimelineActions, CopyCutAndPasteFrames) {
   doc().active_layer_id = LayerId{3};
   const std::size_t steps = doc().history.undo_steps().size();
   app.run_action(ActionId::PasteFrames, &ctx);
-  EXPECT_EQ(last().level, NoticeLevel::Warn);
+  EXPECT_EQ(last().level, notices::NoticeLevel::Warn);
   EXPECT_EQ(last().text, "Paste needs 2 layers from the selected layer downward; only 1 exist.");
   EXPECT_EQ(doc().history.undo_steps().size(), steps);
 
@@ -248,7 +248,7 @@ TEST_F(TimelineActions, PasteFramesWaitsForAFrameCopy) {
   doc().active_layer_id = LayerId{1};
   const Document before = document();
   app.run_action(ActionId::PasteFrames, &ctx);
-  EXPECT_EQ(last().level, NoticeLevel::Warn);
+  EXPECT_EQ(last().level, notices::NoticeLevel::Warn);
   EXPECT_EQ(last().text, "Paste Frames: Copy frames first (Ctrl+Alt+C).");
   EXPECT_TRUE(doc().history.undo_steps().empty());
   app.run_action(ActionId::CopyFrames, &ctx);
@@ -292,7 +292,7 @@ TEST_F(TimelineActions, NewLayersGoAboveTheActiveOneAndAreSelected) {
   app.enter_symbol(SymbolId{30});
   const std::size_t steps = doc().history.undo_steps().size();
   app.run_action(ActionId::NewAudioLayer, &ctx);
-  EXPECT_EQ(last().level, NoticeLevel::Warn);
+  EXPECT_EQ(last().level, notices::NoticeLevel::Warn);
   EXPECT_EQ(last().text, "Audio layers live on the main timeline. Leave the symbol first.");
   app.run_action(ActionId::NewCameraLayer, &ctx);
   EXPECT_EQ(last().text, "The camera belongs to the main timeline. Leave the symbol first.");
@@ -377,13 +377,13 @@ TEST_F(TimelineActions, NewCameraLayerTwiceSelectsTheOneThereIs) {
   app.run_action(ActionId::NewCameraLayer, &ctx);
   EXPECT_EQ(document().root.layers.size(), 4u);
   EXPECT_EQ(doc().active_layer_id, LayerId{100});
-  EXPECT_EQ(last().level, NoticeLevel::Info);
+  EXPECT_EQ(last().level, notices::NoticeLevel::Info);
   EXPECT_EQ(last().text, "This document already has a camera layer; it is now selected.");
 }
 
 TEST_F(TimelineActions, SymbolsAreEnteredFromTheSelectedInstanceAndLeft) {
   app.run_action(ActionId::ToggleEditSymbols, &ctx);
-  EXPECT_EQ(last().level, NoticeLevel::Warn);
+  EXPECT_EQ(last().level, notices::NoticeLevel::Warn);
   EXPECT_EQ(last().text, "Select a symbol instance to edit it (or double-click it, or use the Library).");
 
   Document d = fixture::scene();

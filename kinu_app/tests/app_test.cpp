@@ -76,8 +76,8 @@ TEST_F(StartUp, TheFreshDefaultIsClassicWithUntitledDash1) {
   EXPECT_EQ(doc.stage.width, 1920u);
   EXPECT_EQ(doc.stage.height, 1080u);
   EXPECT_EQ(doc.stage.fps.num, 24u);
-  EXPECT_EQ(app.views().tool_state.tool, ToolKind::Selection);
-  EXPECT_EQ(app.settings().keymap, classic_default_keymap());
+  EXPECT_EQ(app.views().tool_state.tool, tools::ToolKind::Selection);
+  EXPECT_EQ(app.settings().keymap, keymap::classic_default_keymap());
   EXPECT_TRUE(app.dialogs().home_visible);  // wanted, and show_home is on by default
   EXPECT_EQ(app.media().audio_status, "Audio output unavailable: disabled by KINU_NO_AUDIO (playback runs silently)");
   EXPECT_EQ(app.documents().recovery_folder, dir / "data" / "recovery");
@@ -90,15 +90,15 @@ TEST_F(StartUp, StoredPreferencesChooseTheWorkspaceToolAndZoom) {
     const char* name;
     std::string json;
     const char* doc_name;
-    ToolKind tool;
+    tools::ToolKind tool;
     float zoom;
   };
   const Row rows[] = {
-      {"Modern", R"({"workspace": "modern", "workspace_settled": true, "ui_zoom": 7.0})", "Untitled 1", ToolKind::Brush, 3.0f},
+      {"Modern", R"({"workspace": "modern", "workspace_settled": true, "ui_zoom": 7.0})", "Untitled 1", tools::ToolKind::Brush, 3.0f},
       {"Classic with a remembered tool", R"({"workspace": "classic", "workspace_settled": true, "last_tool": "Pen", "ui_zoom": 0.2})",
-       "Untitled-1", ToolKind::Pen, 0.5f},
+       "Untitled-1", tools::ToolKind::Pen, 0.5f},
       {"Modern ignores the remembered tool", R"({"workspace": "modern", "workspace_settled": true, "last_tool": "Pen", "ui_zoom": 1.25})",
-       "Untitled 1", ToolKind::Brush, 1.25f},
+       "Untitled 1", tools::ToolKind::Brush, 1.25f},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -251,7 +251,7 @@ TEST_F(StartUp, AProjectThatDoesNotOpenIsReportedAndTheFirstDocumentMade) {
   ASSERT_EQ(app.documents().docs.size(), 1u);
   EXPECT_FALSE(app.dialogs().home_visible);  // a named project wins over --start-screen
   ASSERT_FALSE(app.settings().messages.empty());
-  EXPECT_EQ(app.settings().messages.front().level, NoticeLevel::Error);
+  EXPECT_EQ(app.settings().messages.front().level, notices::NoticeLevel::Error);
   EXPECT_TRUE(app.settings().messages.front().text.starts_with("Could not open '" + (dir / "missing.kinu").string() + "': "))
       << app.settings().messages.front().text;
 }
@@ -415,7 +415,7 @@ TEST_F(StartUp, NamedPipesAreNeverOpenedForReading) {
     App app(creation, options);
     ASSERT_EQ(app.documents().docs.size(), 1u);
     ASSERT_FALSE(app.settings().messages.empty());
-    EXPECT_EQ(app.settings().messages.front().level, NoticeLevel::Error);
+    EXPECT_EQ(app.settings().messages.front().level, notices::NoticeLevel::Error);
     EXPECT_EQ(app.settings().messages.front().text,
               "Could not open '" + (dir / "pipe.kinu").string() + "': File error: 'pipe.kinu' is a named pipe, not a file");
     EXPECT_FALSE(pipe.opened_for_reading());
@@ -470,22 +470,22 @@ TEST_F(Shell, ShiftRightNudgesTheSelectionByTenAsOneCommand) {
 }
 
 TEST_F(Shell, KeysRunTheirActionsAndHeldKeysOnlyStepFrames) {
-  app.views().tool_state.tool = ToolKind::Selection;
+  app.views().tool_state.tool = tools::ToolKind::Selection;
   keys({key(ui::Key::E)});
-  EXPECT_EQ(app.views().tool_state.tool, ToolKind::Eraser);
+  EXPECT_EQ(app.views().tool_state.tool, tools::ToolKind::Eraser);
   keys({key(ui::Key::V, false, false, true)});  // held: only Next and Previous Frame repeat
-  EXPECT_EQ(app.views().tool_state.tool, ToolKind::Eraser);
-  app.views().tool_state.gesture = gesture::Pan{};
+  EXPECT_EQ(app.views().tool_state.tool, tools::ToolKind::Eraser);
+  app.views().tool_state.gesture = tools::gesture::Pan{};
   keys({key(ui::Key::H)});
-  EXPECT_EQ(app.views().tool_state.tool, ToolKind::Hand);
-  EXPECT_TRUE(gesture_idle(app.views().tool_state.gesture));  // choosing a tool drops the gesture
+  EXPECT_EQ(app.views().tool_state.tool, tools::ToolKind::Hand);
+  EXPECT_TRUE(tools::gesture_idle(app.views().tool_state.gesture));  // choosing a tool drops the gesture
 }
 
 TEST_F(Shell, TheStartScreenRunsOnlyNewOpenAndQuit) {
   app.dialogs().home_visible = true;
-  app.views().tool_state.tool = ToolKind::Selection;
+  app.views().tool_state.tool = tools::ToolKind::Selection;
   keys({key(ui::Key::E)});
-  EXPECT_EQ(app.views().tool_state.tool, ToolKind::Selection);
+  EXPECT_EQ(app.views().tool_state.tool, tools::ToolKind::Selection);
   EXPECT_TRUE(app.settings().messages.empty());
   keys({key(ui::Key::N, false, true)});  // New runs: its dialog opens over the start screen
   EXPECT_TRUE(app.settings().messages.empty());
@@ -499,7 +499,7 @@ TEST_F(Shell, RunActionRefusesWithTheReasonAndClosesTheStartScreen) {
   app.run_action(ActionId::Undo);
   EXPECT_FALSE(app.dialogs().home_visible);  // even a refused action closes it
   ASSERT_EQ(app.settings().messages.size(), 1u);
-  EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Warn);
+  EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Warn);
   EXPECT_EQ(app.settings().messages.back().text, "Undo: Nothing to undo.");
   app.run_action(ActionId::ToggleOnion);
   EXPECT_TRUE(app.settings().prefs.onion.enabled);
@@ -525,13 +525,13 @@ TEST_F(Shell, HomeStopsALoopingPlaybackCancelsTheGestureAndReadsTheRecentFilesAg
   app.media().playback->started -= 100ms;  // 2.4 frames at 24 fps
   app.advance_playback(frame);
   ASSERT_EQ(session().current_frame, 2u);
-  app.views().tool_state.gesture = gesture::Pan{};
+  app.views().tool_state.gesture = tools::gesture::Pan{};
   app.dialogs().home.loads.loaded_paths = std::vector<std::string>{"/films/a.kinu"};
   const auto shown_details = app.dialogs().home.loads.details;
   app.run_action(ActionId::ShowHome);
   EXPECT_TRUE(app.dialogs().home_visible);
   EXPECT_FALSE(app.media().playback.has_value());
-  EXPECT_TRUE(gesture_idle(app.views().tool_state.gesture));
+  EXPECT_TRUE(tools::gesture_idle(app.views().tool_state.gesture));
   EXPECT_FALSE(app.dialogs().home.loads.loaded_paths.has_value()) << "the next frame of the start screen loads them";
   EXPECT_NE(app.dialogs().home.loads.details, shown_details) << "the details shown before are gone";
   // Behind the start screen nothing moves on.

@@ -310,8 +310,8 @@ TEST_F(CanvasContextMenuGui, BringToFrontInTheArrangeSubmenuRunsOnTheClickedElem
 
 TEST_F(CanvasContextMenuGui, NothingIsSelectedAndNoMenuOpensWhileAPenPathIsDrawn) {
   // A path lasts only while the Pen is the tool; with another one it is finished at once.
-  app.views().tool_state.tool = ToolKind::Pen;
-  app.views().tool_state.pen_path = PenPathDraft{core::TimelineRef::root(), app.active_doc().session_id, core::LayerId{1}, 0,
+  app.views().tool_state.tool = tools::ToolKind::Pen;
+  app.views().tool_state.pen_path = tools::PenPathDraft{core::TimelineRef::root(), app.active_doc().session_id, core::LayerId{1}, 0,
                                          {core::PathNode{0, {200, 200}, {}, {}, 1.0f}}};
   bool menu_shown = false;
   right_click_then("context pen path", on_first_path, [&](int frame, ui::Context& ctx) {

@@ -20,7 +20,7 @@ namespace {
 using D = CursorDrag::Kind;
 using H = CursorHover::Kind;
 
-CanvasCursorInput tool_input(ToolKind tool) {
+CanvasCursorInput tool_input(tools::ToolKind tool) {
   CanvasCursorInput in;
   in.tool = tool;
   return in;
@@ -32,69 +32,69 @@ TEST(ToolCursors, EachToolDragAndHoverGivesItsCursor) {
     CanvasCursorInput in;
     const char* expected;
   };
-  const auto with = [](ToolKind tool, auto change) {
+  const auto with = [](tools::ToolKind tool, auto change) {
     CanvasCursorInput in = tool_input(tool);
     change(in);
     return in;
   };
   const std::vector<Row> rows{
-      {"selection idle", tool_input(ToolKind::Selection), "Select"},
-      {"selection over an object", with(ToolKind::Selection, [](auto& i) { i.hover = {H::Object}; }), "SelectMove"},
-      {"subselection", tool_input(ToolKind::Subselection), "Subselect"},
-      {"subselection over a path part", with(ToolKind::Subselection, [](auto& i) { i.hover = {H::PathPart}; }),
+      {"selection idle", tool_input(tools::ToolKind::Selection), "Select"},
+      {"selection over an object", with(tools::ToolKind::Selection, [](auto& i) { i.hover = {H::Object}; }), "SelectMove"},
+      {"subselection", tool_input(tools::ToolKind::Subselection), "Subselect"},
+      {"subselection over a path part", with(tools::ToolKind::Subselection, [](auto& i) { i.hover = {H::PathPart}; }),
        "SubselectPath"},
-      {"free transform idle", tool_input(ToolKind::FreeTransform), "Select"},
-      {"free transform over an object", with(ToolKind::FreeTransform, [](auto& i) { i.hover = {H::Object}; }),
+      {"free transform idle", tool_input(tools::ToolKind::FreeTransform), "Select"},
+      {"free transform over an object", with(tools::ToolKind::FreeTransform, [](auto& i) { i.hover = {H::Object}; }),
        "SelectMove"},
       {"free transform over a corner",
-       with(ToolKind::FreeTransform, [](auto& i) { i.hover = {H::Handle, HandleKind::Scale, 2}; }), "Scale(2)"},
+       with(tools::ToolKind::FreeTransform, [](auto& i) { i.hover = {H::Handle, HandleKind::Scale, 2}; }), "Scale(2)"},
       {"free transform over an edge",
-       with(ToolKind::FreeTransform, [](auto& i) { i.hover = {H::Handle, HandleKind::Skew, 0}; }), "Skew(0)"},
+       with(tools::ToolKind::FreeTransform, [](auto& i) { i.hover = {H::Handle, HandleKind::Skew, 0}; }), "Skew(0)"},
       {"free transform by a corner's ring",
-       with(ToolKind::FreeTransform, [](auto& i) { i.hover = {H::Handle, HandleKind::Rotate}; }), "Rotate"},
+       with(tools::ToolKind::FreeTransform, [](auto& i) { i.hover = {H::Handle, HandleKind::Rotate}; }), "Rotate"},
       {"free transform over the pivot",
-       with(ToolKind::FreeTransform, [](auto& i) { i.hover = {H::Handle, HandleKind::Pivot}; }), "TransformPoint"},
-      {"brush of 24 pixels", with(ToolKind::Brush, [](auto& i) { i.ring_px = 24; }), "Ring { px: 24, eraser: false }"},
-      {"brush of 128 pixels", with(ToolKind::Brush, [](auto& i) { i.ring_px = 128; }), "Ring { px: 128, eraser: false }"},
-      {"brush of 129 pixels", with(ToolKind::Brush, [](auto& i) { i.ring_px = 129; }), "BigRing { eraser: false }"},
-      {"brush rounding to 0", tool_input(ToolKind::Brush), "Ring { px: 1, eraser: false }"},
-      {"pencil", with(ToolKind::Pencil, [](auto& i) { i.ring_px = 3; }), "Ring { px: 3, eraser: false }"},
-      {"eraser", with(ToolKind::Eraser, [](auto& i) { i.ring_px = 12; }), "Ring { px: 12, eraser: true }"},
-      {"big eraser", with(ToolKind::Eraser, [](auto& i) { i.ring_px = 300; }), "BigRing { eraser: true }"},
-      {"pen starting a path", tool_input(ToolKind::Pen), "PenStart"},
-      {"pen with a path here", with(ToolKind::Pen, [](auto& i) { i.pen_path_here = true; }), "Pen"},
-      {"line", tool_input(ToolKind::Line), "Crosshair"},
-      {"rectangle", tool_input(ToolKind::Rectangle), "Crosshair"},
-      {"oval", tool_input(ToolKind::Oval), "Crosshair"},
-      {"polygon", tool_input(ToolKind::Polygon), "Crosshair"},
-      {"bucket", tool_input(ToolKind::PaintBucket), "Bucket"},
-      {"eyedropper", tool_input(ToolKind::Eyedropper), "Dropper"},
-      {"eyedropper over something to pick", with(ToolKind::Eyedropper, [](auto& i) { i.hover = {H::Pickable}; }),
+       with(tools::ToolKind::FreeTransform, [](auto& i) { i.hover = {H::Handle, HandleKind::Pivot}; }), "TransformPoint"},
+      {"brush of 24 pixels", with(tools::ToolKind::Brush, [](auto& i) { i.ring_px = 24; }), "Ring { px: 24, eraser: false }"},
+      {"brush of 128 pixels", with(tools::ToolKind::Brush, [](auto& i) { i.ring_px = 128; }), "Ring { px: 128, eraser: false }"},
+      {"brush of 129 pixels", with(tools::ToolKind::Brush, [](auto& i) { i.ring_px = 129; }), "BigRing { eraser: false }"},
+      {"brush rounding to 0", tool_input(tools::ToolKind::Brush), "Ring { px: 1, eraser: false }"},
+      {"pencil", with(tools::ToolKind::Pencil, [](auto& i) { i.ring_px = 3; }), "Ring { px: 3, eraser: false }"},
+      {"eraser", with(tools::ToolKind::Eraser, [](auto& i) { i.ring_px = 12; }), "Ring { px: 12, eraser: true }"},
+      {"big eraser", with(tools::ToolKind::Eraser, [](auto& i) { i.ring_px = 300; }), "BigRing { eraser: true }"},
+      {"pen starting a path", tool_input(tools::ToolKind::Pen), "PenStart"},
+      {"pen with a path here", with(tools::ToolKind::Pen, [](auto& i) { i.pen_path_here = true; }), "Pen"},
+      {"line", tool_input(tools::ToolKind::Line), "Crosshair"},
+      {"rectangle", tool_input(tools::ToolKind::Rectangle), "Crosshair"},
+      {"oval", tool_input(tools::ToolKind::Oval), "Crosshair"},
+      {"polygon", tool_input(tools::ToolKind::Polygon), "Crosshair"},
+      {"bucket", tool_input(tools::ToolKind::PaintBucket), "Bucket"},
+      {"eyedropper", tool_input(tools::ToolKind::Eyedropper), "Dropper"},
+      {"eyedropper over something to pick", with(tools::ToolKind::Eyedropper, [](auto& i) { i.hover = {H::Pickable}; }),
        "DropperOver"},
-      {"hand", tool_input(ToolKind::Hand), "Hand"},
-      {"zoom", tool_input(ToolKind::Zoom), "ZoomIn"},
-      {"zoom with Alt", with(ToolKind::Zoom, [](auto& i) { i.alt = true; }), "ZoomOut"},
-      {"over a horizontal guide", with(ToolKind::Selection, [](auto& i) { i.hover = {H::Guide, HandleKind::Move, 4}; }),
+      {"hand", tool_input(tools::ToolKind::Hand), "Hand"},
+      {"zoom", tool_input(tools::ToolKind::Zoom), "ZoomIn"},
+      {"zoom with Alt", with(tools::ToolKind::Zoom, [](auto& i) { i.alt = true; }), "ZoomOut"},
+      {"over a horizontal guide", with(tools::ToolKind::Selection, [](auto& i) { i.hover = {H::Guide, HandleKind::Move, 4}; }),
        "Scale(4)"},
-      {"waiting for a motion-path pick", with(ToolKind::Brush, [](auto& i) { i.motion_pick = true; }), "Crosshair"},
-      {"panning", with(ToolKind::Brush, [](auto& i) { i.drag = {D::Panning}; }), "HandClosed"},
-      {"moving objects", with(ToolKind::Selection, [](auto& i) { i.drag = {D::MovingObjects}; }), "SelectMove"},
-      {"marquee", with(ToolKind::Selection, [](auto& i) { i.drag = {D::Marquee}; }), "Select"},
-      {"node edit", with(ToolKind::Subselection, [](auto& i) { i.drag = {D::NodeEdit}; }), "SubselectPath"},
-      {"dragging a horizontal guide", with(ToolKind::Selection, [](auto& i) { i.drag = {D::GuideDrag, HandleKind::Move, 4}; }),
+      {"waiting for a motion-path pick", with(tools::ToolKind::Brush, [](auto& i) { i.motion_pick = true; }), "Crosshair"},
+      {"panning", with(tools::ToolKind::Brush, [](auto& i) { i.drag = {D::Panning}; }), "HandClosed"},
+      {"moving objects", with(tools::ToolKind::Selection, [](auto& i) { i.drag = {D::MovingObjects}; }), "SelectMove"},
+      {"marquee", with(tools::ToolKind::Selection, [](auto& i) { i.drag = {D::Marquee}; }), "Select"},
+      {"node edit", with(tools::ToolKind::Subselection, [](auto& i) { i.drag = {D::NodeEdit}; }), "SubselectPath"},
+      {"dragging a horizontal guide", with(tools::ToolKind::Selection, [](auto& i) { i.drag = {D::GuideDrag, HandleKind::Move, 4}; }),
        "Scale(4)"},
-      {"dragging a vertical guide", with(ToolKind::Selection, [](auto& i) { i.drag = {D::GuideDrag, HandleKind::Move, 0}; }),
+      {"dragging a vertical guide", with(tools::ToolKind::Selection, [](auto& i) { i.drag = {D::GuideDrag, HandleKind::Move, 0}; }),
        "Scale(0)"},
       {"dragging a scale handle",
-       with(ToolKind::FreeTransform, [](auto& i) { i.drag = {D::Handle, HandleKind::Scale, 6}; }), "Scale(6)"},
-      {"dragging the move body", with(ToolKind::FreeTransform, [](auto& i) { i.drag = {D::Handle, HandleKind::Move}; }),
+       with(tools::ToolKind::FreeTransform, [](auto& i) { i.drag = {D::Handle, HandleKind::Scale, 6}; }), "Scale(6)"},
+      {"dragging the move body", with(tools::ToolKind::FreeTransform, [](auto& i) { i.drag = {D::Handle, HandleKind::Move}; }),
        "SelectMove"},
-      {"dragging the pivot", with(ToolKind::FreeTransform, [](auto& i) { i.drag = {D::Handle, HandleKind::Pivot}; }),
+      {"dragging the pivot", with(tools::ToolKind::FreeTransform, [](auto& i) { i.drag = {D::Handle, HandleKind::Pivot}; }),
        "TransformPoint"},
       {"drawing keeps the ring over an object",
-       with(ToolKind::Brush, [](auto& i) { i.drag = {D::Drawing}; i.ring_px = 20; i.hover = {H::Object}; }),
+       with(tools::ToolKind::Brush, [](auto& i) { i.drag = {D::Drawing}; i.ring_px = 20; i.hover = {H::Object}; }),
        "Ring { px: 20, eraser: false }"},
-      {"a motion pick does not change a drag", with(ToolKind::Brush, [](auto& i) { i.drag = {D::Panning}; i.motion_pick = true; }),
+      {"a motion pick does not change a drag", with(tools::ToolKind::Brush, [](auto& i) { i.drag = {D::Panning}; i.motion_pick = true; }),
        "HandClosed"},
   };
   for (const Row& row : rows) {
@@ -144,8 +144,8 @@ TEST(ToolCursors, StandardCursorsStandInByOctant) {
 }
 
 TEST(ToolCursors, HandleOctantsFollowTheFramesAxesWhateverItsShape) {
-  using Scale = TransformHandle::Scale;
-  using Skew = TransformHandle::Skew;
+  using Scale = tools::TransformHandle::Scale;
+  using Skew = tools::TransformHandle::Skew;
   const double c30 = std::cos(std::numbers::pi / 6), s30 = std::sin(std::numbers::pi / 6);
   struct Row {
     const char* name;
@@ -164,11 +164,11 @@ TEST(ToolCursors, HandleOctantsFollowTheFramesAxesWhateverItsShape) {
       {"400 x 200 turned 30 degrees", {0, 0, 400, 200}, {c30, s30, -s30, c30, 300, 50}, {3, 3, 7, 7, 1, 1, 5, 5, 5, 1}},
       {"skewed 45 degrees", {0, 0, 400, 200}, {1, 0, 1, 1, 0, 0}, {1, 1, 5, 5, 0, 0, 2, 2, 2, 0}},
   };
-  const std::array<TransformHandle, 10> handles{
-      TransformHandle{Scale{1, 1}}, TransformHandle{Scale{-1, -1}}, TransformHandle{Scale{1, -1}},
-      TransformHandle{Scale{-1, 1}}, TransformHandle{Scale{1, 0}},   TransformHandle{Scale{-1, 0}},
-      TransformHandle{Scale{0, 1}},  TransformHandle{Scale{0, -1}},  TransformHandle{Skew{1, 0}},
-      TransformHandle{Skew{0, 1}},
+  const std::array<tools::TransformHandle, 10> handles{
+      tools::TransformHandle{Scale{1, 1}}, tools::TransformHandle{Scale{-1, -1}}, tools::TransformHandle{Scale{1, -1}},
+      tools::TransformHandle{Scale{-1, 1}}, tools::TransformHandle{Scale{1, 0}},   tools::TransformHandle{Scale{-1, 0}},
+      tools::TransformHandle{Scale{0, 1}},  tools::TransformHandle{Scale{0, -1}},  tools::TransformHandle{Skew{1, 0}},
+      tools::TransformHandle{Skew{0, 1}},
   };
   DocView view;
   view.zoom = 2.0;
@@ -176,25 +176,25 @@ TEST(ToolCursors, HandleOctantsFollowTheFramesAxesWhateverItsShape) {
     SCOPED_TRACE(row.name);
     for (std::size_t i = 0; i < handles.size(); ++i) {
       SCOPED_TRACE(i);
-      const auto [kind, octant] = handle_octant(handles[i], SelectionFrame{row.local, row.to_stage}, view, {10, 20});
+      const auto [kind, octant] = handle_octant(handles[i], tools::SelectionFrame{row.local, row.to_stage}, view, {10, 20});
       EXPECT_EQ(kind, i < 8 ? HandleKind::Scale : HandleKind::Skew);
       EXPECT_EQ(octant, row.octants[i]);
     }
   }
-  const SelectionFrame square{{0, 0, 100, 100}, {}};
-  EXPECT_EQ(handle_octant(TransformHandle{TransformHandle::Rotate{}}, square, view, {}).first, HandleKind::Rotate);
-  EXPECT_EQ(handle_octant(TransformHandle{TransformHandle::Move{}}, square, view, {}).first, HandleKind::Move);
+  const tools::SelectionFrame square{{0, 0, 100, 100}, {}};
+  EXPECT_EQ(handle_octant(tools::TransformHandle{tools::TransformHandle::Rotate{}}, square, view, {}).first, HandleKind::Rotate);
+  EXPECT_EQ(handle_octant(tools::TransformHandle{tools::TransformHandle::Move{}}, square, view, {}).first, HandleKind::Move);
 }
 
 TEST(ToolCursors, ASlowHoverTestStandsForFourTimesItsDuration) {
-  const MonotonicInstant t0{};
+  const tools::MonotonicInstant t0{};
   using std::chrono::milliseconds;
   struct Row {
     const char* name;
-    std::optional<MonotonicInstant> started;
+    std::optional<tools::MonotonicInstant> started;
     milliseconds took;
     milliseconds now;
-    std::optional<MonotonicInstant> until;
+    std::optional<tools::MonotonicInstant> until;
   };
   const std::vector<Row> rows{
       {"never computed", std::nullopt, milliseconds{0}, milliseconds{0}, std::nullopt},

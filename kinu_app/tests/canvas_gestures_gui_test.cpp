@@ -33,7 +33,7 @@ Prefs modern_prefs() {
 TEST_F(CanvasGesturesGui, AStrokeDrawnWithTheMouseIsSelectedAndDraggedOnTheStage) {
   App app(modern_prefs());
   app.add_document(app.first_untitled_document());
-  app.views().tool_state.tool = ToolKind::Brush;
+  app.views().tool_state.tool = tools::ToolKind::Brush;
   // Screen points of stage points, known once the canvas has laid out and fitted the stage.
   std::optional<ui::Vec2> a, b, c, corner, far, grab, to;
   std::size_t steps_after_stroke = 0;
@@ -68,7 +68,7 @@ TEST_F(CanvasGesturesGui, AStrokeDrawnWithTheMouseIsSelectedAndDraggedOnTheStage
     }
     if (frame == 15) {
       steps_after_stroke = app.active_doc().history.undo_steps().size();
-      app.views().tool_state.tool = ToolKind::Selection;
+      app.views().tool_state.tool = tools::ToolKind::Selection;
     }
     if (frame == 25) {
       selected_after_marquee = app.active_doc().selection;

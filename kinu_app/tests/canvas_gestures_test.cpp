@@ -69,7 +69,7 @@ constexpr auto pen = testing::pen_sample;
 
 TEST(CanvasGestures, APenStrokeWithPressureIsOneBrushStrokeStepThroughItsSamples) {
   Rig r;
-  r.app.views().tool_state.tool = ToolKind::Brush;
+  r.app.views().tool_state.tool = tools::ToolKind::Brush;
   pointers::pen_state_reset();
   namespace phase = pointers::pen_phase;
   pointers::pen_queue_push(pen(100, 100, 5.0, phase::down, 0.2f));
@@ -81,7 +81,7 @@ TEST(CanvasGestures, APenStrokeWithPressureIsOneBrushStrokeStepThroughItsSamples
 
   ASSERT_EQ(r.steps().size(), 1u);
   EXPECT_EQ(r.steps().back().label, "Brush Stroke");
-  EXPECT_TRUE(gesture_idle(r.app.views().tool_state.gesture));
+  EXPECT_TRUE(tools::gesture_idle(r.app.views().tool_state.gesture));
   const core::ElementList& elements = r.document().root.layers[0]->keyframe_at(0)->key->elements;
   ASSERT_EQ(elements.size(), 2u);
   const auto& stroke = std::get<core::VectorPath>(elements.back()->type);
@@ -113,29 +113,29 @@ TEST(CanvasGestures, ThePensEraserEndErasesPaintAndKeepsTheTool) {
                                                                            core::LayerKind::Raster, red, 1)));
   r.app.documents().docs[0] = DocSession(doc, std::nullopt);
   r.doc().active_layer_id = r.document().root.layers[0]->id;
-  r.app.views().tool_state.tool = ToolKind::Brush;
+  r.app.views().tool_state.tool = tools::ToolKind::Brush;
   pointers::pen_state_reset();
   pointers::RawPenSample down = pen(50, 50, 1.0, pointers::pen_phase::down, 0.5f);
   down.eraser = true;
   pointers::pen_queue_push(down);
   r.with_scope([](canvas::CanvasScope& c) { canvas::pen_input(c, ui::ScreenRect{{0, 0}, {200, 200}}); });
-  const auto* stroke = std::get_if<gesture::Stroke>(&r.app.views().tool_state.gesture);
+  const auto* stroke = std::get_if<tools::gesture::Stroke>(&r.app.views().tool_state.gesture);
   ASSERT_NE(stroke, nullptr);
-  const auto* raster = std::get_if<stroke_brush::Raster>(&stroke->brush);
+  const auto* raster = std::get_if<tools::stroke_brush::Raster>(&stroke->brush);
   ASSERT_NE(raster, nullptr);
   EXPECT_TRUE(raster->brush.erase);
   EXPECT_EQ(raster->brush.size, r.app.settings().prefs.eraser_size);
   EXPECT_TRUE(stroke->eraser_end);
-  EXPECT_EQ(r.app.views().tool_state.tool, ToolKind::Brush);
+  EXPECT_EQ(r.app.views().tool_state.tool, tools::ToolKind::Brush);
 }
 
 TEST(CanvasGestures, AMouseStrokeTakesEveryMoveAndCommitsAtTheRelease) {
   Rig r;
-  r.app.views().tool_state.tool = ToolKind::Pencil;
+  r.app.views().tool_state.tool = tools::ToolKind::Pencil;
   r.press({100, 150});
   r.move({110, 150});
   r.move({120, 150});
-  const auto& g = std::get<gesture::Stroke>(r.app.views().tool_state.gesture);
+  const auto& g = std::get<tools::gesture::Stroke>(r.app.views().tool_state.gesture);
   EXPECT_EQ(g.samples.size(), 3u);
   EXPECT_FLOAT_EQ(g.samples[1].pressure, 1.0f);
   EXPECT_TRUE(r.steps().empty()) << "nothing is applied before the release";
@@ -146,7 +146,7 @@ TEST(CanvasGestures, AMouseStrokeTakesEveryMoveAndCommitsAtTheRelease) {
 
 TEST(CanvasGestures, DraggingASelectedObjectMovesItInOneTransformStep) {
   Rig r;
-  r.app.views().tool_state.tool = ToolKind::Selection;
+  r.app.views().tool_state.tool = tools::ToolKind::Selection;
   r.drag({40, 40}, {55, 47});
   ASSERT_EQ(r.steps().size(), 1u);
   EXPECT_EQ(r.steps().back().label, "Transform");
@@ -156,7 +156,7 @@ TEST(CanvasGestures, DraggingASelectedObjectMovesItInOneTransformStep) {
 
 TEST(CanvasGestures, APressThatNeverLeavesTheClickDistanceMovesNothing) {
   Rig r;
-  r.app.views().tool_state.tool = ToolKind::Selection;
+  r.app.views().tool_state.tool = tools::ToolKind::Selection;
   r.press({40, 40});
   r.release({40, 40});
   EXPECT_TRUE(r.steps().empty());
@@ -165,7 +165,7 @@ TEST(CanvasGestures, APressThatNeverLeavesTheClickDistanceMovesNothing) {
 
 TEST(CanvasGestures, AMarqueeSelectsWhatItEnclosesAndATinyOneIsAClick) {
   Rig r;
-  r.app.views().tool_state.tool = ToolKind::Selection;
+  r.app.views().tool_state.tool = tools::ToolKind::Selection;
   r.drag({5, 5}, {6.5, 6.5});
   EXPECT_TRUE(r.doc().selection.empty()) << "a marquee under 3 points is a click";
   r.drag({5, 5}, {100, 100});
@@ -176,18 +176,18 @@ TEST(CanvasGestures, AMarqueeSelectsWhatItEnclosesAndATinyOneIsAClick) {
 TEST(CanvasGestures, ShiftOnACornerHandleScalesInProportionAboutThePivot) {
   Rig r;
   r.doc().selection = {core::ElementId{10}};
-  r.app.views().tool_state.tool = ToolKind::FreeTransform;
+  r.app.views().tool_state.tool = tools::ToolKind::FreeTransform;
   ui::Modifiers shift;
   shift.shift = true;
   // The bottom-right corner dragged by (20, 10): 2 × 1.5 becomes 1.5 × 1.5 about the centre.
   r.press({60, 60}, shift);
   r.move({70, 65}, shift);
   r.move({80, 70}, shift);
-  ASSERT_TRUE(std::holds_alternative<gesture::Transform>(r.app.views().tool_state.gesture));
+  ASSERT_TRUE(std::holds_alternative<tools::gesture::Transform>(r.app.views().tool_state.gesture));
   r.with_scope([](canvas::CanvasScope& c) {
     const auto live = canvas::live_selection_frame(c);
     ASSERT_TRUE(live);
-    expect_rect(frame_bounds(*live), {10, 10, 70, 70});
+    expect_rect(gestures::frame_bounds(*live), {10, 10, 70, 70});
   });
   EXPECT_TRUE(r.steps().empty()) << "the drag previews; only the release commits";
   r.release({80, 70}, shift);
@@ -199,7 +199,7 @@ TEST(CanvasGestures, ShiftOnACornerHandleScalesInProportionAboutThePivot) {
 TEST(CanvasGestures, ARotationTurnsAboutTheMovedPivotAndKeepsItsFrame) {
   Rig r;
   r.doc().selection = {core::ElementId{10}};
-  r.app.views().tool_state.tool = ToolKind::FreeTransform;
+  r.app.views().tool_state.tool = tools::ToolKind::FreeTransform;
   // The transformation point dragged from the centre onto the top-left corner.
   r.drag({40, 40}, {21, 22});
   ASSERT_TRUE(r.state.stored_pivot);
@@ -211,11 +211,11 @@ TEST(CanvasGestures, ARotationTurnsAboutTheMovedPivotAndKeepsItsFrame) {
   expect_rect(bounds_of(r.document(), 10), {-20, 20, 20, 60});
   ASSERT_TRUE(r.state.kept_frame);
   EXPECT_NEAR(r.state.kept_frame->box.to_stage.b, 1.0, 1e-9) << "the frame stays turned";
-  const auto frame = selection_frame(selection_query(r.doc()), r.state.kept_frame);
+  const auto frame = gestures::selection_frame(gestures::selection_query(r.doc()), r.state.kept_frame);
   ASSERT_TRUE(frame);
   EXPECT_NEAR(frame->to_stage.a, 0.0, 1e-9);
   // The stored pivot went along with the transform and still marks the corner.
-  const auto pivot = selection_transform_point(selection_query(r.doc()), r.state.kept_frame, r.state.stored_pivot);
+  const auto pivot = gestures::selection_transform_point(gestures::selection_query(r.doc()), r.state.kept_frame, r.state.stored_pivot);
   ASSERT_TRUE(pivot);
   EXPECT_NEAR(pivot->x, 20, 1e-9);
   EXPECT_NEAR(pivot->y, 20, 1e-9);
@@ -224,7 +224,7 @@ TEST(CanvasGestures, ARotationTurnsAboutTheMovedPivotAndKeepsItsFrame) {
 TEST(CanvasGestures, DraggingAPointEditsThatNodeInOneStep) {
   Rig r;
   r.doc().selection = {core::ElementId{10}};
-  r.app.views().tool_state.tool = ToolKind::Subselection;
+  r.app.views().tool_state.tool = tools::ToolKind::Subselection;
   r.drag({60, 20}, {70, 15});
   ASSERT_EQ(r.steps().size(), 1u);
   EXPECT_EQ(r.steps().back().label, "Edit Point");
@@ -250,10 +250,10 @@ core::Document symbol_document() {
 
 TEST(CanvasGestures, ADoubleClickOnAnInstanceEntersItsSymbolAndOnEmptyStageInsideGoesBack) {
   testing::CanvasRig r(symbol_document(), test_prefs());
-  r.app.views().tool_state.tool = ToolKind::Selection;
+  r.app.views().tool_state.tool = tools::ToolKind::Selection;
   r.double_click({130, 130});
   EXPECT_EQ(r.doc().edit_context, core::TimelineRef::of(core::SymbolId{50}));
-  EXPECT_TRUE(gesture_idle(r.app.views().tool_state.gesture));
+  EXPECT_TRUE(tools::gesture_idle(r.app.views().tool_state.gesture));
   // Inside the symbol, on its own square nothing happens; off it, the parent comes back.
   r.double_click({10, 10});
   EXPECT_EQ(r.doc().edit_context, core::TimelineRef::of(core::SymbolId{50}));
@@ -268,7 +268,7 @@ TEST(CanvasGestures, ADoubleClickOnAnInstanceEntersItsSymbolAndOnEmptyStageInsid
 
 TEST(CanvasGestures, SeparateClicksOnAnInstanceOnlySelectIt) {
   testing::CanvasRig r(symbol_document(), test_prefs());
-  r.app.views().tool_state.tool = ToolKind::Selection;
+  r.app.views().tool_state.tool = tools::ToolKind::Selection;
   r.click({130, 130});
   r.click({130, 130});
   EXPECT_TRUE(r.doc().edit_context.is_root()) << "a second click after the double-click time is a click";
@@ -277,14 +277,14 @@ TEST(CanvasGestures, SeparateClicksOnAnInstanceOnlySelectIt) {
 
 TEST(CanvasGestures, ADoubleClickOnAPathEdgeAddsAPointInOneStep) {
   Rig r;
-  r.app.views().tool_state.tool = ToolKind::Subselection;
+  r.app.views().tool_state.tool = tools::ToolKind::Subselection;
   r.click({40, 20.5});
   EXPECT_EQ(r.doc().selection, std::vector<core::ElementId>{core::ElementId{10}}) << "the first click picks the shape";
   r.double_click({40, 20.5});
   ASSERT_EQ(r.steps().size(), 1u);
   EXPECT_EQ(r.steps().back().label, "Add Point");
   EXPECT_EQ(path_of(r.document(), 10).contours[0].nodes.size(), 5u);
-  EXPECT_TRUE(gesture_idle(r.app.views().tool_state.gesture));
+  EXPECT_TRUE(tools::gesture_idle(r.app.views().tool_state.gesture));
 }
 
 TEST(CanvasGestures, ADoubleClickOnTheTransformationPointResetsIt) {
@@ -292,12 +292,12 @@ TEST(CanvasGestures, ADoubleClickOnTheTransformationPointResetsIt) {
     SCOPED_TRACE("a shape's stored point");
     Rig r;
     r.doc().selection = {core::ElementId{10}};
-    r.app.views().tool_state.tool = ToolKind::FreeTransform;
+    r.app.views().tool_state.tool = tools::ToolKind::FreeTransform;
     r.drag({40, 40}, {21, 22});
     ASSERT_TRUE(r.state.stored_pivot);
     r.double_click({20, 20});
     EXPECT_FALSE(r.state.stored_pivot);
-    EXPECT_TRUE(gesture_idle(r.app.views().tool_state.gesture)) << "the double-click ends the press";
+    EXPECT_TRUE(tools::gesture_idle(r.app.views().tool_state.gesture)) << "the double-click ends the press";
     EXPECT_TRUE(r.steps().empty());
   }
   {
@@ -308,7 +308,7 @@ TEST(CanvasGestures, ADoubleClickOnTheTransformationPointResetsIt) {
     testing::CanvasRig r(doc, test_prefs());
     r.doc().active_layer_id = r.document().root.layers[0]->id;
     r.doc().selection = {core::ElementId{11}};
-    r.app.views().tool_state.tool = ToolKind::FreeTransform;
+    r.app.views().tool_state.tool = tools::ToolKind::FreeTransform;
     // The instance's position is where its pivot lies on the stage.
     r.double_click({120, 120});
     ASSERT_EQ(r.steps().size(), 1u);
@@ -323,7 +323,7 @@ TEST(CanvasGestures, AGuideDraggedOnTheStageMovesAndOffItIsRemoved) {
   core::Document doc = square_document();
   doc.stage.guides = {{core::GuideAxis::Vertical, 100}};
   r.app.documents().docs[0] = DocSession(doc, std::nullopt);
-  r.app.views().tool_state.tool = ToolKind::Selection;
+  r.app.views().tool_state.tool = tools::ToolKind::Selection;
   r.drag({102, 150}, {131, 150});
   ASSERT_EQ(r.steps().size(), 1u);
   EXPECT_EQ(r.steps().back().label, "Guides");
@@ -340,7 +340,7 @@ TEST(CanvasGestures, AMotionPathPickTakesTheNextPressWhateverTheTool) {
   Rig r;
   r.app.documents().docs[0] = DocSession(fixture::tweened_box_document({}), std::nullopt);
   const core::LayerId tweened = r.document().root.layers[0]->id;
-  r.app.views().tool_state.tool = ToolKind::Selection;
+  r.app.views().tool_state.tool = tools::ToolKind::Selection;
   struct Row {
     const char* name;
     Pt at;
@@ -353,24 +353,24 @@ TEST(CanvasGestures, AMotionPathPickTakesTheNextPressWhateverTheTool) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    r.app.views().tool_state.motion_path_pick = MotionPathPick{core::TimelineRef::root(), tweened, 0};
+    r.app.views().tool_state.motion_path_pick = tools::MotionPathPick{core::TimelineRef::root(), tweened, 0};
     r.press(row.at);
     r.release(row.at);
     EXPECT_EQ(r.app.settings().messages.back().text, row.text);
     EXPECT_FALSE(r.app.views().tool_state.motion_path_pick);
-    EXPECT_TRUE(gesture_idle(r.app.views().tool_state.gesture)) << "no marquee starts";
+    EXPECT_TRUE(tools::gesture_idle(r.app.views().tool_state.gesture)) << "no marquee starts";
     EXPECT_TRUE(r.steps().empty());
   }
 }
 
 TEST(CanvasGestures, EscapeCancelsADragWithoutAStep) {
   Rig r;
-  r.app.views().tool_state.tool = ToolKind::Selection;
+  r.app.views().tool_state.tool = tools::ToolKind::Selection;
   r.press({40, 40});
   r.move({70, 70});
-  ASSERT_TRUE(std::holds_alternative<gesture::ObjectPress>(r.app.views().tool_state.gesture));
+  ASSERT_TRUE(std::holds_alternative<tools::gesture::ObjectPress>(r.app.views().tool_state.gesture));
   r.key(ui::Key::Escape);
-  EXPECT_TRUE(gesture_idle(r.app.views().tool_state.gesture));
+  EXPECT_TRUE(tools::gesture_idle(r.app.views().tool_state.gesture));
   r.release({70, 70});
   EXPECT_TRUE(r.steps().empty());
   expect_rect(bounds_of(r.document(), 10), {20, 20, 60, 60});
@@ -378,7 +378,7 @@ TEST(CanvasGestures, EscapeCancelsADragWithoutAStep) {
 
 TEST(CanvasGestures, AStrokeWhoseTabChangedIsNotAdded) {
   Rig r;
-  r.app.views().tool_state.tool = ToolKind::Brush;
+  r.app.views().tool_state.tool = tools::ToolKind::Brush;
   r.press({100, 100});
   r.move({120, 110});
   r.app.add_document(square_document());
@@ -389,23 +389,23 @@ TEST(CanvasGestures, AStrokeWhoseTabChangedIsNotAdded) {
 
 TEST(CanvasGestures, AMoveWhoseTabChangedChangesNeitherDocument) {
   Rig r;
-  r.app.views().tool_state.tool = ToolKind::Selection;
+  r.app.views().tool_state.tool = tools::ToolKind::Selection;
   r.press({40, 40});
   r.move({70, 70});
   r.app.add_document(square_document());
   r.app.active_doc_mut().selection = {core::ElementId{10}};
   r.release({70, 70});
   for (const DocSession& s : r.app.documents().docs) EXPECT_TRUE(s.history.undo_steps().empty());
-  EXPECT_TRUE(gesture_idle(r.app.views().tool_state.gesture));
+  EXPECT_TRUE(tools::gesture_idle(r.app.views().tool_state.gesture));
 }
 
 TEST(CanvasGestures, TheWholeObjectEraserDeletesInTheDocumentItStartedIn) {
   Prefs prefs = test_prefs();
   prefs.eraser_mode = EraserMode::WholeObjects;
   Rig r(prefs);
-  r.app.views().tool_state.tool = ToolKind::Eraser;
+  r.app.views().tool_state.tool = tools::ToolKind::Eraser;
   r.press({40, 40});
-  ASSERT_TRUE(std::holds_alternative<gesture::EraseObjects>(r.app.views().tool_state.gesture));
+  ASSERT_TRUE(std::holds_alternative<tools::gesture::EraseObjects>(r.app.views().tool_state.gesture));
   // Another document with an element of the same id becomes active before the release.
   r.app.add_document(square_document());
   r.release({40, 40});
@@ -424,11 +424,11 @@ TEST(CanvasGestures, ASweepOfTheEraserListsAnObjectOnce) {
   prefs.eraser_mode = EraserMode::WholeObjects;
   prefs.eraser_size = 2;
   Rig r(prefs);
-  r.app.views().tool_state.tool = ToolKind::Eraser;
+  r.app.views().tool_state.tool = tools::ToolKind::Eraser;
   r.press({10, 40});
   r.move({90, 40});
   r.move({10, 41});
-  const auto& g = std::get<gesture::EraseObjects>(r.app.views().tool_state.gesture);
+  const auto& g = std::get<tools::gesture::EraseObjects>(r.app.views().tool_state.gesture);
   EXPECT_EQ(g.hits, std::vector<core::ElementId>{core::ElementId{10}});
   r.release({10, 41});
   EXPECT_EQ(r.app.settings().messages.back().text, "Erased 1 object(s)");
@@ -439,9 +439,9 @@ TEST(CanvasGestures, ALockedLayerRefusesTheBrushWithItsText) {
   core::Document locked = square_document();
   core::shared_layer_mut(locked.root.layers[0]).locked = true;
   r.app.documents().docs[0] = DocSession(locked, std::nullopt);
-  r.app.views().tool_state.tool = ToolKind::Brush;
+  r.app.views().tool_state.tool = tools::ToolKind::Brush;
   r.press({100, 100});
-  EXPECT_TRUE(gesture_idle(r.app.views().tool_state.gesture));
+  EXPECT_TRUE(tools::gesture_idle(r.app.views().tool_state.gesture));
   EXPECT_EQ(r.app.settings().messages.back().text, "Layer 'Layer 1' is locked. Unlock it to draw.");
 }
 
@@ -454,7 +454,7 @@ TEST(CanvasGestures, AMousePressRightAfterPenInputDrawsNothing) {
 }
 
 TEST(SelectionFrame, TheHandleUnderThePointer) {
-  const SelectionFrame frame{{0, 0, 100, 100}, {}};
+  const tools::SelectionFrame frame{{0, 0, 100, 100}, {}};
   DocView view;
   view.zoom = 1.0;
   view.pan = {0, 0};
@@ -474,28 +474,28 @@ TEST(SelectionFrame, TheHandleUnderThePointer) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const auto hit = box_edge_hit(frame, view, {0, 0}, row.at);
-    EXPECT_EQ(hit ? transform_handle_text(*hit) : std::string("none"), row.handle);
+    const auto hit = gestures::box_edge_hit(frame, view, {0, 0}, row.at);
+    EXPECT_EQ(hit ? tools::transform_handle_text(*hit) : std::string("none"), row.handle);
   }
 }
 
 TEST(SelectionFrame, AThinFrameOffersOnlyItsSideHandles) {
-  const SelectionFrame thin{{0, 0, 10, 100}, {}};
+  const tools::SelectionFrame thin{{0, 0, 10, 100}, {}};
   DocView view;
   view.zoom = 1.0;
   view.pan = {0, 0};
-  const auto hit = box_edge_hit(thin, view, {0, 0}, {10, 100});
+  const auto hit = gestures::box_edge_hit(thin, view, {0, 0}, {10, 100});
   ASSERT_TRUE(hit);
-  EXPECT_EQ(transform_handle_text(*hit), "Scale { ax: 0.0, ay: 1.0 }") << "the bottom middle, 5 points away";
+  EXPECT_EQ(tools::transform_handle_text(*hit), "Scale { ax: 0.0, ay: 1.0 }") << "the bottom middle, 5 points away";
 }
 
 TEST(SelectionFrame, ABoxSnapsByTheEdgeNearestAGuide) {
   const std::vector<core::Guide> guides{{core::GuideAxis::Vertical, 52}, {core::GuideAxis::Vertical, 3}};
   // The middle (50) lies 2 from x = 52, the left edge (0) 3 from x = 3: the middle wins.
-  const Pt d = snap_box_to_guides({0, 0, 100, 100}, {0, 0}, guides, 1.0);
+  const Pt d = gestures::snap_box_to_guides({0, 0, 100, 100}, {0, 0}, guides, 1.0);
   EXPECT_EQ(d, (Pt{2, 0}));
-  EXPECT_EQ(snap_box_to_guides({0, 0, 100, 100}, {0, 0}, guides, 0.1), (Pt{2, 0})) << "reach grows as the view shrinks";
-  EXPECT_EQ(snap_box_to_guides({0, 0, 100, 100}, {20, 0}, guides, 1.0), (Pt{20, 0})) << "nothing within 6 points";
+  EXPECT_EQ(gestures::snap_box_to_guides({0, 0, 100, 100}, {0, 0}, guides, 0.1), (Pt{2, 0})) << "reach grows as the view shrinks";
+  EXPECT_EQ(gestures::snap_box_to_guides({0, 0, 100, 100}, {20, 0}, guides, 1.0), (Pt{20, 0})) << "nothing within 6 points";
 }
 
 }  // namespace

@@ -268,7 +268,7 @@ TEST_F(CanvasGui, EscapeCancelsAMotionPathPickAndKeepsTheSelection) {
   App app(prefs_for(WorkspaceKind::Modern, false));
   app.add_document(core::fixture::scene());
   app.active_doc_mut().selection = {core::ElementId{10}};
-  app.views().tool_state.motion_path_pick = MotionPathPick{core::TimelineRef::root(), core::LayerId{1}, 0};
+  app.views().tool_state.motion_path_pick = tools::MotionPathPick{core::TimelineRef::root(), core::LayerId{1}, 0};
   bool picking_at_3 = false;
   FrameScript script;
   script.input = [&](int frame, ui::RawInput& in) {
@@ -284,7 +284,7 @@ TEST_F(CanvasGui, EscapeCancelsAMotionPathPickAndKeepsTheSelection) {
   EXPECT_TRUE(picking_at_3);
   EXPECT_FALSE(app.views().tool_state.motion_path_pick);
   ASSERT_FALSE(app.settings().messages.empty());
-  EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Info);
+  EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Info);
   EXPECT_EQ(app.settings().messages.back().text, "Motion-path pick cancelled.");
   EXPECT_EQ(app.active_doc().selection, (std::vector<core::ElementId>{core::ElementId{10}}));
 }
@@ -296,13 +296,13 @@ TEST_F(CanvasGui, PenSamplesAreMappedThroughTheViewIntoTheStroke) {
   constexpr auto raw = testing::pen_sample;
   DocView view;
   ui::ScreenRect area;
-  gesture::Stroke seen;
-  Gesture after_cancel;
+  tools::gesture::Stroke seen;
+  tools::Gesture after_cancel;
   FrameScript script;
   script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
     if (frame == 4) {
       // A stroke the pen started and two moves; its lift ends it (the canvas gesture tests).
-      gesture::Stroke stroke;
+      tools::gesture::Stroke stroke;
       stroke.from_pen = true;
       stroke.pen_t0 = 20.0;
       stroke.samples.push_back({0, 0, 0.5f, 0, 0, 0});
@@ -314,7 +314,7 @@ TEST_F(CanvasGui, PenSamplesAreMappedThroughTheViewIntoTheStroke) {
     }
     if (frame == 6) pointers::pen_queue_push(raw(650, 430, 20.4, pointers::pen_phase::cancel, std::nullopt));
     app.update(ctx, wf);
-    if (frame == 4) seen = std::get<gesture::Stroke>(app.views().tool_state.gesture);
+    if (frame == 4) seen = std::get<tools::gesture::Stroke>(app.views().tool_state.gesture);
     if (frame == 6) after_cancel = app.views().tool_state.gesture;
     return frame < 6;
   };
@@ -331,9 +331,9 @@ TEST_F(CanvasGui, PenSamplesAreMappedThroughTheViewIntoTheStroke) {
   EXPECT_FLOAT_EQ(seen.samples[2].pressure, 1.0f);
   EXPECT_TRUE(app.views().tool_state.last_pen_input.has_value());
   // The system took the capture away: the stroke is dropped with its notice, nothing drawn.
-  EXPECT_TRUE(gesture_idle(after_cancel));
+  EXPECT_TRUE(tools::gesture_idle(after_cancel));
   ASSERT_FALSE(app.settings().messages.empty());
-  EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Warn);
+  EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Warn);
   EXPECT_EQ(app.settings().messages.back().text, "Stroke cancelled by the system (pen capture lost); nothing was drawn.");
   EXPECT_TRUE(app.active_doc().history.undo_steps().empty());
 }
@@ -418,7 +418,7 @@ TEST_F(CanvasGui, ADoubleClickOnAnInstanceEditsItInPlaceAndTheViewStays) {
     SCOPED_TRACE(ws == WorkspaceKind::Modern ? "Modern" : "Classic");
     App app(prefs_for(ws, false));
     app.add_document(testing::panels_document());
-    app.views().tool_state.tool = ToolKind::Selection;
+    app.views().tool_state.tool = tools::ToolKind::Selection;
     DocView zoomed;
     zoomed.zoom = 1.5;
     zoomed.pan = {60, 30};

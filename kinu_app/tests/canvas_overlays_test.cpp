@@ -18,9 +18,9 @@ namespace {
 
 constexpr double to_rad = std::numbers::pi / 180.0;
 
-gesture::Transform rotate_drag(double frame_deg, double turn_deg) {
-  gesture::Transform t;
-  t.handle.kind = TransformHandle::Rotate{};
+tools::gesture::Transform rotate_drag(double frame_deg, double turn_deg) {
+  tools::gesture::Transform t;
+  t.handle.kind = tools::TransformHandle::Rotate{};
   t.frame.to_stage = core::Affine{std::cos(frame_deg * to_rad), std::sin(frame_deg * to_rad),
                                   -std::sin(frame_deg * to_rad), std::cos(frame_deg * to_rad), 0, 0};
   t.pivot = {0, 0};
@@ -32,20 +32,20 @@ gesture::Transform rotate_drag(double frame_deg, double turn_deg) {
 TEST(CanvasOverlays, TheRotationReadoutWrapsRoundsAndSnaps) {
   struct Row {
     const char* name;
-    gesture::Transform drag;
-    std::optional<RotateSnap> snap;
+    tools::gesture::Transform drag;
+    std::optional<gestures::RotateSnap> snap;
     std::optional<std::string> text;
   };
-  gesture::Transform half_turn = rotate_drag(0, 0);
+  tools::gesture::Transform half_turn = rotate_drag(0, 0);
   half_turn.current = {-100, 0};
-  gesture::Transform with_alt = rotate_drag(0, 30);
+  tools::gesture::Transform with_alt = rotate_drag(0, 30);
   with_alt.alt = true;
-  gesture::Transform with_shift = rotate_drag(0, 22);
+  tools::gesture::Transform with_shift = rotate_drag(0, 22);
   with_shift.shift = true;
-  gesture::Transform not_moved = rotate_drag(0, 0);
-  gesture::Transform scaling = rotate_drag(0, 30);
-  scaling.handle.kind = TransformHandle::Scale{1, 1};
-  const RotateSnap snap{45, 3};
+  tools::gesture::Transform not_moved = rotate_drag(0, 0);
+  tools::gesture::Transform scaling = rotate_drag(0, 30);
+  scaling.handle.kind = tools::TransformHandle::Scale{1, 1};
+  const gestures::RotateSnap snap{45, 3};
   const std::vector<Row> rows{
       {"a half turn reads -180", half_turn, std::nullopt, "-180.0\u00b0"},
       {"-0.04 reads 0", rotate_drag(0, -0.04), std::nullopt, "0.0\u00b0"},
@@ -146,11 +146,11 @@ DocView unit_view() {
 
 struct Scene {
   DocSession session;
-  ToolState tools;
+  tools::ToolState tools;
   Prefs prefs;
   std::vector<std::string> notes;
-  std::optional<KeptFrame> kept;
-  std::optional<StoredPivot> stored;
+  std::optional<gestures::KeptFrame> kept;
+  std::optional<gestures::StoredPivot> stored;
   DocView view = unit_view();
   bool classic = false;
 
@@ -250,7 +250,7 @@ TEST(CanvasOverlays, OnlyTheFirstRenderNoteShows) {
 TEST(CanvasOverlays, GapMarkersShowOnlyOnTheirDocumentContextAndRevision) {
   Scene scene(core::Document::create("Gaps", 400, 300, 24, 1));
   const std::uint64_t revision = scene.session.history.revision();
-  scene.tools.gap_markers = GapMarkers{scene.session.session_id, scene.session.edit_context, revision, {{50, 60}}};
+  scene.tools.gap_markers = tools::GapMarkers{scene.session.session_id, scene.session.edit_context, revision, {{50, 60}}};
   const OverlayList list = scene.overlays();
   ASSERT_EQ(list.size(), 2u);
   const auto& red = std::get<overlay::Ring>(list[0]);
@@ -265,7 +265,7 @@ TEST(CanvasOverlays, GapMarkersShowOnlyOnTheirDocumentContextAndRevision) {
 
   const struct {
     const char* what;
-    GapMarkers markers;
+    tools::GapMarkers markers;
   } hidden[] = {
       {"another document", {"other", scene.session.edit_context, revision, {{50, 60}}}},
       {"another revision", {scene.session.session_id, scene.session.edit_context, revision + 1, {{50, 60}}}},
@@ -279,7 +279,7 @@ TEST(CanvasOverlays, GapMarkersShowOnlyOnTheirDocumentContextAndRevision) {
 }
 
 // An instance of a 60-unit square symbol at (40, 40), selected on the active layer.
-Scene instance_scene(ToolKind tool, bool classic) {
+Scene instance_scene(tools::ToolKind tool, bool classic) {
   Scene scene(fixture::tweened_box_document({400, 300, {255, 255, 255, 255}, 60, {200, 30, 30, 255}, {40, 40}, {300, 200}, 8, 10}));
   scene.session.active_layer_id = scene.session.history.document().root.layers[0]->id;
   scene.session.selection = {core::ElementId{10}};
@@ -309,7 +309,7 @@ constexpr std::array<ui::Vec2, 8> box_handles_40_100{ui::Vec2{40, 40}, {100, 40}
                                                       {70, 40},          {100, 70}, {70, 100},  {40, 70}};
 
 TEST(SelectionOverlays, ModernFreeTransformShowsTheBoxFrameHandlesAndPivot) {
-  Scene scene = instance_scene(ToolKind::FreeTransform, false);
+  Scene scene = instance_scene(tools::ToolKind::FreeTransform, false);
   const OverlayList list = scene.overlays();
   ASSERT_EQ(list.size(), 4u + 2 + 4 + 16 + 2);
   const ui::Color blue = overlay_colour(0x2bb4ffff);
@@ -331,7 +331,7 @@ TEST(SelectionOverlays, ModernFreeTransformShowsTheBoxFrameHandlesAndPivot) {
 }
 
 TEST(SelectionOverlays, ClassicFreeTransformPushesTheFrameOnePointOutside) {
-  Scene scene = instance_scene(ToolKind::FreeTransform, true);
+  Scene scene = instance_scene(tools::ToolKind::FreeTransform, true);
   const OverlayList list = scene.overlays();
   // Box, pushed frame, handles, pivot mark, and the small registration cross on the pivot.
   ASSERT_EQ(list.size(), 4u + 4 + 16 + 2 + 2);
@@ -345,8 +345,8 @@ TEST(SelectionOverlays, ClassicFreeTransformPushesTheFrameOnePointOutside) {
 }
 
 TEST(SelectionOverlays, BoxesAndInstanceMarksFollowAMoveDrag) {
-  Scene scene = instance_scene(ToolKind::Selection, false);
-  scene.tools.gesture = gesture::ObjectPress{false, core::ElementId{10}, {0, 0}, {10, 5}};
+  Scene scene = instance_scene(tools::ToolKind::Selection, false);
+  scene.tools.gesture = tools::gesture::ObjectPress{false, core::ElementId{10}, {0, 0}, {10, 5}};
   const OverlayList list = scene.overlays();
   ASSERT_EQ(list.size(), 4u + 2 + 2);
   expect_segment(list, 0, {50, 45}, {110, 45}, 1, overlay_colour(0x2bb4ffff));
@@ -358,7 +358,7 @@ TEST(SelectionOverlays, BoxesAndInstanceMarksFollowAMoveDrag) {
 
   // Classic with the Selection tool: the pivot mark, then the registration cross, small since
   // both points coincide.
-  Scene classic = instance_scene(ToolKind::Selection, true);
+  Scene classic = instance_scene(tools::ToolKind::Selection, true);
   const OverlayList c = classic.overlays();
   ASSERT_EQ(c.size(), 4u + 2 + 2);
   EXPECT_FLOAT_EQ(std::get<overlay::Disc>(c[4]).radius, 3.7f);
@@ -474,7 +474,7 @@ TEST(SelectionOverlays, SubselectionShowsTheFirstSelectedPathsNodes) {
   scene.session.active_layer_id = layer.id;
   scene.session.selection = {core::ElementId{5}, core::ElementId{6}};
   scene.session.node_selection = std::pair{core::ElementId{5}, std::uint32_t{1}};
-  scene.tools.tool = ToolKind::Subselection;
+  scene.tools.tool = tools::ToolKind::Subselection;
   const OverlayList list = scene.overlays();
   // The selected fills' dots, then four nodes of the first path only, the selected one with its
   // out-handle.
@@ -505,26 +505,26 @@ TEST(SelectionPattern, StrokesFillsTinyShapesAndLimits) {
   // A stroke from (0, 50) to (25, 50): a dot every 10 units of its length, from its start.
   const core::VectorPath stroke = line({{0, 50}, {25, 50}}, false, true);
   const core::VectorPath* one[] = {&stroke};
-  const auto along = selection_pattern_points(one, 10, view, false);
+  const auto along = gestures::selection_pattern_points(one, 10, view, false);
   ASSERT_EQ(along.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_NEAR(along[i].x, 10.0 * i, 1e-9);
     EXPECT_NEAR(along[i].y, 50, 1e-9);
   }
   // Only the part in the view widened by half the stroke width takes dots.
-  EXPECT_EQ(selection_pattern_points(one, 10, core::Rect{12, 0, 100, 100}, false).size(), 1u);
+  EXPECT_EQ(gestures::selection_pattern_points(one, 10, core::Rect{12, 0, 100, 100}, false).size(), 1u);
   // A fill smaller than the step still gets one dot on its outline.
   const core::VectorPath tiny = line({{41, 41}, {43, 41}, {43, 43}, {41, 43}}, true, false);
   const core::VectorPath* small[] = {&tiny};
-  const auto dots = selection_pattern_points(small, 10, view, true);
+  const auto dots = gestures::selection_pattern_points(small, 10, view, true);
   ASSERT_EQ(dots.size(), 1u);
   EXPECT_NEAR(dots[0].y, 41, 1e-9);
   // No step, no dots; never more than the cap.
-  EXPECT_TRUE(selection_pattern_points(one, 0, view, false).empty());
-  EXPECT_TRUE(selection_pattern_points(one, NAN, view, false).empty());
+  EXPECT_TRUE(gestures::selection_pattern_points(one, 0, view, false).empty());
+  EXPECT_TRUE(gestures::selection_pattern_points(one, NAN, view, false).empty());
   const core::VectorPath huge = line({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}}, true, false);
   const core::VectorPath* big[] = {&huge};
-  EXPECT_EQ(selection_pattern_points(big, 1, core::Rect{0, 0, 1000, 1000}, false).size(), selection_pattern_max);
+  EXPECT_EQ(gestures::selection_pattern_points(big, 1, core::Rect{0, 0, 1000, 1000}, false).size(), gestures::selection_pattern_max);
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ struct CanvasRig : ui::AppInterface {
   const std::vector<core::UndoEntry>& steps() { return doc().history.undo_steps(); }
   std::vector<std::string> notices() const {
     std::vector<std::string> texts;
-    for (const Notice& n : app.settings().messages) texts.push_back(n.text);
+    for (const notices::Notice& n : app.settings().messages) texts.push_back(n.text);
     return texts;
   }
 

@@ -30,7 +30,7 @@ using Clock = std::chrono::steady_clock;
 struct AheadRig {
   DocSession session{fixture::tweened_box_document({}), std::nullopt};
   Prefs prefs = fixture::modern_stage_prefs();
-  ToolState tools;
+  tools::ToolState tools;
   bool playing = true;
   CanvasState state;
   render::RenderCache cache = render::new_render_cache();
@@ -140,8 +140,8 @@ TEST(StageAhead, ARenderAheadOfAnyOtherPictureIsDroppedAndTheOneRenderedHereShow
       {"a shape drag's preview",
        [](AheadRig& r) {
          r.prefs.object_drawing = true;
-         r.tools.tool = ToolKind::Rectangle;
-         r.tools.gesture = gesture::ShapeDrag{{1, 1}, {9, 9}, false};
+         r.tools.tool = tools::ToolKind::Rectangle;
+         r.tools.gesture = tools::gesture::ShapeDrag{{1, 1}, {9, 9}, false};
        },
        false},
       {"playback stopped", [](AheadRig& r) { r.playing = false; }, false},

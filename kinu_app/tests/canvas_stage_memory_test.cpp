@@ -16,7 +16,7 @@ namespace {
 struct KeptStage {
   DocSession session{fixture::tweened_box_document({}), std::nullopt};
   Prefs prefs;
-  ToolState tools;
+  tools::ToolState tools;
   CanvasState state;
   render::RenderCache cache = render::new_render_cache();
   const std::uint32_t* picture_memory = nullptr;

@@ -300,7 +300,7 @@ namespace {
 struct RefreshRig {
   DocSession session{tween_document(), std::nullopt};
   Prefs prefs = fixture::modern_stage_prefs();
-  ToolState tools;
+  tools::ToolState tools;
   bool playing = false;
   CanvasState state;
   render::RenderCache cache = render::new_render_cache();
@@ -352,19 +352,19 @@ TEST(StageImageKey, EachInputRendersOnceAndAnUnchangedFrameNothing) {
       {"clip to stage", [](RefreshRig& r) { r.prefs.stage_view.classic.clip_to_stage = true; }},
       {"dark theme", [](RefreshRig& r) { r.prefs.dark_theme = false; }},
       {"a stroke starts", [](RefreshRig& r) {
-         gesture::Stroke s;
+         tools::gesture::Stroke s;
          s.layer = core::LayerId{1};
          r.tools.gesture = s;
        }},
       {"a stroke sample", [](RefreshRig& r) {
-         std::get<gesture::Stroke>(r.tools.gesture).samples.push_back({3, 4, 1, 0, 0, 0});
+         std::get<tools::gesture::Stroke>(r.tools.gesture).samples.push_back({3, 4, 1, 0, 0, 0});
        }},
-      {"a shape drag", [](RefreshRig& r) { r.tools.gesture = gesture::ShapeDrag{{1, 1}, {9, 9}, false}; }},
-      {"the shape drag moves", [](RefreshRig& r) { std::get<gesture::ShapeDrag>(r.tools.gesture).current.x = 10; }},
-      {"Shift on the shape drag", [](RefreshRig& r) { std::get<gesture::ShapeDrag>(r.tools.gesture).constrain = true; }},
+      {"a shape drag", [](RefreshRig& r) { r.tools.gesture = tools::gesture::ShapeDrag{{1, 1}, {9, 9}, false}; }},
+      {"the shape drag moves", [](RefreshRig& r) { std::get<tools::gesture::ShapeDrag>(r.tools.gesture).current.x = 10; }},
+      {"Shift on the shape drag", [](RefreshRig& r) { std::get<tools::gesture::ShapeDrag>(r.tools.gesture).constrain = true; }},
       {"a pen path", [](RefreshRig& r) {
-         r.tools.gesture = gesture::Idle{};
-         r.tools.pen_path = PenPathDraft{core::TimelineRef::root(), r.session.session_id, core::LayerId{1}, 3,
+         r.tools.gesture = tools::gesture::Idle{};
+         r.tools.pen_path = tools::PenPathDraft{core::TimelineRef::root(), r.session.session_id, core::LayerId{1}, 3,
                                          {core::PathNode{0, {1, 1}, {}, {}, 1.0f}}};
        }},
       {"a pen node", [](RefreshRig& r) { r.tools.pen_path->nodes.push_back(core::PathNode{1, {20, 5}, {}, {}, 1.0f}); }},
@@ -388,10 +388,10 @@ TEST(StageImageKey, EachInputRendersOnceAndAnUnchangedFrameNothing) {
   rig.playing = false;
   EXPECT_FALSE(rig.frame());
   // Nor do gestures that the preview does not show.
-  ASSERT_TRUE(std::holds_alternative<gesture::Idle>(rig.tools.gesture));
-  rig.tools.gesture = gesture::Pan{{5, 5}};
+  ASSERT_TRUE(std::holds_alternative<tools::gesture::Idle>(rig.tools.gesture));
+  rig.tools.gesture = tools::gesture::Pan{{5, 5}};
   EXPECT_FALSE(rig.frame());
-  rig.tools.gesture = gesture::Marquee{{1, 1}, {2, 2}, false};
+  rig.tools.gesture = tools::gesture::Marquee{{1, 1}, {2, 2}, false};
   EXPECT_FALSE(rig.frame());
 }
 
@@ -433,8 +433,8 @@ TEST(StageImagePreview, GestureIsDrawnFromAScratchCopy) {
   rig.prefs.shape_use_stroke = false;
   rig.prefs.fill_color = {20, 200, 20, 255};
   rig.prefs.object_drawing = true;
-  rig.tools.tool = ToolKind::Rectangle;
-  rig.tools.gesture = gesture::ShapeDrag{{30, 2}, {38, 10}, false};
+  rig.tools.tool = tools::ToolKind::Rectangle;
+  rig.tools.gesture = tools::gesture::ShapeDrag{{30, 2}, {38, 10}, false};
   const core::Document before = rig.session.history.document();
   const auto picture = stage_image(rig.sources(), rig.cache, 40, 30, 1.0f);
   ASSERT_TRUE(picture);
@@ -449,7 +449,7 @@ TEST(StageImagePreview, GestureIsDrawnFromAScratchCopy) {
   core::Command lock = props;
   ASSERT_TRUE(rig.session.apply_command(lock));
   const auto refused = stage_image(rig.sources(), rig.cache, 40, 30, 1.0f);
-  rig.tools.gesture = gesture::Idle{};
+  rig.tools.gesture = tools::gesture::Idle{};
   const auto plain = stage_image(rig.sources(), rig.cache, 40, 30, 1.0f);
   ASSERT_TRUE(refused && plain);
   EXPECT_EQ(refused->pixmap, plain->pixmap);
@@ -459,7 +459,7 @@ TEST(StageImagePreview, PenPathPreviewOnlyWhereThePathBelongs) {
   RefreshRig rig;
   rig.session.current_frame = 2;
   const auto draft = [&] {
-    return PenPathDraft{core::TimelineRef::root(), rig.session.session_id, core::LayerId{1}, 2,
+    return tools::PenPathDraft{core::TimelineRef::root(), rig.session.session_id, core::LayerId{1}, 2,
                         {core::PathNode{0, {1, 1}, {}, {}, 1.0f}, core::PathNode{1, {20, 5}, {}, {}, 1.0f},
                          core::PathNode{2, {5, 20}, {}, {}, 1.0f}}};
   };
@@ -473,27 +473,27 @@ TEST(StageImagePreview, PenPathPreviewOnlyWhereThePathBelongs) {
   EXPECT_FALSE(path.contours[0].closed);
   EXPECT_FALSE(path.fill);
 
-  rig.tools.gesture = gesture::PenPath{2, true};
+  rig.tools.gesture = tools::gesture::PenPath{2, true};
   const auto closing = pen_path_preview_command(rig.sources());
   ASSERT_TRUE(closing);
   EXPECT_TRUE(std::get<core::VectorPath>(std::get<core::Command::ElementAdd>(closing->kind).element.type).contours[0].closed);
 
   struct Case {
     const char* name;
-    std::function<void(PenPathDraft&, DocSession&)> change;
+    std::function<void(tools::PenPathDraft&, DocSession&)> change;
   };
   for (const Case& c : std::vector<Case>{
-           {"another session", [](PenPathDraft& d, DocSession&) { d.session = "other"; }},
-           {"another frame", [](PenPathDraft& d, DocSession&) { d.frame = 3; }},
-           {"another layer", [](PenPathDraft& d, DocSession&) { d.layer = core::LayerId{9}; }},
-           {"another timeline", [](PenPathDraft& d, DocSession&) { d.tl = core::TimelineRef::of(core::SymbolId{50}); }},
-           {"no active layer", [](PenPathDraft&, DocSession& s) { s.active_layer_id.reset(); }},
-           {"one node", [](PenPathDraft& d, DocSession&) { d.nodes.resize(1); }},
+           {"another session", [](tools::PenPathDraft& d, DocSession&) { d.session = "other"; }},
+           {"another frame", [](tools::PenPathDraft& d, DocSession&) { d.frame = 3; }},
+           {"another layer", [](tools::PenPathDraft& d, DocSession&) { d.layer = core::LayerId{9}; }},
+           {"another timeline", [](tools::PenPathDraft& d, DocSession&) { d.tl = core::TimelineRef::of(core::SymbolId{50}); }},
+           {"no active layer", [](tools::PenPathDraft&, DocSession& s) { s.active_layer_id.reset(); }},
+           {"one node", [](tools::PenPathDraft& d, DocSession&) { d.nodes.resize(1); }},
        }) {
     SCOPED_TRACE(c.name);
     RefreshRig other;
     other.session.current_frame = 2;
-    other.tools.pen_path = PenPathDraft{core::TimelineRef::root(), other.session.session_id, core::LayerId{1}, 2,
+    other.tools.pen_path = tools::PenPathDraft{core::TimelineRef::root(), other.session.session_id, core::LayerId{1}, 2,
                                         draft().nodes};
     c.change(*other.tools.pen_path, other.session);
     EXPECT_FALSE(pen_path_preview_command(other.sources()));

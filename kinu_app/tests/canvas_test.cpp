@@ -217,7 +217,7 @@ TEST(PenSamples, WindowPointsAndStrokeSamples) {
   EXPECT_EQ(pen_window_point(raw, 2), (ui::Vec2{150, 75}));
   EXPECT_EQ(pen_window_point(raw, 0), (ui::Vec2{30000, 15000})) << "pixels per point count as at least 0.01";
 
-  gesture::Stroke stroke;
+  tools::gesture::Stroke stroke;
   stroke.pen_t0 = 10;
   stroke.samples.push_back({0, 0, 0.6f, 0, 0, 0});
   raw.time = 10.25;
@@ -238,19 +238,19 @@ TEST(PenSamples, WindowPointsAndStrokeSamples) {
 }
 
 TEST(PenSamples, CaptureLossNoticesByGesture) {
-  gesture::Stroke pen_stroke;
+  tools::gesture::Stroke pen_stroke;
   pen_stroke.from_pen = true;
-  gesture::Stroke eraser_end = pen_stroke;
+  tools::gesture::Stroke eraser_end = pen_stroke;
   eraser_end.eraser_end = true;
-  gesture::Stroke raster_eraser = pen_stroke;
+  tools::gesture::Stroke raster_eraser = pen_stroke;
   core::RasterBrush erasing;
   erasing.erase = true;
-  raster_eraser.brush = stroke_brush::Raster{erasing};
-  gesture::EraseObjects pen_objects;
+  raster_eraser.brush = tools::stroke_brush::Raster{erasing};
+  tools::gesture::EraseObjects pen_objects;
   pen_objects.from_pen = true;
   struct Row {
     const char* name;
-    Gesture g;
+    tools::Gesture g;
     std::optional<std::string_view> text;
   };
   const std::string_view drawn = "Stroke cancelled by the system (pen capture lost); nothing was drawn.";
@@ -261,12 +261,12 @@ TEST(PenSamples, CaptureLossNoticesByGesture) {
       {"the eraser end", eraser_end, erased},
       {"a raster brush that erases", raster_eraser, erased},
       {"a pen erasing whole objects", pen_objects, erased},
-      {"a mouse stroke", gesture::Stroke{}, drag},
-      {"a marquee", gesture::Marquee{}, drag},
+      {"a mouse stroke", tools::gesture::Stroke{}, drag},
+      {"a marquee", tools::gesture::Marquee{}, drag},
       {"a pen path handle",
-       gesture::PenPath{},
+       tools::gesture::PenPath{},
        "Pen point cut short by the system (pen capture lost). The point stays: Backspace removes it."},
-      {"nothing", gesture::Idle{}, std::nullopt},
+      {"nothing", tools::gesture::Idle{}, std::nullopt},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

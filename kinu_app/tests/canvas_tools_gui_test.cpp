@@ -49,11 +49,11 @@ TEST_F(CanvasToolsGui, EachPreviewShowsWhileItsGestureIsHeld) {
       fixture::key_of({fixture::square(5, 1000, 500, 500, {200, 30, 30, 255})});
   doc.next_id = 100;
   app.add_document(doc);
-  app.views().tool_state.tool = ToolKind::Selection;
+  app.views().tool_state.tool = tools::ToolKind::Selection;
   const auto screen = [&](core::Pt p) { return stage_to_screen(app.active_doc().view, last_canvas_rect()->min, p); };
   std::optional<ui::Vec2> m0, m1, e0, e1, p0, p1, p2, hover, ring;
   std::optional<ui::WindowImage> marquee, eraser, pen, brush;
-  std::optional<PenPathDraft> drawn;
+  std::optional<tools::PenPathDraft> drawn;
   FrameScript script;
   script.input = [&](int frame, ui::RawInput& in) {
     if (!m0) return;
@@ -94,14 +94,14 @@ TEST_F(CanvasToolsGui, EachPreviewShowsWhileItsGestureIsHeld) {
       ring = screen({900, 300});
     }
     if (frame == 13) shot(marquee);
-    if (frame == 19) app.views().tool_state.tool = ToolKind::Eraser;
+    if (frame == 19) app.views().tool_state.tool = tools::ToolKind::Eraser;
     if (frame == 23) shot(eraser);
-    if (frame == 29) app.views().tool_state.tool = ToolKind::Pen;
+    if (frame == 29) app.views().tool_state.tool = tools::ToolKind::Pen;
     if (frame == 43) {
       shot(pen);
       drawn = app.views().tool_state.pen_path;
     }
-    if (frame == 46) app.views().tool_state.tool = ToolKind::Brush;
+    if (frame == 46) app.views().tool_state.tool = tools::ToolKind::Brush;
     if (frame == 53) shot(brush);
     return frame < 56;
   };
@@ -145,9 +145,9 @@ TEST_F(CanvasToolsGui, EachPreviewShowsWhileItsGestureIsHeld) {
 TEST_F(CanvasToolsGui, ThePenPathButtonsOfTheToolOptionsCloseThePath) {
   App app(tools_gui_prefs());
   app.add_document(app.first_untitled_document());
-  app.views().tool_state.tool = ToolKind::Pen;
+  app.views().tool_state.tool = tools::ToolKind::Pen;
   const DocSession& s = app.active_doc();
-  app.views().tool_state.pen_path = PenPathDraft{s.edit_context, s.session_id, *s.active_layer_id, s.current_frame,
+  app.views().tool_state.pen_path = tools::PenPathDraft{s.edit_context, s.session_id, *s.active_layer_id, s.current_frame,
                                          {{0, {100, 100}, {}, {}, 1.0f}, {1, {400, 100}, {}, {}, 1.0f}}};
   std::optional<ui::Vec2> close_at;
   bool path_line = false;

@@ -48,7 +48,7 @@ core::VectorPath stroked(std::vector<Pt> points, bool closed) {
   c.closed = closed;
   for (std::size_t i = 0; i < points.size(); ++i) c.nodes.push_back({static_cast<std::uint32_t>(i), points[i], {}, {}, 1.0f});
   p.contours.push_back(std::move(c));
-  p.stroke = shape_stroke_style({0, 0, 0, 255}, 2.0);
+  p.stroke = tools::shape_stroke_style({0, 0, 0, 255}, 2.0);
   return p;
 }
 
@@ -79,7 +79,7 @@ struct ToolsRig : testing::CanvasRig {
       const double t = i / 4.0;
       move({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t}, keys);
     }
-    auto command = gesture_to_command(GestureCommandInput{app.views().tool_state, app.settings().prefs, &doc(), 0});
+    auto command = gestures::gesture_to_command(gestures::GestureCommandInput{app.views().tool_state, app.settings().prefs, &doc(), 0});
     release(to, keys);
     return command;
   }
@@ -125,7 +125,7 @@ TEST(CanvasTools, EachShapeToolsDragWithAndWithoutShift) {
   const double r45 = std::hypot(40.0, 20.0) * std::numbers::sqrt2 / 2.0;
   struct Row {
     const char* name;
-    ToolKind tool;
+    tools::ToolKind tool;
     bool star;
     Pt from, to;
     ui::Modifiers keys;
@@ -133,20 +133,20 @@ TEST(CanvasTools, EachShapeToolsDragWithAndWithoutShift) {
   };
   using K = core::ShapeKind;
   const Row rows[] = {
-      {"rectangle", ToolKind::Rectangle, false, {10, 10}, {4, 30}, {}, {K::Rectangle{{4, 10, 10, 30}}}},
-      {"square with Shift", ToolKind::Rectangle, false, {10, 10}, {4, 30}, shift_held, {K::Rectangle{{-10, 10, 10, 30}}}},
-      {"oval", ToolKind::Oval, false, {20, 20}, {60, 40}, {}, {K::Ellipse{{20, 20, 60, 40}}}},
-      {"circle with Shift", ToolKind::Oval, false, {20, 20}, {60, 40}, shift_held, {K::Ellipse{{20, 20, 60, 60}}}},
-      {"line", ToolKind::Line, false, {50, 50}, {90, 70}, {}, {K::Line{{50, 50}, {90, 70}}}},
-      {"line at 27° with Shift", ToolKind::Line, false, {50, 50}, {90, 70}, shift_held,
+      {"rectangle", tools::ToolKind::Rectangle, false, {10, 10}, {4, 30}, {}, {K::Rectangle{{4, 10, 10, 30}}}},
+      {"square with Shift", tools::ToolKind::Rectangle, false, {10, 10}, {4, 30}, shift_held, {K::Rectangle{{-10, 10, 10, 30}}}},
+      {"oval", tools::ToolKind::Oval, false, {20, 20}, {60, 40}, {}, {K::Ellipse{{20, 20, 60, 40}}}},
+      {"circle with Shift", tools::ToolKind::Oval, false, {20, 20}, {60, 40}, shift_held, {K::Ellipse{{20, 20, 60, 60}}}},
+      {"line", tools::ToolKind::Line, false, {50, 50}, {90, 70}, {}, {K::Line{{50, 50}, {90, 70}}}},
+      {"line at 27° with Shift", tools::ToolKind::Line, false, {50, 50}, {90, 70}, shift_held,
        {K::Line{{50, 50}, {50 + r45, 50 + r45}}}},
-      {"line at 14° with Shift", ToolKind::Line, false, {50, 50}, {90, 60}, shift_held,
+      {"line at 14° with Shift", tools::ToolKind::Line, false, {50, 50}, {90, 60}, shift_held,
        {K::Line{{50, 50}, {50 + std::hypot(40.0, 10.0), 50}}}},
-      {"polygon dragged up", ToolKind::Polygon, false, {100, 100}, {100, 80}, {}, {K::Polygon{{100, 100}, 20, 5, 0, {}}}},
-      {"polygon ignores Shift", ToolKind::Polygon, false, {100, 100}, {120, 100}, shift_held,
+      {"polygon dragged up", tools::ToolKind::Polygon, false, {100, 100}, {100, 80}, {}, {K::Polygon{{100, 100}, 20, 5, 0, {}}}},
+      {"polygon ignores Shift", tools::ToolKind::Polygon, false, {100, 100}, {120, 100}, shift_held,
        {K::Polygon{{100, 100}, 20, 5, 90, {}}}},
-      {"star", ToolKind::Polygon, true, {100, 100}, {100, 80}, {}, {K::Polygon{{100, 100}, 20, 5, 0, 0.5}}},
-      {"star with Shift", ToolKind::Polygon, true, {100, 100}, {80, 100}, shift_held,
+      {"star", tools::ToolKind::Polygon, true, {100, 100}, {100, 80}, {}, {K::Polygon{{100, 100}, 20, 5, 0, 0.5}}},
+      {"star with Shift", tools::ToolKind::Polygon, true, {100, 100}, {80, 100}, shift_held,
        {K::Polygon{{100, 100}, 20, 5, 270, 0.5}}},
   };
   for (const Row& row : rows) {
@@ -161,16 +161,16 @@ TEST(CanvasTools, EachShapeToolsDragWithAndWithoutShift) {
     // The release commits that shape as one step and one new element.
     ASSERT_EQ(r.steps().size(), 1u);
     EXPECT_EQ(r.elements().size(), 1u);
-    EXPECT_TRUE(gesture_idle(r.app.views().tool_state.gesture));
+    EXPECT_TRUE(tools::gesture_idle(r.app.views().tool_state.gesture));
   }
 }
 
 TEST(CanvasTools, ATinyShapeDragCommitsNothing) {
   ToolsRig r;
-  r.app.views().tool_state.tool = ToolKind::Rectangle;
+  r.app.views().tool_state.tool = tools::ToolKind::Rectangle;
   EXPECT_FALSE(r.drag_to_release({10, 10}, {10.25, 100}, {}));
   EXPECT_TRUE(r.steps().empty());
-  r.app.views().tool_state.tool = ToolKind::Oval;
+  r.app.views().tool_state.tool = tools::ToolKind::Oval;
   r.app.settings().prefs.shape_use_fill = r.app.settings().prefs.shape_use_stroke = false;
   EXPECT_FALSE(r.drag_to_release({10, 10}, {60, 60}, {}));
   EXPECT_TRUE(r.steps().empty());
@@ -184,7 +184,7 @@ TEST(CanvasTools, AShapeStartsAndEndsOnGuidesWithinReach) {
   r.app.documents().docs[0] = DocSession(doc, std::nullopt);
   r.app.settings().prefs.stage_view.modern.snap_to_guides = true;
   r.app.settings().prefs.stage_view.modern.show_guides = true;
-  r.app.views().tool_state.tool = ToolKind::Rectangle;
+  r.app.views().tool_state.tool = tools::ToolKind::Rectangle;
   const auto command = r.drag_to_release({16, 10}, {80, 54}, {});
   ASSERT_TRUE(command);
   expect_same_rect(std::get<core::ShapeKind::Rectangle>(std::get<core::Command::DrawShape>(command->kind).shape.shape).rect,
@@ -199,7 +199,7 @@ TEST(CanvasTools, APenPathClosedOnItsFirstNodeAddsFillAndOutlineAsOneStep) {
   prefs.object_drawing = false;
   prefs.fill_color = blue;
   ToolsRig r(document_with({}), prefs);
-  r.app.views().tool_state.tool = ToolKind::Pen;
+  r.app.views().tool_state.tool = tools::ToolKind::Pen;
   r.click({20, 20});
   r.click({80, 20});
   r.click({80, 80});
@@ -208,7 +208,7 @@ TEST(CanvasTools, APenPathClosedOnItsFirstNodeAddsFillAndOutlineAsOneStep) {
   EXPECT_TRUE(r.steps().empty());
   // The press on the first node closes at the release.
   r.press({20, 20});
-  const auto* g = std::get_if<gesture::PenPath>(&r.app.views().tool_state.gesture);
+  const auto* g = std::get_if<tools::gesture::PenPath>(&r.app.views().tool_state.gesture);
   ASSERT_NE(g, nullptr);
   EXPECT_TRUE(g->close_on_release);
   r.release({20, 20});
@@ -237,7 +237,7 @@ TEST(CanvasTools, APenPathClosedOnItsFirstNodeAddsFillAndOutlineAsOneStep) {
 
 TEST(CanvasTools, APenDoubleClickFinishesAnOpenPathWithTheClickedPointOnce) {
   ToolsRig r;
-  r.app.views().tool_state.tool = ToolKind::Pen;
+  r.app.views().tool_state.tool = tools::ToolKind::Pen;
   r.click({20, 20});
   r.click({80, 20});
   r.double_click({80, 80});
@@ -252,7 +252,7 @@ TEST(CanvasTools, APenDoubleClickFinishesAnOpenPathWithTheClickedPointOnce) {
 
 TEST(CanvasTools, APenDragShapesTheNewNodesHandlesAndShiftPlacesAt45Degrees) {
   ToolsRig r;
-  r.app.views().tool_state.tool = ToolKind::Pen;
+  r.app.views().tool_state.tool = tools::ToolKind::Pen;
   r.click({20, 20});
   // At 40° from the last node with Shift: the node lands on the 45° line at the same distance.
   const double d = 50.0;
@@ -267,12 +267,12 @@ TEST(CanvasTools, APenDragShapesTheNewNodesHandlesAndShiftPlacesAt45Degrees) {
   // The handle follows the pointer, snapped to 45° as well, the in-handle opposite.
   EXPECT_NEAR(std::atan2(nodes[1].ho.y, nodes[1].ho.x), 0.0, 1e-9);
   expect_pt(nodes[1].hi, {-nodes[1].ho.x, -nodes[1].ho.y});
-  EXPECT_TRUE(gesture_idle(r.app.views().tool_state.gesture));
+  EXPECT_TRUE(tools::gesture_idle(r.app.views().tool_state.gesture));
 }
 
 TEST(CanvasTools, ThePensKeysAndItsAutomaticFinish) {
   ToolsRig r;
-  r.app.views().tool_state.tool = ToolKind::Pen;
+  r.app.views().tool_state.tool = tools::ToolKind::Pen;
   r.click({20, 20});
   // Ctrl+Backspace is not the path's; Backspace with one node left cancels.
   r.key(ui::Key::Backspace, {false, true, false, false, true});
@@ -287,24 +287,24 @@ TEST(CanvasTools, ThePensKeysAndItsAutomaticFinish) {
   EXPECT_EQ(r.notices().back(), "Pen path cancelled; nothing was added.");
 
   r.click({20, 20});
-  r.app.views().tool_state.tool = ToolKind::Brush;
+  r.app.views().tool_state.tool = tools::ToolKind::Brush;
   r.app.pen_path_auto_finish(r.ctx);
   EXPECT_EQ(r.notices().back(), "A pen path needs at least two points; nothing was added.");
 
-  r.app.views().tool_state.tool = ToolKind::Pen;
+  r.app.views().tool_state.tool = tools::ToolKind::Pen;
   r.click({20, 20});
   r.click({60, 20});
-  r.app.views().tool_state.tool = ToolKind::Brush;
+  r.app.views().tool_state.tool = tools::ToolKind::Brush;
   r.app.pen_path_auto_finish(r.ctx);
   EXPECT_EQ(r.notices().back(), "Pen path with 2 points added because another tool was chosen.");
   EXPECT_EQ(r.elements().size(), 1u);
 
   // The tool options' Close path on a two-point path adds it closed.
-  r.app.views().tool_state.tool = ToolKind::Pen;
+  r.app.views().tool_state.tool = tools::ToolKind::Pen;
   r.click({20, 100});
   r.click({60, 100});
   Outbox panel;
-  panel.pen_path_commit(PenCommitMode::Closed);
+  panel.pen_path_commit(gestures::PenCommitMode::Closed);
   apply_effects(r.app, r.ctx, panel.take());
   ASSERT_EQ(r.elements().size(), 2u);
   EXPECT_TRUE(std::get<core::VectorPath>(r.elements()[1]->type).contours[0].closed);
@@ -313,7 +313,7 @@ TEST(CanvasTools, ThePensKeysAndItsAutomaticFinish) {
 TEST(CanvasTools, APenClickNearTheLastNodeAddsNothing) {
   ToolsRig r;
   r.view.zoom = 2.0;
-  r.app.views().tool_state.tool = ToolKind::Pen;
+  r.app.views().tool_state.tool = tools::ToolKind::Pen;
   r.click({20, 20});  // stage (10, 10)
   r.click({28, 20});  // 8 screen points from the last node at zoom 2: its handles, no new node
   EXPECT_EQ(r.app.views().tool_state.pen_path->nodes.size(), 1u);
@@ -321,12 +321,12 @@ TEST(CanvasTools, APenClickNearTheLastNodeAddsNothing) {
   EXPECT_EQ(r.app.views().tool_state.pen_path->nodes.size(), 2u);
   // A click without a press of its own on the last node: first its out-handle goes, then the notice.
   r.app.views().tool_state.pen_path->nodes.back().ho = {5, 0};
-  const PenPress on_last{{14.5, 10}, false, false, false};
-  EXPECT_TRUE(pen_add_node(r.app.views().tool_state, r.doc(), on_last, 2.0, r.app.settings().prefs).notices.empty());
+  const gestures::PenPress on_last{{14.5, 10}, false, false, false};
+  EXPECT_TRUE(gestures::pen_add_node(r.app.views().tool_state, r.doc(), on_last, 2.0, r.app.settings().prefs).notices.empty());
   EXPECT_EQ(r.app.views().tool_state.pen_path->nodes.back().ho, (Pt{0, 0}));
-  const PenOutcome again = pen_add_node(r.app.views().tool_state, r.doc(), on_last, 2.0, r.app.settings().prefs);
+  const gestures::PenOutcome again = gestures::pen_add_node(r.app.views().tool_state, r.doc(), on_last, 2.0, r.app.settings().prefs);
   ASSERT_EQ(again.notices.size(), 1u);
-  EXPECT_EQ(again.notices[0].text, pen_point_there_text);
+  EXPECT_EQ(again.notices[0].text, gestures::pen_point_there_text);
   EXPECT_EQ(r.app.views().tool_state.pen_path->nodes.size(), 2u);
 }
 
@@ -340,10 +340,10 @@ core::Document open_frame() {
 
 TEST(CanvasTools, TheBucketFillsAShapeWithASmallGap) {
   Prefs prefs = tools_prefs();
-  prefs.bucket_gap = gap_small_px;
+  prefs.bucket_gap = tools::gap_small_px;
   prefs.fill_color = blue;
   ToolsRig r(open_frame(), prefs);
-  r.app.views().tool_state.tool = ToolKind::PaintBucket;
+  r.app.views().tool_state.tool = tools::ToolKind::PaintBucket;
   r.click({60, 50});
   ASSERT_EQ(r.steps().size(), 1u);
   EXPECT_EQ(r.steps().back().label, "Paint Bucket");
@@ -358,10 +358,10 @@ TEST(CanvasTools, TheBucketFillsAShapeWithASmallGap) {
 
 TEST(CanvasTools, ALeakingFillIsRefusedWithItsGapsMarkedUntilTheNextFill) {
   Prefs prefs = tools_prefs();
-  prefs.bucket_gap = gap_none_px;
+  prefs.bucket_gap = tools::gap_none_px;
   ToolsRig r(open_frame(), prefs);
-  r.app.views().tool_state.tool = ToolKind::PaintBucket;
-  r.app.notice(NoticeLevel::Error, "Move: something else went wrong");
+  r.app.views().tool_state.tool = tools::ToolKind::PaintBucket;
+  r.app.notice(notices::NoticeLevel::Error, "Move: something else went wrong");
   r.click({60, 50});
   EXPECT_TRUE(r.steps().empty());
   EXPECT_EQ(r.notices().back(),
@@ -377,7 +377,7 @@ TEST(CanvasTools, ALeakingFillIsRefusedWithItsGapsMarkedUntilTheNextFill) {
     EXPECT_NEAR(p.y, 10, 4);
   }
   // A fill that succeeds drops the markers and the bucket's old failure, not other errors.
-  r.app.settings().prefs.bucket_gap = gap_small_px;
+  r.app.settings().prefs.bucket_gap = tools::gap_small_px;
   r.click({60, 50});
   EXPECT_EQ(r.steps().size(), 1u);
   EXPECT_FALSE(r.app.views().tool_state.gap_markers);
@@ -388,9 +388,9 @@ TEST(CanvasTools, ALeakingFillIsRefusedWithItsGapsMarkedUntilTheNextFill) {
 
 TEST(CanvasTools, AFailedFillThatIsNoLeakLeavesNoMarkers) {
   Prefs prefs = tools_prefs();
-  prefs.bucket_gap = gap_none_px;
+  prefs.bucket_gap = tools::gap_none_px;
   ToolsRig r(open_frame(), prefs);
-  r.app.views().tool_state.tool = ToolKind::PaintBucket;
+  r.app.views().tool_state.tool = tools::ToolKind::PaintBucket;
   r.click({150, 150});
   EXPECT_TRUE(r.steps().empty());
   EXPECT_FALSE(r.app.views().tool_state.gap_markers);
@@ -400,10 +400,10 @@ TEST(CanvasTools, AFailedFillThatIsNoLeakLeavesNoMarkers) {
 
 TEST(CanvasTools, TheEyedropperPicksAPathsStrokeAndFill) {
   core::VectorPath square = stroked({{20, 20}, {80, 20}, {80, 80}, {20, 80}}, true);
-  square.stroke = shape_stroke_style(tool_red, 3.0);
+  square.stroke = tools::shape_stroke_style(tool_red, 3.0);
   square.fill = core::Paint{core::Paint::Linear{{0, 0}, {10, 0}, {core::GradientStop{0.0f, blue}, core::GradientStop{1.0f, tool_red}}}};
   ToolsRig r(document_with({element_of(square, 5)}));
-  r.app.views().tool_state.tool = ToolKind::Eyedropper;
+  r.app.views().tool_state.tool = tools::ToolKind::Eyedropper;
   r.click({50, 50});
   EXPECT_EQ(r.app.settings().prefs.stroke_color, tool_red);
   EXPECT_EQ(r.app.settings().prefs.fill_color, blue);
@@ -431,7 +431,7 @@ TEST(CanvasTools, TheEyedropperReadsAPaintPixelOpaqueAndFallsThroughTransparentO
   doc.root.layers.insert(doc.root.layers.begin(), paint);
   ToolsRig r(doc);
   r.doc().active_layer_id = core::LayerId{60};
-  r.app.views().tool_state.tool = ToolKind::Eyedropper;
+  r.app.views().tool_state.tool = tools::ToolKind::Eyedropper;
   r.click({40.5, 30.5});
   const core::Rgba8 picked{10, 200, 90, 255};
   EXPECT_EQ(r.app.settings().prefs.stroke_color, picked);
@@ -456,7 +456,7 @@ TEST(CanvasTools, TheEyedropperOnABitmapGivesItsNotice) {
   doc.assets.emplace(asset.id, std::make_shared<core::Asset>(asset));
   ToolsRig r(doc);
   const Prefs before = r.app.settings().prefs;
-  r.app.views().tool_state.tool = ToolKind::Eyedropper;
+  r.app.views().tool_state.tool = tools::ToolKind::Eyedropper;
   r.click({10, 10});
   EXPECT_EQ(r.notices().back(), canvas::eyedropper_shapes_only_text);
   EXPECT_EQ(r.app.settings().prefs.stroke_color, before.stroke_color);
@@ -486,7 +486,7 @@ TEST(CanvasTools, PointsSnapToTheNearestGuideWithinReach) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    expect_pt(snap_point_to_guide_list(row.at, guides, row.reach), row.want);
+    expect_pt(gestures::snap_point_to_guide_list(row.at, guides, row.reach), row.want);
   }
 }
 
@@ -499,7 +499,7 @@ TEST(CanvasTools, AGuidePulledFromARulerShowsHiddenGuidesAndLandsOnAWholeUnit) {
   r.move({290, 40});
   EXPECT_TRUE(r.app.settings().prefs.stage_view.modern.show_guides);
   EXPECT_EQ(r.notices().back(), canvas::guides_shown_again_text);
-  const auto* g = std::get_if<gesture::GuideDrag>(&r.app.views().tool_state.gesture);
+  const auto* g = std::get_if<tools::gesture::GuideDrag>(&r.app.views().tool_state.gesture);
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->current.position, 290.0);
   // A stage point off the whole units, as a zoomed view gives: the guide lands on the nearest.
@@ -531,7 +531,7 @@ TEST(CanvasTools, ARulerPressPullsAGuideAtItsDragOrAtAReleaseOnTheStage) {
     SCOPED_TRACE(row.name);
     ToolsRig r;
     r.rulers = rulers;
-    r.app.views().tool_state.tool = ToolKind::Brush;
+    r.app.views().tool_state.tool = tools::ToolKind::Brush;
     r.app.views().popup_open = row.popup;
     r.press(row.press);
     if (row.through) {
@@ -540,14 +540,14 @@ TEST(CanvasTools, ARulerPressPullsAGuideAtItsDragOrAtAReleaseOnTheStage) {
     }
     r.release(row.release);
     EXPECT_EQ(r.document().stage.guides, row.guides);
-    EXPECT_TRUE(gesture_idle(r.app.views().tool_state.gesture));
+    EXPECT_TRUE(tools::gesture_idle(r.app.views().tool_state.gesture));
     EXPECT_TRUE(r.elements().empty()) << "the press never reaches the Brush";
   }
 }
 
 TEST(CanvasTools, TheBrushRingIsLeftOutOnlyWhileTheCustomCursorShownIsTheRing) {
   ToolsRig r;
-  r.app.views().tool_state.tool = ToolKind::Brush;
+  r.app.views().tool_state.tool = tools::ToolKind::Brush;
   struct Row {
     const char* name;
     bool custom_shown;
@@ -581,20 +581,20 @@ TEST(CanvasTools, EachToolsRingHasTheSizeOfItsOwnPreference) {
   prefs.shape_stroke_width = 55;
   const struct {
     const char* name;
-    ToolKind tool;
+    tools::ToolKind tool;
     bool paint_layer;
     std::optional<double> size;
   } rows[] = {
-      {"brush", ToolKind::Brush, false, 11},
-      {"brush on a paint layer", ToolKind::Brush, true, 22},
-      {"pencil", ToolKind::Pencil, false, 33},
-      {"pencil on a paint layer", ToolKind::Pencil, true, 33},
-      {"eraser", ToolKind::Eraser, false, 44},
-      {"eraser on a paint layer", ToolKind::Eraser, true, 44},
-      {"pen: its stroke width has no ring", ToolKind::Pen, false, std::nullopt},
-      {"oval", ToolKind::Oval, false, std::nullopt},
-      {"selection", ToolKind::Selection, true, std::nullopt},
-      {"paint bucket", ToolKind::PaintBucket, true, std::nullopt},
+      {"brush", tools::ToolKind::Brush, false, 11},
+      {"brush on a paint layer", tools::ToolKind::Brush, true, 22},
+      {"pencil", tools::ToolKind::Pencil, false, 33},
+      {"pencil on a paint layer", tools::ToolKind::Pencil, true, 33},
+      {"eraser", tools::ToolKind::Eraser, false, 44},
+      {"eraser on a paint layer", tools::ToolKind::Eraser, true, 44},
+      {"pen: its stroke width has no ring", tools::ToolKind::Pen, false, std::nullopt},
+      {"oval", tools::ToolKind::Oval, false, std::nullopt},
+      {"selection", tools::ToolKind::Selection, true, std::nullopt},
+      {"paint bucket", tools::ToolKind::PaintBucket, true, std::nullopt},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -603,7 +603,7 @@ TEST(CanvasTools, EachToolsRingHasTheSizeOfItsOwnPreference) {
 }
 
 TEST(CanvasTools, ThePenPreviewsRubberBandAndHint) {
-  PenPathDraft path;
+  tools::PenPathDraft path;
   path.nodes = {{0, {0, 0}, {}, {}, 1.0f}, {1, {100, 0}, {}, {}, 1.0f}};
   // Shift at 40° from the last node: the band ends on the 45° line at the pointer's distance.
   const double a = 140.0 * std::numbers::pi / 180.0;

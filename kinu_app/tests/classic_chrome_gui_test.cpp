@@ -120,7 +120,7 @@ struct ClassicChromeGui : testing::WindowTest {
     testing::WindowTest::SetUp();
     app.add_document(testing::panels_document());
     app.active_doc_mut().active_layer_id = testing::shapes_layer;
-    app.views().tool_state.tool = ToolKind::Selection;
+    app.views().tool_state.tool = tools::ToolKind::Selection;
   }
   bool play(const char* name, std::vector<testing::Step> steps) {
     // A new window's context holds no look yet: the theme and the workspace's chrome apply again.

@@ -100,20 +100,20 @@ int text_contrast(const testing::Pixels& px, const ui::AccessNode& row) {
 }
 
 TEST_F(ClassicPopupsGui, EveryPopupsRowsReadAgainstItsFillInBothThemes) {
-  const std::string rectangle = panels_classic::tool_label_with_shortcuts(app.settings().keymap, ToolKind::Rectangle);
+  const std::string rectangle = panels_classic::tool_label_with_shortcuts(app.settings().keymap, tools::ToolKind::Rectangle);
   const struct {
     const char* name;
-    ToolKind tool;
+    tools::ToolKind tool;
     std::vector<core::ElementId> selection;
     std::vector<Action> actions;
     const char* row;  // a row that is not the current choice
   } rows[] = {
-      {"eraser_mode", ToolKind::Eraser, {}, {{"Tool"}, {"Eraser mode", ui::Role::ComboBox}}, "Erase fills"},
-      {"gap_size", ToolKind::PaintBucket, {}, {{"Tool"}, {"Gap size", ui::Role::ComboBox}}, "Close small gaps (6 px)"},
-      {"tools_gap_size", ToolKind::PaintBucket, {}, {{"Gap Size", ui::Role::ComboBox}}, "Close small gaps (6 px)"},
-      {"tool_flyout", ToolKind::Rectangle, {}, {{rectangle, ui::Role::Button, true}}, "Oval Tool"},
-      {"ease_list", ToolKind::Selection, {}, {{"Frame"}, {"Ease", ui::Role::ComboBox}}, "Quad In"},
-      {"blend_list", ToolKind::Selection, {core::ElementId{13}}, {{"Object"}, {"Blending", ui::Role::ComboBox}}, "Multiply"},
+      {"eraser_mode", tools::ToolKind::Eraser, {}, {{"Tool"}, {"Eraser mode", ui::Role::ComboBox}}, "Erase fills"},
+      {"gap_size", tools::ToolKind::PaintBucket, {}, {{"Tool"}, {"Gap size", ui::Role::ComboBox}}, "Close small gaps (6 px)"},
+      {"tools_gap_size", tools::ToolKind::PaintBucket, {}, {{"Gap Size", ui::Role::ComboBox}}, "Close small gaps (6 px)"},
+      {"tool_flyout", tools::ToolKind::Rectangle, {}, {{rectangle, ui::Role::Button, true}}, "Oval Tool"},
+      {"ease_list", tools::ToolKind::Selection, {}, {{"Frame"}, {"Ease", ui::Role::ComboBox}}, "Quad In"},
+      {"blend_list", tools::ToolKind::Selection, {core::ElementId{13}}, {{"Object"}, {"Blending", ui::Role::ComboBox}}, "Multiply"},
   };
   for (const bool dark : {true, false}) {
     for (const auto& row : rows) {
@@ -156,16 +156,16 @@ TEST_F(ClassicPopupsGui, EveryPopupsRowsReadAgainstItsFillInBothThemes) {
 TEST_F(ClassicPopupsGui, EverySliderRowOfTheToolTabIsTheClassicRow) {
   const struct {
     const char* name;
-    ToolKind tool;
+    tools::ToolKind tool;
     std::uint64_t layer;
     std::vector<std::string> sliders;
   } rows[] = {
-      {"tool_brush", ToolKind::Brush, 1, {"Size", "Smoothing", "Min width", "Pressure curve", "Taper start", "Taper end"}},
-      {"tool_brush_paint", ToolKind::Brush, 2, {"Size", "Hardness", "Flow", "Opacity"}},
-      {"tool_pencil", ToolKind::Pencil, 1, {"Width", "Smoothing"}},
-      {"tool_eraser", ToolKind::Eraser, 1, {"Size"}},
-      {"tool_bucket_paint", ToolKind::PaintBucket, 2, {"Tolerance"}},
-      {"tool_polygon", ToolKind::Polygon, 1, {"Stroke width", "Sides"}},
+      {"tool_brush", tools::ToolKind::Brush, 1, {"Size", "Smoothing", "Min width", "Pressure curve", "Taper start", "Taper end"}},
+      {"tool_brush_paint", tools::ToolKind::Brush, 2, {"Size", "Hardness", "Flow", "Opacity"}},
+      {"tool_pencil", tools::ToolKind::Pencil, 1, {"Width", "Smoothing"}},
+      {"tool_eraser", tools::ToolKind::Eraser, 1, {"Size"}},
+      {"tool_bucket_paint", tools::ToolKind::PaintBucket, 2, {"Tolerance"}},
+      {"tool_polygon", tools::ToolKind::Polygon, 1, {"Stroke width", "Sides"}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -199,7 +199,7 @@ TEST_F(ClassicPopupsGui, PicturesOfTheObjectFrameAndDocTabs) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    app.views().tool_state.tool = ToolKind::Selection;
+    app.views().tool_state.tool = tools::ToolKind::Selection;
     app.active_doc_mut().selection = row.selection;
     std::optional<ui::AccessNode> shown;
     std::optional<ui::WindowImage> picture;

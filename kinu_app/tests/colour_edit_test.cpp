@@ -22,8 +22,8 @@ VectorPath shape(std::uint64_t id, bool closed, bool filled, bool stroked) {
   return p;
 }
 
-ColourEditContext context(std::vector<VectorPath> paths) {
-  ColourEditContext at{TimelineRef::root(), LayerId{1}, 0, {}};
+colour::ColourEditContext context(std::vector<VectorPath> paths) {
+  colour::ColourEditContext at{TimelineRef::root(), LayerId{1}, 0, {}};
   for (VectorPath& p : paths) at.paths.emplace_back(p.id, std::move(p));
   return at;
 }
@@ -38,7 +38,7 @@ TEST(ColourEdit, AFillReachesTheFilledClosedShapesOrEveryClosedOne) {
   const std::vector<ElementId> e10{ElementId{10}}, both{ElementId{10}, ElementId{11}};
   const struct {
     const char* name;
-    ColourEditContext at;
+    colour::ColourEditContext at;
     std::optional<Rgba8> colour;
     std::vector<ElementId> ids;
   } rows[] = {
@@ -51,7 +51,7 @@ TEST(ColourEdit, AFillReachesTheFilledClosedShapesOrEveryClosedOne) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    const auto c = colour_edit_command({ColourEditTarget::Fill, row.colour}, row.at, 2.0);
+    const auto c = colour::colour_edit_command({colour::ColourEditTarget::Fill, row.colour}, row.at, 2.0);
     EXPECT_EQ(fill_ids(c), row.ids);
     if (c) {
       EXPECT_EQ(std::get<Command::ElementSetFill>(c->kind).fill.has_value(), row.colour.has_value());
@@ -61,8 +61,8 @@ TEST(ColourEdit, AFillReachesTheFilledClosedShapesOrEveryClosedOne) {
 
 TEST(ColourEdit, AStrokeRecoloursTheStrokedShapesOrStrokesEveryOne) {
   const Rgba8 blue{0, 0, 255, 255};
-  const auto one = colour_edit_command(
-      {ColourEditTarget::Stroke, blue},
+  const auto one = colour::colour_edit_command(
+      {colour::ColourEditTarget::Stroke, blue},
       context({shape(10, false, false, false), shape(11, false, false, true), shape(12, false, false, false)}), 3.0);
   ASSERT_TRUE(one.has_value());
   const auto& batch = std::get<Command::Batch>(one->kind);
@@ -73,7 +73,7 @@ TEST(ColourEdit, AStrokeRecoloursTheStrokedShapesOrStrokesEveryOne) {
   EXPECT_EQ(kept.stroke->width, 1.0) << "the old stroke's settings stay";
   EXPECT_EQ(kept.stroke->paint, (Paint{Paint::Solid{blue}}));
 
-  const auto all = colour_edit_command({ColourEditTarget::Stroke, blue},
+  const auto all = colour::colour_edit_command({colour::ColourEditTarget::Stroke, blue},
                                        context({shape(10, false, false, false), shape(12, false, false, false)}), 3.0);
   const auto& made = std::get<Command::Batch>(all->kind).commands;
   ASSERT_EQ(made.size(), 2u);
@@ -89,7 +89,7 @@ TEST(ColourEdit, AGradientStrokeBecomesSolidWithItsSettings) {
   p.stroke->paint.kind = Paint::Linear{{0, 0}, {1, 1}, {GradientStop{0, {9, 9, 9, 255}}}};
   p.stroke->width = 6;
   p.stroke->taper_end = 0.25f;
-  const auto c = stroke_recolour_command(ElementId{10}, p, Rgba8{1, 2, 3, 255}, true, context({}), 2.0);
+  const auto c = colour::stroke_recolour_command(ElementId{10}, p, Rgba8{1, 2, 3, 255}, true, context({}), 2.0);
   ASSERT_TRUE(c.has_value());
   const auto& s = std::get<Command::ElementSetStroke>(c->kind);
   EXPECT_EQ(s.stroke->paint, (Paint{Paint::Solid{{1, 2, 3, 255}}}));

@@ -186,12 +186,12 @@ TEST_F(ColourGui, AHexColourFromTheFillRowsPopupFillsTheShapeAndBecomesASwatch) 
 }
 
 TEST_F(ColourGui, TheRectangleGroupsFlyoutOpensAfterAHoldAndItsReleaseChoosesNothing) {
-  app.views().tool_state.tool = ToolKind::Selection;
-  const std::string rectangle = panels_classic::tool_label_with_shortcuts(app.settings().keymap, ToolKind::Rectangle);
+  app.views().tool_state.tool = tools::ToolKind::Selection;
+  const std::string rectangle = panels_classic::tool_label_with_shortcuts(app.settings().keymap, tools::ToolKind::Rectangle);
   // Held for 31 frames at the harness's sixtieth of a second apart: 0.5 s.
   hold(rectangle, ui::Role::Button, 32);
   bool flyout = false;
-  ToolKind after_hold = ToolKind::Hand;
+  tools::ToolKind after_hold = tools::ToolKind::Hand;
   check([&](ui::Context& ctx) {
     flyout = ctx.access().find("Oval Tool", ui::Role::Button) != nullptr;
     after_hold = app.views().tool_state.tool;
@@ -203,19 +203,19 @@ TEST_F(ColourGui, TheRectangleGroupsFlyoutOpensAfterAHoldAndItsReleaseChoosesNot
     memory = ctx.memory().get<panels_classic::ToolGroupMemory>(ui::make_id(widgets::key::classic_tools_panel));
   });
   // A short click on the other hand chooses the group's shown tool.
-  const std::string selection = panels_classic::tool_label_with_shortcuts(app.settings().keymap, ToolKind::Selection);
+  const std::string selection = panels_classic::tool_label_with_shortcuts(app.settings().keymap, tools::ToolKind::Selection);
   click(selection, ui::Role::Button);
-  ToolKind after_click = ToolKind::Hand;
+  tools::ToolKind after_click = tools::ToolKind::Hand;
   check([&](ui::Context&) { after_click = app.views().tool_state.tool; });
   screenshot("tools_panel.png");
 
   play("tool flyout hold");
   EXPECT_TRUE(flyout) << "the hold opened the flyout";
-  EXPECT_EQ(after_hold, ToolKind::Selection) << "the release that ended the hold chose nothing";
+  EXPECT_EQ(after_hold, tools::ToolKind::Selection) << "the release that ended the hold chose nothing";
   ASSERT_TRUE(memory.has_value());
-  EXPECT_EQ(memory->slots[4], static_cast<std::uint8_t>(ToolKind::Oval));
+  EXPECT_EQ(memory->slots[4], static_cast<std::uint8_t>(tools::ToolKind::Oval));
   EXPECT_FALSE(memory->latched) << "cleared on release";
-  EXPECT_EQ(after_click, ToolKind::Selection);
+  EXPECT_EQ(after_click, tools::ToolKind::Selection);
 }
 
 // Two colour buttons over a red panel, drawn bare: the second button's click while the first one's

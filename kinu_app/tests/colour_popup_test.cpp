@@ -27,56 +27,56 @@ using core::Rgba8;
 // --- The picker's channel model
 
 TEST(ColourPicker, RedDownToBlackKeepsHueAndSaturationAndBrightnessBringsItBack) {
-  PickerColour c;
-  picker_from_bytes(c, 128, 0, 0);
+  colour::PickerColour c;
+  colour::picker_from_bytes(c, 128, 0, 0);
   EXPECT_EQ(c.hue, 0.0f);
   EXPECT_EQ(c.saturation, 1.0f);
-  colour_channel_set(c, PickerChannel::Red, 0.0f);  // the red field set to 0
-  EXPECT_EQ((Rgb8{c.r, c.g, c.b}), (Rgb8{0, 0, 0}));
+  colour::colour_channel_set(c, colour::PickerChannel::Red, 0.0f);  // the red field set to 0
+  EXPECT_EQ((colour::Rgb8{c.r, c.g, c.b}), (colour::Rgb8{0, 0, 0}));
   EXPECT_EQ(c.hue, 0.0f);
   EXPECT_EQ(c.saturation, 1.0f) << "black keeps the saturation";
   EXPECT_EQ(c.value, 0.0f);
-  colour_channel_set(c, PickerChannel::Value, 50.0f / 100.0f);  // Brightness 50
-  EXPECT_EQ((Rgb8{c.r, c.g, c.b}), (Rgb8{128, 0, 0}));
+  colour::colour_channel_set(c, colour::PickerChannel::Value, 50.0f / 100.0f);  // Brightness 50
+  EXPECT_EQ((colour::Rgb8{c.r, c.g, c.b}), (colour::Rgb8{128, 0, 0}));
 }
 
 TEST(ColourPicker, HueFieldAt360ConvertsLikeRed) {
-  PickerColour c;
-  picker_from_bytes(c, 0, 255, 0);
-  colour_channel_set(c, PickerChannel::Hue, 360.0f / 360.0f);
+  colour::PickerColour c;
+  colour::picker_from_bytes(c, 0, 255, 0);
+  colour::colour_channel_set(c, colour::PickerChannel::Hue, 360.0f / 360.0f);
   EXPECT_EQ(c.hue, 360.0f);
-  EXPECT_EQ((Rgb8{c.r, c.g, c.b}), (Rgb8{255, 0, 0}));
+  EXPECT_EQ((colour::Rgb8{c.r, c.g, c.b}), (colour::Rgb8{255, 0, 0}));
 }
 
 TEST(ColourPicker, TheRedChannelsSquareChangesOnlyBlueAndGreen) {
-  PickerColour c;
-  picker_from_bytes(c, 90, 10, 200);
+  colour::PickerColour c;
+  colour::picker_from_bytes(c, 90, 10, 200);
   // The square's x axis is blue, its y axis green, while red is on the bar.
-  colour_channel_set(c, PickerChannel::Blue, 0.2f);
-  colour_channel_set(c, PickerChannel::Green, 0.8f);
+  colour::colour_channel_set(c, colour::PickerChannel::Blue, 0.2f);
+  colour::colour_channel_set(c, colour::PickerChannel::Green, 0.8f);
   EXPECT_EQ(c.r, 90);
   EXPECT_EQ(c.b, 51);
   EXPECT_EQ(c.g, 204);
 }
 
 TEST(ColourPicker, ChannelPositionsOnTheSliders) {
-  PickerColour c{180, 0.25f, 0.5f, 51, 102, 255};
-  EXPECT_FLOAT_EQ(picker_channel_position(c, PickerChannel::Hue), 0.5f);
-  EXPECT_FLOAT_EQ(picker_channel_position(c, PickerChannel::Saturation), 0.25f);
-  EXPECT_FLOAT_EQ(picker_channel_position(c, PickerChannel::Value), 0.5f);
-  EXPECT_FLOAT_EQ(picker_channel_position(c, PickerChannel::Red), 0.2f);
-  EXPECT_FLOAT_EQ(picker_channel_position(c, PickerChannel::Green), 0.4f);
-  EXPECT_FLOAT_EQ(picker_channel_position(c, PickerChannel::Blue), 1.0f);
+  colour::PickerColour c{180, 0.25f, 0.5f, 51, 102, 255};
+  EXPECT_FLOAT_EQ(colour::picker_channel_position(c, colour::PickerChannel::Hue), 0.5f);
+  EXPECT_FLOAT_EQ(colour::picker_channel_position(c, colour::PickerChannel::Saturation), 0.25f);
+  EXPECT_FLOAT_EQ(colour::picker_channel_position(c, colour::PickerChannel::Value), 0.5f);
+  EXPECT_FLOAT_EQ(colour::picker_channel_position(c, colour::PickerChannel::Red), 0.2f);
+  EXPECT_FLOAT_EQ(colour::picker_channel_position(c, colour::PickerChannel::Green), 0.4f);
+  EXPECT_FLOAT_EQ(colour::picker_channel_position(c, colour::PickerChannel::Blue), 1.0f);
 }
 
 TEST(ColourPicker, CommittedHexTextsGiveGreenWithItsHue) {
   for (const char* text : {"0f0", "#00FF00"}) {
     SCOPED_TRACE(text);
-    const auto rgb = parse_colour_text(text);
+    const auto rgb = colour::parse_colour_text(text);
     ASSERT_TRUE(rgb.has_value());
-    PickerColour c{200, 0.1f, 0.1f, 1, 2, 3};
-    picker_from_bytes(c, rgb->r, rgb->g, rgb->b);
-    EXPECT_EQ((Rgb8{c.r, c.g, c.b}), (Rgb8{0, 255, 0}));
+    colour::PickerColour c{200, 0.1f, 0.1f, 1, 2, 3};
+    colour::picker_from_bytes(c, rgb->r, rgb->g, rgb->b);
+    EXPECT_EQ((colour::Rgb8{c.r, c.g, c.b}), (colour::Rgb8{0, 255, 0}));
     EXPECT_FLOAT_EQ(c.hue, 120.0f);
     EXPECT_FLOAT_EQ(c.saturation, 1.0f);
     EXPECT_FLOAT_EQ(c.value, 1.0f);
@@ -96,15 +96,15 @@ TEST(ColourPicker, AlphaPercentages) {
 TEST(HexColourField, AcceptedAndRefusedTexts) {
   const struct {
     const char* text;
-    std::optional<Rgb8> colour;
+    std::optional<colour::Rgb8> colour;
   } rows[] = {
-      {" #a1B2c3 ", Rgb8{0xa1, 0xb2, 0xc3}}, {"abc", Rgb8{0xaa, 0xbb, 0xcc}}, {"#123", Rgb8{0x11, 0x22, 0x33}},
+      {" #a1B2c3 ", colour::Rgb8{0xa1, 0xb2, 0xc3}}, {"abc", colour::Rgb8{0xaa, 0xbb, 0xcc}}, {"#123", colour::Rgb8{0x11, 0x22, 0x33}},
       {"#abcd", std::nullopt},             {"#a1b2c3ff", std::nullopt},     {"ggg", std::nullopt},
       {"#", std::nullopt},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);
-    EXPECT_EQ(parse_colour_text(row.text), row.colour);
+    EXPECT_EQ(colour::parse_colour_text(row.text), row.colour);
   }
 }
 
@@ -156,9 +156,9 @@ TEST(ColourPopup, PlacedBelowItsButtonAboveNearTheBottomAndInsideTheWindow) {
 
 TEST(ColourPopup, OpensWithTheHueSaturationAndValueOfTheColour) {
   const auto black = colour_ui::picker_state_of({0, 0, 0, 255});
-  EXPECT_EQ(black, (PickerColour{0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(black, (colour::PickerColour{0, 0, 0, 0, 0, 0}));
   const auto grey = colour_ui::picker_state_of({77, 77, 77, 10});
-  EXPECT_EQ(grey, (PickerColour{0, 0, 77.0f / 255.0f, 77, 77, 77}));
+  EXPECT_EQ(grey, (colour::PickerColour{0, 0, 77.0f / 255.0f, 77, 77, 77}));
   const auto blue = colour_ui::picker_state_of({0, 0, 255, 255});
   EXPECT_FLOAT_EQ(blue.hue, 240);
 }
@@ -197,51 +197,51 @@ TEST(ScreenPick, TheCanvasPixelUnderAPoint) {
 // --- Swatches
 
 TEST(Swatches, TheDefaultPalette) {
-  EXPECT_EQ(default_swatch(1, 0), (Rgba8{0, 0, 0, 255}));
-  EXPECT_EQ(default_swatch(1, 11), (Rgba8{255, 255, 255, 255}));
-  EXPECT_EQ(default_swatch(3, 6), (Rgba8{0x00, 0x00, 0x99, 255}));
-  EXPECT_EQ(default_swatch(20, 11), (Rgba8{0xff, 0xff, 0xff, 255}));
-  EXPECT_EQ(default_swatch(0, 3), std::nullopt);
-  EXPECT_EQ(default_swatch(2, 3), std::nullopt);
-  EXPECT_EQ(default_swatch(21, 0), std::nullopt);
+  EXPECT_EQ(colour::default_swatch(1, 0), (Rgba8{0, 0, 0, 255}));
+  EXPECT_EQ(colour::default_swatch(1, 11), (Rgba8{255, 255, 255, 255}));
+  EXPECT_EQ(colour::default_swatch(3, 6), (Rgba8{0x00, 0x00, 0x99, 255}));
+  EXPECT_EQ(colour::default_swatch(20, 11), (Rgba8{0xff, 0xff, 0xff, 255}));
+  EXPECT_EQ(colour::default_swatch(0, 3), std::nullopt);
+  EXPECT_EQ(colour::default_swatch(2, 3), std::nullopt);
+  EXPECT_EQ(colour::default_swatch(21, 0), std::nullopt);
   std::size_t colours = 0;
-  for (std::size_t c = 0; c < swatch_columns; ++c) {
-    for (std::size_t r = 0; r < default_swatch_rows; ++r) colours += default_swatch(c, r).has_value();
+  for (std::size_t c = 0; c < colour::swatch_columns; ++c) {
+    for (std::size_t r = 0; r < colour::default_swatch_rows; ++r) colours += colour::default_swatch(c, r).has_value();
   }
   EXPECT_EQ(colours, 228u);
-  EXPECT_EQ(swatch_rows(0), 12u);
-  EXPECT_EQ(swatch_rows(21), 13u);
-  EXPECT_EQ(swatch_rows(22), 14u);
+  EXPECT_EQ(colour::swatch_rows(0), 12u);
+  EXPECT_EQ(colour::swatch_rows(21), 13u);
+  EXPECT_EQ(colour::swatch_rows(22), 14u);
 }
 
 TEST(Swatches, CellsUnderThePointer) {
   const float cell = 12;
-  EXPECT_EQ(swatch_at(1 * cell + 1, 11 * cell + 1, cell, 0), SwatchPick(swatch_pick::Colour{{255, 255, 255, 255}}));
-  EXPECT_EQ(swatch_at(0 * cell + 1, 1, cell, 0), SwatchPick{}) << "column 0 is empty";
-  EXPECT_EQ(swatch_at(2 * cell + 1, 1, cell, 0), SwatchPick{}) << "column 2 is empty";
-  EXPECT_EQ(swatch_at(21 * cell + 1, 1, cell, 0), SwatchPick{});
-  EXPECT_EQ(swatch_at(-1, 1, cell, 0), SwatchPick{});
-  EXPECT_EQ(swatch_at(4 * cell, 13 * cell + 2, cell, 30), SwatchPick(swatch_pick::Own{25}));
-  EXPECT_EQ(swatch_at(9 * cell, 13 * cell + 2, cell, 30), SwatchPick{}) << "an own cell past the list";
-  EXPECT_EQ(swatch_at(0, 14 * cell, cell, 30), SwatchPick{}) << "below the last row";
+  EXPECT_EQ(colour::swatch_at(1 * cell + 1, 11 * cell + 1, cell, 0), colour::SwatchPick(colour::swatch_pick::Colour{{255, 255, 255, 255}}));
+  EXPECT_EQ(colour::swatch_at(0 * cell + 1, 1, cell, 0), colour::SwatchPick{}) << "column 0 is empty";
+  EXPECT_EQ(colour::swatch_at(2 * cell + 1, 1, cell, 0), colour::SwatchPick{}) << "column 2 is empty";
+  EXPECT_EQ(colour::swatch_at(21 * cell + 1, 1, cell, 0), colour::SwatchPick{});
+  EXPECT_EQ(colour::swatch_at(-1, 1, cell, 0), colour::SwatchPick{});
+  EXPECT_EQ(colour::swatch_at(4 * cell, 13 * cell + 2, cell, 30), colour::SwatchPick(colour::swatch_pick::Own{25}));
+  EXPECT_EQ(colour::swatch_at(9 * cell, 13 * cell + 2, cell, 30), colour::SwatchPick{}) << "an own cell past the list";
+  EXPECT_EQ(colour::swatch_at(0, 14 * cell, cell, 30), colour::SwatchPick{}) << "below the last row";
 }
 
 TEST(Swatches, AddingOwnSwatches) {
   std::vector<Rgba8> own;
-  const auto added = add_own_swatch(own, {255, 0, 0, 255});
-  ASSERT_TRUE(std::holds_alternative<SwatchAdded>(added));
-  EXPECT_EQ(std::get<SwatchAdded>(added).index, 0u);
-  const auto twice = add_own_swatch(own, {255, 0, 0, 255});
-  ASSERT_TRUE(std::holds_alternative<SwatchRefused>(twice));
-  EXPECT_EQ(std::get<SwatchRefused>(twice).text, "#FF0000 is already in Swatches.");
-  EXPECT_EQ(std::get<SwatchRefused>(twice).level, NoticeLevel::Info);
-  EXPECT_TRUE(std::holds_alternative<SwatchAdded>(add_own_swatch(own, {255, 0, 0, 128}))) << "alpha counts";
+  const auto added = colour::add_own_swatch(own, {255, 0, 0, 255});
+  ASSERT_TRUE(std::holds_alternative<colour::SwatchAdded>(added));
+  EXPECT_EQ(std::get<colour::SwatchAdded>(added).index, 0u);
+  const auto twice = colour::add_own_swatch(own, {255, 0, 0, 255});
+  ASSERT_TRUE(std::holds_alternative<colour::SwatchRefused>(twice));
+  EXPECT_EQ(std::get<colour::SwatchRefused>(twice).text, "#FF0000 is already in Swatches.");
+  EXPECT_EQ(std::get<colour::SwatchRefused>(twice).level, notices::NoticeLevel::Info);
+  EXPECT_TRUE(std::holds_alternative<colour::SwatchAdded>(colour::add_own_swatch(own, {255, 0, 0, 128}))) << "alpha counts";
   EXPECT_EQ(own.size(), 2u);
   while (own.size() < 126) own.push_back({static_cast<std::uint8_t>(own.size()), 1, 2, 255});
-  const auto full = add_own_swatch(own, {9, 9, 9, 255});
-  ASSERT_TRUE(std::holds_alternative<SwatchRefused>(full));
-  EXPECT_EQ(std::get<SwatchRefused>(full).text, "Swatches holds at most 126 colours of your own: delete one to add another.");
-  EXPECT_EQ(std::get<SwatchRefused>(full).level, NoticeLevel::Warn);
+  const auto full = colour::add_own_swatch(own, {9, 9, 9, 255});
+  ASSERT_TRUE(std::holds_alternative<colour::SwatchRefused>(full));
+  EXPECT_EQ(std::get<colour::SwatchRefused>(full).text, "Swatches holds at most 126 colours of your own: delete one to add another.");
+  EXPECT_EQ(std::get<colour::SwatchRefused>(full).level, notices::NoticeLevel::Warn);
   EXPECT_EQ(own.size(), 126u);
 }
 
@@ -270,28 +270,28 @@ DocSession session_with(core::ElementList elements, std::vector<core::ElementId>
 
 TEST(ApplyColour, TargetsAreTheSelectedPathsOnly) {
   const DocSession instances = session_with({core::fixture::instance(10, 30)}, {core::ElementId{10}});
-  EXPECT_FALSE(colour_targets(instances, false).has_value()) << "instances go to the tool colours";
+  EXPECT_FALSE(colour::colour_targets(instances, false).has_value()) << "instances go to the tool colours";
   const DocSession none = session_with({closed_path(10, false)}, {});
-  EXPECT_FALSE(colour_targets(none, false).has_value());
+  EXPECT_FALSE(colour::colour_targets(none, false).has_value());
   const DocSession two = session_with({closed_path(40, false), core::fixture::instance(11, 30), closed_path(12, true)},
                                       {core::ElementId{12}, core::ElementId{11}, core::ElementId{40}});
-  const auto at = colour_targets(two, false);
+  const auto at = colour::colour_targets(two, false);
   ASSERT_TRUE(at.has_value());
   ASSERT_EQ(at->paths.size(), 2u);
   EXPECT_EQ(at->paths[0].first, core::ElementId{40}) << "in drawing order";
   EXPECT_EQ(at->layer, core::LayerId{1});
-  EXPECT_EQ(colour_merge_key("Fill", 7, *at), "colour_Fill_7_12_40");
+  EXPECT_EQ(colour::colour_merge_key("Fill", 7, *at), "colour_Fill_7_12_40");
 }
 
 TEST(ApplyColour, NoColourForTheToolFillKeepsItsColour) {
   Prefs prefs;
   const Rgba8 before = prefs.fill_color;
-  const ColourChange none{ColourEditTarget::Fill, true, {1, 2, 3, 255}};
-  apply_tool_colours(prefs, std::span(&none, 1));
+  const colour::ColourChange none{colour::ColourEditTarget::Fill, true, {1, 2, 3, 255}};
+  colour::apply_tool_colours(prefs, std::span(&none, 1));
   EXPECT_FALSE(prefs.shape_use_fill);
   EXPECT_EQ(prefs.fill_color, before);
-  const ColourChange red{ColourEditTarget::Fill, false, {255, 0, 0, 255}};
-  apply_tool_colours(prefs, std::span(&red, 1));
+  const colour::ColourChange red{colour::ColourEditTarget::Fill, false, {255, 0, 0, 255}};
+  colour::apply_tool_colours(prefs, std::span(&red, 1));
   EXPECT_TRUE(prefs.shape_use_fill);
   EXPECT_EQ(prefs.fill_color, (Rgba8{255, 0, 0, 255}));
   EXPECT_TRUE(prefs.shape_use_stroke) << "the stroke untouched";
@@ -299,11 +299,11 @@ TEST(ApplyColour, NoColourForTheToolFillKeepsItsColour) {
 
 TEST(ApplyColour, BlackAndWhiteIsOneBatchOfTheStrokeBatchAndTheFill) {
   const DocSession s = session_with({closed_path(10, false), closed_path(11, false)}, {core::ElementId{10}, core::ElementId{11}});
-  const auto at = colour_targets(s, false);
+  const auto at = colour::colour_targets(s, false);
   ASSERT_TRUE(at.has_value());
-  const ColourChange changes[] = {{ColourEditTarget::Stroke, false, {0, 0, 0, 255}},
-                                  {ColourEditTarget::Fill, false, {255, 255, 255, 255}}};
-  const auto command = colour_apply_command("Black and White", changes, *at, 3, 2.0);
+  const colour::ColourChange changes[] = {{colour::ColourEditTarget::Stroke, false, {0, 0, 0, 255}},
+                                  {colour::ColourEditTarget::Fill, false, {255, 255, 255, 255}}};
+  const auto command = colour::colour_apply_command("Black and White", changes, *at, 3, 2.0);
   ASSERT_TRUE(command.has_value());
   EXPECT_EQ(command->merge_key, "colour_Black and White_3_10_11");
   const auto* batch = std::get_if<core::Command::Batch>(&command->command.kind);
@@ -316,34 +316,34 @@ TEST(ApplyColour, BlackAndWhiteIsOneBatchOfTheStrokeBatchAndTheFill) {
   EXPECT_EQ(strokes->commands.size(), 2u);
   EXPECT_TRUE(std::holds_alternative<core::Command::ElementSetFill>(batch->commands[1].kind));
 
-  const ColourChange fill_only{ColourEditTarget::Fill, false, {1, 1, 1, 255}};
-  const auto one = colour_apply_command("Fill", std::span(&fill_only, 1), *at, 3, 2.0);
+  const colour::ColourChange fill_only{colour::ColourEditTarget::Fill, false, {1, 1, 1, 255}};
+  const auto one = colour::colour_apply_command("Fill", std::span(&fill_only, 1), *at, 3, 2.0);
   ASSERT_TRUE(one.has_value());
   EXPECT_TRUE(std::holds_alternative<core::Command::ElementSetFill>(one->command.kind)) << "one command as it is";
 
   core::SharedElement open = core::fixture::path(20, 0);
   const DocSession opened = session_with({open}, {core::ElementId{20}});
-  EXPECT_FALSE(colour_apply_command("Fill", std::span(&fill_only, 1), *colour_targets(opened, false), 0, 2.0).has_value())
+  EXPECT_FALSE(colour::colour_apply_command("Fill", std::span(&fill_only, 1), *colour::colour_targets(opened, false), 0, 2.0).has_value())
       << "an open path gets no fill";
 }
 
 TEST(ApplyColour, TheColourATargetShows) {
   Prefs prefs;
   prefs.shape_use_fill = false;
-  const auto none = std::optional<ColourEditContext>{};
-  EXPECT_EQ(target_colour(none, ColourEditTarget::Fill, prefs, ToolKind::Brush), (TargetColour{true, false, prefs.fill_color}))
+  const auto none = std::optional<colour::ColourEditContext>{};
+  EXPECT_EQ(colour::target_colour(none, colour::ColourEditTarget::Fill, prefs, tools::ToolKind::Brush), (colour::TargetColour{true, false, prefs.fill_color}))
       << "the Brush: a colour that cannot be removed";
-  EXPECT_EQ(target_colour(none, ColourEditTarget::Fill, prefs, ToolKind::Rectangle),
-            (TargetColour{false, true, prefs.fill_color}));
+  EXPECT_EQ(colour::target_colour(none, colour::ColourEditTarget::Fill, prefs, tools::ToolKind::Rectangle),
+            (colour::TargetColour{false, true, prefs.fill_color}));
   const DocSession s = session_with({closed_path(10, false), closed_path(11, true)}, {core::ElementId{10}, core::ElementId{11}});
-  const auto at = colour_targets(s, false);
-  EXPECT_EQ(target_colour(at, ColourEditTarget::Fill, prefs, ToolKind::Selection), (TargetColour{true, true, {5, 6, 7, 255}}))
+  const auto at = colour::colour_targets(s, false);
+  EXPECT_EQ(colour::target_colour(at, colour::ColourEditTarget::Fill, prefs, tools::ToolKind::Selection), (colour::TargetColour{true, true, {5, 6, 7, 255}}))
       << "the second shape's gradient by its first stop";
-  EXPECT_EQ(target_colour(at, ColourEditTarget::Stroke, prefs, ToolKind::Selection),
-            (TargetColour{true, true, {10, 20, 30, 255}}));
+  EXPECT_EQ(colour::target_colour(at, colour::ColourEditTarget::Stroke, prefs, tools::ToolKind::Selection),
+            (colour::TargetColour{true, true, {10, 20, 30, 255}}));
   const DocSession unfilled = session_with({closed_path(10, false)}, {core::ElementId{10}});
-  EXPECT_EQ(target_colour(colour_targets(unfilled, false), ColourEditTarget::Fill, prefs, ToolKind::Selection),
-            (TargetColour{false, true, prefs.fill_color}));
+  EXPECT_EQ(colour::target_colour(colour::colour_targets(unfilled, false), colour::ColourEditTarget::Fill, prefs, tools::ToolKind::Selection),
+            (colour::TargetColour{false, true, prefs.fill_color}));
 }
 
 // --- The Classic tool flyout's latch, on a clock the test drives

@@ -16,14 +16,14 @@ namespace {
 TEST(ColourText, HexadecimalColours) {
   struct Row {
     const char* text;
-    std::optional<Rgb8> colour;
+    std::optional<colour::Rgb8> colour;
   };
   const Row rows[] = {
-      {" \t#1A2b3C \n", Rgb8{26, 43, 60}},
-      {"abc", Rgb8{170, 187, 204}},
-      {"#f80", Rgb8{255, 136, 0}},
-      {"000000", Rgb8{0, 0, 0}},
-      {"\u00a0#FFFFFF\u2003", Rgb8{255, 255, 255}},
+      {" \t#1A2b3C \n", colour::Rgb8{26, 43, 60}},
+      {"abc", colour::Rgb8{170, 187, 204}},
+      {"#f80", colour::Rgb8{255, 136, 0}},
+      {"000000", colour::Rgb8{0, 0, 0}},
+      {"\u00a0#FFFFFF\u2003", colour::Rgb8{255, 255, 255}},
       {"#12345", std::nullopt},
       {"12345g", std::nullopt},
       {"+f0000", std::nullopt},
@@ -37,7 +37,7 @@ TEST(ColourText, HexadecimalColours) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
-    EXPECT_EQ(parse_colour_text(row.text), row.colour);
+    EXPECT_EQ(colour::parse_colour_text(row.text), row.colour);
   }
 }
 
@@ -46,7 +46,7 @@ TEST(ColourText, HexadecimalRoundTrip) {
     char text[8];
     std::snprintf(text, sizeof text, "#%02x%02X%02x", v, 255 - v, v / 2);
     SCOPED_TRACE(text);
-    EXPECT_EQ(parse_colour_text(text), (Rgb8{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(255 - v),
+    EXPECT_EQ(colour::parse_colour_text(text), (colour::Rgb8{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(255 - v),
                                               static_cast<std::uint8_t>(v / 2)}));
   }
 }
@@ -54,7 +54,7 @@ TEST(ColourText, HexadecimalRoundTrip) {
 TEST(ColourText, HsvToRgb) {
   struct Row {
     float h, s, v;
-    Rgb8 rgb;
+    colour::Rgb8 rgb;
   };
   const Row rows[] = {
       {0, 1, 1, {255, 0, 0}},     {60, 1, 1, {255, 255, 0}},   {120, 1, 1, {0, 255, 0}},
@@ -65,33 +65,33 @@ TEST(ColourText, HsvToRgb) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(::testing::Message() << row.h << " " << row.s << " " << row.v);
-    EXPECT_EQ(hsv_to_rgb8(row.h, row.s, row.v), row.rgb);
+    EXPECT_EQ(colour::hsv_to_rgb8(row.h, row.s, row.v), row.rgb);
   }
-  EXPECT_EQ(hsv_to_rgb8(-120, 1, 1), hsv_to_rgb8(240, 1, 1));
-  EXPECT_EQ(hsv_to_rgb8(std::numeric_limits<float>::quiet_NaN(), 1, 1), (Rgb8{255, 0, 0})) << "no hue reads as 0";
+  EXPECT_EQ(colour::hsv_to_rgb8(-120, 1, 1), colour::hsv_to_rgb8(240, 1, 1));
+  EXPECT_EQ(colour::hsv_to_rgb8(std::numeric_limits<float>::quiet_NaN(), 1, 1), (colour::Rgb8{255, 0, 0})) << "no hue reads as 0";
 }
 
-std::uint32_t packed(Rgb8 c) { return std::uint32_t{c.r} | std::uint32_t{c.g} << 8 | std::uint32_t{c.b} << 16; }
+std::uint32_t packed(colour::Rgb8 c) { return std::uint32_t{c.r} | std::uint32_t{c.g} << 8 | std::uint32_t{c.b} << 16; }
 
 TEST(PickerChannels, ValueDownToBlackAndBackKeepsTheHue) {
-  PickerColour c{0, 1, 1, 255, 0, 0};
-  EXPECT_EQ(colour_channel_set(c, PickerChannel::Value, 0.0f), 0u);
+  colour::PickerColour c{0, 1, 1, 255, 0, 0};
+  EXPECT_EQ(colour::colour_channel_set(c, colour::PickerChannel::Value, 0.0f), 0u);
   EXPECT_EQ(c.hue, 0.0f);
   EXPECT_EQ(c.saturation, 1.0f);
-  EXPECT_EQ(colour_channel_set(c, PickerChannel::Value, 1.0f), packed({255, 0, 0}));
+  EXPECT_EQ(colour::colour_channel_set(c, colour::PickerChannel::Value, 1.0f), packed({255, 0, 0}));
   // Through the components: black keeps hue and saturation.
-  PickerColour d{200, 0.75f, 0.5f, 0, 0, 0};
-  colour_channel_set(d, PickerChannel::Red, 0.0f);
+  colour::PickerColour d{200, 0.75f, 0.5f, 0, 0, 0};
+  colour::colour_channel_set(d, colour::PickerChannel::Red, 0.0f);
   EXPECT_EQ(d.hue, 200.0f);
   EXPECT_EQ(d.saturation, 0.75f);
   EXPECT_EQ(d.value, 0.0f);
 }
 
 TEST(PickerChannels, GreyKeepsTheHueAndLosesSaturation) {
-  PickerColour c{120, 1, 1, 0, 255, 0};
-  colour_channel_set(c, PickerChannel::Red, 1.0f);
+  colour::PickerColour c{120, 1, 1, 0, 255, 0};
+  colour::colour_channel_set(c, colour::PickerChannel::Red, 1.0f);
   EXPECT_EQ(c.hue, 60.0f) << "yellow";
-  const std::uint32_t rgb = colour_channel_set(c, PickerChannel::Blue, 1.0f);
+  const std::uint32_t rgb = colour::colour_channel_set(c, colour::PickerChannel::Blue, 1.0f);
   EXPECT_EQ(rgb, packed({255, 255, 255}));
   EXPECT_EQ(c.hue, 60.0f);
   EXPECT_EQ(c.saturation, 0.0f);
@@ -101,25 +101,25 @@ TEST(PickerChannels, GreyKeepsTheHueAndLosesSaturation) {
 TEST(PickerChannels, ChannelPositions) {
   struct Row {
     const char* name;
-    PickerColour start;
-    PickerChannel channel;
+    colour::PickerColour start;
+    colour::PickerChannel channel;
     float x;
-    PickerColour after;
+    colour::PickerColour after;
   };
   const Row rows[] = {
-      {"hue 1 is a full turn", {0, 1, 1, 255, 0, 0}, PickerChannel::Hue, 1.0f, {360, 1, 1, 255, 0, 0}},
-      {"hue a third", {0, 1, 1, 255, 0, 0}, PickerChannel::Hue, 1.0f / 3.0f, {120, 1, 1, 0, 255, 0}},
-      {"saturation clamped", {240, 1, 1, 0, 0, 255}, PickerChannel::Saturation, -2.0f, {240, 0, 1, 255, 255, 255}},
-      {"half a component rounds up", {0, 0, 0, 0, 0, 0}, PickerChannel::Green, 0.5f, {120, 1, 128.0f / 255.0f, 0, 128, 0}},
-      {"value above 1 clamped", {0, 1, 0, 0, 0, 0}, PickerChannel::Value, 7.0f, {0, 1, 1, 255, 0, 0}},
-      {"not a number counts as 0", {0, 1, 1, 255, 0, 0}, PickerChannel::Red, std::numeric_limits<float>::quiet_NaN(),
+      {"hue 1 is a full turn", {0, 1, 1, 255, 0, 0}, colour::PickerChannel::Hue, 1.0f, {360, 1, 1, 255, 0, 0}},
+      {"hue a third", {0, 1, 1, 255, 0, 0}, colour::PickerChannel::Hue, 1.0f / 3.0f, {120, 1, 1, 0, 255, 0}},
+      {"saturation clamped", {240, 1, 1, 0, 0, 255}, colour::PickerChannel::Saturation, -2.0f, {240, 0, 1, 255, 255, 255}},
+      {"half a component rounds up", {0, 0, 0, 0, 0, 0}, colour::PickerChannel::Green, 0.5f, {120, 1, 128.0f / 255.0f, 0, 128, 0}},
+      {"value above 1 clamped", {0, 1, 0, 0, 0, 0}, colour::PickerChannel::Value, 7.0f, {0, 1, 1, 255, 0, 0}},
+      {"not a number counts as 0", {0, 1, 1, 255, 0, 0}, colour::PickerChannel::Red, std::numeric_limits<float>::quiet_NaN(),
        {0, 1, 0, 0, 0, 0}},
-      {"blue wins over red", {0, 0, 1, 255, 255, 255}, PickerChannel::Green, 0.0f, {300, 1, 1, 255, 0, 255}},
+      {"blue wins over red", {0, 0, 1, 255, 255, 255}, colour::PickerChannel::Green, 0.0f, {300, 1, 1, 255, 0, 255}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    PickerColour c = row.start;
-    const std::uint32_t rgb = colour_channel_set(c, row.channel, row.x);
+    colour::PickerColour c = row.start;
+    const std::uint32_t rgb = colour::colour_channel_set(c, row.channel, row.x);
     EXPECT_EQ(c, row.after);
     EXPECT_EQ(rgb, packed({c.r, c.g, c.b}));
   }
@@ -131,9 +131,9 @@ TEST(PickerChannels, ComponentsSurviveAHsvRoundTrip) {
   for (int r = 0; r < 256; r += 51) {
     for (int g = 0; g < 256; g += 85) {
       for (int b = 0; b < 256; b += 17) {
-        PickerColour c{0, 0, 0, static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), 0};
-        colour_channel_set(c, PickerChannel::Blue, static_cast<float>(b) / 255.0f);
-        const std::uint32_t again = colour_channel_set(c, PickerChannel::Value, c.value);
+        colour::PickerColour c{0, 0, 0, static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), 0};
+        colour::colour_channel_set(c, colour::PickerChannel::Blue, static_cast<float>(b) / 255.0f);
+        const std::uint32_t again = colour::colour_channel_set(c, colour::PickerChannel::Value, c.value);
         SCOPED_TRACE(::testing::Message() << r << "," << g << "," << b);
         EXPECT_EQ(again, packed({static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)}));
       }
@@ -154,10 +154,10 @@ const core::Rgba8 ink{10, 20, 30, 255};
 const core::Rgba8 wash{200, 100, 50, 128};
 
 TEST(PenPath, OpenPathsLoseTheirOuterHandles) {
-  EXPECT_FALSE(pen_path_to_vector_path(nodes(1), false, {}));
-  EXPECT_FALSE(pen_path_to_vector_path({}, true, {}));
-  const PenShapeSettings settings{3.5, ink, wash, true, true};
-  const auto path = pen_path_to_vector_path(nodes(2), false, settings);
+  EXPECT_FALSE(tools::pen_path_to_vector_path(nodes(1), false, {}));
+  EXPECT_FALSE(tools::pen_path_to_vector_path({}, true, {}));
+  const tools::PenShapeSettings settings{3.5, ink, wash, true, true};
+  const auto path = tools::pen_path_to_vector_path(nodes(2), false, settings);
   ASSERT_TRUE(path);
   EXPECT_EQ(path->id, core::ElementId{0});
   ASSERT_EQ(path->contours.size(), 1u);
@@ -189,7 +189,7 @@ TEST(PenPath, ClosedPathsByTheShapeSwitches) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const auto path = pen_path_to_vector_path(nodes(3), true, {2.0, ink, wash, row.use_stroke, row.use_fill});
+    const auto path = tools::pen_path_to_vector_path(nodes(3), true, {2.0, ink, wash, row.use_stroke, row.use_fill});
     ASSERT_TRUE(path);
     EXPECT_TRUE(path->contours[0].closed);
     EXPECT_EQ(path->contours[0].nodes.front().hi, (core::Pt{-3, -1})) << "a closed path keeps every handle";
@@ -204,11 +204,11 @@ TEST(PenPath, ClosedPathsByTheShapeSwitches) {
 TEST(PenPath, StrokeWidthHasAFloor) {
   for (const double width : {0.0, -3.0, std::numeric_limits<double>::quiet_NaN(), 0.05}) {
     SCOPED_TRACE(width);
-    const auto path = pen_path_to_vector_path(nodes(2), false, {width, ink, wash, true, true});
+    const auto path = tools::pen_path_to_vector_path(nodes(2), false, {width, ink, wash, true, true});
     ASSERT_TRUE(path && path->stroke);
     EXPECT_EQ(path->stroke->width, 0.1);
   }
-  EXPECT_EQ(pen_path_to_vector_path(nodes(2), false, {0.25, ink, wash, true, true})->stroke->width, 0.25);
+  EXPECT_EQ(tools::pen_path_to_vector_path(nodes(2), false, {0.25, ink, wash, true, true})->stroke->width, 0.25);
 }
 
 TEST(ToolTexts, GapLabels) {
@@ -224,18 +224,18 @@ TEST(ToolTexts, GapLabels) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.px);
-    EXPECT_EQ(gap_size_label(row.px), row.label);
+    EXPECT_EQ(tools::gap_size_label(row.px), row.label);
   }
 }
 
 TEST(ToolTexts, TransformHandles) {
-  using H = TransformHandle;
-  EXPECT_EQ(transform_handle_text({H::Move{}}), "Move");
-  EXPECT_EQ(transform_handle_text({H::Rotate{}}), "Rotate");
-  EXPECT_EQ(transform_handle_text({H::Scale{1.0, -0.5}}), "Scale { ax: 1.0, ay: -0.5 }");
-  EXPECT_EQ(transform_handle_text({H::Skew{0.0, 0.1}}), "Skew { ax: 0.0, ay: 0.1 }");
-  EXPECT_EQ(transform_handle_text({H::Scale{-0.0, 1e20}}), "Scale { ax: -0.0, ay: 1e20 }");
-  EXPECT_EQ(transform_handle_text({H::Skew{std::numeric_limits<double>::infinity(), std::nan("")}}),
+  using H = tools::TransformHandle;
+  EXPECT_EQ(tools::transform_handle_text({H::Move{}}), "Move");
+  EXPECT_EQ(tools::transform_handle_text({H::Rotate{}}), "Rotate");
+  EXPECT_EQ(tools::transform_handle_text({H::Scale{1.0, -0.5}}), "Scale { ax: 1.0, ay: -0.5 }");
+  EXPECT_EQ(tools::transform_handle_text({H::Skew{0.0, 0.1}}), "Skew { ax: 0.0, ay: 0.1 }");
+  EXPECT_EQ(tools::transform_handle_text({H::Scale{-0.0, 1e20}}), "Scale { ax: -0.0, ay: 1e20 }");
+  EXPECT_EQ(tools::transform_handle_text({H::Skew{std::numeric_limits<double>::infinity(), std::nan("")}}),
             "Skew { ax: inf, ay: NaN }");
 }
 

@@ -174,24 +174,24 @@ TEST_F(RecordingStudio, WithoutADataFolderRecordingAndTheReportSayWhy) {
   app.settings().messages.clear();
   app.export_bug_report(1.0, false, false);
   ASSERT_EQ(app.settings().messages.size(), 1u);
-  EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Error);
+  EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Error);
   EXPECT_EQ(app.settings().messages.back().text, "Diagnostics: this PC has no folder for application data.");
   EXPECT_FALSE(fs::exists(dir / "r.zip"));
 }
 
 TEST_F(RecordingStudio, ExportBugReportAsksWhereAndWithNoRecordingsPacksTheReadmeAndEnvironment) {
   const fs::path picked = dir / "picked.zip";
-  std::optional<FileDialogRequest> asked;
-  set_file_dialog_hook([&](const FileDialogRequest& r) -> FileDialogAnswer {
+  std::optional<file_dialog::FileDialogRequest> asked;
+  file_dialog::set_file_dialog_hook([&](const file_dialog::FileDialogRequest& r) -> file_dialog::FileDialogAnswer {
     asked = r;
     return std::vector<fs::path>{picked};
   });
   App app(Prefs{});
   app.documents().docs.emplace_back(core::Document::create("A", 10, 10, 24, 1), std::nullopt);
   app.export_bug_report(1.0, false, false);
-  set_file_dialog_hook(nullptr);
+  file_dialog::set_file_dialog_hook(nullptr);
   ASSERT_TRUE(asked.has_value());
-  EXPECT_EQ(asked->kind, FileDialogKind::Save);
+  EXPECT_EQ(asked->kind, file_dialog::FileDialogKind::Save);
   ASSERT_TRUE(asked->filter.has_value());
   EXPECT_EQ(asked->filter->name, "Zip archive");
   EXPECT_TRUE(asked->suggested_name.starts_with("Velmora Zizuvora bug report ")) << asked->suggested_name;
@@ -205,7 +205,7 @@ TEST_F(RecordingStudio, ExportBugReportAsksWhereAndWithNoRecordingsPacksTheReadm
 // The scripted-run flag is set once for the process, so this runs in a child of its own.
 void scripted_folder_and_report(const fs::path& data) {
   bool asked = false;
-  set_file_dialog_hook([&](const FileDialogRequest&) -> FileDialogAnswer {
+  file_dialog::set_file_dialog_hook([&](const file_dialog::FileDialogRequest&) -> file_dialog::FileDialogAnswer {
     asked = true;
     return std::vector<fs::path>{};
   });
@@ -214,14 +214,14 @@ void scripted_folder_and_report(const fs::path& data) {
   app.documents().docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
   app.run_action(ActionId::DiagOpenFolder);
   const auto& folder = app.settings().messages.back();
-  if (folder.level != NoticeLevel::Info || folder.text != "Diagnostics folder: " + (data / "diagnostics").string() ||
+  if (folder.level != notices::NoticeLevel::Info || folder.text != "Diagnostics folder: " + (data / "diagnostics").string() ||
       !fs::is_directory(data / "diagnostics")) {
     std::fprintf(stderr, "said: %s\n", folder.text.c_str());
     std::_Exit(1);
   }
   app.export_bug_report(1.0, false, false);
   const auto& report = app.settings().messages.back();
-  if (report.level != NoticeLevel::Warn || report.text != "Export Bug Report: a scripted run opens no file dialog.") {
+  if (report.level != notices::NoticeLevel::Warn || report.text != "Export Bug Report: a scripted run opens no file dialog.") {
     std::fprintf(stderr, "said: %s\n", report.text.c_str());
     std::_Exit(1);
   }

@@ -104,7 +104,7 @@ struct DialogsGui : testing::WindowTest {
     std::filesystem::create_directories(dir);
     app->add_document(scene());
     app->active_doc_mut().active_layer_id = core::LayerId{1};
-    app->views().tool_state.tool = ToolKind::Selection;
+    app->views().tool_state.tool = tools::ToolKind::Selection;
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
 
@@ -218,7 +218,7 @@ TEST_F(DialogsGui, ClassicDocumentSettingsReachTheSavedFile) {
   app->settings().prefs.workspace = WorkspaceKind::Classic;
   app->rebuild_keymap();
   const auto project = dir / "settings.kinu";
-  set_file_dialog_hook([&](const FileDialogRequest&) -> FileDialogAnswer { return std::vector<std::filesystem::path>{project}; });
+  file_dialog::set_file_dialog_hook([&](const file_dialog::FileDialogRequest&) -> file_dialog::FileDialogAnswer { return std::vector<std::filesystem::path>{project}; });
   const bool played = play("docset_saved", {
       action(ActionId::DocumentSettings),
       type_into("Stage width", "800"),
@@ -231,7 +231,7 @@ TEST_F(DialogsGui, ClassicDocumentSettingsReachTheSavedFile) {
         app->run_action(ActionId::SaveAs, &ctx);
       }),
   });
-  set_file_dialog_hook(nullptr);
+  file_dialog::set_file_dialog_hook(nullptr);
   ASSERT_TRUE(played);
   const auto saved = io::open_project(project);
   ASSERT_TRUE(saved.has_value());
@@ -442,9 +442,9 @@ TEST_F(DialogsGui, UnsavedChangesOnQuitExitWithoutSavingLeavesTheFile) {
 TEST_F(DialogsGui, MessagesFiltersNewestFirstAndClears) {
   // The status bar repeats the latest notice; only the window's list is looked at here.
   app->current_layout().status_bar = false;
-  app->notice(NoticeLevel::Info, "First thing");
-  app->notice(NoticeLevel::Done, "Second THING went wrong");
-  app->notice(NoticeLevel::Done, "Unrelated");
+  app->notice(notices::NoticeLevel::Info, "First thing");
+  app->notice(notices::NoticeLevel::Done, "Second THING went wrong");
+  app->notice(notices::NoticeLevel::Done, "Unrelated");
   ASSERT_TRUE(play("messages", {
       action(ActionId::ShowMessages),
       type_into("Search", "thing"),
@@ -524,7 +524,7 @@ TEST_F(DialogsGui, KeyboardShortcutsCaptureBindsAndEscapeCancels) {
       }()),
       check([&](ui::Context&) {
         EXPECT_EQ(app->settings().prefs.keymap_overrides.at(id), std::vector<std::string>{"Ctrl+Shift+K"});
-        EXPECT_EQ(keymap_find(app->settings().keymap, Shortcut{true, true, false, ui::Key::K}), first);
+        EXPECT_EQ(keymap::keymap_find(app->settings().keymap, keymap::Shortcut{true, true, false, ui::Key::K}), first);
         EXPECT_FALSE(std::get<dialog::KeyboardShortcuts>(*app->dialogs().dialog).capturing.has_value());
       }),
       click("Change"),
@@ -789,7 +789,7 @@ TEST_F(DialogsGui, DiagnosticsDialogsExportTheReportWhereAskedAndDeleteRecording
     std::ofstream(recordings / name) << "{\"kind\":\"session\"}\n";
   }
   const auto zip = dir / "report.zip";
-  set_file_dialog_hook([&](const FileDialogRequest&) -> FileDialogAnswer { return std::vector<std::filesystem::path>{zip}; });
+  file_dialog::set_file_dialog_hook([&](const file_dialog::FileDialogRequest&) -> file_dialog::FileDialogAnswer { return std::vector<std::filesystem::path>{zip}; });
   const bool played = play("diagnostics", {
       action(ActionId::PenDiagnostics),
       check([&](ui::Context& ctx) {
@@ -821,7 +821,7 @@ TEST_F(DialogsGui, DiagnosticsDialogsExportTheReportWhereAskedAndDeleteRecording
         EXPECT_FALSE(std::filesystem::exists(recordings / "session-20260101T000000Z-11.jsonl"));
       }),
   });
-  set_file_dialog_hook(nullptr);
+  file_dialog::set_file_dialog_hook(nullptr);
   EXPECT_TRUE(played);
 }
 
@@ -855,7 +855,7 @@ TEST_F(DialogsGui, PenDiagnosticsShowsTheClientOriginOfTheWindowOnTheScreen) {
 
 TEST_F(DialogsGui, ExportImageChoosesItsFileRunsTheJobAndAudioShowsOnlyItsRows) {
   const auto chosen = dir / "still";
-  set_file_dialog_hook([&](const FileDialogRequest& request) -> FileDialogAnswer {
+  file_dialog::set_file_dialog_hook([&](const file_dialog::FileDialogRequest& request) -> file_dialog::FileDialogAnswer {
     EXPECT_EQ(request.title, "Choose file");
     EXPECT_EQ(request.suggested_name, "Scene.png");
     return std::vector<std::filesystem::path>{chosen};
@@ -890,7 +890,7 @@ TEST_F(DialogsGui, ExportImageChoosesItsFileRunsTheJobAndAudioShowsOnlyItsRows) 
       }),
       press(ui::Key::Escape),
   });
-  set_file_dialog_hook(nullptr);
+  file_dialog::set_file_dialog_hook(nullptr);
   EXPECT_TRUE(played);
   EXPECT_TRUE(job_ended());
   EXPECT_TRUE(std::filesystem::exists(dir / "still.png"));
@@ -902,7 +902,7 @@ TEST_F(DialogsGui, ExportImageChoosesItsFileRunsTheJobAndAudioShowsOnlyItsRows) 
 TEST_F(DialogsGui, ClassicPngSequenceOfTwoFramesStartsItsJobAndWritesThem) {
   app->settings().prefs.workspace = WorkspaceKind::Classic;
   app->rebuild_keymap();
-  set_file_dialog_hook([&](const FileDialogRequest& request) -> FileDialogAnswer {
+  file_dialog::set_file_dialog_hook([&](const file_dialog::FileDialogRequest& request) -> file_dialog::FileDialogAnswer {
     EXPECT_EQ(request.suggested_name, "Scene.png");
     return std::vector<std::filesystem::path>{dir / "run"};
   });
@@ -923,7 +923,7 @@ TEST_F(DialogsGui, ClassicPngSequenceOfTwoFramesStartsItsJobAndWritesThem) {
         EXPECT_TRUE(app->jobs().job.has_value() || std::filesystem::exists(dir / "run0003.png"));
       }),
   });
-  set_file_dialog_hook(nullptr);
+  file_dialog::set_file_dialog_hook(nullptr);
   ASSERT_TRUE(played);
   EXPECT_TRUE(job_ended());
   EXPECT_TRUE(std::filesystem::exists(dir / "run0002.png"));
@@ -1094,8 +1094,8 @@ void export_webm(DialogsGui& t, const char* name) {
   App& app = *t.app;
   app.documents().docs.clear();
   app.add_document(sounding_square());
-  std::optional<FileDialogRequest> asked;
-  set_file_dialog_hook([&](const FileDialogRequest& request) -> FileDialogAnswer {
+  std::optional<file_dialog::FileDialogRequest> asked;
+  file_dialog::set_file_dialog_hook([&](const file_dialog::FileDialogRequest& request) -> file_dialog::FileDialogAnswer {
     asked = request;
     return std::vector<std::filesystem::path>{t.dir / "clip"};
   });
@@ -1118,7 +1118,7 @@ void export_webm(DialogsGui& t, const char* name) {
       click("Export"),
       check([&](ui::Context&) { EXPECT_FALSE(app.dialogs().dialog.has_value()); }),
   });
-  set_file_dialog_hook(nullptr);
+  file_dialog::set_file_dialog_hook(nullptr);
   ASSERT_TRUE(played);
   for (int i = 0; i < 3000 && app.jobs().job; ++i) {
     app.poll_job();

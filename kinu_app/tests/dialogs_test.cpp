@@ -107,8 +107,8 @@ TEST(DialogsLogic, CaptureRebindsUnbindsOrChangesNothing) {
   ASSERT_TRUE(dialogs::capture_into_overrides(overrides, undo, ui::Key::Backspace, shift));
   EXPECT_TRUE(overrides.at("Undo").empty());
   // An empty list hides the default too.
-  const Keymap keymap = resolve_keymap(false, overrides);
-  EXPECT_TRUE(shortcut_texts_collect(keymap, undo).empty());
+  const keymap::Keymap keymap = keymap::resolve_keymap(false, overrides);
+  EXPECT_TRUE(keymap::shortcut_texts_collect(keymap, undo).empty());
 }
 
 TEST(DialogsLogic, RestoringDefaultsKeepsOnlyTheRecentFiles) {
@@ -130,9 +130,9 @@ TEST(DialogsLogic, RestoringDefaultsKeepsOnlyTheRecentFiles) {
 
 TEST(DialogsLogic, MessagesSearchIgnoresCaseAndAgesTurnToMinutesAtSixty) {
   const auto now = std::chrono::steady_clock::now();
-  const std::vector<Notice> messages{{"Saved Ball", now, NoticeLevel::Done},
-                                     {"a b", now, NoticeLevel::Info},
-                                     {"ÉCLAIR failed", now, NoticeLevel::Error}};
+  const std::vector<notices::Notice> messages{{"Saved Ball", now, notices::NoticeLevel::Done},
+                                     {"a b", now, notices::NoticeLevel::Info},
+                                     {"ÉCLAIR failed", now, notices::NoticeLevel::Error}};
   EXPECT_EQ(dialogs::shown_messages(messages, ""), (std::vector<std::size_t>{2, 1, 0}));
   EXPECT_EQ(dialogs::shown_messages(messages, "BALL"), (std::vector<std::size_t>{0}));
   EXPECT_EQ(dialogs::shown_messages(messages, " "), (std::vector<std::size_t>{2, 1, 0}));
@@ -141,7 +141,7 @@ TEST(DialogsLogic, MessagesSearchIgnoresCaseAndAgesTurnToMinutesAtSixty) {
   EXPECT_EQ(dialogs::message_age_text(60), "1 min ago");
   EXPECT_EQ(dialogs::message_age_text(119), "1 min ago");
   EXPECT_EQ(dialogs::message_age_text(7200), "120 min ago");
-  EXPECT_EQ(dialogs::message_level_name(NoticeLevel::Warn), "warning");
+  EXPECT_EQ(dialogs::message_level_name(notices::NoticeLevel::Warn), "warning");
 }
 
 TEST(DialogsLogic, AboutLogoStaysBetween24And48Points) {

@@ -100,10 +100,10 @@ TEST(ImportTexts, CameraKeysWithoutAViewNameTheRepairWhereTheWorkspaceHasIt) {
 TEST(ImportTexts, TheSvgReportShowsThreeNotesAndCountsTheRest) {
   const std::vector<std::string> five{"A", "B", "C", "D", "E"};
   EXPECT_EQ(svg_import_notice(2, "x.svg", five),
-            (NoticeText{NoticeLevel::Warn, "Imported 2 shape(s) from 'x.svg'. Not imported or changed: A; B; C (+2 more)"}));
-  EXPECT_EQ(svg_import_notice(1, "x.svg", {}), (NoticeText{NoticeLevel::Done, "Imported 1 shape(s) from 'x.svg'."}));
+            (NoticeText{notices::NoticeLevel::Warn, "Imported 2 shape(s) from 'x.svg'. Not imported or changed: A; B; C (+2 more)"}));
+  EXPECT_EQ(svg_import_notice(1, "x.svg", {}), (NoticeText{notices::NoticeLevel::Done, "Imported 1 shape(s) from 'x.svg'."}));
   EXPECT_EQ(svg_import_notice(0, "x.svg", {"A", "B"}),
-            (NoticeText{NoticeLevel::Warn, "'x.svg' has no shapes that can be imported. A B"}));
+            (NoticeText{notices::NoticeLevel::Warn, "'x.svg' has no shapes that can be imported. A B"}));
 }
 
 TEST(ExportTexts, TheSvgReportLeavesOutTheVerificationLineAndShowsTwoOfTheOtherNotes) {
@@ -114,11 +114,11 @@ TEST(ExportTexts, TheSvgReportLeavesOutTheVerificationLineAndShowsTwoOfTheOtherN
   };
   const std::string head = "Exported frame 3 to /d/x.svg (verified).";
   const Row rows[] = {
-      {"only the verification line", {"V"}, {NoticeLevel::Done, head}},
-      {"one note", {"A", "V"}, {NoticeLevel::Warn, head + " Converted or left out: A"}},
-      {"two notes", {"A", "B", "V"}, {NoticeLevel::Warn, head + " Converted or left out: A; B"}},
-      {"three notes", {"A", "B", "C", "V"}, {NoticeLevel::Warn, head + " Converted or left out: A; B (+1 more)"}},
-      {"five notes", {"A", "B", "C", "D", "E", "V"}, {NoticeLevel::Warn, head + " Converted or left out: A; B (+3 more)"}},
+      {"only the verification line", {"V"}, {notices::NoticeLevel::Done, head}},
+      {"one note", {"A", "V"}, {notices::NoticeLevel::Warn, head + " Converted or left out: A"}},
+      {"two notes", {"A", "B", "V"}, {notices::NoticeLevel::Warn, head + " Converted or left out: A; B"}},
+      {"three notes", {"A", "B", "C", "V"}, {notices::NoticeLevel::Warn, head + " Converted or left out: A; B (+1 more)"}},
+      {"five notes", {"A", "B", "C", "D", "E", "V"}, {notices::NoticeLevel::Warn, head + " Converted or left out: A; B (+3 more)"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -155,15 +155,15 @@ TEST(Thumbnail, AWideStageGivesA256PixelWideImageOfItsBackground) {
 // --- the file dialog's child program
 
 TEST(FileDialog, TheChooserGetsAFixedArgumentListWithTheNameInOneElement) {
-  const FileDialogRequest save{FileDialogKind::Save, "Save As", FileFilter{"KINU project", {"kinu"}}, "--x y.kinu"};
-  EXPECT_EQ(file_chooser_arguments(save),
+  const file_dialog::FileDialogRequest save{file_dialog::FileDialogKind::Save, "Save As", file_dialog::FileFilter{"KINU project", {"kinu"}}, "--x y.kinu"};
+  EXPECT_EQ(file_dialog::file_chooser_arguments(save),
             (std::vector<std::string>{"--file-selection", "--title=Save As", "--save", "--confirm-overwrite",
                                       "--filename=--x y.kinu", "--file-filter=KINU project | *.kinu"}));
-  const FileDialogRequest many{FileDialogKind::OpenMany, "Import to Stage", FileFilter{"Images", {"png", "svg"}}, {}};
-  EXPECT_EQ(file_chooser_arguments(many),
+  const file_dialog::FileDialogRequest many{file_dialog::FileDialogKind::OpenMany, "Import to Stage", file_dialog::FileFilter{"Images", {"png", "svg"}}, {}};
+  EXPECT_EQ(file_dialog::file_chooser_arguments(many),
             (std::vector<std::string>{"--file-selection", "--title=Import to Stage", "--multiple", "--separator=\n",
                                       "--file-filter=Images | *.png *.svg"}));
-  EXPECT_EQ(parse_file_chooser_output("/a b/c.png\r\n\n/d.wav\n"),
+  EXPECT_EQ(file_dialog::parse_file_chooser_output("/a b/c.png\r\n\n/d.wav\n"),
             (std::vector<std::filesystem::path>{"/a b/c.png", "/d.wav"}));
 }
 
@@ -180,18 +180,18 @@ struct FakeChooser {
 };
 
 TEST(FileDialog, TheChoosersAnswerCancelAndAbsence) {
-  const FileDialogRequest open{FileDialogKind::OpenOne, "Open", FileFilter{"KINU project", {"kinu"}}, {}};
+  const file_dialog::FileDialogRequest open{file_dialog::FileDialogKind::OpenOne, "Open", file_dialog::FileFilter{"KINU project", {"kinu"}}, {}};
   FakeChooser chooser;
-  EXPECT_EQ(show_file_dialog(open).error(), missing_file_chooser_text("Open"));
-  EXPECT_EQ(missing_file_chooser_text("Open"),
+  EXPECT_EQ(file_dialog::show_file_dialog(open).error(), file_dialog::missing_file_chooser_text("Open"));
+  EXPECT_EQ(file_dialog::missing_file_chooser_text("Open"),
             "Open: no file dialog can be shown because the program 'zenity' was not found. Install it (the Debian "
             "package zenity) to choose files.");
   chooser.script("echo /chosen/scene.kinu; exit 0");
-  EXPECT_EQ(show_file_dialog(open).value(), (std::vector<std::filesystem::path>{"/chosen/scene.kinu"}));
+  EXPECT_EQ(file_dialog::show_file_dialog(open).value(), (std::vector<std::filesystem::path>{"/chosen/scene.kinu"}));
   chooser.script("exit 1");
-  EXPECT_TRUE(show_file_dialog(open).value().empty()) << "exit code 1 is the user's cancel";
+  EXPECT_TRUE(file_dialog::show_file_dialog(open).value().empty()) << "exit code 1 is the user's cancel";
   chooser.script("exit 3");
-  EXPECT_EQ(show_file_dialog(open).error(), "Open: the file dialog ended with exit code 3.");
+  EXPECT_EQ(file_dialog::show_file_dialog(open).error(), "Open: the file dialog ended with exit code 3.");
 }
 
 // --- open, save and close
@@ -241,23 +241,23 @@ TEST_F(DocumentsTest, OpeningAnOpenFileSwitchesToItsTabAndReadsNothing) {
 
 TEST_F(DocumentsTest, SaveAsAsksWithTheSuggestedNameAndAddsTheExtension) {
   app.documents().docs.emplace_back(core::Document::create("Walk: take 2.", 64, 48, 24, 1), std::nullopt);
-  std::optional<FileDialogRequest> asked;
-  set_file_dialog_hook([&](const FileDialogRequest& r) -> FileDialogAnswer {
+  std::optional<file_dialog::FileDialogRequest> asked;
+  file_dialog::set_file_dialog_hook([&](const file_dialog::FileDialogRequest& r) -> file_dialog::FileDialogAnswer {
     asked = r;
     return std::vector<std::filesystem::path>{dir / "walk"};
   });
   EXPECT_TRUE(app.save_document(false)) << "a document without a file asks for one";
-  set_file_dialog_hook(nullptr);
+  file_dialog::set_file_dialog_hook(nullptr);
   ASSERT_TRUE(asked.has_value());
-  EXPECT_EQ(asked->kind, FileDialogKind::Save);
+  EXPECT_EQ(asked->kind, file_dialog::FileDialogKind::Save);
   EXPECT_EQ(asked->suggested_name, "Walk_ take 2.kinu");
   EXPECT_EQ(app.active_doc().file_path, dir / "walk.kinu");
   EXPECT_TRUE(std::filesystem::exists(dir / "walk.kinu"));
   // Cancelled: nothing is saved and nothing said.
-  set_file_dialog_hook([](const FileDialogRequest&) -> FileDialogAnswer { return std::vector<std::filesystem::path>{}; });
+  file_dialog::set_file_dialog_hook([](const file_dialog::FileDialogRequest&) -> file_dialog::FileDialogAnswer { return std::vector<std::filesystem::path>{}; });
   app.settings().messages.clear();
   EXPECT_FALSE(app.save_document(true));
-  set_file_dialog_hook(nullptr);
+  file_dialog::set_file_dialog_hook(nullptr);
   EXPECT_TRUE(app.settings().messages.empty());
 }
 
@@ -267,7 +267,7 @@ TEST_F(DocumentsTest, AFailedSaveLeavesTheDocumentUnsavedAndSaysSo) {
   EXPECT_FALSE(app.save_document_to(dir / "missing" / "s.kinu"));
   EXPECT_FALSE(app.active_doc().history.is_saved());
   EXPECT_FALSE(app.active_doc().file_path.has_value());
-  EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Error);
+  EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Error);
   EXPECT_TRUE(app.settings().messages.back().text.starts_with("Save failed \u2014 the previous file is unchanged. "));
 }
 
@@ -275,13 +275,13 @@ TEST_F(DocumentsTest, AFailedSaveLeavesTheDocumentUnsavedAndSaysSo) {
 void scripted_run_checks(App& app) {
   app.documents().docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
   bool asked = false;
-  set_file_dialog_hook([&](const FileDialogRequest&) -> FileDialogAnswer {
+  file_dialog::set_file_dialog_hook([&](const file_dialog::FileDialogRequest&) -> file_dialog::FileDialogAnswer {
     asked = true;
     return std::vector<std::filesystem::path>{};
   });
   set_scripted_run();
   const auto said = [&](const char* text) {
-    if (app.settings().messages.empty() || app.settings().messages.back().text != text || app.settings().messages.back().level != NoticeLevel::Warn) {
+    if (app.settings().messages.empty() || app.settings().messages.back().text != text || app.settings().messages.back().level != notices::NoticeLevel::Warn) {
       std::fprintf(stderr, "said instead: %s\n", app.settings().messages.empty() ? "" : app.settings().messages.back().text.c_str());
       std::_Exit(1);
     }
@@ -326,7 +326,7 @@ TEST_F(DocumentsTest, OpeningKeepsTheStartDocumentWhileAPenPathIsDrawnInIt) {
       nodes.push_back(core::PathNode{static_cast<std::uint32_t>(i), {10.0 + 20.0 * static_cast<double>(i), 10}, {}, {}, 1.0f});
     }
     app.views().tool_state.pen_path =
-        PenPathDraft{core::TimelineRef::root(), start.session_id, start.history.document().root.layers.front()->id, 0, nodes};
+        tools::PenPathDraft{core::TimelineRef::root(), start.session_id, start.history.document().root.layers.front()->id, 0, nodes};
     EXPECT_EQ(app.action_refusal_reason(MenuCommand(ActionId::Redo)), "Finish the pen path (Enter) or cancel it (Esc) first.");
     app.open_path(project);
     ASSERT_EQ(app.documents().docs.size(), 2u) << "the path being drawn keeps its document";
@@ -390,7 +390,7 @@ TEST_F(DocumentsTest, ALateAutosaveOfAClosedDocumentDeletesItsOwnCopy) {
   app.wait_for_autosaves(10s);
   EXPECT_TRUE(app.jobs().pending_autosaves.empty());
   EXPECT_FALSE(recovery_copy_exists(id));
-  EXPECT_TRUE(app.settings().messages.empty() || app.settings().messages.back().level != NoticeLevel::Error);
+  EXPECT_TRUE(app.settings().messages.empty() || app.settings().messages.back().level != notices::NoticeLevel::Error);
 }
 
 TEST_F(DocumentsTest, AnAutosaveOvertakenByASaveDeletesItsOwnCopy) {
@@ -437,7 +437,7 @@ TEST_F(DocumentsTest, AnImageWithoutAnActiveLayerStaysInTheLibrary) {
   ASSERT_FALSE(app.active_doc().active_layer_id.has_value());
   const auto png = write_png(dir / "dot.png");
   app.import_path(png, true);
-  EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Done);
+  EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Done);
   EXPECT_EQ(app.settings().messages.back().text, "Imported " + png.string());
   const core::Document& doc = app.active_doc().history.document();
   EXPECT_EQ(doc.assets.size(), 1u);
@@ -534,23 +534,23 @@ TEST_F(DocumentsTest, ExportSvgFrameAsksWhereThenWritesAVerifiedFileOfTheCurrent
   app.documents().docs.emplace_back(rectangle_document("Walk: take 2."), std::nullopt);
   app.active_doc_mut().current_frame = 1;
   const auto target = dir / "walk.svg";
-  std::optional<FileDialogRequest> asked;
-  set_file_dialog_hook([&](const FileDialogRequest& r) -> FileDialogAnswer {
+  std::optional<file_dialog::FileDialogRequest> asked;
+  file_dialog::set_file_dialog_hook([&](const file_dialog::FileDialogRequest& r) -> file_dialog::FileDialogAnswer {
     asked = r;
     return std::vector<std::filesystem::path>{target};
   });
   EXPECT_FALSE(app.action_refusal_reason(MenuCommand(ActionId::ExportSvg)).has_value()) << "never refused";
   app.run_action(ActionId::ExportSvg);
-  set_file_dialog_hook(nullptr);
+  file_dialog::set_file_dialog_hook(nullptr);
   ASSERT_TRUE(asked.has_value());
-  EXPECT_EQ(asked->kind, FileDialogKind::Save);
+  EXPECT_EQ(asked->kind, file_dialog::FileDialogKind::Save);
   EXPECT_EQ(asked->title, "Export SVG Frame");
   ASSERT_TRUE(asked->filter.has_value());
   EXPECT_EQ(asked->filter->name, "SVG");
   EXPECT_EQ(asked->filter->extensions, std::vector<std::string>{"svg"});
   EXPECT_EQ(asked->suggested_name, "Walk_ take 2.svg");
   ASSERT_FALSE(app.settings().messages.empty());
-  EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Done);
+  EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Done);
   EXPECT_EQ(app.settings().messages.back().text, "Exported frame 2 to " + target.string() + " (verified).");
   const auto text = io::read_whole_file(target);
   ASSERT_TRUE(text.has_value());
@@ -558,10 +558,10 @@ TEST_F(DocumentsTest, ExportSvgFrameAsksWhereThenWritesAVerifiedFileOfTheCurrent
   EXPECT_NE(text->find("<path"), std::string::npos) << "the rectangle of frame 2";
 
   // Cancelled: nothing is written and nothing said.
-  set_file_dialog_hook([](const FileDialogRequest&) -> FileDialogAnswer { return std::vector<std::filesystem::path>{}; });
+  file_dialog::set_file_dialog_hook([](const file_dialog::FileDialogRequest&) -> file_dialog::FileDialogAnswer { return std::vector<std::filesystem::path>{}; });
   const std::size_t said = app.settings().messages.size();
   app.run_action(ActionId::ExportSvg);
-  set_file_dialog_hook(nullptr);
+  file_dialog::set_file_dialog_hook(nullptr);
   EXPECT_EQ(app.settings().messages.size(), said);
 }
 
@@ -584,14 +584,14 @@ TEST_F(DocumentsTest, ExportSvgFrameReportsWhatItLeftOutAndWhatFailed) {
   app.documents().docs.emplace_back(std::move(doc), std::nullopt);
   const auto target = dir / "outlined.svg";
   app.export_svg_frame(target);
-  EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Warn);
+  EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Warn);
   EXPECT_TRUE(app.settings().messages.back().text.starts_with("Exported frame 1 to " + target.string() +
                                                    " (verified). Converted or left out: "))
       << app.settings().messages.back().text;
   EXPECT_TRUE(std::filesystem::exists(target));
 
   app.export_svg_frame(dir / "missing" / "x.svg");
-  EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Error);
+  EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Error);
   EXPECT_TRUE(app.settings().messages.back().text.starts_with("SVG export failed: ")) << app.settings().messages.back().text;
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }
@@ -600,7 +600,7 @@ TEST_F(DocumentsTest, ImportRefusalsAreReported) {
   app.documents().docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
   std::ofstream(dir / "empty.svg") << "";
   app.import_path(dir / "empty.svg", true);
-  EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Error);
+  EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Error);
   EXPECT_TRUE(app.settings().messages.back().text.starts_with("SVG import of 'empty.svg' failed: ")) << app.settings().messages.back().text;
   std::ofstream(dir / ".svg") << "<svg/>";
   app.import_path(dir / ".svg", true);

@@ -41,10 +41,10 @@ TEST(EditBar, RotationHoverTexts) {
 }
 
 TEST(EditBar, HoversNameTheFirstShortcut) {
-  EXPECT_EQ(hover_with_shortcut(classic_default_keymap(), ActionId::CenterStage, "Center the Stage"),
+  EXPECT_EQ(hover_with_shortcut(keymap::classic_default_keymap(), ActionId::CenterStage, "Center the Stage"),
             "Center the Stage (Ctrl+0)");
-  EXPECT_EQ(hover_with_shortcut(modern_default_keymap(), ActionId::ZoomIn, "Zoom in"), "Zoom in (Ctrl+Equals)");
-  EXPECT_EQ(hover_with_shortcut(Keymap{}, ActionId::ZoomIn, "Zoom in"), "Zoom in");
+  EXPECT_EQ(hover_with_shortcut(keymap::modern_default_keymap(), ActionId::ZoomIn, "Zoom in"), "Zoom in (Ctrl+Equals)");
+  EXPECT_EQ(hover_with_shortcut(keymap::Keymap{}, ActionId::ZoomIn, "Zoom in"), "Zoom in");
 }
 
 TEST(EditBar, BreadcrumbsOfNestedSymbols) {

@@ -30,7 +30,7 @@ void rename_and_pick(const FeatureContext& fc) {
   // A frame change clears the selection, so the pick comes after it.
   fc.out.set_frame(5);
   fc.out.select({ElementId{12}});
-  fc.out.notice(NoticeLevel::Info, "picked");
+  fc.out.notice(notices::NoticeLevel::Info, "picked");
 }
 
 struct OutboxEffects : ::testing::Test {
@@ -87,7 +87,7 @@ TEST_F(OutboxEffects, FeaturesAskTheShellWhyAnActionCannotRun) { run(0, ask_refu
 TEST_F(OutboxEffects, RefusalsBecomeErrorNotices) {
   run(0, [](const FeatureContext& fc) { fc.out.apply(Command::LayerDelete{TimelineRef::root(), LayerId{999}}); });
   ASSERT_EQ(app.settings().messages.size(), 1u);
-  EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Error);
+  EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Error);
   EXPECT_TRUE(app.settings().messages.back().text.starts_with("Delete Layer: ")) << app.settings().messages.back().text;
 }
 
@@ -95,11 +95,11 @@ TEST_F(OutboxEffects, ARefusalCanCarryItsOwnWordsAndLevel) {
   run(0, [](const FeatureContext& fc) {
     effect::Apply posted{Command::LayerDelete{TimelineRef::root(), LayerId{999}}};
     posted.refusal_prefix = "Not deleted: ";
-    posted.refusal_level = NoticeLevel::Warn;
+    posted.refusal_level = notices::NoticeLevel::Warn;
     fc.out.apply_with(std::move(posted));
   });
   ASSERT_EQ(app.settings().messages.size(), 1u);
-  EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Warn);
+  EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Warn);
   EXPECT_TRUE(app.settings().messages.back().text.starts_with("Not deleted: ")) << app.settings().messages.back().text;
 }
 
@@ -122,14 +122,14 @@ TEST_F(OutboxEffects, ARateTypedForAnotherDocumentLandsThere) {
   EXPECT_EQ(app.documents().docs[1].history.undo_steps().size(), 1u) << "its own undo step";
   EXPECT_EQ(session().history.document().stage.fps, active) << "the active document keeps its rate";
   ASSERT_EQ(app.settings().messages.size(), 1u);
-  EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Info);
+  EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Info);
   EXPECT_EQ(app.settings().messages.back().text,
             "Frame rate of 'Other' set to 12.00 FPS, as typed there before switching documents (Undo in 'Other' takes it back).");
   typed(other, "12");
   EXPECT_TRUE(app.settings().messages.empty()) << "the same rate does nothing";
   typed(other, "0");
   ASSERT_EQ(app.settings().messages.size(), 1u);
-  EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Warn);
+  EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Warn);
   EXPECT_EQ(app.settings().messages.back().text,
             "Frame rate typed for 'Other' was not applied: invalid frame rate 0/1: numerator and denominator must be positive");
   typed(std::nullopt, "12");
@@ -160,7 +160,7 @@ TEST_F(OutboxEffects, OutcomeMessagesShowWhereTheFeatureAsks) {
       {"apply", [](const FeatureContext& fc) { fc.out.apply(insert_point(10)); }, 0},
       {"panel edit", [](const FeatureContext& fc) { fc.out.panel_edit(insert_point(10), "k"); }, 0},
       {"panel edit with notice",
-       [](const FeatureContext& fc) { fc.out.panel_edit(insert_point(10), "k", NoticeLevel::Warn); }, 1},
+       [](const FeatureContext& fc) { fc.out.panel_edit(insert_point(10), "k", notices::NoticeLevel::Warn); }, 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -168,7 +168,7 @@ TEST_F(OutboxEffects, OutcomeMessagesShowWhereTheFeatureAsks) {
     run(100, row.feature);
     ASSERT_EQ(app.settings().messages.size(), row.notices);
     if (row.notices) {
-      EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Warn);
+      EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Warn);
       EXPECT_TRUE(app.settings().messages.back().text.starts_with("point ")) << app.settings().messages.back().text;
     }
   }
@@ -179,7 +179,7 @@ TEST_F(OutboxEffects, WithoutADocumentOnlyNoticesArrive) {
   run(0, [](const FeatureContext& fc) {
     EXPECT_EQ(fc.document(), nullptr);
     fc.out.apply(Command::DocumentRename{"X"});
-    fc.out.notice(NoticeLevel::Warn, "no document");
+    fc.out.notice(notices::NoticeLevel::Warn, "no document");
   });
   ASSERT_EQ(app.settings().messages.size(), 1u);
   EXPECT_EQ(app.settings().messages.back().text, "no document");

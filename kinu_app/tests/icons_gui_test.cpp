@@ -63,8 +63,8 @@ PaintFn card(std::string category) {
 
 std::vector<Probe> probes() {
   using E = Expect;
-  const auto ui_icon = [](const ui::Painter& p, ui::ScreenRect r, ToolKind k, ui::Color c) { paint_ui_icon(p, r, k, c); };
-  const auto panel_icon = [](const ui::Painter& p, ui::ScreenRect r, ToolKind k, ui::Color c) {
+  const auto ui_icon = [](const ui::Painter& p, ui::ScreenRect r, tools::ToolKind k, ui::Color c) { paint_ui_icon(p, r, k, c); };
+  const auto panel_icon = [](const ui::Painter& p, ui::ScreenRect r, tools::ToolKind k, ui::Color c) {
     paint_tools_panel_icon(p, r, k, c);
   };
   const auto align = [](const ui::Painter& p, ui::ScreenRect r, core::AlignOp k, ui::Color c) {
@@ -82,28 +82,28 @@ std::vector<Probe> probes() {
   const auto small = [](const ui::Painter& p, ui::ScreenRect r, SmallIcon k, ui::Color c) { paint_small_icon(p, r, k, c); };
   return {
       // Tool icons: strokes 0.075·s, the Rectangle body weakened by 0.62 (158 over 100 gives 196).
-      {"tool FreeTransform", by_kind(ui_icon, ToolKind::FreeTransform),
+      {"tool FreeTransform", by_kind(ui_icon, tools::ToolKind::FreeTransform),
        {{{0.14f, 0.18f}, E::Filled}, {{0.5f, 0.5f}, E::Filled}, {{0.5f, 0.32f}, E::Empty}, {{0.5f, 0.18f}, E::Filled}}},
-      {"tool Rectangle", by_kind(ui_icon, ToolKind::Rectangle),
+      {"tool Rectangle", by_kind(ui_icon, tools::ToolKind::Rectangle),
        {{{0.5f, 0.5f}, E::Grey, 196}, {{0.5f, 0.16f}, E::Filled}, {{0.5f, 0.08f}, E::Empty}}},
-      {"tool Zoom", by_kind(ui_icon, ToolKind::Zoom),
+      {"tool Zoom", by_kind(ui_icon, tools::ToolKind::Zoom),
        {{{0.40f, 0.40f}, E::Empty}, {{0.40f, 0.10f}, E::Filled}, {{0.88f, 0.88f}, E::Filled}, {{0.9f, 0.1f}, E::Empty}}},
-      {"tool Hand", by_kind(ui_icon, ToolKind::Hand),
+      {"tool Hand", by_kind(ui_icon, tools::ToolKind::Hand),
        {{{0.5f, 0.8f}, E::Filled}, {{0.34f, 0.2f}, E::Empty}, {{0.42f, 0.2f}, E::Filled}}},
-      {"tool Subselection", by_kind(ui_icon, ToolKind::Subselection),
+      {"tool Subselection", by_kind(ui_icon, tools::ToolKind::Subselection),
        {{{0.30f, 0.5f}, E::Filled}, {{0.84f, 0.20f}, E::Empty}, {{0.77f, 0.20f}, E::Filled}}},
-      {"tool Polygon", by_kind(ui_icon, ToolKind::Polygon),
+      {"tool Polygon", by_kind(ui_icon, tools::ToolKind::Polygon),
        {{{0.5f, 0.53f}, E::Filled}, {{0.5f, 0.2f}, E::Filled}, {{0.2f, 0.2f}, E::Empty}}},
-      {"tool PaintBucket", by_kind(ui_icon, ToolKind::PaintBucket),
+      {"tool PaintBucket", by_kind(ui_icon, tools::ToolKind::PaintBucket),
        {{{0.86f, 0.76f}, E::Filled}, {{0.39f, 0.55f}, E::Filled}, {{0.9f, 0.2f}, E::Empty}}},
       // Tools panel icons: strokes 0.085·s limited to 2.6.
-      {"tools panel Zoom", by_kind(panel_icon, ToolKind::Zoom),
+      {"tools panel Zoom", by_kind(panel_icon, tools::ToolKind::Zoom),
        {{{0.42f, 0.42f}, E::LineAtLeast, 230}, {{0.34f, 0.34f}, E::Empty}, {{0.84f, 0.84f}, E::Filled},
         {{0.42f, 0.17f}, E::LineAtLeast, 230}}},
-      {"tools panel Line", by_kind(panel_icon, ToolKind::Line), {{{0.2f, 0.8f}, E::Filled}, {{0.2f, 0.2f}, E::Empty}}},
-      {"tools panel Selection", by_kind(panel_icon, ToolKind::Selection),
+      {"tools panel Line", by_kind(panel_icon, tools::ToolKind::Line), {{{0.2f, 0.8f}, E::Filled}, {{0.2f, 0.2f}, E::Empty}}},
+      {"tools panel Selection", by_kind(panel_icon, tools::ToolKind::Selection),
        {{{0.36f, 0.5f}, E::Filled}, {{0.7f, 0.3f}, E::Empty}}},
-      {"tools panel Hand", by_kind(panel_icon, ToolKind::Hand), {{{0.5f, 0.75f}, E::Filled}, {{0.33f, 0.14f}, E::Empty}}},
+      {"tools panel Hand", by_kind(panel_icon, tools::ToolKind::Hand), {{{0.5f, 0.75f}, E::Filled}, {{0.33f, 0.14f}, E::Empty}}},
       // Align pictures: guides 1.2 points wide.
       {"align Left", by_kind(align, core::AlignOp::Left),
        {{{0.10f, 0.5f}, E::LineAtLeast, 200}, {{0.5f, 0.3f}, E::Filled}, {{0.7f, 0.7f}, E::Empty}, {{0.3f, 0.7f}, E::Filled}}},
@@ -261,8 +261,8 @@ TEST(IconPainters, EveryIconAddsShapesAndTransparentOnesOnlyTheirFixedColours) {
         << "a kind of 35 or more adds no shape";
 
     // A rectangle twice as wide draws the same shapes as the square of its height at its centre.
-    const auto wide = vertices_of([&] { paint_ui_icon(painter, {{50, 0}, {250, 100}}, ToolKind::Brush, ui::Color::white); });
-    const auto narrow = vertices_of([&] { paint_ui_icon(painter, {{100, 0}, {200, 100}}, ToolKind::Brush, ui::Color::white); });
+    const auto wide = vertices_of([&] { paint_ui_icon(painter, {{50, 0}, {250, 100}}, tools::ToolKind::Brush, ui::Color::white); });
+    const auto narrow = vertices_of([&] { paint_ui_icon(painter, {{100, 0}, {200, 100}}, tools::ToolKind::Brush, ui::Color::white); });
     EXPECT_EQ(wide.size(), narrow.size());
     for (std::size_t i = 0; i < std::min(wide.size(), narrow.size()); ++i) {
       EXPECT_FLOAT_EQ(wide[i].pos.x, narrow[i].pos.x);

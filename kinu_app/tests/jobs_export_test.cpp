@@ -96,7 +96,7 @@ TEST(ExportJobRunner, APngJobOnItsThreadEndsWithItsNotice) {
   JobHandle job = spawn_export_job("Export Image (PNG)", png_job(dir.path / "shot.png"), named);
   const auto notice = poll_until_done(job);
   ASSERT_TRUE(notice);
-  EXPECT_EQ(notice->level, NoticeLevel::Info);
+  EXPECT_EQ(notice->level, notices::NoticeLevel::Info);
   EXPECT_EQ(notice->text, "Export Image (PNG): 1 file(s), 1 frame(s), 4\u00d74, verified by decoding");
   EXPECT_EQ(thread_name, "kinu-job");
   EXPECT_TRUE(fs::exists(dir.path / "shot.png"));
@@ -121,7 +121,7 @@ TEST(ExportJobRunner, TheSlotStaysWhileTheJobRunsAndCancelEndsIt) {
   job.cancel();
   const auto notice = poll_until_done(job);
   ASSERT_TRUE(notice);
-  EXPECT_EQ(notice->level, NoticeLevel::Error);
+  EXPECT_EQ(notice->level, notices::NoticeLevel::Error);
   EXPECT_EQ(notice->text, "Export GIF failed: Cancelled.");
 }
 
@@ -131,7 +131,7 @@ TEST(ExportJobRunner, AWorkerThatEndsWithoutSendingIsAFailure) {
                             io::export_crash_text);
   const auto notice = poll_until_done(job);
   ASSERT_TRUE(notice);
-  EXPECT_EQ(notice->level, NoticeLevel::Error);
+  EXPECT_EQ(notice->level, notices::NoticeLevel::Error);
   EXPECT_EQ(notice->text,
             "Export PNG Sequence failed: The export crashed internally; no output was kept. Please report this.");
 }

@@ -126,16 +126,16 @@ TEST(Job, ResultsBecomeNoticesAndFreeTheSlot) {
   struct Row {
     const char* name;
     JobBody body;
-    NoticeLevel level;
+    notices::NoticeLevel level;
     std::string text;
   };
   const Row rows[] = {
-      {"success", [](JobContext&) -> JobResult { return "1 frame written."; }, NoticeLevel::Info,
+      {"success", [](JobContext&) -> JobResult { return "1 frame written."; }, notices::NoticeLevel::Info,
        "Export Image (PNG): 1 frame written."},
-      {"failure", [](JobContext&) -> JobResult { return std::unexpected("Not found: out"); }, NoticeLevel::Error,
+      {"failure", [](JobContext&) -> JobResult { return std::unexpected("Not found: out"); }, notices::NoticeLevel::Error,
        "Export Image (PNG) failed: Not found: out"},
       // A worker whose body ends without sending (here by an exception) still frees the slot.
-      {"no result", [](JobContext&) -> JobResult { throw std::runtime_error("lost"); }, NoticeLevel::Error,
+      {"no result", [](JobContext&) -> JobResult { throw std::runtime_error("lost"); }, notices::NoticeLevel::Error,
        "Export Image (PNG) failed: it stopped without reporting a result. Please report this."},
   };
   for (const Row& row : rows) {

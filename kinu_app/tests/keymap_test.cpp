@@ -11,17 +11,17 @@ struct Row {
   const char* action;  // command_id_text
 };
 
-void expect_keymap(const Keymap& keymap, const std::vector<Row>& rows) {
+void expect_keymap(const keymap::Keymap& keymap, const std::vector<Row>& rows) {
   ASSERT_EQ(keymap.size(), rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(std::to_string(i + 1) + " " + rows[i].keys);
-    EXPECT_EQ(shortcut_text(keymap[i].shortcut), rows[i].keys);
+    EXPECT_EQ(keymap::shortcut_text(keymap[i].shortcut), rows[i].keys);
     EXPECT_EQ(command_id_text(keymap[i].action), rows[i].action);
   }
 }
 
 TEST(Keymap, ModernDefaults) {
-  expect_keymap(modern_default_keymap(), {
+  expect_keymap(keymap::modern_default_keymap(), {
       {"Ctrl+N", "NewDocument"},
       {"Ctrl+O", "Open"},
       {"Ctrl+S", "Save"},
@@ -100,7 +100,7 @@ TEST(Keymap, ModernDefaults) {
 }
 
 TEST(Keymap, ClassicDefaults) {
-  expect_keymap(classic_default_keymap(), {
+  expect_keymap(keymap::classic_default_keymap(), {
       {"Ctrl+N", "NewDocument"},
       {"Ctrl+O", "Open"},
       {"Ctrl+S", "Save"},
@@ -236,53 +236,53 @@ TEST(Keymap, LookupMatchesAllThreeModifiersExactly) {
   };
   for (const L& row : rows) {
     SCOPED_TRACE(row.name);
-    const Keymap keymap = resolve_keymap(row.classic, {});
-    const auto found = keymap_lookup(keymap, row.key, row.m);
+    const keymap::Keymap keymap = keymap::resolve_keymap(row.classic, {});
+    const auto found = keymap::keymap_lookup(keymap, row.key, row.m);
     EXPECT_EQ(found ? std::optional(command_id_text(*found)) : std::nullopt, row.action);
   }
 }
 
 TEST(Keymap, AnOverrideRebindsAndAModernConflictStays) {
   const KeymapOverrides overrides{{"SaveAs", {"Ctrl+E"}}};
-  const Keymap modern = resolve_keymap(false, overrides);
-  EXPECT_EQ(shortcut_texts_collect(modern, ActionId::SaveAs), std::vector<std::string>{"Ctrl+E"});
+  const keymap::Keymap modern = keymap::resolve_keymap(false, overrides);
+  EXPECT_EQ(keymap::shortcut_texts_collect(modern, ActionId::SaveAs), std::vector<std::string>{"Ctrl+E"});
   // The kept default comes first and wins the lookup.
-  EXPECT_EQ(keymap_lookup(modern, ui::Key::E, mods(true)), MenuCommand(ActionId::EditSelectedSymbol));
-  const auto conflicts = shortcut_conflicts(modern);
+  EXPECT_EQ(keymap::keymap_lookup(modern, ui::Key::E, mods(true)), MenuCommand(ActionId::EditSelectedSymbol));
+  const auto conflicts = keymap::shortcut_conflicts(modern);
   ASSERT_EQ(conflicts.size(), 1u);
-  EXPECT_EQ(conflict_line(conflicts[0]), "Conflict: Ctrl+E is bound to Edit Symbol, Save As\u2026");
+  EXPECT_EQ(keymap::conflict_line(conflicts[0]), "Conflict: Ctrl+E is bound to Edit Symbol, Save As\u2026");
   // The override's binding goes after the defaults.
-  EXPECT_EQ(modern.back(), (KeyBinding{ActionId::SaveAs, *parse_shortcut("Ctrl+E")}));
-  EXPECT_EQ(modern.size(), modern_default_keymap().size());
+  EXPECT_EQ(modern.back(), (keymap::KeyBinding{ActionId::SaveAs, *keymap::parse_shortcut("Ctrl+E")}));
+  EXPECT_EQ(modern.size(), keymap::modern_default_keymap().size());
 }
 
 TEST(Keymap, AClassicOverrideTakesTheKeysFromTheDefault) {
-  const Keymap classic = resolve_keymap(true, {{"SaveAs", {"Ctrl+E"}}});
-  EXPECT_EQ(keymap_lookup(classic, ui::Key::E, mods(true)), MenuCommand(ActionId::SaveAs));
-  EXPECT_EQ(command_shortcut_text(classic, ActionId::ToggleEditSymbols), std::nullopt);
-  EXPECT_TRUE(shortcut_conflicts(classic).empty());
+  const keymap::Keymap classic = keymap::resolve_keymap(true, {{"SaveAs", {"Ctrl+E"}}});
+  EXPECT_EQ(keymap::keymap_lookup(classic, ui::Key::E, mods(true)), MenuCommand(ActionId::SaveAs));
+  EXPECT_EQ(keymap::command_shortcut_text(classic, ActionId::ToggleEditSymbols), std::nullopt);
+  EXPECT_TRUE(keymap::shortcut_conflicts(classic).empty());
 }
 
 TEST(Keymap, OverridesThatUnbindSkipOrNameNothing) {
-  const Keymap keymap = resolve_keymap(false, {{"Undo", {}},
+  const keymap::Keymap keymap = keymap::resolve_keymap(false, {{"Undo", {}},
                                                {"Redo", {"Ctrl+Shift+Z", "Ctrl+Nothing"}},
                                                {"ZoomPercent.100", {"Ctrl+9"}},
                                                {"Tool.Polygon", {"shift + g"}}});
-  EXPECT_EQ(command_shortcut_text(keymap, ActionId::Undo), std::nullopt);
-  EXPECT_EQ(keymap_lookup(keymap, ui::Key::Z, mods(true)), std::nullopt);
-  EXPECT_EQ(shortcut_texts_collect(keymap, ActionId::Redo), std::vector<std::string>{"Ctrl+Shift+Z"});
-  EXPECT_EQ(keymap_lookup(keymap, ui::Key::Num9, mods(true)), std::nullopt);
-  EXPECT_EQ(command_shortcut_text(keymap, MenuCommand::tool(ToolKind::Polygon)), "Shift+G");
+  EXPECT_EQ(keymap::command_shortcut_text(keymap, ActionId::Undo), std::nullopt);
+  EXPECT_EQ(keymap::keymap_lookup(keymap, ui::Key::Z, mods(true)), std::nullopt);
+  EXPECT_EQ(keymap::shortcut_texts_collect(keymap, ActionId::Redo), std::vector<std::string>{"Ctrl+Shift+Z"});
+  EXPECT_EQ(keymap::keymap_lookup(keymap, ui::Key::Num9, mods(true)), std::nullopt);
+  EXPECT_EQ(keymap::command_shortcut_text(keymap, MenuCommand::tool(tools::ToolKind::Polygon)), "Shift+G");
 }
 
 TEST(Keymap, ShortcutTextsMatchTheCommandWithItsPayload) {
-  const auto bind = [](MenuCommand c, const char* keys) { return KeyBinding{c, *parse_shortcut(keys)}; };
+  const auto bind = [](MenuCommand c, const char* keys) { return keymap::KeyBinding{c, *keymap::parse_shortcut(keys)}; };
   MenuCommand save_with_stray_arg(ActionId::Save);
   save_with_stray_arg.arg = 7;  // a kind without payload ignores it
-  const Keymap keymap{
-      bind(MenuCommand::tool(ToolKind::Brush), "B"),
-      bind(MenuCommand::tool(ToolKind::Pencil), "Y"),
-      bind(MenuCommand::tool(ToolKind::Brush), "Shift+B"),
+  const keymap::Keymap keymap{
+      bind(MenuCommand::tool(tools::ToolKind::Brush), "B"),
+      bind(MenuCommand::tool(tools::ToolKind::Pencil), "Y"),
+      bind(MenuCommand::tool(tools::ToolKind::Brush), "Shift+B"),
       bind(MenuCommand::workspace(WorkspaceKind::Modern), "Alt+1"),
       bind(MenuCommand::workspace(WorkspaceKind::Classic), "Alt+2"),
       bind(MenuCommand::panel(PanelKind::Color), "Ctrl+F9"),
@@ -299,8 +299,8 @@ TEST(Keymap, ShortcutTextsMatchTheCommandWithItsPayload) {
     std::vector<std::string> texts;
   };
   const Row rows[] = {
-      {"the brush, not the pencil", MenuCommand::tool(ToolKind::Brush), {"B", "Shift+B"}},
-      {"a tool without bindings", MenuCommand::tool(ToolKind::Hand), {}},
+      {"the brush, not the pencil", MenuCommand::tool(tools::ToolKind::Brush), {"B", "Shift+B"}},
+      {"a tool without bindings", MenuCommand::tool(tools::ToolKind::Hand), {}},
       {"the Classic preset", MenuCommand::workspace(WorkspaceKind::Classic), {"Alt+2"}},
       {"the Info panel", MenuCommand::panel(PanelKind::Info), {"Ctrl+I"}},
       {"align right", MenuCommand::align(core::AlignOp::Right), {"Ctrl+Alt+3"}},
@@ -309,21 +309,21 @@ TEST(Keymap, ShortcutTextsMatchTheCommandWithItsPayload) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(shortcut_texts_collect(keymap, row.command), row.texts);
+    EXPECT_EQ(keymap::shortcut_texts_collect(keymap, row.command), row.texts);
   }
 }
 
 TEST(Keymap, ActionsKeepTheirFirstBindingForDisplay) {
-  const Keymap modern = resolve_keymap(false, {});
-  const Keymap classic = resolve_keymap(true, {});
-  EXPECT_EQ(command_shortcut_text(modern, ActionId::ZoomIn), "Ctrl+Equals");
-  EXPECT_EQ(shortcut_texts_collect(modern, ActionId::ZoomIn), (std::vector<std::string>{"Ctrl+Equals", "Ctrl+Plus"}));
-  EXPECT_EQ(command_shortcut_text(classic, MenuCommand::zoom_percent(400)), "Ctrl+4");
-  EXPECT_EQ(command_shortcut_text(classic, MenuCommand::zoom_percent(200)), std::nullopt);
-  EXPECT_EQ(shortcut_texts_collect(classic, ActionId::Redo), std::vector<std::string>{"Ctrl+Y"});
-  EXPECT_EQ(command_shortcut_text(classic, MenuCommand::tool(ToolKind::Pencil)), std::nullopt);
-  EXPECT_TRUE(shortcut_conflicts(modern).empty());
-  EXPECT_TRUE(shortcut_conflicts(classic).empty());
+  const keymap::Keymap modern = keymap::resolve_keymap(false, {});
+  const keymap::Keymap classic = keymap::resolve_keymap(true, {});
+  EXPECT_EQ(keymap::command_shortcut_text(modern, ActionId::ZoomIn), "Ctrl+Equals");
+  EXPECT_EQ(keymap::shortcut_texts_collect(modern, ActionId::ZoomIn), (std::vector<std::string>{"Ctrl+Equals", "Ctrl+Plus"}));
+  EXPECT_EQ(keymap::command_shortcut_text(classic, MenuCommand::zoom_percent(400)), "Ctrl+4");
+  EXPECT_EQ(keymap::command_shortcut_text(classic, MenuCommand::zoom_percent(200)), std::nullopt);
+  EXPECT_EQ(keymap::shortcut_texts_collect(classic, ActionId::Redo), std::vector<std::string>{"Ctrl+Y"});
+  EXPECT_EQ(keymap::command_shortcut_text(classic, MenuCommand::tool(tools::ToolKind::Pencil)), std::nullopt);
+  EXPECT_TRUE(keymap::shortcut_conflicts(modern).empty());
+  EXPECT_TRUE(keymap::shortcut_conflicts(classic).empty());
 }
 
 TEST(Shortcut, ParseAndText) {
@@ -347,10 +347,10 @@ TEST(Shortcut, ParseAndText) {
   };
   for (const P& row : rows) {
     SCOPED_TRACE(row.text);
-    const auto s = parse_shortcut(row.text);
-    EXPECT_EQ(s ? std::optional(shortcut_text(*s)) : std::nullopt, row.parsed);
+    const auto s = keymap::parse_shortcut(row.text);
+    EXPECT_EQ(s ? std::optional(keymap::shortcut_text(*s)) : std::nullopt, row.parsed);
     if (s) {  // the text form reads back
-      EXPECT_EQ(parse_shortcut(shortcut_text(*s)), s);
+      EXPECT_EQ(keymap::parse_shortcut(keymap::shortcut_text(*s)), s);
     }
   }
 }
@@ -367,7 +367,7 @@ TEST(Shortcut, MenuTextWritesPunctuationAsCharacters) {
   };
   for (const M& row : rows) {
     SCOPED_TRACE(row.text);
-    EXPECT_EQ(menu_shortcut_text(*parse_shortcut(row.text)), row.menu);
+    EXPECT_EQ(keymap::menu_shortcut_text(*keymap::parse_shortcut(row.text)), row.menu);
   }
 }
 

@@ -256,7 +256,7 @@ TEST_F(MenuTreeTest, ClearGuidesIsOneUndoStepAndSaysHowManyWentAway) {
   use(d);
   app.run_action(ActionId::ClearGuides, &ctx);
   EXPECT_TRUE(document().stage.guides.empty());
-  EXPECT_EQ(last().level, NoticeLevel::Info);
+  EXPECT_EQ(last().level, notices::NoticeLevel::Info);
   EXPECT_EQ(last().text, "Cleared 3 guide(s). Undo brings them back.");
   EXPECT_EQ(doc().history.undo_steps().size(), 1u);
   app.run_action(ActionId::Undo, &ctx);

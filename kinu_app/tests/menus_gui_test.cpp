@@ -591,11 +591,11 @@ TEST_F(SymbolPickerGui, TheCurrentSymbolIsTickedAndOnlyAnotherOneIsPicked) {
 struct ToolFlyoutGui : testing::WindowTest {};
 
 TEST_F(ToolFlyoutGui, RowsNameEachToolWithItsKeysAndAClickChoosesOne) {
-  const ToolKind tools[] = {ToolKind::Rectangle, ToolKind::Oval, ToolKind::Polygon};
-  const Keymap keymap{KeyBinding{MenuCommand::tool(ToolKind::Rectangle), Shortcut{false, false, false, ui::Key::R}},
-                      KeyBinding{MenuCommand::tool(ToolKind::Oval), Shortcut{false, false, false, ui::Key::O}},
-                      KeyBinding{MenuCommand::tool(ToolKind::Oval), Shortcut{false, true, false, ui::Key::O}}};
-  std::optional<ToolKind> choice;
+  const tools::ToolKind tools[] = {tools::ToolKind::Rectangle, tools::ToolKind::Oval, tools::ToolKind::Polygon};
+  const keymap::Keymap keymap{keymap::KeyBinding{MenuCommand::tool(tools::ToolKind::Rectangle), keymap::Shortcut{false, false, false, ui::Key::R}},
+                      keymap::KeyBinding{MenuCommand::tool(tools::ToolKind::Oval), keymap::Shortcut{false, false, false, ui::Key::O}},
+                      keymap::KeyBinding{MenuCommand::tool(tools::ToolKind::Oval), keymap::Shortcut{false, true, false, ui::Key::O}}};
+  std::optional<tools::ToolKind> choice;
   std::optional<ui::Vec2> at;
   std::optional<ui::AccessNode> oval;
   std::optional<bool> rectangle_selected;
@@ -612,7 +612,7 @@ TEST_F(ToolFlyoutGui, RowsNameEachToolWithItsKeysAndAClickChoosesOne) {
     if (frame == 1) widgets::open_popup(popup);
     const bool open = widgets::begin_popup(popup);
     if (open) {
-      classic::classic_tool_flyout_menu(ctx, tools, keymap, ToolKind::Rectangle, choice);
+      classic::classic_tool_flyout_menu(ctx, tools, keymap, tools::ToolKind::Rectangle, choice);
       widgets::end_popup();
     }
     testing::end_test_panel(ctx);
@@ -634,7 +634,7 @@ TEST_F(ToolFlyoutGui, RowsNameEachToolWithItsKeysAndAClickChoosesOne) {
   EXPECT_TRUE(polystar_shown);
   EXPECT_NEAR(oval->bounds.bottom - oval->bounds.top, 24, 0.5);
   EXPECT_EQ(rectangle_selected, true) << "the flyout's current tool is marked";
-  EXPECT_EQ(choice, ToolKind::Oval);
+  EXPECT_EQ(choice, tools::ToolKind::Oval);
   EXPECT_FALSE(open_after) << "a click closes the flyout";
 }
 

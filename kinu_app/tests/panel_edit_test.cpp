@@ -130,7 +130,7 @@ TEST_F(PanelEdit, RefusalIsShownAndChangesNothing) {
   EXPECT_FALSE(edit(0.1, stage_size(0), "classic_stage_size"));
   EXPECT_EQ(history().revision(), revision);
   ASSERT_EQ(app.settings().messages.size(), 1u);
-  EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Error);
+  EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Error);
   EXPECT_EQ(app.settings().messages.back().text, "Stage Size: Stage size must be between 1 and 16384 pixels.");
   ASSERT_EQ(history().undo_steps().size(), 1u);
   EXPECT_EQ(history().undo_steps().back().merge_key, "classic_stage_size");
@@ -168,7 +168,7 @@ TEST_F(PanelEdit, AutomaticKeyframeIsItsOwnStepThenEditsMerge) {
   EXPECT_EQ(instance_x(now, 2, next + 1), 5);
   EXPECT_EQ(doc().selection, (std::vector{ElementId{next + 1}, ElementId{next}})) << "the selection names the copies";
   ASSERT_FALSE(app.settings().messages.empty());
-  EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Done);
+  EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Done);
   EXPECT_EQ(app.settings().messages.back().text, "Auto-Keyframe: frame 3 is now a keyframe, so the frames before it keep their pose.");
 
   const std::string key = "inst_" + std::to_string(next);
@@ -187,7 +187,7 @@ TEST_F(PanelEdit, RefusedAutomaticKeyframeEditIsShownOnce) {
   EXPECT_FALSE(edit(0, move_instance(999, 2, 20), "inst_999"));
   EXPECT_TRUE(history().undo_steps().empty());
   ASSERT_EQ(app.settings().messages.size(), before + 1);
-  EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Error);
+  EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Error);
   EXPECT_TRUE(app.settings().messages.back().text.starts_with("Instance Properties: ")) << app.settings().messages.back().text;
 }
 
@@ -288,7 +288,7 @@ TEST(InterfaceCommands, OutcomeMessagesShownExceptForRasterStrokes) {
     app.documents().docs.emplace_back(instances(), std::nullopt);
     ASSERT_TRUE(app.apply_ui_command(row.command)) << (app.settings().messages.empty() ? "" : app.settings().messages.back().text);
     EXPECT_EQ(std::count_if(app.settings().messages.begin(), app.settings().messages.end(),
-                            [](const Notice& n) { return n.level == NoticeLevel::Info; }),
+                            [](const notices::Notice& n) { return n.level == notices::NoticeLevel::Info; }),
               static_cast<std::ptrdiff_t>(row.info_notices));
     EXPECT_EQ(app.active_doc().history.undo_steps().size(), 1u);
   }
@@ -296,13 +296,13 @@ TEST(InterfaceCommands, OutcomeMessagesShownExceptForRasterStrokes) {
 
 TEST(Notices, RepeatsFoldAndTheListIsBounded) {
   App app;
-  app.notice(NoticeLevel::Info, "same");
-  app.notice(NoticeLevel::Info, "same");
+  app.notice(notices::NoticeLevel::Info, "same");
+  app.notice(notices::NoticeLevel::Info, "same");
   EXPECT_EQ(app.settings().messages.size(), 1u) << "a repeat within 2 s only refreshes";
-  app.notice(NoticeLevel::Done, "same");
+  app.notice(notices::NoticeLevel::Done, "same");
   EXPECT_EQ(app.settings().messages.size(), 2u) << "another level is a new notice";
-  for (int i = 0; i < 250; ++i) app.notice(NoticeLevel::Done, std::to_string(i));
-  ASSERT_EQ(app.settings().messages.size(), message_list_max);
+  for (int i = 0; i < 250; ++i) app.notice(notices::NoticeLevel::Done, std::to_string(i));
+  ASSERT_EQ(app.settings().messages.size(), notices::message_list_max);
   EXPECT_EQ(app.settings().messages.front().text, "50");
   EXPECT_EQ(app.settings().messages.back().text, "249");
 }

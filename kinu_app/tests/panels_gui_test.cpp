@@ -82,7 +82,7 @@ struct StudioPanelsGui : testing::WindowTest {
     testing::WindowTest::SetUp();
     app.add_document(document());
     app.active_doc_mut().active_layer_id = core::LayerId{1};
-    app.views().tool_state.tool = ToolKind::Selection;
+    app.views().tool_state.tool = tools::ToolKind::Selection;
   }
 
   // Carries out the steps in order, each once its widget is in the tree, and a few quiet frames
@@ -286,9 +286,9 @@ TEST_F(ClassicPanelsGui, DraggingTheStrokeSizeSliderIsOneUndoStep) {
 }
 
 TEST_F(ClassicPanelsGui, TheRectangleGroupKeepsShowingTheOvalChosenFromItsFlyout) {
-  const std::string rectangle = panels_classic::tool_label_with_shortcuts(app.settings().keymap, ToolKind::Rectangle);
-  const std::string oval = panels_classic::tool_label_with_shortcuts(app.settings().keymap, ToolKind::Oval);
-  const std::string selection = panels_classic::tool_label_with_shortcuts(app.settings().keymap, ToolKind::Selection);
+  const std::string rectangle = panels_classic::tool_label_with_shortcuts(app.settings().keymap, tools::ToolKind::Rectangle);
+  const std::string oval = panels_classic::tool_label_with_shortcuts(app.settings().keymap, tools::ToolKind::Oval);
+  const std::string selection = panels_classic::tool_label_with_shortcuts(app.settings().keymap, tools::ToolKind::Selection);
   ASSERT_EQ(oval, "Oval Tool (O)");
   bool oval_shown = false, rectangle_shown = true;
   std::optional<panels_classic::ToolGroupMemory> memory;
@@ -300,12 +300,12 @@ TEST_F(ClassicPanelsGui, TheRectangleGroupKeepsShowingTheOvalChosenFromItsFlyout
   ASSERT_TRUE(play("flyout", {{rectangle, ui::Role::Button, PointerGesture::RightClick},
                               {"Oval Tool", ui::Role::Button, PointerGesture::Click},
                               {selection, ui::Role::Button, PointerGesture::Click}}));
-  EXPECT_EQ(app.views().tool_state.tool, ToolKind::Selection) << "the Selection group's button ran the Tool action";
+  EXPECT_EQ(app.views().tool_state.tool, tools::ToolKind::Selection) << "the Selection group's button ran the Tool action";
   EXPECT_TRUE(oval_shown) << "the rectangle group still shows the Oval chosen from its flyout";
   EXPECT_FALSE(rectangle_shown);
   ASSERT_TRUE(memory.has_value());
-  EXPECT_EQ(memory->slots[4], static_cast<std::uint8_t>(ToolKind::Oval));
-  EXPECT_EQ(memory->slots[0], static_cast<std::uint8_t>(ToolKind::Selection));
+  EXPECT_EQ(memory->slots[4], static_cast<std::uint8_t>(tools::ToolKind::Oval));
+  EXPECT_EQ(memory->slots[0], static_cast<std::uint8_t>(tools::ToolKind::Selection));
   EXPECT_EQ(memory->slots[2], panels_classic::no_tool_yet) << "no brush used yet";
 }
 
@@ -324,7 +324,7 @@ struct ClassicPropertiesGui : ClassicPanelsGui {
     app.documents().docs.clear();
     app.add_document(classic_panel_document());
     app.active_doc_mut().active_layer_id = core::LayerId{1};
-    app.views().tool_state.tool = ToolKind::Selection;
+    app.views().tool_state.tool = tools::ToolKind::Selection;
   }
   const core::SymbolInstance& instance() const {
     static const core::SymbolInstance none;
@@ -486,7 +486,7 @@ TEST_F(RecoveryRowGui, ACopyThatCannotBeOpenedStaysListed) {
   EXPECT_EQ(app.documents().docs.size(), 1u);
   ASSERT_FALSE(app.settings().messages.empty());
   EXPECT_EQ(app.settings().messages.back().text.rfind("Recovery failed: ", 0), 0u) << app.settings().messages.back().text;
-  EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Error);
+  EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Error);
 }
 
 // The properties panel drawn on its own for one selection: which rows show.
@@ -526,7 +526,7 @@ struct PropertiesRowsGui : testing::WindowTest {
     DocSession& s = app.active_doc_mut();
     s.active_layer_id = core::LayerId{layer};
     s.current_frame = frame;
-    app.views().tool_state.tool = ToolKind::Selection;
+    app.views().tool_state.tool = tools::ToolKind::Selection;
     for (std::uint64_t id : selection) s.selection.push_back(core::ElementId{id});
   }
 };
@@ -691,7 +691,7 @@ TEST_F(PropertiesRowsGui, EachSelectionShowsItsRows) {
     DocSession& s = app.active_doc_mut();
     s.active_layer_id = core::LayerId{row.layer};
     s.current_frame = row.frame;
-    app.views().tool_state.tool = ToolKind::Selection;
+    app.views().tool_state.tool = tools::ToolKind::Selection;
     for (std::uint64_t id : row.selection) s.selection.push_back(core::ElementId{id});
     Names names = common;
     names.insert(names.end(), row.present.begin(), row.present.end());

@@ -60,7 +60,7 @@ struct StripPanelsGui : testing::WindowTest {
     testing::WindowTest::SetUp();
     app.add_document(testing::panels_document());
     app.active_doc_mut().active_layer_id = testing::shapes_layer;
-    app.views().tool_state.tool = ToolKind::Selection;
+    app.views().tool_state.tool = tools::ToolKind::Selection;
   }
   // Moves the pointer over a stage point, once the canvas shows.
   testing::Step hover_stage(core::Pt p) {
@@ -91,7 +91,7 @@ struct StripPanelsGui : testing::WindowTest {
   }
   const core::Document& doc() const { return app.active_doc().history.document(); }
   std::string align_name(core::AlignOp op) const {
-    return panels::align_button_label(op, command_shortcut_text(app.settings().keymap, MenuCommand::align(op)));
+    return panels::align_button_label(op, keymap::command_shortcut_text(app.settings().keymap, MenuCommand::align(op)));
   }
   const core::SymbolInstance& instance() const {
     for (const auto& e : doc().root.layers[0]->keys.at(0)->elements) {
@@ -219,7 +219,7 @@ TEST_F(ModernBarsGui, TabsSwitchAndTheNoticeOpensMessages) {
   core::Document second = testing::panels_document();
   second.name = "Second";
   app.add_document(std::move(second));
-  app.notice(NoticeLevel::Warn, "Look here");
+  app.notice(notices::NoticeLevel::Warn, "Look here");
   ASSERT_TRUE(play("modern tabs", {shot("modern_bars"), click("Panels", ui::Role::Button)}));
   EXPECT_EQ(app.active_index(), 0u);
   ASSERT_TRUE(play("notice", {click("Look here", ui::Role::Button)}));

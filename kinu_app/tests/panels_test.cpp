@@ -88,9 +88,9 @@ TEST(PropertiesRows, DocumentKeyframeAndToolLines) {
   EXPECT_EQ(panels::document_line(doc), "Document: 1920 \u00d7 1080 px \u00b7 30000/1001 (29.970) fps");
   EXPECT_EQ(panels::keyframe_line(4, "Ink"), "Keyframe at 5 on 'Ink'");
   EXPECT_EQ(panels::no_keyframe_line("Ink", 11), "Layer 'Ink' has no frame 12.");
-  EXPECT_EQ(tool_display_name(ToolKind::Polygon), "Polygon / Star");
-  EXPECT_TRUE(panels::tool_description(ToolKind::Brush).empty());
-  EXPECT_EQ(panels::tool_description(ToolKind::Hand), "Drag to pan the view (or hold Space with any tool).");
+  EXPECT_EQ(tool_display_name(tools::ToolKind::Polygon), "Polygon / Star");
+  EXPECT_TRUE(panels::tool_description(tools::ToolKind::Brush).empty());
+  EXPECT_EQ(panels::tool_description(tools::ToolKind::Hand), "Drag to pan the view (or hold Space with any tool).");
 }
 
 // --- Fill and stroke
@@ -217,61 +217,61 @@ TEST(StrokeFillClassic, SliderRowKnobOnALogarithmicScale) {
 // --- The Classic tool column
 
 TEST(ToolGroups, EveryToolHasOneGroupInTheColumnsOrder) {
-  const std::vector<std::vector<ToolKind>> expected{
-      {ToolKind::Selection, ToolKind::Subselection}, {ToolKind::FreeTransform}, {ToolKind::Brush}, {ToolKind::Eraser},
-      {ToolKind::Rectangle, ToolKind::Oval, ToolKind::Polygon}, {ToolKind::Line}, {ToolKind::Pencil}, {ToolKind::Pen},
-      {ToolKind::PaintBucket}, {ToolKind::Eyedropper}, {ToolKind::Hand}, {ToolKind::Zoom}};
+  const std::vector<std::vector<tools::ToolKind>> expected{
+      {tools::ToolKind::Selection, tools::ToolKind::Subselection}, {tools::ToolKind::FreeTransform}, {tools::ToolKind::Brush}, {tools::ToolKind::Eraser},
+      {tools::ToolKind::Rectangle, tools::ToolKind::Oval, tools::ToolKind::Polygon}, {tools::ToolKind::Line}, {tools::ToolKind::Pencil}, {tools::ToolKind::Pen},
+      {tools::ToolKind::PaintBucket}, {tools::ToolKind::Eyedropper}, {tools::ToolKind::Hand}, {tools::ToolKind::Zoom}};
   ASSERT_EQ(expected.size(), panels_classic::tool_group_count);
   std::size_t tools = 0;
   for (std::size_t g = 0; g < panels_classic::tool_group_count; ++g) {
     SCOPED_TRACE(g);
     const auto group = panels_classic::tool_group_tools(g);
-    EXPECT_EQ(std::vector<ToolKind>(group.begin(), group.end()), expected[g]);
-    for (ToolKind t : group) EXPECT_EQ(panels_classic::tool_group_of(t), g);
+    EXPECT_EQ(std::vector<tools::ToolKind>(group.begin(), group.end()), expected[g]);
+    for (tools::ToolKind t : group) EXPECT_EQ(panels_classic::tool_group_of(t), g);
     tools += group.size();
     EXPECT_EQ(panels_classic::tool_group_separator_after(g), g == 1 || g == 6 || g == 9);
   }
-  EXPECT_EQ(tools, tool_kind_names.size()) << "each tool once";
+  EXPECT_EQ(tools, tools::tool_kind_names.size()) << "each tool once";
 }
 
 TEST(ToolGroups, EachGroupShowsTheToolLastUsedFromIt) {
   panels_classic::ToolGroupMemory memory;
   for (std::uint8_t slot : memory.slots) EXPECT_EQ(slot, panels_classic::no_tool_yet) << "a fresh start";
-  EXPECT_EQ(panels_classic::tool_group_shown(memory, 4), ToolKind::Rectangle) << "none yet: the group's first";
-  panels_classic::remember_tool(memory, ToolKind::Oval);
-  panels_classic::remember_tool(memory, ToolKind::Selection);
-  EXPECT_EQ(panels_classic::tool_group_shown(memory, 4), ToolKind::Oval) << "kept after switching to another tool";
-  EXPECT_EQ(memory.slots[0], static_cast<std::uint8_t>(ToolKind::Selection));
-  panels_classic::remember_tool(memory, ToolKind::Subselection);
-  EXPECT_EQ(memory.slots[0], static_cast<std::uint8_t>(ToolKind::Subselection)) << "the two selection tools share slot 0";
-  EXPECT_EQ(panels_classic::tool_group_shown(memory, 0), ToolKind::Subselection);
+  EXPECT_EQ(panels_classic::tool_group_shown(memory, 4), tools::ToolKind::Rectangle) << "none yet: the group's first";
+  panels_classic::remember_tool(memory, tools::ToolKind::Oval);
+  panels_classic::remember_tool(memory, tools::ToolKind::Selection);
+  EXPECT_EQ(panels_classic::tool_group_shown(memory, 4), tools::ToolKind::Oval) << "kept after switching to another tool";
+  EXPECT_EQ(memory.slots[0], static_cast<std::uint8_t>(tools::ToolKind::Selection));
+  panels_classic::remember_tool(memory, tools::ToolKind::Subselection);
+  EXPECT_EQ(memory.slots[0], static_cast<std::uint8_t>(tools::ToolKind::Subselection)) << "the two selection tools share slot 0";
+  EXPECT_EQ(panels_classic::tool_group_shown(memory, 0), tools::ToolKind::Subselection);
   for (std::size_t g : {1u, 2u, 3u, 5u, 6u, 7u, 8u, 9u, 10u, 11u}) EXPECT_EQ(memory.slots[g], panels_classic::no_tool_yet) << g;
-  memory.slots[4] = static_cast<std::uint8_t>(ToolKind::Hand);
-  EXPECT_EQ(panels_classic::tool_group_shown(memory, 4), ToolKind::Rectangle) << "a slot holding another group's tool";
+  memory.slots[4] = static_cast<std::uint8_t>(tools::ToolKind::Hand);
+  EXPECT_EQ(panels_classic::tool_group_shown(memory, 4), tools::ToolKind::Rectangle) << "a slot holding another group's tool";
 }
 
 TEST(ToolGroups, NamesWithTheirShortcuts) {
-  const Keymap keymap = classic_default_keymap();
+  const keymap::Keymap keymap = keymap::classic_default_keymap();
   const struct {
-    ToolKind tool;
+    tools::ToolKind tool;
     const char* label;
     const char* hover;
   } rows[] = {
-      {ToolKind::Brush, "Brush Tool (Y, B, Shift+B)", "Brush Tool (B)"},
-      {ToolKind::Polygon, "PolyStar Tool", "PolyStar Tool"},
-      {ToolKind::Oval, "Oval Tool (O)", "Oval Tool (O)"},
-      {ToolKind::FreeTransform, "Free Transform Tool (Q)", "Free Transform Tool (Q)"},
+      {tools::ToolKind::Brush, "Brush Tool (Y, B, Shift+B)", "Brush Tool (B)"},
+      {tools::ToolKind::Polygon, "PolyStar Tool", "PolyStar Tool"},
+      {tools::ToolKind::Oval, "Oval Tool (O)", "Oval Tool (O)"},
+      {tools::ToolKind::FreeTransform, "Free Transform Tool (Q)", "Free Transform Tool (Q)"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
     EXPECT_EQ(panels_classic::tool_label_with_shortcuts(keymap, row.tool), row.label);
     EXPECT_EQ(panels_classic::tool_hover_text(keymap, row.tool), row.hover);
   }
-  Keymap twice = keymap;
-  for (const KeyBinding& b : keymap) {
-    if (b.action == MenuCommand::tool(ToolKind::Oval)) twice.push_back(b);
+  keymap::Keymap twice = keymap;
+  for (const keymap::KeyBinding& b : keymap) {
+    if (b.action == MenuCommand::tool(tools::ToolKind::Oval)) twice.push_back(b);
   }
-  EXPECT_EQ(panels_classic::tool_shortcut_list(twice, ToolKind::Oval), "O") << "a repeat listed once";
+  EXPECT_EQ(panels_classic::tool_shortcut_list(twice, tools::ToolKind::Oval), "O") << "a repeat listed once";
 }
 
 // --- Pictographs drawn as icons
@@ -550,7 +550,7 @@ TEST_F(LibraryActions, DeleteClearsTheSelectionOnlyWhenItApplies) {
   state.selection = LibraryItem{LibraryItemKind::Asset, 40};
   const auto refused = act({LibraryItemKind::Asset, 40}, "delete");
   ASSERT_TRUE(refused.has_value()) << "the picture is used inside Ball";
-  EXPECT_EQ(refused->second, NoticeLevel::Error);
+  EXPECT_EQ(refused->second, notices::NoticeLevel::Error);
   EXPECT_EQ(refused->first.rfind("Delete", 0), 0u) << refused->first;
   EXPECT_TRUE(doc().assets.contains(AssetId{40}));
   EXPECT_TRUE(state.selection.has_value());
@@ -567,7 +567,7 @@ TEST_F(LibraryActions, SymbolWords) {
   session().active_layer_id.reset();
   const auto no_layer = act({LibraryItemKind::Symbol, 50}, "place");
   ASSERT_TRUE(no_layer.has_value());
-  EXPECT_EQ(*no_layer, (panels::LibraryMessage{"Select a drawing layer first.", NoticeLevel::Warn}));
+  EXPECT_EQ(*no_layer, (panels::LibraryMessage{"Select a drawing layer first.", notices::NoticeLevel::Warn}));
 
   session().active_layer_id = LayerId{1};
   EXPECT_FALSE(act({LibraryItemKind::Symbol, 30}, "place").has_value());

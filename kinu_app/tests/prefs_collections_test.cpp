@@ -23,7 +23,7 @@ SharedElement element_with(std::uint64_t id) {
 
 TEST(PrefsCollections, ElementIndexKeepsTheLaterOfTwoWithOneId) {
   const ElementList list = {element_with(1), element_with(2), element_with(1)};
-  const ElementIndex index = index_elements_by_id(list);
+  const tools::ElementIndex index = index_elements_by_id(list);
   EXPECT_EQ(index.size(), 2u);
   EXPECT_EQ(index.at(ElementId{1}), list[2]);
   EXPECT_EQ(index.at(ElementId{2}), list[1]);

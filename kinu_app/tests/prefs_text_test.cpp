@@ -434,7 +434,7 @@ TEST(PrefsText, ValueForms) {
   p.shape_stroke_width = -0.0;
   p.stroke_color = {255, 0, 128, 255};
   p.fill_color = {255, 0, 128, 128};
-  p.last_tool = ToolKind::PaintBucket;
+  p.last_tool = tools::ToolKind::PaintBucket;
   p.keymap_overrides = {{"a.first", {"Ctrl+A"}}, {"B.upper", {}}};
   p.recent_files = {"/films/a \"quoted\".kinu"};
   p.extra_keys = {{"z_tab", j::Value("a\tb")}, {"a_control", j::Value("\x01")}, {"m_number", j::Value(-5)}};

@@ -44,8 +44,8 @@ TEST(PrefsValueTree, Contours) {
 }
 
 TEST(PrefsTextRules, ToolIdsAndAssetKinds) {
-  EXPECT_EQ(tool_command_id(ToolKind::Brush), "Tool.Brush");
-  EXPECT_EQ(tool_command_id(ToolKind::PaintBucket), "Tool.PaintBucket");
+  EXPECT_EQ(tool_command_id(tools::ToolKind::Brush), "Tool.Brush");
+  EXPECT_EQ(tool_command_id(tools::ToolKind::PaintBucket), "Tool.PaintBucket");
   EXPECT_EQ(asset_kind_description(core::AssetKind{core::AssetKind::Bitmap{640, 480}}), "Bitmap { width: 640, height: 480 }");
   EXPECT_EQ(asset_kind_description(core::AssetKind{core::AssetKind::Audio{48000, 2, 96000}}),
             "Audio { sample_rate: 48000, channels: 2, frames: 96000 }");

@@ -50,7 +50,7 @@ struct ClassicBlendGui : testing::WindowTest {
     testing::WindowTest::SetUp();
     app.add_document(blend_gui_document());
     app.active_doc_mut().active_layer_id = core::LayerId{1};
-    app.views().tool_state.tool = ToolKind::Selection;
+    app.views().tool_state.tool = tools::ToolKind::Selection;
   }
 
   const core::Document& doc() const { return app.active_doc().history.document(); }
@@ -208,7 +208,7 @@ TEST_F(ClassicBlendGui, TheDocTabsStageSwatchSetsTheBackgroundThroughThePopup) {
 }
 
 TEST_F(ClassicBlendGui, ThePenPathsClosePathButtonAddsTheClosedShape) {
-  app.views().tool_state.tool = ToolKind::Pen;
+  app.views().tool_state.tool = tools::ToolKind::Pen;
   const std::size_t before = doc().root.layers[0]->keys.at(0)->elements.size();
   click("Tool", ui::Role::Button);
   for (const core::Pt p : {core::Pt{100, 100}, core::Pt{300, 100}, core::Pt{300, 250}}) {

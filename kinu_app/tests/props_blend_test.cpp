@@ -251,12 +251,12 @@ TEST(ClosePath, UsableFromTwoPointsAndAddsAClosedShape) {
     SCOPED_TRACE(points);
     EXPECT_EQ(panels::close_path_enabled(points), points >= 2);
   }
-  ToolState tools;
-  tools.pen_path = PenPathDraft{core::TimelineRef::root(), "session", core::LayerId{1}, 0,
+  tools::ToolState tools;
+  tools.pen_path = tools::PenPathDraft{core::TimelineRef::root(), "session", core::LayerId{1}, 0,
                                 {{0, {0, 0}, {}, {}, 1.0f}, {1, {100, 0}, {}, {}, 1.0f}, {2, {100, 80}, {}, {}, 1.0f}}};
   Prefs prefs;
   prefs.object_drawing = true;
-  const PenOutcome out = pen_path_commit(tools, PenCommitMode::Closed, prefs, std::nullopt,
+  const gestures::PenOutcome out = gestures::pen_path_commit(tools, gestures::PenCommitMode::Closed, prefs, std::nullopt,
                                          [](std::string_view id) { return id == "session"; });
   EXPECT_FALSE(tools.pen_path.has_value()) << "the path is done";
   ASSERT_TRUE(out.add.has_value());

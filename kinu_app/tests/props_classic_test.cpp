@@ -31,7 +31,7 @@ using panels_classic::PanelContextSnapshot;
 using panels_classic::PendingSwitch;
 using panels_classic::PropertiesTab;
 
-PanelContextSnapshot snapshot(std::vector<std::uint64_t> selected = {}, ToolKind tool = ToolKind::Selection) {
+PanelContextSnapshot snapshot(std::vector<std::uint64_t> selected = {}, tools::ToolKind tool = tools::ToolKind::Selection) {
   PanelContextSnapshot s;
   s.session_id = "doc-1";
   for (std::uint64_t id : selected) s.selected.push_back(ElementId{id});
@@ -69,14 +69,14 @@ TEST(ClassicPropertiesTabs, TheChangeRuleTable) {
       {"an object press shows Object", PropertiesTab::Frame, one, with(one, [](auto& s) { s.gesture = 1; }),
        PropertiesTab::Object},
       {"a selection changed without an edit shows Object", PropertiesTab::Frame, none, one, PropertiesTab::Object},
-      {"a new shape selected by its drawing keeps Tool", PropertiesTab::Tool, snapshot({}, ToolKind::Rectangle),
-       with(snapshot({40}, ToolKind::Rectangle), [](auto& s) { s.revision = 8; }), PropertiesTab::Tool},
-      {"choosing the Brush shows Tool", PropertiesTab::Object, one, with(one, [](auto& s) { s.tool = ToolKind::Brush; }),
+      {"a new shape selected by its drawing keeps Tool", PropertiesTab::Tool, snapshot({}, tools::ToolKind::Rectangle),
+       with(snapshot({40}, tools::ToolKind::Rectangle), [](auto& s) { s.revision = 8; }), PropertiesTab::Tool},
+      {"choosing the Brush shows Tool", PropertiesTab::Object, one, with(one, [](auto& s) { s.tool = tools::ToolKind::Brush; }),
        PropertiesTab::Tool},
-      {"choosing the Hand while Tool shows the default", PropertiesTab::Tool, snapshot({}, ToolKind::Brush),
-       snapshot({}, ToolKind::Hand), PropertiesTab::Doc},
-      {"choosing the Hand while Frame keeps Frame", PropertiesTab::Frame, snapshot({}, ToolKind::Brush),
-       snapshot({}, ToolKind::Hand), PropertiesTab::Frame},
+      {"choosing the Hand while Tool shows the default", PropertiesTab::Tool, snapshot({}, tools::ToolKind::Brush),
+       snapshot({}, tools::ToolKind::Hand), PropertiesTab::Doc},
+      {"choosing the Hand while Frame keeps Frame", PropertiesTab::Frame, snapshot({}, tools::ToolKind::Brush),
+       snapshot({}, tools::ToolKind::Hand), PropertiesTab::Frame},
       {"a marquee that replaces the selection shows Doc", PropertiesTab::Tool, none,
        with(none, [](auto& s) { s.gesture = 2; }), PropertiesTab::Doc},
       {"deselecting everything while Object shows Doc", PropertiesTab::Object, one,
@@ -116,23 +116,23 @@ TEST(ClassicPropertiesTabs, APressOnTheStageShowsTheDefaultTabFromTheFrameAfterT
 
 TEST(ClassicPropertiesTabs, DimTabsAndTheGestureByte) {
   EXPECT_EQ(panels_classic::dimmed_tabs(snapshot()), (std::array<bool, 4>{true, true, true, false}));
-  PanelContextSnapshot brush = snapshot({3}, ToolKind::Brush);
+  PanelContextSnapshot brush = snapshot({3}, tools::ToolKind::Brush);
   brush.frames = FrameSelection{{LayerId{1}}, 2, 4};
   EXPECT_EQ(panels_classic::dimmed_tabs(brush), (std::array<bool, 4>{false, false, false, false}));
-  EXPECT_EQ(panels_classic::gesture_byte(gesture::Marquee{{}, {}, false}), 2);
-  EXPECT_EQ(panels_classic::gesture_byte(gesture::Marquee{{}, {}, true}), 0) << "a marquee that adds";
-  EXPECT_EQ(panels_classic::gesture_byte(gesture::NodeEdit{}), 1);
-  EXPECT_EQ(panels_classic::gesture_byte(gesture::Idle{}), 0);
+  EXPECT_EQ(panels_classic::gesture_byte(tools::gesture::Marquee{{}, {}, false}), 2);
+  EXPECT_EQ(panels_classic::gesture_byte(tools::gesture::Marquee{{}, {}, true}), 0) << "a marquee that adds";
+  EXPECT_EQ(panels_classic::gesture_byte(tools::gesture::NodeEdit{}), 1);
+  EXPECT_EQ(panels_classic::gesture_byte(tools::gesture::Idle{}), 0);
 }
 
 TEST(ClassicPropertiesTabs, ToolHints) {
-  EXPECT_EQ(panels_classic::tool_hint(ToolKind::Brush, false, true, EraserMode::Normal),
+  EXPECT_EQ(panels_classic::tool_hint(tools::ToolKind::Brush, false, true, EraserMode::Normal),
             "Color: the Fill color in the tool palette.");
-  EXPECT_EQ(panels_classic::tool_hint(ToolKind::Brush, true, true, EraserMode::Normal), "");
-  EXPECT_EQ(panels_classic::tool_hint(ToolKind::Eraser, false, true, EraserMode::Lines),
+  EXPECT_EQ(panels_classic::tool_hint(tools::ToolKind::Brush, true, true, EraserMode::Normal), "");
+  EXPECT_EQ(panels_classic::tool_hint(tools::ToolKind::Eraser, false, true, EraserMode::Lines),
             "Removes only lines under it; fills stay.");
-  EXPECT_EQ(panels_classic::tool_hint(ToolKind::Eraser, true, true, EraserMode::Lines), "Erases pixels on this paint layer.");
-  EXPECT_EQ(panels_classic::tool_description(ToolKind::Polygon),
+  EXPECT_EQ(panels_classic::tool_hint(tools::ToolKind::Eraser, true, true, EraserMode::Lines), "Erases pixels on this paint layer.");
+  EXPECT_EQ(panels_classic::tool_description(tools::ToolKind::Polygon),
             "Drag from the center to draw a polygon or star (settings in Properties).");
 }
 

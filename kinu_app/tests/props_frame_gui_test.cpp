@@ -46,7 +46,7 @@ struct ClassicFrameTabGui : testing::WindowTest {
     testing::WindowTest::SetUp();
     app.add_document(document());
     app.active_doc_mut().active_layer_id = core::LayerId{1};
-    app.views().tool_state.tool = ToolKind::Selection;
+    app.views().tool_state.tool = tools::ToolKind::Selection;
   }
 
   const core::Document& doc() const { return app.active_doc().history.document(); }

@@ -227,7 +227,7 @@ TEST(ClassicFrameTab, TheMotionPathPickStartsCancelsAndMoves) {
   ASSERT_TRUE(moved.pick.has_value());
   EXPECT_EQ(moved.pick->layer, core::LayerId{6});
   EXPECT_TRUE(moved.notice);
-  MotionPathPick in_symbol = *start.pick;
+  tools::MotionPathPick in_symbol = *start.pick;
   in_symbol.tl = core::TimelineRef::of(core::SymbolId{30});
   EXPECT_FALSE(panels_classic::pick_runs_here(in_symbol, ink)) << "another timeline";
 }
@@ -257,7 +257,7 @@ struct ClassicFrameEdits : ::testing::Test {
   void edit_tween(const KeyframeSpan& span, const TweenChoiceState& v, double gap = 0.016) {
     frame_with([&](Outbox& out) {
       out.panel_edit(panels_classic::tween_set_command(span, v), panels_classic::tween_merge_key(span.layer, span.frame),
-                     NoticeLevel::Warn);
+                     notices::NoticeLevel::Warn);
     }, gap);
   }
 };
@@ -273,7 +273,7 @@ TEST_F(ClassicFrameEdits, ChoosingClassicOnAPlainSpanThenEasingItIsOneUndoStep) 
   EXPECT_EQ(key(1, 5).tween->ease, core::Ease{}) << "linear";
   EXPECT_EQ(key(1, 5).tween->rotate, core::RotateMode{}) << "no rotation";
   ASSERT_FALSE(app.settings().messages.empty());
-  EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Warn) << "no end keyframe after 5";
+  EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Warn) << "no end keyframe after 5";
   EXPECT_NE(app.settings().messages.back().text.find("the tween needs an end keyframe"), std::string::npos) << app.settings().messages.back().text;
 
   // The next frames read the stored tween again; their edits join the step.
@@ -352,7 +352,7 @@ TEST_F(ClassicFrameEdits, TheLabelIsSetOnTheSpansKeyframeAndARefusalChangesNothi
   EXPECT_TRUE(core::Document::eq(doc(), kept));
   EXPECT_EQ(steps(), 1u);
   ASSERT_FALSE(app.settings().messages.empty());
-  EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Error);
+  EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Error);
   EXPECT_EQ(app.settings().messages.back().text, "Frame Label: Frame labels must be a single line of at most 200 characters.");
 }
 

@@ -107,7 +107,7 @@ using ModernToolOptions = ToolTabStudio<WorkspaceKind::Modern>;
 const ToolTabClick tool_tab_click{"Tool", ui::Role::Button};
 
 TEST_F(ClassicToolTab, ObjectDrawingIsToggledFromTheToolTabTwiceBackToItsFirstValue) {
-  app.views().tool_state.tool = ToolKind::Rectangle;
+  app.views().tool_state.tool = tools::ToolKind::Rectangle;
   ASSERT_FALSE(app.settings().prefs.object_drawing);
   std::optional<ui::Toggled> shown;
   after_clicks = [&](ui::Context& ctx) { shown = toggled(ctx, "Object drawing", ui::Role::CheckBox); };
@@ -124,7 +124,7 @@ TEST_F(ClassicToolTab, ObjectDrawingIsToggledFromTheToolTabTwiceBackToItsFirstVa
 }
 
 TEST_F(ClassicToolTab, TheBucketsGapSizeComesFromItsButtonsMenu) {
-  app.views().tool_state.tool = ToolKind::PaintBucket;
+  app.views().tool_state.tool = tools::ToolKind::PaintBucket;
   app.settings().prefs.bucket_gap = 12;
   std::optional<std::string> gap_value, gap_hover;
   bool fill_row = false, options_shown = false;
@@ -146,7 +146,7 @@ TEST_F(ClassicToolTab, TheBucketsGapSizeComesFromItsButtonsMenu) {
 }
 
 TEST_F(ClassicToolTab, FillFromIsSetFromItsRadios) {
-  app.views().tool_state.tool = ToolKind::PaintBucket;
+  app.views().tool_state.tool = tools::ToolKind::PaintBucket;
   ASSERT_EQ(app.settings().prefs.bucket_sample, core::SampleScope::Layer);
   std::optional<ui::Toggled> all_layers, this_layer;
   after_clicks = [&](ui::Context& ctx) {
@@ -163,7 +163,7 @@ TEST_F(ClassicToolTab, FillFromIsSetFromItsRadios) {
 }
 
 TEST_F(ClassicToolTab, TheEraserModeComesFromItsButtonsMenu) {
-  app.views().tool_state.tool = ToolKind::Eraser;
+  app.views().tool_state.tool = tools::ToolKind::Eraser;
   std::optional<std::string> mode_value;
   bool eraser_section = false;
   after_clicks = [&](ui::Context& ctx) {
@@ -181,7 +181,7 @@ TEST_F(ClassicToolTab, TheEraserModeComesFromItsButtonsMenu) {
 }
 
 TEST_F(ClassicToolTab, TheBrushDrawingLinesLosesItsObjectDrawingButton) {
-  app.views().tool_state.tool = ToolKind::Brush;
+  app.views().tool_state.tool = tools::ToolKind::Brush;
   bool object_drawing = true, stroke_row = false;
   after_clicks = [&](ui::Context& ctx) {
     object_drawing = ctx.access().find("Object drawing", ui::Role::CheckBox) != nullptr;
@@ -217,12 +217,12 @@ TEST_F(ClassicToolTab, TheDocTabsSnapToggleFlipsTheClassicWorkspacesSwitch) {
 }
 
 TEST_F(ModernToolOptions, TheGapAndEraserListsWriteTheirPreferences) {
-  app.views().tool_state.tool = ToolKind::PaintBucket;
+  app.views().tool_state.tool = tools::ToolKind::PaintBucket;
   ASSERT_TRUE(click("gap list", {{"Gap size", ui::Role::ComboBox}, {"Don't close gaps (0 px)"}}));
   EXPECT_EQ(app.settings().prefs.bucket_gap, 0.0);
   EXPECT_TRUE(app.settings().prefs_dirty);
   app.settings().prefs_dirty = false;
-  app.views().tool_state.tool = ToolKind::Eraser;
+  app.views().tool_state.tool = tools::ToolKind::Eraser;
   std::optional<std::string> shown;
   after_clicks = [&](ui::Context& ctx) {
     const ui::AccessNode* n = ctx.access().find("Eraser mode", ui::Role::ComboBox);
@@ -254,7 +254,7 @@ struct RasterBrushColour : ToolTabStudio<Workspace> {
     this->app.documents().docs.clear();
     this->app.add_document(doc);
     this->app.active_doc_mut().active_layer_id = core::LayerId{2};
-    this->app.views().tool_state.tool = ToolKind::Brush;
+    this->app.views().tool_state.tool = tools::ToolKind::Brush;
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
 
@@ -289,7 +289,7 @@ struct RasterBrushColour : ToolTabStudio<Workspace> {
   // of the paint layer read back from that file.
   std::optional<core::Rgba8> painted_and_saved(const char* name) {
     const auto project = dir / "painted.kinu";
-    set_file_dialog_hook([&](const FileDialogRequest&) -> FileDialogAnswer { return std::vector<std::filesystem::path>{project}; });
+    file_dialog::set_file_dialog_hook([&](const file_dialog::FileDialogRequest&) -> file_dialog::FileDialogAnswer { return std::vector<std::filesystem::path>{project}; });
     steps.push_back(stroke({100, 100}, {140, 100}));
     steps.push_back(testing::check_step([this](ui::Context& ctx) { this->app.run_action(ActionId::SaveAs, &ctx); }, 2));
     testing::StepScript script;
@@ -299,7 +299,7 @@ struct RasterBrushColour : ToolTabStudio<Workspace> {
       return true;
     };
     const bool played = this->run_steps(name, script).all(script);
-    set_file_dialog_hook(nullptr);
+    file_dialog::set_file_dialog_hook(nullptr);
     if (!played) return std::nullopt;
     const auto saved = io::open_project(project);
     if (!saved) return std::nullopt;

@@ -30,26 +30,26 @@ using panels_classic::ToolSection;
 TEST(ClassicToolOptionRow, WhichButtonsShowForWhichToolAndLayer) {
   const struct {
     const char* name;
-    ToolKind tool;
+    tools::ToolKind tool;
     bool paint_layer;
     bool brush_as_fill;
     std::vector<OptionButton> shown;
   } rows[] = {
-      {"pen", ToolKind::Pen, false, true, {OptionButton::ObjectDrawing}},
-      {"pen on a paint layer", ToolKind::Pen, true, true, {OptionButton::ObjectDrawing}},
-      {"rectangle", ToolKind::Rectangle, false, false, {OptionButton::ObjectDrawing}},
-      {"oval", ToolKind::Oval, false, true, {OptionButton::ObjectDrawing}},
-      {"polygon", ToolKind::Polygon, false, true, {OptionButton::ObjectDrawing}},
-      {"brush drawing fills", ToolKind::Brush, false, true, {OptionButton::ObjectDrawing}},
-      {"brush drawing lines", ToolKind::Brush, false, false, {}},
-      {"brush on a paint layer", ToolKind::Brush, true, true, {}},
-      {"eraser", ToolKind::Eraser, false, true, {OptionButton::EraserMode}},
-      {"eraser on a paint layer", ToolKind::Eraser, true, true, {}},
-      {"paint bucket", ToolKind::PaintBucket, false, true, {OptionButton::GapSize}},
-      {"paint bucket on a paint layer", ToolKind::PaintBucket, true, true, {}},
-      {"line", ToolKind::Line, false, true, {}},
-      {"pencil", ToolKind::Pencil, false, true, {}},
-      {"selection", ToolKind::Selection, false, true, {}},
+      {"pen", tools::ToolKind::Pen, false, true, {OptionButton::ObjectDrawing}},
+      {"pen on a paint layer", tools::ToolKind::Pen, true, true, {OptionButton::ObjectDrawing}},
+      {"rectangle", tools::ToolKind::Rectangle, false, false, {OptionButton::ObjectDrawing}},
+      {"oval", tools::ToolKind::Oval, false, true, {OptionButton::ObjectDrawing}},
+      {"polygon", tools::ToolKind::Polygon, false, true, {OptionButton::ObjectDrawing}},
+      {"brush drawing fills", tools::ToolKind::Brush, false, true, {OptionButton::ObjectDrawing}},
+      {"brush drawing lines", tools::ToolKind::Brush, false, false, {}},
+      {"brush on a paint layer", tools::ToolKind::Brush, true, true, {}},
+      {"eraser", tools::ToolKind::Eraser, false, true, {OptionButton::EraserMode}},
+      {"eraser on a paint layer", tools::ToolKind::Eraser, true, true, {}},
+      {"paint bucket", tools::ToolKind::PaintBucket, false, true, {OptionButton::GapSize}},
+      {"paint bucket on a paint layer", tools::ToolKind::PaintBucket, true, true, {}},
+      {"line", tools::ToolKind::Line, false, true, {}},
+      {"pencil", tools::ToolKind::Pencil, false, true, {}},
+      {"selection", tools::ToolKind::Selection, false, true, {}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -68,7 +68,7 @@ TEST(ClassicToolOptionRow, TheButtonsTextsIconsAndValues) {
   prefs.object_drawing = true;
   prefs.eraser_mode = EraserMode::Fills;
   const std::vector<OptionSquare> pen =
-      panels_classic::option_squares(panels_classic::tool_option_buttons_for(ToolKind::Pen, false, prefs));
+      panels_classic::option_squares(panels_classic::tool_option_buttons_for(tools::ToolKind::Pen, false, prefs));
   ASSERT_EQ(pen.size(), 1u);
   EXPECT_EQ(pen[0].label, "Object drawing");
   EXPECT_EQ(pen[0].kind, panels_classic::SquareKind::Toggle);
@@ -76,9 +76,9 @@ TEST(ClassicToolOptionRow, TheButtonsTextsIconsAndValues) {
   EXPECT_EQ(pen[0].hover, "On: a closed path's stroke and fill stay one object. Off: fill and outline are separate objects.");
   EXPECT_EQ(pen[0].icon, icons::OptionIcon::ObjectDrawing);
   EXPECT_EQ(static_cast<int>(pen[0].icon), 9);
-  EXPECT_NE(panels_classic::object_drawing_hover(ToolKind::Brush), panels_classic::object_drawing_hover(ToolKind::Rectangle))
+  EXPECT_NE(panels_classic::object_drawing_hover(tools::ToolKind::Brush), panels_classic::object_drawing_hover(tools::ToolKind::Rectangle))
       << "the brush explains merge drawing, the shapes their separate fill and outline";
-  EXPECT_EQ(panels_classic::object_drawing_hover(ToolKind::Oval), panels_classic::object_drawing_hover(ToolKind::Polygon));
+  EXPECT_EQ(panels_classic::object_drawing_hover(tools::ToolKind::Oval), panels_classic::object_drawing_hover(tools::ToolKind::Polygon));
 
   const struct {
     EraserMode mode;
@@ -91,7 +91,7 @@ TEST(ClassicToolOptionRow, TheButtonsTextsIconsAndValues) {
   for (const auto& m : modes) {
     SCOPED_TRACE(m.name);
     prefs.eraser_mode = m.mode;
-    const auto eraser = panels_classic::option_squares(panels_classic::tool_option_buttons_for(ToolKind::Eraser, false, prefs));
+    const auto eraser = panels_classic::option_squares(panels_classic::tool_option_buttons_for(tools::ToolKind::Eraser, false, prefs));
     ASSERT_EQ(eraser.size(), 1u);
     EXPECT_EQ(eraser[0].label, "Eraser mode");
     EXPECT_EQ(eraser[0].kind, panels_classic::SquareKind::Popup);
@@ -111,7 +111,7 @@ TEST(ClassicToolOptionRow, TheButtonsTextsIconsAndValues) {
     SCOPED_TRACE(g.gap);
     prefs.bucket_gap = g.gap;
     const auto bucket =
-        panels_classic::option_squares(panels_classic::tool_option_buttons_for(ToolKind::PaintBucket, false, prefs));
+        panels_classic::option_squares(panels_classic::tool_option_buttons_for(tools::ToolKind::PaintBucket, false, prefs));
     ASSERT_EQ(bucket.size(), 1u);
     EXPECT_EQ(bucket[0].label, "Gap size");
     EXPECT_EQ(bucket[0].kind, panels_classic::SquareKind::Popup);
@@ -131,7 +131,7 @@ struct ToolPrefsShell : ::testing::Test {
 };
 
 TEST_F(ToolPrefsShell, EachOptionButtonsChangeIsAPreferenceThatRaisesTheChangedFlag) {
-  ToolOptionButtons options = panels_classic::tool_option_buttons_for(ToolKind::Rectangle, false, app.settings().prefs);
+  ToolOptionButtons options = panels_classic::tool_option_buttons_for(tools::ToolKind::Rectangle, false, app.settings().prefs);
   ASSERT_FALSE(app.settings().prefs.object_drawing);
   for (const bool expected : {true, false}) {
     SCOPED_TRACE(expected ? "first click" : "second click");
@@ -230,27 +230,27 @@ TEST(ClassicChoiceLists, TheEraserBrushAndFillFromRows) {
 TEST(ClassicToolSections, TheColourRowsAndTheSectionOfEachTool) {
   const struct {
     const char* name;
-    ToolKind tool;
+    tools::ToolKind tool;
     bool paint_layer;
     bool brush_as_fill;
     bool fill, stroke, shape;
     ToolSection section;
     std::optional<std::string_view> fill_switch;
   } rows[] = {
-      {"pen", ToolKind::Pen, false, true, true, true, true, ToolSection::ColorAndStyle, "Fill closed paths"},
-      {"line", ToolKind::Line, false, true, false, true, true, ToolSection::ColorAndStyle, "Fill"},
-      {"rectangle", ToolKind::Rectangle, false, true, true, true, true, ToolSection::ColorAndStyle, "Fill"},
-      {"polygon", ToolKind::Polygon, true, true, true, true, true, ToolSection::ColorAndStyle, "Fill"},
-      {"pencil", ToolKind::Pencil, false, true, false, true, false, ToolSection::ColorAndStyle, std::nullopt},
-      {"brush drawing fills", ToolKind::Brush, false, true, true, false, false, ToolSection::ColorAndStyle, std::nullopt},
-      {"brush drawing lines", ToolKind::Brush, false, false, false, true, false, ToolSection::ColorAndStyle, std::nullopt},
-      {"brush on a paint layer", ToolKind::Brush, true, true, false, false, false, ToolSection::BrushOptions, std::nullopt},
-      {"paint bucket", ToolKind::PaintBucket, false, true, true, false, false, ToolSection::ColorAndStyle, std::nullopt},
-      {"eraser", ToolKind::Eraser, false, true, false, false, false, ToolSection::EraserOptions, std::nullopt},
-      {"eraser on a paint layer", ToolKind::Eraser, true, true, false, false, false, ToolSection::EraserOptions,
+      {"pen", tools::ToolKind::Pen, false, true, true, true, true, ToolSection::ColorAndStyle, "Fill closed paths"},
+      {"line", tools::ToolKind::Line, false, true, false, true, true, ToolSection::ColorAndStyle, "Fill"},
+      {"rectangle", tools::ToolKind::Rectangle, false, true, true, true, true, ToolSection::ColorAndStyle, "Fill"},
+      {"polygon", tools::ToolKind::Polygon, true, true, true, true, true, ToolSection::ColorAndStyle, "Fill"},
+      {"pencil", tools::ToolKind::Pencil, false, true, false, true, false, ToolSection::ColorAndStyle, std::nullopt},
+      {"brush drawing fills", tools::ToolKind::Brush, false, true, true, false, false, ToolSection::ColorAndStyle, std::nullopt},
+      {"brush drawing lines", tools::ToolKind::Brush, false, false, false, true, false, ToolSection::ColorAndStyle, std::nullopt},
+      {"brush on a paint layer", tools::ToolKind::Brush, true, true, false, false, false, ToolSection::BrushOptions, std::nullopt},
+      {"paint bucket", tools::ToolKind::PaintBucket, false, true, true, false, false, ToolSection::ColorAndStyle, std::nullopt},
+      {"eraser", tools::ToolKind::Eraser, false, true, false, false, false, ToolSection::EraserOptions, std::nullopt},
+      {"eraser on a paint layer", tools::ToolKind::Eraser, true, true, false, false, false, ToolSection::EraserOptions,
        std::nullopt},
-      {"selection", ToolKind::Selection, false, true, false, false, false, ToolSection::None, std::nullopt},
-      {"eyedropper", ToolKind::Eyedropper, false, true, false, false, false, ToolSection::None, std::nullopt},
+      {"selection", tools::ToolKind::Selection, false, true, false, false, false, ToolSection::None, std::nullopt},
+      {"eyedropper", tools::ToolKind::Eyedropper, false, true, false, false, false, ToolSection::None, std::nullopt},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -284,11 +284,11 @@ TEST(ClassicDocViewRow, TheTogglesFollowTheWorkspacesSwitchesAndNameTheirShortcu
   }
   EXPECT_TRUE(panels_classic::doc_view_toggles(StageView{})[0]->selected) << "snapping is on by default";
 
-  const Keymap bound{KeyBinding{MenuCommand(ActionId::ToggleRulers), Shortcut{.ctrl = true, .alt = true, .key = ui::Key::R}}};
+  const keymap::Keymap bound{keymap::KeyBinding{MenuCommand(ActionId::ToggleRulers), keymap::Shortcut{.ctrl = true, .alt = true, .key = ui::Key::R}}};
   EXPECT_EQ(panels_classic::view_toggle_label(&bound, MenuCommand(ActionId::ToggleRulers)), "Rulers (Ctrl+Alt+R)");
   EXPECT_EQ(panels_classic::view_toggle_label(&bound, MenuCommand(ActionId::LockGuides)), "Lock Guides");
   EXPECT_EQ(panels_classic::view_toggle_label(nullptr, MenuCommand(ActionId::ToggleSnapToGuides)), "Snap to Guides");
-  const Keymap none;
+  const keymap::Keymap none;
   EXPECT_EQ(panels_classic::view_toggle_label(&none, MenuCommand(ActionId::ToggleRulers)), "Rulers");
 }
 

@@ -51,7 +51,7 @@ Document fixture_document() {
 MenuCommand action_of(std::size_t i) {
   const auto id = static_cast<ActionId>(i);
   switch (id) {
-    case ActionId::Tool: return MenuCommand::tool(ToolKind::Pen);
+    case ActionId::Tool: return MenuCommand::tool(tools::ToolKind::Pen);
     case ActionId::Workspace: return MenuCommand::workspace(WorkspaceKind::Modern);
     case ActionId::TogglePanel: return MenuCommand::panel(PanelKind::Align);
     case ActionId::ZoomPercent: return MenuCommand::zoom_percent(400);
@@ -322,7 +322,7 @@ TEST(ActionRefusals, RunActionWarnsWithTheLabelAndRunsNothing) {
   const auto before = app.active_doc().history.document();
   app.run_action(ActionId::Undo);
   ASSERT_FALSE(app.settings().messages.empty());
-  EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Warn);
+  EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Warn);
   EXPECT_EQ(app.settings().messages.back().text, "Undo: Nothing to undo.") << "the refusal comes before any missing handler";
   app.run_action(ActionId::ExitSymbol);
   EXPECT_EQ(app.settings().messages.back().text, command_label(ActionId::ExitSymbol) + ": You are already on the main timeline.");

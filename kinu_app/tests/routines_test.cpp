@@ -32,11 +32,11 @@ TEST(FileNames, ForbiddenAndControlCharactersBecomeUnderscores) {
   EXPECT_EQ(sanitize_file_name("Walk cycle \u2014 v2."), "Walk cycle \u2014 v2.");
 }
 
-Notice notice(NoticeLevel level, Clock::time_point at, std::string text = "n") { return Notice{std::move(text), at, level}; }
+notices::Notice notice(notices::NoticeLevel level, Clock::time_point at, std::string text = "n") { return notices::Notice{std::move(text), at, level}; }
 
-std::vector<std::size_t> all_candidates(const std::vector<Notice>& notices, const ToastAreaState& state, bool routine,
+std::vector<std::size_t> all_candidates(const std::vector<notices::Notice>& notices, const notices::ToastAreaState& state, bool routine,
                                         Clock::time_point now) {
-  ToastCandidates c(notices, state, routine, now);
+  notices::ToastCandidates c(notices, state, routine, now);
   std::vector<std::size_t> out;
   while (auto i = c.next()) out.push_back(*i);
   return out;
@@ -44,14 +44,14 @@ std::vector<std::size_t> all_candidates(const std::vector<Notice>& notices, cons
 
 TEST(Toasts, CandidatesByAgeAndLevelFromTheNewest) {
   const auto now = Clock::now();
-  const std::vector<Notice> notices = {
-      notice(NoticeLevel::Error, now - 3600s),  // 0: an hour-old error
-      notice(NoticeLevel::Info, now - 6s),      // 1: too old
-      notice(NoticeLevel::Warn, now - 6s),      // 2: still young enough
-      notice(NoticeLevel::Done, now - 1s),      // 3: routine
-      notice(NoticeLevel::Info, now - 1s),      // 4
+  const std::vector<notices::Notice> notices = {
+      notice(notices::NoticeLevel::Error, now - 3600s),  // 0: an hour-old error
+      notice(notices::NoticeLevel::Info, now - 6s),      // 1: too old
+      notice(notices::NoticeLevel::Warn, now - 6s),      // 2: still young enough
+      notice(notices::NoticeLevel::Done, now - 1s),      // 3: routine
+      notice(notices::NoticeLevel::Info, now - 1s),      // 4
   };
-  ToastAreaState state;
+  notices::ToastAreaState state;
   EXPECT_EQ(all_candidates(notices, state, true, now), (std::vector<std::size_t>{4, 3, 2, 0}));
   EXPECT_EQ(all_candidates(notices, state, false, now), (std::vector<std::size_t>{4, 2, 0}));
 
@@ -165,17 +165,17 @@ TEST(Selection, LayersAndElementsThatAreGoneLeaveTheSelection) {
 }
 
 TEST(ToolTitleRows, TitlesWithEveryKeyOnceInKeymapOrder) {
-  const auto bind = [](ToolKind tool, ui::Key key, bool shift = false) {
-    return KeyBinding{MenuCommand::tool(tool), Shortcut{false, shift, false, key}};
+  const auto bind = [](tools::ToolKind tool, ui::Key key, bool shift = false) {
+    return keymap::KeyBinding{MenuCommand::tool(tool), keymap::Shortcut{false, shift, false, key}};
   };
-  const Keymap keymap{bind(ToolKind::Brush, ui::Key::B), bind(ToolKind::Hand, ui::Key::H),
-                      bind(ToolKind::Brush, ui::Key::B, true), bind(ToolKind::Brush, ui::Key::B)};
-  const ToolKind tools[] = {ToolKind::Brush, ToolKind::Polygon, ToolKind::Hand, ToolKind::FreeTransform};
-  EXPECT_EQ(tool_title_rows(tools, keymap), (std::vector<ToolTitleRow>{{"Brush Tool", "B, Shift+B"},
+  const keymap::Keymap keymap{bind(tools::ToolKind::Brush, ui::Key::B), bind(tools::ToolKind::Hand, ui::Key::H),
+                      bind(tools::ToolKind::Brush, ui::Key::B, true), bind(tools::ToolKind::Brush, ui::Key::B)};
+  const tools::ToolKind tools[] = {tools::ToolKind::Brush, tools::ToolKind::Polygon, tools::ToolKind::Hand, tools::ToolKind::FreeTransform};
+  EXPECT_EQ(keymap::tool_title_rows(tools, keymap), (std::vector<keymap::ToolTitleRow>{{"Brush Tool", "B, Shift+B"},
                                                                        {"PolyStar Tool", ""},
                                                                        {"Hand Tool", "H"},
                                                                        {"Free Transform Tool", ""}}));
-  EXPECT_TRUE(tool_title_rows({}, keymap).empty());
+  EXPECT_TRUE(keymap::tool_title_rows({}, keymap).empty());
 }
 
 TEST(SymbolChoices, EverySymbolInIdOrderWithItsName) {
@@ -203,7 +203,7 @@ TEST(MessageSingleLine, NonEmptyTrimmedLines) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(message_single_line(row.text), row.lines);
+    EXPECT_EQ(notices::message_single_line(row.text), row.lines);
   }
 }
 

@@ -62,16 +62,16 @@ TEST(ShortcutCapture, TheFirstCombinationOfTheFrameWins) {
 
 TEST(Toast, BorderAndAnnouncementFollowTheLevel) {
   const ui::Style style = ui::default_style(true);
-  EXPECT_EQ(toast_border_color(style, NoticeLevel::Warn), ui::Color::from_rgb(230, 170, 40));
-  EXPECT_EQ(toast_border_color(style, NoticeLevel::Error), ui::Color::from_rgb(235, 80, 80));
-  EXPECT_EQ(toast_border_color(style, NoticeLevel::Done), toast_border_color(style, NoticeLevel::Info));
-  EXPECT_EQ(toast_border_color(ui::default_style(false), NoticeLevel::Info),
+  EXPECT_EQ(toast_border_color(style, notices::NoticeLevel::Warn), ui::Color::from_rgb(230, 170, 40));
+  EXPECT_EQ(toast_border_color(style, notices::NoticeLevel::Error), ui::Color::from_rgb(235, 80, 80));
+  EXPECT_EQ(toast_border_color(style, notices::NoticeLevel::Done), toast_border_color(style, notices::NoticeLevel::Info));
+  EXPECT_EQ(toast_border_color(ui::default_style(false), notices::NoticeLevel::Info),
             ui::default_style(false).visuals.widgets.noninteractive.bg_stroke.color)
       << "Done and Info follow the style";
-  EXPECT_EQ(toast_live(NoticeLevel::Warn), ui::Live::Assertive);
-  EXPECT_EQ(toast_live(NoticeLevel::Error), ui::Live::Assertive);
-  EXPECT_EQ(toast_live(NoticeLevel::Done), ui::Live::Polite);
-  EXPECT_EQ(toast_live(NoticeLevel::Info), ui::Live::Polite);
+  EXPECT_EQ(toast_live(notices::NoticeLevel::Warn), ui::Live::Assertive);
+  EXPECT_EQ(toast_live(notices::NoticeLevel::Error), ui::Live::Assertive);
+  EXPECT_EQ(toast_live(notices::NoticeLevel::Done), ui::Live::Polite);
+  EXPECT_EQ(toast_live(notices::NoticeLevel::Info), ui::Live::Polite);
 }
 
 TEST(ColourShield, TheFirstLayerOverThePointDecides) {

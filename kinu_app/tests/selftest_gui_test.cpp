@@ -54,7 +54,7 @@ ui::PixelPoint screen_pixel(const App& app, ui::NativeWindow window, float ppp, 
 TEST_F(PenGui, ASyntheticPenStrokeKeepsItsPressuresAndWidensWithThem) {
   App app(selftest_prefs());
   app.add_document(app.first_untitled_document());
-  app.views().tool_state.tool = ToolKind::Brush;
+  app.views().tool_state.tool = tools::ToolKind::Brush;
   ui::NativeWindow window = nullptr;
   ui::SyntheticPointerDevice* device = nullptr;
   constexpr int first_frame = 20;
@@ -161,7 +161,7 @@ TEST_F(PenGui, ThePenSelfTestDrawsItsStrokeAndPasses) {
   }
   EXPECT_NE(json.find("\"status\": \"PASS\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"injected_samples\": 120,"), std::string::npos) << json;
-  EXPECT_EQ(app.views().tool_state.tool, ToolKind::Brush);
+  EXPECT_EQ(app.views().tool_state.tool, tools::ToolKind::Brush);
   const core::VectorPath* stroke = selftest::find_self_test_stroke(app.active_doc());
   ASSERT_NE(stroke, nullptr);
   ASSERT_TRUE(stroke->samples);

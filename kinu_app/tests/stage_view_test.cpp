@@ -194,51 +194,51 @@ TEST(StageView, TheLastCanvasRectIsNoneUntilStored) {
 TEST(Tools, EffectiveToolUnderSpaceAndCtrl) {
   struct Row {
     const char* name;
-    ToolKind current;
-    ToolKeys keys;
-    ToolKind effective;
+    tools::ToolKind current;
+    tools::ToolKeys keys;
+    tools::ToolKind effective;
   };
   const Row rows[] = {
-      {"no keys: the tool itself", ToolKind::Brush, {}, ToolKind::Brush},
-      {"Space pans with any tool", ToolKind::Zoom, {true, false, false}, ToolKind::Hand},
-      {"Space wins over Ctrl", ToolKind::Pen, {true, true, false}, ToolKind::Hand},
-      {"Ctrl turns the Pen into Subselection", ToolKind::Pen, {false, true, false}, ToolKind::Subselection},
-      {"Ctrl turns the Brush into Selection", ToolKind::Brush, {false, true, false}, ToolKind::Selection},
-      {"Ctrl turns the Eraser into Selection", ToolKind::Eraser, {false, true, false}, ToolKind::Selection},
-      {"Ctrl turns the Paint Bucket into Selection", ToolKind::PaintBucket, {false, true, false}, ToolKind::Selection},
-      {"Ctrl with Alt keeps the Pen", ToolKind::Pen, {false, true, true}, ToolKind::Pen},
-      {"Ctrl never replaces Zoom", ToolKind::Zoom, {false, true, false}, ToolKind::Zoom},
-      {"Ctrl never replaces Hand", ToolKind::Hand, {false, true, false}, ToolKind::Hand},
-      {"Ctrl never replaces Free Transform", ToolKind::FreeTransform, {false, true, false}, ToolKind::FreeTransform},
-      {"Ctrl never replaces Subselection", ToolKind::Subselection, {false, true, false}, ToolKind::Subselection},
-      {"Alt alone changes nothing", ToolKind::Line, {false, false, true}, ToolKind::Line},
+      {"no keys: the tool itself", tools::ToolKind::Brush, {}, tools::ToolKind::Brush},
+      {"Space pans with any tool", tools::ToolKind::Zoom, {true, false, false}, tools::ToolKind::Hand},
+      {"Space wins over Ctrl", tools::ToolKind::Pen, {true, true, false}, tools::ToolKind::Hand},
+      {"Ctrl turns the Pen into Subselection", tools::ToolKind::Pen, {false, true, false}, tools::ToolKind::Subselection},
+      {"Ctrl turns the Brush into Selection", tools::ToolKind::Brush, {false, true, false}, tools::ToolKind::Selection},
+      {"Ctrl turns the Eraser into Selection", tools::ToolKind::Eraser, {false, true, false}, tools::ToolKind::Selection},
+      {"Ctrl turns the Paint Bucket into Selection", tools::ToolKind::PaintBucket, {false, true, false}, tools::ToolKind::Selection},
+      {"Ctrl with Alt keeps the Pen", tools::ToolKind::Pen, {false, true, true}, tools::ToolKind::Pen},
+      {"Ctrl never replaces Zoom", tools::ToolKind::Zoom, {false, true, false}, tools::ToolKind::Zoom},
+      {"Ctrl never replaces Hand", tools::ToolKind::Hand, {false, true, false}, tools::ToolKind::Hand},
+      {"Ctrl never replaces Free Transform", tools::ToolKind::FreeTransform, {false, true, false}, tools::ToolKind::FreeTransform},
+      {"Ctrl never replaces Subselection", tools::ToolKind::Subselection, {false, true, false}, tools::ToolKind::Subselection},
+      {"Alt alone changes nothing", tools::ToolKind::Line, {false, false, true}, tools::ToolKind::Line},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(effective_tool(row.current, row.keys), row.effective);
+    EXPECT_EQ(tools::effective_tool(row.current, row.keys), row.effective);
   }
 }
 
 TEST(Tools, EveryGestureHasItsDiagnosticsName) {
   struct Row {
-    Gesture gesture;
+    tools::Gesture gesture;
     std::string_view name;
   };
   const Row rows[] = {
-      {gesture::Idle{}, "none"},          {gesture::Stroke{}, "stroke"},
-      {gesture::ShapeDrag{}, "shape"},    {gesture::Marquee{}, "marquee"},
-      {gesture::ObjectPress{}, "move"},   {gesture::Transform{}, "transform"},
-      {gesture::PivotDrag{}, "transformation_point"}, {gesture::NodeEdit{}, "node"},
-      {gesture::Pan{}, "pan"},            {gesture::EraseStroke{}, "erase"},
-      {gesture::EraseObjects{}, "erase_objects"},     {gesture::PenPath{}, "pen_handle"},
-      {gesture::GuideDrag{}, "guide"},
+      {tools::gesture::Idle{}, "none"},          {tools::gesture::Stroke{}, "stroke"},
+      {tools::gesture::ShapeDrag{}, "shape"},    {tools::gesture::Marquee{}, "marquee"},
+      {tools::gesture::ObjectPress{}, "move"},   {tools::gesture::Transform{}, "transform"},
+      {tools::gesture::PivotDrag{}, "transformation_point"}, {tools::gesture::NodeEdit{}, "node"},
+      {tools::gesture::Pan{}, "pan"},            {tools::gesture::EraseStroke{}, "erase"},
+      {tools::gesture::EraseObjects{}, "erase_objects"},     {tools::gesture::PenPath{}, "pen_handle"},
+      {tools::gesture::GuideDrag{}, "guide"},
   };
-  static_assert(std::variant_size_v<Gesture> == 13, "every variant has a row");
+  static_assert(std::variant_size_v<tools::Gesture> == 13, "every variant has a row");
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(gesture_diag_name(row.gesture), row.name);
+    EXPECT_EQ(tools::gesture_diag_name(row.gesture), row.name);
   }
-  EXPECT_TRUE(gesture_idle(ToolState{}.gesture));
+  EXPECT_TRUE(tools::gesture_idle(tools::ToolState{}.gesture));
 }
 
 }  // namespace

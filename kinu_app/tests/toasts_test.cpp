@@ -17,22 +17,22 @@ using Clock = std::chrono::steady_clock;
 // answers the text drawn, none when nothing is.
 struct DrivenToasts {
   Clock::time_point start = Clock::now();
-  std::vector<Notice> notices;
-  ToastAreaState state;
+  std::vector<notices::Notice> notices;
+  notices::ToastAreaState state;
   bool routine = false;
   bool status_bar = false;
 
-  void add(NoticeLevel level, double t, std::string text) {
-    notices.push_back(Notice{std::move(text), start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(t)), level});
+  void add(notices::NoticeLevel level, double t, std::string text) {
+    notices.push_back(notices::Notice{std::move(text), start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(t)), level});
   }
   std::optional<std::string> at(double t, bool focused = true, bool pointer_over = false, bool dismiss = false) {
     const auto now = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(t));
     state.shown = false;
-    const auto chosen = choose_toast(notices, state, routine, status_bar, now);
+    const auto chosen = notices::choose_toast(notices, state, routine, status_bar, now);
     if (!chosen) return std::nullopt;
-    const Notice n = notices[*chosen];
-    if (!toast_timing(state, n, t, focused, pointer_over)) return std::nullopt;
-    toast_drawn(state, n, dismiss, pointer_over, t);
+    const notices::Notice n = notices[*chosen];
+    if (!notices::toast_timing(state, n, t, focused, pointer_over)) return std::nullopt;
+    notices::toast_drawn(state, n, dismiss, pointer_over, t);
     return n.text;
   }
 };
@@ -40,14 +40,14 @@ struct DrivenToasts {
 TEST(ToastTiming, DoneAndInfoFiveSecondsWarnTenAndErrorsUntilDismissed) {
   struct Row {
     const char* name;
-    NoticeLevel level;
+    notices::NoticeLevel level;
     double last_up;    // still drawn at this time
     double gone_at;    // no longer drawn
   };
   const Row rows[] = {
-      {"info", NoticeLevel::Info, 4.9, 5.0},
-      {"done", NoticeLevel::Done, 4.9, 5.0},
-      {"warn", NoticeLevel::Warn, 9.9, 10.0},
+      {"info", notices::NoticeLevel::Info, 4.9, 5.0},
+      {"done", notices::NoticeLevel::Done, 4.9, 5.0},
+      {"warn", notices::NoticeLevel::Warn, 9.9, 10.0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -60,7 +60,7 @@ TEST(ToastTiming, DoneAndInfoFiveSecondsWarnTenAndErrorsUntilDismissed) {
     EXPECT_EQ(d.at(row.gone_at + 1), std::nullopt) << "a toast whose time ran out stays away";
   }
   DrivenToasts d;
-  d.add(NoticeLevel::Error, 0, "broken");
+  d.add(notices::NoticeLevel::Error, 0, "broken");
   EXPECT_EQ(d.at(0), "broken");
   EXPECT_EQ(d.at(3600), "broken");
   EXPECT_EQ(d.at(3601, true, false, true), "broken");  // the frame its dismiss button is clicked in
@@ -69,38 +69,38 @@ TEST(ToastTiming, DoneAndInfoFiveSecondsWarnTenAndErrorsUntilDismissed) {
 
 TEST(ToastTiming, ADismissedErrorTakesTheOlderOnesWithIt) {
   DrivenToasts d;
-  d.add(NoticeLevel::Error, 0, "first");
-  d.add(NoticeLevel::Error, 1, "second");
+  d.add(notices::NoticeLevel::Error, 0, "first");
+  d.add(notices::NoticeLevel::Error, 1, "second");
   EXPECT_EQ(d.at(1), "second");
   d.at(2, true, false, true);
   EXPECT_EQ(d.at(3), std::nullopt) << "the older error does not come back";
-  d.add(NoticeLevel::Info, 4, "later");
+  d.add(notices::NoticeLevel::Info, 4, "later");
   EXPECT_EQ(d.at(4), "later");
 }
 
 TEST(ToastTiming, AnUndismissedErrorStaysOverNewerInfo) {
   DrivenToasts d;
-  d.add(NoticeLevel::Error, 0, "broken");
-  d.add(NoticeLevel::Info, 1, "fine");
+  d.add(notices::NoticeLevel::Error, 0, "broken");
+  d.add(notices::NoticeLevel::Info, 1, "fine");
   EXPECT_EQ(d.at(1), "broken");
 }
 
 TEST(ToastTiming, LevelsThatPopUpByStatusBarAndRoutinePreference) {
   struct Row {
     const char* name;
-    NoticeLevel level;
+    notices::NoticeLevel level;
     bool status_bar;
     bool routine;
     bool shows;
   };
   const Row rows[] = {
-      {"warn with the status bar", NoticeLevel::Warn, true, false, false},
-      {"warn without it", NoticeLevel::Warn, false, false, true},
-      {"info with the status bar", NoticeLevel::Info, true, true, false},
-      {"done without routine toasts", NoticeLevel::Done, false, false, false},
-      {"done with routine toasts", NoticeLevel::Done, false, true, true},
-      {"done with routine toasts and the status bar", NoticeLevel::Done, true, true, false},
-      {"error with the status bar", NoticeLevel::Error, true, false, true},
+      {"warn with the status bar", notices::NoticeLevel::Warn, true, false, false},
+      {"warn without it", notices::NoticeLevel::Warn, false, false, true},
+      {"info with the status bar", notices::NoticeLevel::Info, true, true, false},
+      {"done without routine toasts", notices::NoticeLevel::Done, false, false, false},
+      {"done with routine toasts", notices::NoticeLevel::Done, false, true, true},
+      {"done with routine toasts and the status bar", notices::NoticeLevel::Done, true, true, false},
+      {"error with the status bar", notices::NoticeLevel::Error, true, false, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -114,7 +114,7 @@ TEST(ToastTiming, LevelsThatPopUpByStatusBarAndRoutinePreference) {
 
 TEST(ToastTiming, LostFocusFreezesTheTimeAndThePointerRestartsIt) {
   DrivenToasts d;
-  d.add(NoticeLevel::Warn, 0, "w");
+  d.add(notices::NoticeLevel::Warn, 0, "w");
   EXPECT_EQ(d.at(0), "w");
   EXPECT_EQ(d.at(4, false), "w");  // the window loses the focus at 4 s with 6 s left
   EXPECT_EQ(d.at(30, false), "w");
@@ -123,7 +123,7 @@ TEST(ToastTiming, LostFocusFreezesTheTimeAndThePointerRestartsIt) {
   EXPECT_EQ(d.at(41.1), std::nullopt);
 
   DrivenToasts hover;
-  hover.add(NoticeLevel::Info, 0, "i");
+  hover.add(notices::NoticeLevel::Info, 0, "i");
   EXPECT_EQ(hover.at(0), "i");
   EXPECT_EQ(hover.at(4, true, true), "i");  // the pointer rests on it: five more seconds from here
   EXPECT_EQ(hover.at(8.9), "i");
@@ -132,7 +132,7 @@ TEST(ToastTiming, LostFocusFreezesTheTimeAndThePointerRestartsIt) {
 
 TEST(ToastTiming, ARepeatedNoticeWithANewTimeRestartsTheToast) {
   DrivenToasts d;
-  d.add(NoticeLevel::Warn, 0, "again");
+  d.add(notices::NoticeLevel::Warn, 0, "again");
   EXPECT_EQ(d.at(0), "again");
   EXPECT_EQ(d.at(10), std::nullopt);
   d.notices.back().time = d.start + std::chrono::seconds(11);  // the repeat refreshes its time
@@ -142,15 +142,15 @@ TEST(ToastTiming, ARepeatedNoticeWithANewTimeRestartsTheToast) {
 
 TEST(ToastTiming, TheRepaintComesWhenTheToastIsDue) {
   DrivenToasts d;
-  d.add(NoticeLevel::Warn, 0, "w");
+  d.add(notices::NoticeLevel::Warn, 0, "w");
   d.at(0);
   d.at(3);
-  ASSERT_TRUE(toast_repaint_after(d.state, 3).has_value());
-  EXPECT_DOUBLE_EQ(*toast_repaint_after(d.state, 3), 7.0);
+  ASSERT_TRUE(notices::toast_repaint_after(d.state, 3).has_value());
+  EXPECT_DOUBLE_EQ(*notices::toast_repaint_after(d.state, 3), 7.0);
   DrivenToasts e;
-  e.add(NoticeLevel::Error, 0, "e");
+  e.add(notices::NoticeLevel::Error, 0, "e");
   e.at(0);
-  EXPECT_EQ(toast_repaint_after(e.state, 0), std::nullopt) << "an error waits for the user";
+  EXPECT_EQ(notices::toast_repaint_after(e.state, 0), std::nullopt) << "an error waits for the user";
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ struct ToolsBodyStudio : testing::WindowTest {
     std::get<core::SymbolInstance>(core::shared_element_mut(key.elements.back()).type).xform.sx = 1.5;
     app.add_document(std::move(doc));
     app.active_doc_mut().active_layer_id = testing::shapes_layer;
-    app.views().tool_state.tool = ToolKind::Selection;
+    app.views().tool_state.tool = tools::ToolKind::Selection;
   }
 
   const core::SymbolInstance& instance() const {
@@ -118,15 +118,15 @@ using ToolsBodyClassicGui = ToolsBodyStudio<WorkspaceKind::Classic>;
 TEST_F(ToolsBodyGui, TheToolButtonsChooseATool) {
   std::vector<std::optional<ui::AccessNode>> buttons;
   check([&](ui::Context& ctx) {
-    for (std::size_t i = 0; i < tool_kind_names.size(); ++i) {
-      const ui::AccessNode* n = ctx.access().find(panels::tool_button_hover(&app.settings().keymap, static_cast<ToolKind>(i)), ui::Role::Button);
+    for (std::size_t i = 0; i < tools::tool_kind_names.size(); ++i) {
+      const ui::AccessNode* n = ctx.access().find(panels::tool_button_hover(&app.settings().keymap, static_cast<tools::ToolKind>(i)), ui::Role::Button);
       buttons.push_back(n ? std::optional(*n) : std::nullopt);
     }
   });
   std::optional<ui::WindowImage> selection_shown, rectangle_shown;
   screenshot("tools_panel.png", &selection_shown);
-  const std::string rectangle = panels::tool_button_hover(&app.settings().keymap, ToolKind::Rectangle);
-  ToolKind chosen = ToolKind::Hand;
+  const std::string rectangle = panels::tool_button_hover(&app.settings().keymap, tools::ToolKind::Rectangle);
+  tools::ToolKind chosen = tools::ToolKind::Hand;
   std::optional<ui::Toggled> shown_selected;
   click(rectangle, ui::Role::Button);
   check([&](ui::Context& ctx) {
@@ -134,15 +134,15 @@ TEST_F(ToolsBodyGui, TheToolButtonsChooseATool) {
     if (const ui::AccessNode* n = ctx.access().find(rectangle, ui::Role::Button)) shown_selected = n->toggled;
   });
   // The current tool's button runs the same action again.
-  ToolKind again = ToolKind::Hand;
+  tools::ToolKind again = tools::ToolKind::Hand;
   click(rectangle, ui::Role::Button);
   check([&](ui::Context&) { again = app.views().tool_state.tool; });
   screenshot("tools_panel_rectangle.png", &rectangle_shown);
 
   play("tool buttons");
-  ASSERT_EQ(buttons.size(), tool_kind_names.size());
+  ASSERT_EQ(buttons.size(), tools::tool_kind_names.size());
   for (std::size_t i = 0; i < buttons.size(); ++i) {
-    SCOPED_TRACE(tool_kind_names[i]);
+    SCOPED_TRACE(tools::tool_kind_names[i]);
     ASSERT_TRUE(buttons[i].has_value()) << "each button is named by its hover text";
     EXPECT_EQ(buttons[i]->toggled, i == 0 ? ui::Toggled::True : ui::Toggled::False) << "Selection is the current tool";
     EXPECT_NEAR(buttons[i]->bounds.right - buttons[i]->bounds.left, 40, 0.5);
@@ -162,9 +162,9 @@ TEST_F(ToolsBodyGui, TheToolButtonsChooseATool) {
   EXPECT_NE(filled, bare);
   EXPECT_EQ(beside_icon(rectangle_shown, *buttons[7]), filled) << "the chosen Rectangle takes the fill";
   EXPECT_EQ(beside_icon(rectangle_shown, *buttons[0]), bare);
-  EXPECT_EQ(chosen, ToolKind::Rectangle);
+  EXPECT_EQ(chosen, tools::ToolKind::Rectangle);
   EXPECT_EQ(shown_selected, ui::Toggled::True);
-  EXPECT_EQ(again, ToolKind::Rectangle);
+  EXPECT_EQ(again, tools::ToolKind::Rectangle);
   EXPECT_EQ(undo_steps(), 0u) << "choosing a tool edits no document";
 }
 

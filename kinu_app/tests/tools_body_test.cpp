@@ -40,43 +40,43 @@ const core::SymbolInstance& tools_body_instance(const core::Document& doc) {
 
 TEST(ToolsBody, TheButtonsFollowTheToolOrderAndNameTheirKeys) {
   const struct {
-    ToolKind tool;
+    tools::ToolKind tool;
     std::string_view name;
     std::string_view modern_key;   // the Modern keymap's first key of its Tool action
     std::string_view classic_key;  // the Classic one's
     std::string_view description;
   } rows[] = {
-      {ToolKind::Selection, "Selection", "V", "V",
+      {tools::ToolKind::Selection, "Selection", "V", "V",
        "Click to select, Shift+click to add, drag to move, drag on empty space for a marquee. Double-click a symbol to "
        "edit it."},
-      {ToolKind::Subselection, "Subselection", "A", "A",
+      {tools::ToolKind::Subselection, "Subselection", "A", "A",
        "Click a shape to show its points. Drag points or handles; double-click a curve to add a point; Delete removes "
        "the selected point."},
-      {ToolKind::FreeTransform, "Free Transform", "Q", "Q",
+      {tools::ToolKind::FreeTransform, "Free Transform", "Q", "Q",
        "Drag inside to move, corners to scale (Shift keeps proportions), just outside corners to rotate."},
-      {ToolKind::Brush, "Brush", "B", "Y", "Pressure-sensitive brush. On paint layers it paints pixels."},
-      {ToolKind::Pencil, "Pencil", "Y", "", "Constant-width freehand line (pressure ignored)."},
-      {ToolKind::Pen, "Pen", "P", "P",
+      {tools::ToolKind::Brush, "Brush", "B", "Y", "Pressure-sensitive brush. On paint layers it paints pixels."},
+      {tools::ToolKind::Pencil, "Pencil", "Y", "", "Constant-width freehand line (pressure ignored)."},
+      {tools::ToolKind::Pen, "Pen", "P", "P",
        "Click to add corner points; press and drag to pull out curve handles (Shift snaps to 45\u00b0). Click the first "
        "point to close the shape. Enter or double-click finishes an open path, Backspace removes the last point, Esc "
        "cancels."},
-      {ToolKind::Line, "Line", "N", "N", "Drag to draw a straight line. Shift snaps to 45\u00b0."},
-      {ToolKind::Rectangle, "Rectangle", "R", "R", "Drag to draw a rectangle. Shift draws a square."},
-      {ToolKind::Oval, "Oval", "O", "O", "Drag to draw an oval. Shift draws a circle."},
-      {ToolKind::Polygon, "Polygon / Star", "", "",
+      {tools::ToolKind::Line, "Line", "N", "N", "Drag to draw a straight line. Shift snaps to 45\u00b0."},
+      {tools::ToolKind::Rectangle, "Rectangle", "R", "R", "Drag to draw a rectangle. Shift draws a square."},
+      {tools::ToolKind::Oval, "Oval", "O", "O", "Drag to draw an oval. Shift draws a circle."},
+      {tools::ToolKind::Polygon, "Polygon / Star", "", "",
        "Drag from the center to draw a polygon or star (settings in Properties)."},
-      {ToolKind::PaintBucket, "Paint Bucket", "K", "K",
+      {tools::ToolKind::PaintBucket, "Paint Bucket", "K", "K",
        "Click inside an area enclosed by lines to fill it with the fill color (small gaps are closed)."},
-      {ToolKind::Eyedropper, "Eyedropper", "I", "I", "Click a shape to pick its stroke and fill colors."},
-      {ToolKind::Eraser, "Eraser", "E", "E",
+      {tools::ToolKind::Eyedropper, "Eyedropper", "I", "I", "Click a shape to pick its stroke and fill colors."},
+      {tools::ToolKind::Eraser, "Eraser", "E", "E",
        "Drag over a drawing to erase the part you pass over (drawing layers: lines and fills; paint layers: pixels). "
        "Mode and size are in the tool options."},
-      {ToolKind::Hand, "Hand", "H", "H", "Drag to pan the view (or hold Space with any tool)."},
-      {ToolKind::Zoom, "Zoom", "Z", "Z", "Click to zoom in, Alt+click to zoom out. Ctrl+wheel zooms under the cursor anywhere."},
+      {tools::ToolKind::Hand, "Hand", "H", "H", "Drag to pan the view (or hold Space with any tool)."},
+      {tools::ToolKind::Zoom, "Zoom", "Z", "Z", "Click to zoom in, Alt+click to zoom out. Ctrl+wheel zooms under the cursor anywhere."},
   };
-  ASSERT_EQ(std::size(rows), tool_kind_names.size()) << "one button per tool";
-  const Keymap modern = resolve_keymap(false, {});
-  const Keymap classic = resolve_keymap(true, {});
+  ASSERT_EQ(std::size(rows), tools::tool_kind_names.size()) << "one button per tool";
+  const keymap::Keymap modern = keymap::resolve_keymap(false, {});
+  const keymap::Keymap classic = keymap::resolve_keymap(true, {});
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     const auto& row = rows[i];
     SCOPED_TRACE(row.name);
@@ -90,14 +90,14 @@ TEST(ToolsBody, TheButtonsFollowTheToolOrderAndNameTheirKeys) {
     EXPECT_EQ(panels::tool_button_hover(&classic, row.tool), hover(row.classic_key));
     EXPECT_EQ(panels::tool_button_hover(nullptr, row.tool), hover("")) << "without a keymap no brackets";
   }
-  EXPECT_EQ(panels::tool_button_hover(nullptr, ToolKind::Brush), "Brush\nPressure-sensitive brush. On paint layers it paints pixels.");
+  EXPECT_EQ(panels::tool_button_hover(nullptr, tools::ToolKind::Brush), "Brush\nPressure-sensitive brush. On paint layers it paints pixels.");
 }
 
 TEST(ToolsBody, AKeyTheUserBindsShowsInTheHoverText) {
-  const Keymap bound = resolve_keymap(false, {{"Tool.Polygon", {"shift + g"}}, {"Tool.Brush", {}}});
-  EXPECT_EQ(panels::tool_button_hover(&bound, ToolKind::Polygon),
+  const keymap::Keymap bound = keymap::resolve_keymap(false, {{"Tool.Polygon", {"shift + g"}}, {"Tool.Brush", {}}});
+  EXPECT_EQ(panels::tool_button_hover(&bound, tools::ToolKind::Polygon),
             "Polygon / Star (Shift+G)\nDrag from the center to draw a polygon or star (settings in Properties).");
-  EXPECT_EQ(panels::tool_button_hover(&bound, ToolKind::Brush),
+  EXPECT_EQ(panels::tool_button_hover(&bound, tools::ToolKind::Brush),
             "Brush\nPressure-sensitive brush. On paint layers it paints pixels.")
       << "an override without keys unbinds the tool";
 }
@@ -174,7 +174,7 @@ TEST(TransformFields, TheCommandsOfATransformEditRefuseWhatIsOutOfRange) {
 
 TEST(ColourFields, TheChannelTable) {
   const struct {
-    PickerChannel channel;
+    colour::PickerChannel channel;
     const char* radio;
     const char* name;
     const char* bar;
@@ -182,12 +182,12 @@ TEST(ColourFields, TheChannelTable) {
     double max;
     double scale;
   } rows[] = {
-      {PickerChannel::Hue, "H:", "Hue", "Hue bar", "\u00b0", 360, 360},
-      {PickerChannel::Saturation, "S:", "Saturation", "Saturation bar", " %", 100, 100},
-      {PickerChannel::Value, "B:", "Brightness", "Brightness bar", " %", 100, 100},
-      {PickerChannel::Red, "R:", "Red", "Red bar", "", 255, 255},
-      {PickerChannel::Green, "G:", "Green", "Green bar", "", 255, 255},
-      {PickerChannel::Blue, "B:", "Blue", "Blue bar", "", 255, 255},
+      {colour::PickerChannel::Hue, "H:", "Hue", "Hue bar", "\u00b0", 360, 360},
+      {colour::PickerChannel::Saturation, "S:", "Saturation", "Saturation bar", " %", 100, 100},
+      {colour::PickerChannel::Value, "B:", "Brightness", "Brightness bar", " %", 100, 100},
+      {colour::PickerChannel::Red, "R:", "Red", "Red bar", "", 255, 255},
+      {colour::PickerChannel::Green, "G:", "Green", "Green bar", "", 255, 255},
+      {colour::PickerChannel::Blue, "B:", "Blue", "Blue bar", "", 255, 255},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     const auto& row = rows[i];
@@ -203,32 +203,32 @@ TEST(ColourFields, TheChannelTable) {
     EXPECT_EQ(f.scale, row.scale);
   }
   // The two "B:" rows are two channels with two names.
-  EXPECT_EQ(colour_ui::channel_radio_text(PickerChannel::Value), colour_ui::channel_radio_text(PickerChannel::Blue));
-  EXPECT_NE(colour_ui::channel_bar_name(PickerChannel::Value), colour_ui::channel_bar_name(PickerChannel::Blue));
+  EXPECT_EQ(colour_ui::channel_radio_text(colour::PickerChannel::Value), colour_ui::channel_radio_text(colour::PickerChannel::Blue));
+  EXPECT_NE(colour_ui::channel_bar_name(colour::PickerChannel::Value), colour_ui::channel_bar_name(colour::PickerChannel::Blue));
 }
 
 TEST(ColourFields, ValuesShownAndHandedBack) {
-  PickerColour dark_red{};
-  picker_from_bytes(dark_red, 128, 0, 0);
+  colour::PickerColour dark_red{};
+  colour::picker_from_bytes(dark_red, 128, 0, 0);
   const double shown[] = {0, 100, 50, 128, 0, 0};
   for (std::size_t i = 0; i < std::size(shown); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(colour_ui::channel_shown_value(dark_red, static_cast<PickerChannel>(i)), shown[i]);
+    EXPECT_EQ(colour_ui::channel_shown_value(dark_red, static_cast<colour::PickerChannel>(i)), shown[i]);
   }
   // Red down to 0 keeps the hue and saturation of black; brightness 50 brings the colour back.
-  PickerColour c = dark_red;
-  colour_ui::channel_value_store(c, PickerChannel::Red, 0);
+  colour::PickerColour c = dark_red;
+  colour_ui::channel_value_store(c, colour::PickerChannel::Red, 0);
   EXPECT_EQ((std::array<int, 3>{c.r, c.g, c.b}), (std::array<int, 3>{0, 0, 0}));
   EXPECT_EQ(c.hue, 0.0f);
   EXPECT_EQ(c.saturation, 1.0f);
-  colour_ui::channel_value_store(c, PickerChannel::Value, 50);
+  colour_ui::channel_value_store(c, colour::PickerChannel::Value, 50);
   EXPECT_EQ((std::array<int, 3>{c.r, c.g, c.b}), (std::array<int, 3>{128, 0, 0}));
   // The hue field's top, 360, is a full turn: red again.
-  colour_ui::channel_value_store(c, PickerChannel::Hue, 360);
+  colour_ui::channel_value_store(c, colour::PickerChannel::Hue, 360);
   EXPECT_EQ(c.hue, 360.0f);
-  EXPECT_EQ(colour_ui::channel_shown_value(c, PickerChannel::Hue), 360.0);
+  EXPECT_EQ(colour_ui::channel_shown_value(c, colour::PickerChannel::Hue), 360.0);
   EXPECT_EQ((std::array<int, 3>{c.r, c.g, c.b}), (std::array<int, 3>{128, 0, 0}));
-  colour_ui::channel_value_store(c, PickerChannel::Green, 255);
+  colour_ui::channel_value_store(c, colour::PickerChannel::Green, 255);
   EXPECT_EQ(c.g, 255);
 }
 

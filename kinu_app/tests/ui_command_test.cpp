@@ -166,7 +166,7 @@ TEST_F(InterfaceCommand, NodeEditsOnAnInBetweenFrameOfAShapeTween) {
     if (row.refused) {
       EXPECT_TRUE(doc().history.undo_steps().empty());
       ASSERT_EQ(app.settings().messages.size(), 1u);
-      EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Error);
+      EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Error);
       EXPECT_EQ(app.settings().messages.back().text,
                 "Edit Point: Points cannot be edited on an in-between frame of a shape tween while Auto-Keyframe is "
                 "on: the points shown are the keyframe's, not this frame's shape. Press F6 to make this frame a "

@@ -70,7 +70,7 @@ TEST_F(ViewActions, ZoomOutAtTheSmallestSaysSoAndChangesNothing) {
   const DocView before = view();
   app.run_action(ActionId::ZoomOut, &ctx);
   EXPECT_EQ(view(), before);
-  EXPECT_EQ(last().level, NoticeLevel::Info);
+  EXPECT_EQ(last().level, notices::NoticeLevel::Info);
   EXPECT_EQ(last().text, "The stage is already at its smallest magnification.");
 }
 

@@ -170,14 +170,14 @@ TEST(StatusBar, RateZoomPlaybackPenAndRenderTexts) {
 
 TEST(StatusBar, NoticeColoursAndTheHoverListNewestFirst) {
   const ui::Color text = ui::Color::from_rgb(1, 2, 3);
-  EXPECT_EQ(notice_colour(NoticeLevel::Done, text), text);
-  EXPECT_EQ(notice_colour(NoticeLevel::Info, text), text);
-  EXPECT_EQ(notice_colour(NoticeLevel::Warn, text), ui::Color::from_rgb(230, 170, 40));
-  EXPECT_EQ(notice_colour(NoticeLevel::Error, text), ui::Color::from_rgb(235, 80, 80));
-  std::vector<Notice> messages;
+  EXPECT_EQ(notice_colour(notices::NoticeLevel::Done, text), text);
+  EXPECT_EQ(notice_colour(notices::NoticeLevel::Info, text), text);
+  EXPECT_EQ(notice_colour(notices::NoticeLevel::Warn, text), ui::Color::from_rgb(230, 170, 40));
+  EXPECT_EQ(notice_colour(notices::NoticeLevel::Error, text), ui::Color::from_rgb(235, 80, 80));
+  std::vector<notices::Notice> messages;
   EXPECT_EQ(notices_hover(messages), "Click for all messages (Window \u203a Messages).");
   for (int i = 1; i <= 17; ++i) {
-    messages.push_back(Notice{"note " + std::to_string(i), {}, i % 2 ? NoticeLevel::Info : NoticeLevel::Warn});
+    messages.push_back(notices::Notice{"note " + std::to_string(i), {}, i % 2 ? notices::NoticeLevel::Info : notices::NoticeLevel::Warn});
   }
   const std::string hover = notices_hover(messages);
   EXPECT_TRUE(hover.starts_with("Info: note 17\nWarn: note 16\n")) << hover;
@@ -191,13 +191,13 @@ TEST(StatusBar, TheShellCapturesTheActiveSession) {
   app.add_document(testing::panels_document());
   app.active_doc_mut().current_frame = 24;
   app.active_doc_mut().view.zoom = 2;
-  app.views().tool_state.tool = ToolKind::PaintBucket;
+  app.views().tool_state.tool = tools::ToolKind::PaintBucket;
   app.media().last_stage_render_ms = 3.5;
-  app.notice(NoticeLevel::Warn, "Careful");
+  app.notice(notices::NoticeLevel::Warn, "Careful");
   const StatusInputs in = app.status_inputs();
   EXPECT_EQ(frame_status_text(in.frame, in.fps), "Frame 25 \u00b7 00:00:01:00");
   EXPECT_EQ(zoom_status_text(in.zoom), "Zoom 200%");
-  EXPECT_EQ(in.tool, ToolKind::PaintBucket);
+  EXPECT_EQ(in.tool, tools::ToolKind::PaintBucket);
   EXPECT_EQ(render_status_text(in.render_ms), "Render 3.5 ms");
   ASSERT_EQ(in.messages.size(), 1u);
   EXPECT_EQ(in.messages.back().text, "Careful");

@@ -196,7 +196,7 @@ TEST_F(WorkspaceFrameGui, AToastCardStandsAboveTheBottomCentreOnlyWhereItFits) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const std::vector<Notice> messages{{"Could not read the file.", std::chrono::steady_clock::now(), NoticeLevel::Error}};
+    const std::vector<notices::Notice> messages{{"Could not read the file.", std::chrono::steady_clock::now(), notices::NoticeLevel::Error}};
     std::optional<ui::ScreenRect> card;
     bool named = false;
     FrameScript script;
@@ -419,7 +419,7 @@ TEST_F(WorkspaceFrameGui, ClosingAFloatingWindowHidesItsPanelAndKeepsItsPlace) {
 }
 
 TEST_F(WorkspaceFrameGui, AToastIsRaisedWhenItAppearsAndLaterLayersGoAboveIt) {
-  const std::vector<Notice> messages{{"Could not read the file.", std::chrono::steady_clock::now(), NoticeLevel::Error}};
+  const std::vector<notices::Notice> messages{{"Could not read the file.", std::chrono::steady_clock::now(), notices::NoticeLevel::Error}};
   const ui::ScreenRect rect{{100, 100}, {900, 700}};
   const ui::AreaLayer toast{ui::Order::Foreground, ui::make_id("kinu_message_toast")};
   const ui::AreaLayer later{ui::Order::Foreground, ui::make_id("later_layer")};

@@ -28,7 +28,7 @@ struct Presets : ::testing::Test {
 
 TEST_F(Presets, ChoosingThePresetInUseOnlySettlesTheChoice) {
   App app(modern());
-  const Keymap before = app.settings().keymap;
+  const keymap::Keymap before = app.settings().keymap;
   app.set_workspace(WorkspaceKind::Modern);
   EXPECT_TRUE(app.settings().prefs.workspace_settled);
   EXPECT_TRUE(app.settings().prefs_dirty);
@@ -41,12 +41,12 @@ TEST_F(Presets, SwitchingGivesTheClassicKeymapWritesAtOnceAndSaysSo) {
   App app(modern());
   app.run_action(MenuCommand::workspace(WorkspaceKind::Classic));
   EXPECT_EQ(app.settings().prefs.workspace, WorkspaceKind::Classic);
-  EXPECT_EQ(app.settings().keymap, classic_default_keymap());
+  EXPECT_EQ(app.settings().keymap, keymap::classic_default_keymap());
   EXPECT_FALSE(app.settings().prefs_dirty) << "written at once";
   EXPECT_EQ(prefs_load().prefs.workspace, WorkspaceKind::Classic);
   ASSERT_EQ(app.settings().messages.size(), 1u);
   EXPECT_EQ(app.settings().messages.back().text, "Workspace: Studio Classic. Documents are unchanged.");
-  EXPECT_EQ(app.settings().messages.back().level, NoticeLevel::Info);
+  EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Info);
 }
 
 TEST_F(Presets, ResetTwiceRaisesTheGenerationByTwo) {

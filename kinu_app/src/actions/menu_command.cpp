@@ -44,7 +44,7 @@ std::vector<MenuCommand> build_catalogue() {
         }
         break;
       case ActionId::Tool:
-        for (const ToolRow& tool : tool_table) list.push_back(MenuCommand::tool(tool.kind));
+        for (const tools::ToolRow& tool : tools::tool_table) list.push_back(MenuCommand::tool(tool.kind));
         break;
       case ActionId::Align:
         for (std::size_t a = 0; a < align_names.size(); ++a) {
@@ -74,7 +74,7 @@ bool has_payload(ActionId id) {
 }
 
 std::string_view action_name(ActionId id) { return action_row(id).name; }
-std::string_view tool_display_name(ToolKind tool) { return tool_row(tool).title; }
+std::string_view tool_display_name(tools::ToolKind tool) { return tools::tool_row(tool).title; }
 std::string_view panel_label(PanelKind panel) { return panel_labels[static_cast<std::size_t>(panel)]; }
 std::string_view align_op_label(core::AlignOp op) { return align_labels[static_cast<std::size_t>(op)]; }
 std::string_view align_op_name(core::AlignOp op) { return align_names[static_cast<std::size_t>(op)]; }

@@ -50,7 +50,7 @@ struct MenuCommand {
 
   constexpr MenuCommand() = default;
   constexpr MenuCommand(ActionId action) : id(action) {}  // NOLINT: a kind without payload is its action
-  static constexpr MenuCommand tool(ToolKind t) { return with_arg(ActionId::Tool, static_cast<std::uint8_t>(t)); }
+  static constexpr MenuCommand tool(tools::ToolKind t) { return with_arg(ActionId::Tool, static_cast<std::uint8_t>(t)); }
   static constexpr MenuCommand workspace(WorkspaceKind w) {
     return with_arg(ActionId::Workspace, static_cast<std::uint8_t>(w));
   }
@@ -66,7 +66,7 @@ struct MenuCommand {
     return c;
   }
 
-  ToolKind tool_kind() const { return static_cast<ToolKind>(arg); }
+  tools::ToolKind tool_kind() const { return static_cast<tools::ToolKind>(arg); }
   WorkspaceKind workspace_kind() const { return static_cast<WorkspaceKind>(arg); }
   PanelKind panel_kind() const { return static_cast<PanelKind>(arg); }
   core::AlignOp align_op() const { return static_cast<core::AlignOp>(arg); }
@@ -88,7 +88,7 @@ bool has_payload(ActionId id);
 
 // The kind's name as the enumeration writes it ("SaveAs", "Zoom100").
 std::string_view action_name(ActionId id);
-std::string_view tool_display_name(ToolKind tool);
+std::string_view tool_display_name(tools::ToolKind tool);
 std::string_view panel_label(PanelKind panel);
 std::string_view align_op_label(core::AlignOp op);
 std::string_view align_op_name(core::AlignOp op);

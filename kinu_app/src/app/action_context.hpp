@@ -18,12 +18,14 @@ namespace kinu::app {
 
 struct DialogState;
 struct Documents;
-struct FileDialogRequest;
 struct Media;
 struct MenuCommand;
 struct RefusalView;
 struct Settings;
 struct ViewStates;
+namespace file_dialog {
+struct FileDialogRequest;
+}
 
 // The routines an action asks of the shell that orchestrate more than the parts below: App
 // carries them out.
@@ -32,7 +34,7 @@ class ShellRoutines {
   // Shows a native file dialog; none when it was cancelled, could not be shown (reported at
   // Error) or the run is scripted (reported at Warn with "{title}: a scripted check never opens a
   // file dialog …").
-  virtual std::optional<std::vector<std::filesystem::path>> file_dialog(const FileDialogRequest& request) = 0;
+  virtual std::optional<std::vector<std::filesystem::path>> file_dialog(const file_dialog::FileDialogRequest& request) = 0;
   // File › Open: one project file chosen, then open_path.
   virtual void open_document_dialog() = 0;
   // Saves the active document to its file; asks for one when `force_dialog` is set (Save As) or

@@ -55,22 +55,22 @@ std::pair<core::ElementList, std::size_t> stage_copies(const DocSession& s) {
 void undo(ActionContext& ac, MenuCommand) {
   // While the Pen tool builds a path, Undo takes back its last point instead.
   if (ac.views.tool_state.pen_path) {
-    PenOutcome removed = pen_path_backspace(ac.views.tool_state);
-    for (PenNotice& n : removed.notices) notice(ac.settings, n.level, std::move(n.text));
+    gestures::PenOutcome removed = gestures::pen_path_backspace(ac.views.tool_state);
+    for (gestures::PenNotice& n : removed.notices) notice(ac.settings, n.level, std::move(n.text));
     return;
   }
-  if (auto label = ac.documents.active_doc_mut().undo()) notice(ac.settings, NoticeLevel::Done, "Undo " + *label);
+  if (auto label = ac.documents.active_doc_mut().undo()) notice(ac.settings, notices::NoticeLevel::Done, "Undo " + *label);
 }
 
 void redo(ActionContext& ac, MenuCommand) {
-  if (auto label = ac.documents.active_doc_mut().redo()) notice(ac.settings, NoticeLevel::Done, "Redo " + *label);
+  if (auto label = ac.documents.active_doc_mut().redo()) notice(ac.settings, notices::NoticeLevel::Done, "Redo " + *label);
 }
 
 void delete_selection(ActionContext& ac, MenuCommand) {
   const DocSession& s = ac.documents.active_doc();
   if (!s.active_layer_id) return;
   const auto node = s.node_selection;
-  if (ac.views.tool_state.tool == ToolKind::Subselection && node && selected(s, node->first)) {
+  if (ac.views.tool_state.tool == tools::ToolKind::Subselection && node && selected(s, node->first)) {
     if (apply_ui_command(ac.documents, ac.settings, Command::PathDeleteNode{s.edit_context, *s.active_layer_id, s.current_frame, node->first, node->second})) {
       ac.documents.active_doc_mut().node_selection.reset();
     }
@@ -116,12 +116,12 @@ void cut_or_copy(ActionContext& ac, bool cut) {
   const DocSession& s = ac.documents.active_doc();
   auto [elements, painted] = stage_copies(s);
   if (elements.empty()) {
-    notice(ac.settings, NoticeLevel::Warn, painted > 0 ? painted_not_copied : "Select something on the stage first.");
+    notice(ac.settings, notices::NoticeLevel::Warn, painted > 0 ? painted_not_copied : "Select something on the stage first.");
     return;
   }
   const auto bounds = active_selection_bounds(s);
   if (!bounds) {
-    notice(ac.settings, NoticeLevel::Warn, std::string("The selected objects draw nothing on this frame, so there is nothing to ") +
+    notice(ac.settings, notices::NoticeLevel::Warn, std::string("The selected objects draw nothing on this frame, so there is nothing to ") +
                                       (cut ? "cut." : "copy."));
     return;
   }
@@ -133,7 +133,7 @@ void cut_or_copy(ActionContext& ac, bool cut) {
     if (!apply_ui_command(ac.documents, ac.settings, Command::ElementDelete{s.edit_context, *s.active_layer_id, s.current_frame, s.selection})) return;
     ac.documents.active_doc_mut().selection.clear();
   }
-  notice(ac.settings, NoticeLevel::Done, stage_copy_notice(cut, count, painted > 0));
+  notice(ac.settings, notices::NoticeLevel::Done, stage_copy_notice(cut, count, painted > 0));
 }
 
 }  // namespace
@@ -147,7 +147,7 @@ void paste(ActionContext& ac, MenuCommand action) {
   const DocSession& s = ac.documents.active_doc();
   // Symbols and bitmaps name library items of their own document.
   if (clip.session_id != s.session_id && holds_instance_or_bitmap(clip.elements)) {
-    notice(ac.settings, NoticeLevel::Warn, "Symbols and bitmaps can only be pasted into the document they came from, for now.");
+    notice(ac.settings, notices::NoticeLevel::Warn, "Symbols and bitmaps can only be pasted into the document they came from, for now.");
     return;
   }
   const std::optional<ui::ScreenRect> area = last_canvas_rect();
@@ -162,7 +162,7 @@ void paste(ActionContext& ac, MenuCommand action) {
 void duplicate(ActionContext& ac, MenuCommand) {
   auto [elements, painted] = stage_copies(ac.documents.active_doc());
   if (elements.empty() && painted > 0) {
-    notice(ac.settings, NoticeLevel::Warn, painted_not_copied);
+    notice(ac.settings, notices::NoticeLevel::Warn, painted_not_copied);
     return;
   }
   move_elements(elements, duplicate_offset, duplicate_offset);
@@ -231,16 +231,16 @@ void brush_size(ActionContext& ac, MenuCommand action) {
   const core::Layer* layer = ac.documents.active_doc().active_layer();
   double* size = &ac.settings.prefs.brush.size;
   const char* name = "Brush";
-  switch (tool_row(ac.views.tool_state.tool).size) {
-    case ToolSize::Pencil: size = &ac.settings.prefs.pencil.size; name = "Pencil"; break;
-    case ToolSize::StrokeWidth:
+  switch (tools::tool_row(ac.views.tool_state.tool).size) {
+    case tools::ToolSize::Pencil: size = &ac.settings.prefs.pencil.size; name = "Pencil"; break;
+    case tools::ToolSize::StrokeWidth:
       size = &ac.settings.prefs.shape_stroke_width;
       name = "Stroke";
       break;
-    case ToolSize::Eraser: size = &ac.settings.prefs.eraser_size; name = "Eraser"; break;
+    case tools::ToolSize::Eraser: size = &ac.settings.prefs.eraser_size; name = "Eraser"; break;
     // A tool without a size of its own changes the Brush's.
-    case ToolSize::Brush:
-    case ToolSize::None:
+    case tools::ToolSize::Brush:
+    case tools::ToolSize::None:
       if (layer != nullptr && layer->kind == core::LayerKind::Raster) {
         size = &ac.settings.prefs.raster_brush.size;
         name = "Paint brush";
@@ -257,7 +257,7 @@ void brush_size(ActionContext& ac, MenuCommand action) {
   // A stored size that is not a number goes back to the smallest.
   *size = std::isnan(next) ? brush_size_min : std::clamp(next, brush_size_min, brush_size_max);
   ac.settings.prefs_dirty = true;
-  notice(ac.settings, NoticeLevel::Done, std::string(name) + " size " + size_text(*size));
+  notice(ac.settings, notices::NoticeLevel::Done, std::string(name) + " size " + size_text(*size));
 }
 
 }  // namespace handlers

@@ -76,7 +76,7 @@ void copy_or_cut_frames(ActionContext& ac, MenuCommand action) {
     // A refused clear is reported by itself; the copy stays on the clipboard.
     apply_ui_command(ac.documents, ac.settings, Command::ClearFrames{s.edit_context, s.selected_layers(), span.start, span.end});
   }
-  notice(ac.settings, NoticeLevel::Done, frames_copied_notice(span.end - span.start, blocks));
+  notice(ac.settings, notices::NoticeLevel::Done, frames_copied_notice(span.end - span.start, blocks));
 }
 
 void paste_frames(ActionContext& ac, MenuCommand action) {
@@ -85,7 +85,7 @@ void paste_frames(ActionContext& ac, MenuCommand action) {
   const DocSession& s = ac.documents.active_doc();
   auto targets = frame_paste_targets(s, clip.layers.size());
   if (!targets) {
-    notice(ac.settings, NoticeLevel::Warn, targets.error());
+    notice(ac.settings, notices::NoticeLevel::Warn, targets.error());
     return;
   }
   if (targets->empty()) return;
@@ -142,7 +142,7 @@ void new_layer(ActionContext& ac, MenuCommand action) {
   if (action.id == ActionId::NewPaintLayer) kind = core::LayerKind::Raster;
   if (action.id == ActionId::NewAudioLayer) {
     if (!ac.documents.active_doc().edit_context.is_root()) {
-      notice(ac.settings, NoticeLevel::Warn, "Audio layers live on the main timeline. Leave the symbol first.");
+      notice(ac.settings, notices::NoticeLevel::Warn, "Audio layers live on the main timeline. Leave the symbol first.");
       return;
     }
     kind = core::LayerKind::Audio;
@@ -153,7 +153,7 @@ void new_layer(ActionContext& ac, MenuCommand action) {
 void new_camera_layer(ActionContext& ac, MenuCommand) {
   const DocSession& s = ac.documents.active_doc();
   if (!s.edit_context.is_root()) {
-    notice(ac.settings, NoticeLevel::Warn, "The camera belongs to the main timeline. Leave the symbol first.");
+    notice(ac.settings, notices::NoticeLevel::Warn, "The camera belongs to the main timeline. Leave the symbol first.");
     return;
   }
   const auto& layers = s.history.document().root.layers;
@@ -161,13 +161,13 @@ void new_camera_layer(ActionContext& ac, MenuCommand) {
                                    [](const core::SharedLayer& l) { return l->kind == core::LayerKind::Camera; });
   if (camera != layers.end()) {
     select_layer(ac.documents.active_doc_mut(), (*camera)->id);
-    notice(ac.settings, NoticeLevel::Info, "This document already has a camera layer; it is now selected.");
+    notice(ac.settings, notices::NoticeLevel::Info, "This document already has a camera layer; it is now selected.");
     return;
   }
   const core::LayerId made{s.history.document().next_id};
   if (!apply_ui_command(ac.documents, ac.settings, Command::LayerCreate{core::TimelineRef::root(), std::nullopt, core::LayerKind::Camera, 0})) return;
   select_layer(ac.documents.active_doc_mut(), made);
-  notice(ac.settings, NoticeLevel::Info,
+  notice(ac.settings, notices::NoticeLevel::Info,
              "Camera added. Set its position, zoom and rotation in Properties; keyframes and classic tweens animate it. "
              "View \u203a Camera Preview shows the result.");
 }
@@ -182,7 +182,7 @@ void edit_selected_symbol(ActionContext& ac, MenuCommand) {
     enter_symbol(ac.documents, ac.media, ac.settings, picked->symbol);
     return;
   }
-  notice(ac.settings, NoticeLevel::Warn, "Select a symbol instance to edit it (or double-click it, or use the Library).");
+  notice(ac.settings, notices::NoticeLevel::Warn, "Select a symbol instance to edit it (or double-click it, or use the Library).");
 }
 
 void edit_in_place(ActionContext& ac, MenuCommand) {
@@ -204,7 +204,7 @@ void toggle_auto_keyframe(ActionContext& ac, MenuCommand) {
   const bool was_on = ac.settings.prefs.auto_keyframe;
   ac.settings.prefs.auto_keyframe = !was_on;
   ac.settings.prefs_dirty = true;
-  notice(ac.settings, NoticeLevel::Info, was_on ? "Auto-Keyframe off: a change at a held frame changes its keyframe (all its frames)."
+  notice(ac.settings, notices::NoticeLevel::Info, was_on ? "Auto-Keyframe off: a change at a held frame changes its keyframe (all its frames)."
                                        : "Auto-Keyframe on: a change at a held frame first makes it a keyframe.");
 }
 

@@ -55,8 +55,8 @@ std::size_t App::active_index() const { return documents().active_index(); }
 const DocSession& App::active_doc() const { return documents().active_doc(); }
 DocSession& App::active_doc_mut() { return documents().active_doc_mut(); }
 
-void App::notice(NoticeLevel level, std::string text) { app::notice(settings(), level, std::move(text)); }
-void App::notice_static(NoticeLevel level, std::string_view text) { notice(level, std::string(text)); }
+void App::notice(notices::NoticeLevel level, std::string text) { app::notice(settings(), level, std::move(text)); }
+void App::notice_static(notices::NoticeLevel level, std::string_view text) { notice(level, std::string(text)); }
 
 PreparedCommand prepare_auto_keyframe(const Settings& settings, const DocSession& session, core::Command command) {
   return prepare_auto_keyframe(session.history.document(), std::move(command), settings.prefs.auto_keyframe);
@@ -81,7 +81,7 @@ bool apply_ui_command(Documents& documents, Settings& settings, core::Command co
   const std::string label = command.label();
   auto result = apply_ui_command_to(documents, settings, documents.active_index(), std::move(command));
   if (!result) {
-    notice(settings, NoticeLevel::Error, label + ": " + result.error().display());
+    notice(settings, notices::NoticeLevel::Error, label + ": " + result.error().display());
     return false;
   }
   return true;
@@ -114,9 +114,9 @@ core::ApplyResult apply_ui_command_to(Documents& documents, Settings& settings, 
       session.node_selection = std::pair{copy != ids.end() ? copy->second : node->first, node->second};
     }
     session.fix_context();
-    notice(settings, NoticeLevel::Done, auto_keyframe_notice(prepared.auto_keyframe->frame));
+    notice(settings, notices::NoticeLevel::Done, auto_keyframe_notice(prepared.auto_keyframe->frame));
   }
-  if (result->message && !hide_message) notice(settings, NoticeLevel::Info, *result->message);
+  if (result->message && !hide_message) notice(settings, notices::NoticeLevel::Info, *result->message);
   return result;
 }
 
@@ -136,7 +136,7 @@ std::optional<core::ApplyOutcome> panel_edit_command(Documents& documents, Setti
   const std::string label = command.label();
   auto result = session.apply_merged_edit(std::move(command), merge_key, ctx.time());
   if (!result) {
-    notice(settings, NoticeLevel::Error, label + ": " + result.error().display());
+    notice(settings, notices::NoticeLevel::Error, label + ": " + result.error().display());
     return std::nullopt;
   }
   return std::move(*result);
@@ -242,7 +242,7 @@ void apply_effects(App& app, ui::Context& ctx, std::vector<Effect> effects) {
             app.settings().prefs_dirty = true;
             return;
           } else if constexpr (std::is_same_v<E, effect::DropNotices>) {
-            std::erase_if(app.settings().messages, [&](const Notice& n) { return n.level == e.level && n.text.starts_with(e.prefix); });
+            std::erase_if(app.settings().messages, [&](const notices::Notice& n) { return n.level == e.level && n.text.starts_with(e.prefix); });
             return;
           } else if constexpr (std::is_same_v<E, effect::PenPathCommit>) {
             app.pen_path_commit(ctx, e.mode, std::nullopt);
@@ -282,7 +282,7 @@ void apply_effects(App& app, ui::Context& ctx, std::vector<Effect> effects) {
           } else if constexpr (std::is_same_v<E, effect::SelectNode>) {
             session.node_selection = e.node;
           } else if constexpr (std::is_same_v<E, effect::MarqueeSelect>) {
-            if (marquee_select(session, e.from, e.to, e.additive)) app.notice_static(NoticeLevel::Info, marquee_other_layers_text);
+            if (gestures::marquee_select(session, e.from, e.to, e.additive)) app.notice_static(notices::NoticeLevel::Info, gestures::marquee_other_layers_text);
           } else if constexpr (std::is_same_v<E, effect::SetFrame>) {
             session.set_frame(e.frame);
           } else if constexpr (std::is_same_v<E, effect::SetView>) {
@@ -317,7 +317,7 @@ void apply_posted_command(App& app, ui::Context& ctx, effect::Apply posted) {
     return;
   }
   if (posted.then) select_timeline_frames(app.documents().docs[index], *posted.then);
-  if (posted.applied_notice) app.notice(NoticeLevel::Info, std::move(*posted.applied_notice));
+  if (posted.applied_notice) app.notice(notices::NoticeLevel::Info, std::move(*posted.applied_notice));
   if (!posted.on_applied) return;
   Outbox more;
   posted.on_applied(app.documents().docs[index], *result, more);
@@ -394,7 +394,7 @@ std::size_t App::add_document(core::Document document) {
 
 bool App::only_untouched_document() const {
   if (documents().docs.size() != 1 || !is_untouched(documents().docs.front())) return false;
-  return !(pen_path_being_drawn(views().tool_state) && views().tool_state.pen_path->session == documents().docs.front().session_id);
+  return !(tools::pen_path_being_drawn(views().tool_state) && views().tool_state.pen_path->session == documents().docs.front().session_id);
 }
 
 void App::create_document(std::optional<std::string> name, std::uint32_t width, std::uint32_t height,
@@ -452,7 +452,7 @@ void commit_layer_rename(Documents& documents, Settings& settings, std::size_t i
   if (!rename) return;
   const std::string label = rename->label();
   auto result = apply_ui_command_to(documents, settings, index, std::move(*rename));
-  if (!result) notice(settings, NoticeLevel::Error, label + ": " + result.error().display());
+  if (!result) notice(settings, notices::NoticeLevel::Error, label + ": " + result.error().display());
 }
 
 void App::commit_layer_rename(std::size_t index) { app::commit_layer_rename(documents(), settings(), index); }
@@ -544,15 +544,15 @@ void App::add_recovered(effect::AddRecovered added) {
 void App::relink_asset(core::AssetId asset) {
   if (documents().docs.empty()) return;
   if (scripted_run()) {
-    notice(NoticeLevel::Warn, "Relink: a scripted check never opens a file dialog (it could appear on another monitor and "
+    notice(notices::NoticeLevel::Warn, "Relink: a scripted check never opens a file dialog (it could appear on another monitor and "
                               "take the keyboard focus).");
     return;
   }
-  auto chosen = file_dialog(FileDialogRequest{FileDialogKind::OpenOne, "", std::nullopt, ""});
+  auto chosen = file_dialog(file_dialog::FileDialogRequest{file_dialog::FileDialogKind::OpenOne, "", std::nullopt, ""});
   if (!chosen || chosen->empty()) return;
   auto replacement = io::import_by_extension(chosen->front());
   if (!replacement) {
-    notice(NoticeLevel::Error, "Relink failed: " + io::io_error_text(replacement.error()));
+    notice(notices::NoticeLevel::Error, "Relink failed: " + io::io_error_text(replacement.error()));
     return;
   }
   apply_ui_command(core::Command::AssetRelink{asset, std::move(*replacement)});
@@ -574,7 +574,7 @@ void App::open_path(const std::filesystem::path& path,
   }
   auto loaded = opened ? std::move(*opened) : io::open_project(path);
   if (!loaded) {
-    notice(NoticeLevel::Error, "Could not open '" + io::display_text(path) + "': " + io::io_error_text(loaded.error()));
+    notice(notices::NoticeLevel::Error, "Could not open '" + io::display_text(path) + "': " + io::io_error_text(loaded.error()));
     return;
   }
   if (!documents().docs.empty()) commit_layer_rename(active_index());
@@ -600,9 +600,9 @@ void App::open_path(const std::filesystem::path& path,
                                            command_label(MenuCommand::workspace(WorkspaceKind::Classic))));
   }
   if (auto warned = message_with_warnings(message, warnings)) {
-    notice(NoticeLevel::Warn, std::move(*warned));
+    notice(notices::NoticeLevel::Warn, std::move(*warned));
   } else {
-    notice(NoticeLevel::Done, message);
+    notice(notices::NoticeLevel::Done, message);
   }
 }
 
@@ -612,7 +612,7 @@ void App::open_path(const std::filesystem::path& path,
 void App::start_recording(double pixels_per_point) {
   const auto folder = diag::diagnostics_dir();
   if (!folder) {
-    notice(NoticeLevel::Error, "Diagnostics: this PC has no folder for application data.");
+    notice(notices::NoticeLevel::Error, "Diagnostics: this PC has no folder for application data.");
     return;
   }
   auto env = diag::diag_environment(settings().prefs, diag::current_environment_inputs(pixels_per_point));
@@ -620,11 +620,11 @@ void App::start_recording(double pixels_per_point) {
   if (!started) {
     settings().prefs.diagnostics_recording = false;
     settings().prefs_dirty = true;
-    notice(NoticeLevel::Error, "Could not start the diagnostic recording: " + io::io_error_text(started.error()));
+    notice(notices::NoticeLevel::Error, "Could not start the diagnostic recording: " + io::io_error_text(started.error()));
     return;
   }
   services().diag_state = diag::DiagFrameState{};
-  notice(NoticeLevel::Done,
+  notice(notices::NoticeLevel::Done,
          "Recording diagnostics in " + io::display_text(*started) + " (Help \u203a Diagnostics stops or exports it).");
 }
 
@@ -633,7 +633,7 @@ void App::toggle_recording(double pixels_per_point) {
     diag::diag_record("stop", core::json::Value{core::json::Value::Object{}});
     diag::diag_finish();
     settings().prefs.diagnostics_recording = false;
-    notice(NoticeLevel::Done, "Diagnostic recording stopped.");
+    notice(notices::NoticeLevel::Done, "Diagnostic recording stopped.");
     settings().prefs_dirty = true;
     return;
   }
@@ -648,7 +648,7 @@ void App::open_diagnostics_folder() {
   std::error_code ignored;
   std::filesystem::create_directories(*folder, ignored);
   if (scripted_run()) {
-    notice(NoticeLevel::Info, "Diagnostics folder: " + io::display_text(*folder));
+    notice(notices::NoticeLevel::Info, "Diagnostics folder: " + io::display_text(*folder));
     return;
   }
   // The folder goes to the file browser as one argument of a fixed list, never through a shell,
@@ -667,20 +667,20 @@ void App::open_diagnostics_folder() {
     std::thread([c = std::make_shared<io::ChildProcess>(std::move(*child))] { (void)c->wait(); }).detach();
     return;
   }
-  notice(NoticeLevel::Error, "Could not open " + io::display_text(*folder) + ": " + io::io_error_text(*failure));
+  notice(notices::NoticeLevel::Error, "Could not open " + io::display_text(*folder) + ": " + io::io_error_text(*failure));
 }
 
 void App::export_bug_report(double pixels_per_point, bool include_project, bool include_frame) {
   if (!diag::diagnostics_dir()) {
-    notice(NoticeLevel::Error, "Diagnostics: this PC has no folder for application data.");
+    notice(notices::NoticeLevel::Error, "Diagnostics: this PC has no folder for application data.");
     return;
   }
   if (scripted_run()) {
-    notice(NoticeLevel::Warn, "Export Bug Report: a scripted run opens no file dialog.");
+    notice(notices::NoticeLevel::Warn, "Export Bug Report: a scripted run opens no file dialog.");
     return;
   }
   const std::string name = "Velmora Zizuvora bug report " + diag::format_utc_date_time(diag::unix_now_secs(), '-') + ".zip";
-  auto chosen = file_dialog(FileDialogRequest{FileDialogKind::Save, "Export Bug Report", FileFilter{"Zip archive", {"zip"}}, name});
+  auto chosen = file_dialog(file_dialog::FileDialogRequest{file_dialog::FileDialogKind::Save, "Export Bug Report", file_dialog::FileFilter{"Zip archive", {"zip"}}, name});
   if (!chosen) return;
   export_bug_report_to(chosen->front(), pixels_per_point, include_project, include_frame);
 }
@@ -689,7 +689,7 @@ void App::export_bug_report_to(const std::filesystem::path& destination, double 
                                bool include_frame) {
   const auto folder = diag::diagnostics_dir();
   if (!folder) {
-    notice(NoticeLevel::Error, "Diagnostics: this PC has no folder for application data.");
+    notice(notices::NoticeLevel::Error, "Diagnostics: this PC has no folder for application data.");
     return;
   }
   diag::diag_flush();
@@ -708,7 +708,7 @@ void App::export_bug_report_to(const std::filesystem::path& destination, double 
     } else {
       failure = bytes.error();
     }
-    if (failure) notice(NoticeLevel::Warn, "The project copy was left out of the bug report: " + io::io_error_text(*failure));
+    if (failure) notice(notices::NoticeLevel::Warn, "The project copy was left out of the bug report: " + io::io_error_text(*failure));
     std::filesystem::remove(tmp, ignored);
   }
   if (include_frame && !documents().docs.empty()) {
@@ -730,10 +730,10 @@ void App::export_bug_report_to(const std::filesystem::path& destination, double 
   env.insert("documents", core::json::Value(core::json::Value::Array(std::make_move_iterator(summaries.begin()),
                                                                      std::make_move_iterator(summaries.end()))));
   if (auto written = io::bug_report_zip(destination, files, env, extras); !written) {
-    notice(NoticeLevel::Error, "Could not save the bug report: " + io::io_error_text(written.error()));
+    notice(notices::NoticeLevel::Error, "Could not save the bug report: " + io::io_error_text(written.error()));
     return;
   }
-  notice(NoticeLevel::Done, "Bug report saved: " + io::display_text(destination) + " (" + std::to_string(files.size()) +
+  notice(notices::NoticeLevel::Done, "Bug report saved: " + io::display_text(destination) + " (" + std::to_string(files.size()) +
                                 " recording file(s)).");
 }
 

@@ -55,7 +55,6 @@ class DocSession;
 class Outbox;
 struct DocumentSettingsForm;
 struct FeatureContext;
-struct FileDialogRequest;
 struct Layout;
 struct MenuCommand;
 struct PreparedCommand;
@@ -64,8 +63,13 @@ struct RefusalView;
 struct StatusInputs;
 struct TabRequests;
 enum class PanelKind : std::uint8_t;
-enum class PenCommitMode : std::uint8_t;
 enum class WorkspaceKind : std::uint8_t;
+namespace file_dialog {
+struct FileDialogRequest;
+}
+namespace gestures {
+enum class PenCommitMode : std::uint8_t;
+}
 namespace effect {
 struct AddRecovered;
 struct NameLibraryItem;
@@ -188,7 +192,7 @@ class App final : public ui::AppInterface, public ShellRoutines {
   // Shows a native file dialog; none when it was cancelled, could not be shown (reported at
   // Error) or the run is scripted (reported at Warn with "{title}: a scripted check never opens a
   // file dialog …").
-  std::optional<std::vector<std::filesystem::path>> file_dialog(const FileDialogRequest& request) override;
+  std::optional<std::vector<std::filesystem::path>> file_dialog(const file_dialog::FileDialogRequest& request) override;
   // File › Open: one project file chosen, then open_path.
   void open_document_dialog() override;
   // Saves the active document to its file; asks for one when `force_dialog` is set (Save As) or
@@ -211,8 +215,8 @@ class App final : public ui::AppInterface, public ShellRoutines {
   void import_svg_in_thread(const std::filesystem::path& path);
 
   // --- messages
-  void notice(NoticeLevel level, std::string text);
-  void notice_static(NoticeLevel level, std::string_view text);
+  void notice(notices::NoticeLevel level, std::string text);
+  void notice_static(notices::NoticeLevel level, std::string_view text);
 
   // --- commands from the interface
   // prepare_auto_keyframe under this application's preference.
@@ -229,7 +233,7 @@ class App final : public ui::AppInterface, public ShellRoutines {
 
   // --- the Pen tool's open path
   // Finishes, closes or cancels it into its own document; a reason goes into the added notice.
-  void pen_path_commit(ui::Context& ctx, PenCommitMode mode, std::optional<std::string> reason);
+  void pen_path_commit(ui::Context& ctx, gestures::PenCommitMode mode, std::optional<std::string> reason);
   // Finishes it open once the tool, the document, the timeline, the layer or the frame left it.
   void pen_path_auto_finish(ui::Context& ctx);
 

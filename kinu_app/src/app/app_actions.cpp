@@ -44,7 +44,7 @@ void show_home(ActionContext& ac, MenuCommand) {
   stop_playback(ac.documents, ac.media);
   home::home_loads_forget(ac.dialogs.home.loads);
   ac.dialogs.home_visible = true;
-  ac.views.tool_state.gesture = gesture::Idle{};
+  ac.views.tool_state.gesture = tools::gesture::Idle{};
 }
 void save(ActionContext& ac, MenuCommand action) { ac.shell.save_document(action.id == ActionId::SaveAs); }
 void close_tab(ActionContext& ac, MenuCommand) { ac.shell.request_close_document(ac.documents.active_index()); }
@@ -55,7 +55,7 @@ void export_svg_frame(ActionContext& ac, MenuCommand) { ac.shell.export_svg_fram
 
 void choose_tool(ActionContext& ac, MenuCommand action) {
   ac.views.tool_state.tool = action.tool_kind();
-  ac.views.tool_state.gesture = gesture::Idle{};
+  ac.views.tool_state.gesture = tools::gesture::Idle{};
 }
 
 void toggle_onion(ActionContext& ac, MenuCommand) {
@@ -70,7 +70,7 @@ void toggle_camera_preview(ActionContext& ac, MenuCommand) {
   const bool has_camera = std::any_of(layers.begin(), layers.end(),
                                       [](const core::SharedLayer& l) { return l->kind == core::LayerKind::Camera; });
   if (!has_camera) {
-    notice(ac.settings, NoticeLevel::Info,
+    notice(ac.settings, notices::NoticeLevel::Info,
                "There is no camera layer yet (Insert \u203a New Camera Layer); the preview shows the stage as is.");
   }
 }
@@ -153,7 +153,7 @@ void toggle_stage_view(ActionContext& ac, MenuCommand action) {
 void clear_guides(ActionContext& ac, MenuCommand) {
   const std::size_t count = ac.documents.active_doc().history.document().stage.guides.size();
   if (!apply_ui_command(ac.documents, ac.settings, core::Command::StageSetGuides{{}})) return;
-  notice(ac.settings, NoticeLevel::Info, "Cleared " + std::to_string(count) + " guide(s). Undo brings them back.");
+  notice(ac.settings, notices::NoticeLevel::Info, "Cleared " + std::to_string(count) + " guide(s). Undo brings them back.");
 }
 
 // The handler of every action, in the action table's order (actions/action_table.cpp).
@@ -315,7 +315,7 @@ std::optional<std::string> App::action_refusal_reason(MenuCommand action, const 
 void run_action(ActionContext& ac, MenuCommand action) {
   if (ac.dialogs.home_visible && !keeps_start_screen(action.id)) ac.dialogs.home_visible = false;
   if (auto reason = action_refusal_reason(action, refusal_view(ac.documents, ac.views, ac.settings))) {
-    notice(ac.settings, NoticeLevel::Warn, refusal_notice(action, *reason));
+    notice(ac.settings, notices::NoticeLevel::Warn, refusal_notice(action, *reason));
     return;
   }
   const bool compare = reports_unchanged(action.id);
@@ -329,7 +329,7 @@ void run_action(ActionContext& ac, MenuCommand action) {
     frame = ac.documents.active_doc().current_frame;
     if (const core::Layer* layer = ac.documents.active_doc().active_layer()) layer_name = layer->name;
   }
-  notice(ac.settings, NoticeLevel::Info, unchanged_notice(action, frame, layer_name));
+  notice(ac.settings, notices::NoticeLevel::Info, unchanged_notice(action, frame, layer_name));
 }
 
 ActionContext App::action_context(ui::Context* ctx) {
@@ -341,7 +341,7 @@ void App::run_action(MenuCommand action, ui::Context* ctx) {
   app::run_action(ac, action);
 }
 
-void rebuild_keymap(Settings& settings) { settings.keymap = resolve_keymap_for(settings.prefs); }
+void rebuild_keymap(Settings& settings) { settings.keymap = keymap::resolve_keymap_for(settings.prefs); }
 
 void App::rebuild_keymap() { app::rebuild_keymap(settings()); }
 
@@ -363,7 +363,7 @@ void set_workspace(Settings& settings, WorkspaceKind workspace) {
   settings.prefs_dirty = true;
   // A failed write stays marked, for the periodic save to try again; it is not reported.
   if (prefs_store(settings.prefs)) settings.prefs_dirty = false;
-  notice(settings, NoticeLevel::Info, "Workspace: " + command_label(MenuCommand::workspace(workspace)) + ". Documents are unchanged.");
+  notice(settings, notices::NoticeLevel::Info, "Workspace: " + command_label(MenuCommand::workspace(workspace)) + ". Documents are unchanged.");
 }
 
 void App::set_workspace(WorkspaceKind workspace) { app::set_workspace(settings(), workspace); }
@@ -376,7 +376,7 @@ void reset_workspace_layout(Settings& settings, WorkspaceKind workspace) {
   layout = default_layout(workspace);
   layout.generation = generation;
   settings.prefs_dirty = true;
-  notice(settings, NoticeLevel::Info, command_label(MenuCommand::workspace(workspace)) +
+  notice(settings, notices::NoticeLevel::Info, command_label(MenuCommand::workspace(workspace)) +
                                 " layout reset. Documents, shortcuts and other preferences were not changed.");
 }
 

@@ -294,7 +294,7 @@ void App::unsaved_exit_choice(ui::Context& ctx, dialogs::UnsavedChoice choice, b
       if (!save_document(false)) return;
     }
     if (documents().save_warning) {
-      notice_static(NoticeLevel::Info, "All documents are saved. Velmora Zizuvora stayed open so that the save's warning "
+      notice_static(notices::NoticeLevel::Info, "All documents are saved. Velmora Zizuvora stayed open so that the save's warning "
                                        "can be read; close it again when you are ready.");
       done = true;
       return;
@@ -383,7 +383,7 @@ void App::show_export(ui::Context& ctx, dialogs::ExportState& state, const std::
   if (choice == dialogs::ExportChoice::ChooseFile) {
     const auto [type, ext] = dialogs::export_file_type(state);
     const std::string proposed = file_stem_for_document(copy.name) + "." + ext;
-    if (auto chosen = file_dialog(FileDialogRequest{FileDialogKind::Save, "Choose file", FileFilter{type, {ext}}, proposed})) {
+    if (auto chosen = file_dialog(file_dialog::FileDialogRequest{file_dialog::FileDialogKind::Save, "Choose file", file_dialog::FileFilter{type, {ext}}, proposed})) {
       state.path = dialogs::with_export_extension(chosen->front(), state);
     }
   }
@@ -396,7 +396,7 @@ void App::show_export(ui::Context& ctx, dialogs::ExportState& state, const std::
 void App::delete_recordings(const std::filesystem::path& folder) {
   // A file another program holds is left in place and not counted.
   const std::uint64_t deleted = delete_files_count(diag::list_deletable_recordings(folder), 0);
-  notice(NoticeLevel::Done, "Deleted " + std::to_string(deleted) + " diagnostic recording(s).");
+  notice(notices::NoticeLevel::Done, "Deleted " + std::to_string(deleted) + " diagnostic recording(s).");
 }
 
 void App::apply_document_settings(const DocumentSettingsForm& form, bool& done) {

@@ -26,19 +26,19 @@
 namespace kinu::app {
 namespace {
 
-const FileFilter& project_filter() {
-  static const FileFilter filter{"KINU project", {"kinu"}};
+const file_dialog::FileFilter& project_filter() {
+  static const file_dialog::FileFilter filter{"KINU project", {"kinu"}};
   return filter;
 }
 
-const FileFilter& import_filter() {
-  static const FileFilter filter{"Images, audio and SVG",
+const file_dialog::FileFilter& import_filter() {
+  static const file_dialog::FileFilter filter{"Images, audio and SVG",
                                  {"png", "jpg", "jpeg", "webp", "gif", "wav", "mp3", "flac", "ogg", "svg"}};
   return filter;
 }
 
-const FileFilter& svg_filter() {
-  static const FileFilter filter{"SVG", {"svg"}};
+const file_dialog::FileFilter& svg_filter() {
+  static const file_dialog::FileFilter filter{"SVG", {"svg"}};
   return filter;
 }
 
@@ -53,14 +53,14 @@ constexpr std::string_view scripted_save_text =
 
 }  // namespace
 
-std::optional<std::vector<std::filesystem::path>> App::file_dialog(const FileDialogRequest& request) {
+std::optional<std::vector<std::filesystem::path>> App::file_dialog(const file_dialog::FileDialogRequest& request) {
   if (scripted_run()) {
-    notice(NoticeLevel::Warn, scripted_dialog_text(request.title));
+    notice(notices::NoticeLevel::Warn, scripted_dialog_text(request.title));
     return std::nullopt;
   }
-  auto answer = show_file_dialog(request);
+  auto answer = file_dialog::show_file_dialog(request);
   if (!answer) {
-    notice(NoticeLevel::Error, std::move(answer.error()));
+    notice(notices::NoticeLevel::Error, std::move(answer.error()));
     return std::nullopt;
   }
   if (answer->empty()) return std::nullopt;
@@ -68,21 +68,21 @@ std::optional<std::vector<std::filesystem::path>> App::file_dialog(const FileDia
 }
 
 void App::open_document_dialog() {
-  auto chosen = file_dialog(FileDialogRequest{FileDialogKind::OpenOne, "Open", project_filter(), {}});
+  auto chosen = file_dialog(file_dialog::FileDialogRequest{file_dialog::FileDialogKind::OpenOne, "Open", project_filter(), {}});
   if (chosen) open_path(chosen->front());
 }
 
 bool App::save_document(bool force_dialog) {
   if (documents().docs.empty()) return false;
   DocSession& s = active_doc_mut();
-  if (auto failed = s.flush_pending_merge()) notice(NoticeLevel::Warn, "Merge Drawing: " + failed->display());
+  if (auto failed = s.flush_pending_merge()) notice(notices::NoticeLevel::Warn, "Merge Drawing: " + failed->display());
   if (!force_dialog && s.file_path) return save_document_to(*s.file_path);
   if (scripted_run()) {
-    notice_static(NoticeLevel::Warn, scripted_save_text);
+    notice_static(notices::NoticeLevel::Warn, scripted_save_text);
     return false;
   }
   const std::string suggested = file_stem_for_document(s.history.document().name) + ".kinu";
-  auto chosen = file_dialog(FileDialogRequest{FileDialogKind::Save, "Save As", project_filter(), suggested});
+  auto chosen = file_dialog(file_dialog::FileDialogRequest{file_dialog::FileDialogKind::Save, "Save As", project_filter(), suggested});
   if (!chosen) return false;
   return save_document_to(with_project_extension(chosen->front()));
 }
@@ -93,7 +93,7 @@ bool App::save_document_to(const std::filesystem::path& path) {
   const std::optional<core::Bytes> thumbnail = render_thumbnail(media().render_cache, copy);
   auto report = io::save_project(copy, path, true, thumbnail);
   if (!report) {
-    notice(NoticeLevel::Error, "Save failed \u2014 the previous file is unchanged. " + io::io_error_text(report.error()));
+    notice(notices::NoticeLevel::Error, "Save failed \u2014 the previous file is unchanged. " + io::io_error_text(report.error()));
     return false;
   }
   DocSession& s = active_doc_mut();
@@ -102,15 +102,15 @@ bool App::save_document_to(const std::filesystem::path& path) {
   delete_recovery_copy(s.session_id);
   add_recent_file(settings().prefs.recent_files, path);
   settings().prefs_dirty = true;
-  notice(NoticeLevel::Done, "Saved " + io::display_text(path) + " (" + std::to_string(report->file_bytes / 1024) +
+  notice(notices::NoticeLevel::Done, "Saved " + io::display_text(path) + " (" + std::to_string(report->file_bytes / 1024) +
                                 " KB, verified, " + std::to_string(report->elapsed_ms) + " ms)");
   if (report->warning || report->format_backup_path) documents().save_warning = true;
-  if (report->warning) notice(NoticeLevel::Warn, *report->warning);
+  if (report->warning) notice(notices::NoticeLevel::Warn, *report->warning);
   if (report->format_backup_path) {
     const std::string backup_name = core::lossy_utf8(report->format_backup_path->filename().string());
     const std::vector<std::string> format2_features =
         save_warning_collect(core::uses_blend_modes(copy), !copy.stage.guides.empty());
-    notice(NoticeLevel::Warn,
+    notice(notices::NoticeLevel::Warn,
            save_compat_warning(copy, report->replaced_schema.value_or(1), backup_name, format2_features));
   }
   return true;
@@ -119,7 +119,7 @@ bool App::save_document_to(const std::filesystem::path& path) {
 void App::export_svg_frame_dialog() {
   if (documents().docs.empty()) return;
   const std::string suggested = file_stem_for_document(active_doc().history.document().name) + ".svg";
-  auto chosen = file_dialog(FileDialogRequest{FileDialogKind::Save, "Export SVG Frame", svg_filter(), suggested});
+  auto chosen = file_dialog(file_dialog::FileDialogRequest{file_dialog::FileDialogKind::Save, "Export SVG Frame", svg_filter(), suggested});
   if (chosen) export_svg_frame(chosen->front());
 }
 
@@ -130,7 +130,7 @@ void App::export_svg_frame(const std::filesystem::path& path) {
   // On the interface thread: the export waits for its own reader thread, within the import's limits.
   auto report = io::export_svg(s.history.document(), frame, path, false);
   if (!report) {
-    notice(NoticeLevel::Error, "SVG export failed: " + io::io_error_text(report.error()));
+    notice(notices::NoticeLevel::Error, "SVG export failed: " + io::io_error_text(report.error()));
     return;
   }
   const NoticeText done = svg_export_notice(frame, io::display_text(path), report->notes);
@@ -139,7 +139,7 @@ void App::export_svg_frame(const std::filesystem::path& path) {
 
 void App::import_files_dialog(bool place) {
   const std::string title = place ? "Import to Stage" : "Import to Library";
-  auto chosen = file_dialog(FileDialogRequest{FileDialogKind::OpenMany, title, import_filter(), {}});
+  auto chosen = file_dialog(file_dialog::FileDialogRequest{file_dialog::FileDialogKind::OpenMany, title, import_filter(), {}});
   if (!chosen) return;
   for (const auto& path : *chosen) import_path(path, place);
 }
@@ -156,14 +156,14 @@ void App::import_path(const std::filesystem::path& path, bool place) {
   }
   auto asset = io::import_by_extension(path);
   if (!asset) {
-    notice(NoticeLevel::Error, "Import failed: " + io::io_error_text(asset.error()));
+    notice(notices::NoticeLevel::Error, "Import failed: " + io::io_error_text(asset.error()));
     return;
   }
   if (documents().docs.empty()) return;
   const core::AssetId id{active_doc().history.document().next_id};
   const bool sound = std::holds_alternative<core::AssetKind::Audio>(asset->kind.type);
   if (!apply_ui_command(core::Command::AssetAdd{std::move(*asset)})) return;
-  notice(NoticeLevel::Done, "Imported " + io::display_text(path));
+  notice(notices::NoticeLevel::Done, "Imported " + io::display_text(path));
   if (!place) return;
   const DocSession& s = active_doc();
   const core::Document& doc = s.history.document();
@@ -187,7 +187,7 @@ void App::import_path(const std::filesystem::path& path, bool place) {
 
 void App::import_svg_in_thread(const std::filesystem::path& path) {
   const std::string name = core::lossy_utf8(path.filename().string());
-  auto fail = [&](const std::string& error) { notice(NoticeLevel::Error, "SVG import of '" + name + "' failed: " + error); };
+  auto fail = [&](const std::string& error) { notice(notices::NoticeLevel::Error, "SVG import of '" + name + "' failed: " + error); };
   const io::SvgImportOptions limits = io::SvgImportOptions::user_import();
   auto bytes = io::read_file_limited(path, limits.max_bytes);
   if (!bytes) return fail(io::io_error_text(bytes.error()));

@@ -11,7 +11,7 @@ namespace kinu::app {
 RefusalView refusal_view(const Documents& documents, const ViewStates& views, const Settings& settings) {
   RefusalView view;
   if (!documents.docs.empty()) view.session = &documents.active_doc();
-  view.pen_path_open = pen_path_being_drawn(views.tool_state);
+  view.pen_path_open = tools::pen_path_being_drawn(views.tool_state);
   view.stage_clipboard = documents.stage_clipboard.has_value();
   if (documents.frame_clipboard) view.frame_clipboard = FrameClipboardView{&documents.frame_clipboard->clip, documents.frame_clipboard->session_id};
   view.align_to_stage = settings.prefs.align_to_stage;

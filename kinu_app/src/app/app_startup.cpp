@@ -26,9 +26,9 @@
 namespace kinu::app {
 namespace {
 
-ToolKind first_tool(const Prefs& prefs) {
-  if (prefs.workspace == WorkspaceKind::Classic) return prefs.last_tool.value_or(ToolKind::Selection);
-  return ToolKind::Brush;
+tools::ToolKind first_tool(const Prefs& prefs) {
+  if (prefs.workspace == WorkspaceKind::Classic) return prefs.last_tool.value_or(tools::ToolKind::Selection);
+  return tools::ToolKind::Brush;
 }
 
 std::vector<io::RecoveryEntry> scan_recovery_folders(const std::optional<std::filesystem::path>& current) {
@@ -107,7 +107,7 @@ App::App(Prefs p)
       services_(std::make_unique<WindowServices>()),
       views_(std::make_unique<ViewStates>()) {
   settings().prefs = std::move(p);
-  settings().keymap = resolve_keymap_for(settings().prefs);
+  settings().keymap = keymap::resolve_keymap_for(settings().prefs);
   media().render_cache = render::new_render_cache();
   views().tool_state.tool = first_tool(settings().prefs);
 }
@@ -127,7 +127,7 @@ App::App(ui::CreationContext& context, LaunchOptions options, std::shared_ptr<Ea
   settings().prefs = std::move(loaded.prefs);
   settings().prefs_dirty = settings().prefs.needs_save;
   // 2-4. Keymap of the preferred workspace, the first tool, the render cache.
-  settings().keymap = resolve_keymap_for(settings().prefs);
+  settings().keymap = keymap::resolve_keymap_for(settings().prefs);
   views().tool_state.tool = first_tool(settings().prefs);
   media().render_cache = render::new_render_cache();
   // 5. The sound cache in the data folder's "audio-cache", else the per-user fallback folder.
@@ -149,7 +149,7 @@ App::App(ui::CreationContext& context, LaunchOptions options, std::shared_ptr<Ea
   if (services().launch.pen_selftest_path) services().pen_test = selftest::PenSelfTest{.report_path = *services().launch.pen_selftest_path};
   if (services().launch.gui_script_path) services().gui_script = gui_script::load_gui_script(*services().launch.gui_script_path);
   // 10. The loader's warning.
-  if (loaded.notice) notice(NoticeLevel::Warn, *loaded.notice);
+  if (loaded.notice) notice(notices::NoticeLevel::Warn, *loaded.notice);
   // 11-13. Zoom, visuals and the pen plugin.
   if (context.ctx != nullptr) {
     apply_visuals(*context.ctx, settings().prefs);
@@ -159,12 +159,12 @@ App::App(ui::CreationContext& context, LaunchOptions options, std::shared_ptr<Ea
   services().window = context.window;
   if (services().launch.display && services().window != nullptr) {
     auto placed = place_on_display(services().window, ui::enumerate_monitors(), *services().launch.display, default_window_size);
-    if (!placed) notice(NoticeLevel::Warn, "--display: " + placed.error());
+    if (!placed) notice(notices::NoticeLevel::Warn, "--display: " + placed.error());
   }
   // 16. The pen hook reads the window's pointer messages.
   if (settings().prefs.use_wm_pointer && services().window != nullptr) {
     if (auto hooked = pointers::install_pen_hook(services().window); !hooked) {
-      notice(NoticeLevel::Warn, "Pen input (WM_POINTER) unavailable: " + hooked.error() +
+      notice(notices::NoticeLevel::Warn, "Pen input (WM_POINTER) unavailable: " + hooked.error() +
                                     ". The pen still works as a mouse without pressure.");
     }
   }

@@ -97,8 +97,8 @@ class ScriptHost final : public gui_script::PlayerHost {
   core::json::Value state_report() override {
     gui_script::StateInputs in;
     in.session = app_.documents().docs.empty() ? nullptr : &app_.active_doc();
-    in.tool = std::string(tool_kind_names[static_cast<std::size_t>(app_.views().tool_state.tool)]);
-    for (const Notice& n : app_.settings().messages) in.notices.push_back(n.text);
+    in.tool = std::string(tools::tool_kind_names[static_cast<std::size_t>(app_.views().tool_state.tool)]);
+    for (const notices::Notice& n : app_.settings().messages) in.notices.push_back(n.text);
     // The custom tool cursor, as the cursor hand-over last set it.
     const canvas::CursorUpdateState& cursor = app_.views().cursor_state;
     if (cursor.current_icon && cursor.current_key) in.pointer = canvas::cursor_text(*cursor.current_key);
@@ -112,7 +112,7 @@ class ScriptHost final : public gui_script::PlayerHost {
     }
     return gui_script::gui_state_json(in);
   }
-  void error_notice(std::string text) override { app_.notice(NoticeLevel::Error, std::move(text)); }
+  void error_notice(std::string text) override { app_.notice(notices::NoticeLevel::Error, std::move(text)); }
   void exit_program() override {
     app_.services().exiting = true;
     app_.prepare_exit();
@@ -174,9 +174,9 @@ void App::update_before_interface(ui::Context& ctx, ui::WindowFrame& frame) {
     diag::FrameFacts facts;
     facts.docs = &documents().docs;
     facts.active = active_index();
-    facts.tool = tool_kind_names[static_cast<std::size_t>(views().tool_state.tool)];
+    facts.tool = tools::tool_kind_names[static_cast<std::size_t>(views().tool_state.tool)];
     facts.workspace = settings().prefs.workspace == WorkspaceKind::Classic ? "Classic" : "Modern";
-    facts.drag = gesture_diag_name(views().tool_state.gesture);
+    facts.drag = tools::gesture_diag_name(views().tool_state.gesture);
     facts.canvas_rect = last_canvas_rect();
     facts.input = &ctx.input();
     facts.text_focus = ctx.wants_keyboard_input();
@@ -187,7 +187,7 @@ void App::update_before_interface(ui::Context& ctx, ui::WindowFrame& frame) {
   if (auto stopped = diag::diag_take_stop_message()) {
     settings().prefs.diagnostics_recording = false;
     settings().prefs_dirty = true;
-    notice_static(NoticeLevel::Warn, *stopped);
+    notice_static(notices::NoticeLevel::Warn, *stopped);
   }
   // 10. The window's close request.
   if (frame.close_requested() && !services().exiting) {
@@ -228,14 +228,14 @@ void App::update_before_interface(ui::Context& ctx, ui::WindowFrame& frame) {
     scene.pixels_per_point = ctx.pixels_per_point();
     const selftest::SelfTestStep step = selftest::run_pen_self_test(*services().pen_test, frame, scene);
     if (step.prepare_brush) {
-      views().tool_state.tool = ToolKind::Brush;
+      views().tool_state.tool = tools::ToolKind::Brush;
       // In memory only: the stroke must follow the samples exactly, and stay a stroke whose nodes
       // carry the pressure's width factors (a stroke made as a fill keeps none to measure).
       settings().prefs.brush.smoothing = 0.0f;
       settings().prefs.brush.min_width = 0.0f;
       settings().prefs.brush_as_fill = false;
     }
-    if (step.error_notice) notice(NoticeLevel::Error, *step.error_notice);
+    if (step.error_notice) notice(notices::NoticeLevel::Error, *step.error_notice);
     if (step.exit_status != 0) request_exit_status(step.exit_status);
     if (step.finished) {
       services().pen_test.reset();
@@ -277,12 +277,12 @@ void App::update_after_interface(ui::Context& ctx, ui::WindowFrame& frame) {
 
 void App::settle_documents() {
   for (DocSession& s : documents().docs) s.cancel_tentative_if_deselected();
-  if (!gesture_idle(views().tool_state.gesture)) return;
+  if (!tools::gesture_idle(views().tool_state.gesture)) return;
   std::vector<std::string> errors;
   for (DocSession& s : documents().docs) {
     if (auto e = s.settle_pending_merge()) errors.push_back(e->display());
   }
-  for (auto& e : errors) notice(NoticeLevel::Warn, "Merge Drawing: " + e);
+  for (auto& e : errors) notice(notices::NoticeLevel::Warn, "Merge Drawing: " + e);
 }
 
 void App::handle_keys(ui::Context& ctx, const std::vector<ui::Event>& events) {
@@ -302,7 +302,7 @@ void App::handle_keys(ui::Context& ctx, const std::vector<ui::Event>& events) {
       if (views().clip_key == letter) continue;
       views().clip_key = letter;
       if (shortcuts_blocked) continue;
-      if (auto action = keymap_find(settings().keymap, Shortcut{true, false, false, *letter})) run_action(*action, &ctx);
+      if (auto action = keymap::keymap_find(settings().keymap, keymap::Shortcut{true, false, false, *letter})) run_action(*action, &ctx);
       continue;
     }
     const auto* k = std::get_if<ui::KeyEvent>(&event);
@@ -324,7 +324,7 @@ void App::handle_keys(ui::Context& ctx, const std::vector<ui::Event>& events) {
         if (seen || k->modifiers.shift || k->modifiers.alt) continue;
         // The toolkit delivered neither the press of V nor a paste event.
         if (k->modifiers.command && !shortcuts_blocked) {
-          if (auto action = keymap_find(settings().keymap, Shortcut{true, false, false, ui::Key::V})) run_action(*action, &ctx);
+          if (auto action = keymap::keymap_find(settings().keymap, keymap::Shortcut{true, false, false, ui::Key::V})) run_action(*action, &ctx);
         }
         continue;
       }
@@ -349,7 +349,7 @@ void App::handle_keys(ui::Context& ctx, const std::vector<ui::Event>& events) {
     }
     if (dialogs().home_visible) {
       if (k->repeat) continue;
-      const auto action = keymap_lookup(settings().keymap, k->key, k->modifiers);
+      const auto action = keymap::keymap_lookup(settings().keymap, k->key, k->modifiers);
       if (action && (action->id == ActionId::NewDocument || action->id == ActionId::Open || action->id == ActionId::Quit)) {
         run_action(*action, &ctx);
       }
@@ -357,13 +357,13 @@ void App::handle_keys(ui::Context& ctx, const std::vector<ui::Event>& events) {
     }
     if (k->key == ui::Key::Escape && settings().prefs.workspace == WorkspaceKind::Classic && views().text_focus_at_end) continue;
     // The Pen tool's own keys come before every other use of the key.
-    if (const auto pen_key = pen_path_key(views().tool_state, k->key, k->modifiers)) {
+    if (const auto pen_key = gestures::pen_path_key(views().tool_state, k->key, k->modifiers)) {
       switch (*pen_key) {
-        case PenKey::Cancel: pen_path_commit(ctx, PenCommitMode::Cancel, std::nullopt); break;
-        case PenKey::Finish: pen_path_commit(ctx, PenCommitMode::Open, std::nullopt); break;
-        case PenKey::RemoveLast: {
-          PenOutcome removed = pen_path_backspace(views().tool_state);
-          for (PenNotice& n : removed.notices) notice(n.level, std::move(n.text));
+        case gestures::PenKey::Cancel: pen_path_commit(ctx, gestures::PenCommitMode::Cancel, std::nullopt); break;
+        case gestures::PenKey::Finish: pen_path_commit(ctx, gestures::PenCommitMode::Open, std::nullopt); break;
+        case gestures::PenKey::RemoveLast: {
+          gestures::PenOutcome removed = gestures::pen_path_backspace(views().tool_state);
+          for (gestures::PenNotice& n : removed.notices) notice(n.level, std::move(n.text));
           break;
         }
       }
@@ -376,8 +376,8 @@ void App::handle_keys(ui::Context& ctx, const std::vector<ui::Event>& events) {
         continue;
       }
       views().pending_canvas_press = 0;
-      if (!gesture_idle(views().tool_state.gesture)) {
-        views().tool_state.gesture = gesture::Idle{};
+      if (!tools::gesture_idle(views().tool_state.gesture)) {
+        views().tool_state.gesture = tools::gesture::Idle{};
       } else if (!documents().docs.empty() && !views().tool_state.motion_path_pick) {
         // An armed motion-path pick takes this Escape instead (the canvas cancels it).
         DocSession& s = active_doc_mut();
@@ -387,7 +387,7 @@ void App::handle_keys(ui::Context& ctx, const std::vector<ui::Event>& events) {
       }
       continue;
     }
-    if (const auto action = keymap_lookup(settings().keymap, k->key, k->modifiers)) {
+    if (const auto action = keymap::keymap_lookup(settings().keymap, k->key, k->modifiers)) {
       if (k->repeat && action->id != ActionId::NextFrame && action->id != ActionId::PrevFrame) continue;
       run_action(*action, &ctx);
       continue;
@@ -517,9 +517,9 @@ void App::collect_autosaves() {
       io::delete_recovery_files(*documents().recovery_folder, it->session_id);
     } else if (!message) {
       // A worker gone without its result counts as a failed autosave; the next change retries.
-      notice(NoticeLevel::Error, jobs::autosave_failure_text(jobs::worker_ended_text));
+      notice(notices::NoticeLevel::Error, jobs::autosave_failure_text(jobs::worker_ended_text));
     } else if (!*message) {
-      notice(NoticeLevel::Error, jobs::autosave_failure_text(message->error()));
+      notice(notices::NoticeLevel::Error, jobs::autosave_failure_text(message->error()));
     }
     it = jobs().pending_autosaves.erase(it);
   }
@@ -548,7 +548,7 @@ void App::set_title(ui::WindowFrame& frame) {
 
 void App::save_prefs_if_due() {
   if (!settings().prefs_dirty || services().frame_count % prefs_every_frames != 0) return;
-  if (auto saved = prefs_store(settings().prefs); !saved) notice(NoticeLevel::Warn, "Could not save preferences: " + saved.error());
+  if (auto saved = prefs_store(settings().prefs); !saved) notice(notices::NoticeLevel::Warn, "Could not save preferences: " + saved.error());
   // A failed save is tried again only after the next change.
   settings().prefs_dirty = false;
 }

@@ -67,7 +67,7 @@ void App::demo_step_once(ui::Context& ctx, ui::WindowFrame& frame) {
       }
       break;
     case 20:
-      if (!services().launch.demo_path || !save_document_to(*services().launch.demo_path)) notice_static(NoticeLevel::Error, "demo save failed");
+      if (!services().launch.demo_path || !save_document_to(*services().launch.demo_path)) notice_static(notices::NoticeLevel::Error, "demo save failed");
       break;
     case 30:
       if (services().screenshot_path && !services().screenshot_requested) services().screenshot_frames_left = 0;

@@ -169,7 +169,7 @@ void breadcrumbs(App& app, ui::Context& ctx, ui::ScreenRect bar) {
     widgets::hover_text(ctx, crumb, last ? "The timeline you are editing" : "Return to this timeline");
     if (!crumb.clicked) continue;
     if (last) {
-      app.notice(NoticeLevel::Info, names[i] + " is the timeline you are editing.");
+      app.notice(notices::NoticeLevel::Info, names[i] + " is the timeline you are editing.");
     } else {
       leave = names.size() - i - 1;
     }
@@ -206,7 +206,7 @@ void zoom_field(App& app, ui::Context& ctx) {
   if (!enter) return;
   const auto percent = zoom_field_percent(text);
   if (!percent) {
-    app.notice(NoticeLevel::Warn, percent.error());
+    app.notice(notices::NoticeLevel::Warn, percent.error());
     return;
   }
   app.run_action(MenuCommand::zoom_percent(*percent), &ctx);
@@ -394,8 +394,8 @@ std::expected<std::uint16_t, std::string> zoom_field_percent(std::string_view ty
   return static_cast<std::uint16_t>(std::lround(std::clamp(value, zoom_field_min_percent, zoom_field_max_percent)));
 }
 
-std::string hover_with_shortcut(const Keymap& keymap, MenuCommand action, std::string_view text) {
-  const std::optional<std::string> keys = command_shortcut_text(keymap, action);
+std::string hover_with_shortcut(const keymap::Keymap& keymap, MenuCommand action, std::string_view text) {
+  const std::optional<std::string> keys = keymap::command_shortcut_text(keymap, action);
   if (!keys) return std::string(text);
   return std::string(text) + " (" + *keys + ")";
 }

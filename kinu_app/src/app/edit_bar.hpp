@@ -35,7 +35,7 @@ inline constexpr double zoom_field_max_percent = 6400;
 std::expected<std::uint16_t, std::string> zoom_field_percent(std::string_view typed);
 
 // "{text} ({shortcut})", or the text alone when the action has no keys.
-std::string hover_with_shortcut(const Keymap& keymap, MenuCommand action, std::string_view text);
+std::string hover_with_shortcut(const keymap::Keymap& keymap, MenuCommand action, std::string_view text);
 // The rotation button's hover text for a view rotated by `degrees`.
 std::string rotation_button_hover(double degrees);
 

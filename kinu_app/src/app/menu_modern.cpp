@@ -90,7 +90,7 @@ void workspace_menu(App& app, ui::Context& ctx) {
   constexpr WorkspaceKind presets[] = {WorkspaceKind::Modern, WorkspaceKind::Classic};
   for (const MenuItem& preset : workspace_preset_names(presets, app.settings().prefs.workspace)) {
     const bool current = preset.check == MenuCheck::Checked;
-    if (toolkit_row(ctx, preset.label, current, command_shortcut_text(app.settings().keymap, preset.command), std::nullopt,
+    if (toolkit_row(ctx, preset.label, current, keymap::command_shortcut_text(app.settings().keymap, preset.command), std::nullopt,
                     !current) &&
         !current) {
       app.set_workspace(preset.command.workspace_kind());
@@ -233,7 +233,7 @@ void window_menu(App& app, MenuRefusals& refusals, ui::Context& ctx) {
     const MenuCommand toggle = MenuCommand::panel(panel);
     const auto& hidden = app.current_layout().hidden;
     const bool shown = std::find(hidden.begin(), hidden.end(), panel) == hidden.end();
-    if (toolkit_row(ctx, std::string(panel_label(panel)), shown, command_shortcut_text(app.settings().keymap, toggle))) {
+    if (toolkit_row(ctx, std::string(panel_label(panel)), shown, keymap::command_shortcut_text(app.settings().keymap, toggle))) {
       app.run_action(toggle, &ctx);
       refusals.refresh();
     }

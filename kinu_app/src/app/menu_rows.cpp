@@ -48,10 +48,10 @@ void MenuRefusals::refresh() {
   align_plan_.reset();
 }
 
-std::optional<std::string> menu_shortcut_of(const Keymap& keymap, MenuCommand action) {
-  const auto it = std::ranges::find_if(keymap, [&](const KeyBinding& b) { return b.action == action; });
+std::optional<std::string> menu_shortcut_of(const keymap::Keymap& keymap, MenuCommand action) {
+  const auto it = std::ranges::find_if(keymap, [&](const keymap::KeyBinding& b) { return b.action == action; });
   if (it == keymap.end()) return std::nullopt;
-  return menu_shortcut_text(it->shortcut);
+  return keymap::menu_shortcut_text(it->shortcut);
 }
 
 bool menu_entry_row(ui::Context& ctx, std::string_view label, std::optional<std::string_view> shortcut,
@@ -158,7 +158,7 @@ void described_menu_item(App& app, MenuRefusals& refusals, ui::Context& ctx, Men
   const std::optional<std::string> refusal = refusals.reason(action);
   const std::string label = command_label(action);
   const ui::Response r = widgets::menu_item(ctx, ui::make_id("menu_item", label), label,
-                                            command_shortcut_text(app.settings().keymap, action), checked, !refusal);
+                                            keymap::command_shortcut_text(app.settings().keymap, action), checked, !refusal);
   if (refusal) {
     ctx.access().apply_hover_text(r.id, *refusal);
     widgets::disabled_hover_text(ctx, r, *refusal);

@@ -33,7 +33,7 @@ class MenuRefusals {
 };
 
 // The first binding of the action in the Classic menus' form (punctuation as its character).
-std::optional<std::string> menu_shortcut_of(const Keymap& keymap, MenuCommand action);
+std::optional<std::string> menu_shortcut_of(const keymap::Keymap& keymap, MenuCommand action);
 
 // One clickable row: a check mark column (a mark for check_on; a check-box role unless
 // check_none), the label and the shortcut right-aligned. Disabled with the refusal as its hover

@@ -25,7 +25,7 @@ void start_playback(Documents& documents, Media& media, Settings& settings) {
   take_opened_audio(media, true);
   if (s.edit_context.is_root() && media.sound_cache) {
     audio::BuiltMix built = audio::build_mix(s.history.document(), *media.sound_cache);
-    for (std::string& e : built.errors) notice(settings, NoticeLevel::Warn, std::move(e));
+    for (std::string& e : built.errors) notice(settings, notices::NoticeLevel::Warn, std::move(e));
     if (built.mix && !built.mix->clips.empty() && media.audio_output) {
       const core::Fps fps = s.history.document().stage.fps;
       std::optional<audio::LoopRange> loop;

@@ -64,15 +64,15 @@ std::expected<std::string, std::string> run_command_file(DocSession& session, co
 }
 
 void run_command_action(ActionContext& ac) {
-  const FileDialogRequest request{FileDialogKind::OpenOne, "Run Command",
-                                  FileFilter{"Velmora Zizuvora command script", {"json"}}, {}};
+  const file_dialog::FileDialogRequest request{file_dialog::FileDialogKind::OpenOne, "Run Command",
+                                  file_dialog::FileFilter{"Velmora Zizuvora command script", {"json"}}, {}};
   const auto chosen = ac.shell.file_dialog(request);
   if (!chosen || chosen->empty() || ac.documents.docs.empty()) return;
   auto result = run_command_file(ac.documents.active_doc_mut(), chosen->front());
   if (result) {
-    notice(ac.settings, NoticeLevel::Info, std::move(*result));
+    notice(ac.settings, notices::NoticeLevel::Info, std::move(*result));
   } else {
-    notice(ac.settings, NoticeLevel::Error, std::move(result.error()));
+    notice(ac.settings, notices::NoticeLevel::Error, std::move(result.error()));
   }
 }
 

@@ -8,17 +8,17 @@
 
 namespace kinu::app {
 
-void notice(Settings& settings, NoticeLevel level, std::string text) {
+void notice(Settings& settings, notices::NoticeLevel level, std::string text) {
   const auto now = std::chrono::steady_clock::now();
   if (diag::diag_is_recording()) {
-    const bool repeat = notice_repeats(settings.messages, level, text, now);
+    const bool repeat = notices::notice_repeats(settings.messages, level, text, now);
     core::json::Value payload{core::json::Value::Object{}};
-    payload.insert("level", core::json::Value(std::string(display_text(level))));
+    payload.insert("level", core::json::Value(std::string(notices::display_text(level))));
     payload.insert("text", core::json::Value(diag::redact_paths(text)));
     payload.insert("repeat", core::json::Value(repeat));
     diag::diag_record("notice", std::move(payload));
   }
-  add_notice(settings.messages, level, std::move(text), now);
+  notices::add_notice(settings.messages, level, std::move(text), now);
 }
 
 }  // namespace kinu::app

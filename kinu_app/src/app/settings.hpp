@@ -15,13 +15,13 @@ namespace kinu::app {
 struct Settings {
   Prefs prefs;
   bool prefs_dirty = false;
-  Keymap keymap;
+  keymap::Keymap keymap;
   // Oldest first, at most `message_list_max`.
-  std::vector<Notice> messages;
+  std::vector<notices::Notice> messages;
 };
 
 // Adds the notice to the messages (and to a running diagnostics recording).
-void notice(Settings& settings, NoticeLevel level, std::string text);
+void notice(Settings& settings, notices::NoticeLevel level, std::string text);
 
 // The keymap of the current workspace from the defaults and the user's overrides.
 void rebuild_keymap(Settings& settings);

@@ -23,7 +23,7 @@ namespace kinu::app {
 
 struct ViewStates {
   // The current tool, the gesture in progress and the canvas's pen and press state.
-  ToolState tool_state;
+  tools::ToolState tool_state;
   // View state of the features that draw documents, by session id.
   std::unordered_map<std::string, canvas::CanvasState> canvas_states;
   canvas::CursorUpdateState cursor_state;

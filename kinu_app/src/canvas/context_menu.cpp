@@ -34,7 +34,7 @@ void select_under_pointer(const FeatureContext& fc, const DocView& view, ui::Scr
 
 }  // namespace
 
-void canvas_context_click(const FeatureContext& fc, const ToolState& tools, const DocView& view, ui::ScreenRect stage,
+void canvas_context_click(const FeatureContext& fc, const tools::ToolState& tools, const DocView& view, ui::ScreenRect stage,
                           const ui::Response& stage_widget) {
   if (fc.session == nullptr || tools.pen_path) return;
   const bool context_click = stage_widget.long_touched || stage_widget.secondary_clicked;

@@ -20,7 +20,7 @@ namespace kinu::app::canvas {
 // opposite side, each of unit length), a scale handle {ax, ay} points along ax·ux + ay·uy, a skew
 // handle along ux on the top and bottom sides (ax 0), else along uy; `origin` is the stage area's
 // top-left corner.
-std::pair<HandleKind, std::uint8_t> handle_octant(const TransformHandle& handle, const SelectionFrame& frame,
+std::pair<HandleKind, std::uint8_t> handle_octant(const tools::TransformHandle& handle, const tools::SelectionFrame& frame,
                                                   const DocView& view, ui::Vec2 origin);
 
 // The hover part of the last Classic cursor request (what lay under the resting pointer), with
@@ -28,7 +28,7 @@ std::pair<HandleKind, std::uint8_t> handle_octant(const TransformHandle& handle,
 // under `hover_cache_id`.
 struct HoverCache {
   CursorHover hover;
-  std::optional<MonotonicInstant> started;
+  std::optional<tools::MonotonicInstant> started;
   std::chrono::nanoseconds took{0};
 };
 inline constexpr const char* hover_cache_id = "kinu_canvas_hover_cache";
@@ -37,6 +37,6 @@ inline constexpr const char* hover_cache_id = "kinu_canvas_hover_cache";
 inline constexpr std::chrono::milliseconds slow_hover{2};
 inline constexpr int slow_hover_wait_factor = 4;
 // The instant until which the cached hover stands in for a new test, when it is later than `now`.
-std::optional<MonotonicInstant> hover_cached_until(const HoverCache& cache, MonotonicInstant now);
+std::optional<tools::MonotonicInstant> hover_cached_until(const HoverCache& cache, tools::MonotonicInstant now);
 
 }  // namespace kinu::app::canvas

@@ -58,24 +58,24 @@ ToolCursor ring_cursor(std::uint16_t ring_px, bool eraser) {
 
 ToolCursor tool_rule(const CanvasCursorInput& in) {
   using H = CursorHover::Kind;
-  switch (tool_row(in.tool).cursor) {
-    case ToolCursorRule::Select:
+  switch (tools::tool_row(in.tool).cursor) {
+    case tools::ToolCursorRule::Select:
       return ToolCursor::of(in.hover.kind == H::Object ? CursorKind::SelectMove : CursorKind::Select);
-    case ToolCursorRule::Subselect:
+    case tools::ToolCursorRule::Subselect:
       return ToolCursor::of(in.hover.kind == H::PathPart ? CursorKind::SubselectPath : CursorKind::Subselect);
-    case ToolCursorRule::Transform:
+    case tools::ToolCursorRule::Transform:
       if (in.hover.kind == H::Object) return ToolCursor::of(CursorKind::SelectMove);
       if (in.hover.kind == H::Handle) return handle_cursor(in.hover.handle, in.hover.octant);
       return ToolCursor::of(CursorKind::Select);
-    case ToolCursorRule::Ring: return ring_cursor(in.ring_px, false);
-    case ToolCursorRule::EraserRing: return ring_cursor(in.ring_px, true);
-    case ToolCursorRule::Pen: return ToolCursor::of(in.pen_path_here ? CursorKind::Pen : CursorKind::PenStart);
-    case ToolCursorRule::Crosshair: return ToolCursor::of(CursorKind::Crosshair);
-    case ToolCursorRule::Bucket: return ToolCursor::of(CursorKind::Bucket);
-    case ToolCursorRule::Dropper:
+    case tools::ToolCursorRule::Ring: return ring_cursor(in.ring_px, false);
+    case tools::ToolCursorRule::EraserRing: return ring_cursor(in.ring_px, true);
+    case tools::ToolCursorRule::Pen: return ToolCursor::of(in.pen_path_here ? CursorKind::Pen : CursorKind::PenStart);
+    case tools::ToolCursorRule::Crosshair: return ToolCursor::of(CursorKind::Crosshair);
+    case tools::ToolCursorRule::Bucket: return ToolCursor::of(CursorKind::Bucket);
+    case tools::ToolCursorRule::Dropper:
       return ToolCursor::of(in.hover.kind == H::Pickable ? CursorKind::DropperOver : CursorKind::Dropper);
-    case ToolCursorRule::Hand: return ToolCursor::of(CursorKind::Hand);
-    case ToolCursorRule::Zoom: return ToolCursor::of(in.alt ? CursorKind::ZoomOut : CursorKind::ZoomIn);
+    case tools::ToolCursorRule::Hand: return ToolCursor::of(CursorKind::Hand);
+    case tools::ToolCursorRule::Zoom: return ToolCursor::of(in.alt ? CursorKind::ZoomOut : CursorKind::ZoomIn);
   }
   return ToolCursor::of(CursorKind::Select);
 }
@@ -122,26 +122,26 @@ std::optional<ui::CustomCursor> cached_icon(CursorUpdateState& st, const CursorK
 
 std::uint8_t guide_octant(core::GuideAxis axis) { return axis == core::GuideAxis::Horizontal ? 4 : 0; }
 
-std::pair<HandleKind, std::uint8_t> frame_handle(const TransformHandle& h, const SelectionFrame& frame, const CanvasScope& c) {
+std::pair<HandleKind, std::uint8_t> frame_handle(const tools::TransformHandle& h, const tools::SelectionFrame& frame, const CanvasScope& c) {
   return handle_octant(h, frame, c.view, c.origin);
 }
 
 CursorDrag drag_of(const CanvasScope& c) {
   using K = CursorDrag::Kind;
-  const Gesture& g = c.tools.gesture;
-  if (gesture_idle(g)) return {K::Idle};
-  if (std::holds_alternative<gesture::Stroke>(g) || std::holds_alternative<gesture::ShapeDrag>(g) ||
-      std::holds_alternative<gesture::EraseStroke>(g) || std::holds_alternative<gesture::EraseObjects>(g) ||
-      std::holds_alternative<gesture::PenPath>(g)) {
+  const tools::Gesture& g = c.tools.gesture;
+  if (tools::gesture_idle(g)) return {K::Idle};
+  if (std::holds_alternative<tools::gesture::Stroke>(g) || std::holds_alternative<tools::gesture::ShapeDrag>(g) ||
+      std::holds_alternative<tools::gesture::EraseStroke>(g) || std::holds_alternative<tools::gesture::EraseObjects>(g) ||
+      std::holds_alternative<tools::gesture::PenPath>(g)) {
     return {K::Drawing};
   }
-  if (std::holds_alternative<gesture::Marquee>(g)) return {K::Marquee};
-  if (std::holds_alternative<gesture::ObjectPress>(g)) return {K::MovingObjects};
-  if (std::holds_alternative<gesture::PivotDrag>(g)) return {K::Handle, HandleKind::Pivot};
-  if (std::holds_alternative<gesture::NodeEdit>(g)) return {K::NodeEdit};
-  if (std::holds_alternative<gesture::Pan>(g)) return {K::Panning};
-  if (const auto* d = std::get_if<gesture::GuideDrag>(&g)) return {K::GuideDrag, HandleKind::Move, guide_octant(d->current.axis)};
-  const auto& t = std::get<gesture::Transform>(g);
+  if (std::holds_alternative<tools::gesture::Marquee>(g)) return {K::Marquee};
+  if (std::holds_alternative<tools::gesture::ObjectPress>(g)) return {K::MovingObjects};
+  if (std::holds_alternative<tools::gesture::PivotDrag>(g)) return {K::Handle, HandleKind::Pivot};
+  if (std::holds_alternative<tools::gesture::NodeEdit>(g)) return {K::NodeEdit};
+  if (std::holds_alternative<tools::gesture::Pan>(g)) return {K::Panning};
+  if (const auto* d = std::get_if<tools::gesture::GuideDrag>(&g)) return {K::GuideDrag, HandleKind::Move, guide_octant(d->current.axis)};
+  const auto& t = std::get<tools::gesture::Transform>(g);
   const auto [kind, octant] = frame_handle(t.handle, t.frame, c);
   return {K::Handle, kind, octant};
 }
@@ -156,59 +156,59 @@ bool path_element(const core::Document& doc, const DocSession& s, core::ElementI
   return false;
 }
 
-CursorHover hover_of(const CanvasScope& c, ToolKind tool, ui::Vec2 pointer) {
+CursorHover hover_of(const CanvasScope& c, tools::ToolKind tool, ui::Vec2 pointer) {
   using K = CursorHover::Kind;
   const DocSession& s = c.session();
   const core::Document& doc = s.history.document();
   const core::Pt at = c.stage_point(pointer);
   if (const auto guide = guide_at_pointer(c, tool, at)) return {K::Guide, HandleKind::Move, guide_octant(guide->axis)};
   const auto element_here = [&] {
-    return core::element_at_point(doc, s.edit_context, s.current_frame, at.x, at.y, pick_reach_pt / c.view.zoom);
+    return core::element_at_point(doc, s.edit_context, s.current_frame, at.x, at.y, gestures::pick_reach_pt / c.view.zoom);
   };
   // What the tool's cursor rule tells apart.
-  switch (tool_row(tool).cursor) {
-    case ToolCursorRule::Select: return element_here() ? CursorHover{K::Object} : CursorHover{};
-    case ToolCursorRule::Subselect: {
+  switch (tools::tool_row(tool).cursor) {
+    case tools::ToolCursorRule::Select: return element_here() ? CursorHover{K::Object} : CursorHover{};
+    case tools::ToolCursorRule::Subselect: {
       const core::Layer* layer = s.active_layer();
       for (const core::ElementId id : s.selection) {
         const core::Element* e = layer != nullptr ? layer->element_at(s.current_frame, id) : nullptr;
         const auto* path = e != nullptr ? std::get_if<core::VectorPath>(&e->type) : nullptr;
-        std::optional<SelectedNode> node;
-        if (s.node_selection && s.node_selection->first == id) node = SelectedNode{id, s.node_selection->second};
-        if (path != nullptr && path_node_near_pointer(*path, id, c.view, c.origin, pointer, node)) return {K::PathPart};
+        std::optional<tools::SelectedNode> node;
+        if (s.node_selection && s.node_selection->first == id) node = tools::SelectedNode{id, s.node_selection->second};
+        if (path != nullptr && tools::path_node_near_pointer(*path, id, c.view, c.origin, pointer, node)) return {K::PathPart};
       }
       const auto owner = element_here();
       return owner && path_element(doc, s, owner->element) ? CursorHover{K::PathPart} : CursorHover{};
     }
-    case ToolCursorRule::Transform: {
-      const SelectionQuery q = selection_query(s);
-      if (const auto pivot = selection_transform_point(q, c.state.kept_frame, c.state.stored_pivot)) {
-        if ((stage_to_screen(c.view, c.origin, *pivot) - pointer).length() <= pivot_reach_pt) {
+    case tools::ToolCursorRule::Transform: {
+      const gestures::SelectionQuery q = gestures::selection_query(s);
+      if (const auto pivot = gestures::selection_transform_point(q, c.state.kept_frame, c.state.stored_pivot)) {
+        if ((stage_to_screen(c.view, c.origin, *pivot) - pointer).length() <= gestures::pivot_reach_pt) {
           return {K::Handle, HandleKind::Pivot};
         }
       }
-      if (const auto frame = selection_frame(q, c.state.kept_frame)) {
-        if (const auto h = box_edge_hit(*frame, c.view, c.origin, at)) {
+      if (const auto frame = gestures::selection_frame(q, c.state.kept_frame)) {
+        if (const auto h = gestures::box_edge_hit(*frame, c.view, c.origin, at)) {
           const auto [kind, octant] = frame_handle(*h, *frame, c);
           return {K::Handle, kind, octant};
         }
       }
       return element_here() ? CursorHover{K::Object} : CursorHover{};
     }
-    case ToolCursorRule::Dropper: return element_here() ? CursorHover{K::Pickable} : CursorHover{};
-    case ToolCursorRule::Ring:
-    case ToolCursorRule::EraserRing:
-    case ToolCursorRule::Pen:
-    case ToolCursorRule::Crosshair:
-    case ToolCursorRule::Bucket:
-    case ToolCursorRule::Hand:
-    case ToolCursorRule::Zoom: return {};
+    case tools::ToolCursorRule::Dropper: return element_here() ? CursorHover{K::Pickable} : CursorHover{};
+    case tools::ToolCursorRule::Ring:
+    case tools::ToolCursorRule::EraserRing:
+    case tools::ToolCursorRule::Pen:
+    case tools::ToolCursorRule::Crosshair:
+    case tools::ToolCursorRule::Bucket:
+    case tools::ToolCursorRule::Hand:
+    case tools::ToolCursorRule::Zoom: return {};
   }
   return {};
 }
 
 // The effective tool's size on screen in physical pixels; 0 for tools without a ring.
-std::uint16_t ring_px_of(const CanvasScope& c, ToolKind tool) {
+std::uint16_t ring_px_of(const CanvasScope& c, tools::ToolKind tool) {
   const Prefs* p = c.fc.prefs;
   if (p == nullptr) return 0;
   const core::Layer* layer = c.session().active_layer();
@@ -222,21 +222,21 @@ std::uint16_t ring_px_of(const CanvasScope& c, ToolKind tool) {
 
 }  // namespace
 
-std::optional<MonotonicInstant> hover_cached_until(const HoverCache& cache, MonotonicInstant now) {
+std::optional<tools::MonotonicInstant> hover_cached_until(const HoverCache& cache, tools::MonotonicInstant now) {
   if (!cache.started || cache.took < slow_hover) return std::nullopt;
-  const MonotonicInstant until = *cache.started + cache.took * slow_hover_wait_factor;
+  const tools::MonotonicInstant until = *cache.started + cache.took * slow_hover_wait_factor;
   if (until <= now) return std::nullopt;
   return until;
 }
 
 namespace {
 
-CursorHover throttled_hover(const CanvasScope& c, ToolKind tool, ui::Vec2 pointer) {
+CursorHover throttled_hover(const CanvasScope& c, tools::ToolKind tool, ui::Vec2 pointer) {
   ui::Memory& memory = c.fc.ui.memory();
   const ui::Id id = ui::make_id(hover_cache_id);
-  const MonotonicInstant started = std::chrono::steady_clock::now();
+  const tools::MonotonicInstant started = std::chrono::steady_clock::now();
   if (const std::optional<HoverCache> cache = memory.get<HoverCache>(id)) {
-    if (const std::optional<MonotonicInstant> until = hover_cached_until(*cache, started)) {
+    if (const std::optional<tools::MonotonicInstant> until = hover_cached_until(*cache, started)) {
       c.fc.ui.request_repaint_after(std::chrono::ceil<std::chrono::milliseconds>(*until - started));
       return cache->hover;
     }
@@ -253,18 +253,18 @@ CursorHover throttled_hover(const CanvasScope& c, ToolKind tool, ui::Vec2 pointe
 
 std::optional<CanvasCursorInput> canvas_cursor_input(const CanvasScope& c, const PointerFrame& f) {
   if (c.fc.workspace != WorkspaceKind::Classic) return std::nullopt;
-  const ToolState& t = c.tools;
+  const tools::ToolState& t = c.tools;
   CanvasCursorInput in;
   in.drag = drag_of(c);
   const bool idle = in.drag.kind == CursorDrag::Kind::Idle;
   if (!f.pointer || (idle && !f.hovered)) return std::nullopt;
   in.tool = t.tool;
-  if (std::holds_alternative<gesture::EraseStroke>(t.gesture) || std::holds_alternative<gesture::EraseObjects>(t.gesture)) {
-    in.tool = ToolKind::Eraser;
+  if (std::holds_alternative<tools::gesture::EraseStroke>(t.gesture) || std::holds_alternative<tools::gesture::EraseObjects>(t.gesture)) {
+    in.tool = tools::ToolKind::Eraser;
   } else if (idle) {
-    in.tool = effective_tool(t, f.keys.ctrl || f.keys.command, f.keys.alt);
-  } else if (const auto* s = std::get_if<gesture::Stroke>(&t.gesture); s != nullptr && s->eraser_end) {
-    in.tool = ToolKind::Eraser;
+    in.tool = tools::effective_tool(t, f.keys.ctrl || f.keys.command, f.keys.alt);
+  } else if (const auto* s = std::get_if<tools::gesture::Stroke>(&t.gesture); s != nullptr && s->eraser_end) {
+    in.tool = tools::ToolKind::Eraser;
   }
   if (idle && !c.fc.playing) in.hover = throttled_hover(c, in.tool, *f.pointer);
   in.ring_px = ring_px_of(c, in.tool);
@@ -380,7 +380,7 @@ std::uint8_t handle_octant(double dx, double dy) {
   return static_cast<std::uint8_t>(static_cast<int>(std::round(deg * 8.0 / 180.0)) % 8);
 }
 
-std::pair<HandleKind, std::uint8_t> handle_octant(const TransformHandle& handle, const SelectionFrame& frame,
+std::pair<HandleKind, std::uint8_t> handle_octant(const tools::TransformHandle& handle, const tools::SelectionFrame& frame,
                                                   const DocView& view, ui::Vec2 origin) {
   const core::Rect& r = frame.local;
   const double mx = (r.x0 + r.x1) / 2;
@@ -393,16 +393,16 @@ std::pair<HandleKind, std::uint8_t> handle_octant(const TransformHandle& handle,
     const double length = std::hypot(x, y);
     return length > 0 ? core::Pt{x / length, y / length} : core::Pt{x, y};
   };
-  if (const auto* s = std::get_if<TransformHandle::Scale>(&handle.kind)) {
+  if (const auto* s = std::get_if<tools::TransformHandle::Scale>(&handle.kind)) {
     const core::Pt ux = axis({r.x0, my}, {r.x1, my});
     const core::Pt uy = axis({mx, r.y0}, {mx, r.y1});
     return {HandleKind::Scale, handle_octant(s->ax * ux.x + s->ay * uy.x, s->ax * ux.y + s->ay * uy.y)};
   }
-  if (const auto* s = std::get_if<TransformHandle::Skew>(&handle.kind)) {
+  if (const auto* s = std::get_if<tools::TransformHandle::Skew>(&handle.kind)) {
     const core::Pt u = s->ax == 0 ? axis({r.x0, my}, {r.x1, my}) : axis({mx, r.y0}, {mx, r.y1});
     return {HandleKind::Skew, handle_octant(u.x, u.y)};
   }
-  if (std::holds_alternative<TransformHandle::Rotate>(handle.kind)) return {HandleKind::Rotate, 0};
+  if (std::holds_alternative<tools::TransformHandle::Rotate>(handle.kind)) return {HandleKind::Rotate, 0};
   return {HandleKind::Move, 0};
 }
 

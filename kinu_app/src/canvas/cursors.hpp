@@ -83,7 +83,7 @@ struct CanvasCursorInput {
   std::uint16_t ring_px = 0;  // brush or eraser size on screen, physical pixels; 0 for other tools
   CursorDrag drag;
   CursorHover hover;
-  ToolKind tool = ToolKind::Selection;  // the effective tool
+  tools::ToolKind tool = tools::ToolKind::Selection;  // the effective tool
   bool alt = false;
   bool pen_path_here = false;  // a pen path is being built in this document, timeline, layer and frame
   bool motion_pick = false;    // waiting for the user to pick a motion path

@@ -47,9 +47,9 @@ void cross(OverlayList& out, ui::Vec2 at, float arm, float width, ui::Color colo
 
 void rotation_readout(const OverlayInput& in, OverlayList& out) {
   if (!in.classic) return;
-  const auto* t = std::get_if<gesture::Transform>(&in.tools.gesture);
+  const auto* t = std::get_if<tools::gesture::Transform>(&in.tools.gesture);
   if (t == nullptr) return;
-  const std::optional<std::string> text = rotation_readout_text(*t, rotate_snap_option(in.prefs));
+  const std::optional<std::string> text = rotation_readout_text(*t, gestures::rotate_snap_option(in.prefs));
   if (!text) return;
   out.push_back(overlay::Text{screen(in, t->current) + readout_offset, false, *text, readout_text_size, ui::Color::white,
                               overlay_colour(0x000000be)});
@@ -57,7 +57,7 @@ void rotation_readout(const OverlayInput& in, OverlayList& out) {
 
 // Where the last paint bucket press found its fill leaking, while that document is unchanged.
 void gap_markers(const OverlayInput& in, OverlayList& out) {
-  const std::optional<GapMarkers>& gaps = in.tools.gap_markers;
+  const std::optional<tools::GapMarkers>& gaps = in.tools.gap_markers;
   if (!gaps || gaps->session != in.session.session_id || gaps->tl != in.session.edit_context ||
       gaps->revision != in.session.history.revision()) {
     return;
@@ -85,7 +85,7 @@ void motion_path(const OverlayInput& in, OverlayList& out) {
   if (layer == nullptr) return;
   const std::optional<core::KeyAt> at = layer->keyframe_at(in.session.current_frame);
   if (!at || at->key == nullptr || !at->key->tween || !at->key->motion) return;
-  const auto points = motion_path_screen_points(*at->key->motion, in.view, in.area.min);
+  const auto points = tools::motion_path_screen_points(*at->key->motion, in.view, in.area.min);
   if (!points || points->size() < 2) return;
   const core::Rgba8 c = layer->color;
   const ui::Color colour = ui::Color::from_rgba_unmultiplied(c.r, c.g, c.b, c.a);
@@ -202,8 +202,8 @@ std::array<ui::Vec2, 4> offset_quad(const std::array<ui::Vec2, 4>& p, float e) {
   return out;
 }
 
-std::optional<std::string> rotation_readout_text(const gesture::Transform& t, std::optional<RotateSnap> snap) {
-  if (!std::holds_alternative<TransformHandle::Rotate>(t.handle.kind) || t.alt) return std::nullopt;
+std::optional<std::string> rotation_readout_text(const tools::gesture::Transform& t, std::optional<gestures::RotateSnap> snap) {
+  if (!std::holds_alternative<tools::TransformHandle::Rotate>(t.handle.kind) || t.alt) return std::nullopt;
   if (t.current.x == t.start.x && t.current.y == t.start.y) return std::nullopt;
   const core::Pt p = t.pivot;
   const double a0 = std::atan2(t.start.y - p.y, t.start.x - p.x);

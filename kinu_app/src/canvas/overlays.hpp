@@ -92,20 +92,20 @@ std::array<ui::Vec2, 4> offset_quad(const std::array<ui::Vec2, 4>& corners, floa
 
 // The rotation readout's text in the Classic workspace during a Rotate drag without Alt; none
 // otherwise. `snap`: the Classic rotation snap when on.
-std::optional<std::string> rotation_readout_text(const gesture::Transform& t, std::optional<RotateSnap> snap);
+std::optional<std::string> rotation_readout_text(const tools::gesture::Transform& t, std::optional<gestures::RotateSnap> snap);
 
 // Everything one frame's overlays read.
 struct OverlayInput {
   const DocSession& session;
-  const ToolState& tools;
+  const tools::ToolState& tools;
   const Prefs& prefs;
   bool classic = false;
   DocView view;        // the view the frame draws with
   ui::ScreenRect area;  // the stage area: its top-left corner is the origin of every mapping
   float ppp = 1;
   std::span<const std::string> render_notes;  // of the last stage render
-  const std::optional<KeptFrame>& kept_frame;
-  const std::optional<StoredPivot>& stored_pivot;
+  const std::optional<gestures::KeptFrame>& kept_frame;
+  const std::optional<gestures::StoredPivot>& stored_pivot;
   // The selection's cached dot pattern, looked up and replaced here; none: not cached.
   std::optional<SelectionDots>* dot_cache = nullptr;
 };

@@ -70,7 +70,7 @@ void follow_ruler_inset(const FeatureContext& fc, DocView& view, float inset) {
   view.pan += by;
 }
 
-void paint_guides(const FeatureContext& fc, const ToolState& tools, const DocView& view, ui::ScreenRect area,
+void paint_guides(const FeatureContext& fc, const tools::ToolState& tools, const DocView& view, ui::ScreenRect area,
                   const ui::Painter& p, bool show) {
   const DocSession& s = *fc.session;
   if (!s.edit_context.is_root()) return;
@@ -88,7 +88,7 @@ void paint_guides(const FeatureContext& fc, const ToolState& tools, const DocVie
     const core::Pt b = across ? core::Pt{right + 1, pos} : core::Pt{pos, bottom + 1};
     p.line_segment(stage_to_screen(view, area.min, a), stage_to_screen(view, area.min, b), stroke);
   };
-  const auto* drag = std::get_if<gesture::GuideDrag>(&tools.gesture);
+  const auto* drag = std::get_if<tools::gesture::GuideDrag>(&tools.gesture);
   if (drag != nullptr && drag->session != s.session_id) drag = nullptr;
   const std::vector<core::Guide>& guides = s.history.document().stage.guides;
   if (show) {
@@ -188,21 +188,21 @@ void classic_rails(const FeatureContext& fc, const CanvasLayout& l, DocView& vie
 }
 
 // Escape during a motion-path pick cancels it; the pick shows the crosshair meanwhile.
-void motion_path_pick(const FeatureContext& fc, ToolState& tools) {
+void motion_path_pick(const FeatureContext& fc, tools::ToolState& tools) {
   if (!tools.motion_path_pick) return;
   fc.ui.cursors().set_icon(ui::CursorIcon::Crosshair);
   for (const ui::Event& e : fc.ui.input().events) {
     const auto* k = std::get_if<ui::KeyEvent>(&e);
     if (k == nullptr || !k->pressed || k->key != ui::Key::Escape) continue;
     tools.motion_path_pick.reset();
-    fc.out.notice(NoticeLevel::Info, "Motion-path pick cancelled.");
+    fc.out.notice(notices::NoticeLevel::Info, "Motion-path pick cancelled.");
     return;
   }
 }
 
 }  // namespace
 
-void canvas_show(const FeatureContext& fc, CanvasState& state, ToolState& tools, bool custom_cursor_shown,
+void canvas_show(const FeatureContext& fc, CanvasState& state, tools::ToolState& tools, bool custom_cursor_shown,
                  ui::ScreenRect canvas) {
   if (fc.session == nullptr) return;
   const DocSession& session = *fc.session;

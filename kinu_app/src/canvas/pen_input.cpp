@@ -46,65 +46,65 @@ void record_sample(const pointers::RawPenSample& s, core::Pt at) {
 void touch_down(CanvasScope& c, const pointers::RawPenSample& s, ui::Vec2 window_point, core::Pt at,
                 ui::ScreenRect area) {
   const FeatureContext& fc = c.fc;
-  ToolState& tools = c.tools;
+  tools::ToolState& tools = c.tools;
   if (pen_started(tools.gesture)) canvas_pointer_release(c);
   tools.pen_claims_press = false;
   if (s.barrel) return;
   const bool eraser_end = s.eraser || s.inverted;
   const ui::Modifiers& keys = fc.ui.input().modifiers;
-  const ToolKind eff = effective_tool(tools, keys.ctrl || keys.command, keys.alt);
-  const bool draws = is_freehand_tool(eff) || (eraser_end && eff == tools.tool);
+  const tools::ToolKind eff = tools::effective_tool(tools, keys.ctrl || keys.command, keys.alt);
+  const bool draws = tools::is_freehand_tool(eff) || (eraser_end && eff == tools.tool);
   if (!draws) return;
   if (!area.contains(window_point)) return;
   const std::optional<ui::AreaLayer> over = fc.ui.areas().layer_at(window_point);
   if (over && over->order != ui::Order::Background) return;
   if (fc.popup_open) ui::close_all_popups();
-  if (!is_freehand_tool(tools.tool)) tools.pen_claims_press = true;
+  if (!tools::is_freehand_tool(tools.tool)) tools.pen_claims_press = true;
   const bool just_back = fc.canvas_back_at && fc.ui.time() <= *fc.canvas_back_at + canvas_back_guard_secs;
-  if (!gesture_idle(tools.gesture) || fc.popup_open || just_back) return;
+  if (!tools::gesture_idle(tools.gesture) || fc.popup_open || just_back) return;
   const float pressure = s.pressure.value_or(1.0f);
   const float tilt_x = s.tilt ? s.tilt->first : 0.0f;
   const float tilt_y = s.tilt ? s.tilt->second : 0.0f;
   // The eraser end erases for this stroke while the tool panel keeps its tool.
-  const ToolKind kept = tools.tool;
-  if (eraser_end) tools.tool = ToolKind::Eraser;
+  const tools::ToolKind kept = tools.tool;
+  if (eraser_end) tools.tool = tools::ToolKind::Eraser;
   begin_freehand_stroke(c, at, pressure, tilt_x, tilt_y, s.time, true, eraser_end);
   tools.tool = kept;
 }
 
 void extend(CanvasScope& c, const pointers::RawPenSample& s, core::Pt at) {
-  ToolState& tools = c.tools;
+  tools::ToolState& tools = c.tools;
   const bool lift = s.phase == phase::lift;
-  if (auto* stroke = std::get_if<gesture::Stroke>(&tools.gesture)) {
+  if (auto* stroke = std::get_if<tools::gesture::Stroke>(&tools.gesture)) {
     if (!stroke->from_pen) return;
     if (lift && !stroke->samples.empty()) {
       const core::PenSample& last = stroke->samples.back();
-      if (stage_distance({last.x, last.y}, at) <= pen_sample_min_move) {
+      if (tools::stage_distance({last.x, last.y}, at) <= pen_sample_min_move) {
         canvas_pointer_release(c);
         return;
       }
     }
     stroke->samples.push_back(stroke_sample(s, at, *stroke));
     if (lift) canvas_pointer_release(c);
-  } else if (auto* erase = std::get_if<gesture::EraseStroke>(&tools.gesture)) {
-    if (erase->points.empty() || stage_distance(erase->points.back(), at) > pen_sample_min_move) erase->points.push_back(at);
+  } else if (auto* erase = std::get_if<tools::gesture::EraseStroke>(&tools.gesture)) {
+    if (erase->points.empty() || tools::stage_distance(erase->points.back(), at) > pen_sample_min_move) erase->points.push_back(at);
     if (lift) canvas_pointer_release(c);
-  } else if (std::holds_alternative<gesture::EraseObjects>(tools.gesture)) {
+  } else if (std::holds_alternative<tools::gesture::EraseObjects>(tools.gesture)) {
     erase_along_segment(c, at);
     if (lift) canvas_pointer_release(c);
   }
 }
 
-void capture_lost(const FeatureContext& fc, ToolState& tools, bool touched_down) {
+void capture_lost(const FeatureContext& fc, tools::ToolState& tools, bool touched_down) {
   // Nothing of the gesture is committed.
   tools.pending_press.reset();
   tools.pen_pressing = true;
   if (touched_down) tools.pen_claims_press = true;
   if (const std::optional<std::string_view> text = capture_loss_notice(tools.gesture)) {
-    fc.out.notice(NoticeLevel::Warn, std::string(*text));
+    fc.out.notice(notices::NoticeLevel::Warn, std::string(*text));
   }
   // Dropping a PenPath gesture ends only the handle drag: the placed node and the path stay.
-  tools.gesture = gesture::Idle{};
+  tools.gesture = tools::gesture::Idle{};
 }
 
 }  // namespace
@@ -119,7 +119,7 @@ ui::Vec2 pen_window_point(const pointers::RawPenSample& sample, float pixels_per
   return {static_cast<float>(sample.x / ppp), static_cast<float>(sample.y / ppp)};
 }
 
-core::PenSample stroke_sample(const pointers::RawPenSample& sample, core::Pt at, const gesture::Stroke& stroke) {
+core::PenSample stroke_sample(const pointers::RawPenSample& sample, core::Pt at, const tools::gesture::Stroke& stroke) {
   core::PenSample out;
   out.x = at.x;
   out.y = at.y;
@@ -135,20 +135,20 @@ core::PenSample stroke_sample(const pointers::RawPenSample& sample, core::Pt at,
   return out;
 }
 
-std::optional<std::string_view> capture_loss_notice(const Gesture& g) {
-  if (gesture_idle(g)) return std::nullopt;
-  if (const auto* stroke = std::get_if<gesture::Stroke>(&g); stroke != nullptr && stroke->from_pen) {
-    const auto* raster = std::get_if<stroke_brush::Raster>(&stroke->brush);
+std::optional<std::string_view> capture_loss_notice(const tools::Gesture& g) {
+  if (tools::gesture_idle(g)) return std::nullopt;
+  if (const auto* stroke = std::get_if<tools::gesture::Stroke>(&g); stroke != nullptr && stroke->from_pen) {
+    const auto* raster = std::get_if<tools::stroke_brush::Raster>(&stroke->brush);
     const bool erasing = stroke->eraser_end || (raster != nullptr && raster->brush.erase);
     if (!erasing) return "Stroke cancelled by the system (pen capture lost); nothing was drawn.";
     return "Eraser stroke cancelled by the system (pen capture lost); nothing was erased.";
   }
-  const auto* erase = std::get_if<gesture::EraseStroke>(&g);
-  const auto* objects = std::get_if<gesture::EraseObjects>(&g);
+  const auto* erase = std::get_if<tools::gesture::EraseStroke>(&g);
+  const auto* objects = std::get_if<tools::gesture::EraseObjects>(&g);
   if ((erase != nullptr && erase->from_pen) || (objects != nullptr && objects->from_pen)) {
     return "Eraser stroke cancelled by the system (pen capture lost); nothing was erased.";
   }
-  if (std::holds_alternative<gesture::PenPath>(g)) {
+  if (std::holds_alternative<tools::gesture::PenPath>(g)) {
     return "Pen point cut short by the system (pen capture lost). The point stays: Backspace removes it.";
   }
   return "Drag cancelled by the system (pen capture lost); nothing changed.";

@@ -31,10 +31,10 @@ ui::Vec2 pen_window_point(const pointers::RawPenSample& sample, float pixels_per
 // The stroke sample for a raw sample at stage point `at`: missing pressure reads as full, a lift
 // without pressure keeps the stroke's last one, missing tilt reads as none, the time is counted
 // from the stroke's first pen sample.
-core::PenSample stroke_sample(const pointers::RawPenSample& sample, core::Pt at, const gesture::Stroke& stroke);
+core::PenSample stroke_sample(const pointers::RawPenSample& sample, core::Pt at, const tools::gesture::Stroke& stroke);
 
 // The Warn notice of a capture loss during `g`; none while idle.
-std::optional<std::string_view> capture_loss_notice(const Gesture& g);
+std::optional<std::string_view> capture_loss_notice(const tools::Gesture& g);
 
 // Once per canvas pass, when the preference use_wm_pointer is on: drains the pen queue and
 // handles every sample in order against the scope's view and the stage area: contact starts a

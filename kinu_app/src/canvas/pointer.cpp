@@ -59,7 +59,7 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
-double ms_since(MonotonicInstant started) {
+double ms_since(tools::MonotonicInstant started) {
   const auto elapsed = std::chrono::steady_clock::now() - started;
   return std::chrono::duration<double, std::milli>(elapsed).count();
 }
@@ -73,11 +73,11 @@ Value ids_value(std::span<const core::ElementId> ids) {
 
 // The running transform's state into a running diagnostics recording.
 void transform_diag_event(const CanvasScope& c, std::string_view event) {
-  const auto* g = std::get_if<gesture::Transform>(&c.tools.gesture);
+  const auto* g = std::get_if<tools::gesture::Transform>(&c.tools.gesture);
   if (g == nullptr || !diag::diag_is_recording()) return;
   const core::Rect& r = g->frame.local;
   Value payload{Value::Object{}};
-  payload.insert("handle", Value(transform_handle_text(g->handle)));
+  payload.insert("handle", Value(tools::transform_handle_text(g->handle)));
   payload.insert("start", point_value(g->start));
   payload.insert("cur", point_value(g->current));
   payload.insert("box_local", Value(Value::Array{field_value(r.x0), field_value(r.y0), field_value(r.x1), field_value(r.y1)}));
@@ -92,28 +92,28 @@ void transform_diag_event(const CanvasScope& c, std::string_view event) {
 }
 
 // The brush a stroke on this layer takes with the tool.
-StrokeBrush stroke_brush_for(const core::Layer& layer, ToolKind tool, bool eraser_end, const Prefs& p) {
-  const bool eraser = tool == ToolKind::Eraser || eraser_end;
+tools::StrokeBrush stroke_brush_for(const core::Layer& layer, tools::ToolKind tool, bool eraser_end, const Prefs& p) {
+  const bool eraser = tool == tools::ToolKind::Eraser || eraser_end;
   if (layer.kind == core::LayerKind::Raster) {
     core::RasterBrush rb = p.raster_brush;
     if (eraser) {
       rb.size = p.eraser_size;
       rb.erase = true;
-    } else if (tool == ToolKind::Pencil) {
+    } else if (tool == tools::ToolKind::Pencil) {
       rb.size = p.pencil.size;
       rb.hardness = 1.0f;
       rb.color = p.stroke_color;
       rb.pressure_size = false;
     }
-    return stroke_brush::Raster{rb};
+    return tools::stroke_brush::Raster{rb};
   }
-  if (eraser) return stroke_brush::NoBrush{};
-  core::BrushSettings b = tool == ToolKind::Pencil ? p.pencil : p.brush;
-  const bool as_fill = tool != ToolKind::Pencil && p.brush_as_fill;
+  if (eraser) return tools::stroke_brush::NoBrush{};
+  core::BrushSettings b = tool == tools::ToolKind::Pencil ? p.pencil : p.brush;
+  const bool as_fill = tool != tools::ToolKind::Pencil && p.brush_as_fill;
   b.color = as_fill ? p.fill_color : p.stroke_color;
   b.as_fill = as_fill;
   b.merge = !p.object_drawing;
-  return stroke_brush::Vector{b};
+  return tools::stroke_brush::Vector{b};
 }
 
 core::EraseMode erase_mode_of(EraserMode mode) {
@@ -124,7 +124,7 @@ core::EraseMode erase_mode_of(EraserMode mode) {
   }
 }
 
-bool same_pivot(core::Pt a, core::Pt b) { return stage_distance(a, b) <= pivot_same_eps; }
+bool same_pivot(core::Pt a, core::Pt b) { return tools::stage_distance(a, b) <= pivot_same_eps; }
 
 // The shape tools' press.
 void shape_press(CanvasScope& c, const PointerFrame& f, core::Pt at, bool shift, bool drag_now) {
@@ -133,11 +133,11 @@ void shape_press(CanvasScope& c, const PointerFrame& f, core::Pt at, bool shift,
   if (layer == nullptr) return;
   if (layer->kind == core::LayerKind::Raster || layer->kind == core::LayerKind::Audio ||
       layer->kind == core::LayerKind::Camera) {
-    c.fc.out.notice(NoticeLevel::Warn, "Shapes are vector objects; '" + layer->name + "' is not a drawing layer.");
+    c.fc.out.notice(notices::NoticeLevel::Warn, "Shapes are vector objects; '" + layer->name + "' is not a drawing layer.");
     return;
   }
   if (auto refused = layer_draw_refusal(s)) {
-    c.fc.out.notice(NoticeLevel::Warn, std::move(*refused));
+    c.fc.out.notice(notices::NoticeLevel::Warn, std::move(*refused));
     return;
   }
   const core::Pt start = snap_point_to_guides(c, at);
@@ -145,26 +145,26 @@ void shape_press(CanvasScope& c, const PointerFrame& f, core::Pt at, bool shift,
   // also came up): that point on the stage, snapped; otherwise the drag is still at its start.
   std::optional<ui::Vec2> to;
   if (drag_now) to = f.release ? f.release : f.pointer;
-  core::Pt current = shape_drag_start(to, start, std::span<const DocSession>(&c.session(), 1), 0, c.origin);
+  core::Pt current = tools::shape_drag_start(to, start, std::span<const DocSession>(&c.session(), 1), 0, c.origin);
   if (to) current = snap_point_to_guides(c, current);
-  c.tools.gesture = gesture::ShapeDrag{start, current, shift};
+  c.tools.gesture = tools::gesture::ShapeDrag{start, current, shift};
 }
 
 // The start point of a gesture for the click distance; none where it has no stage start.
-std::optional<core::Pt> gesture_start(const Gesture& g) {
+std::optional<core::Pt> gesture_start(const tools::Gesture& g) {
   return std::visit(Overloaded{
-                        [](const gesture::ShapeDrag& x) -> std::optional<core::Pt> { return x.start; },
-                        [](const gesture::Marquee& x) -> std::optional<core::Pt> { return x.start; },
-                        [](const gesture::ObjectPress& x) -> std::optional<core::Pt> { return x.start; },
-                        [](const gesture::Transform& x) -> std::optional<core::Pt> { return x.start; },
-                        [](const gesture::PivotDrag& x) -> std::optional<core::Pt> { return x.start; },
-                        [](const gesture::NodeEdit& x) -> std::optional<core::Pt> { return x.start; },
-                        [](const gesture::GuideDrag& x) { return x.grab; },
-                        [](const gesture::EraseStroke& x) -> std::optional<core::Pt> {
+                        [](const tools::gesture::ShapeDrag& x) -> std::optional<core::Pt> { return x.start; },
+                        [](const tools::gesture::Marquee& x) -> std::optional<core::Pt> { return x.start; },
+                        [](const tools::gesture::ObjectPress& x) -> std::optional<core::Pt> { return x.start; },
+                        [](const tools::gesture::Transform& x) -> std::optional<core::Pt> { return x.start; },
+                        [](const tools::gesture::PivotDrag& x) -> std::optional<core::Pt> { return x.start; },
+                        [](const tools::gesture::NodeEdit& x) -> std::optional<core::Pt> { return x.start; },
+                        [](const tools::gesture::GuideDrag& x) { return x.grab; },
+                        [](const tools::gesture::EraseStroke& x) -> std::optional<core::Pt> {
                           if (x.points.empty()) return std::nullopt;
                           return x.points.front();
                         },
-                        [](const gesture::Stroke& x) -> std::optional<core::Pt> {
+                        [](const tools::gesture::Stroke& x) -> std::optional<core::Pt> {
                           if (x.samples.empty()) return std::nullopt;
                           return core::Pt{x.samples.front().x, x.samples.front().y};
                         },
@@ -174,8 +174,8 @@ std::optional<core::Pt> gesture_start(const Gesture& g) {
 }
 
 // What a committed canvas command leaves for the canvas and the selection once it was applied.
-effect::AppliedFollowUp commit_follow_up(CanvasScope& c, const Gesture& g, const core::Command& command) {
-  if (std::holds_alternative<gesture::ShapeDrag>(g)) {
+effect::AppliedFollowUp commit_follow_up(CanvasScope& c, const tools::Gesture& g, const core::Command& command) {
+  if (std::holds_alternative<tools::gesture::ShapeDrag>(g)) {
     const auto* batch = std::get_if<core::Command::Batch>(&command.kind);
     const std::size_t n = batch != nullptr ? batch->commands.size() : 1;
     const bool modern = c.fc.workspace == WorkspaceKind::Modern;
@@ -187,26 +187,26 @@ effect::AppliedFollowUp commit_follow_up(CanvasScope& c, const Gesture& g, const
   if (transform == nullptr) return nullptr;
   const DocSession& s = c.session();
   // A transform re-expressed for a tweened element moves what is shown, not the stored frame.
-  if (shown_differs_from_stored(s, prefs_of(c).auto_keyframe)) return nullptr;
-  std::optional<SelectionFrame> box;
-  if (const auto* t = std::get_if<gesture::Transform>(&g)) box = t->frame;
+  if (gestures::shown_differs_from_stored(s, prefs_of(c).auto_keyframe)) return nullptr;
+  std::optional<tools::SelectionFrame> box;
+  if (const auto* t = std::get_if<tools::gesture::Transform>(&g)) box = t->frame;
   return [state = &c.state, box, ids = transform->ids, matrix = transform->matrix,
           before = s.history.revision()](const DocSession& after, const core::ApplyOutcome&, Outbox&) {
-    if (StoredPivot* p = state->stored_pivot ? &*state->stored_pivot : nullptr;
+    if (gestures::StoredPivot* p = state->stored_pivot ? &*state->stored_pivot : nullptr;
         p != nullptr && p->ids == ids && p->revision == before) {
       p->point = matrix.apply(p->point);
       p->revision = after.history.revision();
     }
     if (box && after.selection == ids) {
-      state->kept_frame = KeptFrame{after.edit_context, ids, after.history.revision(), after.current_frame,
-                                    SelectionFrame{box->local, core::affine_then(box->to_stage, matrix)}};
+      state->kept_frame = gestures::KeptFrame{after.edit_context, ids, after.history.revision(), after.current_frame,
+                                    tools::SelectionFrame{box->local, core::affine_then(box->to_stage, matrix)}};
     } else {
       state->kept_frame.reset();
     }
   };
 }
 
-void commit(CanvasScope& c, const Gesture& g, std::optional<core::Command> command) {
+void commit(CanvasScope& c, const tools::Gesture& g, std::optional<core::Command> command) {
   if (!command) return;
   effect::AppliedFollowUp follow_up = commit_follow_up(c, g, *command);
   c.fc.out.apply(std::move(*command), std::move(follow_up));
@@ -234,10 +234,10 @@ const StageView& stage_view_of(const FeatureContext& fc) {
   return fc.prefs->stage_view.of(fc.workspace);
 }
 
-bool pen_started(const Gesture& g) {
-  if (const auto* s = std::get_if<gesture::Stroke>(&g)) return s->from_pen;
-  if (const auto* e = std::get_if<gesture::EraseStroke>(&g)) return e->from_pen;
-  if (const auto* o = std::get_if<gesture::EraseObjects>(&g)) return o->from_pen;
+bool pen_started(const tools::Gesture& g) {
+  if (const auto* s = std::get_if<tools::gesture::Stroke>(&g)) return s->from_pen;
+  if (const auto* e = std::get_if<tools::gesture::EraseStroke>(&g)) return e->from_pen;
+  if (const auto* o = std::get_if<tools::gesture::EraseObjects>(&g)) return o->from_pen;
   return false;
 }
 
@@ -294,9 +294,9 @@ RulerInput ruler_widgets(ui::Context& ctx, ui::Id panel, ui::ScreenRect horizont
   return rulers;
 }
 
-bool within_pen_lockout(const std::optional<MonotonicInstant>& instant, MonotonicInstant now) {
+bool within_pen_lockout(const std::optional<tools::MonotonicInstant>& instant, tools::MonotonicInstant now) {
   if (!instant) return false;
-  const auto elapsed = std::max(now - *instant, MonotonicInstant::duration::zero());
+  const auto elapsed = std::max(now - *instant, tools::MonotonicInstant::duration::zero());
   return std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() < static_cast<long long>(pen_lockout_ms);
 }
 
@@ -307,23 +307,23 @@ void begin_freehand_stroke(CanvasScope& c, core::Pt at, float pressure, float ti
                            bool from_pen, bool eraser_end) {
   const DocSession& s = c.session();
   if (auto refused = layer_draw_refusal(s)) {
-    c.fc.out.notice(NoticeLevel::Warn, std::move(*refused));
+    c.fc.out.notice(notices::NoticeLevel::Warn, std::move(*refused));
     return;
   }
   const core::Layer* layer = s.active_layer();
   if (layer == nullptr) return;
   const Prefs& prefs = prefs_of(c);
-  const ToolKind tool = c.tools.tool;
-  if (layer->kind == core::LayerKind::Normal && (tool == ToolKind::Eraser || eraser_end)) {
+  const tools::ToolKind tool = c.tools.tool;
+  if (layer->kind == core::LayerKind::Normal && (tool == tools::ToolKind::Eraser || eraser_end)) {
     if (prefs.eraser_mode != EraserMode::WholeObjects) {
-      c.tools.gesture = gesture::EraseStroke{s.edit_context, {at}, c.fc.active_index, layer->id, s.current_frame, from_pen};
+      c.tools.gesture = tools::gesture::EraseStroke{s.edit_context, {at}, c.fc.active_index, layer->id, s.current_frame, from_pen};
       return;
     }
-    c.tools.gesture = gesture::EraseObjects{{}, at, from_pen, s.session_id, s.edit_context, layer->id, s.current_frame};
+    c.tools.gesture = tools::gesture::EraseObjects{{}, at, from_pen, s.session_id, s.edit_context, layer->id, s.current_frame};
     erase_along_segment(c, at);
     return;
   }
-  gesture::Stroke stroke;
+  tools::gesture::Stroke stroke;
   stroke.tl = s.edit_context;
   stroke.brush = stroke_brush_for(*layer, tool, eraser_end, prefs);
   stroke.doc = c.fc.active_index;
@@ -338,7 +338,7 @@ void begin_freehand_stroke(CanvasScope& c, core::Pt at, float pressure, float ti
 }
 
 void erase_along_segment(CanvasScope& c, core::Pt p) {
-  auto* g = std::get_if<gesture::EraseObjects>(&c.tools.gesture);
+  auto* g = std::get_if<tools::gesture::EraseObjects>(&c.tools.gesture);
   if (g == nullptr) return;
   const DocSession& s = c.session();
   const core::Pt a = g->last;
@@ -354,7 +354,7 @@ void erase_along_segment(CanvasScope& c, core::Pt p) {
   options.only_layers = std::vector<core::LayerId>{g->layer};
   const core::EvalScene scene = core::evaluate(doc, g->tl, g->frame, options);
   const double r = prefs_of(c).eraser_size * 0.5;
-  const double steps = std::ceil(stage_distance(a, p) / std::max(r, erase_step_min));
+  const double steps = std::ceil(tools::stage_distance(a, p) / std::max(r, erase_step_min));
   std::size_t n = steps >= 1.0 ? static_cast<std::size_t>(std::min(steps, static_cast<double>(erase_steps_max))) : 0;
   if (n == 0) n = 1;
   const auto hit = [&](const core::EvalItem& item) {
@@ -392,11 +392,11 @@ struct PressSelection {
 PressSelection selection_press_with(CanvasScope& c, core::Pt at, bool shift) {
   const DocSession& s = c.session();
   const core::Document& doc = s.history.document();
-  const auto hit = core::element_at_point(doc, s.edit_context, s.current_frame, at.x, at.y, pick_reach_pt / c.view.zoom);
+  const auto hit = core::element_at_point(doc, s.edit_context, s.current_frame, at.x, at.y, gestures::pick_reach_pt / c.view.zoom);
   if (!hit) {
     PressSelection out{s.active_layer_id, shift ? s.selection : std::vector<core::ElementId>{}};
     if (!shift) c.fc.out.select({});
-    c.tools.gesture = gesture::Marquee{at, at, shift};
+    c.tools.gesture = tools::gesture::Marquee{at, at, shift};
     return out;
   }
   std::vector<core::ElementId> list = s.active_layer_id == hit->layer ? s.selection : std::vector<core::ElementId>{};
@@ -415,19 +415,19 @@ PressSelection selection_press_with(CanvasScope& c, core::Pt at, bool shift) {
   }
   c.fc.out.select_on_layer(hit->layer, list);
   const bool kept = std::find(list.begin(), list.end(), hit->element) != list.end();
-  if (kept) c.tools.gesture = gesture::ObjectPress{reduce, hit->element, at, at};
+  if (kept) c.tools.gesture = tools::gesture::ObjectPress{reduce, hit->element, at, at};
   return PressSelection{hit->layer, std::move(list)};
 }
 
-gesture::Transform transform_gesture(TransformHandle handle, core::Pt at, const SelectionFrame& frame,
+tools::gesture::Transform transform_gesture(tools::TransformHandle handle, core::Pt at, const tools::SelectionFrame& frame,
                                      std::optional<core::Pt> pivot, bool shift) {
-  gesture::Transform t;
+  tools::gesture::Transform t;
   t.handle = handle;
   t.start = at;
   t.current = at;
   t.frame = frame;
-  t.bounds = frame_bounds(frame);
-  t.pivot = pivot ? *pivot : frame_centre(frame);
+  t.bounds = gestures::frame_bounds(frame);
+  t.pivot = pivot ? *pivot : gestures::frame_centre(frame);
   t.shift = shift;
   t.alt = false;
   return t;
@@ -439,32 +439,32 @@ void selection_press(CanvasScope& c, core::Pt at, bool shift) { (void)selection_
 
 void free_transform_begin(CanvasScope& c, core::Pt at, bool shift) {
   const DocSession& s = c.session();
-  const SelectionQuery q = selection_query(s);
-  const auto pivot = selection_transform_point(q, c.state.kept_frame, c.state.stored_pivot);
+  const gestures::SelectionQuery q = gestures::selection_query(s);
+  const auto pivot = gestures::selection_transform_point(q, c.state.kept_frame, c.state.stored_pivot);
   if (pivot) {
     const ui::Vec2 a = stage_to_screen(c.view, c.origin, *pivot);
     const ui::Vec2 b = stage_to_screen(c.view, c.origin, at);
-    if ((a - b).length() <= pivot_reach_pt) {
-      c.tools.gesture = gesture::PivotDrag{at, *pivot};
+    if ((a - b).length() <= gestures::pivot_reach_pt) {
+      c.tools.gesture = tools::gesture::PivotDrag{at, *pivot};
       return;
     }
   }
-  if (const auto frame = selection_frame(q, c.state.kept_frame)) {
-    if (const auto handle = box_edge_hit(*frame, c.view, c.origin, at)) {
+  if (const auto frame = gestures::selection_frame(q, c.state.kept_frame)) {
+    if (const auto handle = gestures::box_edge_hit(*frame, c.view, c.origin, at)) {
       c.tools.gesture = transform_gesture(*handle, at, *frame, pivot, shift);
       transform_diag_event(c, "transform_begin");
       return;
     }
   }
   const PressSelection now = selection_press_with(c, at, shift);
-  if (!std::holds_alternative<gesture::ObjectPress>(c.tools.gesture)) return;
-  SelectionQuery pressed = q;
+  if (!std::holds_alternative<tools::gesture::ObjectPress>(c.tools.gesture)) return;
+  gestures::SelectionQuery pressed = q;
   pressed.layer = now.layer;
   pressed.ids = now.ids;
-  const auto frame = selection_frame(pressed, c.state.kept_frame);
+  const auto frame = gestures::selection_frame(pressed, c.state.kept_frame);
   if (!frame) return;
-  const auto moved_pivot = selection_transform_point(pressed, c.state.kept_frame, c.state.stored_pivot);
-  c.tools.gesture = transform_gesture(TransformHandle{TransformHandle::Move{}}, at, *frame, moved_pivot, shift);
+  const auto moved_pivot = gestures::selection_transform_point(pressed, c.state.kept_frame, c.state.stored_pivot);
+  c.tools.gesture = transform_gesture(tools::TransformHandle{tools::TransformHandle::Move{}}, at, *frame, moved_pivot, shift);
   transform_diag_event(c, "transform_begin");
 }
 
@@ -472,7 +472,7 @@ void subselection_press(CanvasScope& c, core::Pt at) {
   const DocSession& s = c.session();
   const core::Layer* active = s.active_layer();
   const ui::Vec2 pointer = stage_to_screen(c.view, c.origin, at);
-  const auto near = [&](core::Pt p) { return (stage_to_screen(c.view, c.origin, p) - pointer).length() <= path_node_reach_pt; };
+  const auto near = [&](core::Pt p) { return (stage_to_screen(c.view, c.origin, p) - pointer).length() <= tools::path_node_reach_pt; };
   if (active != nullptr && !s.selection.empty()) {
     const core::ElementId id = s.selection.front();
     const core::Element* e = active->element_at(s.current_frame, id);
@@ -481,29 +481,29 @@ void subselection_press(CanvasScope& c, core::Pt at) {
       for (const core::Contour& contour : path->contours) {
         for (const core::PathNode& node : contour.nodes) {
           const bool selected = s.node_selection && s.node_selection->first == id && s.node_selection->second == node.id;
-          std::optional<NodePart> part;
+          std::optional<tools::NodePart> part;
           if (near(node.p)) {
-            part = NodePart::Point;
+            part = tools::NodePart::Point;
           } else if (selected && node.hi != core::Pt{} && near({node.p.x + node.hi.x, node.p.y + node.hi.y})) {
-            part = NodePart::InHandle;
+            part = tools::NodePart::InHandle;
           } else if (selected && node.ho != core::Pt{} && near({node.p.x + node.ho.x, node.p.y + node.ho.y})) {
-            part = NodePart::OutHandle;
+            part = tools::NodePart::OutHandle;
           }
           if (!part) continue;
           c.fc.out.select_node(std::pair{id, node.id});
           const Prefs& prefs = prefs_of(c);
           if (auto refused = node_edit_refusal(s, id, prefs.auto_keyframe)) {
-            c.fc.out.notice(NoticeLevel::Warn, std::move(*refused));
+            c.fc.out.notice(notices::NoticeLevel::Warn, std::move(*refused));
             return;
           }
-          c.tools.gesture = gesture::NodeEdit{id, at, at, node.id, *part};
+          c.tools.gesture = tools::gesture::NodeEdit{id, at, at, node.id, *part};
           return;
         }
       }
     }
   }
   const core::Document& doc = s.history.document();
-  const auto hit = core::element_at_point(doc, s.edit_context, s.current_frame, at.x, at.y, pick_reach_pt / c.view.zoom);
+  const auto hit = core::element_at_point(doc, s.edit_context, s.current_frame, at.x, at.y, gestures::pick_reach_pt / c.view.zoom);
   c.fc.out.select_node(std::nullopt);
   if (!hit) {
     c.fc.out.select({});
@@ -513,13 +513,13 @@ void subselection_press(CanvasScope& c, core::Pt at) {
   const core::Layer* layer = layer_by_id(s.current_timeline(), hit->layer);
   const core::Element* e = layer != nullptr ? layer->element_at(s.current_frame, hit->element) : nullptr;
   if (e == nullptr || !std::holds_alternative<core::VectorPath>(e->type)) {
-    c.fc.out.notice(NoticeLevel::Info, shapes_only_text);
+    c.fc.out.notice(notices::NoticeLevel::Info, shapes_only_text);
   }
 }
 
 void set_transformation_point(CanvasScope& c, std::optional<core::Pt> point) {
   const DocSession& s = c.session();
-  const SelectionQuery q = selection_query(s);
+  const gestures::SelectionQuery q = gestures::selection_query(s);
   if (const auto inst = selected_instance(q)) {
     const core::Affine m = core::xform_matrix_about_pivot(inst->xform, inst->pivot);
     const auto inv = m.inverse();
@@ -539,29 +539,29 @@ void set_transformation_point(CanvasScope& c, std::optional<core::Pt> point) {
     c.state.stored_pivot.reset();
     return;
   }
-  c.state.stored_pivot = StoredPivot{s.selection, *point, s.history.revision()};
+  c.state.stored_pivot = gestures::StoredPivot{s.selection, *point, s.history.revision()};
 }
 
-std::optional<core::Affine> gesture_live_matrix(const ToolState& tools, const Prefs& prefs) {
-  if (const auto* o = std::get_if<gesture::ObjectPress>(&tools.gesture)) return move_matrix(o->start, o->current);
-  if (const auto* t = std::get_if<gesture::Transform>(&tools.gesture)) {
-    return transform_matrix(t->handle, t->start, t->current, t->frame, t->shift, t->pivot, t->alt,
-                            rotate_snap_option(prefs));
+std::optional<core::Affine> gesture_live_matrix(const tools::ToolState& tools, const Prefs& prefs) {
+  if (const auto* o = std::get_if<tools::gesture::ObjectPress>(&tools.gesture)) return gestures::move_matrix(o->start, o->current);
+  if (const auto* t = std::get_if<tools::gesture::Transform>(&tools.gesture)) {
+    return gestures::transform_matrix(t->handle, t->start, t->current, t->frame, t->shift, t->pivot, t->alt,
+                            gestures::rotate_snap_option(prefs));
   }
   return std::nullopt;
 }
 
-std::optional<SelectionFrame> live_selection_frame(const Gesture& gesture, const std::optional<core::Affine>& live,
-                                                   const SelectionQuery& q, const std::optional<KeptFrame>& kept) {
-  if (const auto* t = std::get_if<gesture::Transform>(&gesture)) {
+std::optional<tools::SelectionFrame> live_selection_frame(const tools::Gesture& gesture, const std::optional<core::Affine>& live,
+                                                   const gestures::SelectionQuery& q, const std::optional<gestures::KeptFrame>& kept) {
+  if (const auto* t = std::get_if<tools::gesture::Transform>(&gesture)) {
     if (!live) return t->frame;
-    return SelectionFrame{t->frame.local, core::affine_then(t->frame.to_stage, *live)};
+    return tools::SelectionFrame{t->frame.local, core::affine_then(t->frame.to_stage, *live)};
   }
-  return selection_frame(q, kept);
+  return gestures::selection_frame(q, kept);
 }
 
-std::optional<SelectionFrame> live_selection_frame(const CanvasScope& c) {
-  return live_selection_frame(c.tools.gesture, gesture_live_matrix(c.tools, prefs_of(c)), selection_query(c.session()),
+std::optional<tools::SelectionFrame> live_selection_frame(const CanvasScope& c) {
+  return live_selection_frame(c.tools.gesture, gesture_live_matrix(c.tools, prefs_of(c)), gestures::selection_query(c.session()),
                               c.state.kept_frame);
 }
 
@@ -569,51 +569,51 @@ std::optional<SelectionFrame> live_selection_frame(const CanvasScope& c) {
 // The release
 
 void canvas_pointer_release(CanvasScope& c) {
-  ToolState& t = c.tools;
+  tools::ToolState& t = c.tools;
   const DocSession& s = c.session();
   const Prefs& prefs = prefs_of(c);
-  if (std::holds_alternative<gesture::Transform>(t.gesture)) transform_diag_event(c, "transform_end");
+  if (std::holds_alternative<tools::gesture::Transform>(t.gesture)) transform_diag_event(c, "transform_end");
   // Strokes and erasers carry their own document; the selection's gestures end with nothing.
-  const bool carries_document = std::holds_alternative<gesture::Stroke>(t.gesture) ||
-                                std::holds_alternative<gesture::EraseStroke>(t.gesture) ||
-                                std::holds_alternative<gesture::EraseObjects>(t.gesture);
+  const bool carries_document = std::holds_alternative<tools::gesture::Stroke>(t.gesture) ||
+                                std::holds_alternative<tools::gesture::EraseStroke>(t.gesture) ||
+                                std::holds_alternative<tools::gesture::EraseObjects>(t.gesture);
   if (!carries_document && t.press_session != s.session_id) {
-    t.gesture = gesture::Idle{};
+    t.gesture = tools::gesture::Idle{};
     return;
   }
-  const bool command_path = std::holds_alternative<gesture::Stroke>(t.gesture) ||
-                            std::holds_alternative<gesture::ShapeDrag>(t.gesture) ||
-                            std::holds_alternative<gesture::ObjectPress>(t.gesture) ||
-                            std::holds_alternative<gesture::Transform>(t.gesture) ||
-                            std::holds_alternative<gesture::NodeEdit>(t.gesture);
+  const bool command_path = std::holds_alternative<tools::gesture::Stroke>(t.gesture) ||
+                            std::holds_alternative<tools::gesture::ShapeDrag>(t.gesture) ||
+                            std::holds_alternative<tools::gesture::ObjectPress>(t.gesture) ||
+                            std::holds_alternative<tools::gesture::Transform>(t.gesture) ||
+                            std::holds_alternative<tools::gesture::NodeEdit>(t.gesture);
   std::optional<core::Command> command;
-  if (command_path) command = gesture_to_command(GestureCommandInput{t, prefs, &s, c.fc.active_index});
-  const Gesture g = std::exchange(t.gesture, gesture::Idle{});
+  if (command_path) command = gestures::gesture_to_command(gestures::GestureCommandInput{t, prefs, &s, c.fc.active_index});
+  const tools::Gesture g = std::exchange(t.gesture, tools::gesture::Idle{});
   std::visit(Overloaded{
-                 [&](const gesture::Stroke& x) {
+                 [&](const tools::gesture::Stroke& x) {
                    if (x.doc != c.fc.active_index && !x.samples.empty()) {
-                     c.fc.out.notice(NoticeLevel::Warn, stroke_tab_changed_text);
+                     c.fc.out.notice(notices::NoticeLevel::Warn, stroke_tab_changed_text);
                      return;
                    }
                    commit(c, g, std::move(command));
                  },
-                 [&](const gesture::ObjectPress& x) {
+                 [&](const tools::gesture::ObjectPress& x) {
                    if (x.reduce_on_click && x.current == x.start) {
                      if (s.active_layer_id) c.fc.out.select_on_layer(*s.active_layer_id, {x.element});
                      return;
                    }
                    commit(c, g, std::move(command));
                  },
-                 [&](const gesture::ShapeDrag&) { commit(c, g, std::move(command)); },
-                 [&](const gesture::Transform&) { commit(c, g, std::move(command)); },
-                 [&](const gesture::NodeEdit&) { commit(c, g, std::move(command)); },
-                 [&](const gesture::Marquee& x) {
-                   const double size = stage_distance(x.start, x.current) * view_scale(c.view, c.origin);
+                 [&](const tools::gesture::ShapeDrag&) { commit(c, g, std::move(command)); },
+                 [&](const tools::gesture::Transform&) { commit(c, g, std::move(command)); },
+                 [&](const tools::gesture::NodeEdit&) { commit(c, g, std::move(command)); },
+                 [&](const tools::gesture::Marquee& x) {
+                   const double size = tools::stage_distance(x.start, x.current) * gestures::view_scale(c.view, c.origin);
                    if (size < marquee_click_pt) return;
                    c.fc.out.marquee_select(x.start, x.current, x.additive);
                  },
-                 [&](const gesture::PivotDrag& x) {
-                   const auto now = selection_transform_point(selection_query(s), c.state.kept_frame, c.state.stored_pivot);
+                 [&](const tools::gesture::PivotDrag& x) {
+                   const auto now = gestures::selection_transform_point(gestures::selection_query(s), c.state.kept_frame, c.state.stored_pivot);
                    if (now && *now == x.pivot) return;
                    if (diag::diag_is_recording()) {
                      Value payload{Value::Object{}};
@@ -623,23 +623,23 @@ void canvas_pointer_release(CanvasScope& c) {
                    }
                    set_transformation_point(c, x.pivot);
                  },
-                 [&](const gesture::EraseStroke& x) {
+                 [&](const tools::gesture::EraseStroke& x) {
                    if (x.doc != c.fc.active_index) return;
                    c.fc.out.apply(core::Command::Erase{x.tl, x.layer, x.frame, x.points, prefs.eraser_size,
                                                        erase_mode_of(prefs.eraser_mode)});
                  },
-                 [&](const gesture::EraseObjects& x) {
+                 [&](const tools::gesture::EraseObjects& x) {
                    if (x.hits.empty()) return;
                    const std::size_t n = x.hits.size();
                    c.fc.out.apply_to(x.session, core::Command::ElementDelete{x.tl, x.layer, x.frame, x.hits},
                                      [n](const DocSession&, const core::ApplyOutcome&, Outbox& out) {
-                                       out.notice(NoticeLevel::Done, "Erased " + std::to_string(n) + " object(s)");
+                                       out.notice(notices::NoticeLevel::Done, "Erased " + std::to_string(n) + " object(s)");
                                      });
                  },
-                 [&](const gesture::PenPath& x) {
+                 [&](const tools::gesture::PenPath& x) {
                    if (!x.close_on_release) return;
-                   const SessionOpen here = [&](std::string_view id) { return id == s.session_id; };
-                   post_pen_outcome(c.fc.out, pen_path_commit(t, PenCommitMode::Closed, prefs, std::nullopt, here));
+                   const gestures::SessionOpen here = [&](std::string_view id) { return id == s.session_id; };
+                   post_pen_outcome(c.fc.out, gestures::pen_path_commit(t, gestures::PenCommitMode::Closed, prefs, std::nullopt, here));
                  },
                  // A guide drag and a pan end in their own ways or not at all.
                  [](const auto&) {},
@@ -653,56 +653,56 @@ void canvas_pointer_release(CanvasScope& c) {
 namespace {
 
 void dispatch_press(CanvasScope& c, const PointerFrame& f, ui::Vec2 press_at, bool drag_now) {
-  ToolState& t = c.tools;
+  tools::ToolState& t = c.tools;
   const bool ctrl = f.keys.ctrl || f.keys.command;
-  const ToolKind tool = t.press ? t.press->tool : effective_tool(t, ctrl, f.keys.alt);
+  const tools::ToolKind tool = t.press ? t.press->tool : tools::effective_tool(t, ctrl, f.keys.alt);
   const bool shift = t.press ? t.press->shift : f.keys.shift;
   const bool alt = t.press ? t.press->alt : f.keys.alt;
   const core::Pt p = c.stage_point(press_at);
   t.press_session = c.session().session_id;
   switch (tool) {
-    case ToolKind::Selection: selection_press(c, p, shift); break;
-    case ToolKind::Subselection: subselection_press(c, p); break;
-    case ToolKind::FreeTransform: free_transform_begin(c, p, shift); break;
-    case ToolKind::Brush:
-    case ToolKind::Pencil:
-    case ToolKind::Eraser:
-      if (!gesture_idle(t.gesture) || within_pen_lockout(t.last_pen_input, std::chrono::steady_clock::now())) break;
+    case tools::ToolKind::Selection: selection_press(c, p, shift); break;
+    case tools::ToolKind::Subselection: subselection_press(c, p); break;
+    case tools::ToolKind::FreeTransform: free_transform_begin(c, p, shift); break;
+    case tools::ToolKind::Brush:
+    case tools::ToolKind::Pencil:
+    case tools::ToolKind::Eraser:
+      if (!tools::gesture_idle(t.gesture) || within_pen_lockout(t.last_pen_input, std::chrono::steady_clock::now())) break;
       begin_freehand_stroke(c, p, 1.0f, 0.0f, 0.0f, 0.0, false, false);
       break;
-    case ToolKind::Line:
-    case ToolKind::Rectangle:
-    case ToolKind::Oval:
-    case ToolKind::Polygon: shape_press(c, f, p, shift, drag_now); break;
-    case ToolKind::Pen:
+    case tools::ToolKind::Line:
+    case tools::ToolKind::Rectangle:
+    case tools::ToolKind::Oval:
+    case tools::ToolKind::Polygon: shape_press(c, f, p, shift, drag_now); break;
+    case tools::ToolKind::Pen:
       if (drag_now) {
         pen_press(c, p, shift, true, false);
       } else if (f.clicked) {
         pen_press(c, p, shift, false, f.double_clicked);
       }
       break;
-    case ToolKind::PaintBucket: paint_bucket_press(c, p); break;
-    case ToolKind::Eyedropper: eyedropper_pick(c, p); break;
-    case ToolKind::Hand: t.gesture = gesture::Pan{press_at}; break;
-    case ToolKind::Zoom: zoom_about_point(c.view, c.origin, press_at, alt ? 1.0 / zoom_tool_factor : zoom_tool_factor); break;
+    case tools::ToolKind::PaintBucket: paint_bucket_press(c, p); break;
+    case tools::ToolKind::Eyedropper: eyedropper_pick(c, p); break;
+    case tools::ToolKind::Hand: t.gesture = tools::gesture::Pan{press_at}; break;
+    case tools::ToolKind::Zoom: zoom_about_point(c.view, c.origin, press_at, alt ? 1.0 / zoom_tool_factor : zoom_tool_factor); break;
   }
 }
 
 // Step 7 of the press: a pending motion-path pick takes the press, whatever the tool.
-void motion_path_pick_press(CanvasScope& c, const MotionPathPick& pick, core::Pt at) {
+void motion_path_pick_press(CanvasScope& c, const tools::MotionPathPick& pick, core::Pt at) {
   const DocSession& s = c.session();
   if (pick.tl != s.edit_context) {
-    c.fc.out.notice(NoticeLevel::Warn, "The motion-path pick was cancelled: the timeline changed.");
+    c.fc.out.notice(notices::NoticeLevel::Warn, "The motion-path pick was cancelled: the timeline changed.");
     return;
   }
   const core::Document& doc = s.history.document();
-  const auto hit = core::element_at_point(doc, pick.tl, s.current_frame, at.x, at.y, pick_reach_pt / c.view.zoom);
+  const auto hit = core::element_at_point(doc, pick.tl, s.current_frame, at.x, at.y, gestures::pick_reach_pt / c.view.zoom);
   if (!hit) {
-    c.fc.out.notice(NoticeLevel::Info, "Nothing was picked there, so no motion path was set.");
+    c.fc.out.notice(notices::NoticeLevel::Info, "Nothing was picked there, so no motion path was set.");
     return;
   }
   if (hit->layer == pick.layer) {
-    c.fc.out.notice(NoticeLevel::Warn,
+    c.fc.out.notice(notices::NoticeLevel::Warn,
                     "Pick a line or shape on another layer (for example a guide layer), not the tweened layer itself.");
     return;
   }
@@ -715,7 +715,7 @@ void motion_path_pick_press(CanvasScope& c, const MotionPathPick& pick, core::Pt
         std::string text = "The tween now follows the picked path.";
         if (outcome.message) text += " " + *outcome.message;
         if (!keep_shape) text += " Tip: draw paths on a guide layer to keep them visible while editing.";
-        out.notice(NoticeLevel::Info, std::move(text));
+        out.notice(notices::NoticeLevel::Info, std::move(text));
       });
 }
 
@@ -742,7 +742,7 @@ bool insert_node_at(CanvasScope& c, core::Pt at) {
     for (std::size_t si = 0; si < segments; ++si) {
       for (int k = 1; k < insert_node_samples; ++k) {
         const double t = static_cast<double>(k) / insert_node_samples;
-        const double d = stage_distance(core::point_at(*path, ci, si, t), at);
+        const double d = tools::stage_distance(core::point_at(*path, ci, si, t), at);
         if (!best || d < best->distance) best = Best{ci, si, t, d};
       }
     }
@@ -755,20 +755,20 @@ bool insert_node_at(CanvasScope& c, core::Pt at) {
 }
 
 // The double-click of the press (step 6 of the press): true when it ended the press.
-bool double_click(CanvasScope& c, ToolKind tool, core::Pt at) {
+bool double_click(CanvasScope& c, tools::ToolKind tool, core::Pt at) {
   const DocSession& s = c.session();
-  if (tool == ToolKind::Subselection) return insert_node_at(c, at);
-  if (tool != ToolKind::Selection && tool != ToolKind::FreeTransform) return false;
-  const SelectionQuery q = selection_query(s);
-  if (tool == ToolKind::FreeTransform) {
-    const auto pivot = selection_transform_point(q, c.state.kept_frame, c.state.stored_pivot);
-    if (pivot && (stage_to_screen(c.view, c.origin, *pivot) - stage_to_screen(c.view, c.origin, at)).length() <= pivot_reach_pt) {
+  if (tool == tools::ToolKind::Subselection) return insert_node_at(c, at);
+  if (tool != tools::ToolKind::Selection && tool != tools::ToolKind::FreeTransform) return false;
+  const gestures::SelectionQuery q = gestures::selection_query(s);
+  if (tool == tools::ToolKind::FreeTransform) {
+    const auto pivot = gestures::selection_transform_point(q, c.state.kept_frame, c.state.stored_pivot);
+    if (pivot && (stage_to_screen(c.view, c.origin, *pivot) - stage_to_screen(c.view, c.origin, at)).length() <= gestures::pivot_reach_pt) {
       set_transformation_point(c, std::nullopt);
       return true;
     }
   }
   const core::Document& doc = s.history.document();
-  const double reach = pick_reach_pt / c.view.zoom;
+  const double reach = gestures::pick_reach_pt / c.view.zoom;
   const auto hit = core::element_at_point(doc, s.edit_context, s.current_frame, at.x, at.y, reach);
   if (hit) {
     const core::Layer* layer = layer_by_id(s.current_timeline(), hit->layer);
@@ -779,21 +779,21 @@ bool double_click(CanvasScope& c, ToolKind tool, core::Pt at) {
       c.fc.out.edit_in_place(hit->layer, hit->element);
       return true;
     }
-    if (tool != ToolKind::Selection || layer == nullptr) return false;
+    if (tool != tools::ToolKind::Selection || layer == nullptr) return false;
     const auto key = layer->keyframe_at(s.current_frame);
     if (!key) return false;
     std::vector<core::ElementId> figure = core::connected_elements(key->key->elements, hit->element);
     if (figure.empty()) figure = core::pick_connected(key->key->elements, hit->element);
     if (figure.empty()) return false;
     c.fc.out.select_on_layer(hit->layer, std::move(figure));
-    c.tools.gesture = gesture::Idle{};
+    c.tools.gesture = tools::gesture::Idle{};
     return true;
   }
   if (s.edit_context.is_root()) return false;
   const core::EvalScene scene = core::evaluate(doc, s.edit_context, s.current_frame, core::EvalOptions{});
-  if (scene_hit_at(doc, scene, at, reach)) return false;
-  if (tool == ToolKind::FreeTransform) {
-    if (const auto frame = selection_frame(q, c.state.kept_frame); frame && box_edge_hit(*frame, c.view, c.origin, at)) {
+  if (tools::scene_hit_at(doc, scene, at, reach)) return false;
+  if (tool == tools::ToolKind::FreeTransform) {
+    if (const auto frame = gestures::selection_frame(q, c.state.kept_frame); frame && gestures::box_edge_hit(*frame, c.view, c.origin, at)) {
       return false;
     }
   }
@@ -803,16 +803,16 @@ bool double_click(CanvasScope& c, ToolKind tool, core::Pt at) {
 
 }  // namespace
 
-std::optional<core::Guide> guide_at_pointer(const CanvasScope& c, ToolKind tool, core::Pt at) {
+std::optional<core::Guide> guide_at_pointer(const CanvasScope& c, tools::ToolKind tool, core::Pt at) {
   const StageView& v = stage_view_of(c.fc);
   const DocSession& s = c.session();
-  if ((tool != ToolKind::Selection && tool != ToolKind::FreeTransform) || v.lock_guides || !v.show_guides ||
+  if ((tool != tools::ToolKind::Selection && tool != tools::ToolKind::FreeTransform) || v.lock_guides || !v.show_guides ||
       c.tools.motion_path_pick || !s.edit_context.is_root()) {
     return std::nullopt;
   }
   const core::Document& doc = s.history.document();
   const std::vector<core::Guide>& guides = doc.stage.guides;
-  const double scale = view_scale(c.view, c.origin);
+  const double scale = gestures::view_scale(c.view, c.origin);
   std::optional<core::Guide> found;
   for (auto it = guides.rbegin(); it != guides.rend(); ++it) {
     const double along = it->axis == core::GuideAxis::Horizontal ? at.y : at.x;
@@ -822,34 +822,34 @@ std::optional<core::Guide> guide_at_pointer(const CanvasScope& c, ToolKind tool,
     }
   }
   if (!found) return std::nullopt;
-  if (core::element_at_point(doc, s.edit_context, s.current_frame, at.x, at.y, pick_reach_pt / c.view.zoom)) {
+  if (core::element_at_point(doc, s.edit_context, s.current_frame, at.x, at.y, gestures::pick_reach_pt / c.view.zoom)) {
     return std::nullopt;
   }
-  if (tool == ToolKind::FreeTransform) {
-    const auto frame = selection_frame(selection_query(s), c.state.kept_frame);
-    if (frame && box_edge_hit(*frame, c.view, c.origin, at)) return std::nullopt;
+  if (tool == tools::ToolKind::FreeTransform) {
+    const auto frame = gestures::selection_frame(gestures::selection_query(s), c.state.kept_frame);
+    if (frame && gestures::box_edge_hit(*frame, c.view, c.origin, at)) return std::nullopt;
   }
   return found;
 }
 
 namespace {
 
-bool guide_press(CanvasScope& c, ToolKind tool, core::Pt at) {
-  if (!gesture_idle(c.tools.gesture)) return false;
+bool guide_press(CanvasScope& c, tools::ToolKind tool, core::Pt at) {
+  if (!tools::gesture_idle(c.tools.gesture)) return false;
   const auto guide = guide_at_pointer(c, tool, at);
   if (!guide) return false;
-  const GuidePlace place{guide->pos, guide->axis};
-  c.tools.gesture = gesture::GuideDrag{at, c.session().session_id, place, place};
+  const tools::GuidePlace place{guide->pos, guide->axis};
+  c.tools.gesture = tools::gesture::GuideDrag{at, c.session().session_id, place, place};
   return true;
 }
 
 void guide_release(CanvasScope& c, const PointerFrame& f) {
-  const gesture::GuideDrag g = std::get<gesture::GuideDrag>(std::exchange(c.tools.gesture, gesture::Idle{}));
+  const tools::gesture::GuideDrag g = std::get<tools::gesture::GuideDrag>(std::exchange(c.tools.gesture, tools::gesture::Idle{}));
   const DocSession& s = c.session();
   const std::optional<ui::Vec2> at = f.release ? f.release : f.pointer;
   const bool inside = at && f.area.contains(*at);
   if (s.session_id != g.session || !s.edit_context.is_root()) {
-    if (g.initial || inside) c.fc.out.notice(NoticeLevel::Warn, guide_context_changed_text);
+    if (g.initial || inside) c.fc.out.notice(notices::NoticeLevel::Warn, guide_context_changed_text);
     return;
   }
   std::vector<core::Guide> guides = s.history.document().stage.guides;
@@ -859,7 +859,7 @@ void guide_release(CanvasScope& c, const PointerFrame& f) {
       return x.pos == g.initial->position && x.axis == g.initial->axis;
     });
     if (it == guides.end()) {
-      c.fc.out.notice(NoticeLevel::Warn, guide_gone_text);
+      c.fc.out.notice(notices::NoticeLevel::Warn, guide_gone_text);
       return;
     }
     if (inside) {
@@ -875,7 +875,7 @@ void guide_release(CanvasScope& c, const PointerFrame& f) {
   effect::AppliedFollowUp follow_up = nullptr;
   if (removed) {
     follow_up = [](const DocSession&, const core::ApplyOutcome&, Outbox& out) {
-      out.notice(NoticeLevel::Done, "Guide removed (Undo brings it back).");
+      out.notice(notices::NoticeLevel::Done, "Guide removed (Undo brings it back).");
     };
   }
   c.fc.out.apply(core::Command::StageSetGuides{std::move(guides)}, std::move(follow_up));
@@ -889,14 +889,14 @@ bool box_snap_on(const CanvasScope& c) {
 
 core::Pt snapped_move(const CanvasScope& c, core::Pt start, core::Pt pointer, const core::Rect& box) {
   if (!box_snap_on(c)) return pointer;
-  const core::Pt d = snap_box_to_guides(box, {pointer.x - start.x, pointer.y - start.y},
-                                        c.session().history.document().stage.guides, view_scale(c.view, c.origin));
+  const core::Pt d = gestures::snap_box_to_guides(box, {pointer.x - start.x, pointer.y - start.y},
+                                        c.session().history.document().stage.guides, gestures::view_scale(c.view, c.origin));
   return {start.x + d.x, start.y + d.y};
 }
 
 // The nine candidates of the frame (corners, side middles, centre) within 7 points, nearest first.
 core::Pt snapped_pivot(const CanvasScope& c, core::Pt pointer) {
-  const auto frame = selection_frame(selection_query(c.session()), c.state.kept_frame);
+  const auto frame = gestures::selection_frame(gestures::selection_query(c.session()), c.state.kept_frame);
   if (!frame) return pointer;
   const core::Rect& r = frame->local;
   const double mx = r.x0 + (r.x1 - r.x0) / 2.0;
@@ -908,7 +908,7 @@ core::Pt snapped_pivot(const CanvasScope& c, core::Pt pointer) {
     for (const double x : {r.x0, mx, r.x1}) {
       const core::Pt q = frame->to_stage.apply({x, y});
       const float d = (stage_to_screen(c.view, c.origin, q) - at).length();
-      if (d <= pivot_reach_pt && (!best || d < best_d)) {
+      if (d <= gestures::pivot_reach_pt && (!best || d < best_d)) {
         best = q;
         best_d = d;
       }
@@ -918,9 +918,9 @@ core::Pt snapped_pivot(const CanvasScope& c, core::Pt pointer) {
 }
 
 void drag_update(CanvasScope& c, const PointerFrame& f, core::Pt pt, bool pressed_now) {
-  ToolState& t = c.tools;
-  if (std::holds_alternative<gesture::PenPath>(t.gesture) && !t.pen_path) {
-    t.gesture = gesture::Idle{};
+  tools::ToolState& t = c.tools;
+  if (std::holds_alternative<tools::gesture::PenPath>(t.gesture) && !t.pen_path) {
+    t.gesture = tools::gesture::Idle{};
     return;
   }
   if (f.pointer && !t.moved) {
@@ -931,7 +931,7 @@ void drag_update(CanvasScope& c, const PointerFrame& f, core::Pt pt, bool presse
   const bool shift = pressed_now && t.press ? t.press->shift : f.keys.shift;
   const bool alt = pressed_now && t.press ? t.press->alt : f.keys.alt;
   std::visit(Overloaded{
-                 [&](gesture::Stroke& s) {
+                 [&](tools::gesture::Stroke& s) {
                    if (s.from_pen) return;
                    const double ms = ms_since(s.started);
                    for (const ui::Vec2 m : f.moves) {
@@ -939,53 +939,53 @@ void drag_update(CanvasScope& c, const PointerFrame& f, core::Pt pt, bool presse
                      s.samples.push_back(core::PenSample{q.x, q.y, 1.0f, 0.0f, 0.0f, ms});
                    }
                    if (f.moves.empty() && (s.samples.empty() ||
-                                           stage_distance({s.samples.back().x, s.samples.back().y}, pt) > stroke_sample_min_move)) {
+                                           tools::stage_distance({s.samples.back().x, s.samples.back().y}, pt) > stroke_sample_min_move)) {
                      s.samples.push_back(core::PenSample{pt.x, pt.y, 1.0f, 0.0f, 0.0f, ms});
                    }
                  },
-                 [&](gesture::ShapeDrag& s) {
+                 [&](tools::gesture::ShapeDrag& s) {
                    s.current = snap_point_to_guides(c, pt);
                    s.constrain = shift;
                  },
-                 [&](gesture::PenPath&) { pen_handle_drag(t, pt, shift, c.view.zoom); },
-                 [&](gesture::Marquee& m) { m.current = pt; },
-                 [&](gesture::ObjectPress& o) {
+                 [&](tools::gesture::PenPath&) { gestures::pen_handle_drag(t, pt, shift, c.view.zoom); },
+                 [&](tools::gesture::Marquee& m) { m.current = pt; },
+                 [&](tools::gesture::ObjectPress& o) {
                    if (!t.moved && o.current == o.start) return;
-                   const auto frame = selection_frame(selection_query(c.session()), c.state.kept_frame);
-                   o.current = frame ? snapped_move(c, o.start, pt, frame_bounds(*frame)) : pt;
+                   const auto frame = gestures::selection_frame(gestures::selection_query(c.session()), c.state.kept_frame);
+                   o.current = frame ? snapped_move(c, o.start, pt, gestures::frame_bounds(*frame)) : pt;
                  },
-                 [&](gesture::Transform& x) {
+                 [&](tools::gesture::Transform& x) {
                    if (!t.moved && x.current == x.start) return;
-                   const bool move = std::holds_alternative<TransformHandle::Move>(x.handle.kind);
+                   const bool move = std::holds_alternative<tools::TransformHandle::Move>(x.handle.kind);
                    x.current = move ? snapped_move(c, x.start, pt, x.bounds) : pt;
                    x.shift = shift;
                    x.alt = alt;
                  },
-                 [&](gesture::PivotDrag& p) {
+                 [&](tools::gesture::PivotDrag& p) {
                    if (!t.moved) {
-                     const auto at = selection_transform_point(selection_query(c.session()), c.state.kept_frame,
+                     const auto at = gestures::selection_transform_point(gestures::selection_query(c.session()), c.state.kept_frame,
                                                                c.state.stored_pivot);
                      if (at && *at == p.pivot) return;
                    }
                    p.pivot = snapped_pivot(c, pt);
                  },
-                 [&](gesture::NodeEdit& n) {
+                 [&](tools::gesture::NodeEdit& n) {
                    if (!t.moved && n.current == n.start) return;
                    n.current = pt;
                  },
-                 [&](gesture::Pan& p) {
+                 [&](tools::gesture::Pan& p) {
                    if (!f.pointer) return;
                    c.view.pan += *f.pointer - p.last;
                    p.last = *f.pointer;
                  },
-                 [&](gesture::EraseStroke& e) {
+                 [&](tools::gesture::EraseStroke& e) {
                    if (e.from_pen) return;
-                   if (e.points.empty() || stage_distance(e.points.back(), pt) > stroke_sample_min_move) e.points.push_back(pt);
+                   if (e.points.empty() || tools::stage_distance(e.points.back(), pt) > stroke_sample_min_move) e.points.push_back(pt);
                  },
-                 [&](gesture::EraseObjects& e) {
+                 [&](tools::gesture::EraseObjects& e) {
                    if (!e.from_pen) erase_along_segment(c, pt);
                  },
-                 [&](gesture::GuideDrag& d) {
+                 [&](tools::gesture::GuideDrag& d) {
                    if (!t.moved && d.initial && d.current.position == d.initial->position) return;
                    d.current.position = guide_position(d.current.axis, pt);
                  },
@@ -995,20 +995,20 @@ void drag_update(CanvasScope& c, const PointerFrame& f, core::Pt pt, bool presse
 }
 
 // The toolkit's cursor by the tool's cursor rule (the Classic workspace puts its own images over it).
-ui::CursorIcon tool_cursor(ToolKind tool, const Gesture& g) {
-  switch (tool_row(tool).cursor) {
-    case ToolCursorRule::Select:
-    case ToolCursorRule::Subselect:
-    case ToolCursorRule::Transform: return ui::CursorIcon::Default;
-    case ToolCursorRule::Hand:
-      return std::holds_alternative<gesture::Pan>(g) ? ui::CursorIcon::Grabbing : ui::CursorIcon::Grab;
-    case ToolCursorRule::Zoom: return ui::CursorIcon::ZoomIn;
-    case ToolCursorRule::Ring:
-    case ToolCursorRule::EraserRing:
-    case ToolCursorRule::Pen:
-    case ToolCursorRule::Crosshair:
-    case ToolCursorRule::Bucket:
-    case ToolCursorRule::Dropper: return ui::CursorIcon::Crosshair;
+ui::CursorIcon tool_cursor(tools::ToolKind tool, const tools::Gesture& g) {
+  switch (tools::tool_row(tool).cursor) {
+    case tools::ToolCursorRule::Select:
+    case tools::ToolCursorRule::Subselect:
+    case tools::ToolCursorRule::Transform: return ui::CursorIcon::Default;
+    case tools::ToolCursorRule::Hand:
+      return std::holds_alternative<tools::gesture::Pan>(g) ? ui::CursorIcon::Grabbing : ui::CursorIcon::Grab;
+    case tools::ToolCursorRule::Zoom: return ui::CursorIcon::ZoomIn;
+    case tools::ToolCursorRule::Ring:
+    case tools::ToolCursorRule::EraserRing:
+    case tools::ToolCursorRule::Pen:
+    case tools::ToolCursorRule::Crosshair:
+    case tools::ToolCursorRule::Bucket:
+    case tools::ToolCursorRule::Dropper: return ui::CursorIcon::Crosshair;
   }
   return ui::CursorIcon::Crosshair;
 }
@@ -1016,7 +1016,7 @@ ui::CursorIcon tool_cursor(ToolKind tool, const Gesture& g) {
 }  // namespace
 
 void canvas_pointer_press(CanvasScope& c, const PointerFrame& f) {
-  ToolState& t = c.tools;
+  tools::ToolState& t = c.tools;
   // 1. Wheel and pinch.
   if (f.hovered && f.pointer) {
     if (std::abs(f.zoom - 1.0f) > pinch_min) {
@@ -1027,9 +1027,9 @@ void canvas_pointer_press(CanvasScope& c, const PointerFrame& f) {
   }
   // 2-3. The press context and what blocks the press.
   const bool ctrl = f.keys.ctrl || f.keys.command;
-  const ToolKind live_tool = effective_tool(t, ctrl, f.keys.alt);
+  const tools::ToolKind live_tool = tools::effective_tool(t, ctrl, f.keys.alt);
   if (f.primary_went_down) {
-    t.press = PressContext{live_tool, f.keys.alt, f.keys.ctrl, f.keys.shift, f.keys.mac_cmd, f.keys.command};
+    t.press = tools::PressContext{live_tool, f.keys.alt, f.keys.ctrl, f.keys.shift, f.keys.mac_cmd, f.keys.command};
     const bool just_back = c.fc.canvas_back_at && f.time - *c.fc.canvas_back_at <= canvas_back_guard_secs;
     t.pen_pressing = c.fc.popup_open || just_back || t.pen_claims_press;
     t.moved = false;
@@ -1056,7 +1056,7 @@ void canvas_pointer_press(CanvasScope& c, const PointerFrame& f) {
       if (f.rulers->vertical.contains(*at)) ruler_press = core::GuideAxis::Vertical;
     }
   }
-  if (ruler_press && !gesture_idle(t.gesture)) ruler_press.reset();
+  if (ruler_press && !tools::gesture_idle(t.gesture)) ruler_press.reset();
   if (ruler_press && !t.pen_pressing) {
     const bool dragged = f.rulers && f.rulers->drag_started;
     const bool released_inside = !dragged && f.release && f.area.contains(*f.release);
@@ -1072,22 +1072,22 @@ void canvas_pointer_press(CanvasScope& c, const PointerFrame& f) {
   // action taken ends the gesture the button-down started.
   if (f.clicked && f.double_clicked && !t.pen_pressing) {
     const std::optional<ui::Vec2> at = press_at ? press_at : (f.release ? f.release : f.pointer);
-    const ToolKind tool = t.press ? t.press->tool : live_tool;
+    const tools::ToolKind tool = t.press ? t.press->tool : live_tool;
     if (at && double_click(c, tool, c.stage_point(*at))) {
       press_at.reset();
-      t.gesture = gesture::Idle{};
+      t.gesture = tools::gesture::Idle{};
     }
   }
   // 7. A pending motion-path pick takes a dispatched press.
-  if (press_at && t.motion_path_pick && gesture_idle(t.gesture) && !t.pen_pressing) {
-    const MotionPathPick pick = *t.motion_path_pick;
+  if (press_at && t.motion_path_pick && tools::gesture_idle(t.gesture) && !t.pen_pressing) {
+    const tools::MotionPathPick pick = *t.motion_path_pick;
     t.motion_path_pick.reset();
     motion_path_pick_press(c, pick, c.stage_point(*press_at));
     press_at.reset();
   }
   // 8. A guide under the press, else 9. the tool.
-  if (press_at && gesture_idle(t.gesture) && !t.pen_pressing) {
-    const ToolKind tool = t.press ? t.press->tool : live_tool;
+  if (press_at && tools::gesture_idle(t.gesture) && !t.pen_pressing) {
+    const tools::ToolKind tool = t.press ? t.press->tool : live_tool;
     if (!guide_press(c, tool, c.stage_point(*press_at))) {
       dispatch_press(c, f, *press_at, f.drag_started || f.pending_press.has_value());
     }
@@ -1095,32 +1095,32 @@ void canvas_pointer_press(CanvasScope& c, const PointerFrame& f) {
   // Drag updates while the button is held, in the press's frame and in the release's.
   const bool pressed_now = press_at.has_value();
   const bool releases = f.release.has_value() || (!f.primary_down && !pressed_now);
-  if (!gesture_idle(t.gesture) && (pressed_now || f.primary_down || f.release)) {
+  if (!tools::gesture_idle(t.gesture) && (pressed_now || f.primary_down || f.release)) {
     const std::optional<ui::Vec2> at = pressed_now && f.release ? f.release : f.pointer;
     if (at) drag_update(c, f, c.stage_point(*at), pressed_now);
   }
   // The release.
-  if (releases && !gesture_idle(t.gesture) && !pen_started(t.gesture)) {
-    if (std::holds_alternative<gesture::Pan>(t.gesture)) {
-      t.gesture = gesture::Idle{};
-    } else if (std::holds_alternative<gesture::GuideDrag>(t.gesture)) {
+  if (releases && !tools::gesture_idle(t.gesture) && !pen_started(t.gesture)) {
+    if (std::holds_alternative<tools::gesture::Pan>(t.gesture)) {
+      t.gesture = tools::gesture::Idle{};
+    } else if (std::holds_alternative<tools::gesture::GuideDrag>(t.gesture)) {
       guide_release(c, f);
     } else {
       canvas_pointer_release(c);
     }
   }
   // The Pen's double-click arrives with the release click of its second press.
-  if (f.clicked && f.double_clicked && !t.pen_pressing && t.press && t.press->tool == ToolKind::Pen &&
-      gesture_idle(t.gesture)) {
+  if (f.clicked && f.double_clicked && !t.pen_pressing && t.press && t.press->tool == tools::ToolKind::Pen &&
+      tools::gesture_idle(t.gesture)) {
     const std::optional<ui::Vec2> at = f.press_origin ? f.press_origin : f.pointer;
     if (at) pen_press(c, c.stage_point(*at), t.press->shift, false, true);
   }
   // 10. The cursor: across a guide being dragged or under the pointer, else the tool's.
-  if (!f.hovered && gesture_idle(t.gesture)) return;
+  if (!f.hovered && tools::gesture_idle(t.gesture)) return;
   std::optional<core::GuideAxis> across;
-  if (const auto* g = std::get_if<gesture::GuideDrag>(&t.gesture)) {
+  if (const auto* g = std::get_if<tools::gesture::GuideDrag>(&t.gesture)) {
     across = g->current.axis;
-  } else if (f.hovered && f.pointer && gesture_idle(t.gesture)) {
+  } else if (f.hovered && f.pointer && tools::gesture_idle(t.gesture)) {
     if (const auto guide = guide_at_pointer(c, live_tool, c.stage_point(*f.pointer))) across = guide->axis;
   }
   if (across) {

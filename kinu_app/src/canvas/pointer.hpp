@@ -83,7 +83,7 @@ RulerInput ruler_widgets(ui::Context& ctx, ui::Id panel, ui::ScreenRect horizont
 // (the wheel, the Hand and the Zoom tool change it) and the stage area's top-left corner.
 struct CanvasScope {
   const FeatureContext& fc;
-  ToolState& tools;
+  tools::ToolState& tools;
   CanvasState& state;
   DocView& view;
   ui::Vec2 origin;
@@ -122,21 +122,21 @@ double guide_position(core::GuideAxis axis, core::Pt at);
 // preferences.
 const StageView& stage_view_of(const FeatureContext& fc);
 // A stroke or eraser gesture the pen started: only the pen's lift ends it.
-bool pen_started(const Gesture& g);
+bool pen_started(const tools::Gesture& g);
 // Whether less than 400 ms have passed since the instant.
-bool within_pen_lockout(const std::optional<MonotonicInstant>& instant, MonotonicInstant now);
+bool within_pen_lockout(const std::optional<tools::MonotonicInstant>& instant, tools::MonotonicInstant now);
 
 // Step 8 of the press: an unlocked, shown guide within 4 screen points of the point on the main
 // timeline, unless an element (or, with Free Transform, a handle) lies under the point.
-std::optional<core::Guide> guide_at_pointer(const CanvasScope& c, ToolKind tool, core::Pt at);
+std::optional<core::Guide> guide_at_pointer(const CanvasScope& c, tools::ToolKind tool, core::Pt at);
 
 // The matrix of the running move or transform; none for another gesture or a degenerate drag.
-std::optional<core::Affine> gesture_live_matrix(const ToolState& tools, const Prefs& prefs);
+std::optional<core::Affine> gesture_live_matrix(const tools::ToolState& tools, const Prefs& prefs);
 // The selection frame to draw: during a transform the press's frame moved by the live matrix
 // (`live`, from gesture_live_matrix; none leaves the frame as pressed), else the query's frame.
-std::optional<SelectionFrame> live_selection_frame(const Gesture& gesture, const std::optional<core::Affine>& live,
-                                                   const SelectionQuery& q, const std::optional<KeptFrame>& kept);
+std::optional<tools::SelectionFrame> live_selection_frame(const tools::Gesture& gesture, const std::optional<core::Affine>& live,
+                                                   const gestures::SelectionQuery& q, const std::optional<gestures::KeptFrame>& kept);
 // The same for the canvas's active session, its tools and its kept frame.
-std::optional<SelectionFrame> live_selection_frame(const CanvasScope& c);
+std::optional<tools::SelectionFrame> live_selection_frame(const CanvasScope& c);
 
 }  // namespace kinu::app::canvas

@@ -57,7 +57,7 @@ struct Marks {
 };
 
 // 6a. Boxes of the selected objects that are not single-paint paths; true when one was drawn.
-bool object_boxes(const Marks& m, const SelectionQuery& q, std::span<const core::ElementId> single_paint, OverlayList& out) {
+bool object_boxes(const Marks& m, const gestures::SelectionQuery& q, std::span<const core::ElementId> single_paint, OverlayList& out) {
   core::EvalOptions options;
   options.only_layers = std::vector<core::LayerId>{*q.layer};
   const core::EvalScene scene = core::evaluate(q.doc, q.tl, q.frame, options);
@@ -81,18 +81,18 @@ void device_pixel(overlay::Quads& q, long long i, long long j, float ppp, std::u
 }
 
 // 6b. The dot pattern of the selected single-paint paths, cached under everything it depends on.
-void dot_pattern(const Marks& m, const SelectionQuery& q, std::span<const core::ElementId> single_paint, OverlayList& out) {
+void dot_pattern(const Marks& m, const gestures::SelectionQuery& q, std::span<const core::ElementId> single_paint, OverlayList& out) {
   if (single_paint.empty()) return;
   const OverlayInput& in = m.in;
   const DocSession& s = in.session;
   const core::Affine back = m.live.inverse().value_or(core::Affine{});
   const ui::ScreenRect& a = in.area;
   core::Rect visible{INFINITY, INFINITY, -INFINITY, -INFINITY};
-  for (const core::Pt p : screen_quad_to_local({a.min, ui::Vec2{a.max.x, a.min.y}, a.max, ui::Vec2{a.min.x, a.max.y}}, in.view,
+  for (const core::Pt p : tools::screen_quad_to_local({a.min, ui::Vec2{a.max.x, a.min.y}, a.max, ui::Vec2{a.min.x, a.max.y}}, in.view,
                                                a.min, back)) {
     visible = {std::min(visible.x0, p.x), std::min(visible.y0, p.y), std::max(visible.x1, p.x), std::max(visible.y1, p.y)};
   }
-  const double k = view_scale(in.view, a.min);
+  const double k = gestures::view_scale(in.view, a.min);
   if (!std::isfinite(k) || !(k > 0)) return;
   const double g = std::max(std::sqrt((visible.x1 - visible.x0) * (visible.y1 - visible.y0) / dots_per_view) * k,
                             dot_spacing_min_pt);
@@ -113,7 +113,7 @@ void dot_pattern(const Marks& m, const SelectionQuery& q, std::span<const core::
     for (const core::SharedElement& e : elements) {
       if (e && listed(single_paint, e->id())) paths.push_back(std::get_if<core::VectorPath>(&e->type));
     }
-    entry = SelectionDots{std::move(key), selection_pattern_points(paths, g / k, visible, stagger)};
+    entry = SelectionDots{std::move(key), gestures::selection_pattern_points(paths, g / k, visible, stagger)};
   }
   overlay::Quads quads;
   const float ppp = in.ppp > 0 && std::isfinite(in.ppp) ? in.ppp : 1.0f;
@@ -151,7 +151,7 @@ struct InstanceMarks {
 };
 
 // 6c. The instance's origin lies at (x, y) − L · pivot, L the linear part of its matrix.
-std::optional<InstanceMarks> instance_marks(const Marks& m, const SelectionQuery& q, bool free_transform,
+std::optional<InstanceMarks> instance_marks(const Marks& m, const gestures::SelectionQuery& q, bool free_transform,
                                             OverlayList& out) {
   const std::optional<core::SymbolInstance> inst = selected_instance(q);
   if (!inst) return std::nullopt;
@@ -179,11 +179,11 @@ std::optional<InstanceMarks> instance_marks(const Marks& m, const SelectionQuery
 }
 
 // 6d. The Free Transform frame, its handles and its pivot.
-void free_transform_frame(const Marks& m, const SelectionQuery& q, bool boxes_drawn,
+void free_transform_frame(const Marks& m, const gestures::SelectionQuery& q, bool boxes_drawn,
                           const std::optional<InstanceMarks>& instance, const std::optional<core::Affine>& t,
                           OverlayList& out) {
   const OverlayInput& in = m.in;
-  const std::optional<SelectionFrame> frame = live_selection_frame(in.tools.gesture, t, q, in.kept_frame);
+  const std::optional<tools::SelectionFrame> frame = live_selection_frame(in.tools.gesture, t, q, in.kept_frame);
   if (!frame) return;
   const core::Rect& r = frame->local;
   if (in.classic && boxes_drawn) {
@@ -196,19 +196,19 @@ void free_transform_frame(const Marks& m, const SelectionQuery& q, bool boxes_dr
   } else {
     box_outline(out, in.view, in.area.min, r, frame->to_stage, overlay_colour(0x1e1e1eff));
   }
-  for (const HandleRow& row : box_handles) {
+  for (const tools::HandleRow& row : tools::box_handles) {
     const ui::Vec2 h =
         m.screen_untransformed(frame->to_stage.apply({r.x0 + row.u * (r.x1 - r.x0), r.y0 + row.v * (r.y1 - r.y0)}));
     square(out, h, handle_half_pt, 0x000000ff);
     square_outline(out, h, handle_half_pt, 0xffffffff, true);
   }
   std::optional<core::Pt> pivot;
-  if (const auto* g = std::get_if<gesture::Transform>(&in.tools.gesture)) {
+  if (const auto* g = std::get_if<tools::gesture::Transform>(&in.tools.gesture)) {
     pivot = m.live.apply(g->pivot);
-  } else if (const auto* p = std::get_if<gesture::PivotDrag>(&in.tools.gesture)) {
+  } else if (const auto* p = std::get_if<tools::gesture::PivotDrag>(&in.tools.gesture)) {
     pivot = p->pivot;
   } else {
-    pivot = selection_transform_point(q, in.kept_frame, in.stored_pivot);
+    pivot = gestures::selection_transform_point(q, in.kept_frame, in.stored_pivot);
   }
   if (!pivot) return;
   const ui::Vec2 at = m.screen_untransformed(*pivot);
@@ -226,7 +226,7 @@ void free_transform_frame(const Marks& m, const SelectionQuery& q, bool boxes_dr
 // 7. The nodes of the first selected path; the live matrix does not apply here.
 void subselection_nodes(const OverlayInput& in, OverlayList& out) {
   const DocSession& s = in.session;
-  if (in.tools.tool != ToolKind::Subselection || !s.active_layer_id || s.selection.empty()) return;
+  if (in.tools.tool != tools::ToolKind::Subselection || !s.active_layer_id || s.selection.empty()) return;
   const core::Layer* layer = s.active_layer();
   if (layer == nullptr) return;
   const core::ElementId first = s.selection.front();
@@ -278,14 +278,14 @@ bool single_paint_path(const core::Element& element) {
 void selection_overlays(const OverlayInput& in, OverlayList& out) {
   const DocSession& s = in.session;
   if (s.active_layer_id && !s.selection.empty()) {
-    const SelectionQuery q = selection_query(s);
+    const gestures::SelectionQuery q = gestures::selection_query(s);
     const std::optional<core::Affine> t = gesture_live_matrix(in.tools, in.prefs);
     const Marks marks{in, t.value_or(core::Affine{})};
     std::vector<core::ElementId> single_paint;
     for (const core::SharedElement& e : s.current_keyframe()) {
       if (e && listed(s.selection, e->id()) && single_paint_path(*e)) single_paint.push_back(e->id());
     }
-    const bool free_transform = in.tools.tool == ToolKind::FreeTransform;
+    const bool free_transform = in.tools.tool == tools::ToolKind::FreeTransform;
     const bool boxes = object_boxes(marks, q, single_paint, out);
     dot_pattern(marks, q, single_paint, out);
     const std::optional<InstanceMarks> instance = instance_marks(marks, q, free_transform, out);

@@ -294,7 +294,7 @@ StageAheadJob stage_ahead_job(const StageSources& in, StageAhead& ahead, const r
 }
 
 bool stage_previews(const StageSources& in) {
-  return gesture_to_command({in.tools, in.prefs, &in.session, in.session_index}).has_value() ||
+  return gestures::gesture_to_command({in.tools, in.prefs, &in.session, in.session_index}).has_value() ||
          pen_path_preview_command(in).has_value();
 }
 

@@ -30,30 +30,30 @@ void write_colour(SipHasher& h, core::Rgba8 c) {
   h.write(bytes);
 }
 
-void write_gesture(SipHasher& h, const Gesture& gesture) {
-  if (const auto* g = std::get_if<gesture::Stroke>(&gesture)) {
+void write_gesture(SipHasher& h, const tools::Gesture& gesture) {
+  if (const auto* g = std::get_if<tools::gesture::Stroke>(&gesture)) {
     h.write_u8(1);
     h.write_u64(g->samples.size());
     if (!g->samples.empty()) {
       h.write_f64(g->samples.back().x);
       h.write_f64(g->samples.back().y);
     }
-  } else if (const auto* g = std::get_if<gesture::ShapeDrag>(&gesture)) {
+  } else if (const auto* g = std::get_if<tools::gesture::ShapeDrag>(&gesture)) {
     h.write_u8(2);
     write_pt(h, g->start);
     write_pt(h, g->current);
     write_bool(h, g->constrain);
-  } else if (const auto* g = std::get_if<gesture::ObjectPress>(&gesture)) {
+  } else if (const auto* g = std::get_if<tools::gesture::ObjectPress>(&gesture)) {
     h.write_u8(3);
     write_pt(h, g->start);
     write_pt(h, g->current);
-  } else if (const auto* g = std::get_if<gesture::Transform>(&gesture)) {
+  } else if (const auto* g = std::get_if<tools::gesture::Transform>(&gesture)) {
     h.write_u8(4);
     write_pt(h, g->start);
     write_pt(h, g->current);
     write_bool(h, g->shift);
     write_bool(h, g->alt);
-  } else if (const auto* g = std::get_if<gesture::NodeEdit>(&gesture)) {
+  } else if (const auto* g = std::get_if<tools::gesture::NodeEdit>(&gesture)) {
     h.write_u8(5);
     h.write_u32(g->node);
     write_pt(h, g->start);
@@ -63,8 +63,8 @@ void write_gesture(SipHasher& h, const Gesture& gesture) {
   }
 }
 
-bool closing_pen_path(const ToolState& tools) {
-  const auto* g = std::get_if<gesture::PenPath>(&tools.gesture);
+bool closing_pen_path(const tools::ToolState& tools) {
+  const auto* g = std::get_if<tools::gesture::PenPath>(&tools.gesture);
   return g != nullptr && g->close_on_release;
 }
 
@@ -133,15 +133,15 @@ std::optional<core::Command> pen_path_preview_command(const StageSources& in) {
     return std::nullopt;
   }
   const Prefs& p = in.prefs;
-  const PenShapeSettings style{p.shape_stroke_width, p.stroke_color, p.fill_color, p.shape_use_stroke, p.shape_use_fill};
-  auto vector_path = pen_path_to_vector_path(path->nodes, closing_pen_path(in.tools), style);
+  const tools::PenShapeSettings style{p.shape_stroke_width, p.stroke_color, p.fill_color, p.shape_use_stroke, p.shape_use_fill};
+  auto vector_path = tools::pen_path_to_vector_path(path->nodes, closing_pen_path(in.tools), style);
   if (!vector_path) return std::nullopt;
   return core::Command::ElementAdd{path->tl, path->layer, path->frame, core::Element{std::move(*vector_path)}};
 }
 
 std::optional<StagePicture> stage_image(const StageSources& in, render::RenderCache& cache, std::uint64_t width,
                                         std::uint64_t height, float scale) {
-  std::optional<core::Command> preview = gesture_to_command({in.tools, in.prefs, &in.session, in.session_index});
+  std::optional<core::Command> preview = gestures::gesture_to_command({in.tools, in.prefs, &in.session, in.session_index});
   if (!preview) preview = pen_path_preview_command(in);
   return render_stage({in.session, in.prefs, in.playing, in.view, in.kept_scene}, cache, preview, width, height,
                       scale);

@@ -29,7 +29,7 @@ struct StageSources {
   const DocSession& session;
   std::size_t session_index = 0;
   const Prefs& prefs;
-  const ToolState& tools;
+  const tools::ToolState& tools;
   bool playing = false;
   // The view as the canvas keeps it in this frame (first fit, content matrix); null: the session's.
   const DocView* view = nullptr;

@@ -48,8 +48,8 @@ struct CanvasState {
   // What the last preview kept of its frame for the next sample; made at the first preview.
   std::shared_ptr<render::KeptScene> preview_scene;
   // The frame the last committed transform left, and the transformation point a pivot drag stored.
-  std::optional<KeptFrame> kept_frame;
-  std::optional<StoredPivot> stored_pivot;
+  std::optional<gestures::KeptFrame> kept_frame;
+  std::optional<gestures::StoredPivot> stored_pivot;
   // The selection's dot pattern last drawn.
   std::optional<SelectionDots> selection_dots;
 };

@@ -45,32 +45,32 @@ std::int32_t pixel_index(double v) {
 
 effect::AppliedFollowUp clear_bucket_errors() {
   return [](const DocSession&, const core::ApplyOutcome&, Outbox& out) {
-    out.drop_notices(NoticeLevel::Error, bucket_error_prefix);
+    out.drop_notices(notices::NoticeLevel::Error, bucket_error_prefix);
   };
 }
 
 }  // namespace
 
-void post_pen_outcome(Outbox& out, PenOutcome outcome) {
-  for (PenNotice& n : outcome.notices) out.notice(n.level, std::move(n.text));
+void post_pen_outcome(Outbox& out, gestures::PenOutcome outcome) {
+  for (gestures::PenNotice& n : outcome.notices) out.notice(n.level, std::move(n.text));
   if (!outcome.add) return;
-  PenPathAdd add = std::move(*outcome.add);
+  gestures::PenPathAdd add = std::move(*outcome.add);
   effect::Apply posted{std::move(add.command)};
   posted.session_id = add.session;
-  posted.refusal_prefix = pen_failed_prefix;
+  posted.refusal_prefix = gestures::pen_failed_prefix;
   posted.on_applied = [tl = add.tl, layer = add.layer, frame = add.frame, elements = add.elements, nodes = add.nodes,
                        reason = std::move(add.reason)](const DocSession& s, const core::ApplyOutcome&, Outbox& more) {
     if (s.edit_context == tl && s.active_layer_id == layer && s.current_frame == frame) {
       more.select_in(s.session_id, last_created_ids(s.history.document().next_id, elements));
     }
-    if (reason) more.notice(NoticeLevel::Info, pen_reason_text(nodes, *reason));
+    if (reason) more.notice(notices::NoticeLevel::Info, gestures::pen_reason_text(nodes, *reason));
   };
   out.apply_with(std::move(posted));
 }
 
 void pen_press(CanvasScope& c, core::Pt at, bool shift, bool drag, bool double_click) {
-  const PenPress press{snap_point_to_guides(c, at), shift, drag, double_click};
-  post_pen_outcome(c.fc.out, pen_add_node(c.tools, c.session(), press, c.view.zoom, prefs_of(c)));
+  const gestures::PenPress press{snap_point_to_guides(c, at), shift, drag, double_click};
+  post_pen_outcome(c.fc.out, gestures::pen_add_node(c.tools, c.session(), press, c.view.zoom, prefs_of(c)));
 }
 
 void paint_bucket_press(CanvasScope& c, core::Pt at) {
@@ -95,7 +95,7 @@ void paint_bucket_press(CanvasScope& c, core::Pt at) {
     const auto found = core::fill_bucket(after.history.document(), fill.tl, fill.layer, fill.frame, fill.at, fill.gap,
                                          fill.sample, fill.paint);
     if (found || found.error().kind != core::BucketError::Kind::Leak || found.error().marks.empty()) return;
-    tools->gap_markers = GapMarkers{after.session_id, after.edit_context, after.history.revision(), found.error().marks};
+    tools->gap_markers = tools::GapMarkers{after.session_id, after.edit_context, after.history.revision(), found.error().marks};
   };
   c.fc.out.apply_with(std::move(posted));
 }
@@ -125,7 +125,7 @@ void eyedropper_pick(CanvasScope& c, core::Pt at) {
   const auto hit = core::element_at_point(doc, s.edit_context, s.current_frame, at.x, at.y,
                                           eyedropper_reach_pt / c.view.zoom);
   if (!hit) {
-    c.fc.out.notice(NoticeLevel::Info, eyedropper_nothing_text);
+    c.fc.out.notice(notices::NoticeLevel::Info, eyedropper_nothing_text);
     return;
   }
   const core::Layer* layer = layer_by_id(s.current_timeline(), hit->layer);
@@ -133,7 +133,7 @@ void eyedropper_pick(CanvasScope& c, core::Pt at) {
   if (element == nullptr) return;
   const auto* path = std::get_if<core::VectorPath>(&element->type);
   if (path == nullptr) {
-    c.fc.out.notice(NoticeLevel::Info, eyedropper_shapes_only_text);
+    c.fc.out.notice(notices::NoticeLevel::Info, eyedropper_shapes_only_text);
     return;
   }
   std::optional<core::Rgba8> stroke, fill;
@@ -150,26 +150,26 @@ core::Pt snap_point_to_guides(const CanvasScope& c, core::Pt at) {
   const StageView& v = stage_view_of(c.fc);
   const DocSession& s = c.session();
   if (!v.snap_to_guides || !v.show_guides || !s.edit_context.is_root()) return at;
-  const double reach = guide_snap_reach_pt / std::max(view_scale(c.view, c.origin), 1e-9);
-  return snap_point_to_guide_list(at, s.history.document().stage.guides, reach);
+  const double reach = gestures::guide_snap_reach_pt / std::max(gestures::view_scale(c.view, c.origin), 1e-9);
+  return gestures::snap_point_to_guide_list(at, s.history.document().stage.guides, reach);
 }
 
 void new_guide_press(CanvasScope& c, core::GuideAxis axis, std::optional<ui::Vec2> pointer) {
-  if (!gesture_idle(c.tools.gesture)) return;
+  if (!tools::gesture_idle(c.tools.gesture)) return;
   const DocSession& s = c.session();
   if (!s.edit_context.is_root()) {
-    c.fc.out.notice(NoticeLevel::Info, guides_main_timeline_text);
+    c.fc.out.notice(notices::NoticeLevel::Info, guides_main_timeline_text);
     return;
   }
   if (!stage_view_of(c.fc).show_guides) {
     c.fc.out.edit_prefs([workspace = c.fc.workspace](Prefs& p) {
       (workspace == WorkspaceKind::Modern ? p.stage_view.modern : p.stage_view.classic).show_guides = true;
     });
-    c.fc.out.notice(NoticeLevel::Info, guides_shown_again_text);
+    c.fc.out.notice(notices::NoticeLevel::Info, guides_shown_again_text);
   }
   if (!pointer) return;
   const double position = guide_position(axis, c.stage_point(*pointer));
-  c.tools.gesture = gesture::GuideDrag{std::nullopt, s.session_id, std::nullopt, GuidePlace{position, axis}};
+  c.tools.gesture = tools::gesture::GuideDrag{std::nullopt, s.session_id, std::nullopt, tools::GuidePlace{position, axis}};
 }
 
 }  // namespace kinu::app::canvas

@@ -43,7 +43,7 @@ struct Mapper {
   const DocView& view;
   ui::Vec2 origin;
   ui::Vec2 operator()(core::Pt p) const { return stage_to_screen(view, origin, p); }
-  std::vector<ui::Vec2> all(std::span<const core::Pt> points) const { return stage_points_to_screen(points, view, origin); }
+  std::vector<ui::Vec2> all(std::span<const core::Pt> points) const { return tools::stage_points_to_screen(points, view, origin); }
 };
 
 core::Pt plus(core::Pt a, core::Pt b) { return {a.x + b.x, a.y + b.y}; }
@@ -51,12 +51,12 @@ core::Pt plus(core::Pt a, core::Pt b) { return {a.x + b.x, a.y + b.y}; }
 float lower(float a, float b) { return std::isnan(a) ? b : (std::isnan(b) ? a : std::min(a, b)); }
 float upper(float a, float b) { return std::isnan(a) ? b : (std::isnan(b) ? a : std::max(a, b)); }
 
-void marquee(const ui::Painter& p, const Mapper& m, const gesture::Marquee& g) {
+void marquee(const ui::Painter& p, const Mapper& m, const tools::gesture::Marquee& g) {
   const std::vector<ui::Vec2> corners{m(g.start), m({g.current.x, g.start.y}), m(g.current), m({g.start.x, g.current.y})};
   p.polygon(corners, rgba(marquee_fill), {1.0f, rgba(accent)});
 }
 
-void eraser_stroke(const ui::Painter& p, const Mapper& m, const gesture::EraseStroke& g, const PreviewInputs& in) {
+void eraser_stroke(const ui::Painter& p, const Mapper& m, const tools::gesture::EraseStroke& g, const PreviewInputs& in) {
   const float r = std::max((m({in.prefs.eraser_size / 2.0, 0.0}) - m({0.0, 0.0})).length(), eraser_radius_min);
   core::Rgba8 bg = in.session.history.document().stage.background;
   const ui::Color colour = ui::Color::from_rgb(bg.r, bg.g, bg.b);
@@ -64,7 +64,7 @@ void eraser_stroke(const ui::Painter& p, const Mapper& m, const gesture::EraseSt
   for (const core::Pt& q : g.points) p.circle_filled(m(q), r, colour);
 }
 
-void eraser_hits(const ui::Painter& p, const Mapper& m, const gesture::EraseObjects& g, const PreviewInputs& in) {
+void eraser_hits(const ui::Painter& p, const Mapper& m, const tools::gesture::EraseObjects& g, const PreviewInputs& in) {
   const DocSession& s = in.session;
   if (!s.active_layer_id || g.hits.empty()) return;
   core::EvalOptions options;
@@ -80,24 +80,24 @@ void eraser_hits(const ui::Painter& p, const Mapper& m, const gesture::EraseObje
   }
 }
 
-bool pen_path_here(const PenPathDraft& path, const DocSession& s) {
+bool pen_path_here(const tools::PenPathDraft& path, const DocSession& s) {
   return path.session == s.session_id && path.tl == s.edit_context && s.active_layer_id &&
          *s.active_layer_id == path.layer && s.current_frame == path.frame;
 }
 
-void pen_path(const ui::Painter& p, const Mapper& m, const PenPathDraft& path, const PreviewInputs& in) {
+void pen_path(const ui::Painter& p, const Mapper& m, const tools::PenPathDraft& path, const PreviewInputs& in) {
   const double z = std::max(in.view.zoom, static_cast<double>(zoom_floor));
   const double tol = preview_flatten_pt / z;
-  const auto* drag = std::get_if<gesture::PenPath>(&in.tools.gesture);
+  const auto* drag = std::get_if<tools::gesture::PenPath>(&in.tools.gesture);
   const bool closed = drag != nullptr && drag->close_on_release;
   // 1. The path so far.
-  if (const auto vector_path = pen_path_to_vector_path(path.nodes, closed, pen_shape_settings(in.prefs))) {
-    for (const core::Polyline& line : contours_to_polylines(vector_path->contours, tol)) {
+  if (const auto vector_path = tools::pen_path_to_vector_path(path.nodes, closed, gestures::pen_shape_settings(in.prefs))) {
+    for (const core::Polyline& line : tools::contours_to_polylines(vector_path->contours, tol)) {
       if (line.size() >= 2) p.line(m.all(line), {1.5f, rgba(accent)});
     }
   }
   // 2. The rubber band to the pointer.
-  if (!path.nodes.empty() && in.hovered && in.pointer && gesture_idle(in.tools.gesture)) {
+  if (!path.nodes.empty() && in.hovered && in.pointer && tools::gesture_idle(in.tools.gesture)) {
     const core::Pt at = screen_to_stage(in.view, in.area.min, *in.pointer);
     if (const auto band = pen_rubber_band(path, at, in.keys.shift, in.view.zoom)) {
       if (band->closing) p.circle_stroke(m(path.nodes.front().p), close_ring_radius, {1.5f, rgba(accent)});
@@ -145,7 +145,7 @@ std::string pen_hint_text(std::size_t nodes) {
          "point · Esc cancels";
 }
 
-std::optional<RubberBand> pen_rubber_band(const PenPathDraft& path, core::Pt pointer, bool shift, double zoom) {
+std::optional<RubberBand> pen_rubber_band(const tools::PenPathDraft& path, core::Pt pointer, bool shift, double zoom) {
   if (path.nodes.empty()) return std::nullopt;
   const double z = std::max(zoom, static_cast<double>(zoom_floor));
   const double tol = preview_flatten_pt / z;
@@ -155,12 +155,12 @@ std::optional<RubberBand> pen_rubber_band(const PenPathDraft& path, core::Pt poi
   RubberBand band;
   core::Pt c2 = pointer;
   core::Pt end = pointer;
-  if (path.nodes.size() > 1 && z * std::hypot(first.p.x - pointer.x, first.p.y - pointer.y) <= pen_near_pt) {
+  if (path.nodes.size() > 1 && z * std::hypot(first.p.x - pointer.x, first.p.y - pointer.y) <= gestures::pen_near_pt) {
     band.closing = true;
     c2 = plus(first.p, first.hi);
     end = first.p;
   } else if (shift) {
-    const core::Pt v = snap_to_45({pointer.x - last.p.x, pointer.y - last.p.y});
+    const core::Pt v = gestures::snap_to_45({pointer.x - last.p.x, pointer.y - last.p.y});
     end = c2 = plus(last.p, v);
   }
   band.points.push_back(last.p);
@@ -180,10 +180,10 @@ std::optional<double> brush_ring_size(const PreviewInputs& in) {
 
 void paint_tool_previews(const ui::Painter& painter, const PreviewInputs& in) {
   const Mapper m{in.view, in.area.min};
-  const Gesture& g = in.tools.gesture;
-  if (const auto* x = std::get_if<gesture::Marquee>(&g)) marquee(painter, m, *x);
-  if (const auto* x = std::get_if<gesture::EraseStroke>(&g)) eraser_stroke(painter, m, *x, in);
-  if (const auto* x = std::get_if<gesture::EraseObjects>(&g)) eraser_hits(painter, m, *x, in);
+  const tools::Gesture& g = in.tools.gesture;
+  if (const auto* x = std::get_if<tools::gesture::Marquee>(&g)) marquee(painter, m, *x);
+  if (const auto* x = std::get_if<tools::gesture::EraseStroke>(&g)) eraser_stroke(painter, m, *x, in);
+  if (const auto* x = std::get_if<tools::gesture::EraseObjects>(&g)) eraser_hits(painter, m, *x, in);
   if (in.tools.pen_path && pen_path_here(*in.tools.pen_path, in.session)) pen_path(painter, m, *in.tools.pen_path, in);
   brush_ring(painter, in);
 }

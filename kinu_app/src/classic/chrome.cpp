@@ -316,13 +316,13 @@ RailResult classic_scroll_rail(ui::Context& ctx, ui::ScreenRect rail, std::strin
   return out;
 }
 
-void toast_message_row(ui::Context& ctx, std::string_view message, NoticeLevel level, ui::Color icon_colour,
+void toast_message_row(ui::Context& ctx, std::string_view message, notices::NoticeLevel level, ui::Color icon_colour,
                        float available_width, bool& dismissed, const ToastRowParts& parts) {
   const ui::Response icon = ui::allocate_exact_size(ctx, {14, 14}, ui::Sense::hover());
   if (parts.paint_icon) parts.paint_icon(ui::Painter::current(ctx), icon.rect, level, icon_colour);
   widgets::same_line();
   std::string line;
-  for (const std::string& part : message_single_line(message)) line += (line.empty() ? "" : " ") + part;
+  for (const std::string& part : notices::message_single_line(message)) line += (line.empty() ? "" : " ") + part;
   const ui::FontId font = ctx.style().text_style(ui::TextStyle::Body);
   const float width = std::max(available_width - 16 - 14 - 18 - 2 * ctx.style().spacing.item_spacing.x, 40.0f);
   const ui::ElidedText shown = ui::elide_to_width(ctx, line, font, width);

@@ -90,10 +90,10 @@ RailHandle rail_handle(float track, float offset, float viewport, float content)
 // One toast line: the level icon, the message on one row cut with "…" (the whole message as
 // its hover text then), and the toast's dismiss control, whose click sets `dismissed`.
 struct ToastRowParts {
-  std::function<void(const ui::Painter&, ui::ScreenRect, NoticeLevel, ui::Color)> paint_icon;
+  std::function<void(const ui::Painter&, ui::ScreenRect, notices::NoticeLevel, ui::Color)> paint_icon;
   std::function<bool(ui::Context&)> dismiss_control;
 };
-void toast_message_row(ui::Context& ctx, std::string_view message, NoticeLevel level, ui::Color icon_colour,
+void toast_message_row(ui::Context& ctx, std::string_view message, notices::NoticeLevel level, ui::Color icon_colour,
                        float available_width, bool& dismissed, const ToastRowParts& parts);
 
 }  // namespace kinu::app::classic

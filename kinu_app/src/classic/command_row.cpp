@@ -18,7 +18,7 @@ bool menu_item_with_reason(const FeatureContext& fc, ui::Context& ctx, MenuComma
   const std::string own_label = label ? std::string() : command_label(action);
   const std::string_view text = label ? *label : std::string_view(own_label);
   const std::optional<std::string> shortcut =
-      fc.keymap != nullptr ? command_shortcut_text(*fc.keymap, action) : std::nullopt;
+      fc.keymap != nullptr ? keymap::command_shortcut_text(*fc.keymap, action) : std::nullopt;
   ui::Response r;
   {
     const widgets::DisabledScope disabled(refusal.has_value());

@@ -105,11 +105,11 @@ ui::Response classic_icon_text_button(ui::Context& ctx, ui::Id id, const IconTex
   return r;
 }
 
-void classic_tool_flyout_menu(ui::Context& ctx, std::span<const ToolKind> tools, const Keymap& keymap,
-                              ToolKind current, std::optional<ToolKind>& choice) {
-  const std::vector<ToolTitleRow> rows = tool_title_rows(tools, keymap);
+void classic_tool_flyout_menu(ui::Context& ctx, std::span<const tools::ToolKind> tools, const keymap::Keymap& keymap,
+                              tools::ToolKind current, std::optional<tools::ToolKind>& choice) {
+  const std::vector<keymap::ToolTitleRow> rows = keymap::tool_title_rows(tools, keymap);
   float width = 0;
-  for (const ToolTitleRow& row : rows) {
+  for (const keymap::ToolTitleRow& row : rows) {
     const std::optional<float> keys =
         row.shortcut.empty() ? std::nullopt : std::optional<float>(widgets::text_width(ctx, row.shortcut));
     width = std::max(width, classic_menu_row_width(widgets::text_width(ctx, row.title), keys));
@@ -118,7 +118,7 @@ void classic_tool_flyout_menu(ui::Context& ctx, std::span<const ToolKind> tools,
   const widgets::SpacingScope spacing({ctx.style().spacing.item_spacing.x, 0});
   widgets::reserve_space({width, 0});
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const ToolKind tool = tools[i];
+    const tools::ToolKind tool = tools[i];
     const IconTextRow row{.width = std::max(width, widgets::available_size().x),
                           .name = rows[i].title,
                           .shortcut = rows[i].shortcut,

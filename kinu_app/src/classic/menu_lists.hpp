@@ -47,8 +47,8 @@ float classic_menu_row_width(float label_width, std::optional<float> shortcut_wi
 // One 24-point `classic_icon_text_button` per tool: its icon, "{name} Tool" and its keys, the
 // current one checked; as wide as the widest row, without spacing. A click writes the tool into
 // `choice` and closes the flyout.
-void classic_tool_flyout_menu(ui::Context& ctx, std::span<const ToolKind> tools, const Keymap& keymap,
-                              ToolKind current, std::optional<ToolKind>& choice);
+void classic_tool_flyout_menu(ui::Context& ctx, std::span<const tools::ToolKind> tools, const keymap::Keymap& keymap,
+                              tools::ToolKind current, std::optional<tools::ToolKind>& choice);
 
 // What a dropdown's container hands its rows: the row shown as chosen, and the row clicked in
 // this frame (written by the rows; a click also closes the list).

@@ -92,7 +92,7 @@ ui::Response search_field(ui::Context& ctx, std::string& text, float width, ui::
   widgets::set_accessible_label(ctx, r, "Search");
   const ui::Vec2 centre{r.rect.min.x + magnifier_x, r.rect.center().y};
   icons::paint_tool_picture(ui::Painter::current(ctx), ui::ScreenRect::from_center_size(centre, {magnifier_side, magnifier_side}),
-                            ToolPicture::Zoom, by_theme(dark, 0xcdcdcd, 0x505050));
+                            tools::ToolPicture::Zoom, by_theme(dark, 0xcdcdcd, 0x505050));
   paint_focus_ring(ctx, r);
   return r;
 }

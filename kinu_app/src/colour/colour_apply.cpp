@@ -6,7 +6,7 @@
 
 #include "actions/action_lists.hpp"
 
-namespace kinu::app {
+namespace kinu::app::colour {
 namespace {
 
 core::Rgba8 paint_colour(const core::Paint& paint) {
@@ -75,13 +75,13 @@ void apply_tool_colours(Prefs& prefs, std::span<const ColourChange> changes) {
   }
 }
 
-bool is_shape_tool(ToolKind tool) {
-  const ToolPaint paint = tool_row(tool).paint;
-  return paint == ToolPaint::Outline || paint == ToolPaint::Shape;
+bool is_shape_tool(tools::ToolKind tool) {
+  const tools::ToolPaint paint = tools::tool_row(tool).paint;
+  return paint == tools::ToolPaint::Outline || paint == tools::ToolPaint::Shape;
 }
 
 TargetColour target_colour(const std::optional<ColourEditContext>& targets, ColourEditTarget target, const Prefs& prefs,
-                           ToolKind tool) {
+                           tools::ToolKind tool) {
   const bool stroke = target == ColourEditTarget::Stroke;
   const core::Rgba8 tool_colour = stroke ? prefs.stroke_color : prefs.fill_color;
   if (!targets) {
@@ -95,4 +95,4 @@ TargetColour target_colour(const std::optional<ColourEditContext>& targets, Colo
   return {false, true, tool_colour};
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::colour

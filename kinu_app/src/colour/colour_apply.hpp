@@ -15,7 +15,7 @@
 #include "prefs/prefs.hpp"
 #include "tools/tool_kind.hpp"
 
-namespace kinu::app {
+namespace kinu::app::colour {
 
 // One requested change of a fill or a stroke; `none` removes the paint (the colour is ignored).
 struct ColourChange {
@@ -47,7 +47,7 @@ void apply_tool_colours(Prefs& prefs, std::span<const ColourChange> changes);
 
 // The tools that draw shapes (Pen, Line, Rectangle, Oval and Polygon): their stroke and fill can be
 // no colour.
-bool is_shape_tool(ToolKind tool);
+bool is_shape_tool(tools::ToolKind tool);
 
 struct TargetColour {
   bool has_colour = true;  // false: set to no colour
@@ -58,6 +58,6 @@ struct TargetColour {
 // What a fill or stroke control shows: the first targeted path that has that paint (a
 // gradient by its first stop), else the tool colour.
 TargetColour target_colour(const std::optional<ColourEditContext>& targets, ColourEditTarget target, const Prefs& prefs,
-                           ToolKind tool);
+                           tools::ToolKind tool);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::colour

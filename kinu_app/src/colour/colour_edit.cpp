@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace kinu::app {
+namespace kinu::app::colour {
 namespace {
 
 constexpr double new_stroke_miter_limit = 4.0;
@@ -67,4 +67,4 @@ std::optional<core::Command> colour_edit_command(const ColourEdit& edit, const C
   return core::Command::Batch{"Stroke", std::move(commands)};
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::colour

@@ -11,7 +11,7 @@
 #include "command.hpp"
 #include "model.hpp"
 
-namespace kinu::app {
+namespace kinu::app::colour {
 
 enum class ColourEditTarget : std::uint8_t { Fill, Stroke };
 
@@ -34,4 +34,4 @@ std::optional<core::Command> stroke_recolour_command(const core::ElementId& id, 
                                                      std::optional<core::Rgba8> colour, bool any_stroked,
                                                      const ColourEditContext& at, double stroke_width);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::colour

@@ -6,7 +6,7 @@
 
 #include "text.hpp"
 
-namespace kinu::app {
+namespace kinu::app::colour {
 namespace {
 
 std::optional<std::uint8_t> hex_digit(char c) {
@@ -64,4 +64,4 @@ Rgb8 hsv_to_rgb8(float h, float s, float v) {
   return {channel_byte(r + m), channel_byte(g + m), channel_byte(b + m)};
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::colour

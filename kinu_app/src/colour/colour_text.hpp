@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-namespace kinu::app {
+namespace kinu::app::colour {
 
 struct Rgb8 {
   std::uint8_t r = 0;
@@ -22,4 +22,4 @@ std::optional<Rgb8> parse_colour_text(std::string_view text);
 // Hue in degrees (any value; taken modulo 360), saturation and value 0 … 1.
 Rgb8 hsv_to_rgb8(float h, float s, float v);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::colour

@@ -6,7 +6,7 @@
 
 #include "colour/colour_text.hpp"
 
-namespace kinu::app {
+namespace kinu::app::colour {
 namespace {
 
 float unit_position(float x) {
@@ -85,4 +85,4 @@ float picker_channel_position(const PickerColour& colour, PickerChannel channel)
   return 0.0f;
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::colour

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace kinu::app {
+namespace kinu::app::colour {
 
 struct PickerColour {
   float hue = 0.0f;         // degrees
@@ -30,4 +30,4 @@ void picker_from_bytes(PickerColour& colour, std::uint8_t r, std::uint8_t g, std
 // The channel's place on a slider, 0 … 1: hue / 360, saturation, value or the byte / 255.
 float picker_channel_position(const PickerColour& colour, PickerChannel channel);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::colour

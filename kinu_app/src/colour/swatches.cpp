@@ -7,7 +7,7 @@
 
 #include "prefs/prefs.hpp"
 
-namespace kinu::app {
+namespace kinu::app::colour {
 namespace {
 
 constexpr std::uint8_t levels[6] = {0x00, 0x33, 0x66, 0x99, 0xcc, 0xff};
@@ -54,14 +54,14 @@ SwatchAddOutcome add_own_swatch(std::vector<core::Rgba8>& own, core::Rgba8 colou
   if (std::find(own.begin(), own.end(), colour) != own.end()) {
     char text[64];
     std::snprintf(text, sizeof text, "#%02X%02X%02X is already in Swatches.", colour.r, colour.g, colour.b);
-    return SwatchRefused{NoticeLevel::Info, text};
+    return SwatchRefused{notices::NoticeLevel::Info, text};
   }
   if (own.size() >= own_swatches_max) {
-    return SwatchRefused{NoticeLevel::Warn, "Swatches holds at most " + std::to_string(own_swatches_max) +
+    return SwatchRefused{notices::NoticeLevel::Warn, "Swatches holds at most " + std::to_string(own_swatches_max) +
                                                 " colours of your own: delete one to add another."};
   }
   own.push_back(colour);
   return SwatchAdded{own.size() - 1};
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::colour

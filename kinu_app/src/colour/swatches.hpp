@@ -12,7 +12,7 @@
 #include "model.hpp"
 #include "notices/notices.hpp"
 
-namespace kinu::app {
+namespace kinu::app::colour {
 
 inline constexpr std::size_t swatch_columns = 21;
 inline constexpr std::size_t default_swatch_rows = 12;
@@ -46,10 +46,10 @@ struct SwatchAdded {
   std::size_t index = 0;
 };
 struct SwatchRefused {
-  NoticeLevel level = NoticeLevel::Info;
+  notices::NoticeLevel level = notices::NoticeLevel::Info;
   std::string text;
 };
 using SwatchAddOutcome = std::variant<SwatchAdded, SwatchRefused>;
 SwatchAddOutcome add_own_swatch(std::vector<core::Rgba8>& own, core::Rgba8 colour);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::colour

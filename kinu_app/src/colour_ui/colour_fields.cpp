@@ -34,40 +34,40 @@ ui::Response whole_field(ui::Context& ctx, ui::Id id, double& value, double max,
 
 }  // namespace
 
-const ChannelField& channel_field(PickerChannel channel) {
+const ChannelField& channel_field(colour::PickerChannel channel) {
   return channel_fields[std::min<std::size_t>(static_cast<std::size_t>(channel), channel_fields.size() - 1)];
 }
 
-std::string channel_radio_text(PickerChannel channel) { return std::string(channel_field(channel).short_text) + ":"; }
+std::string channel_radio_text(colour::PickerChannel channel) { return std::string(channel_field(channel).short_text) + ":"; }
 
-std::string channel_bar_name(PickerChannel channel) { return std::string(channel_field(channel).name) + " bar"; }
+std::string channel_bar_name(colour::PickerChannel channel) { return std::string(channel_field(channel).name) + " bar"; }
 
-double channel_shown_value(const PickerColour& colour, PickerChannel channel) {
+double channel_shown_value(const colour::PickerColour& colour, colour::PickerChannel channel) {
   switch (channel) {
-    case PickerChannel::Hue: return std::round(colour.hue);
-    case PickerChannel::Saturation: return std::round(colour.saturation * 100.0);
-    case PickerChannel::Value: return std::round(colour.value * 100.0);
-    case PickerChannel::Red: return colour.r;
-    case PickerChannel::Green: return colour.g;
-    case PickerChannel::Blue: return colour.b;
+    case colour::PickerChannel::Hue: return std::round(colour.hue);
+    case colour::PickerChannel::Saturation: return std::round(colour.saturation * 100.0);
+    case colour::PickerChannel::Value: return std::round(colour.value * 100.0);
+    case colour::PickerChannel::Red: return colour.r;
+    case colour::PickerChannel::Green: return colour.g;
+    case colour::PickerChannel::Blue: return colour.b;
   }
   return 0;
 }
 
-void channel_value_store(PickerColour& colour, PickerChannel channel, double value) {
-  colour_channel_set(colour, channel, static_cast<float>(value / channel_field(channel).scale));
+void channel_value_store(colour::PickerColour& colour, colour::PickerChannel channel, double value) {
+  colour::colour_channel_set(colour, channel, static_cast<float>(value / channel_field(channel).scale));
 }
 
-ui::Response channel_radio(ui::Context& ctx, PickerChannel& selected, PickerChannel channel) {
+ui::Response channel_radio(ui::Context& ctx, colour::PickerChannel& selected, colour::PickerChannel channel) {
   auto current = static_cast<std::uint8_t>(selected);
   const ui::Response r =
       widgets::radio_value_row(ctx, current, static_cast<std::uint8_t>(channel), channel_radio_text(channel), channel_ring_width);
-  selected = static_cast<PickerChannel>(current);
+  selected = static_cast<colour::PickerChannel>(current);
   widgets::set_accessible_label_string(ctx, r, channel_bar_name(channel));
   return r;
 }
 
-ui::Response channel_value_field(ui::Context& ctx, ui::Id id, PickerChannel channel, double& value) {
+ui::Response channel_value_field(ui::Context& ctx, ui::Id id, colour::PickerChannel channel, double& value) {
   const ChannelField& f = channel_field(channel);
   const ui::Response r = whole_field(ctx, id, value, f.max, f.unit);
   widgets::set_accessible_label(ctx, r, f.name);

@@ -22,7 +22,7 @@ namespace kinu::app::colour_ui {
 // One channel row: its short text, its name, the unit after its value, the field's range
 // 0 … `max` and the scale that turns the field's number into the picker's 0 … 1.
 struct ChannelField {
-  PickerChannel channel;
+  colour::PickerChannel channel;
   std::string_view short_text;
   std::string_view name;
   std::string_view unit;
@@ -30,31 +30,31 @@ struct ChannelField {
   double scale = 1;
 };
 inline constexpr std::array<ChannelField, 6> channel_fields{{
-    {PickerChannel::Hue, "H", "Hue", "\u00b0", 360, 360},
-    {PickerChannel::Saturation, "S", "Saturation", " %", 100, 100},
-    {PickerChannel::Value, "B", "Brightness", " %", 100, 100},
-    {PickerChannel::Red, "R", "Red", "", 255, 255},
-    {PickerChannel::Green, "G", "Green", "", 255, 255},
-    {PickerChannel::Blue, "B", "Blue", "", 255, 255},
+    {colour::PickerChannel::Hue, "H", "Hue", "\u00b0", 360, 360},
+    {colour::PickerChannel::Saturation, "S", "Saturation", " %", 100, 100},
+    {colour::PickerChannel::Value, "B", "Brightness", " %", 100, 100},
+    {colour::PickerChannel::Red, "R", "Red", "", 255, 255},
+    {colour::PickerChannel::Green, "G", "Green", "", 255, 255},
+    {colour::PickerChannel::Blue, "B", "Blue", "", 255, 255},
 }};
-const ChannelField& channel_field(PickerChannel channel);
+const ChannelField& channel_field(colour::PickerChannel channel);
 
 // "H:": the radio's text.
-std::string channel_radio_text(PickerChannel channel);
+std::string channel_radio_text(colour::PickerChannel channel);
 // "Hue bar": the radio's accessible name, for the choice sets what the picker's bar edits.
-std::string channel_bar_name(PickerChannel channel);
+std::string channel_bar_name(colour::PickerChannel channel);
 // The whole number the channel's field shows: hue in degrees, saturation and brightness in
 // percent, red, green and blue as bytes.
-double channel_shown_value(const PickerColour& colour, PickerChannel channel);
+double channel_shown_value(const colour::PickerColour& colour, colour::PickerChannel channel);
 // A value of the field handed back: the channel set to value / its scale.
-void channel_value_store(PickerColour& colour, PickerChannel channel, double value);
+void channel_value_store(colour::PickerColour& colour, colour::PickerChannel channel, double value);
 
 // The choice of the bar's channel at the cursor: a click on this row while another is chosen
 // writes its channel into `selected` and marks the response changed.
-ui::Response channel_radio(ui::Context& ctx, PickerChannel& selected, PickerChannel channel);
+ui::Response channel_radio(ui::Context& ctx, colour::PickerChannel& selected, colour::PickerChannel channel);
 // The channel's number field at the cursor, whole numbers within its range, named by the
 // channel's name.
-ui::Response channel_value_field(ui::Context& ctx, ui::Id id, PickerChannel channel, double& value);
+ui::Response channel_value_field(ui::Context& ctx, ui::Id id, colour::PickerChannel channel, double& value);
 
 // The label "A:" in `rect`.
 ui::Response alpha_label(ui::Context& ctx, ui::ScreenRect rect);

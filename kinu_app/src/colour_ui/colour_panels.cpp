@@ -71,11 +71,11 @@ bool enter_pressed(const ui::Context& ctx) {
 ui::ScreenRect body_rect(ui::Vec2 o, float l, float t, float r, float b) { return {{o.x + l, o.y + t}, {o.x + r, o.y + b}}; }
 
 // One target row: the target button and the swatch that opens the colour popup.
-void target_row(const FeatureContext& fc, ColourPanelsState& state, ColourEditTarget t0, ColourEditTarget t, ui::Vec2 o,
+void target_row(const FeatureContext& fc, ColourPanelsState& state, colour::ColourEditTarget t0, colour::ColourEditTarget t, ui::Vec2 o,
                 float dy) {
   ui::Context& ctx = fc.ui;
   const bool dark = ctx.style().visuals.dark_mode;
-  const bool stroke = t == ColourEditTarget::Stroke;
+  const bool stroke = t == colour::ColourEditTarget::Stroke;
   const ui::Painter painter = ui::Painter::current(ctx);
   const ui::Response button = ui::interact(ctx, body_rect(o, target_left, dy, target_right, dy + row_height),
                                            ui::make_id("classic_colour_target", static_cast<std::uint64_t>(t)),
@@ -88,11 +88,11 @@ void target_row(const FeatureContext& fc, ColourPanelsState& state, ColourEditTa
   }
   const ui::Vec2 icon_centre{o.x + target_icon_x, button.rect.center().y};
   icons::paint_tool_picture(painter, ui::ScreenRect::from_center_size(icon_centre, {16, 16}),
-                            stroke ? ToolPicture::Pencil : ToolPicture::PaintBucket, ctx.style().visuals.text_color());
+                            stroke ? tools::ToolPicture::Pencil : tools::ToolPicture::PaintBucket, ctx.style().visuals.text_color());
   widgets::hover_text_owned(ctx, button, "Edit the " + std::string(target_label(t)) + " color");
   if (button.clicked) state.target = t;
 
-  const TargetColour tc = target_colour_of(fc, t);
+  const colour::TargetColour tc = target_colour_of(fc, t);
   const ui::Response swatch = ui::interact(ctx, body_rect(o, swatch_left, dy, swatch_right, dy + row_height),
                                            ui::make_id("classic_colour_swatch", static_cast<std::uint64_t>(t)),
                                            ui::Sense::clicks());
@@ -106,7 +106,7 @@ void target_row(const FeatureContext& fc, ColourPanelsState& state, ColourEditTa
   const ColourBinding binding{colour, tc.nullable ? &enabled : nullptr, target_label(t), true};
   if (colour_shield(ctx, swatch, place::BelowButton{}, binding)) {
     state.target = t;
-    const ColourChange change{t, !enabled, colour};
+    const colour::ColourChange change{t, !enabled, colour};
     apply_colour(fc, state, target_label(t), std::span(&change, 1));
   }
 }
@@ -147,24 +147,24 @@ void colour_panel_body(const FeatureContext& fc, ColourPanelsState& state) {
   if (primary_pressed(ctx) || enter_pressed(ctx)) ++state.press_count;
   const ui::ScreenRect body = widgets::reserve_space({widgets::available_size().x, body_height});
   const ui::Vec2 o = body.min;
-  const ColourEditTarget t0 = state.target;
-  target_row(fc, state, t0, ColourEditTarget::Fill, o, target_rows[0]);
-  target_row(fc, state, t0, ColourEditTarget::Stroke, o, target_rows[1]);
+  const colour::ColourEditTarget t0 = state.target;
+  target_row(fc, state, t0, colour::ColourEditTarget::Fill, o, target_rows[0]);
+  target_row(fc, state, t0, colour::ColourEditTarget::Stroke, o, target_rows[1]);
 
   const ui::Painter painter = ui::Painter::current(ctx);
   const Color ink = ctx.style().visuals.text_color();
   const auto centre = [&](std::size_t i) { return ui::Vec2{o.x + small_x[i], o.y + small_y}; };
   if (small_button(ctx, centre(0), 0, "Black and White", std::nullopt).clicked) {
-    const ColourChange changes[] = {{ColourEditTarget::Stroke, false, {0, 0, 0, 255}},
-                                    {ColourEditTarget::Fill, false, {255, 255, 255, 255}}};
+    const colour::ColourChange changes[] = {{colour::ColourEditTarget::Stroke, false, {0, 0, 0, 255}},
+                                    {colour::ColourEditTarget::Fill, false, {255, 255, 255, 255}}};
     apply_colour(fc, state, "Black and White", changes);
   }
   icons::paint_option_icon(painter, ui::ScreenRect::from_center_size(centre(0), {12.8f, 12.8f}), icons::OptionIcon::BlackAndWhite,
                            0, ink);
-  const TargetColour current = target_colour_of(fc, state.target);
+  const colour::TargetColour current = target_colour_of(fc, state.target);
   const auto none_reason = current.nullable ? std::nullopt : std::optional<std::string_view>(no_colour_reason);
   if (small_button(ctx, centre(1), 1, "No Color", none_reason).clicked) {
-    const ColourChange change{state.target, true, current.colour};
+    const colour::ColourChange change{state.target, true, current.colour};
     apply_colour(fc, state, target_label(state.target), std::span(&change, 1));
   }
   {
@@ -173,10 +173,10 @@ void colour_panel_body(const FeatureContext& fc, ColourPanelsState& state) {
     painter.line_segment({c.x - 3.6f, c.y + 4.1f}, {c.x + 3.6f, c.y - 4.1f}, ui::Stroke{1.5f, Color::from_rgb(214, 40, 40)});
   }
   if (small_button(ctx, centre(2), 2, "Swap Colors", std::nullopt).clicked) {
-    const TargetColour fill = target_colour_of(fc, ColourEditTarget::Fill);
-    const TargetColour stroke = target_colour_of(fc, ColourEditTarget::Stroke);
-    const ColourChange changes[] = {{ColourEditTarget::Fill, !stroke.has_colour, stroke.colour},
-                                    {ColourEditTarget::Stroke, !fill.has_colour, fill.colour}};
+    const colour::TargetColour fill = target_colour_of(fc, colour::ColourEditTarget::Fill);
+    const colour::TargetColour stroke = target_colour_of(fc, colour::ColourEditTarget::Stroke);
+    const colour::ColourChange changes[] = {{colour::ColourEditTarget::Fill, !stroke.has_colour, stroke.colour},
+                                    {colour::ColourEditTarget::Stroke, !fill.has_colour, fill.colour}};
     apply_colour(fc, state, "Swap Colors", changes);
   }
   icons::paint_option_icon(painter, ui::ScreenRect::from_center_size(centre(2), {12.8f, 12.8f}), icons::OptionIcon::SwapColours,
@@ -184,21 +184,21 @@ void colour_panel_body(const FeatureContext& fc, ColourPanelsState& state) {
 
   // The mixer follows the target's colour whenever it changes elsewhere, and keeps the hue of
   // greys and black while the user drags through them.
-  const TargetColour mixed = target_colour_of(fc, t0);
+  const colour::TargetColour mixed = target_colour_of(fc, t0);
   const ui::Id record_id = ui::make_id("classic_colour_mixer", static_cast<std::uint64_t>(t0));
   const ui::Id channel_id = ui::make_id("classic_colour_bar");
-  PickerColour record = ctx.memory().get<PickerColour>(record_id).value_or(picker_state_of(mixed.colour));
+  colour::PickerColour record = ctx.memory().get<colour::PickerColour>(record_id).value_or(picker_state_of(mixed.colour));
   if (record.r != mixed.colour.r || record.g != mixed.colour.g || record.b != mixed.colour.b) {
-    picker_from_bytes(record, mixed.colour.r, mixed.colour.g, mixed.colour.b);
+    colour::picker_from_bytes(record, mixed.colour.r, mixed.colour.g, mixed.colour.b);
   }
-  auto channel = static_cast<PickerChannel>(std::min<std::uint8_t>(ctx.memory().get<std::uint8_t>(channel_id).value_or(0), 5));
+  auto channel = static_cast<colour::PickerChannel>(std::min<std::uint8_t>(ctx.memory().get<std::uint8_t>(channel_id).value_or(0), 5));
   std::uint8_t alpha = mixed.colour.a;
   const bool changed = colour_picker(ctx, ui::make_id("classic_colour_picker"), o.x, o.y + mixer_top, record, channel, &alpha,
                                      ui::make_id("classic_colour_hex"));
   ctx.memory().insert(record_id, record);
   ctx.memory().insert(channel_id, static_cast<std::uint8_t>(channel));
   if (changed) {
-    const ColourChange change{t0, false, {record.r, record.g, record.b, alpha}};
+    const colour::ColourChange change{t0, false, {record.r, record.g, record.b, alpha}};
     apply_colour(fc, state, target_label(t0), std::span(&change, 1));
   }
   if (add_to_swatches_button(ctx, add_button.translate(o)).clicked) add_swatch(fc, state, {record.r, record.g, record.b, alpha});
@@ -214,45 +214,45 @@ void colour_panels_state_set(ui::Context& ctx, const ColourPanelsState& state) {
   ctx.memory().insert(ui::make_id(state_key), state);
 }
 
-std::string_view target_label(ColourEditTarget target) { return target == ColourEditTarget::Stroke ? "Stroke" : "Fill"; }
+std::string_view target_label(colour::ColourEditTarget target) { return target == colour::ColourEditTarget::Stroke ? "Stroke" : "Fill"; }
 
-std::optional<ColourEditContext> colour_targets_of(const FeatureContext& fc) {
+std::optional<colour::ColourEditContext> colour_targets_of(const FeatureContext& fc) {
   if (fc.session == nullptr) return std::nullopt;
-  return colour_targets(*fc.session, fc.prefs != nullptr && fc.prefs->auto_keyframe);
+  return colour::colour_targets(*fc.session, fc.prefs != nullptr && fc.prefs->auto_keyframe);
 }
 
-TargetColour target_colour_of(const FeatureContext& fc, ColourEditTarget target) {
+colour::TargetColour target_colour_of(const FeatureContext& fc, colour::ColourEditTarget target) {
   const Prefs defaults;
   const Prefs& prefs = fc.prefs != nullptr ? *fc.prefs : defaults;
-  const ToolKind tool = fc.tools != nullptr ? fc.tools->tool : ToolKind::Selection;
-  return target_colour(colour_targets_of(fc), target, prefs, tool);
+  const tools::ToolKind tool = fc.tools != nullptr ? fc.tools->tool : tools::ToolKind::Selection;
+  return colour::target_colour(colour_targets_of(fc), target, prefs, tool);
 }
 
 void apply_colour(const FeatureContext& fc, const ColourPanelsState& state, std::string_view label,
-                  std::span<const ColourChange> changes) {
+                  std::span<const colour::ColourChange> changes) {
   const auto targets = colour_targets_of(fc);
   if (!targets) {
-    fc.out.edit_prefs([edits = std::vector<ColourChange>(changes.begin(), changes.end())](Prefs& p) {
-      apply_tool_colours(p, edits);
+    fc.out.edit_prefs([edits = std::vector<colour::ColourChange>(changes.begin(), changes.end())](Prefs& p) {
+      colour::apply_tool_colours(p, edits);
     });
     return;
   }
   const double width = fc.prefs != nullptr ? fc.prefs->shape_stroke_width : Prefs{}.shape_stroke_width;
-  if (auto command = colour_apply_command(label, changes, *targets, state.press_count, width)) {
+  if (auto command = colour::colour_apply_command(label, changes, *targets, state.press_count, width)) {
     fc.out.panel_edit(std::move(command->command), std::move(command->merge_key));
   }
 }
 
 void add_swatch(const FeatureContext& fc, ColourPanelsState& state, core::Rgba8 colour) {
   std::vector<core::Rgba8> own = fc.prefs != nullptr ? fc.prefs->own_swatches : std::vector<core::Rgba8>{};
-  const SwatchAddOutcome outcome = add_own_swatch(own, colour);
-  if (const auto* refused = std::get_if<SwatchRefused>(&outcome)) {
+  const colour::SwatchAddOutcome outcome = colour::add_own_swatch(own, colour);
+  if (const auto* refused = std::get_if<colour::SwatchRefused>(&outcome)) {
     fc.out.notice(refused->level, refused->text);
     return;
   }
-  fc.out.edit_prefs([colour](Prefs& p) { add_own_swatch(p.own_swatches, colour); });
+  fc.out.edit_prefs([colour](Prefs& p) { colour::add_own_swatch(p.own_swatches, colour); });
   state.own_picked = true;
-  state.picked_index = std::get<SwatchAdded>(outcome).index;
+  state.picked_index = std::get<colour::SwatchAdded>(outcome).index;
 }
 
 void classic_colour_panel(const FeatureContext& fc) {
@@ -277,7 +277,7 @@ void swatches_panel_show(const FeatureContext& fc) {
   const ui::Vec2 o = widgets::cursor_screen_pos();
   const ui::Vec2 room = widgets::available_size();
   const float x1 = o.x + room.x, y1 = o.y + room.y;
-  const float grid_h = static_cast<float>(swatch_rows(own.size())) * swatch_cell_points + grid_extra;
+  const float grid_h = static_cast<float>(colour::swatch_rows(own.size())) * swatch_cell_points + grid_extra;
   const float top = o.y + panel_top;
   const float bottom = std::max(y1 - buttons_strip, top + grid_h + 2);
   widgets::reserve_space({room.x, bottom + buttons_strip - o.y});
@@ -288,21 +288,21 @@ void swatches_panel_show(const FeatureContext& fc) {
   const ui::ScreenRect grid{{o.x + panel_side, top}, {x1 - panel_side, top + (open ? grid_h : closed_grid)}};
   const std::optional<std::size_t> selected =
       state.own_picked && state.picked_index < own.size() ? std::optional(state.picked_index) : std::nullopt;
-  const SwatchPick pick = swatch_grid(ctx, grid, folder, own, swatch_cell_points, selected, false);
+  const colour::SwatchPick pick = swatch_grid(ctx, grid, folder, own, swatch_cell_points, selected, false);
   painter.line_segment({o.x + 6.6f, grid.max.y + 1}, {x1 - 6.6f, grid.max.y + 1},
                        ui::Stroke{1.6f, by_theme(dark, 0x1e1e1e, 0xcdcdcd)});
   std::optional<core::Rgba8> picked;
-  if (const auto* c = std::get_if<swatch_pick::Colour>(&pick)) {
+  if (const auto* c = std::get_if<colour::swatch_pick::Colour>(&pick)) {
     state.own_picked = false;
     state.picked_index = 0;
     picked = c->colour;
-  } else if (const auto* own_pick = std::get_if<swatch_pick::Own>(&pick)) {
+  } else if (const auto* own_pick = std::get_if<colour::swatch_pick::Own>(&pick)) {
     state.own_picked = true;
     state.picked_index = own_pick->index;
     picked = own[own_pick->index];
   }
   if (picked) {
-    const ColourChange change{state.target, false, *picked};
+    const colour::ColourChange change{state.target, false, *picked};
     apply_colour(fc, state, target_label(state.target), std::span(&change, 1));
   }
 

@@ -18,7 +18,7 @@ namespace kinu::app::colour_ui {
 // the count of pointer presses that separates one undo step from the next, and the own swatch
 // pressed last.
 struct ColourPanelsState {
-  ColourEditTarget target = ColourEditTarget::Fill;
+  colour::ColourEditTarget target = colour::ColourEditTarget::Fill;
   std::uint64_t press_count = 0;
   bool own_picked = false;  // the pick below names an own swatch
   std::size_t picked_index = 0;
@@ -28,16 +28,16 @@ ColourPanelsState colour_panels_state(ui::Context& ctx);
 void colour_panels_state_set(ui::Context& ctx, const ColourPanelsState& state);
 
 // "Fill" or "Stroke".
-std::string_view target_label(ColourEditTarget target);
+std::string_view target_label(colour::ColourEditTarget target);
 
 // The active session's targets and the current tool, as the panels read them.
-std::optional<ColourEditContext> colour_targets_of(const FeatureContext& fc);
-TargetColour target_colour_of(const FeatureContext& fc, ColourEditTarget target);
+std::optional<colour::ColourEditContext> colour_targets_of(const FeatureContext& fc);
+colour::TargetColour target_colour_of(const FeatureContext& fc, colour::ColourEditTarget target);
 
 // Recolours the targeted paths (merge key "colour_{label}_{presses}_{ids}") or sets the tool
 // colours.
 void apply_colour(const FeatureContext& fc, const ColourPanelsState& state, std::string_view label,
-                  std::span<const ColourChange> changes);
+                  std::span<const colour::ColourChange> changes);
 // Adds the colour to the own swatches, or posts why not; an added swatch becomes the pressed one.
 void add_swatch(const FeatureContext& fc, ColourPanelsState& state, core::Rgba8 colour);
 

@@ -31,7 +31,7 @@ bool mark_set(ColourTarget& t) {
 
 float swatch_grid_height(bool folder_open, std::size_t own_swatches) {
   if (!folder_open) return grid_closed_height;
-  return static_cast<float>(swatch_rows(own_swatches)) * swatch_cell + grid_open_extra;
+  return static_cast<float>(colour::swatch_rows(own_swatches)) * swatch_cell + grid_open_extra;
 }
 
 bool apply_swatch_colour(ColourTarget& target, core::Rgba8 colour) {
@@ -51,7 +51,7 @@ bool apply_picker_colour(ColourTarget& target, const widgets::PickerState& picke
 
 void refresh_picker_state(widgets::PickerState& p, core::Rgba8 c) {
   if (p.r == c.r && p.g == c.g && p.b == c.b) return;
-  picker_from_bytes(p, c.r, c.g, c.b);
+  colour::picker_from_bytes(p, c.r, c.g, c.b);
 }
 
 ui::Response colour_panel_scope(ui::Context& ctx, const ui::AreaOptions& area, ColourPanelInputs& in,

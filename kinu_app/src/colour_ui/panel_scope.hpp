@@ -28,10 +28,10 @@ struct ColourTarget {
 
 // What the swatch grid reports.
 namespace swatch {
-using Own = swatch_pick::Own;
-using Default = swatch_pick::Colour;
+using Own = colour::swatch_pick::Own;
+using Default = colour::swatch_pick::Colour;
 }  // namespace swatch
-using SwatchPick = kinu::app::SwatchPick;
+using SwatchPick = kinu::app::colour::SwatchPick;
 
 // The rows the panel lays out, drawn by the colour panels.
 struct ColourPanelParts {
@@ -59,7 +59,7 @@ struct ColourPanelInputs {
   ui::Id button;                  // the colour button that opened the popup
 };
 
-inline constexpr std::size_t swatches_per_row = swatch_columns;
+inline constexpr std::size_t swatches_per_row = colour::swatch_columns;
 inline constexpr float swatch_cell = 14;
 
 // The swatch grid's height: 24 with the folder closed; 12 rows of defaults and the own rows of

@@ -44,22 +44,22 @@ constexpr std::uint32_t bar_steps = 48;
 
 // What the square shows while a channel is on the bar, in channel order.
 struct SquareAxes {
-  PickerChannel x, y;
+  colour::PickerChannel x, y;
 };
 constexpr std::array<SquareAxes, 6> square_axes{{
-    {PickerChannel::Saturation, PickerChannel::Value},
-    {PickerChannel::Hue, PickerChannel::Value},
-    {PickerChannel::Hue, PickerChannel::Saturation},
-    {PickerChannel::Blue, PickerChannel::Green},
-    {PickerChannel::Blue, PickerChannel::Red},
-    {PickerChannel::Red, PickerChannel::Green},
+    {colour::PickerChannel::Saturation, colour::PickerChannel::Value},
+    {colour::PickerChannel::Hue, colour::PickerChannel::Value},
+    {colour::PickerChannel::Hue, colour::PickerChannel::Saturation},
+    {colour::PickerChannel::Blue, colour::PickerChannel::Green},
+    {colour::PickerChannel::Blue, colour::PickerChannel::Red},
+    {colour::PickerChannel::Red, colour::PickerChannel::Green},
 }};
 
-const SquareAxes& axes_of(PickerChannel c) {
+const SquareAxes& axes_of(colour::PickerChannel c) {
   return square_axes[std::min<std::size_t>(static_cast<std::size_t>(c), square_axes.size() - 1)];
 }
 
-Color opaque(const PickerColour& c) { return Color::from_rgb(c.r, c.g, c.b); }
+Color opaque(const colour::PickerColour& c) { return Color::from_rgb(c.r, c.g, c.b); }
 
 // The pointer's place in the inner rectangle, both axes clamped to 0 … 1; none unless the area
 // is held or clicked and the pointer is known.
@@ -88,7 +88,7 @@ std::optional<std::string> hex_colour_field(ui::Context& ctx, ui::Id id, std::st
   return classic::hex_field_text_buffer(ctx, r, id, text, current);
 }
 
-bool colour_picker(ui::Context& ctx, ui::Id id, float left, float top, PickerColour& colour, PickerChannel& channel,
+bool colour_picker(ui::Context& ctx, ui::Id id, float left, float top, colour::PickerColour& colour, colour::PickerChannel& channel,
                    std::uint8_t* alpha, ui::Id hex_id) {
   const ui::Vec2 origin{left, top};
   const bool dark = ctx.style().visuals.dark_mode;
@@ -103,9 +103,9 @@ bool colour_picker(ui::Context& ctx, ui::Id id, float left, float top, PickerCol
   const ui::Response sq = ui::interact(ctx, square, id.with("square"), ui::Sense::click_and_drag());
   widgets::widget_info_color_field(ctx, sq);
   if (const auto uv = pressed_at(sq, square_inner)) {
-    PickerColour next = colour;
-    colour_channel_set(next, bar_axes.x, uv->x);
-    colour_channel_set(next, bar_axes.y, 1.0f - uv->y);
+    colour::PickerColour next = colour;
+    colour::colour_channel_set(next, bar_axes.x, uv->x);
+    colour::colour_channel_set(next, bar_axes.y, 1.0f - uv->y);
     if (next != colour) changed = true;
     colour = next;
   }
@@ -114,9 +114,9 @@ bool colour_picker(ui::Context& ctx, ui::Id id, float left, float top, PickerCol
   mesh.vertices.reserve((square_steps + 1) * (square_steps + 1));
   for (std::uint32_t i = 0; i <= square_steps; ++i) {
     for (std::uint32_t j = 0; j <= square_steps; ++j) {
-      PickerColour v = colour;
-      colour_channel_set(v, bar_axes.x, static_cast<float>(j) / static_cast<float>(square_steps));
-      colour_channel_set(v, bar_axes.y, 1.0f - static_cast<float>(i) / static_cast<float>(square_steps));
+      colour::PickerColour v = colour;
+      colour::colour_channel_set(v, bar_axes.x, static_cast<float>(j) / static_cast<float>(square_steps));
+      colour::colour_channel_set(v, bar_axes.y, 1.0f - static_cast<float>(i) / static_cast<float>(square_steps));
       mesh.vertices.push_back({{square_inner.min.x + square_inner.width() * static_cast<float>(j) / static_cast<float>(square_steps),
                                 square_inner.min.y + square_inner.height() * static_cast<float>(i) / static_cast<float>(square_steps)},
                                {},
@@ -130,8 +130,8 @@ bool colour_picker(ui::Context& ctx, ui::Id id, float left, float top, PickerCol
     }
   }
   painter.mesh(mesh);
-  const ui::Vec2 marker{square_inner.min.x + square_inner.width() * picker_channel_position(colour, bar_axes.x),
-                        square_inner.max.y - square_inner.height() * picker_channel_position(colour, bar_axes.y)};
+  const ui::Vec2 marker{square_inner.min.x + square_inner.width() * colour::picker_channel_position(colour, bar_axes.x),
+                        square_inner.max.y - square_inner.height() * colour::picker_channel_position(colour, bar_axes.y)};
   painter.circle_stroke(marker, 5.6f, ui::Stroke{1.2f, Color::gray(20)});
   painter.circle_stroke(marker, 4.4f, ui::Stroke{1.4f, Color::white});
   painter.circle_stroke(marker, 3.2f, ui::Stroke{1.0f, Color::gray(20)});
@@ -143,8 +143,8 @@ bool colour_picker(ui::Context& ctx, ui::Id id, float left, float top, PickerCol
   const ui::Response br = ui::interact(ctx, bar_sense, id.with("bar"), ui::Sense::click_and_drag());
   widgets::widget_info_color_bar(ctx, br);
   if (const auto uv = pressed_at(br, bar_inner)) {
-    PickerColour next = colour;
-    colour_channel_set(next, channel, 1.0f - uv->y);
+    colour::PickerColour next = colour;
+    colour::colour_channel_set(next, channel, 1.0f - uv->y);
     if (next != colour) changed = true;
     colour = next;
   }
@@ -152,13 +152,13 @@ bool colour_picker(ui::Context& ctx, ui::Id id, float left, float top, PickerCol
   ui::Mesh strip;
   for (std::uint32_t i = 0; i <= bar_steps; ++i) {
     const float t = 1.0f - static_cast<float>(i) / static_cast<float>(bar_steps);
-    PickerColour v = colour;
-    if (channel == PickerChannel::Hue) {
-      v = PickerColour{};
+    colour::PickerColour v = colour;
+    if (channel == colour::PickerChannel::Hue) {
+      v = colour::PickerColour{};
       v.saturation = 1;
       v.value = 1;
     }
-    colour_channel_set(v, channel, t);
+    colour::colour_channel_set(v, channel, t);
     const float y = bar_inner.min.y + bar_inner.height() * static_cast<float>(i) / static_cast<float>(bar_steps);
     strip.vertices.push_back({{bar_inner.min.x, y}, {}, opaque(v)});
     strip.vertices.push_back({{bar_inner.max.x, y}, {}, opaque(v)});
@@ -167,7 +167,7 @@ bool colour_picker(ui::Context& ctx, ui::Id id, float left, float top, PickerCol
     strip.indices.insert(strip.indices.end(), {2 * i, 2 * i + 1, 2 * i + 2, 2 * i + 1, 2 * i + 3, 2 * i + 2});
   }
   painter.mesh(strip);
-  const float bar_y = bar_inner.max.y - bar_inner.height() * picker_channel_position(colour, channel);
+  const float bar_y = bar_inner.max.y - bar_inner.height() * colour::picker_channel_position(colour, channel);
   const Color arrow = by_theme(dark, 0x1c1c1c, 0x3c3c3c);
   const ui::Vec2 left_arrow[] = {{bar.min.x - 0.8f, bar_y}, {bar.min.x - 6.4f, bar_y - 4}, {bar.min.x - 6.4f, bar_y + 4}};
   const ui::Vec2 right_arrow[] = {{bar.max.x + 0.8f, bar_y}, {bar.max.x + 6.4f, bar_y + 4}, {bar.max.x + 6.4f, bar_y - 4}};
@@ -210,8 +210,8 @@ bool colour_picker(ui::Context& ctx, ui::Id id, float left, float top, PickerCol
     const ui::FontId font = ctx.style().text_style(ui::TextStyle::Body);
     painter.text(origin + hash_at, ui::Align2::left_center(), "#", font, ink);
     if (const auto typed = picker_hex_field(ctx, hex_id, hex_digits(colour.r, colour.g, colour.b), at(hex_rect, origin))) {
-      if (const auto rgb = parse_colour_text(*typed)) {
-        if (rgb->r != colour.r || rgb->g != colour.g || rgb->b != colour.b) picker_from_bytes(colour, rgb->r, rgb->g, rgb->b);
+      if (const auto rgb = colour::parse_colour_text(*typed)) {
+        if (rgb->r != colour.r || rgb->g != colour.g || rgb->b != colour.b) colour::picker_from_bytes(colour, rgb->r, rgb->g, rgb->b);
         changed = true;
       }
     }

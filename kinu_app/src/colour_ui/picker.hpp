@@ -32,7 +32,7 @@ std::string hex_digits(std::uint8_t r, std::uint8_t g, std::uint8_t b);
 
 // Draws the picker with its top-left corner at (left, top); true when the user changed the
 // colour or the alpha in this frame (a change of the bar's channel alone is none).
-bool colour_picker(ui::Context& ctx, ui::Id id, float left, float top, PickerColour& colour, PickerChannel& channel,
+bool colour_picker(ui::Context& ctx, ui::Id id, float left, float top, colour::PickerColour& colour, colour::PickerChannel& channel,
                    std::uint8_t* alpha, ui::Id hex_id);
 
 }  // namespace kinu::app::colour_ui

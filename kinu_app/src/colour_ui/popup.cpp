@@ -74,7 +74,7 @@ ui::Vec2 colour_popup_position(const PopupPlace& where, ui::ScreenRect button, u
 
 widgets::PickerState picker_state_of(core::Rgba8 colour) {
   widgets::PickerState state;
-  picker_from_bytes(state, colour.r, colour.g, colour.b);
+  colour::picker_from_bytes(state, colour.r, colour.g, colour.b);
   return state;
 }
 
@@ -139,7 +139,7 @@ bool colour_shield(ui::Context& ctx, const ui::Response& button, const PopupPlac
   };
   parts.colour_picker = [](ui::Context& c, ui::Id id, float left, float top, widgets::PickerState& state,
                            std::uint8_t& bar_channel) {
-    auto channel = static_cast<PickerChannel>(std::min<std::uint8_t>(bar_channel, 5));
+    auto channel = static_cast<colour::PickerChannel>(std::min<std::uint8_t>(bar_channel, 5));
     const bool changed = colour_picker(c, id, left, top, state, channel, nullptr, {});
     bar_channel = static_cast<std::uint8_t>(channel);
     return changed;

@@ -42,8 +42,8 @@ void paint_cell(const ui::Painter& painter, ui::ScreenRect chip, core::Rgba8 col
 }
 
 std::optional<core::Rgba8> cell_colour(std::size_t column, std::size_t row, std::span<const core::Rgba8> own) {
-  if (row < default_swatch_rows) return default_swatch(column, row);
-  const std::size_t index = swatch_columns * (row - default_swatch_rows) + column;
+  if (row < colour::default_swatch_rows) return colour::default_swatch(column, row);
+  const std::size_t index = colour::swatch_columns * (row - colour::default_swatch_rows) + column;
   if (index < own.size()) return own[index];
   return std::nullopt;
 }
@@ -69,7 +69,7 @@ void paint_swatch_chip(const ui::Painter& painter, ui::ScreenRect rect, core::Rg
   painter.rect_filled(rect, corner, premultiplied(colour));
 }
 
-SwatchPick swatch_grid(ui::Context& ctx, ui::ScreenRect rect, ui::Id folder, std::span<const core::Rgba8> own, float cell,
+colour::SwatchPick swatch_grid(ui::Context& ctx, ui::ScreenRect rect, ui::Id folder, std::span<const core::Rgba8> own, float cell,
                        std::optional<std::size_t> selected_own, bool background) {
   const bool dark = ctx.style().visuals.dark_mode;
   const ui::Painter painter = ui::Painter::current(ctx);
@@ -95,8 +95,8 @@ SwatchPick swatch_grid(ui::Context& ctx, ui::ScreenRect rect, ui::Id folder, std
                ctx.style().visuals.text_color());
   if (!open) return {};
 
-  const std::size_t rows = swatch_rows(own.size());
-  const float grid_width = static_cast<float>(swatch_columns) * cell;
+  const std::size_t rows = colour::swatch_rows(own.size());
+  const float grid_width = static_cast<float>(colour::swatch_columns) * cell;
   const float inset = std::clamp(rect.width() - grid_width - inset_slack, inset_min, inset_max);
   const ui::Vec2 origin{o.x + inset, o.y + well_top};
   const ui::ScreenRect well = ui::ScreenRect::from_min_size(origin, {grid_width, static_cast<float>(rows) * cell});
@@ -104,7 +104,7 @@ SwatchPick swatch_grid(ui::Context& ctx, ui::ScreenRect rect, ui::Id folder, std
   widgets::widget_info_default_swatches(ctx, r);
   painter.rect_filled(well.expand(chip_gap), {}, Color::black);
   for (std::size_t row_i = 0; row_i < rows; ++row_i) {
-    for (std::size_t col = 0; col < swatch_columns; ++col) {
+    for (std::size_t col = 0; col < colour::swatch_columns; ++col) {
       const auto colour = cell_colour(col, row_i, own);
       if (!colour) continue;
       const ui::ScreenRect square = ui::ScreenRect::from_min_size(
@@ -113,16 +113,16 @@ SwatchPick swatch_grid(ui::Context& ctx, ui::ScreenRect rect, ui::Id folder, std
     }
   }
   const auto square_of = [&](std::size_t index) {
-    const std::size_t row_i = default_swatch_rows + index / swatch_columns;
+    const std::size_t row_i = colour::default_swatch_rows + index / colour::swatch_columns;
     return ui::ScreenRect::from_min_size(
-        {origin.x + static_cast<float>(index % swatch_columns) * cell, origin.y + static_cast<float>(row_i) * cell}, {cell, cell});
+        {origin.x + static_cast<float>(index % colour::swatch_columns) * cell, origin.y + static_cast<float>(row_i) * cell}, {cell, cell});
   };
   if (selected_own && *selected_own < own.size()) {
     painter.rect_stroke(square_of(*selected_own), {}, ui::Stroke{selected_outline, Color::white}, ui::StrokeKind::Outside);
   }
   if (r.hovered && r.interact_pointer_pos) {
     const ui::Vec2 p = *r.interact_pointer_pos;
-    const SwatchPick under = swatch_at(p.x - origin.x, p.y - origin.y, cell, own.size());
+    const colour::SwatchPick under = colour::swatch_at(p.x - origin.x, p.y - origin.y, cell, own.size());
     if (!std::holds_alternative<std::monostate>(under)) {
       const float cx = std::floor((p.x - origin.x) / cell), cy = std::floor((p.y - origin.y) / cell);
       const ui::ScreenRect square = ui::ScreenRect::from_min_size({origin.x + cx * cell, origin.y + cy * cell}, {cell, cell});
@@ -132,7 +132,7 @@ SwatchPick swatch_grid(ui::Context& ctx, ui::ScreenRect rect, ui::Id folder, std
   }
   if (!r.clicked || !r.interact_pointer_pos) return {};
   const ui::Vec2 p = *r.interact_pointer_pos;
-  return swatch_at(p.x - origin.x, p.y - origin.y, cell, own.size());
+  return colour::swatch_at(p.x - origin.x, p.y - origin.y, cell, own.size());
 }
 
 }  // namespace kinu::app::colour_ui

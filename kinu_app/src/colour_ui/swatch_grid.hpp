@@ -23,7 +23,7 @@ bool swatch_folder_open(ui::Context& ctx, ui::Id folder);
 ui::Id swatch_folder_id(std::string_view word);
 
 // The header row and, open, the well of `cell`-point cells. Reports the cell pressed.
-SwatchPick swatch_grid(ui::Context& ctx, ui::ScreenRect rect, ui::Id folder, std::span<const core::Rgba8> own, float cell,
+colour::SwatchPick swatch_grid(ui::Context& ctx, ui::ScreenRect rect, ui::Id folder, std::span<const core::Rgba8> own, float cell,
                        std::optional<std::size_t> selected_own, bool background);
 
 // The checker colour of the chips: (196, 196, 196) dark, (170, 170, 170) light.

@@ -54,7 +54,7 @@ void toggle_background(const ui::Painter& painter, ui::Vec2 c, float half, bool 
 }  // namespace
 
 bool apply_hex_text(ColourBinding& binding, std::string_view text) {
-  const auto rgb = parse_colour_text(text);
+  const auto rgb = colour::parse_colour_text(text);
   if (!rgb) return false;
   bool changed = rgb->r != binding.colour.r || rgb->g != binding.colour.g || rgb->b != binding.colour.b;
   binding.colour.r = rgb->r;
@@ -118,7 +118,7 @@ bool colour_tools_row(ui::Context& ctx, ui::Vec2 origin, ColourBinding& binding,
     const bool armed = popup.eyedropper_armed != 0;
     widgets::widget_info_eyedropper(ctx, r, armed);
     toggle_background(painter, c, 9.8f, armed, r.hovered, look);
-    icons::paint_tool_picture(painter, ui::ScreenRect::from_center_size(c, {14.8f, 14.8f}), ToolPicture::Eyedropper, ink);
+    icons::paint_tool_picture(painter, ui::ScreenRect::from_center_size(c, {14.8f, 14.8f}), tools::ToolPicture::Eyedropper, ink);
     widgets::hover_text(ctx, r, "Eyedropper: click anywhere outside the popup to take that color");
     if (r.clicked) popup.eyedropper_armed = armed ? 0 : 1;
   }
@@ -137,7 +137,7 @@ bool colour_tools_row(ui::Context& ctx, ui::Vec2 origin, ColourBinding& binding,
                                 {c.x + wheel_radius * std::cos(a0), c.y + wheel_radius * std::sin(a0)},
                                 {c.x + wheel_radius * std::cos(am), c.y + wheel_radius * std::sin(am)},
                                 {c.x + wheel_radius * std::cos(a1), c.y + wheel_radius * std::sin(a1)}};
-      const Rgb8 rgb = hsv_to_rgb8(30.0f * static_cast<float>(i), 1, 1);
+      const colour::Rgb8 rgb = colour::hsv_to_rgb8(30.0f * static_cast<float>(i), 1, 1);
       painter.polygon(wedge, Color::from_rgb(rgb.r, rgb.g, rgb.b), {});
     }
     painter.circle_stroke(c, wheel_radius, ui::Stroke{1.0f, Color::gray(25)});

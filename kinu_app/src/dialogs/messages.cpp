@@ -24,18 +24,18 @@ constexpr float classic_list_room_below = 50.0f;
 constexpr float classic_list_min_height = 40.0f;
 constexpr float modern_search_width = 200.0f;
 
-std::uint64_t age_secs(const Notice& n, std::chrono::steady_clock::time_point now) {
+std::uint64_t age_secs(const notices::Notice& n, std::chrono::steady_clock::time_point now) {
   if (now <= n.time) return 0;
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(now - n.time).count());
 }
 
-void message_row(ui::Context& ctx, const std::string& age, std::string_view level, const Notice& notice) {
+void message_row(ui::Context& ctx, const std::string& age, std::string_view level, const notices::Notice& notice) {
   weak_text_line(ctx, age + " \u00b7 " + std::string(level));
   widgets::same_line();
   text_line(ctx, notice.text);
 }
 
-void message_list(ui::Context& ctx, std::string_view search, std::span<const Notice> messages,
+void message_list(ui::Context& ctx, std::string_view search, std::span<const notices::Notice> messages,
                   std::chrono::steady_clock::time_point now, float max_height) {
   const float height = std::max(max_height, 0.0f);
   if (widgets::begin_scroll_area(ui::make_id("messages_list"), {0, height}, classic::classic_scroll_look(ctx.style().visuals.dark_mode))) {
@@ -49,12 +49,12 @@ void message_list(ui::Context& ctx, std::string_view search, std::span<const Not
 
 }  // namespace
 
-std::string_view message_level_name(NoticeLevel level) {
+std::string_view message_level_name(notices::NoticeLevel level) {
   switch (level) {
-    case NoticeLevel::Done: return "done";
-    case NoticeLevel::Info: return "info";
-    case NoticeLevel::Warn: return "warning";
-    case NoticeLevel::Error: return "error";
+    case notices::NoticeLevel::Done: return "done";
+    case notices::NoticeLevel::Info: return "info";
+    case notices::NoticeLevel::Warn: return "warning";
+    case notices::NoticeLevel::Error: return "error";
   }
   return "info";
 }
@@ -64,7 +64,7 @@ std::string message_age_text(std::uint64_t seconds) {
   return std::to_string(seconds / secs_per_minute) + " min ago";
 }
 
-std::vector<std::size_t> shown_messages(std::span<const Notice> messages, std::string_view search) {
+std::vector<std::size_t> shown_messages(std::span<const notices::Notice> messages, std::string_view search) {
   const std::string lowered = lowercase_text(search);
   std::vector<std::size_t> shown;
   for (std::size_t i = messages.size(); i-- > 0;) {
@@ -74,7 +74,7 @@ std::vector<std::size_t> shown_messages(std::span<const Notice> messages, std::s
   return shown;
 }
 
-bool messages_modern_body(ui::Context& ctx, std::string& search, std::span<const Notice> messages,
+bool messages_modern_body(ui::Context& ctx, std::string& search, std::span<const notices::Notice> messages,
                           std::chrono::steady_clock::time_point now) {
   text_line(ctx, "Search");
   widgets::same_line();
@@ -94,7 +94,7 @@ bool messages_modern_body(ui::Context& ctx, std::string& search, std::span<const
   return clear.clicked;
 }
 
-bool messages_classic_body(ui::Context& ctx, std::string& search, std::span<const Notice> messages,
+bool messages_classic_body(ui::Context& ctx, std::string& search, std::span<const notices::Notice> messages,
                            std::chrono::steady_clock::time_point now) {
   classic::search_field(ctx, search, widgets::available_size().x, ui::make_id("messages_search"));
   text_block(ctx, messages_explanation, widgets::available_size().x, ctx.style().visuals.weak_text_color());

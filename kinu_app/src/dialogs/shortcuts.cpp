@@ -34,11 +34,11 @@ void column(float x0, float offset) {
 
 }  // namespace
 
-ShortcutsEdit keyboard_shortcuts_body(ui::Context& ctx, const Keymap& keymap, bool classic_workspace,
+ShortcutsEdit keyboard_shortcuts_body(ui::Context& ctx, const keymap::Keymap& keymap, bool classic_workspace,
                                       std::optional<MenuCommand> capturing) {
   ShortcutsEdit edit;
   text_line(ctx, "Click 'Change' and press a key combination. Escape cancels; Backspace in capture mode unbinds.");
-  for (const ShortcutConflict& conflict : shortcut_conflicts(keymap)) text_line(ctx, conflict_line(conflict), conflict_colour);
+  for (const keymap::ShortcutConflict& conflict : keymap::shortcut_conflicts(keymap)) text_line(ctx, keymap::conflict_line(conflict), conflict_colour);
   const float height = grid_max_height;
   const float width = shortcut_label_column + keys_column + grid_last_column;
   if (classic::begin_classic_scroll_area(ctx, ui::make_id("keys"), {width, height})) {
@@ -53,7 +53,7 @@ ShortcutsEdit keyboard_shortcuts_body(ui::Context& ctx, const Keymap& keymap, bo
       const float x0 = top.x;
       text_line(ctx, command_label(action));
       column(x0, shortcut_label_column);
-      const std::vector<std::string> texts = shortcut_texts_collect(keymap, action);
+      const std::vector<std::string> texts = keymap::shortcut_texts_collect(keymap, action);
       text_line(ctx, texts.empty() ? std::string("\u2014") : joined(texts));
       column(x0, shortcut_label_column + keys_column);
       if (capturing == action) {
@@ -77,7 +77,7 @@ bool capture_into_overrides(KeymapOverrides& overrides, MenuCommand action, ui::
   std::vector<std::string>& entry = overrides[command_id_text(action)];
   entry.clear();
   if (key == ui::Key::Backspace) return true;
-  entry.push_back(shortcut_text(Shortcut{modifiers.ctrl || modifiers.command, modifiers.shift, modifiers.alt, key}));
+  entry.push_back(keymap::shortcut_text(keymap::Shortcut{modifiers.ctrl || modifiers.command, modifiers.shift, modifiers.alt, key}));
   return true;
 }
 

@@ -18,7 +18,7 @@ struct ShortcutsEdit {
   bool reset = false;                 // "Reset all shortcuts to defaults"
 };
 // One frame of the body over the live keymap; `capturing` shows "Press keys…" in its row.
-ShortcutsEdit keyboard_shortcuts_body(ui::Context& ctx, const Keymap& keymap, bool classic_workspace,
+ShortcutsEdit keyboard_shortcuts_body(ui::Context& ctx, const keymap::Keymap& keymap, bool classic_workspace,
                                       std::optional<MenuCommand> capturing);
 
 // What the key captured for `action` does to the workspace's overrides: Escape changes nothing

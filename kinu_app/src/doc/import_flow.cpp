@@ -105,12 +105,12 @@ NoticeText svg_import_notice(std::size_t shapes, std::string_view name, const st
   if (shapes == 0) {
     std::string joined;
     for (const auto& n : notes) joined += (joined.empty() ? "" : " ") + n;
-    return {NoticeLevel::Warn, quoted + " has no shapes that can be imported. " + joined};
+    return {notices::NoticeLevel::Warn, quoted + " has no shapes that can be imported. " + joined};
   }
   const std::string head = "Imported " + std::to_string(shapes) + " shape(s) from " + quoted + ".";
-  if (notes.empty()) return {NoticeLevel::Done, head};
+  if (notes.empty()) return {notices::NoticeLevel::Done, head};
   constexpr std::size_t shown_notes = 3;
-  return {NoticeLevel::Warn, head + " Not imported or changed: " + listed_notes(notes, shown_notes)};
+  return {notices::NoticeLevel::Warn, head + " Not imported or changed: " + listed_notes(notes, shown_notes)};
 }
 
 std::uint32_t main_timeline_frame(const DocSession& session) {
@@ -123,9 +123,9 @@ NoticeText svg_export_notice(std::uint32_t frame, std::string_view path, const s
       "Exported frame " + std::to_string(std::uint64_t{frame} + 1) + " to " + std::string(path) + " (verified).";
   // The last note is the verification line, which the head already sums up.
   const std::span<const std::string> others = std::span(notes).first(notes.empty() ? 0 : notes.size() - 1);
-  if (others.empty()) return {NoticeLevel::Done, head};
+  if (others.empty()) return {notices::NoticeLevel::Done, head};
   constexpr std::size_t shown_notes = 2;
-  return {NoticeLevel::Warn, head + " Converted or left out: " + listed_notes(others, shown_notes)};
+  return {notices::NoticeLevel::Warn, head + " Converted or left out: " + listed_notes(others, shown_notes)};
 }
 
 }  // namespace kinu::app

@@ -47,7 +47,7 @@ std::string camera_keys_warning(std::size_t keys, bool classic, std::string_view
 std::string svg_layer_name(const std::filesystem::path& path);
 
 struct NoticeText {
-  NoticeLevel level = NoticeLevel::Info;
+  notices::NoticeLevel level = notices::NoticeLevel::Info;
   std::string text;
   bool operator==(const NoticeText&) const = default;
 };

@@ -70,7 +70,7 @@ struct Apply {
   // feature does once the edit was refused (with the session as it stayed).
   std::optional<std::string> refusal_prefix{};
   std::function<void(const DocSession&, Outbox&)> on_refused = nullptr;
-  NoticeLevel refusal_level = NoticeLevel::Error;
+  notices::NoticeLevel refusal_level = notices::NoticeLevel::Error;
 };
 // A continuous edit (a drag, typing): joins the top step while edits under the same key follow
 // within the merge window. With `outcome_notice`, a message in the outcome becomes a notice of
@@ -78,10 +78,10 @@ struct Apply {
 struct PanelEdit {
   core::Command command;
   std::string merge_key;
-  std::optional<NoticeLevel> outcome_notice;
+  std::optional<notices::NoticeLevel> outcome_notice;
 };
 struct PostNotice {
-  NoticeLevel level = NoticeLevel::Info;
+  notices::NoticeLevel level = notices::NoticeLevel::Info;
   std::string text;
 };
 struct Select {
@@ -91,12 +91,12 @@ struct Select {
 };
 // The message list loses the notices of that level whose text begins with the prefix.
 struct DropNotices {
-  NoticeLevel level = NoticeLevel::Error;
+  notices::NoticeLevel level = notices::NoticeLevel::Error;
   std::string prefix;
 };
 // The Pen tool's open path finished, closed or cancelled by the shell.
 struct PenPathCommit {
-  PenCommitMode mode = PenCommitMode::Open;
+  gestures::PenCommitMode mode = gestures::PenCommitMode::Open;
 };
 // The selection becomes these elements of that layer, which becomes the active one; the frame
 // selection is cleared.
@@ -182,7 +182,7 @@ struct AddRecovered {
   core::Document document;
   std::optional<std::filesystem::path> file_path;
   std::string session_id;
-  NoticeLevel level = NoticeLevel::Info;
+  notices::NoticeLevel level = notices::NoticeLevel::Info;
   std::string notice;
 };
 // A recovery copy's two files removed, silently whatever fails.
@@ -215,7 +215,7 @@ struct SetToolOptions {
 };
 // The motion-path pick the canvas's next stage press finishes; none cancels a running one.
 struct SetMotionPathPick {
-  std::optional<MotionPathPick> pick;
+  std::optional<tools::MotionPathPick> pick;
 };
 // A new document of that size and frame-rate text (nothing when the text does not parse) in a
 // new tab, taking the place of an untouched start document; no name: the next untitled name.
@@ -260,10 +260,10 @@ class Outbox {
     effects_.emplace_back(effect::ForSession{std::move(session_id), std::move(run)});
   }
   void panel_edit(core::Command command, std::string merge_key,
-                  std::optional<NoticeLevel> outcome_notice = std::nullopt) {
+                  std::optional<notices::NoticeLevel> outcome_notice = std::nullopt) {
     effects_.emplace_back(effect::PanelEdit{std::move(command), std::move(merge_key), outcome_notice});
   }
-  void notice(NoticeLevel level, std::string text) { effects_.emplace_back(effect::PostNotice{level, std::move(text)}); }
+  void notice(notices::NoticeLevel level, std::string text) { effects_.emplace_back(effect::PostNotice{level, std::move(text)}); }
   void select(std::vector<core::ElementId> ids) { effects_.emplace_back(effect::Select{std::move(ids)}); }
   void select_on_layer(core::LayerId layer, std::vector<core::ElementId> ids) {
     effects_.emplace_back(effect::SelectOnLayer{layer, std::move(ids)});
@@ -317,11 +317,11 @@ class Outbox {
   void select_in(std::string session_id, std::vector<core::ElementId> ids) {
     effects_.emplace_back(effect::Select{std::move(ids), std::move(session_id)});
   }
-  void drop_notices(NoticeLevel level, std::string prefix) {
+  void drop_notices(notices::NoticeLevel level, std::string prefix) {
     effects_.emplace_back(effect::DropNotices{level, std::move(prefix)});
   }
-  void pen_path_commit(PenCommitMode mode) { effects_.emplace_back(effect::PenPathCommit{mode}); }
-  void set_motion_path_pick(std::optional<MotionPathPick> pick) { effects_.emplace_back(effect::SetMotionPathPick{pick}); }
+  void pen_path_commit(gestures::PenCommitMode mode) { effects_.emplace_back(effect::PenPathCommit{mode}); }
+  void set_motion_path_pick(std::optional<tools::MotionPathPick> pick) { effects_.emplace_back(effect::SetMotionPathPick{pick}); }
   void create_document(effect::CreateDocument created) { effects_.emplace_back(std::move(created)); }
   void open_path(std::filesystem::path path) { effects_.emplace_back(effect::OpenPath{std::move(path)}); }
   void leave_home() { effects_.emplace_back(effect::LeaveHome{}); }
@@ -343,7 +343,7 @@ struct FeatureContext {
   // What the canvas and the bars read of the application; null or default where a shell gives none.
   const Prefs* prefs = nullptr;
   WorkspaceKind workspace = WorkspaceKind::Classic;
-  const ToolState* tools = nullptr;
+  const tools::ToolState* tools = nullptr;
   // The window's native pixels per point when the window system reported one.
   std::optional<float> display_scale{};
   std::size_t active_index = 0;  // of the active session among the open ones
@@ -356,7 +356,7 @@ struct FeatureContext {
   std::optional<double> canvas_back_at{};
   // For the menus a feature draws itself: the keymap of the current workspace, and why an action
   // cannot run now (the shell's own check, asked while the menu is drawn).
-  const Keymap* keymap = nullptr;
+  const keymap::Keymap* keymap = nullptr;
   std::function<std::optional<std::string>(MenuCommand)> action_refusal = nullptr;
   // The application's renderer state and where the last stage render's time goes (milliseconds);
   // given only to the canvas, which renders the stage image.

@@ -60,7 +60,7 @@ void post_frame_steps(Outbox& out, std::vector<FrameDragStep> steps) {
           } else if constexpr (std::is_same_v<S, frame_step::Apply>) {
             out.apply_then(std::move(st.command), std::move(st.then));
           } else if constexpr (std::is_same_v<S, frame_step::Warn>) {
-            out.notice(NoticeLevel::Warn, std::move(st.text));
+            out.notice(notices::NoticeLevel::Warn, std::move(st.text));
           }
         },
         step);

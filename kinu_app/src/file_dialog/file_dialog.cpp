@@ -7,7 +7,7 @@
 #include "export/tools.hpp"
 #include "util/util.hpp"
 
-namespace kinu::app {
+namespace kinu::app::file_dialog {
 namespace {
 
 // The chooser's exit code when the user closed it without choosing.
@@ -93,4 +93,4 @@ void set_file_dialog_hook(FileDialogHook hook) {
   hook_slot() = std::move(hook);
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::file_dialog

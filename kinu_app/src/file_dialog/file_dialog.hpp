@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kinu::app {
+namespace kinu::app::file_dialog {
 
 enum class FileDialogKind : std::uint8_t { OpenOne, OpenMany, Save };
 
@@ -52,4 +52,4 @@ FileDialogAnswer show_file_dialog(const FileDialogRequest& request);
 using FileDialogHook = std::function<FileDialogAnswer(const FileDialogRequest&)>;
 void set_file_dialog_hook(FileDialogHook hook);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::file_dialog

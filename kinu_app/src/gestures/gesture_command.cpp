@@ -6,7 +6,7 @@
 #include "gestures/shape_drag.hpp"
 #include "path.hpp"
 
-namespace kinu::app {
+namespace kinu::app::gestures {
 
 namespace {
 
@@ -60,30 +60,30 @@ struct Builder {
   const DocSession& session;
   core::LayerId layer;
 
-  std::optional<core::Command> operator()(const gesture::Stroke& g) const {
+  std::optional<core::Command> operator()(const tools::gesture::Stroke& g) const {
     if (g.samples.empty() || g.doc != in.session_index) return std::nullopt;
-    if (const auto* v = std::get_if<stroke_brush::Vector>(&g.brush)) {
+    if (const auto* v = std::get_if<tools::stroke_brush::Vector>(&g.brush)) {
       return core::Command::BrushStroke{g.tl, g.layer, g.frame, g.samples, v->settings};
     }
-    if (const auto* r = std::get_if<stroke_brush::Raster>(&g.brush)) {
+    if (const auto* r = std::get_if<tools::stroke_brush::Raster>(&g.brush)) {
       return core::Command::RasterStroke{g.tl, g.layer, g.frame, g.samples, r->brush};
     }
     return std::nullopt;
   }
 
-  std::optional<core::Command> operator()(const gesture::ShapeDrag& g) const {
+  std::optional<core::Command> operator()(const tools::gesture::ShapeDrag& g) const {
     const auto shape = shape_of_drag(in.tools.tool, g.start, g.current, g.constrain, in.prefs);
     if (!shape) return std::nullopt;
     return shape_command(session.edit_context, layer, session.current_frame, *shape, in.prefs.object_drawing);
   }
 
-  std::optional<core::Command> operator()(const gesture::ObjectPress& g) const {
+  std::optional<core::Command> operator()(const tools::gesture::ObjectPress& g) const {
     if (g.current == g.start || session.selection.empty()) return std::nullopt;
     return core::Command::ElementTransform{session.edit_context, layer, session.current_frame, session.selection,
                                            move_matrix(g.start, g.current)};
   }
 
-  std::optional<core::Command> operator()(const gesture::Transform& g) const {
+  std::optional<core::Command> operator()(const tools::gesture::Transform& g) const {
     if (g.current == g.start || session.selection.empty()) return std::nullopt;
     const auto m = transform_matrix(g.handle, g.start, g.current, g.frame, g.shift, g.pivot, g.alt,
                                     rotate_snap_option(in.prefs));
@@ -92,7 +92,7 @@ struct Builder {
                                            transform_match_display(*m, session, in.prefs.auto_keyframe)};
   }
 
-  std::optional<core::Command> operator()(const gesture::NodeEdit& g) const {
+  std::optional<core::Command> operator()(const tools::gesture::NodeEdit& g) const {
     if (g.current == g.start) return std::nullopt;
     const core::Layer* active = session.active_layer();
     const core::Element* element = active->element_at(session.current_frame, g.element);
@@ -105,14 +105,14 @@ struct Builder {
     core::Command::PathEditNode edit{session.edit_context, layer, session.current_frame, g.element, g.node,
                                      std::nullopt, std::nullopt, std::nullopt, std::nullopt};
     switch (g.part) {
-      case NodePart::Point:
+      case tools::NodePart::Point:
         edit.p = plus(node.p, delta);
         break;
-      case NodePart::InHandle:
+      case tools::NodePart::InHandle:
         edit.hi = plus(node.hi, delta);
         edit.ho = opposite_handle(*edit.hi, node.ho);
         break;
-      case NodePart::OutHandle:
+      case tools::NodePart::OutHandle:
         edit.ho = plus(node.ho, delta);
         edit.hi = opposite_handle(*edit.ho, node.hi);
         break;
@@ -130,18 +130,18 @@ struct Builder {
 
 }  // namespace
 
-std::optional<core::Affine> transform_matrix(const TransformHandle& handle, core::Pt press, core::Pt current,
-                                             const SelectionFrame& frame, bool shift, core::Pt pivot, bool alt,
+std::optional<core::Affine> transform_matrix(const tools::TransformHandle& handle, core::Pt press, core::Pt current,
+                                             const tools::SelectionFrame& frame, bool shift, core::Pt pivot, bool alt,
                                              std::optional<RotateSnap> snap) {
   const FrameAtPress at{frame.local, frame.to_stage};
-  if (std::holds_alternative<TransformHandle::Move>(handle.kind)) return move_matrix(press, current);
-  if (const auto* s = std::get_if<TransformHandle::Scale>(&handle.kind)) {
+  if (std::holds_alternative<tools::TransformHandle::Move>(handle.kind)) return move_matrix(press, current);
+  if (const auto* s = std::get_if<tools::TransformHandle::Scale>(&handle.kind)) {
     return scale_matrix(s->ax, s->ay, press, current, at, pivot, shift, alt);
   }
-  if (std::holds_alternative<TransformHandle::Rotate>(handle.kind)) {
+  if (std::holds_alternative<tools::TransformHandle::Rotate>(handle.kind)) {
     return rotate_matrix(press, current, at, pivot, shift, alt, snap);
   }
-  const auto& k = std::get<TransformHandle::Skew>(handle.kind);
+  const auto& k = std::get<tools::TransformHandle::Skew>(handle.kind);
   return skew_matrix(k.ax, k.ay, press, current, at, pivot, alt);
 }
 
@@ -172,4 +172,4 @@ std::optional<core::Command> gesture_to_command(const GestureCommandInput& in) {
   return std::visit(Builder{in, *in.session, layer->id}, in.tools.gesture);
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::gestures

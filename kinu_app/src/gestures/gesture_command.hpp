@@ -11,11 +11,11 @@
 #include "tools/tool_state.hpp"
 #include "gestures/transform_matrix.hpp"
 
-namespace kinu::app {
+namespace kinu::app::gestures {
 
 // What a gesture's command is built from.
 struct GestureCommandInput {
-  const ToolState& tools;
+  const tools::ToolState& tools;
   const Prefs& prefs;
   const DocSession* session = nullptr;  // the active one; none while no document is open
   std::size_t session_index = 0;        // of the active session
@@ -26,8 +26,8 @@ struct GestureCommandInput {
 std::optional<core::Command> gesture_to_command(const GestureCommandInput& in);
 
 // The stage matrix of a free-transform drag; none when the drag is degenerate.
-std::optional<core::Affine> transform_matrix(const TransformHandle& handle, core::Pt press, core::Pt current,
-                                             const SelectionFrame& frame, bool shift, core::Pt pivot, bool alt,
+std::optional<core::Affine> transform_matrix(const tools::TransformHandle& handle, core::Pt press, core::Pt current,
+                                             const tools::SelectionFrame& frame, bool shift, core::Pt pivot, bool alt,
                                              std::optional<RotateSnap> snap);
 
 // A transform of an element shown tweened, re-expressed so that it acts on what is displayed:
@@ -38,4 +38,4 @@ core::Affine transform_match_display(const core::Affine& m, const DocSession& se
 // transform of it is re-expressed; never with automatic keyframing.
 bool shown_differs_from_stored(const DocSession& session, bool auto_keyframe);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::gestures

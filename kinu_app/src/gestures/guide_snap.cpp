@@ -4,7 +4,7 @@
 #include <cmath>
 #include <optional>
 
-namespace kinu::app {
+namespace kinu::app::gestures {
 
 namespace {
 
@@ -30,4 +30,4 @@ core::Pt snap_point_to_guide_list(core::Pt at, std::span<const core::Guide> guid
           snap_axis(at.y, guides, core::GuideAxis::Horizontal, reach)};
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::gestures

@@ -8,7 +8,7 @@
 #include "prefs/collections.hpp"
 #include "tools/canvas_geometry.hpp"
 
-namespace kinu::app {
+namespace kinu::app::gestures {
 
 namespace {
 
@@ -39,13 +39,13 @@ bool marquee_select(DocSession& s, core::Pt from, core::Pt to, bool additive) {
   const core::Layer* active = s.active_layer();
   if (active != nullptr && part_cut_allowed(s, *active)) {
     const core::LayerId layer = active->id;
-    const ElementIndex before = index_elements_by_id(active->keyframe_at(s.current_frame)->key->elements);
+    const tools::ElementIndex before = index_elements_by_id(active->keyframe_at(s.current_frame)->key->elements);
     auto cut = s.apply_tentative(core::Command::SelectPart{s.edit_context, layer, s.current_frame, lo, hi});
     if (cut) {
-      parts = created_element_ids(cut->created);
+      parts = tools::created_element_ids(cut->created);
       const core::Layer* after = s.active_layer();
       const auto key = after ? after->keyframe_at(s.current_frame) : std::nullopt;
-      if (key) remainders = changed_element_ids(key->key->elements, parts, before);
+      if (key) remainders = tools::changed_element_ids(key->key->elements, parts, before);
     }
   }
 
@@ -70,4 +70,4 @@ bool marquee_select(DocSession& s, core::Pt from, core::Pt to, bool additive) {
   return skipped;
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::gestures

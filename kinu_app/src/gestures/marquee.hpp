@@ -5,7 +5,7 @@
 #include "doc/session.hpp"
 #include "model.hpp"
 
-namespace kinu::app {
+namespace kinu::app::gestures {
 
 inline constexpr const char* marquee_other_layers_text =
     "Marquee selects objects on the current layer only (other layers were skipped).";
@@ -16,4 +16,4 @@ inline constexpr const char* marquee_other_layers_text =
 // something on another layer was picked and skipped.
 bool marquee_select(DocSession& session, core::Pt from, core::Pt to, bool additive);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::gestures

@@ -9,17 +9,17 @@
 #include "doc/refusals.hpp"
 #include "tools/canvas_geometry.hpp"
 
-namespace kinu::app {
+namespace kinu::app::gestures {
 
 namespace {
 
 constexpr std::array<core::Pt, 8> directions_45{{{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}}};
 
-void idle_pen_gesture(ToolState& tools) {
-  if (std::holds_alternative<gesture::PenPath>(tools.gesture)) tools.gesture = gesture::Idle{};
+void idle_pen_gesture(tools::ToolState& tools) {
+  if (std::holds_alternative<tools::gesture::PenPath>(tools.gesture)) tools.gesture = tools::gesture::Idle{};
 }
 
-PenOutcome notice_only(NoticeLevel level, std::string text) {
+PenOutcome notice_only(notices::NoticeLevel level, std::string text) {
   PenOutcome out;
   out.notices.push_back({level, std::move(text)});
   return out;
@@ -31,8 +31,8 @@ core::PathNode new_node(core::Pt at, std::size_t index) {
 
 }  // namespace
 
-PenShapeSettings pen_shape_settings(const Prefs& prefs) {
-  return PenShapeSettings{prefs.shape_stroke_width, prefs.stroke_color, prefs.fill_color, prefs.shape_use_stroke,
+tools::PenShapeSettings pen_shape_settings(const Prefs& prefs) {
+  return tools::PenShapeSettings{prefs.shape_stroke_width, prefs.stroke_color, prefs.fill_color, prefs.shape_use_stroke,
                           prefs.shape_use_fill};
 }
 
@@ -42,7 +42,7 @@ core::Pt snap_to_45(core::Pt v) {
   // std::round takes halves away from zero.
   const double k = std::round(std::atan2(v.y, v.x) / (std::numbers::pi / 4.0));
   const long index = std::isfinite(k) ? ((static_cast<long>(k) % 8) + 8) % 8 : 0;
-  const double length = index % 2 == 1 ? d * half_root2 : d;
+  const double length = index % 2 == 1 ? d * tools::half_root2 : d;
   const core::Pt dir = directions_45[static_cast<std::size_t>(index)];
   return {dir.x * length, dir.y * length};
 }
@@ -51,15 +51,15 @@ std::string pen_reason_text(std::size_t nodes, std::string_view reason) {
   return "Pen path with " + std::to_string(nodes) + " points added because " + std::string(reason) + ".";
 }
 
-PenOutcome pen_path_commit(ToolState& tools, PenCommitMode mode, const Prefs& prefs, std::optional<std::string> reason,
+PenOutcome pen_path_commit(tools::ToolState& tools, PenCommitMode mode, const Prefs& prefs, std::optional<std::string> reason,
                            const SessionOpen& session_open) {
-  std::optional<PenPathDraft> draft = std::exchange(tools.pen_path, std::nullopt);
+  std::optional<tools::PenPathDraft> draft = std::exchange(tools.pen_path, std::nullopt);
   if (!draft) return {};
   idle_pen_gesture(tools);
-  if (mode == PenCommitMode::Cancel) return notice_only(NoticeLevel::Info, pen_cancelled_text);
-  auto path = pen_path_to_vector_path(draft->nodes, mode == PenCommitMode::Closed, pen_shape_settings(prefs));
-  if (!path) return notice_only(NoticeLevel::Info, pen_too_short_text);
-  if (!session_open(draft->session)) return notice_only(NoticeLevel::Warn, pen_document_closed_text);
+  if (mode == PenCommitMode::Cancel) return notice_only(notices::NoticeLevel::Info, pen_cancelled_text);
+  auto path = tools::pen_path_to_vector_path(draft->nodes, mode == PenCommitMode::Closed, pen_shape_settings(prefs));
+  if (!path) return notice_only(notices::NoticeLevel::Info, pen_too_short_text);
+  if (!session_open(draft->session)) return notice_only(notices::NoticeLevel::Warn, pen_document_closed_text);
 
   PenPathAdd add{draft->session, draft->tl, draft->layer, draft->frame, core::Command{}, 1, draft->nodes.size(),
                  std::move(reason)};
@@ -81,10 +81,10 @@ PenOutcome pen_path_commit(ToolState& tools, PenCommitMode mode, const Prefs& pr
   return out;
 }
 
-PenOutcome pen_add_node(ToolState& tools, const DocSession& session, const PenPress& press, double zoom,
+PenOutcome pen_add_node(tools::ToolState& tools, const DocSession& session, const PenPress& press, double zoom,
                         const Prefs& prefs) {
   const SessionOpen here = [&](std::string_view id) { return id == session.session_id; };
-  const auto near = [&](core::Pt a, core::Pt b) { return zoom * stage_distance(a, b) <= pen_near_pt; };
+  const auto near = [&](core::Pt a, core::Pt b) { return zoom * tools::stage_distance(a, b) <= pen_near_pt; };
   core::Pt p = press.at;
 
   // A click on the path: close on the first node, shape or mark the last one, else append.
@@ -92,21 +92,21 @@ PenOutcome pen_add_node(ToolState& tools, const DocSession& session, const PenPr
     std::vector<core::PathNode>& nodes = tools.pen_path->nodes;
     if (nodes.size() >= 2 && near(p, nodes.front().p)) {
       if (drag) {
-        tools.gesture = gesture::PenPath{0, true};
+        tools.gesture = tools::gesture::PenPath{0, true};
         return {};
       }
       return pen_path_commit(tools, PenCommitMode::Closed, prefs, std::nullopt, here);
     }
     if (near(p, nodes.back().p)) {
       if (drag) {
-        tools.gesture = gesture::PenPath{nodes.size() - 1, false};
+        tools.gesture = tools::gesture::PenPath{nodes.size() - 1, false};
         return {};
       }
       if (nodes.back().ho != core::Pt{}) {
         nodes.back().ho = {};
         return {};
       }
-      return notice_only(NoticeLevel::Info, pen_point_there_text);
+      return notice_only(notices::NoticeLevel::Info, pen_point_there_text);
     }
     if (press.shift) {
       const core::Pt last = nodes.back().p;
@@ -114,7 +114,7 @@ PenOutcome pen_add_node(ToolState& tools, const DocSession& session, const PenPr
       p = {last.x + v.x, last.y + v.y};
     }
     nodes.push_back(new_node(p, nodes.size()));
-    if (drag) tools.gesture = gesture::PenPath{nodes.size() - 1, false};
+    if (drag) tools.gesture = tools::gesture::PenPath{nodes.size() - 1, false};
     return {};
   };
 
@@ -132,35 +132,35 @@ PenOutcome pen_add_node(ToolState& tools, const DocSession& session, const PenPr
   if (!tools.pen_path) {
     const core::Layer* layer = session.active_layer();
     if (layer != nullptr && layer->kind == core::LayerKind::Raster) {
-      return notice_only(NoticeLevel::Warn, "The Pen draws vector paths; '" + layer->name +
+      return notice_only(notices::NoticeLevel::Warn, "The Pen draws vector paths; '" + layer->name +
                                                 "' is a paint layer. Select a drawing layer or add one (Insert › New "
                                                 "Layer).");
     }
-    if (auto refused = layer_draw_refusal(session)) return notice_only(NoticeLevel::Warn, std::move(*refused));
+    if (auto refused = layer_draw_refusal(session)) return notice_only(notices::NoticeLevel::Warn, std::move(*refused));
     if (!session.active_layer_id) return {};
-    tools.pen_path = PenPathDraft{session.edit_context, session.session_id, *session.active_layer_id,
+    tools.pen_path = tools::PenPathDraft{session.edit_context, session.session_id, *session.active_layer_id,
                                   session.current_frame, {new_node(p, 0)}};
-    if (press.drag) tools.gesture = gesture::PenPath{0, false};
+    if (press.drag) tools.gesture = tools::gesture::PenPath{0, false};
     return {};
   }
   if (tools.pen_path->nodes.empty()) {
     tools.pen_path->nodes.push_back(new_node(p, 0));
-    if (press.drag) tools.gesture = gesture::PenPath{0, false};
+    if (press.drag) tools.gesture = tools::gesture::PenPath{0, false};
     return {};
   }
   return click(press.drag);
 }
 
-PenOutcome pen_path_backspace(ToolState& tools) {
+PenOutcome pen_path_backspace(tools::ToolState& tools) {
   if (!tools.pen_path) return {};
   idle_pen_gesture(tools);
   if (!tools.pen_path->nodes.empty()) tools.pen_path->nodes.pop_back();
   if (!tools.pen_path->nodes.empty()) return {};
   tools.pen_path.reset();
-  return notice_only(NoticeLevel::Info, pen_no_points_left_text);
+  return notice_only(notices::NoticeLevel::Info, pen_no_points_left_text);
 }
 
-std::optional<PenKey> pen_path_key(const ToolState& tools, ui::Key key, const ui::Modifiers& keys) {
+std::optional<PenKey> pen_path_key(const tools::ToolState& tools, ui::Key key, const ui::Modifiers& keys) {
   if (!tools.pen_path || keys.alt || keys.ctrl || keys.command || keys.mac_cmd) return std::nullopt;
   switch (key) {
     case ui::Key::Escape: return PenKey::Cancel;
@@ -171,10 +171,10 @@ std::optional<PenKey> pen_path_key(const ToolState& tools, ui::Key key, const ui
   }
 }
 
-std::optional<std::string> pen_path_finish_reason(const ToolState& tools, const DocSession* active) {
+std::optional<std::string> pen_path_finish_reason(const tools::ToolState& tools, const DocSession* active) {
   if (!tools.pen_path) return std::nullopt;
-  const PenPathDraft& path = *tools.pen_path;
-  if (tools.tool != ToolKind::Pen) return "another tool was chosen";
+  const tools::PenPathDraft& path = *tools.pen_path;
+  if (tools.tool != tools::ToolKind::Pen) return "another tool was chosen";
   if (active == nullptr || active->session_id != path.session) return "another document was activated";
   if (active->edit_context != path.tl) return "the edited timeline changed";
   if (!active->active_layer_id || *active->active_layer_id != path.layer) return "another layer was selected";
@@ -182,11 +182,11 @@ std::optional<std::string> pen_path_finish_reason(const ToolState& tools, const 
   return std::nullopt;
 }
 
-void pen_handle_drag(ToolState& tools, core::Pt pointer, bool shift, double zoom) {
-  const auto* g = std::get_if<gesture::PenPath>(&tools.gesture);
+void pen_handle_drag(tools::ToolState& tools, core::Pt pointer, bool shift, double zoom) {
+  const auto* g = std::get_if<tools::gesture::PenPath>(&tools.gesture);
   if (g == nullptr) return;
   if (!tools.pen_path) {
-    tools.gesture = gesture::Idle{};
+    tools.gesture = tools::gesture::Idle{};
     return;
   }
   std::vector<core::PathNode>& nodes = tools.pen_path->nodes;
@@ -199,4 +199,4 @@ void pen_handle_drag(ToolState& tools, core::Pt pointer, bool shift, double zoom
   node.hi = {-d.x, -d.y};
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::gestures

@@ -9,7 +9,7 @@
 #include "prefs/collections.hpp"
 #include "tools/canvas_geometry.hpp"
 
-namespace kinu::app {
+namespace kinu::app::gestures {
 
 namespace {
 
@@ -77,13 +77,13 @@ SelectionQuery selection_query(const DocSession& session) {
                         session.active_layer_id, session.selection, session.history.revision()};
 }
 
-std::array<core::Pt, 4> frame_corners(const SelectionFrame& f) {
+std::array<core::Pt, 4> frame_corners(const tools::SelectionFrame& f) {
   const core::Rect& r = f.local;
   return {f.to_stage.apply({r.x0, r.y0}), f.to_stage.apply({r.x1, r.y0}), f.to_stage.apply({r.x1, r.y1}),
           f.to_stage.apply({r.x0, r.y1})};
 }
 
-core::Rect frame_bounds(const SelectionFrame& f) {
+core::Rect frame_bounds(const tools::SelectionFrame& f) {
   const auto c = frame_corners(f);
   core::Rect out{c[0].x, c[0].y, c[0].x, c[0].y};
   for (const core::Pt& p : c) {
@@ -95,11 +95,11 @@ core::Rect frame_bounds(const SelectionFrame& f) {
   return out;
 }
 
-core::Pt frame_centre(const SelectionFrame& f) {
+core::Pt frame_centre(const tools::SelectionFrame& f) {
   return f.to_stage.apply({(f.local.x0 + f.local.x1) / 2.0, (f.local.y0 + f.local.y1) / 2.0});
 }
 
-std::optional<SelectionFrame> selection_frame(const SelectionQuery& q, const std::optional<KeptFrame>& kept) {
+std::optional<tools::SelectionFrame> selection_frame(const SelectionQuery& q, const std::optional<KeptFrame>& kept) {
   if (!q.layer || q.ids.empty()) return std::nullopt;
   core::EvalOptions options;
   options.only_layers = std::vector<core::LayerId>{*q.layer};
@@ -109,7 +109,7 @@ std::optional<SelectionFrame> selection_frame(const SelectionQuery& q, const std
     if (e.owner.layer == *q.layer && listed(q.ids, e.owner.element)) items.push_back(std::move(e));
   }
   if (items.size() == 1 && !linear_identity(items[0].owner_xform) && invertible(items[0].owner_xform)) {
-    return SelectionFrame{items[0].rect, items[0].owner_xform};
+    return tools::SelectionFrame{items[0].rect, items[0].owner_xform};
   }
   if (kept && kept->tl == q.tl && kept->frame == q.frame && kept->revision == q.revision && same_ids(q.ids, kept->ids)) {
     return kept->box;
@@ -119,7 +119,7 @@ std::optional<SelectionFrame> selection_frame(const SelectionQuery& q, const std
   boxes.reserve(items.size());
   for (const core::OwnerLocalBounds& e : items) boxes.push_back({e.rect, e.owner.element, e.owner_xform});
   constexpr double inf = std::numeric_limits<double>::infinity();
-  return SelectionFrame{union_transformed_bounds({inf, inf, -inf, -inf}, boxes, q.ids), core::Affine{}};
+  return tools::SelectionFrame{union_transformed_bounds({inf, inf, -inf, -inf}, boxes, q.ids), core::Affine{}};
 }
 
 std::optional<core::SymbolInstance> selected_instance(const SelectionQuery& q) {
@@ -148,7 +148,7 @@ double view_scale(const DocView& view, ui::Vec2 origin) {
   return std::sqrt(std::abs(m.a * m.d - m.b * m.c));
 }
 
-std::optional<TransformHandle> box_edge_hit(const SelectionFrame& frame, const DocView& view, ui::Vec2 origin,
+std::optional<tools::TransformHandle> box_edge_hit(const tools::SelectionFrame& frame, const DocView& view, ui::Vec2 origin,
                                             core::Pt at) {
   const ui::Vec2 pointer = stage_to_screen(view, origin, at);
   const auto corners_stage = frame_corners(frame);
@@ -158,8 +158,8 @@ std::optional<TransformHandle> box_edge_hit(const SelectionFrame& frame, const D
   const float height = screen_distance(corners[0], corners[3]);
   const bool thin = (width < thin_frame_side_pt) != (height < thin_frame_side_pt);
 
-  if (const auto h = nearest_box_handle(frame.local, frame.to_stage, view, origin, pointer, thin)) {
-    return TransformHandle{TransformHandle::Scale{h->dx, h->dy}};
+  if (const auto h = tools::nearest_box_handle(frame.local, frame.to_stage, view, origin, pointer, thin)) {
+    return tools::TransformHandle{tools::TransformHandle::Scale{h->dx, h->dy}};
   }
 
   const core::Rect& r = frame.local;
@@ -172,16 +172,16 @@ std::optional<TransformHandle> box_edge_hit(const SelectionFrame& frame, const D
   }
   if (!inside) {
     for (const ui::Vec2 c : corners) {
-      if (screen_distance(pointer, c) <= rotate_zone_reach_pt) return TransformHandle{TransformHandle::Rotate{}};
+      if (screen_distance(pointer, c) <= rotate_zone_reach_pt) return tools::TransformHandle{tools::TransformHandle::Rotate{}};
     }
   }
   static constexpr std::array<std::array<double, 2>, 4> edge_dirs{{{0, -1}, {1, 0}, {0, 1}, {-1, 0}}};
   for (std::size_t i = 0; i < 4; ++i) {
     if (segment_distance(pointer, corners[i], corners[(i + 1) % 4]) <= frame_edge_reach_pt) {
-      return TransformHandle{TransformHandle::Skew{edge_dirs[i][0], edge_dirs[i][1]}};
+      return tools::TransformHandle{tools::TransformHandle::Skew{edge_dirs[i][0], edge_dirs[i][1]}};
     }
   }
-  if (inside) return TransformHandle{TransformHandle::Move{}};
+  if (inside) return tools::TransformHandle{tools::TransformHandle::Move{}};
   return std::nullopt;
 }
 
@@ -193,4 +193,4 @@ core::Pt snap_box_to_guides(core::Rect box, core::Pt delta, std::span<const core
   return {delta.x + ox, delta.y + oy};
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::gestures

@@ -15,7 +15,7 @@
 #include "tools/tool_state.hpp"
 #include "ui/geometry.hpp"
 
-namespace kinu::app {
+namespace kinu::app::gestures {
 
 // Screen distances in points, all inclusive (the scale handles' 7 is box_handle_reach_pt).
 inline constexpr float rotate_zone_reach_pt = 22.0f;
@@ -35,7 +35,7 @@ struct KeptFrame {
   std::vector<core::ElementId> ids;
   std::uint64_t revision = 0;
   std::uint32_t frame = 0;
-  SelectionFrame box;
+  tools::SelectionFrame box;
 };
 
 // The transformation point a pivot drag stored, valid for these ids (same order) at this revision.
@@ -58,7 +58,7 @@ SelectionQuery selection_query(const DocSession& session);
 
 // The frame around the selected objects as stored: one transformed object keeps its own slanted
 // box; else a still valid kept frame; else the stage-aligned box around them all.
-std::optional<SelectionFrame> selection_frame(const SelectionQuery& q, const std::optional<KeptFrame>& kept);
+std::optional<tools::SelectionFrame> selection_frame(const SelectionQuery& q, const std::optional<KeptFrame>& kept);
 // A copy of the one selected symbol instance on the selection layer at the frame.
 std::optional<core::SymbolInstance> selected_instance(const SelectionQuery& q);
 // The instance's position; else a stored point still valid; else the frame's centre.
@@ -66,15 +66,15 @@ std::optional<core::Pt> selection_transform_point(const SelectionQuery& q, const
                                                   const std::optional<StoredPivot>& stored);
 
 // The four corners of the frame on the stage: top-left, top-right, bottom-right, bottom-left.
-std::array<core::Pt, 4> frame_corners(const SelectionFrame& frame);
+std::array<core::Pt, 4> frame_corners(const tools::SelectionFrame& frame);
 // The stage-aligned box of the four mapped corners.
-core::Rect frame_bounds(const SelectionFrame& frame);
-core::Pt frame_centre(const SelectionFrame& frame);
+core::Rect frame_bounds(const tools::SelectionFrame& frame);
+core::Pt frame_centre(const tools::SelectionFrame& frame);
 
 // Which part of the frame lies under the stage point: a scale handle (nearest of the eight, the
 // corners left out of a thin frame), the rotation zone just outside a corner, an edge for skewing,
 // or the inside for moving; none elsewhere.
-std::optional<TransformHandle> box_edge_hit(const SelectionFrame& frame, const DocView& view, ui::Vec2 origin,
+std::optional<tools::TransformHandle> box_edge_hit(const tools::SelectionFrame& frame, const DocView& view, ui::Vec2 origin,
                                             core::Pt at);
 
 // The view's scale: the square root of the absolute determinant of the full view matrix.
@@ -84,4 +84,4 @@ double view_scale(const DocView& view, ui::Vec2 origin);
 // guide within 6 screen points; unchanged when no guide is that near.
 core::Pt snap_box_to_guides(core::Rect box, core::Pt delta, std::span<const core::Guide> guides, double scale);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::gestures

@@ -7,7 +7,7 @@
 #include "path.hpp"
 #include "tools/canvas_geometry.hpp"
 
-namespace kinu::app {
+namespace kinu::app::gestures {
 namespace {
 
 struct Crossing {
@@ -105,7 +105,7 @@ std::vector<core::Pt> selection_pattern_points(std::span<const core::VectorPath*
       fill_dots(*path, lines, step, visible, stagger, out);
       // A shape too small for the grid still gets one dot where its outline is in view.
       if (out.size() == before && !full(out)) {
-        if (const auto p = rect_crossing_point(lines, visible)) out.push_back(*p);
+        if (const auto p = tools::rect_crossing_point(lines, visible)) out.push_back(*p);
       }
     }
     if (path->stroke && !full(out)) stroke_dots(*path, core::flatten_path_widths(*path), step, visible, out);
@@ -113,4 +113,4 @@ std::vector<core::Pt> selection_pattern_points(std::span<const core::VectorPath*
   return out;
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::gestures

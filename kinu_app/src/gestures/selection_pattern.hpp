@@ -8,7 +8,7 @@
 
 #include "model.hpp"
 
-namespace kinu::app {
+namespace kinu::app::gestures {
 
 // The pattern never holds more dots than this.
 inline constexpr std::size_t selection_pattern_max = 60000;
@@ -18,4 +18,4 @@ inline constexpr std::size_t selection_pattern_max = 60000;
 std::vector<core::Pt> selection_pattern_points(std::span<const core::VectorPath* const> paths, double step,
                                                const core::Rect& visible, bool stagger);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::gestures

@@ -9,7 +9,7 @@
 #include "tools/canvas_geometry.hpp"
 #include "tools/pen_path.hpp"
 
-namespace kinu::app {
+namespace kinu::app::gestures {
 
 namespace {
 
@@ -17,13 +17,13 @@ constexpr double degrees = 180.0 / std::numbers::pi;
 
 // The eight directions of a constrained line, counter-clockwise from +x in 45° steps, exact.
 constexpr std::array<core::Pt, 8> line_directions{{{1, 0},
-                                                   {half_root2, half_root2},
+                                                   {tools::half_root2, tools::half_root2},
                                                    {0, 1},
-                                                   {-half_root2, half_root2},
+                                                   {-tools::half_root2, tools::half_root2},
                                                    {-1, 0},
-                                                   {-half_root2, -half_root2},
+                                                   {-tools::half_root2, -tools::half_root2},
                                                    {0, -1},
-                                                   {half_root2, -half_root2}}};
+                                                   {tools::half_root2, -tools::half_root2}}};
 
 // The minimum and maximum with a NaN of the current point giving way to the start's coordinate.
 double low(double s, double c) { return std::isnan(c) ? s : std::min(s, c); }
@@ -41,24 +41,24 @@ std::optional<core::Rect> drag_box(core::Pt s, core::Pt c, bool constrain) {
 
 }  // namespace
 
-std::optional<DrawnShape> shape_of_drag(ToolKind tool, core::Pt start, core::Pt current, bool constrain,
+std::optional<DrawnShape> shape_of_drag(tools::ToolKind tool, core::Pt start, core::Pt current, bool constrain,
                                         const Prefs& prefs) {
   const double dx = current.x - start.x;
   const double dy = current.y - start.y;
   DrawnShape out;
   switch (tool) {
-    case ToolKind::Rectangle:
-    case ToolKind::Oval: {
+    case tools::ToolKind::Rectangle:
+    case tools::ToolKind::Oval: {
       const auto r = drag_box(start, current, constrain);
       if (!r) return std::nullopt;
-      if (tool == ToolKind::Rectangle) {
+      if (tool == tools::ToolKind::Rectangle) {
         out.shape.shape = core::ShapeKind::Rectangle{*r};
       } else {
         out.shape.shape = core::ShapeKind::Ellipse{*r};
       }
       break;
     }
-    case ToolKind::Line: {
+    case tools::ToolKind::Line: {
       core::Pt to = current;
       if (constrain) {
         const double length = std::hypot(dx, dy);
@@ -68,10 +68,10 @@ std::optional<DrawnShape> shape_of_drag(ToolKind tool, core::Pt start, core::Pt 
       }
       if (!(std::hypot(to.x - start.x, to.y - start.y) >= shape_min_extent)) return std::nullopt;
       out.shape.shape = core::ShapeKind::Line{start, to};
-      out.stroke = shape_stroke_style(prefs.stroke_color, prefs.shape_stroke_width);
+      out.stroke = tools::shape_stroke_style(prefs.stroke_color, prefs.shape_stroke_width);
       return out;
     }
-    case ToolKind::Polygon: {
+    case tools::ToolKind::Polygon: {
       const double radius = std::hypot(dx, dy);
       if (!(radius >= shape_min_extent)) return std::nullopt;
       core::ShapeKind::Polygon polygon;
@@ -83,20 +83,20 @@ std::optional<DrawnShape> shape_of_drag(ToolKind tool, core::Pt start, core::Pt 
       out.shape.shape = polygon;
       break;
     }
-    case ToolKind::Selection:
-    case ToolKind::Subselection:
-    case ToolKind::FreeTransform:
-    case ToolKind::Brush:
-    case ToolKind::Pencil:
-    case ToolKind::Pen:
-    case ToolKind::PaintBucket:
-    case ToolKind::Eyedropper:
-    case ToolKind::Eraser:
-    case ToolKind::Hand:
-    case ToolKind::Zoom: return std::nullopt;
+    case tools::ToolKind::Selection:
+    case tools::ToolKind::Subselection:
+    case tools::ToolKind::FreeTransform:
+    case tools::ToolKind::Brush:
+    case tools::ToolKind::Pencil:
+    case tools::ToolKind::Pen:
+    case tools::ToolKind::PaintBucket:
+    case tools::ToolKind::Eyedropper:
+    case tools::ToolKind::Eraser:
+    case tools::ToolKind::Hand:
+    case tools::ToolKind::Zoom: return std::nullopt;
   }
   if (!prefs.shape_use_stroke && !prefs.shape_use_fill) return std::nullopt;
-  if (prefs.shape_use_stroke) out.stroke = shape_stroke_style(prefs.stroke_color, prefs.shape_stroke_width);
+  if (prefs.shape_use_stroke) out.stroke = tools::shape_stroke_style(prefs.stroke_color, prefs.shape_stroke_width);
   if (prefs.shape_use_fill) out.fill = core::Paint{core::Paint::Solid{prefs.fill_color}};
   return out;
 }
@@ -115,4 +115,4 @@ core::Command shape_command(core::TimelineRef tl, core::LayerId layer, std::uint
   return draw(std::nullopt, std::nullopt, false);
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::gestures

@@ -9,7 +9,7 @@
 #include "prefs/prefs.hpp"
 #include "shape.hpp"
 
-namespace kinu::app {
+namespace kinu::app::gestures {
 
 // Shapes thinner, shorter or smaller than this (stage units) are not drawn.
 inline constexpr double shape_min_extent = 0.5;
@@ -24,7 +24,7 @@ struct DrawnShape {
 
 // The shape a drag from `start` to `current` makes with the tool (Shift as `constrain`), styled
 // from the preferences; none for another tool, a drag too small, or a shape without stroke and fill.
-std::optional<DrawnShape> shape_of_drag(ToolKind tool, core::Pt start, core::Pt current, bool constrain,
+std::optional<DrawnShape> shape_of_drag(tools::ToolKind tool, core::Pt start, core::Pt current, bool constrain,
                                         const Prefs& prefs);
 
 // One "draw.shape", or with object drawing off and both stroke and fill, a batch "Draw Shape" of
@@ -32,4 +32,4 @@ std::optional<DrawnShape> shape_of_drag(ToolKind tool, core::Pt start, core::Pt 
 core::Command shape_command(core::TimelineRef tl, core::LayerId layer, std::uint32_t frame, const DrawnShape& shape,
                             bool object_drawing);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::gestures

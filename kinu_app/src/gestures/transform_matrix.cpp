@@ -7,7 +7,7 @@
 
 #include "path.hpp"
 
-namespace kinu::app {
+namespace kinu::app::gestures {
 
 namespace {
 
@@ -154,4 +154,4 @@ std::optional<core::Affine> skew_matrix(double ax, double ay, core::Pt press, co
   return conjugate(frame.matrix, local);
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::gestures

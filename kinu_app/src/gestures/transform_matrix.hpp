@@ -7,7 +7,7 @@
 #include "model.hpp"
 #include "prefs/prefs.hpp"
 
-namespace kinu::app {
+namespace kinu::app::gestures {
 
 // The Classic rotation snap in degrees: the frame's absolute angle lands on a multiple of
 // `step` within `reach`, and a turn within `reach` of the start goes back to it.
@@ -35,4 +35,4 @@ std::optional<core::Affine> rotate_matrix(core::Pt press, core::Pt current, cons
 std::optional<core::Affine> skew_matrix(double ax, double ay, core::Pt press, core::Pt current, const FrameAtPress& frame,
                                         core::Pt pivot, bool alt);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::gestures

@@ -48,22 +48,22 @@ std::vector<ui::Vec2> bucket_handle_points(ui::ScreenRect rect) {
   return out;
 }
 
-void paint_tool_picture(const ui::Painter& painter, ui::ScreenRect rect, ToolPicture picture, ui::Color c) {
+void paint_tool_picture(const ui::Painter& painter, ui::ScreenRect rect, tools::ToolPicture picture, ui::Color c) {
   const IconPen pen(painter, rect);
   const float w = tool_icon_stroke(pen.box().side);
   auto stroke = [&](float factor) { return ui::Stroke{w * factor, c}; };
   switch (picture) {
-    case ToolPicture::Selection:
+    case tools::ToolPicture::Selection:
       pen.outline({{0.26f, 0.06f}, {0.26f, 0.82f}, {0.43f, 0.67f}, {0.56f, 0.94f}, {0.68f, 0.88f}, {0.55f, 0.62f},
                    {0.78f, 0.60f}},
                   stroke(1.0f));
       return;
-    case ToolPicture::Subselection:
+    case tools::ToolPicture::Subselection:
       pen.polygon({{0.26f, 0.06f}, {0.26f, 0.82f}, {0.78f, 0.60f}}, c);
       pen.polygon({{0.41f, 0.66f}, {0.55f, 0.60f}, {0.68f, 0.88f}, {0.56f, 0.94f}}, c);
       pen.rect_stroke({0.74f, 0.10f}, {0.94f, 0.30f}, stroke(0.9f), ui::StrokeKind::Inside);
       return;
-    case ToolPicture::FreeTransform:
+    case tools::ToolPicture::FreeTransform:
       pen.rect_stroke({0.14f, 0.18f}, {0.86f, 0.82f}, stroke(0.8f), ui::StrokeKind::Middle);
       for (BoxPoint corner : {BoxPoint{0.04f, 0.08f}, BoxPoint{0.76f, 0.08f}, BoxPoint{0.76f, 0.72f},
                               BoxPoint{0.04f, 0.72f}}) {
@@ -71,7 +71,7 @@ void paint_tool_picture(const ui::Painter& painter, ui::ScreenRect rect, ToolPic
       }
       pen.disc({0.5f, 0.5f}, 0.11f, c);
       return;
-    case ToolPicture::Brush: {
+    case tools::ToolPicture::Brush: {
       constexpr BoxPoint o{0.08f, 0.92f};
       const auto tuft = diagonal_points<7>(o, {{{0, 0}, {0.12f, 0.10f}, {0.28f, 0.135f}, {0.42f, 0.11f},
                                                 {0.42f, -0.11f}, {0.28f, -0.135f}, {0.12f, -0.10f}}});
@@ -82,14 +82,14 @@ void paint_tool_picture(const ui::Painter& painter, ui::ScreenRect rect, ToolPic
       pen.capped_line(diagonal(o, 0.62f, 0), diagonal(o, 1.14f, 0), 0.075f, c);
       return;
     }
-    case ToolPicture::Pencil: {
+    case tools::ToolPicture::Pencil: {
       constexpr BoxPoint o{0.08f, 0.92f};
       pen.polygon(diagonal_points<3>(o, {{{0, 0}, {0.2f, 0.11f}, {0.2f, -0.11f}}}), c);
       pen.polygon(diagonal_points<4>(o, {{{0.27f, 0.13f}, {0.90f, 0.13f}, {0.90f, -0.13f}, {0.27f, -0.13f}}}), c);
       pen.polygon(diagonal_points<4>(o, {{{0.97f, 0.13f}, {1.12f, 0.13f}, {1.12f, -0.13f}, {0.97f, -0.13f}}}), c);
       return;
     }
-    case ToolPicture::Pen: {
+    case tools::ToolPicture::Pen: {
       constexpr BoxPoint o{0.10f, 0.90f};
       // The two nib halves leave a slit along the diagonal.
       pen.polygon(diagonal_points<4>(o, {{{0, -0.012f}, {0.32f, -0.2f}, {0.62f, -0.13f}, {0.62f, -0.03f}}}), c);
@@ -97,20 +97,20 @@ void paint_tool_picture(const ui::Painter& painter, ui::ScreenRect rect, ToolPic
       pen.polygon(diagonal_points<4>(o, {{{0.70f, 0.15f}, {1.02f, 0.15f}, {1.02f, -0.15f}, {0.70f, -0.15f}}}), c);
       return;
     }
-    case ToolPicture::Line:
+    case tools::ToolPicture::Line:
       pen.line({0.10f, 0.90f}, {0.90f, 0.10f}, stroke(1.05f));
       return;
-    case ToolPicture::Rectangle:
+    case tools::ToolPicture::Rectangle:
       pen.rect_fill({0.06f, 0.14f}, {0.94f, 0.86f}, weaken(c, fill_shade));
       pen.rect_stroke({0.06f, 0.14f}, {0.94f, 0.86f}, stroke(0.85f), ui::StrokeKind::Inside);
       return;
-    case ToolPicture::Oval: {
+    case tools::ToolPicture::Oval: {
       const auto oval = ellipse_points({0.5f, 0.5f}, 0.45f, 0.36f, 32);
       pen.polygon(oval, weaken(c, fill_shade));
       pen.outline(oval, stroke(0.85f));
       return;
     }
-    case ToolPicture::Polygon: {
+    case tools::ToolPicture::Polygon: {
       constexpr BoxPoint centre{0.5f, 0.53f};
       std::array<BoxPoint, 5> pentagon{};
       for (std::size_t k = 0; k < pentagon.size(); ++k) {
@@ -125,7 +125,7 @@ void paint_tool_picture(const ui::Painter& painter, ui::ScreenRect rect, ToolPic
       }
       return;
     }
-    case ToolPicture::PaintBucket: {
+    case tools::ToolPicture::PaintBucket: {
       pen.polygon({bucket_frame(-0.30f, -0.19f), bucket_frame(0.30f, -0.19f), bucket_frame(0.24f, 0.27f),
                    bucket_frame(-0.24f, 0.27f)},
                   c);
@@ -134,7 +134,7 @@ void paint_tool_picture(const ui::Painter& painter, ui::ScreenRect rect, ToolPic
       pen.disc({0.86f, 0.76f}, 0.075f, c);
       return;
     }
-    case ToolPicture::Eyedropper: {
+    case tools::ToolPicture::Eyedropper: {
       constexpr BoxPoint o{0.08f, 0.92f};
       pen.capped_line(diagonal(o, 0.84f, 0), diagonal(o, 1.0f, 0), 0.2f, c);
       pen.polygon(diagonal_points<4>(o, {{{0.64f, 0.17f}, {0.74f, 0.17f}, {0.74f, -0.17f}, {0.64f, -0.17f}}}), c);
@@ -143,14 +143,14 @@ void paint_tool_picture(const ui::Painter& painter, ui::ScreenRect rect, ToolPic
                   stroke(0.85f));
       return;
     }
-    case ToolPicture::Eraser: {
+    case tools::ToolPicture::Eraser: {
       constexpr BoxPoint o{0.5f, 0.5f};
       pen.polygon(diagonal_points<4>(o, {{{-0.14f, -0.23f}, {0.46f, -0.23f}, {0.46f, 0.23f}, {-0.14f, 0.23f}}}), c);
       pen.outline(diagonal_points<4>(o, {{{-0.46f, -0.23f}, {-0.21f, -0.23f}, {-0.21f, 0.23f}, {-0.46f, 0.23f}}}),
                   stroke(0.9f));
       return;
     }
-    case ToolPicture::Hand: {
+    case tools::ToolPicture::Hand: {
       constexpr float finger_k = 0.12f;
       for (BoxPoint from : {BoxPoint{0.26f, 0.28f}, BoxPoint{0.42f, 0.12f}, BoxPoint{0.58f, 0.10f},
                             BoxPoint{0.73f, 0.22f}}) {
@@ -160,15 +160,15 @@ void paint_tool_picture(const ui::Painter& painter, ui::ScreenRect rect, ToolPic
       pen.rect_fill({0.20f, 0.50f}, {0.79f, 0.92f}, c, scaled_radius(pen.box(), 0.17f));
       return;
     }
-    case ToolPicture::Zoom:
+    case tools::ToolPicture::Zoom:
       pen.ring({0.40f, 0.40f}, 0.30f, stroke(1.05f));
       pen.capped_line({0.64f, 0.64f}, {0.88f, 0.88f}, 0.11f, c);
       return;
   }
 }
 
-void paint_ui_icon(const ui::Painter& painter, ui::ScreenRect rect, ToolKind kind, ui::Color colour) {
-  paint_tool_picture(painter, rect, tool_row(kind).picture, colour);
+void paint_ui_icon(const ui::Painter& painter, ui::ScreenRect rect, tools::ToolKind kind, ui::Color colour) {
+  paint_tool_picture(painter, rect, tools::tool_row(kind).picture, colour);
 }
 
 }  // namespace kinu::app::icons

@@ -37,11 +37,11 @@ std::optional<JobNotice> poll_job(JobHandle& job) {
   auto message = job.result.try_recv();
   if (message) {
     const JobResult& result = *message;
-    if (result) return JobNotice{NoticeLevel::Info, job.label + ": " + *result};
-    return JobNotice{NoticeLevel::Error, job.label + " failed: " + result.error()};
+    if (result) return JobNotice{notices::NoticeLevel::Info, job.label + ": " + *result};
+    return JobNotice{notices::NoticeLevel::Error, job.label + " failed: " + result.error()};
   }
   if (message.error() == RecvError::Empty) return std::nullopt;
-  return JobNotice{NoticeLevel::Error, job.label + " failed: " + job.ended_text};
+  return JobNotice{notices::NoticeLevel::Error, job.label + " failed: " + job.ended_text};
 }
 
 }  // namespace kinu::app::jobs

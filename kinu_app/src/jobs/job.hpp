@@ -69,7 +69,7 @@ inline constexpr std::string_view worker_ended_text = "it stopped without report
 JobHandle spawn_job(std::string label, JobBody body, std::string_view ended_text = worker_ended_text);
 
 struct JobNotice {
-  NoticeLevel level = NoticeLevel::Info;
+  notices::NoticeLevel level = notices::NoticeLevel::Info;
   std::string text;
 };
 // One non-blocking look at the job's channel. The notice of its message ("{label}: {text}" at

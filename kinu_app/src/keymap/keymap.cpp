@@ -7,7 +7,7 @@
 
 #include "text.hpp"
 
-namespace kinu::app {
+namespace kinu::app::keymap {
 namespace {
 
 using A = ActionId;
@@ -85,7 +85,7 @@ std::optional<Shortcut> parse_shortcut(std::string_view text) {
 namespace {
 
 // One column of default keys: the panels' of the panel table or the tools' of the tool table.
-using KeyColumn = std::variant<std::string_view PanelRow::*, ToolKeyTexts ToolRow::*>;
+using KeyColumn = std::variant<std::string_view PanelRow::*, tools::ToolKeyTexts tools::ToolRow::*>;
 
 // The keys of the column, in its table's order.
 void append_column(std::vector<DefaultBinding>& rows, KeyColumn column) {
@@ -95,8 +95,8 @@ void append_column(std::vector<DefaultBinding>& rows, KeyColumn column) {
     }
     return;
   }
-  for (const ToolRow& tool : tool_table) {
-    for (const std::string_view keys : tool.*std::get<ToolKeyTexts ToolRow::*>(column)) {
+  for (const tools::ToolRow& tool : tools::tool_table) {
+    for (const std::string_view keys : tool.*std::get<tools::ToolKeyTexts tools::ToolRow::*>(column)) {
       if (!keys.empty()) rows.push_back({MenuCommand::tool(tool.kind), keys});
     }
   }
@@ -168,7 +168,7 @@ const std::vector<DefaultBinding>& modern_default_bindings() {
     {A::ImportToLibrary, "Ctrl+Shift+R"},
     {A::DocumentSettings, "Ctrl+J"},
     {A::Preferences, "Ctrl+U"},
-  }, &ToolRow::modern_keys, {
+  }, &tools::ToolRow::modern_keys, {
     {A::SelectAllFrames, "Ctrl+Alt+A"},
     {A::NewSymbol, "Ctrl+F8"},
     {A::SwapColors, "X"},
@@ -250,7 +250,7 @@ const std::vector<DefaultBinding>& classic_default_bindings() {
     {MenuCommand::align(core::AlignOp::MatchWidth), "Ctrl+Alt+Shift+7"},
     {MenuCommand::align(core::AlignOp::MatchHeight), "Ctrl+Alt+Shift+9"},
     {A::ToggleAlignToStage, "Ctrl+Alt+8"},
-  }, &ToolRow::classic_keys, {
+  }, &tools::ToolRow::classic_keys, {
     {A::SwapColors, "X"},
     {A::DefaultColors, "D"},
     {A::BrushSizeUp, "CloseBracket"},
@@ -342,4 +342,4 @@ std::string conflict_line(const ShortcutConflict& conflict) {
   return line;
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::keymap

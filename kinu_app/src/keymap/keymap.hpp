@@ -11,7 +11,7 @@
 #include "prefs/prefs.hpp"
 #include "ui/input.hpp"
 
-namespace kinu::app {
+namespace kinu::app::keymap {
 
 // Ctrl is the toolkit's command modifier.
 struct Shortcut {
@@ -77,4 +77,4 @@ std::vector<ShortcutConflict> shortcut_conflicts(const Keymap& keymap);
 // "Conflict: {shortcut} is bound to {labels joined by ", "}"
 std::string conflict_line(const ShortcutConflict& conflict);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::keymap

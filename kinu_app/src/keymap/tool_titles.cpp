@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
-namespace kinu::app {
+namespace kinu::app::keymap {
 
-std::string_view tool_title_name(ToolKind tool) { return tool_row(tool).classic_title; }
+std::string_view tool_title_name(tools::ToolKind tool) { return tools::tool_row(tool).classic_title; }
 
-std::string tool_shortcut_text(const Keymap& keymap, ToolKind tool) {
+std::string tool_shortcut_text(const Keymap& keymap, tools::ToolKind tool) {
   std::vector<std::string> texts;
   for (std::string& text : shortcut_texts_collect(keymap, MenuCommand::tool(tool))) {
     if (std::ranges::find(texts, text) == texts.end()) texts.push_back(std::move(text));
@@ -17,13 +17,13 @@ std::string tool_shortcut_text(const Keymap& keymap, ToolKind tool) {
   return joined;
 }
 
-std::vector<ToolTitleRow> tool_title_rows(std::span<const ToolKind> tools, const Keymap& keymap) {
+std::vector<ToolTitleRow> tool_title_rows(std::span<const tools::ToolKind> tools, const Keymap& keymap) {
   std::vector<ToolTitleRow> rows;
   rows.reserve(tools.size());
-  for (const ToolKind tool : tools) {
+  for (const tools::ToolKind tool : tools) {
     rows.push_back(ToolTitleRow{std::string(tool_title_name(tool)) + " Tool", tool_shortcut_text(keymap, tool)});
   }
   return rows;
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::keymap

@@ -9,7 +9,7 @@
 #include "keymap/keymap.hpp"
 #include "tools/tool_kind.hpp"
 
-namespace kinu::app {
+namespace kinu::app::keymap {
 
 struct ToolTitleRow {
   std::string title;     // "Brush Tool"
@@ -18,10 +18,10 @@ struct ToolTitleRow {
 };
 
 // The name a tool flyout calls a tool by, its Classic title ("PolyStar" for the polygon tool).
-std::string_view tool_title_name(ToolKind tool);
+std::string_view tool_title_name(tools::ToolKind tool);
 // Every key of the action that picks the tool, in keymap order, each text once, joined by ", ".
-std::string tool_shortcut_text(const Keymap& keymap, ToolKind tool);
+std::string tool_shortcut_text(const Keymap& keymap, tools::ToolKind tool);
 // One row per tool, in the given order: "{name} Tool" and its keys.
-std::vector<ToolTitleRow> tool_title_rows(std::span<const ToolKind> tools, const Keymap& keymap);
+std::vector<ToolTitleRow> tool_title_rows(std::span<const tools::ToolKind> tools, const Keymap& keymap);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::keymap

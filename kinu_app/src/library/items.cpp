@@ -27,7 +27,7 @@ core::Pt stage_centre(const core::Document& doc) { return {doc.stage.width / 2.0
 
 std::optional<LibraryMessage> place_symbol(const FeatureContext& fc, core::SymbolId id) {
   const DocSession& s = *fc.session;
-  if (!s.active_layer_id) return LibraryMessage{std::string(select_drawing_layer_text), NoticeLevel::Warn};
+  if (!s.active_layer_id) return LibraryMessage{std::string(select_drawing_layer_text), notices::NoticeLevel::Warn};
   // Inside a symbol the instance goes to the symbol's registration point.
   const core::Pt at = s.edit_context.is_root() ? stage_centre(*fc.document()) : core::Pt{0, 0};
   fc.out.apply(core::Command::PlaceInstance{s.edit_context, *s.active_layer_id, s.current_frame, id, at});
@@ -39,7 +39,7 @@ std::optional<LibraryMessage> place_asset(const FeatureContext& fc, core::AssetI
   const core::Document& doc = *fc.document();
   const auto asset = doc.asset(id);
   if (!asset || !std::holds_alternative<core::AssetKind::Audio>((*asset)->kind.type)) {
-    if (!s.active_layer_id) return LibraryMessage{std::string(select_drawing_layer_text), NoticeLevel::Warn};
+    if (!s.active_layer_id) return LibraryMessage{std::string(select_drawing_layer_text), notices::NoticeLevel::Warn};
     fc.out.apply(core::Command::PlaceBitmap{s.edit_context, *s.active_layer_id, s.current_frame, id, stage_centre(doc)});
     return std::nullopt;
   }
@@ -111,7 +111,7 @@ std::optional<LibraryMessage> library_command(const FeatureContext& fc, core::Co
   // selection only then); the shell then applies the same command to the same document.
   core::Document trial = *fc.document();
   if (auto done = trial.apply(command); !done) {
-    return LibraryMessage{command.label() + ": " + done.error().display(), NoticeLevel::Error};
+    return LibraryMessage{command.label() + ": " + done.error().display(), notices::NoticeLevel::Error};
   }
   fc.out.apply(std::move(command), std::move(on_applied));
   return std::nullopt;

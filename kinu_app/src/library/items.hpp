@@ -31,7 +31,7 @@ struct LibraryState {
   std::optional<LibraryItem> selection;
 };
 
-using LibraryMessage = std::pair<std::string, NoticeLevel>;
+using LibraryMessage = std::pair<std::string, notices::NoticeLevel>;
 
 inline constexpr std::string_view select_drawing_layer_text = "Select a drawing layer first.";
 

@@ -3,7 +3,7 @@
 
 #include "text.hpp"
 
-namespace kinu::app {
+namespace kinu::app::notices {
 
 std::vector<std::string> message_single_line(std::string_view text) {
   std::vector<std::string> lines;
@@ -19,4 +19,4 @@ std::vector<std::string> message_single_line(std::string_view text) {
   return lines;
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::notices

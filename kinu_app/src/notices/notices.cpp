@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-namespace kinu::app {
+namespace kinu::app::notices {
 
 std::string_view display_text(NoticeLevel level) {
   switch (level) {
@@ -34,4 +34,4 @@ void add_notice(std::vector<Notice>& messages, NoticeLevel level, std::string te
   messages.push_back(Notice{std::move(text), now, level});
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::notices

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kinu::app {
+namespace kinu::app::notices {
 
 enum class NoticeLevel : std::uint8_t { Done = 0, Info = 1, Warn = 2, Error = 3 };
 std::string_view display_text(NoticeLevel level);
@@ -35,4 +35,4 @@ bool notice_repeats(const std::vector<Notice>& messages, NoticeLevel level, cons
 void add_notice(std::vector<Notice>& messages, NoticeLevel level, std::string text,
                 std::chrono::steady_clock::time_point now);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::notices

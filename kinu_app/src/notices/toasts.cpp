@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace kinu::app {
+namespace kinu::app::notices {
 namespace {
 
 bool same_notice(const Notice& a, const Notice& b) { return a.time == b.time && a.level == b.level && a.text == b.text; }
@@ -94,4 +94,4 @@ std::optional<double> toast_repaint_after(const ToastAreaState& state, double no
   return std::max(0.0, *limit - (now - state.shown_since));
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::notices

@@ -10,7 +10,7 @@
 
 #include "notices/notices.hpp"
 
-namespace kinu::app {
+namespace kinu::app::notices {
 
 // Done and Info notices stay candidates this long, Warn ones longer; Error ones until dismissed.
 inline constexpr double toast_done_info_secs = 5.0;
@@ -63,4 +63,4 @@ class ToastCandidates {
   std::size_t remaining_;  // notices [0, remaining_) are still to be looked at
 };
 
-}  // namespace kinu::app
+}  // namespace kinu::app::notices

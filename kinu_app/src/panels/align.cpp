@@ -39,7 +39,7 @@ std::expected<core::AlignPlan, std::string> frame_plan(const FeatureContext& fc)
 
 std::optional<std::string> shortcut_of(const FeatureContext& fc, MenuCommand action) {
   if (fc.keymap == nullptr) return std::nullopt;
-  return command_shortcut_text(*fc.keymap, action);
+  return keymap::command_shortcut_text(*fc.keymap, action);
 }
 
 }  // namespace

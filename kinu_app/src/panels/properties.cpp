@@ -210,7 +210,7 @@ void properties_panel(const FeatureContext& fc) {
     layer_part(fc, *layer);
   }
   separator(ctx);
-  const ToolKind tool = fc.tools != nullptr ? fc.tools->tool : ToolKind::Selection;
+  const tools::ToolKind tool = fc.tools != nullptr ? fc.tools->tool : tools::ToolKind::Selection;
   label(ctx, std::string(tool_display_name(tool)) + " options", LabelTone::Strong);
   tool_options_section(fc);
   separator(ctx);

@@ -39,17 +39,17 @@ void recovery_row(const FeatureContext& fc, const io::RecoveryEntry& entry, std:
   if (button(ctx, "Recover").clicked) {
     auto opened = io::open_project(entry.project_path);
     if (!opened) {
-      fc.out.notice(NoticeLevel::Error, "Recovery failed: " + io::io_error_text(opened.error()));
+      fc.out.notice(notices::NoticeLevel::Error, "Recovery failed: " + io::io_error_text(opened.error()));
     } else {
       effect::AddRecovered added;
       added.document = std::move(opened->document);
       if (entry.meta.original_path) added.file_path = std::filesystem::path(*entry.meta.original_path);
       added.session_id = entry.meta.session;
       if (auto summary = message_with_warnings("Recovered '" + entry.meta.doc_name + "'", opened->warnings)) {
-        added.level = NoticeLevel::Warn;
+        added.level = notices::NoticeLevel::Warn;
         added.notice = *summary + " " + std::string(keep_hint);
       } else {
-        added.level = NoticeLevel::Info;
+        added.level = notices::NoticeLevel::Info;
         added.notice = "Recovered. " + std::string(keep_hint);
       }
       fc.out.add_recovered(std::move(added));

@@ -97,8 +97,8 @@ void motion_path_row(const FeatureContext& fc, core::TimelineRef tl, core::Layer
     widgets::hover_text(ctx, remove, "Move in a straight line again");
     if (remove.clicked) fc.out.apply(core::Command::TweenSetMotionPath{tl, layer, key_frame, std::nullopt});
   } else {
-    const MotionPathPick here{tl, layer, key_frame};
-    const std::optional<MotionPathPick> running = fc.tools != nullptr ? fc.tools->motion_path_pick : std::nullopt;
+    const tools::MotionPathPick here{tl, layer, key_frame};
+    const std::optional<tools::MotionPathPick> running = fc.tools != nullptr ? fc.tools->motion_path_pick : std::nullopt;
     const bool picking = running && running->tl == here.tl && running->layer == here.layer && running->frame == here.frame;
     const ui::Response pick = classic::classic_option_entry(ctx, picking, pick_path_text);
     widgets::hover_text(ctx, pick,
@@ -108,7 +108,7 @@ void motion_path_row(const FeatureContext& fc, core::TimelineRef tl, core::Layer
       fc.out.set_motion_path_pick(std::nullopt);
     } else if (pick.clicked) {
       fc.out.set_motion_path_pick(here);
-      fc.out.notice(NoticeLevel::Info, "Click the line or shape the tween should follow (Esc cancels).");
+      fc.out.notice(notices::NoticeLevel::Info, "Click the line or shape the tween should follow (Esc cancels).");
     }
   }
   const ui::ScreenRect content = widgets::end_group();
@@ -263,7 +263,7 @@ void tween_section(const FeatureContext& fc, core::TimelineRef tl, core::LayerId
       if (!camera_layer && stored_classic) motion_path_row(fc, tl, layer, key_frame, key);
     }
   }
-  if (v.changed) fc.out.panel_edit(tween_set_command(tl, layer, key_frame, v), tween_merge_key(layer, key_frame), NoticeLevel::Warn);
+  if (v.changed) fc.out.panel_edit(tween_set_command(tl, layer, key_frame, v), tween_merge_key(layer, key_frame), notices::NoticeLevel::Warn);
 }
 
 void audio_layer_section(const FeatureContext& fc, const core::Layer& layer) {

@@ -54,30 +54,30 @@ struct Options {
   }
 };
 
-void shape_tool(Options& o, ToolKind tool) {
+void shape_tool(Options& o, tools::ToolKind tool) {
   o.slider("Stroke width", o.prefs.shape_stroke_width, 0.1, 100.0, true);
   if (!o.classic) {
     o.check(o.prefs.shape_use_stroke, "Stroke");
     // A shape with a fill (not the Line's stroke alone).
-    if (tool_row(tool).paint == ToolPaint::Shape) {
+    if (tools::tool_row(tool).paint == tools::ToolPaint::Shape) {
       o.check(o.prefs.shape_use_fill, "Fill");
       widgets::hover_text(o.ctx, o.check(o.prefs.object_drawing, "Object drawing"),
                           "On: stroke and fill stay one object. Off: the fill and the outline are separate objects that "
                           "can be selected and edited on their own.");
     }
   }
-  if (tool != ToolKind::Polygon) return;
+  if (tool != tools::ToolKind::Polygon) return;
   o.slider("Sides", o.prefs.polygon_sides, 3u, 32u);
   o.check(o.prefs.polygon_star, "Star");
   if (o.prefs.polygon_star) o.slider("Inner radius", o.prefs.star_ratio, 0.1, 0.95, false);
 }
 
 // The path line and its row of buttons while a path is drawn; the button chosen, if any.
-std::optional<PenCommitMode> pen_path_row(ui::Context& ctx, std::size_t points) {
+std::optional<gestures::PenCommitMode> pen_path_row(ui::Context& ctx, std::size_t points) {
   label(ctx, "Drawing a path: " + std::to_string(points) + (points == 1 ? " point." : " points."));
-  std::optional<PenCommitMode> chosen;
+  std::optional<gestures::PenCommitMode> chosen;
   if (widgets::hover_text(ctx, button(ctx, "Finish path"), "Add the path as drawn (Enter)").clicked) {
-    chosen = PenCommitMode::Open;
+    chosen = gestures::PenCommitMode::Open;
   }
   widgets::same_line();
   const bool closable = close_path_enabled(points);
@@ -87,15 +87,15 @@ std::optional<PenCommitMode> pen_path_row(ui::Context& ctx, std::size_t points) 
   } else {
     widgets::disabled_hover_text(ctx, close, "Needs at least two points");
   }
-  if (closable && close.clicked) chosen = PenCommitMode::Closed;
+  if (closable && close.clicked) chosen = gestures::PenCommitMode::Closed;
   widgets::same_line();
   if (widgets::hover_text(ctx, button(ctx, "Cancel path"), "Discard the path (Esc)").clicked) {
-    chosen = PenCommitMode::Cancel;
+    chosen = gestures::PenCommitMode::Cancel;
   }
   return chosen;
 }
 
-std::optional<PenCommitMode> pen_tool(Options& o, const std::optional<PenPathDraft>& path) {
+std::optional<gestures::PenCommitMode> pen_tool(Options& o, const std::optional<tools::PenPathDraft>& path) {
   o.slider("Stroke width", o.prefs.shape_stroke_width, 0.1, 100.0, true);
   if (!o.classic) {
     o.check(o.prefs.shape_use_stroke, "Stroke");
@@ -105,7 +105,7 @@ std::optional<PenCommitMode> pen_tool(Options& o, const std::optional<PenPathDra
     o.text("Shared with the shape tools. Open paths are never filled and always keep a stroke, so they stay visible.");
   }
   if (path) return pen_path_row(o.ctx, path->nodes.size());
-  o.text(tool_description(ToolKind::Pen));
+  o.text(tool_description(tools::ToolKind::Pen));
   return std::nullopt;
 }
 
@@ -161,7 +161,7 @@ void bucket_tool(Options& o, bool paint_layer) {
     return;
   }
   if (!o.classic) {
-    classic::tool_option_choice_row(o.ctx, "Gap size", gap_size_label(o.prefs.bucket_gap),
+    classic::tool_option_choice_row(o.ctx, "Gap size", tools::gap_size_label(o.prefs.bucket_gap),
                                     [&](ui::Context& c) { classic::gap_choice_list(c, o.changed, o.prefs.bucket_gap); });
   }
   o.changed |= classic::fill_from_row(o.ctx, o.prefs.bucket_sample);
@@ -178,19 +178,19 @@ void tool_options_section(const FeatureContext& fc) {
   Options o{fc.ui, tool_options_of(*fc.prefs), widgets::is_classic_chrome_on(fc.ui), false};
   const core::Layer* layer = fc.session != nullptr ? fc.session->active_layer() : nullptr;
   const bool paint_layer = layer != nullptr && layer->kind == core::LayerKind::Raster;
-  const ToolKind tool = fc.tools->tool;
-  std::optional<PenCommitMode> pen_choice;
-  switch (tool_row(tool).options) {
-    case ToolOptionSet::Shape: shape_tool(o, tool); break;
-    case ToolOptionSet::Pen: pen_choice = pen_tool(o, fc.tools->pen_path); break;
-    case ToolOptionSet::Brush: brush_tool(o, paint_layer); break;
-    case ToolOptionSet::Pencil:
+  const tools::ToolKind tool = fc.tools->tool;
+  std::optional<gestures::PenCommitMode> pen_choice;
+  switch (tools::tool_row(tool).options) {
+    case tools::ToolOptionSet::Shape: shape_tool(o, tool); break;
+    case tools::ToolOptionSet::Pen: pen_choice = pen_tool(o, fc.tools->pen_path); break;
+    case tools::ToolOptionSet::Brush: brush_tool(o, paint_layer); break;
+    case tools::ToolOptionSet::Pencil:
       o.slider("Width", o.prefs.pencil.size, 0.25, 50.0, true);
       o.slider("Smoothing", o.prefs.pencil.smoothing, 0.0f, 1.0f, false);
       break;
-    case ToolOptionSet::Eraser: eraser_tool(o, paint_layer); break;
-    case ToolOptionSet::Bucket: bucket_tool(o, paint_layer); break;
-    case ToolOptionSet::None: o.text(tool_description(tool)); break;
+    case tools::ToolOptionSet::Eraser: eraser_tool(o, paint_layer); break;
+    case tools::ToolOptionSet::Bucket: bucket_tool(o, paint_layer); break;
+    case tools::ToolOptionSet::None: o.text(tool_description(tool)); break;
   }
   if (o.changed) fc.out.set_tool_options(o.prefs);
   if (pen_choice) fc.out.pen_path_commit(*pen_choice);

@@ -21,7 +21,7 @@ constexpr float icon_inset = 5;
 constexpr float top_space = 4;
 constexpr ui::Vec2 scroll_min{64, 64};
 
-ui::Response tool_button(const FeatureContext& fc, ToolKind tool, bool current) {
+ui::Response tool_button(const FeatureContext& fc, tools::ToolKind tool, bool current) {
   ui::Context& ctx = fc.ui;
   const ui::Response r =
       ui::allocate_exact_size(ctx, tool_button_size, ui::Sense::clicks(), ui::make_id("tools_panel_tool", static_cast<std::uint64_t>(tool)));
@@ -50,13 +50,13 @@ void colour_chip(const FeatureContext& fc, std::string_view name, core::Rgba8 co
 
 }  // namespace
 
-std::string tool_button_hover(const Keymap* keymap, ToolKind tool) {
+std::string tool_button_hover(const keymap::Keymap* keymap, tools::ToolKind tool) {
   std::string text(tool_display_name(tool));
   if (keymap != nullptr) {
-    if (const auto keys = command_shortcut_text(*keymap, MenuCommand::tool(tool))) text += " (" + *keys + ")";
+    if (const auto keys = keymap::command_shortcut_text(*keymap, MenuCommand::tool(tool))) text += " (" + *keys + ")";
   }
   text += '\n';
-  text += tool_row(tool).description;
+  text += tools::tool_row(tool).description;
   return text;
 }
 
@@ -64,9 +64,9 @@ void swap_tool_colours(Prefs& prefs) { std::swap(prefs.stroke_color, prefs.fill_
 
 void tools_panel_body(const FeatureContext& fc) {
   ui::Context& ctx = fc.ui;
-  const ToolKind current = fc.tools != nullptr ? fc.tools->tool : ToolKind::Selection;
+  const tools::ToolKind current = fc.tools != nullptr ? fc.tools->tool : tools::ToolKind::Selection;
   widgets::add_vertical_space(top_space);
-  for (const ToolRow& row : tool_table) {
+  for (const tools::ToolRow& row : tools::tool_table) {
     // The current tool's button runs its action again, which changes nothing.
     if (tool_button(fc, row.kind, row.kind == current).clicked) fc.out.run_action(MenuCommand::tool(row.kind));
   }

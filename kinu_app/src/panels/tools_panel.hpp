@@ -15,7 +15,7 @@ namespace kinu::app::panels {
 
 // A tool button's hover text, which also names it in the accessibility tree: the tool's name,
 // " ({shortcut})" while the keymap binds its Tool action, a line break and what the tool does.
-std::string tool_button_hover(const Keymap* keymap, ToolKind tool);
+std::string tool_button_hover(const keymap::Keymap* keymap, tools::ToolKind tool);
 
 // What "swap" does: the stroke and fill colours of the tool palette change places.
 void swap_tool_colours(Prefs& prefs);

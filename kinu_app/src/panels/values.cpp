@@ -243,17 +243,17 @@ core::Command set_clip_command(core::LayerId layer, core::ClipId clip, const Cli
   return c;
 }
 
-std::string_view tool_description(ToolKind tool) {
-  const ToolRow& row = tool_row(tool);
+std::string_view tool_description(tools::ToolKind tool) {
+  const tools::ToolRow& row = tools::tool_row(tool);
   switch (row.options) {
     // The Pen's options end with its description while no path is being drawn.
-    case ToolOptionSet::None:
-    case ToolOptionSet::Pen: return row.description;
-    case ToolOptionSet::Shape:
-    case ToolOptionSet::Brush:
-    case ToolOptionSet::Pencil:
-    case ToolOptionSet::Eraser:
-    case ToolOptionSet::Bucket: return {};
+    case tools::ToolOptionSet::None:
+    case tools::ToolOptionSet::Pen: return row.description;
+    case tools::ToolOptionSet::Shape:
+    case tools::ToolOptionSet::Brush:
+    case tools::ToolOptionSet::Pencil:
+    case tools::ToolOptionSet::Eraser:
+    case tools::ToolOptionSet::Bucket: return {};
   }
   return {};
 }

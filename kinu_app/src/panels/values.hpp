@@ -139,6 +139,6 @@ inline constexpr std::string_view no_clips_text =
 // --- Tools.
 
 // The description the tool options show for a tool without options of its own; empty for the others.
-std::string_view tool_description(ToolKind tool);
+std::string_view tool_description(tools::ToolKind tool);
 
 }  // namespace kinu::app::panels

@@ -187,13 +187,13 @@ ui::Response motion_path_row(const FeatureContext& fc, ui::Context& ctx, const K
     if (remove.clicked) fc.out.apply(remove_path_command(span));
     return check;
   }
-  const std::optional<MotionPathPick> running = fc.tools != nullptr ? fc.tools->motion_path_pick : std::nullopt;
+  const std::optional<tools::MotionPathPick> running = fc.tools != nullptr ? fc.tools->motion_path_pick : std::nullopt;
   const ui::Response pick = classic::classic_option_entry(ctx, pick_runs_here(running, span), pick_path_text);
   widgets::hover_text(ctx, pick, pick_path_hover);
   if (pick.clicked) {
     const PickClick click = pick_click(running, span);
     fc.out.set_motion_path_pick(click.pick);
-    if (click.notice) fc.out.notice(NoticeLevel::Info, std::string(pick_started_notice));
+    if (click.notice) fc.out.notice(notices::NoticeLevel::Info, std::string(pick_started_notice));
   }
   return pick;
 }
@@ -347,13 +347,13 @@ core::Command frame_label_command(const KeyframeSpan& span, std::string label) {
   return core::Command::SetLabel{span.tl, span.layer, span.frame, std::move(label)};
 }
 
-bool pick_runs_here(const std::optional<MotionPathPick>& running, const KeyframeSpan& span) {
+bool pick_runs_here(const std::optional<tools::MotionPathPick>& running, const KeyframeSpan& span) {
   return running && running->tl == span.tl && running->layer == span.layer && running->frame == span.frame;
 }
 
-PickClick pick_click(const std::optional<MotionPathPick>& running, const KeyframeSpan& span) {
+PickClick pick_click(const std::optional<tools::MotionPathPick>& running, const KeyframeSpan& span) {
   if (pick_runs_here(running, span)) return {};
-  return {MotionPathPick{span.tl, span.layer, span.frame}, true};
+  return {tools::MotionPathPick{span.tl, span.layer, span.frame}, true};
 }
 
 // --- The section bodies.
@@ -400,7 +400,7 @@ void tweening_section_body(const FeatureContext& fc, const KeyframeSpan& span) {
     if (turns_left) row("", [&](ui::Context& c) { return turns_field(c, v, span); });
     if (rows.path) row("Path", [&](ui::Context& c) { return motion_path_row(fc, c, span); });
   }
-  if (v.changed) fc.out.panel_edit(tween_set_command(span, v), tween_merge_key(span.layer, span.frame), NoticeLevel::Warn);
+  if (v.changed) fc.out.panel_edit(tween_set_command(span, v), tween_merge_key(span.layer, span.frame), notices::NoticeLevel::Warn);
   // Its own step, never merged with the rows' edits.
   if (remove_tween_button(ctx, span.key->tween.has_value()).clicked) fc.out.apply(remove_tween_command(span));
 }

@@ -108,14 +108,14 @@ core::Command remove_path_command(const KeyframeSpan& span);
 core::Command frame_label_command(const KeyframeSpan& span, std::string label);
 
 // The running pick belongs to this span (the same timeline, layer and keyframe).
-bool pick_runs_here(const std::optional<MotionPathPick>& running, const KeyframeSpan& span);
+bool pick_runs_here(const std::optional<tools::MotionPathPick>& running, const KeyframeSpan& span);
 // What a click on "Pick a path on stage…" does: the pick that runs after it (none cancels
 // silently), and whether the Info notice shows.
 struct PickClick {
-  std::optional<MotionPathPick> pick;
+  std::optional<tools::MotionPathPick> pick;
   bool notice = false;
 };
-PickClick pick_click(const std::optional<MotionPathPick>& running, const KeyframeSpan& span);
+PickClick pick_click(const std::optional<tools::MotionPathPick>& running, const KeyframeSpan& span);
 
 // --- The section bodies.
 

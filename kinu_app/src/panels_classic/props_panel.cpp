@@ -54,7 +54,7 @@ constexpr float segment_divider_half = 12.8f;
 widgets::IconPainter small_icon(icons::SmallIcon kind) {
   return [kind](const ui::Painter& p, ui::ScreenRect r, ui::Color c) { icons::paint_small_icon(p, r, kind, c); };
 }
-widgets::IconPainter tool_icon(ToolKind tool) {
+widgets::IconPainter tool_icon(tools::ToolKind tool) {
   return [tool](const ui::Painter& p, ui::ScreenRect r, ui::Color c) { icons::paint_ui_icon(p, r, tool, c); };
 }
 widgets::IconPainter option_icon(icons::OptionIcon kind) {
@@ -71,7 +71,7 @@ void header(ui::Context& ctx, std::string_view title, const widgets::IconPainter
 
 // A primary press in this frame with a selecting tool, over the last frame's canvas, with
 // nothing floating over it there.
-bool stage_press_seen(ui::Context& ctx, ToolKind tool, bool temporary_pan) {
+bool stage_press_seen(ui::Context& ctx, tools::ToolKind tool, bool temporary_pan) {
   if (!selects_on_stage(tool) || temporary_pan) return false;
   const bool pressed = std::ranges::any_of(ctx.input().events, [](const ui::Event& e) {
     const auto* b = std::get_if<ui::PointerButtonEvent>(&e);
@@ -101,7 +101,7 @@ void convert_to_symbol_button(const FeatureContext& fc) {
   std::optional<std::string> shortcut;
   std::string hover = std::string(command_label(MenuCommand(ActionId::ConvertToSymbol)));
   if (fc.keymap != nullptr) {
-    shortcut = command_shortcut_text(*fc.keymap, MenuCommand(ActionId::ConvertToSymbol));
+    shortcut = keymap::command_shortcut_text(*fc.keymap, MenuCommand(ActionId::ConvertToSymbol));
     hover = classic::command_label_with_shortcut(*fc.keymap, MenuCommand(ActionId::ConvertToSymbol));
   }
   constexpr std::string_view ellipsis = "\u2026";
@@ -113,7 +113,7 @@ void convert_to_symbol_button(const FeatureContext& fc) {
 
 void tool_tab(const FeatureContext& fc, const SharedSections& shared) {
   ui::Context& ctx = fc.ui;
-  const ToolKind tool = fc.tools->tool;
+  const tools::ToolKind tool = fc.tools->tool;
   const core::Layer* layer = fc.session->active_layer();
   const bool paint_layer = layer != nullptr && layer->kind == core::LayerKind::Raster;
   const bool as_fill = fc.prefs == nullptr || fc.prefs->brush_as_fill;
@@ -122,8 +122,8 @@ void tool_tab(const FeatureContext& fc, const SharedSections& shared) {
   if (const std::string_view hint = tool_hint(tool, paint_layer, as_fill, eraser); !hint.empty()) {
     hover += "\n" + std::string(hint);
   }
-  const std::string label = std::string(tool_title_name(tool)) + " Tool";
-  header(ctx, tool_title_name(tool), tool_icon(tool), hover, label);
+  const std::string label = std::string(keymap::tool_title_name(tool)) + " Tool";
+  header(ctx, keymap::tool_title_name(tool), tool_icon(tool), hover, label);
   tool_tab_body(fc, shared.tool_options);
 }
 
@@ -210,12 +210,12 @@ void object_tab(const FeatureContext& fc, const SharedSections& shared) {
   const core::ElementList targets =
       layer != nullptr ? target_elements_collect(s.current_keyframe(), s.selection) : core::ElementList{};
   if (layer == nullptr || targets.empty()) {
-    std::string tool_label = std::string(tool_title_name(ToolKind::Selection)) + " Tool";
+    std::string tool_label = std::string(keymap::tool_title_name(tools::ToolKind::Selection)) + " Tool";
     std::optional<std::string> select_all;
     if (fc.keymap != nullptr) {
-      const std::string keys = tool_shortcut_text(*fc.keymap, ToolKind::Selection);
+      const std::string keys = keymap::tool_shortcut_text(*fc.keymap, tools::ToolKind::Selection);
       if (!keys.empty()) tool_label += " (" + keys + ")";
-      select_all = command_shortcut_text(*fc.keymap, MenuCommand(ActionId::SelectAll));
+      select_all = keymap::command_shortcut_text(*fc.keymap, MenuCommand(ActionId::SelectAll));
     }
     header(ctx, "No Selection", option_icon(icons::OptionIcon::ShapeObjects), no_selection_hint(tool_label, select_all));
     return;
@@ -229,7 +229,7 @@ void object_tab(const FeatureContext& fc, const SharedSections& shared) {
   } else if (const auto* inst = std::get_if<core::SymbolInstance>(&first.type)) {
     instance_object(fc, shared, at, targets, *inst);
   } else {
-    header(ctx, "Painted Pixels", tool_icon(ToolKind::Brush), std::string_view("Painted pixels (paint layer)."));
+    header(ctx, "Painted Pixels", tool_icon(tools::ToolKind::Brush), std::string_view("Painted pixels (paint layer)."));
     if (has_blendable(targets)) blending_section(fc, shared, at, targets);
   }
 }

@@ -5,16 +5,16 @@
 
 namespace kinu::app::panels_classic {
 
-std::uint8_t gesture_byte(const Gesture& gesture) {
-  if (std::holds_alternative<gesture::ObjectPress>(gesture) || std::holds_alternative<gesture::Transform>(gesture) ||
-      std::holds_alternative<gesture::NodeEdit>(gesture)) {
+std::uint8_t gesture_byte(const tools::Gesture& gesture) {
+  if (std::holds_alternative<tools::gesture::ObjectPress>(gesture) || std::holds_alternative<tools::gesture::Transform>(gesture) ||
+      std::holds_alternative<tools::gesture::NodeEdit>(gesture)) {
     return 1;
   }
-  if (const auto* marquee = std::get_if<gesture::Marquee>(&gesture); marquee != nullptr && !marquee->additive) return 2;
+  if (const auto* marquee = std::get_if<tools::gesture::Marquee>(&gesture); marquee != nullptr && !marquee->additive) return 2;
   return 0;
 }
 
-PanelContextSnapshot panel_context_snapshot(const DocSession& session, std::size_t document_index, const ToolState& tools) {
+PanelContextSnapshot panel_context_snapshot(const DocSession& session, std::size_t document_index, const tools::ToolState& tools) {
   PanelContextSnapshot s;
   s.context = session.edit_context;
   s.session_id = session.session_id;
@@ -74,30 +74,30 @@ TabSwitch pending_switch(PropertiesTab tab, PendingSwitch pending, PropertiesTab
   return out;
 }
 
-bool selects_on_stage(ToolKind tool) { return tool_row(tool).selects_on_stage; }
+bool selects_on_stage(tools::ToolKind tool) { return tools::tool_row(tool).selects_on_stage; }
 
-bool tool_has_options(ToolKind tool) { return tool_row(tool).options != ToolOptionSet::None; }
+bool tool_has_options(tools::ToolKind tool) { return tools::tool_row(tool).options != tools::ToolOptionSet::None; }
 
 std::array<bool, 4> dimmed_tabs(const PanelContextSnapshot& now) {
   return {!tool_has_options(now.tool), now.selected.empty(), !now.frames.has_value(), false};
 }
 
-std::string_view tool_description(ToolKind tool) { return tool_row(tool).description; }
+std::string_view tool_description(tools::ToolKind tool) { return tools::tool_row(tool).description; }
 
-std::string_view tool_hint(ToolKind tool, bool paint_layer, bool brush_as_fill, EraserMode eraser_mode) {
+std::string_view tool_hint(tools::ToolKind tool, bool paint_layer, bool brush_as_fill, EraserMode eraser_mode) {
   // The text that ends the tool's options.
-  switch (tool_row(tool).options) {
-    case ToolOptionSet::Brush:
+  switch (tools::tool_row(tool).options) {
+    case tools::ToolOptionSet::Brush:
       if (paint_layer) return {};
       return brush_as_fill ? "Color: the Fill color in the tool palette." : "Color: the Stroke color in the tool palette.";
-    case ToolOptionSet::Pen:
+    case tools::ToolOptionSet::Pen:
       return "Shared with the shape tools. Open paths are never filled and always keep a stroke, so they stay visible.";
-    case ToolOptionSet::Bucket:
+    case tools::ToolOptionSet::Bucket:
       if (paint_layer) return "Fills the connected area of similar colour on this paint layer with the Fill colour.";
       return "Click inside an area enclosed by lines; separate strokes are fine. The fill becomes its own shape under the "
              "lines (select it on its own, recolour it by clicking again). An open outline is refused and its gaps are "
              "circled in red.";
-    case ToolOptionSet::Eraser:
+    case tools::ToolOptionSet::Eraser:
       if (paint_layer) return "Erases pixels on this paint layer.";
       switch (eraser_mode) {
         case EraserMode::Normal: return "Removes the part of the lines and fills it passes over; the rest stays editable.";
@@ -106,9 +106,9 @@ std::string_view tool_hint(ToolKind tool, bool paint_layer, bool brush_as_fill, 
         case EraserMode::WholeObjects: return "Deletes every stroke or shape it touches, whole (an object eraser).";
       }
       return {};
-    case ToolOptionSet::None:
-    case ToolOptionSet::Shape:
-    case ToolOptionSet::Pencil: return {};
+    case tools::ToolOptionSet::None:
+    case tools::ToolOptionSet::Shape:
+    case tools::ToolOptionSet::Pencil: return {};
   }
   return {};
 }

@@ -39,14 +39,14 @@ struct PanelContextSnapshot {
   // 1 while an object press, a transform-handle drag or a node edit runs; 2 while a marquee that
   // replaces the selection runs; 0 otherwise.
   std::uint8_t gesture = 0;
-  ToolKind tool = ToolKind::Selection;
+  tools::ToolKind tool = tools::ToolKind::Selection;
 };
 
 // The panel's memory between frames, kept under `widgets::key::classic_properties_panel`.
 using ClassicPropertiesState = widgets::ClassicPropertiesMemory<PanelContextSnapshot>;
 
-std::uint8_t gesture_byte(const Gesture& gesture);
-PanelContextSnapshot panel_context_snapshot(const DocSession& session, std::size_t document_index, const ToolState& tools);
+std::uint8_t gesture_byte(const tools::Gesture& gesture);
+PanelContextSnapshot panel_context_snapshot(const DocSession& session, std::size_t document_index, const tools::ToolState& tools);
 
 // Object with something selected, else Doc.
 PropertiesTab default_tab(const PanelContextSnapshot& now);
@@ -66,14 +66,14 @@ TabSwitch pending_switch(PropertiesTab tab, PendingSwitch pending, PropertiesTab
                          bool primary_down);
 
 // The tools whose press on the stage selects (a press with them switches the tab after release).
-bool selects_on_stage(ToolKind tool);
+bool selects_on_stage(tools::ToolKind tool);
 // The tools with options of their own: choosing one shows the Tool tab.
-bool tool_has_options(ToolKind tool);
+bool tool_has_options(tools::ToolKind tool);
 // Tool, Object, Frame, Doc: whether each tab's label shows dim.
 std::array<bool, 4> dimmed_tabs(const PanelContextSnapshot& now);
 
 // The Tool tab's header: the tool's description, and the hint after it (empty for none).
-std::string_view tool_description(ToolKind tool);
-std::string_view tool_hint(ToolKind tool, bool paint_layer, bool brush_as_fill, EraserMode eraser_mode);
+std::string_view tool_description(tools::ToolKind tool);
+std::string_view tool_hint(tools::ToolKind tool, bool paint_layer, bool brush_as_fill, EraserMode eraser_mode);
 
 }  // namespace kinu::app::panels_classic

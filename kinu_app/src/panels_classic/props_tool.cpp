@@ -39,31 +39,31 @@ bool on_paint_layer(const FeatureContext& fc) {
 
 }  // namespace
 
-ToolOptionButtons tool_option_buttons_for(ToolKind tool, bool paint_layer, const Prefs& prefs) {
+ToolOptionButtons tool_option_buttons_for(tools::ToolKind tool, bool paint_layer, const Prefs& prefs) {
   ToolOptionButtons o;
   o.tool = tool;
-  const ToolOptionSet options = tool_row(tool).options;
-  o.show_object_drawing = object_drawing_applies(tool, paint_layer, prefs.brush_as_fill);
-  o.show_eraser_mode = options == ToolOptionSet::Eraser && !paint_layer;
-  o.show_gap_size = options == ToolOptionSet::Bucket && !paint_layer;
+  const tools::ToolOptionSet options = tools::tool_row(tool).options;
+  o.show_object_drawing = tools::object_drawing_applies(tool, paint_layer, prefs.brush_as_fill);
+  o.show_eraser_mode = options == tools::ToolOptionSet::Eraser && !paint_layer;
+  o.show_gap_size = options == tools::ToolOptionSet::Bucket && !paint_layer;
   o.eraser_mode = prefs.eraser_mode;
   o.bucket_gap = prefs.bucket_gap;
   o.object_drawing = prefs.object_drawing;
   return o;
 }
 
-std::string_view object_drawing_hover(ToolKind tool) {
-  switch (tool_row(tool).options) {
-    case ToolOptionSet::Pen:
+std::string_view object_drawing_hover(tools::ToolKind tool) {
+  switch (tools::tool_row(tool).options) {
+    case tools::ToolOptionSet::Pen:
       return "On: a closed path's stroke and fill stay one object. Off: fill and outline are separate objects.";
-    case ToolOptionSet::Brush:
+    case tools::ToolOptionSet::Brush:
       return "Off (merge drawing, the usual default of vector animation programs): a mark covers the lines and fills "
              "under it and joins the fills of its colour that it touches. On: each mark is its own object.";
-    case ToolOptionSet::None:
-    case ToolOptionSet::Shape:
-    case ToolOptionSet::Pencil:
-    case ToolOptionSet::Eraser:
-    case ToolOptionSet::Bucket:
+    case tools::ToolOptionSet::None:
+    case tools::ToolOptionSet::Shape:
+    case tools::ToolOptionSet::Pencil:
+    case tools::ToolOptionSet::Eraser:
+    case tools::ToolOptionSet::Bucket:
       return "On: stroke and fill stay one object. Off (the usual default of vector animation programs): the fill and "
              "the outline are separate objects that can be selected and edited on their own.";
   }
@@ -91,7 +91,7 @@ std::vector<OptionSquare> option_squares(const ToolOptionButtons& o) {
                                    .icon = static_cast<icons::OptionIcon>(icon)});
   }
   if (o.show_gap_size) {
-    const std::string label = gap_size_label(o.bucket_gap);
+    const std::string label = tools::gap_size_label(o.bucket_gap);
     squares.push_back(OptionSquare{.which = OptionButton::GapSize,
                                    .kind = SquareKind::Popup,
                                    .value_text = label,
@@ -144,17 +144,17 @@ void post_tool_option_changes(Outbox& out, const ToolOptionButtons& o) {
   });
 }
 
-ToolColourRows tool_colour_rows(ToolKind tool, bool paint_layer, bool brush_as_fill) {
+ToolColourRows tool_colour_rows(tools::ToolKind tool, bool paint_layer, bool brush_as_fill) {
   ToolColourRows rows;
-  rows.shape_tool = is_shape_tool(tool);
-  switch (tool_row(tool).paint) {
-    case ToolPaint::None: break;
-    case ToolPaint::Stroke:
-    case ToolPaint::Outline: rows.stroke = true; break;
-    case ToolPaint::Fill: rows.fill = true; break;
-    case ToolPaint::Shape: rows.stroke = rows.fill = true; break;
+  rows.shape_tool = colour::is_shape_tool(tool);
+  switch (tools::tool_row(tool).paint) {
+    case tools::ToolPaint::None: break;
+    case tools::ToolPaint::Stroke:
+    case tools::ToolPaint::Outline: rows.stroke = true; break;
+    case tools::ToolPaint::Fill: rows.fill = true; break;
+    case tools::ToolPaint::Shape: rows.stroke = rows.fill = true; break;
     // On a paint layer the brush paints pixels in its own colour.
-    case ToolPaint::StrokeOrFill:
+    case tools::ToolPaint::StrokeOrFill:
       rows.stroke = !paint_layer && !brush_as_fill;
       rows.fill = !paint_layer && brush_as_fill;
       break;
@@ -162,18 +162,18 @@ ToolColourRows tool_colour_rows(ToolKind tool, bool paint_layer, bool brush_as_f
   return rows;
 }
 
-ToolSection tool_section(ToolKind tool, bool paint_layer, bool brush_as_fill) {
+ToolSection tool_section(tools::ToolKind tool, bool paint_layer, bool brush_as_fill) {
   const ToolColourRows rows = tool_colour_rows(tool, paint_layer, brush_as_fill);
   if (rows.fill || rows.stroke) return ToolSection::ColorAndStyle;
-  const ToolOptionSet options = tool_row(tool).options;
-  if (options == ToolOptionSet::Eraser) return ToolSection::EraserOptions;
-  if (options == ToolOptionSet::Brush && paint_layer) return ToolSection::BrushOptions;
+  const tools::ToolOptionSet options = tools::tool_row(tool).options;
+  if (options == tools::ToolOptionSet::Eraser) return ToolSection::EraserOptions;
+  if (options == tools::ToolOptionSet::Brush && paint_layer) return ToolSection::BrushOptions;
   return ToolSection::None;
 }
 
-std::optional<std::string_view> fill_switch_text(ToolKind tool) {
-  if (tool == ToolKind::Pen) return "Fill closed paths";
-  if (is_shape_tool(tool)) return "Fill";
+std::optional<std::string_view> fill_switch_text(tools::ToolKind tool) {
+  if (tool == tools::ToolKind::Pen) return "Fill closed paths";
+  if (colour::is_shape_tool(tool)) return "Fill";
   return std::nullopt;
 }
 
@@ -190,7 +190,7 @@ void tool_colour_section_body(const FeatureContext& fc, ui::Context& ctx, const 
                               const ToolOptionsBody& tool_options) {
   SectionBodyStyle style(ctx);
   const Prefs& prefs = prefs_or_defaults(fc);
-  const ToolKind tool = fc.tools != nullptr ? fc.tools->tool : ToolKind::Selection;
+  const tools::ToolKind tool = fc.tools != nullptr ? fc.tools->tool : tools::ToolKind::Selection;
   ToolColours c{prefs.fill_color, prefs.stroke_color, prefs.shape_use_fill, prefs.shape_use_stroke, false};
   if (rows.fill) {
     const std::optional<std::string_view> switch_text = fill_switch_text(tool);
@@ -220,7 +220,7 @@ void tool_tab_body(const FeatureContext& fc, const ToolOptionsBody& tool_options
   if (fc.tools == nullptr) return;
   ui::Context& ctx = fc.ui;
   const Prefs& prefs = prefs_or_defaults(fc);
-  const ToolKind tool = fc.tools->tool;
+  const tools::ToolKind tool = fc.tools->tool;
   const bool paint_layer = on_paint_layer(fc);
   ToolOptionButtons row = tool_option_buttons_for(tool, paint_layer, prefs);
   if (row.any()) {

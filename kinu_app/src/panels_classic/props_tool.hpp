@@ -31,13 +31,13 @@ struct ToolOptionButtons {
   EraserMode eraser_mode = EraserMode::Normal;
   double bucket_gap = 0;
   bool object_drawing = false;
-  ToolKind tool = ToolKind::Selection;
+  tools::ToolKind tool = tools::ToolKind::Selection;
   bool changed = false;
 
   bool any() const { return show_object_drawing || show_eraser_mode || show_gap_size; }
 };
 // Which buttons apply to the tool on this layer, with the preferences' values.
-ToolOptionButtons tool_option_buttons_for(ToolKind tool, bool paint_layer, const Prefs& prefs);
+ToolOptionButtons tool_option_buttons_for(tools::ToolKind tool, bool paint_layer, const Prefs& prefs);
 
 enum class OptionButton : std::uint8_t { ObjectDrawing, EraserMode, GapSize };
 // One button of the row as drawn this frame, with its texts owned.
@@ -54,7 +54,7 @@ struct OptionSquare {
 // The buttons that apply, in row order.
 std::vector<OptionSquare> option_squares(const ToolOptionButtons& options);
 // The object-drawing toggle's hover text for the tool.
-std::string_view object_drawing_hover(ToolKind tool);
+std::string_view object_drawing_hover(tools::ToolKind tool);
 
 // Draws the row (nothing when no button applies) and the popups its buttons opened.
 void tool_option_buttons(ui::Context& ctx, ToolOptionButtons& options);
@@ -71,13 +71,13 @@ struct ToolColourRows {
   bool stroke = false;
   bool shape_tool = false;
 };
-ToolColourRows tool_colour_rows(ToolKind tool, bool paint_layer, bool brush_as_fill);
+ToolColourRows tool_colour_rows(tools::ToolKind tool, bool paint_layer, bool brush_as_fill);
 // "Color and Style" when a colour row is wanted, else "Eraser Options" for the Eraser and
 // "Brush Options" for the Brush on a paint layer.
-ToolSection tool_section(ToolKind tool, bool paint_layer, bool brush_as_fill);
+ToolSection tool_section(tools::ToolKind tool, bool paint_layer, bool brush_as_fill);
 // The text of the fill row's switch: "Fill closed paths" for the Pen, "Fill" for the other shape
 // tools, none for the rest.
-std::optional<std::string_view> fill_switch_text(ToolKind tool);
+std::optional<std::string_view> fill_switch_text(tools::ToolKind tool);
 
 // The tool's colours after the colour rows drew; `changed` when either row changed its colour
 // or switch.

@@ -11,10 +11,10 @@ std::array<std::optional<ViewToggle>, 3> doc_view_toggles(const StageView& view)
           ViewToggle{MenuCommand(ActionId::LockGuides), view.lock_guides, icons::OptionIcon::GuideLock}};
 }
 
-std::string view_toggle_label(const Keymap* keymap, MenuCommand command) {
+std::string view_toggle_label(const keymap::Keymap* keymap, MenuCommand command) {
   std::string label = command_label(command);
   if (keymap == nullptr) return label;
-  if (const std::optional<std::string> keys = command_shortcut_text(*keymap, command)) label += " (" + *keys + ")";
+  if (const std::optional<std::string> keys = keymap::command_shortcut_text(*keymap, command)) label += " (" + *keys + ")";
   return label;
 }
 

@@ -50,10 +50,10 @@ constexpr float ring_ratio = 0.3f;
 constexpr float popup_gap = 3.0f;
 constexpr float menu_extra_width = 56.0f;
 constexpr double gap_match = 1e-9;
-constexpr std::array<double, 4> gap_values{gap_none_px, gap_small_px, gap_medium_px, gap_large_px};
+constexpr std::array<double, 4> gap_values{tools::gap_none_px, tools::gap_small_px, tools::gap_medium_px, tools::gap_large_px};
 
-const Keymap& keymap_of(const FeatureContext& fc) {
-  static const Keymap none;
+const keymap::Keymap& keymap_of(const FeatureContext& fc) {
+  static const keymap::Keymap none;
   return fc.keymap != nullptr ? *fc.keymap : none;
 }
 
@@ -62,7 +62,7 @@ const Prefs& prefs_of(const FeatureContext& fc) {
   return fc.prefs != nullptr ? *fc.prefs : defaults;
 }
 
-ToolKind current_tool(const FeatureContext& fc) { return fc.tools != nullptr ? fc.tools->tool : ToolKind::Selection; }
+tools::ToolKind current_tool(const FeatureContext& fc) { return fc.tools != nullptr ? fc.tools->tool : tools::ToolKind::Selection; }
 
 ui::Response column_area(ui::Context& ctx, float left, ui::Vec2 size, ui::Id id) {
   widgets::set_cursor_screen_pos({left, widgets::cursor_screen_pos().y});
@@ -98,10 +98,10 @@ void flyout_mark(ui::Context& ctx, ui::Vec2 c) {
 
 void group_button(const FeatureContext& fc, ToolGroupMemory& memory, std::size_t group, float left, float width) {
   ui::Context& ctx = fc.ui;
-  const Keymap& keymap = keymap_of(fc);
-  const ToolKind current = current_tool(fc);
+  const keymap::Keymap& keymap = keymap_of(fc);
+  const tools::ToolKind current = current_tool(fc);
   const auto tools = tool_group_tools(group);
-  const ToolKind shown = tool_group_shown(memory, group);
+  const tools::ToolKind shown = tool_group_shown(memory, group);
   const bool active = tool_group_of(current) == group;
   const bool several = tools.size() > 1;
   const ui::Id id = ui::make_id("classic_tool_group", group);
@@ -132,7 +132,7 @@ void group_button(const FeatureContext& fc, ToolGroupMemory& memory, std::size_t
   if (!r.pointer_down_on) flyout_release(memory, group);
   if (!several) return;
   if (classic::begin_option_popup(ctx, flyout, classic::OptionPopup::ToolFlyout)) {
-    std::optional<ToolKind> chosen;
+    std::optional<tools::ToolKind> chosen;
     classic::classic_tool_flyout_menu(ctx, tools, keymap, current, chosen);
     if (chosen) {
       remember_tool(memory, *chosen);
@@ -163,14 +163,14 @@ void colour_command_button(const FeatureContext& fc, ui::ScreenRect rect, Action
 void colour_chip(const FeatureContext& fc, ui::ScreenRect chip, bool stroke, colour_ui::PopupPlace anchor) {
   ui::Context& ctx = fc.ui;
   const Prefs& prefs = prefs_of(fc);
-  const ToolKind tool = current_tool(fc);
+  const tools::ToolKind tool = current_tool(fc);
   const bool dark = ctx.dark_theme();
   const std::string_view name = stroke ? "Stroke Color" : "Fill Color";
   const ui::Response r = ui::interact(ctx, chip, ui::make_id("classic_swatch", stroke ? 0 : 1), ui::Sense::clicks());
   core::Rgba8 colour = stroke ? prefs.stroke_color : prefs.fill_color;
   bool use = stroke ? prefs.shape_use_stroke : prefs.shape_use_fill;
   widgets::widget_info_colour_row(ctx, r, name, colour);
-  const bool shape_tool = is_shape_tool(tool);
+  const bool shape_tool = colour::is_shape_tool(tool);
   const ui::Painter painter = ui::Painter::current(ctx);
   const Color outline = by_theme(dark, 0xcdcdcd, 0x505050);
   if (shape_tool && !use) {
@@ -187,7 +187,7 @@ void colour_chip(const FeatureContext& fc, ui::ScreenRect chip, bool stroke, col
   }
   painter.rect_stroke(chip, {}, ui::Stroke{1, outline}, ui::StrokeKind::Inside);
   widgets::hover_text(ctx, r, name);
-  const std::string_view caption = stroke ? "Stroke" : tool == ToolKind::Pen ? "Fill closed paths" : "Fill";
+  const std::string_view caption = stroke ? "Stroke" : tool == tools::ToolKind::Pen ? "Fill closed paths" : "Fill";
   const colour_ui::ColourBinding binding{colour, shape_tool ? &use : nullptr, caption, true};
   if (!colour_ui::colour_shield(ctx, r, anchor, binding)) return;
   fc.out.edit_prefs([stroke, colour, use, shape_tool](Prefs& p) {
@@ -216,10 +216,10 @@ void drawing_option(const FeatureContext& fc, float left, float width) {
   if (fc.session == nullptr) return;
   ui::Context& ctx = fc.ui;
   const Prefs& prefs = prefs_of(fc);
-  const ToolKind tool = current_tool(fc);
+  const tools::ToolKind tool = current_tool(fc);
   const core::Layer* layer = fc.session->active_layer();
   const bool paint_layer = layer != nullptr && layer->kind == core::LayerKind::Raster;
-  if (object_drawing_applies(tool, paint_layer, prefs.brush_as_fill)) {
+  if (tools::object_drawing_applies(tool, paint_layer, prefs.brush_as_fill)) {
     const ui::Response r = column_area(ctx, left, {width, button_height}, ui::make_id("classic_object_drawing"));
     widgets::widget_info_object_drawing(ctx, r, prefs.object_drawing);
     const Color ink = button_background_paint(ctx, r.rect.center(), prefs.object_drawing, r.hovered);
@@ -227,8 +227,8 @@ void drawing_option(const FeatureContext& fc, float left, float width) {
                              ui::ScreenRect::from_center_size(r.rect.center(), {option_icon_side, option_icon_side}),
                              icons::OptionIcon::ObjectDrawing, 0, ink);
     const std::string_view hover =
-        tool == ToolKind::Pen ? "On: a closed path's stroke and fill stay one object. Off: fill and outline are separate objects."
-        : tool == ToolKind::Brush
+        tool == tools::ToolKind::Pen ? "On: a closed path's stroke and fill stay one object. Off: fill and outline are separate objects."
+        : tool == tools::ToolKind::Brush
             ? "Off: a mark covers the lines and fills under it and joins the touching fills of its colour. On: each mark is "
               "its own object."
             : "On: the stroke and the fill stay one object. Off: the fill and the outline are separate objects that you can "
@@ -237,11 +237,11 @@ void drawing_option(const FeatureContext& fc, float left, float width) {
     if (r.clicked) fc.out.edit_prefs([](Prefs& p) { p.object_drawing = !p.object_drawing; });
     return;
   }
-  if (tool_row(tool).options != ToolOptionSet::Bucket || paint_layer) return;
+  if (tools::tool_row(tool).options != tools::ToolOptionSet::Bucket || paint_layer) return;
   const ui::Id id = ui::make_id("classic_gap_size");
   const ui::Id menu = id.with("menu");
   const ui::Response r = column_area(ctx, left, {width, button_height}, id);
-  widgets::widget_info_gap_size(ctx, r, gap_size_label(prefs.bucket_gap));
+  widgets::widget_info_gap_size(ctx, r, tools::gap_size_label(prefs.bucket_gap));
   const Color ink = button_background_paint(ctx, r.rect.center(), false, r.hovered || widgets::popup_is_open(menu));
   icons::paint_option_icon(ui::Painter::current(ctx),
                            ui::ScreenRect::from_center_size(r.rect.center(), {option_icon_side, option_icon_side}),

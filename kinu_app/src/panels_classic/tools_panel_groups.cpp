@@ -10,12 +10,12 @@ namespace kinu::app::panels_classic {
 namespace {
 
 // The tools in column order: by button, then by place in the button's flyout.
-constexpr std::array<ToolKind, tool_kind_count> column_tools() {
-  std::array<ToolKind, tool_kind_count> tools{};
+constexpr std::array<tools::ToolKind, tools::tool_kind_count> column_tools() {
+  std::array<tools::ToolKind, tools::tool_kind_count> tools{};
   std::size_t at = 0;
   for (std::size_t g = 0; g < tool_group_count; ++g) {
-    for (std::size_t place = 0; place < tool_kind_count; ++place) {
-      for (const ToolRow& r : tool_table) {
+    for (std::size_t place = 0; place < tools::tool_kind_count; ++place) {
+      for (const tools::ToolRow& r : tools::tool_table) {
         if (r.classic_group == g && r.classic_place == place) tools[at++] = r.kind;
       }
     }
@@ -25,18 +25,18 @@ constexpr std::array<ToolKind, tool_kind_count> column_tools() {
 // Where each group starts in `group_tools`, and one past the last.
 constexpr std::array<std::size_t, tool_group_count + 1> column_group_starts() {
   std::array<std::size_t, tool_group_count + 1> starts{};
-  for (const ToolRow& r : tool_table) ++starts[r.classic_group + 1u];
+  for (const tools::ToolRow& r : tools::tool_table) ++starts[r.classic_group + 1u];
   for (std::size_t g = 0; g < tool_group_count; ++g) starts[g + 1] += starts[g];
   return starts;
 }
-constexpr std::array<ToolKind, tool_kind_count> group_tools = column_tools();
+constexpr std::array<tools::ToolKind, tools::tool_kind_count> group_tools = column_tools();
 constexpr std::array<std::size_t, tool_group_count + 1> group_starts = column_group_starts();
 
 constexpr double flyout_wake_margin_secs = 0.01;
 
-std::vector<std::string> distinct_shortcuts(const Keymap& keymap, ToolKind tool) {
+std::vector<std::string> distinct_shortcuts(const keymap::Keymap& keymap, tools::ToolKind tool) {
   std::vector<std::string> texts;
-  for (std::string& t : shortcut_texts_collect(keymap, MenuCommand::tool(tool))) {
+  for (std::string& t : keymap::shortcut_texts_collect(keymap, MenuCommand::tool(tool))) {
     if (std::find(texts.begin(), texts.end(), t) == texts.end()) texts.push_back(std::move(t));
   }
   return texts;
@@ -44,26 +44,26 @@ std::vector<std::string> distinct_shortcuts(const Keymap& keymap, ToolKind tool)
 
 }  // namespace
 
-std::span<const ToolKind> tool_group_tools(std::size_t group) {
+std::span<const tools::ToolKind> tool_group_tools(std::size_t group) {
   if (group >= tool_group_count) return {};
-  return std::span<const ToolKind>(group_tools).subspan(group_starts[group], group_starts[group + 1] - group_starts[group]);
+  return std::span<const tools::ToolKind>(group_tools).subspan(group_starts[group], group_starts[group + 1] - group_starts[group]);
 }
 
-std::size_t tool_group_of(ToolKind tool) { return tool_row(tool).classic_group; }
+std::size_t tool_group_of(tools::ToolKind tool) { return tools::tool_row(tool).classic_group; }
 
 bool tool_group_separator_after(std::size_t group) {
-  return std::find(classic_lines_after_groups.begin(), classic_lines_after_groups.end(), group) !=
-         classic_lines_after_groups.end();
+  return std::find(tools::classic_lines_after_groups.begin(), tools::classic_lines_after_groups.end(), group) !=
+         tools::classic_lines_after_groups.end();
 }
 
-void remember_tool(ToolGroupMemory& memory, ToolKind tool) {
+void remember_tool(ToolGroupMemory& memory, tools::ToolKind tool) {
   memory.slots[tool_group_of(tool)] = static_cast<std::uint8_t>(tool);
 }
 
-ToolKind tool_group_shown(const ToolGroupMemory& memory, std::size_t group) {
+tools::ToolKind tool_group_shown(const ToolGroupMemory& memory, std::size_t group) {
   const auto tools = tool_group_tools(group);
   const std::uint8_t slot = memory.slots[group];
-  for (ToolKind t : tools) {
+  for (tools::ToolKind t : tools) {
     if (static_cast<std::uint8_t>(t) == slot) return t;
   }
   return tools.front();
@@ -89,9 +89,9 @@ void flyout_release(ToolGroupMemory& memory, std::size_t group) {
   if (memory.latched && memory.latched_group == group) memory.latched = false;
 }
 
-std::string_view classic_tool_name(ToolKind tool) { return tool_row(tool).classic_title; }
+std::string_view classic_tool_name(tools::ToolKind tool) { return tools::tool_row(tool).classic_title; }
 
-std::string tool_shortcut_list(const Keymap& keymap, ToolKind tool) {
+std::string tool_shortcut_list(const keymap::Keymap& keymap, tools::ToolKind tool) {
   std::string out;
   for (const std::string& t : distinct_shortcuts(keymap, tool)) {
     if (!out.empty()) out += ", ";
@@ -100,14 +100,14 @@ std::string tool_shortcut_list(const Keymap& keymap, ToolKind tool) {
   return out;
 }
 
-std::string tool_label_with_shortcuts(const Keymap& keymap, ToolKind tool) {
+std::string tool_label_with_shortcuts(const keymap::Keymap& keymap, tools::ToolKind tool) {
   std::string label = std::string(classic_tool_name(tool)) + " Tool";
   const std::string shortcuts = tool_shortcut_list(keymap, tool);
   if (!shortcuts.empty()) label += " (" + shortcuts + ")";
   return label;
 }
 
-std::string tool_hover_text(const Keymap& keymap, ToolKind tool) {
+std::string tool_hover_text(const keymap::Keymap& keymap, tools::ToolKind tool) {
   const std::string_view name = classic_tool_name(tool);
   std::string text = std::string(name) + " Tool";
   const std::vector<std::string> shortcuts = distinct_shortcuts(keymap, tool);

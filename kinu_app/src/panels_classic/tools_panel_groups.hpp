@@ -16,7 +16,7 @@
 
 namespace kinu::app::panels_classic {
 
-inline constexpr std::size_t tool_group_count = classic_tool_group_count;
+inline constexpr std::size_t tool_group_count = tools::classic_tool_group_count;
 // A slot no tool of its group has been used from yet.
 inline constexpr std::uint8_t no_tool_yet = 255;
 
@@ -48,24 +48,24 @@ bool click_chooses(const ToolGroupMemory& memory, std::size_t group);
 void flyout_release(ToolGroupMemory& memory, std::size_t group);
 
 // The tools of a group, in column order.
-std::span<const ToolKind> tool_group_tools(std::size_t group);
-std::size_t tool_group_of(ToolKind tool);
+std::span<const tools::ToolKind> tool_group_tools(std::size_t group);
+std::size_t tool_group_of(tools::ToolKind tool);
 // Whether a thin line follows the group in the column.
 bool tool_group_separator_after(std::size_t group);
 // The current tool goes into its group's slot.
-void remember_tool(ToolGroupMemory& memory, ToolKind tool);
+void remember_tool(ToolGroupMemory& memory, tools::ToolKind tool);
 // The group's slot when it holds one of the group's tools, else the group's first tool.
-ToolKind tool_group_shown(const ToolGroupMemory& memory, std::size_t group);
+tools::ToolKind tool_group_shown(const ToolGroupMemory& memory, std::size_t group);
 
 // The column's name of a tool, its Classic title ("PolyStar" for the polygon tool).
-std::string_view classic_tool_name(ToolKind tool);
+std::string_view classic_tool_name(tools::ToolKind tool);
 // Every distinct shortcut bound to the Tool action with this tool, in keymap order, joined
 // with ", "; empty when there is none.
-std::string tool_shortcut_list(const Keymap& keymap, ToolKind tool);
+std::string tool_shortcut_list(const keymap::Keymap& keymap, tools::ToolKind tool);
 // "{name} Tool", then " ({shortcuts})" when it has any.
-std::string tool_label_with_shortcuts(const Keymap& keymap, ToolKind tool);
+std::string tool_label_with_shortcuts(const keymap::Keymap& keymap, tools::ToolKind tool);
 // "{name} Tool (…)" with one shortcut: the one equal to the name's first letter when bound,
 // else the first; "{name} Tool" without one.
-std::string tool_hover_text(const Keymap& keymap, ToolKind tool);
+std::string tool_hover_text(const keymap::Keymap& keymap, tools::ToolKind tool);
 
 }  // namespace kinu::app::panels_classic

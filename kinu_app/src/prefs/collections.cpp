@@ -23,8 +23,8 @@ std::uint8_t scaled(std::uint8_t c, std::uint8_t a) {
 
 }  // namespace
 
-ElementIndex index_elements_by_id(const core::ElementList& elements) {
-  ElementIndex index;
+tools::ElementIndex index_elements_by_id(const core::ElementList& elements) {
+  tools::ElementIndex index;
   for (const core::SharedElement& e : elements) index.insert_or_assign(e->id(), e);
   return index;
 }
@@ -69,11 +69,11 @@ std::uint64_t delete_files_count(std::vector<fs::path> paths, std::uint64_t coun
 
 core::Rect union_transformed_bounds(core::Rect running, std::span<const StageElementBox> boxes,
                                     std::span<const core::ElementId> selected) {
-  std::vector<PlacedBox> placed;
+  std::vector<tools::PlacedBox> placed;
   for (const StageElementBox& b : boxes) {
     if (std::find(selected.begin(), selected.end(), b.element) != selected.end()) placed.push_back({b.box, b.transform});
   }
-  return union_of_transformed_boxes(placed, running);
+  return tools::union_of_transformed_boxes(placed, running);
 }
 
 core::Rgba8 premultiplied(core::Rgba8 colour) {

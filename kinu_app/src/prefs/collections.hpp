@@ -18,7 +18,7 @@
 namespace kinu::app {
 
 // Each element under its id; of two with the same id the later one wins.
-ElementIndex index_elements_by_id(const core::ElementList& elements);
+tools::ElementIndex index_elements_by_id(const core::ElementList& elements);
 
 // One recent file as the start screen shows it; `size` and `modified` exactly when it exists.
 struct RecentFileInfo {

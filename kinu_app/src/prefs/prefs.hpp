@@ -141,7 +141,7 @@ struct Prefs {
   std::vector<std::string> recent_files;  // newest first, at most 10, no two equal
   bool loop_playback = false;
   bool loop_chosen = false;
-  std::optional<ToolKind> last_tool;  // the tool in use in the Classic workspace
+  std::optional<tools::ToolKind> last_tool;  // the tool in use in the Classic workspace
   bool use_wm_pointer = true;
   float timeline_frame_width = 12.0f;
   std::optional<float> classic_frame_width = 39.0f;

@@ -327,7 +327,7 @@ const auto& prefs_record() {
       stored("recent_files", &Prefs::recent_files, j::list_of(j::text_codec)),
       stored("loop_playback", &Prefs::loop_playback, j::bool_codec),
       stored("loop_chosen", &Prefs::loop_chosen, j::bool_codec),
-      stored("last_tool", &Prefs::last_tool, j::optional_of(j::unit_enum<ToolKind>(tool_kind_names))),
+      stored("last_tool", &Prefs::last_tool, j::optional_of(j::unit_enum<tools::ToolKind>(tools::tool_kind_names))),
       stored("use_wm_pointer", &Prefs::use_wm_pointer, j::bool_codec),
       stored("timeline_frame_width", &Prefs::timeline_frame_width, j::f32_codec),
       stored("classic_frame_width", &Prefs::classic_frame_width, j::optional_of(j::f32_codec)),

@@ -5,7 +5,7 @@
 
 namespace kinu::app {
 
-std::string tool_command_id(ToolKind tool) { return "Tool." + std::string(enum_spelling(tool_kind_names, tool)); }
+std::string tool_command_id(tools::ToolKind tool) { return "Tool." + std::string(enum_spelling(tools::tool_kind_names, tool)); }
 
 std::string asset_kind_description(const core::AssetKind& kind) {
   if (const auto* bitmap = std::get_if<core::AssetKind::Bitmap>(&kind.type)) {

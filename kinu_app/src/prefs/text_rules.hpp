@@ -10,7 +10,7 @@
 namespace kinu::app {
 
 // "Tool." and the tool's name: "Tool.Brush", "Tool.PaintBucket".
-std::string tool_command_id(ToolKind tool);
+std::string tool_command_id(tools::ToolKind tool);
 
 // "Bitmap { width: 640, height: 480 }", "Audio { sample_rate: 48000, channels: 2, frames: 96000 }".
 std::string asset_kind_description(const core::AssetKind& kind);

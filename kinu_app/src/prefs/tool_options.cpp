@@ -29,13 +29,13 @@ void set_tool_options(Prefs& p, const ToolOptions& o) {
   p.star_ratio = o.star_ratio;
 }
 
-std::optional<double> tool_ring_size(ToolKind tool, const Prefs& prefs, bool paint_layer) {
-  switch (tool_row(tool).size) {
-    case ToolSize::Brush: return paint_layer ? prefs.raster_brush.size : prefs.brush.size;
-    case ToolSize::Pencil: return prefs.pencil.size;
-    case ToolSize::Eraser: return prefs.eraser_size;
-    case ToolSize::StrokeWidth:
-    case ToolSize::None: return std::nullopt;
+std::optional<double> tool_ring_size(tools::ToolKind tool, const Prefs& prefs, bool paint_layer) {
+  switch (tools::tool_row(tool).size) {
+    case tools::ToolSize::Brush: return paint_layer ? prefs.raster_brush.size : prefs.brush.size;
+    case tools::ToolSize::Pencil: return prefs.pencil.size;
+    case tools::ToolSize::Eraser: return prefs.eraser_size;
+    case tools::ToolSize::StrokeWidth:
+    case tools::ToolSize::None: return std::nullopt;
   }
   return std::nullopt;
 }

@@ -35,6 +35,6 @@ void set_tool_options(Prefs& prefs, const ToolOptions& options);
 // The stage size of the ring a freehand tool shows under the pointer, from the preference its
 // row's `size` names: the Brush's (the paint brush's on a paint layer), the Pencil's or the
 // Eraser's; none for the other tools.
-std::optional<double> tool_ring_size(ToolKind tool, const Prefs& prefs, bool paint_layer);
+std::optional<double> tool_ring_size(tools::ToolKind tool, const Prefs& prefs, bool paint_layer);
 
 }  // namespace kinu::app

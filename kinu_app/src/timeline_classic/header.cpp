@@ -117,7 +117,7 @@ void fps_shown(Row& row, const DocSession& s) {
   const ui::ScreenRect area = ui::ScreenRect::from_center_size(slot.center(), {60, 24});
   const ui::Response r = ui::interact(ctx, area, ui::make_id("classic_tl_fps"), ui::Sense::clicks());
   const std::optional<std::string> key =
-      row.fc.keymap ? command_shortcut_text(*row.fc.keymap, ActionId::DocumentSettings) : std::nullopt;
+      row.fc.keymap ? keymap::command_shortcut_text(*row.fc.keymap, ActionId::DocumentSettings) : std::nullopt;
   widgets::hover_text_owned(ctx, r, "Frame rate. Click to type a new one; Document Settings" + (key ? " (" + *key + ")" : "") +
                                         " has more options.");
   widgets::widget_info_button_text(ctx, r, number + " FPS");
@@ -168,7 +168,7 @@ void fps_field(Row& row, const DocSession& s) {
     if (escape_in_frame(ctx)) return;
     const auto parsed = core::parse_fps(rec->text);
     if (!parsed) {
-      out.notice(NoticeLevel::Warn, "Frame rate: " + parsed.error());
+      out.notice(notices::NoticeLevel::Warn, "Frame rate: " + parsed.error());
       return;
     }
     const core::Fps now = s.history.document().stage.fps;
@@ -221,7 +221,7 @@ void auto_key(Row& row, ui::ScreenRect hit) {
   const ui::Response r = ui::interact(ctx, hit, ui::make_id("classic_tl_auto_key"), ui::Sense::clicks());
   widgets::widget_info_toggle_button(ctx, r, "Auto-Key", on);
   const std::optional<std::string> key =
-      row.fc.keymap ? command_shortcut_text(*row.fc.keymap, ActionId::ToggleAutoKeyframe) : std::nullopt;
+      row.fc.keymap ? keymap::command_shortcut_text(*row.fc.keymap, ActionId::ToggleAutoKeyframe) : std::nullopt;
   const std::string lead = key ? "Auto-Keyframe (" + *key + ")" : std::string("Auto-Keyframe");
   widgets::hover_text_owned(ctx, r, lead + ": when on, drawing on or moving artwork at a held frame first makes that frame "
                                            "a keyframe, so the frames before it keep their pose. When off, a change at a "
@@ -325,13 +325,13 @@ std::string typed_fps_refused_prefix(const std::string& name) {
 
 void typed_fps_for_other(const DocSession* other, const std::string& typed, Outbox& out) {
   if (other == nullptr) {
-    out.notice(NoticeLevel::Warn, "Frame rate '" + typed + "' was not applied: the document it was typed for was closed.");
+    out.notice(notices::NoticeLevel::Warn, "Frame rate '" + typed + "' was not applied: the document it was typed for was closed.");
     return;
   }
   const std::string name = other->display_name();
   const auto parsed = core::parse_fps(typed);
   if (!parsed) {
-    out.notice(NoticeLevel::Warn, typed_fps_refused_prefix(name) + parsed.error());
+    out.notice(notices::NoticeLevel::Warn, typed_fps_refused_prefix(name) + parsed.error());
     return;
   }
   const core::Fps now = other->history.document().stage.fps;
@@ -340,11 +340,11 @@ void typed_fps_for_other(const DocSession* other, const std::string& typed, Outb
                              " FPS, as typed there before switching documents (Undo in '" + name + "' takes it back).";
   effect::Apply posted{core::Command::SetFps{*parsed, false},
                        [notice](const DocSession&, const core::ApplyOutcome&, Outbox& more) {
-                         more.notice(NoticeLevel::Info, notice);
+                         more.notice(notices::NoticeLevel::Info, notice);
                        },
                        other->session_id, true};
   posted.refusal_prefix = typed_fps_refused_prefix(name);
-  posted.refusal_level = NoticeLevel::Warn;
+  posted.refusal_level = notices::NoticeLevel::Warn;
   out.apply_with(std::move(posted));
 }
 
@@ -396,7 +396,7 @@ ui::Response classic_header_icon_button(const FeatureContext& fc, ui::ScreenRect
   const ui::Response r = ui::interact(ctx, rect, id, ui::Sense::clicks());
   const std::optional<std::string> refusal = command && fc.action_refusal ? fc.action_refusal(*command) : std::nullopt;
   const std::optional<std::string> shortcut =
-      command && fc.keymap ? command_shortcut_text(*fc.keymap, *command) : std::nullopt;
+      command && fc.keymap ? keymap::command_shortcut_text(*fc.keymap, *command) : std::nullopt;
   const bool on = toggle.value_or(false);
   const HeaderButtonLook look = header_button_look(ctx.dark_theme());
   const ui::Painter pt = ui::Painter::current(ctx);

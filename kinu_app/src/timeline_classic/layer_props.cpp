@@ -113,7 +113,7 @@ void host_layer_properties(const FeatureContext& fc) {
   if (state->apply == classic::LayerPropsChoice::Apply) {
     const LayerPropsOk ok = layer_properties_ok(s.history.document(), *state, layer);
     if (ok.refusal) {
-      fc.out.notice(NoticeLevel::Warn, *ok.refusal);
+      fc.out.notice(notices::NoticeLevel::Warn, *ok.refusal);
       state->apply.reset();
       ctx.memory().insert(state_id(), *state);
       return;

@@ -118,7 +118,7 @@ void paint_kind_icon(const List& list, const ui::Painter& pt, const ClassicLayer
     pt.closed_line(page(), line);
     pt.circle_filled(at(o, .5f, .62f), .16f * icon_side, fill);
   } else if (row.kind == core::LayerKind::Raster) {
-    icons::paint_tool_picture(pt, ui::ScreenRect::from_min_size(o, {icon_side, icon_side}), ToolPicture::Brush, fill);
+    icons::paint_tool_picture(pt, ui::ScreenRect::from_min_size(o, {icon_side, icon_side}), tools::ToolPicture::Brush, fill);
   } else {
     pt.polygon(page(), fill, {});
     const ui::Vec2 corner[] = {at(o, .60f, .02f), at(o, .88f, .30f), at(o, .60f, .30f)};

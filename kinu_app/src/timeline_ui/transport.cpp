@@ -36,7 +36,7 @@ std::string action_hover(const FeatureContext& fc, std::string_view label, std::
                          const std::optional<std::string>& refusal) {
   std::string text(label);
   if (action && fc.keymap != nullptr) {
-    if (const auto shortcut = command_shortcut_text(*fc.keymap, *action)) text += " (" + *shortcut + ")";
+    if (const auto shortcut = keymap::command_shortcut_text(*fc.keymap, *action)) text += " (" + *shortcut + ")";
   }
   if (refusal) text += "\n" + *refusal;
   return text;

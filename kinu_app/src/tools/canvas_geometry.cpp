@@ -7,7 +7,7 @@
 #include "path.hpp"
 #include "tween.hpp"
 
-namespace kinu::app {
+namespace kinu::app::tools {
 
 namespace {
 
@@ -183,4 +183,4 @@ std::vector<core::Polyline> contours_to_polylines(const std::vector<core::Contou
   return out;
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::tools

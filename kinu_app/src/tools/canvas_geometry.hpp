@@ -19,7 +19,7 @@
 #include "tools/element_index.hpp"
 #include "ui/geometry.hpp"
 
-namespace kinu::app {
+namespace kinu::app::tools {
 
 // Either coordinate of a unit vector at 45°.
 inline constexpr double half_root2 = std::numbers::sqrt2 / 2.0;
@@ -112,4 +112,4 @@ std::vector<core::ElementId> changed_element_ids(const core::ElementList& elemen
 // flattened at `tolerance` (a closed contour's last segment returns to the first node).
 std::vector<core::Polyline> contours_to_polylines(const std::vector<core::Contour>& contours, double tolerance);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::tools

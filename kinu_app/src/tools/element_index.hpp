@@ -8,11 +8,11 @@
 
 #include "model.hpp"
 
-namespace kinu::app {
+namespace kinu::app::tools {
 
 struct ElementIdHash {
   std::size_t operator()(core::ElementId id) const noexcept { return std::hash<std::uint64_t>()(id.value); }
 };
 using ElementIndex = std::unordered_map<core::ElementId, core::SharedElement, ElementIdHash>;
 
-}  // namespace kinu::app
+}  // namespace kinu::app::tools

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace kinu::app {
+namespace kinu::app::tools {
 
 core::StrokeStyle shape_stroke_style(core::Rgba8 colour, double width) {
   core::StrokeStyle stroke;
@@ -44,4 +44,4 @@ std::optional<core::VectorPath> pen_path_to_vector_path(std::span<const core::Pa
   return path;
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::tools

@@ -6,7 +6,7 @@
 
 #include "model.hpp"
 
-namespace kinu::app {
+namespace kinu::app::tools {
 
 // The shape settings of the preferences that a pen path is drawn with.
 struct PenShapeSettings {
@@ -31,4 +31,4 @@ core::StrokeStyle shape_stroke_style(core::Rgba8 colour, double width);
 std::optional<core::VectorPath> pen_path_to_vector_path(std::span<const core::PathNode> nodes, bool closed,
                                                         const PenShapeSettings& settings);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::tools

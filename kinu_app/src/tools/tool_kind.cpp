@@ -1,7 +1,7 @@
 // The effective-tool rule and the tools that offer object drawing.
 #include "tools/tool_kind.hpp"
 
-namespace kinu::app {
+namespace kinu::app::tools {
 namespace {
 
 // The table is checked once here rather than in every file that includes it.
@@ -66,4 +66,4 @@ bool object_drawing_applies(ToolKind tool, bool paint_layer, bool brush_as_fill)
   return false;
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::tools

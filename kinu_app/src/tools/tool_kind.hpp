@@ -12,7 +12,7 @@
 #include <optional>
 #include <string_view>
 
-namespace kinu::app {
+namespace kinu::app::tools {
 
 // A tool's number is its place here and its row's place in `tool_table`.
 enum class ToolKind : std::uint8_t {
@@ -369,4 +369,4 @@ constexpr bool is_freehand_tool(ToolKind tool) { return tool_row(tool).freehand;
 // draws as fills on a drawing layer.
 bool object_drawing_applies(ToolKind tool, bool paint_layer, bool brush_as_fill);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::tools

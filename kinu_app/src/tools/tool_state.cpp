@@ -1,7 +1,7 @@
 // The diagnostics names of the gestures.
 #include "tools/tool_state.hpp"
 
-namespace kinu::app {
+namespace kinu::app::tools {
 namespace {
 
 struct DiagName {
@@ -24,4 +24,4 @@ struct DiagName {
 
 std::string_view gesture_diag_name(const Gesture& g) { return std::visit(DiagName{}, g); }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::tools

@@ -19,7 +19,7 @@
 #include "tools/tool_texts.hpp"
 #include "ui/geometry.hpp"
 
-namespace kinu::app {
+namespace kinu::app::tools {
 
 using MonotonicInstant = std::chrono::steady_clock::time_point;
 
@@ -201,4 +201,4 @@ inline ToolKind effective_tool(const ToolState& state, bool ctrl_or_command, boo
   return effective_tool(state.tool, ToolKeys{state.space_held, ctrl_or_command, alt});
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::tools

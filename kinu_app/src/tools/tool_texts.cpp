@@ -5,7 +5,7 @@
 
 #include "text.hpp"
 
-namespace kinu::app {
+namespace kinu::app::tools {
 namespace {
 
 constexpr double gap_match_tolerance = 1e-9;
@@ -50,4 +50,4 @@ std::string transform_handle_text(const TransformHandle& handle) {
   return anchored("Skew", skew.ax, skew.ay);
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::tools

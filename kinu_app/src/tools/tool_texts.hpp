@@ -8,7 +8,7 @@
 
 #include "tools/tool_kind.hpp"
 
-namespace kinu::app {
+namespace kinu::app::tools {
 
 // The gap sizes the bucket offers by name, in pixels.
 inline constexpr double gap_none_px = 0.0;
@@ -40,4 +40,4 @@ struct TransformHandle {
 // shortest round-trip form with a decimal point.
 std::string transform_handle_text(const TransformHandle& handle);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::tools

@@ -62,18 +62,18 @@ ui::Response classic_strip_flyout_scope(ui::Context& ctx, ui::AreaOptions area, 
   return ui::end_area(ctx);
 }
 
-ui::Color toast_border_color(const ui::Style& style, NoticeLevel level) {
+ui::Color toast_border_color(const ui::Style& style, notices::NoticeLevel level) {
   switch (level) {
-    case NoticeLevel::Warn: return ui::Color::from_rgb(230, 170, 40);
-    case NoticeLevel::Error: return ui::Color::from_rgb(235, 80, 80);
-    case NoticeLevel::Done:
-    case NoticeLevel::Info: break;
+    case notices::NoticeLevel::Warn: return ui::Color::from_rgb(230, 170, 40);
+    case notices::NoticeLevel::Error: return ui::Color::from_rgb(235, 80, 80);
+    case notices::NoticeLevel::Done:
+    case notices::NoticeLevel::Info: break;
   }
   return style.visuals.widgets.noninteractive.bg_stroke.color;
 }
 
-ui::Live toast_live(NoticeLevel level) {
-  return level == NoticeLevel::Warn || level == NoticeLevel::Error ? ui::Live::Assertive : ui::Live::Polite;
+ui::Live toast_live(notices::NoticeLevel level) {
+  return level == notices::NoticeLevel::Warn || level == notices::NoticeLevel::Error ? ui::Live::Assertive : ui::Live::Polite;
 }
 
 ui::Response toast_scope(ui::Context& ctx, ui::AreaOptions area, ToastContent& content) {

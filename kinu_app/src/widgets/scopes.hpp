@@ -43,7 +43,7 @@ ui::Response classic_strip_flyout_scope(ui::Context& ctx, ui::AreaOptions area, 
 // The message toast: the menu frame with 8, 8, 4, 4 margins and a border in the level's
 // colour; its content is announced as a live region.
 struct ToastContent {
-  NoticeLevel level = NoticeLevel::Info;
+  notices::NoticeLevel level = notices::NoticeLevel::Info;
   std::string_view text;
   float width_limit = 0;
   bool dismissed = false;  // set by the content
@@ -51,9 +51,9 @@ struct ToastContent {
   // Lays out the toast's text row with the level's border colour.
   std::function<void(ui::Context&, ToastContent&, ui::Color border)> draw;
 };
-ui::Color toast_border_color(const ui::Style& style, NoticeLevel level);
+ui::Color toast_border_color(const ui::Style& style, notices::NoticeLevel level);
 // Polite for Done and Info, assertive for Warn and Error.
-ui::Live toast_live(NoticeLevel level);
+ui::Live toast_live(notices::NoticeLevel level);
 ui::Response toast_scope(ui::Context& ctx, ui::AreaOptions area, ToastContent& content);
 
 // The label following the pointer while a library item is dragged: the tooltip order, 14

@@ -89,7 +89,7 @@ bool colour_outside_picks_get(ui::Context& ctx);
 void colour_outside_picks_set(ui::Context& ctx, bool colour_outside_picks);
 
 // The picker's colour model and the colour its hue, saturation and value were computed from.
-using PickerState = PickerColour;
+using PickerState = colour::PickerColour;
 
 // A screen pick of the colour popup, as far as it has gone.
 namespace pick {

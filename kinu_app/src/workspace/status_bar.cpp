@@ -64,12 +64,12 @@ std::optional<std::string> pen_status_text(const PenStatus& pen) {
 
 std::string render_status_text(double render_ms) { return printed("Render %.1f ms", render_ms); }
 
-std::string notices_hover(std::span<const Notice> messages) {
+std::string notices_hover(std::span<const notices::Notice> messages) {
   std::string text;
   const std::size_t shown = std::min(messages.size(), status_hover_notices_max);
   for (std::size_t i = 0; i < shown; ++i) {
-    const Notice& n = messages[messages.size() - 1 - i];
-    text += display_text(n.level);
+    const notices::Notice& n = messages[messages.size() - 1 - i];
+    text += notices::display_text(n.level);
     text += ": ";
     text += n.text;
     text += '\n';
@@ -78,12 +78,12 @@ std::string notices_hover(std::span<const Notice> messages) {
   return text;
 }
 
-ui::Color notice_colour(NoticeLevel level, ui::Color text) {
+ui::Color notice_colour(notices::NoticeLevel level, ui::Color text) {
   switch (level) {
-    case NoticeLevel::Warn: return warn_colour;
-    case NoticeLevel::Error: return error_colour;
-    case NoticeLevel::Done:
-    case NoticeLevel::Info: break;
+    case notices::NoticeLevel::Warn: return warn_colour;
+    case notices::NoticeLevel::Error: return error_colour;
+    case notices::NoticeLevel::Done:
+    case notices::NoticeLevel::Info: break;
   }
   return text;
 }
@@ -110,7 +110,7 @@ bool status_bar_contents(ui::Context& ctx, const StatusInputs& in) {
   row.next();
   bar_separator(ctx);
   row.next();
-  const Notice& latest = in.messages.back();
+  const notices::Notice& latest = in.messages.back();
   const ui::Response notice =
       bar_label(ctx, latest.text, notice_colour(latest.level, text), ui::Sense::clicks(), ui::make_id("status_notice"));
   widgets::hover_text_owned(ctx, notice, notices_hover(in.messages));

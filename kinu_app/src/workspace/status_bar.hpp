@@ -38,11 +38,11 @@ struct StatusInputs {
   std::uint32_t frame = 0;  // the active session's current frame, 0-based
   core::Fps fps;
   double zoom = 1.0;
-  ToolKind tool = ToolKind::Selection;
+  tools::ToolKind tool = tools::ToolKind::Selection;
   PlaybackClockStatus playback;
   PenStatus pen;
   double render_ms = 0.0;
-  std::span<const Notice> messages;  // in posting order
+  std::span<const notices::Notice> messages;  // in posting order
 };
 
 inline constexpr std::size_t status_hover_notices_max = 15;
@@ -62,9 +62,9 @@ std::optional<std::string> pen_status_text(const PenStatus& pen);
 std::string render_status_text(double render_ms);
 // The latest notices (at most 15, newest first) as "{level}: {text}", one per line, then the
 // footer line.
-std::string notices_hover(std::span<const Notice> messages);
+std::string notices_hover(std::span<const notices::Notice> messages);
 // Done and Info in the text colour, Warn amber, Error red.
-ui::Color notice_colour(NoticeLevel level, ui::Color text);
+ui::Color notice_colour(notices::NoticeLevel level, ui::Color text);
 
 // The bar's items in the current row; true when the notice was clicked.
 bool status_bar_contents(ui::Context& ctx, const StatusInputs& in);

@@ -40,18 +40,18 @@ bool toast_dismiss_button(ui::Context& ctx) {
 
 }  // namespace
 
-void paint_toast_icon(const ui::Painter& painter, ui::ScreenRect square, NoticeLevel level, ui::Color k) {
+void paint_toast_icon(const ui::Painter& painter, ui::ScreenRect square, notices::NoticeLevel level, ui::Color k) {
   const ui::Vec2 c = square.center();
   const float s = std::min(square.width(), square.height());
   const auto at = [&](float dx, float dy) { return c + ui::Vec2{dx * s, dy * s}; };
   switch (level) {
-    case NoticeLevel::Done:
-    case NoticeLevel::Info:
+    case notices::NoticeLevel::Done:
+    case notices::NoticeLevel::Info:
       painter.circle_stroke(c, 0.45f * s, ui::Stroke{1.4f, k});
       painter.circle_filled(at(0, -0.2f), 0.08f * s, k);
       painter.line_segment(at(0, -0.04f), at(0, 0.26f), ui::Stroke{1.6f, k});
       break;
-    case NoticeLevel::Warn: {
+    case notices::NoticeLevel::Warn: {
       const ui::Vec2 corners[] = {at(0, -0.46f), at(0.5f, 0.42f), at(-0.5f, 0.42f)};
       painter.polygon(corners, k, ui::Stroke{});
       const ui::Color mark = ui::Color::from_rgb(0x19, 0x19, 0x19);
@@ -59,7 +59,7 @@ void paint_toast_icon(const ui::Painter& painter, ui::ScreenRect square, NoticeL
       painter.circle_filled(at(0, 0.28f), 0.07f * s, mark);
       break;
     }
-    case NoticeLevel::Error: {
+    case notices::NoticeLevel::Error: {
       painter.circle_filled(c, 0.47f * s, k);
       const ui::Stroke white{1.6f, ui::Color::from_rgb(255, 255, 255)};
       painter.line_segment(at(-0.18f, -0.18f), at(0.18f, 0.18f), white);
@@ -70,33 +70,33 @@ void paint_toast_icon(const ui::Painter& painter, ui::ScreenRect square, NoticeL
 }
 
 float toast_reserved_height(ui::Context& ctx) {
-  const auto state = ctx.memory().get<ToastAreaState>(state_id());
+  const auto state = ctx.memory().get<notices::ToastAreaState>(state_id());
   if (!state || !state->shown) return 0;
   const auto rect = ctx.areas().rect(toast_layer());
   return rect ? rect->height() + 24 : 0;
 }
 
-void toast_area(ui::Context& ctx, const std::vector<Notice>& messages, bool toast_routine, ui::ScreenRect rect,
+void toast_area(ui::Context& ctx, const std::vector<notices::Notice>& messages, bool toast_routine, ui::ScreenRect rect,
                 bool status_bar) {
-  ToastAreaState state = ctx.memory().get<ToastAreaState>(state_id()).value_or(ToastAreaState{});
+  notices::ToastAreaState state = ctx.memory().get<notices::ToastAreaState>(state_id()).value_or(notices::ToastAreaState{});
   const bool was_shown = state.shown;
   const auto store = [&] {
     ctx.memory().insert(state_id(), state);
     if (state.shown != was_shown) ctx.request_repaint();
   };
-  const auto chosen = choose_toast(messages, state, toast_routine, status_bar, std::chrono::steady_clock::now());
+  const auto chosen = notices::choose_toast(messages, state, toast_routine, status_bar, std::chrono::steady_clock::now());
   if (!chosen) {
     state.shown = false;
     store();
     return;
   }
-  const Notice notice = messages[*chosen];
+  const notices::Notice notice = messages[*chosen];
   const double now = ctx.time();
   const std::optional<ui::ScreenRect> last_rect = ctx.areas().rect(toast_layer());
   const std::optional<ui::Vec2> pointer = ctx.pointer_pos();
   const bool pointer_over = last_rect && pointer && last_rect->contains(*pointer);
   state.shown = false;
-  if (!toast_timing(state, notice, now, ctx.input().focused, pointer_over) || rect.width() <= toast_least_width ||
+  if (!notices::toast_timing(state, notice, now, ctx.input().focused, pointer_over) || rect.width() <= toast_least_width ||
       rect.height() <= toast_least_height) {
     store();
     return;
@@ -123,8 +123,8 @@ void toast_area(ui::Context& ctx, const std::vector<Notice>& messages, bool toas
     classic::toast_message_row(c, t.text, t.level, border, t.width_limit, t.dismissed, parts);
   };
   widgets::toast_scope(ctx, area, content);
-  toast_drawn(state, notice, content.dismissed, pointer_over, now);
-  if (const auto after = toast_repaint_after(state, now)) {
+  notices::toast_drawn(state, notice, content.dismissed, pointer_over, now);
+  if (const auto after = notices::toast_repaint_after(state, now)) {
     ctx.request_repaint_after(std::chrono::milliseconds(static_cast<std::int64_t>(std::ceil(*after * 1000.0))));
   }
   store();

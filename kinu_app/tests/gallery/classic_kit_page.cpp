@@ -284,9 +284,9 @@ void choices_column(ui::Context& ctx, KitState& s, KitMarks& marks) {
   caption(ctx, "Toast row");
   if (widgets::begin_child(ui::make_id("kit_toast"), {360, 24})) {
     bool dismissed = false;
-    toast_message_row(ctx, "Saved walk_cycle.kinu\nto the project folder", NoticeLevel::Done, ui::Color::from_rgb(90, 200, 120), 360,
+    toast_message_row(ctx, "Saved walk_cycle.kinu\nto the project folder", notices::NoticeLevel::Done, ui::Color::from_rgb(90, 200, 120), 360,
                       dismissed,
-                      ToastRowParts{[](const ui::Painter& p, ui::ScreenRect r, NoticeLevel, ui::Color c) {
+                      ToastRowParts{[](const ui::Painter& p, ui::ScreenRect r, notices::NoticeLevel, ui::Color c) {
                                       p.circle_filled(r.center(), 6, c);
                                     },
                                     {}});

@@ -193,15 +193,15 @@ void scopes_column(ui::Context& ctx) {
   }});
 
   float y = 140;
-  for (NoticeLevel level : {NoticeLevel::Info, NoticeLevel::Warn, NoticeLevel::Error}) {
+  for (notices::NoticeLevel level : {notices::NoticeLevel::Info, notices::NoticeLevel::Warn, notices::NoticeLevel::Error}) {
     ui::AreaOptions toast;
     toast.id = "gallery_toast_" + std::to_string(static_cast<int>(level));
     toast.order = ui::Order::Foreground;
     toast.fixed_pos = col.min + ui::Vec2{20, y};
     ToastContent content;
     content.level = level;
-    content.text = level == NoticeLevel::Info ? "Saved walk_cycle.kinu"
-                   : level == NoticeLevel::Warn ? "The clip is longer than the layer"
+    content.text = level == notices::NoticeLevel::Info ? "Saved walk_cycle.kinu"
+                   : level == notices::NoticeLevel::Warn ? "The clip is longer than the layer"
                                                 : "Could not open the file";
     content.live = toast_live(level);
     content.draw = [](ui::Context& c, ToastContent& t, ui::Color) {

@@ -51,8 +51,8 @@ void add_kinds(std::vector<SheetIcon>& out, const std::string& family, const std
 
 std::vector<SheetIcon> make_icons() {
   std::vector<SheetIcon> out;
-  add_kinds<ToolKind>(out, "Tool icons", tool_kind_names, paint_ui_icon);
-  add_kinds<ToolKind>(out, "Tools panel icons", tool_kind_names, paint_tools_panel_icon);
+  add_kinds<tools::ToolKind>(out, "Tool icons", tools::tool_kind_names, paint_ui_icon);
+  add_kinds<tools::ToolKind>(out, "Tools panel icons", tools::tool_kind_names, paint_tools_panel_icon);
   add_kinds<core::AlignOp>(out, "Align pictures", align_names, paint_align_picture);
   add_kinds<PanelKind>(out, "Panel pictures", panel_kind_names, paint_panel_picture);
   for (std::string_view category : {"Web", "Character Animation", "Social", "Game", "Advanced"}) {
