@@ -32,8 +32,8 @@ core::Document spread_document(std::size_t elements) {
 }
 
 struct Stage {
-  app::DocSession session{spread_document(1000), std::nullopt};
-  app::Prefs prefs;
+  app::doc::DocSession session{spread_document(1000), std::nullopt};
+  app::prefs::Prefs prefs;
   app::tools::ToolState tools;
   app::canvas::CanvasState state;
   render::RenderCache cache = render::new_render_cache();

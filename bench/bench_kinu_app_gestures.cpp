@@ -54,8 +54,8 @@ struct PerSample {
 
 // The stroke through the studio; each sample's preview command is kept in `previews`.
 PerSample studio_stroke(const core::Document& doc, std::vector<core::Command>& previews, bool& one_step) {
-  app::Prefs prefs;
-  prefs.workspace = app::WorkspaceKind::Modern;
+  app::prefs::Prefs prefs;
+  prefs.workspace = app::prefs::WorkspaceKind::Modern;
   prefs.object_drawing = true;
   ui::WindowFrame window;
   ui::Context ctx;
@@ -66,7 +66,7 @@ PerSample studio_stroke(const core::Document& doc, std::vector<core::Command>& p
   a.views().tool_state.tool = app::tools::ToolKind::Brush;
   app::canvas::CanvasState state;
   render::RenderCache cache = render::new_render_cache();
-  app::DocView view;
+  app::doc::DocView view;
   view.zoom = 1.0;
   view.pan = {0, 0};
   app::pointers::pen_state_reset();

@@ -34,14 +34,14 @@ core::Document document() {
 }
 
 // One menu frame: every action asked once.
-std::vector<app::MenuCommand> every_action() {
-  std::vector<app::MenuCommand> actions;
-  for (std::size_t i = 0; i < app::action_count; ++i) {
-    const auto id = static_cast<app::ActionId>(i);
-    if (id == app::ActionId::Align) {
-      actions.push_back(app::MenuCommand::align(core::AlignOp::Left));
-    } else if (id == app::ActionId::ZoomPercent) {
-      actions.push_back(app::MenuCommand::zoom_percent(200));
+std::vector<app::actions::MenuCommand> every_action() {
+  std::vector<app::actions::MenuCommand> actions;
+  for (std::size_t i = 0; i < app::actions::action_count; ++i) {
+    const auto id = static_cast<app::actions::ActionId>(i);
+    if (id == app::actions::ActionId::Align) {
+      actions.push_back(app::actions::MenuCommand::align(core::AlignOp::Left));
+    } else if (id == app::actions::ActionId::ZoomPercent) {
+      actions.push_back(app::actions::MenuCommand::zoom_percent(200));
     } else {
       actions.emplace_back(id);
     }
@@ -50,28 +50,28 @@ std::vector<app::MenuCommand> every_action() {
 }
 
 void BM_RefusalsOfEveryAction(benchmark::State& state) {
-  app::DocSession session(document(), std::nullopt);
+  app::doc::DocSession session(document(), std::nullopt);
   const auto& layers = session.history.document().root.layers;
   session.active_layer_id = layers[1]->id;
   session.set_frame(30);
-  session.frame_selection = app::FrameSelection{{layers[1]->id, layers[2]->id, layers[3]->id}, 30, 40};
+  session.frame_selection = app::doc::FrameSelection{{layers[1]->id, layers[2]->id, layers[3]->id}, 30, 40};
   const auto& elements = layers[1]->keys.at(24)->elements;
   for (std::int64_t i = 0; i < state.range(0); ++i) session.selection.push_back(elements[static_cast<std::size_t>(i) * 7]->id());
   core::FramesClip clip;
   for (std::size_t l = 1; l <= 3; ++l) clip.layers.push_back(core::frames::copy_layer_frames(*layers[l], 20, 30));
 
-  app::RefusalView view;
+  app::actions::RefusalView view;
   view.session = &session;
   view.stage_clipboard = true;
-  view.frame_clipboard = app::FrameClipboardView{&clip, session.session_id};
-  const std::vector<app::MenuCommand> actions = every_action();
+  view.frame_clipboard = app::actions::FrameClipboardView{&clip, session.session_id};
+  const std::vector<app::actions::MenuCommand> actions = every_action();
   std::vector<double> frame_us;
   std::size_t refused = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     refused = 0;
-    for (const app::MenuCommand action : actions) {
-      auto reason = app::action_refusal(view, action);
+    for (const app::actions::MenuCommand action : actions) {
+      auto reason = app::actions::action_refusal(view, action);
       refused += reason.has_value();
       benchmark::DoNotOptimize(reason);
     }

@@ -24,13 +24,13 @@ inline constexpr std::uint32_t default_canvas_height = 610;
 // One of the tween documents (`content` instances a key) in a session, with the view the canvas
 // gives it when it first shows it at width × height pixels.
 struct PlaybackScene {
-  DocSession session;
-  Prefs prefs;
+  doc::DocSession session;
+  prefs::Prefs prefs;
   canvas::StagePixelSize size;
 
   PlaybackScene(std::uint32_t content, std::uint32_t width, std::uint32_t height)
       : session(core::bench::tween_document(content), std::nullopt), size{width, height, 1.0f} {
-    prefs.workspace = WorkspaceKind::Modern;
+    prefs.workspace = prefs::WorkspaceKind::Modern;
     canvas::first_fit(session.view, session,
                       ui::ScreenRect{{0, 0}, {static_cast<float>(width), static_cast<float>(height)}}, 0.0f);
   }

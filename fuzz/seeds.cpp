@@ -411,7 +411,7 @@ int main(int argc, char** argv) {
   put("manifest", "recovery-unsaved.json",
       io::write_recovery_meta_json({"s-3c4d", 7, std::nullopt, "Untitled", 1'700'000'001, "0.12.0"}));
 
-  const std::string prefs = app::prefs_pretty_text(app::Prefs{});
+  const std::string prefs = app::prefs::prefs_pretty_text(app::prefs::Prefs{});
   put("prefs", "defaults.json", prefs);
   put("json", "prefs.json", prefs);
 

@@ -33,16 +33,16 @@ struct ActionFixture : ::testing::Test {
   ui::Context ctx;
 
   void SetUp() override { app.documents().docs.emplace_back(core::fixture::scene(), std::nullopt); }
-  DocSession& doc() { return app.active_doc_mut(); }
+  doc::DocSession& doc() { return app.active_doc_mut(); }
   const core::Document& document() { return doc().history.document(); }
   const notices::Notice& last() { return app.settings().messages.back(); }
-  void use(core::Document d) { app.documents().docs.front() = DocSession(std::move(d), std::nullopt); }
+  void use(core::Document d) { app.documents().docs.front() = doc::DocSession(std::move(d), std::nullopt); }
 
   // The action made one step with this label, and Undo takes the document back to `before`.
   void undo_to(const core::Document& before, const std::string& label) {
     ASSERT_EQ(doc().history.undo_steps().size(), 1u);
     EXPECT_EQ(doc().history.undo_steps().back().label, label);
-    app.run_action(ActionId::Undo, &ctx);
+    app.run_action(actions::ActionId::Undo, &ctx);
     EXPECT_EQ(last().text, "Undo " + label);
     // Undo keeps the id counter where the edit left it, so that no id is ever given twice.
     EXPECT_GE(document().next_id, before.next_id);

@@ -13,19 +13,19 @@ namespace {
 using namespace kinu::core;
 namespace fx = kinu::core::fixture;
 
-std::vector<LayerId> ids_of(const LayerList& layers) { return layer_ids_collect(layers); }
+std::vector<LayerId> ids_of(const LayerList& layers) { return actions::layer_ids_collect(layers); }
 
 TEST(ActionLists, SelectedLayersKeepSelectionOrderAndSkipMissingIds) {
   const Document doc = fx::scene();  // Ink L1, Paint L2 (raster), Sound L3 (audio)
   const auto& timeline = doc.root.layers;
   const LayerId picked[] = {LayerId{3}, LayerId{99}, LayerId{1}, LayerId{2}};
-  EXPECT_EQ(ids_of(selected_layers_collect(picked, timeline)), (std::vector<LayerId>{LayerId{3}, LayerId{1}, LayerId{2}}));
-  EXPECT_EQ(ids_of(selected_frame_layers_collect(picked, timeline)), (std::vector<LayerId>{LayerId{1}, LayerId{2}}))
+  EXPECT_EQ(ids_of(actions::selected_layers_collect(picked, timeline)), (std::vector<LayerId>{LayerId{3}, LayerId{1}, LayerId{2}}));
+  EXPECT_EQ(ids_of(actions::selected_frame_layers_collect(picked, timeline)), (std::vector<LayerId>{LayerId{1}, LayerId{2}}))
       << "the sound layer has no frames";
   const LayerId gone[] = {LayerId{99}};
-  EXPECT_TRUE(selected_layers_collect(gone, timeline).empty());
-  EXPECT_EQ(layer_ids_collect(timeline), (std::vector<LayerId>{LayerId{1}, LayerId{2}, LayerId{3}}));
-  EXPECT_EQ(selected_layers_collect(picked, timeline).front(), timeline[2]) << "shared, not copied";
+  EXPECT_TRUE(actions::selected_layers_collect(gone, timeline).empty());
+  EXPECT_EQ(actions::layer_ids_collect(timeline), (std::vector<LayerId>{LayerId{1}, LayerId{2}, LayerId{3}}));
+  EXPECT_EQ(actions::selected_layers_collect(picked, timeline).front(), timeline[2]) << "shared, not copied";
 }
 
 TEST(ActionLists, TweenStatesNeedAKeyOnEveryLayer) {
@@ -37,17 +37,17 @@ TEST(ActionLists, TweenStatesNeedAKeyOnEveryLayer) {
   shape->keys[0]->tween = Tween{TweenKind::Shape, {}, {}};
   auto plain = fx::layer(3, "Plain", LayerKind::Normal, 2);
   plain->keys[0] = fx::key({});
-  EXPECT_EQ(key_tween_states({classic, shape, plain}, 1),
-            (std::vector<KeyTween>{KeyTween::Classic, KeyTween::Shape, KeyTween::None}));
-  EXPECT_EQ(key_tween_states({classic, shape, plain}, 5), std::nullopt) << "Plain ends at frame 2";
-  EXPECT_EQ(key_tween_states({}, 5), std::vector<KeyTween>{});
-  EXPECT_EQ(static_cast<int>(KeyTween::None), 2);
+  EXPECT_EQ(actions::key_tween_states({classic, shape, plain}, 1),
+            (std::vector<actions::KeyTween>{actions::KeyTween::Classic, actions::KeyTween::Shape, actions::KeyTween::None}));
+  EXPECT_EQ(actions::key_tween_states({classic, shape, plain}, 5), std::nullopt) << "Plain ends at frame 2";
+  EXPECT_EQ(actions::key_tween_states({}, 5), std::vector<actions::KeyTween>{});
+  EXPECT_EQ(static_cast<int>(actions::KeyTween::None), 2);
 }
 
 TEST(ActionLists, CopiedLayerFramesFollowTheSelection) {
   const Document doc = fx::scene();
   const LayerId picked[] = {LayerId{1}, LayerId{42}};
-  const auto blocks = copy_selected_layer_frames(picked, doc.root.layers, 4, 7);
+  const auto blocks = actions::copy_selected_layer_frames(picked, doc.root.layers, 4, 7);
   ASSERT_EQ(blocks.size(), 1u);
   EXPECT_EQ(blocks[0].len, 3u);
   ASSERT_EQ(blocks[0].keys.size(), 2u) << "the held frame 5, then the key at 6";
@@ -63,35 +63,35 @@ TEST(ActionLists, ElementsOfTheKey) {
   key.push_back(fx::raster(14));
   const ElementId picked[] = {ElementId{14}, ElementId{13}, ElementId{10}};
 
-  const ElementList targets = target_elements_collect(key, picked);
+  const ElementList targets = actions::target_elements_collect(key, picked);
   ASSERT_EQ(targets.size(), 3u);
   EXPECT_EQ(targets[0], key[0]) << "drawing order, the key's own records";
   EXPECT_EQ(targets[2], key[3]);
-  EXPECT_TRUE(target_elements_collect(key, {}).empty());
-  EXPECT_EQ(key_element_ids(key), (std::vector<ElementId>{ElementId{10}, ElementId{11}, ElementId{13}, ElementId{14}}));
+  EXPECT_TRUE(actions::target_elements_collect(key, {}).empty());
+  EXPECT_EQ(actions::key_element_ids(key), (std::vector<ElementId>{ElementId{10}, ElementId{11}, ElementId{13}, ElementId{14}}));
 
-  std::vector<Element> copies = copy_selected_elements(key, picked);
+  std::vector<Element> copies = actions::copy_selected_elements(key, picked);
   ASSERT_EQ(copies.size(), 3u);
   EXPECT_EQ(std::get<SymbolInstance>(copies[1].type).link, 0u) << "a copy is paired with no tween";
   EXPECT_EQ(std::get<SymbolInstance>(key[2]->type).link, 7u) << "the key keeps its link";
   EXPECT_TRUE(Element::eq(copies[0], *key[0]));
-  const std::vector<Element> kept = drop_raster_elements(std::move(copies));
+  const std::vector<Element> kept = actions::drop_raster_elements(std::move(copies));
   EXPECT_EQ(kept.size(), 2u);
   EXPECT_EQ(kept[1].id(), ElementId{13});
-  EXPECT_TRUE(drop_raster_elements({*fx::raster(1), *fx::raster(2)}).empty());
+  EXPECT_TRUE(actions::drop_raster_elements({*fx::raster(1), *fx::raster(2)}).empty());
 }
 
 TEST(ActionLists, RemappedSelectionKeepsOrderAndLength) {
   const ElementId selected[] = {ElementId{3}, ElementId{1}, ElementId{3}};
-  EXPECT_EQ(remap_selection_ids(selected, {}), (std::vector<ElementId>{ElementId{3}, ElementId{1}, ElementId{3}}));
+  EXPECT_EQ(actions::remap_selection_ids(selected, {}), (std::vector<ElementId>{ElementId{3}, ElementId{1}, ElementId{3}}));
   const std::map<ElementId, ElementId> moved{{ElementId{3}, ElementId{30}}};
-  EXPECT_EQ(remap_selection_ids(selected, moved), (std::vector<ElementId>{ElementId{30}, ElementId{1}, ElementId{30}}));
+  EXPECT_EQ(actions::remap_selection_ids(selected, moved), (std::vector<ElementId>{ElementId{30}, ElementId{1}, ElementId{30}}));
 }
 
 TEST(ActionLists, AddCommandsApplyAsOneBatch) {
   Document doc = fx::scene();
   const std::vector<Element> elements{*fx::path(500, 0), *fx::path(501, 20)};
-  auto commands = element_add_commands(elements, TimelineRef::root(), LayerId{1}, 6);
+  auto commands = actions::element_add_commands(elements, TimelineRef::root(), LayerId{1}, 6);
   ASSERT_EQ(commands.size(), 2u);
   const auto& first = std::get<Command::ElementAdd>(commands[0].kind);
   EXPECT_EQ(first.layer, LayerId{1});
@@ -105,32 +105,32 @@ TEST(ActionLists, AddCommandsApplyAsOneBatch) {
 }
 
 TEST(ActionLists, ImportedPathsAreNumberedFromOne) {
-  const auto numbered = number_imported_paths({VectorPath{}, VectorPath{}, VectorPath{}});
+  const auto numbered = actions::number_imported_paths({VectorPath{}, VectorPath{}, VectorPath{}});
   ASSERT_EQ(numbered.size(), 3u);
   for (std::size_t i = 0; i < numbered.size(); ++i) EXPECT_EQ(numbered[i].id, ElementId{i + 1});
 }
 
 TEST(ActionLists, SessionsWithUnsavedChanges) {
-  std::vector<DocSession> sessions;
+  std::vector<doc::DocSession> sessions;
   sessions.emplace_back(fx::scene(), std::nullopt);
   sessions.emplace_back(fx::scene(), std::nullopt);
   sessions.emplace_back(fx::scene(), std::nullopt);
   ASSERT_TRUE(sessions[1].apply_command(Command::DocumentRename{"Scene 2"}));
   sessions[2].history.set_saved_revision(std::nullopt);
-  EXPECT_EQ(dirty_session_indexes(sessions), (std::vector<std::size_t>{1, 2}));
-  EXPECT_EQ(unsaved_document_names(sessions, false), (std::vector<std::string>{"Scene 2 \u2022", "Scene \u2022"}));
-  EXPECT_EQ(unsaved_document_names(sessions, true), (std::vector<std::string>{"Scene 2", "Scene"}));
-  EXPECT_EQ(exit_entries_collect(sessions),
+  EXPECT_EQ(actions::dirty_session_indexes(sessions), (std::vector<std::size_t>{1, 2}));
+  EXPECT_EQ(actions::unsaved_document_names(sessions, false), (std::vector<std::string>{"Scene 2 \u2022", "Scene \u2022"}));
+  EXPECT_EQ(actions::unsaved_document_names(sessions, true), (std::vector<std::string>{"Scene 2", "Scene"}));
+  EXPECT_EQ(actions::exit_entries_collect(sessions),
             (std::vector<std::string>{sessions[0].session_id, sessions[1].session_id, sessions[2].session_id}));
-  EXPECT_TRUE(dirty_session_indexes(std::span(sessions).first(1)).empty());
+  EXPECT_TRUE(actions::dirty_session_indexes(std::span(sessions).first(1)).empty());
 }
 
 TEST(ActionLists, DroppedPathsAndSaveWarnings) {
   const std::filesystem::path dropped[] = {"/films/a.kinu", "", "/films/b.png"};
-  EXPECT_EQ(dropped_file_paths(dropped), (std::vector<std::filesystem::path>{"/films/a.kinu", "/films/b.png"}));
-  EXPECT_EQ(save_warning_collect(true, true), (std::vector<std::string>{"blend modes", "ruler guides"}));
-  EXPECT_EQ(save_warning_collect(false, true), (std::vector<std::string>{"ruler guides"}));
-  EXPECT_TRUE(save_warning_collect(false, false).empty());
+  EXPECT_EQ(actions::dropped_file_paths(dropped), (std::vector<std::filesystem::path>{"/films/a.kinu", "/films/b.png"}));
+  EXPECT_EQ(actions::save_warning_collect(true, true), (std::vector<std::string>{"blend modes", "ruler guides"}));
+  EXPECT_EQ(actions::save_warning_collect(false, true), (std::vector<std::string>{"ruler guides"}));
+  EXPECT_TRUE(actions::save_warning_collect(false, false).empty());
 }
 
 TEST(ActionLists, CameraRepairListsTheFramesThatMove) {
@@ -141,17 +141,17 @@ TEST(ActionLists, CameraRepairListsTheFramesThatMove) {
   camera->keys[3] = fx::key({});  // from an older version: shows the whole stage
   current.root.layers.push_back(camera);
   const CameraState fallback{320, 240, 1, 0};
-  EXPECT_TRUE(camera_repair_collect(current, current, fallback, 6).empty());
+  EXPECT_TRUE(actions::camera_repair_collect(current, current, fallback, 6).empty());
 
   Document repaired = current;
   ASSERT_TRUE(repaired.apply(Command::CameraRepairViews{CameraRepairHow::HoldBefore}));
-  EXPECT_EQ(camera_repair_collect(current, repaired, fallback, 6), (std::vector<std::uint32_t>{3, 4, 5}));
-  EXPECT_EQ(camera_repair_collect(current, repaired, fallback, 4), (std::vector<std::uint32_t>{3}));
+  EXPECT_EQ(actions::camera_repair_collect(current, repaired, fallback, 6), (std::vector<std::uint32_t>{3, 4, 5}));
+  EXPECT_EQ(actions::camera_repair_collect(current, repaired, fallback, 4), (std::vector<std::uint32_t>{3}));
 }
 
 TEST(ActionLists, WarningsBecomeSentences) {
   const std::vector<std::string> warnings{"  layer hidden ", "Done!", "Wait\u2026", "   ", "", "\u00dfig", "ok?\u00a0"};
-  EXPECT_EQ(warning_sentences_collect(warnings),
+  EXPECT_EQ(actions::warning_sentences_collect(warnings),
             (std::vector<std::string>{"Layer hidden.", "Done!", "Wait\u2026", "SSig.", "Ok?"}))
       << "upper case may be longer than the letter; no-break space is white space";
 }
@@ -171,23 +171,23 @@ TEST(ActionLists, MessageWithWarningsTrimsCapitalisesEndsAndCounts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(message_with_warnings("T", c.warnings), c.message);
+    EXPECT_EQ(actions::message_with_warnings("T", c.warnings), c.message);
   }
 }
 
 TEST(ActionLists, CommandScriptLines) {
   const std::vector<std::string> more{"applied 3 commands", "  "};
-  EXPECT_EQ(command_script_lines_collect(std::string("first line\r\nsecond.\n\nthird"), more),
+  EXPECT_EQ(actions::command_script_lines_collect(std::string("first line\r\nsecond.\n\nthird"), more),
             (std::vector<std::string>{"first line.", "second.", "third.", "applied 3 commands."}))
       << "no upper-casing here";
-  EXPECT_EQ(command_script_lines_collect(std::nullopt, more), (std::vector<std::string>{"applied 3 commands."}));
-  EXPECT_EQ(command_script_lines_collect(std::string("a\rb"), {}), (std::vector<std::string>{"a\rb."}))
+  EXPECT_EQ(actions::command_script_lines_collect(std::nullopt, more), (std::vector<std::string>{"applied 3 commands."}));
+  EXPECT_EQ(actions::command_script_lines_collect(std::string("a\rb"), {}), (std::vector<std::string>{"a\rb."}))
       << "a carriage return counts only before a line feed";
 }
 
 TEST(ActionLists, DistinctMessagesKeepTheFirstOfEach) {
   const std::vector<std::string> texts{"A", "B", "A", "", "B", ""};
-  EXPECT_EQ(distinct_messages(texts), (std::vector<std::string>{"A", "B", ""}));
+  EXPECT_EQ(actions::distinct_messages(texts), (std::vector<std::string>{"A", "B", ""}));
 }
 
 }  // namespace

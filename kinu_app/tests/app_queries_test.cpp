@@ -46,10 +46,10 @@ TEST(AppQueries, OnlyASelectedStrokedPathCountsAsALine) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(selection_has_stroked_path(elements, row.selected), row.answer);
+    EXPECT_EQ(actions::selection_has_stroked_path(elements, row.selected), row.answer);
   }
   const std::vector<ElementId> stroked{ElementId{2}};
-  EXPECT_FALSE(selection_has_stroked_path({}, stroked));
+  EXPECT_FALSE(actions::selection_has_stroked_path({}, stroked));
 }
 
 core::SharedLayer layer(std::uint64_t id, const char* name, core::LayerKind kind) {
@@ -74,33 +74,33 @@ TEST(AppQueries, TheFirstUnfitTargetRefusesThePaste) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(first_paste_refusal(row.targets, copied, layers), row.answer);
+    EXPECT_EQ(actions::first_paste_refusal(row.targets, copied, layers), row.answer);
   }
 }
 
 TEST(AppQueries, CopiedElementsTakeConsecutiveIdsFromTheBase) {
   const core::ElementList elements{path(7, false, true), instance(3), path(12, true, false)};
-  EXPECT_EQ(element_id_remap(elements, 40),
-            (ElementIdMap{{ElementId{7}, ElementId{40}}, {ElementId{3}, ElementId{41}}, {ElementId{12}, ElementId{42}}}));
-  EXPECT_TRUE(element_id_remap({}, 40).empty());
+  EXPECT_EQ(doc::element_id_remap(elements, 40),
+            (doc::ElementIdMap{{ElementId{7}, ElementId{40}}, {ElementId{3}, ElementId{41}}, {ElementId{12}, ElementId{42}}}));
+  EXPECT_TRUE(doc::element_id_remap({}, 40).empty());
   const core::ElementList twice{path(5, false, true), path(5, true, false)};
-  EXPECT_EQ(element_id_remap(twice, 10), (ElementIdMap{{ElementId{5}, ElementId{11}}}));
+  EXPECT_EQ(doc::element_id_remap(twice, 10), (doc::ElementIdMap{{ElementId{5}, ElementId{11}}}));
 }
 
-std::vector<RecentFileInfo> recent(std::string path) {
-  RecentFileInfo info;
+std::vector<prefs::RecentFileInfo> recent(std::string path) {
+  prefs::RecentFileInfo info;
   info.path = std::move(path);
   return {info};
 }
 
 TEST(AppQueries, TheLoaderSlotKeepsOnlyTheNewestRequest) {
-  LoaderState state;
-  loader_state_reset(state, 1, recent("first.kinu"));
+  prefs::LoaderState state;
+  prefs::loader_state_reset(state, 1, recent("first.kinu"));
   ASSERT_EQ(state.entries.size(), 1u);
-  loader_state_reset(state, 3, recent("third.kinu"));
+  prefs::loader_state_reset(state, 3, recent("third.kinu"));
   struct Row {
     std::uint64_t generation;
-    std::vector<RecentFileInfo> offered;
+    std::vector<prefs::RecentFileInfo> offered;
     std::uint64_t kept_generation;
     std::size_t kept_entries;
     const char* kept_path;
@@ -113,7 +113,7 @@ TEST(AppQueries, TheLoaderSlotKeepsOnlyTheNewestRequest) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.generation);
-    loader_state_reset(state, row.generation, row.offered);
+    prefs::loader_state_reset(state, row.generation, row.offered);
     EXPECT_EQ(state.generation, row.kept_generation);
     ASSERT_EQ(state.entries.size(), row.kept_entries);
     if (row.kept_path != nullptr) {
@@ -152,7 +152,7 @@ TEST(AppQueries, NewDocumentOpensOnTheDefaultForm) {
   ASSERT_NE(created, nullptr);
   EXPECT_EQ(created->form.name, "Untitled");
   EXPECT_EQ(created->form.fps_text, "24");
-  EXPECT_EQ(preset_categories[clamped_category(created->form.category)], "Character Animation");
+  EXPECT_EQ(doc::preset_categories[doc::clamped_category(created->form.category)], "Character Animation");
   EXPECT_EQ(created->form.width, 1920u);
   EXPECT_EQ(created->form.height, 1080u);
   EXPECT_EQ(created->form.background, (core::Rgba8{255, 255, 255, 255}));

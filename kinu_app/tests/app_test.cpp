@@ -136,15 +136,15 @@ TEST_F(StartUp, TheClassicWorkspaceBringsItsChromeAndFontsAndLeavingItTakesThemA
   }
   struct Step {
     const char* name;
-    WorkspaceKind workspace;
+    prefs::WorkspaceKind workspace;
     bool dark;
     bool classic;  // chrome and fonts
   };
   const Step steps[] = {
-      {"the light theme keeps them", WorkspaceKind::Classic, false, true},
-      {"Modern", WorkspaceKind::Modern, false, false},
-      {"Modern in the dark theme", WorkspaceKind::Modern, true, false},
-      {"Classic again", WorkspaceKind::Classic, true, true},
+      {"the light theme keeps them", prefs::WorkspaceKind::Classic, false, true},
+      {"Modern", prefs::WorkspaceKind::Modern, false, false},
+      {"Modern in the dark theme", prefs::WorkspaceKind::Modern, true, false},
+      {"Classic again", prefs::WorkspaceKind::Classic, true, true},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
@@ -362,14 +362,14 @@ TEST_F(StartUp, HugeSingleNumbersLoseNoSettingOverTwoStarts) {
   App second(creation, LaunchOptions{});
   EXPECT_TRUE(second.settings().messages.empty()) << second.settings().messages.front().text;
   EXPECT_FALSE(std::filesystem::exists(dir / "config" / "prefs.json.bad"));
-  const Prefs& p = second.settings().prefs;
-  const Prefs defaults;
+  const prefs::Prefs& p = second.settings().prefs;
+  const prefs::Prefs defaults;
   EXPECT_FALSE(p.dark_theme);
   EXPECT_EQ(p.bucket_tolerance, 7u);
   EXPECT_EQ(p.polygon_sides, 9u);
   EXPECT_EQ(p.autosave_secs, 77u);
   EXPECT_EQ(p.recent_files, std::vector<std::string>{"/films/a.kinu"});
-  EXPECT_EQ(p.workspace, WorkspaceKind::Modern);
+  EXPECT_EQ(p.workspace, prefs::WorkspaceKind::Modern);
   EXPECT_TRUE(p.onion.enabled);
   EXPECT_EQ(p.brush.size, 5.0);
   EXPECT_EQ(p.brush.color, (core::Rgba8{0x10, 0x20, 0x30, 255}));
@@ -401,7 +401,7 @@ TEST_F(StartUp, NamedPipesAreNeverOpenedForReading) {
     ASSERT_TRUE(pipe.made());
     App app(creation, LaunchOptions{});
     EXPECT_TRUE(app.settings().messages.empty());
-    EXPECT_EQ(app.settings().prefs, Prefs{});
+    EXPECT_EQ(app.settings().prefs, prefs::Prefs{});
     EXPECT_FALSE(pipe.opened_for_reading());
     EXPECT_FALSE(std::filesystem::exists(dir / "config" / "prefs.json.bad"));
   }
@@ -433,7 +433,7 @@ struct Shell : ::testing::Test {
     app.documents().docs.emplace_back(core::fixture::scene(), std::nullopt);
     app.documents().docs.front().history.set_saved_revision(app.documents().docs.front().history.revision());
   }
-  DocSession& session() { return app.active_doc_mut(); }
+  doc::DocSession& session() { return app.active_doc_mut(); }
   // The events as one frame's input.
   void keys(std::vector<ui::Event> events) {
     ui::RawInput input;
@@ -496,25 +496,25 @@ TEST_F(Shell, TheStartScreenRunsOnlyNewOpenAndQuit) {
 
 TEST_F(Shell, RunActionRefusesWithTheReasonAndClosesTheStartScreen) {
   app.dialogs().home_visible = true;
-  app.run_action(ActionId::Undo);
+  app.run_action(actions::ActionId::Undo);
   EXPECT_FALSE(app.dialogs().home_visible);  // even a refused action closes it
   ASSERT_EQ(app.settings().messages.size(), 1u);
   EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Warn);
   EXPECT_EQ(app.settings().messages.back().text, "Undo: Nothing to undo.");
-  app.run_action(ActionId::ToggleOnion);
+  app.run_action(actions::ActionId::ToggleOnion);
   EXPECT_TRUE(app.settings().prefs.onion.enabled);
   EXPECT_TRUE(app.settings().prefs_dirty);
-  app.run_action(ActionId::ToggleCameraPreview);
+  app.run_action(actions::ActionId::ToggleCameraPreview);
   EXPECT_TRUE(app.views().camera_preview);
   EXPECT_EQ(app.settings().messages.back().text,
             "There is no camera layer yet (Insert \u203a New Camera Layer); the preview shows the stage as is.");
 }
 
 TEST_F(Shell, EveryActionOfTheVocabularyHasItsHandler) {
-  for (std::size_t i = 0; i < action_count; ++i) {
-    const MenuCommand action(static_cast<ActionId>(i));
-    SCOPED_TRACE(command_label(action));
-    EXPECT_NE(app.action_refusal_reason(action), std::optional<std::string>(not_available_reason));
+  for (std::size_t i = 0; i < actions::action_count; ++i) {
+    const actions::MenuCommand action(static_cast<actions::ActionId>(i));
+    SCOPED_TRACE(actions::command_label(action));
+    EXPECT_NE(app.action_refusal_reason(action), std::optional<std::string>(actions::not_available_reason));
   }
 }
 
@@ -528,7 +528,7 @@ TEST_F(Shell, HomeStopsALoopingPlaybackCancelsTheGestureAndReadsTheRecentFilesAg
   app.views().tool_state.gesture = tools::gesture::Pan{};
   app.dialogs().home.loads.loaded_paths = std::vector<std::string>{"/films/a.kinu"};
   const auto shown_details = app.dialogs().home.loads.details;
-  app.run_action(ActionId::ShowHome);
+  app.run_action(actions::ActionId::ShowHome);
   EXPECT_TRUE(app.dialogs().home_visible);
   EXPECT_FALSE(app.media().playback.has_value());
   EXPECT_TRUE(tools::gesture_idle(app.views().tool_state.gesture));
@@ -628,7 +628,7 @@ TEST_F(Shell, AutosavesOncePerIntervalAndOnlyAfterChanges) {
   app.settings().prefs.autosave_secs = 3;  // acts as 10
   app.documents().docs.clear();
   app.documents().docs.emplace_back(core::Document::create("Sketch", 64, 48, 24, 1), std::nullopt);
-  DocSession& s = session();
+  doc::DocSession& s = session();
   ASSERT_TRUE(app.apply_ui_command(core::Command::DocumentRename{"Sketch 2"}));  // unsaved now
   app.settings().messages.clear();
   s.last_autosave = std::chrono::steady_clock::now() - 9s;

@@ -46,8 +46,8 @@ struct CanvasContextMenuGui : testing::WindowTest {
   testing::TempConfigDir config{"canvas_context"};
   App app{prefs()};
 
-  static Prefs prefs() {
-    Prefs p = testing::modern_studio_prefs();
+  static prefs::Prefs prefs() {
+    prefs::Prefs p = testing::modern_studio_prefs();
     p.stage_view.modern.rulers = false;
     return p;
   }
@@ -68,7 +68,7 @@ struct CanvasContextMenuGui : testing::WindowTest {
   }
 
   // The screen point of a stage point in the view of the frame drawn last.
-  ui::Vec2 screen_of(core::Pt p) const { return stage_to_screen(app.active_doc().view, last_canvas_rect()->min, p); }
+  ui::Vec2 screen_of(core::Pt p) const { return doc::stage_to_screen(app.active_doc().view, doc::last_canvas_rect()->min, p); }
 
   // A primary click the frames after the right click ask for: at the point, from that frame on.
   struct LaterClick {
@@ -119,10 +119,10 @@ TEST_F(CanvasContextMenuGui, ARightClickSelectsAnUnselectedElementAloneAndKeepsA
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    DocSession& s = app.active_doc_mut();
+    doc::DocSession& s = app.active_doc_mut();
     s.active_layer_id = row.layer;
     s.selection = row.before;
-    s.frame_selection = FrameSelection{{row.layer}, 0, 1};
+    s.frame_selection = doc::FrameSelection{{row.layer}, 0, 1};
     bool menu_shown = false;
     right_click_then(row.name, on_first_path, [&](int, ui::Context& ctx) {
       menu_shown = node(ctx, convert_label) != nullptr;
@@ -193,7 +193,7 @@ TEST_F(CanvasContextMenuGui, TheMenuLiesOverTheBorderOfTheDockedPanels) {
   script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
     app.update(ctx, wf);
     if (frame == 3) {
-      canvas = last_canvas_rect();
+      canvas = doc::last_canvas_rect();
       point = ui::Vec2{canvas->max.x - 40, canvas->center().y};
     }
     if (frame == 12) {
@@ -246,7 +246,7 @@ TEST_F(CanvasContextMenuGui, WhileASymbolIsEditedBackToTheParentTimelineIsListed
 
 TEST_F(CanvasContextMenuGui, ASelectedInstanceAddsTheEditEntriesBeforeBackToTheParentTimeline) {
   app.enter_symbol(core::SymbolId{30});
-  DocSession& s = app.active_doc_mut();
+  doc::DocSession& s = app.active_doc_mut();
   s.active_layer_id = core::LayerId{31};
   s.selection = {core::ElementId{32}, core::ElementId{33}};
   std::vector<std::string> order;

@@ -170,7 +170,7 @@ TEST(ToolCursors, HandleOctantsFollowTheFramesAxesWhateverItsShape) {
       tools::TransformHandle{Scale{0, 1}},  tools::TransformHandle{Scale{0, -1}},  tools::TransformHandle{Skew{1, 0}},
       tools::TransformHandle{Skew{0, 1}},
   };
-  DocView view;
+  doc::DocView view;
   view.zoom = 2.0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

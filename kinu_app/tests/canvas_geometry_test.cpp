@@ -130,7 +130,7 @@ TEST(CanvasGeometry, SceneHitAt) {
 }
 
 TEST(CanvasGeometry, NearestBoxHandle) {
-  DocView view;
+  doc::DocView view;
   view.pan = {0, 0};
   view.zoom = 2.0;  // the box (0, 0)–(10, 10) spans 20 points
   const ui::Vec2 origin{100, 50};
@@ -169,7 +169,7 @@ TEST(CanvasGeometry, NearestBoxHandle) {
 }
 
 TEST(CanvasGeometry, PathNodesAndScreenPoints) {
-  DocView view;
+  doc::DocView view;
   view.pan = {10, 10};
   const ui::Vec2 origin{0, 0};
   core::VectorPath path;
@@ -206,7 +206,7 @@ TEST(CanvasGeometry, PathNodesAndScreenPoints) {
 }
 
 TEST(CanvasGeometry, ShapeDragStart) {
-  std::vector<DocSession> sessions;
+  std::vector<doc::DocSession> sessions;
   sessions.emplace_back(core::Document::create("A", 10, 10, 24, 1), std::nullopt);
   sessions.emplace_back(core::Document::create("B", 10, 10, 24, 1), std::nullopt);
   sessions[1].view.zoom = 2.0;

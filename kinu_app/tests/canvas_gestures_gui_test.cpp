@@ -21,9 +21,9 @@ struct CanvasGesturesGui : testing::WindowTest {
   testing::TempConfigDir config{"canvas-gestures"};
 };
 
-Prefs modern_prefs() {
-  Prefs prefs;
-  prefs.workspace = WorkspaceKind::Modern;
+prefs::Prefs modern_prefs() {
+  prefs::Prefs prefs;
+  prefs.workspace = prefs::WorkspaceKind::Modern;
   prefs.workspace_settled = true;
   prefs.show_home = false;
   prefs.object_drawing = true;
@@ -39,7 +39,7 @@ TEST_F(CanvasGesturesGui, AStrokeDrawnWithTheMouseIsSelectedAndDraggedOnTheStage
   std::size_t steps_after_stroke = 0;
   std::vector<core::ElementId> selected_after_marquee;
   std::string label_after_drag;
-  const auto screen = [&](core::Pt p) { return stage_to_screen(app.active_doc().view, last_canvas_rect()->min, p); };
+  const auto screen = [&](core::Pt p) { return doc::stage_to_screen(app.active_doc().view, doc::last_canvas_rect()->min, p); };
   FrameScript script;
   script.input = [&](int frame, ui::RawInput& in) {
     if (!a) return;
@@ -73,8 +73,8 @@ TEST_F(CanvasGesturesGui, AStrokeDrawnWithTheMouseIsSelectedAndDraggedOnTheStage
     if (frame == 25) {
       selected_after_marquee = app.active_doc().selection;
       // A point on the stroke at the middle of its box, found by the element picking.
-      const DocSession& s = app.active_doc();
-      if (const auto box = active_selection_bounds(s)) {
+      const doc::DocSession& s = app.active_doc();
+      if (const auto box = doc::active_selection_bounds(s)) {
         const double x = (box->x0 + box->x1) / 2;
         for (double y = box->y0; y <= box->y1; y += 0.5) {
           if (core::element_at_point(s.history.document(), s.edit_context, s.current_frame, x, y, 0.5)) {
@@ -95,7 +95,7 @@ TEST_F(CanvasGesturesGui, AStrokeDrawnWithTheMouseIsSelectedAndDraggedOnTheStage
   ASSERT_EQ(selected_after_marquee.size(), 1u);
   EXPECT_EQ(label_after_drag, "Transform");
   EXPECT_EQ(app.active_doc().history.undo_steps().size(), 2u);
-  const auto box = active_selection_bounds(app.active_doc());
+  const auto box = doc::active_selection_bounds(app.active_doc());
   ASSERT_TRUE(box);
   EXPECT_GT(box->y0, 600) << "the stroke moved down by 200 stage units";
 }

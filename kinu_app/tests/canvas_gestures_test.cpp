@@ -37,9 +37,9 @@ core::Document square_document() {
   return doc;
 }
 
-Prefs test_prefs() {
-  Prefs p;
-  p.workspace = WorkspaceKind::Modern;
+prefs::Prefs test_prefs() {
+  prefs::Prefs p;
+  p.workspace = prefs::WorkspaceKind::Modern;
   p.object_drawing = true;  // strokes and moves stay separate objects
   p.brush_as_fill = false;
   return p;
@@ -47,7 +47,7 @@ Prefs test_prefs() {
 
 // The square document and the test preferences under the canvas's pointer handler.
 struct Rig : testing::CanvasRig {
-  explicit Rig(Prefs prefs = test_prefs()) : CanvasRig(square_document(), std::move(prefs)) {}
+  explicit Rig(prefs::Prefs prefs = test_prefs()) : CanvasRig(square_document(), std::move(prefs)) {}
 };
 
 const core::VectorPath& path_of(const core::Document& doc, std::uint64_t id) {
@@ -111,7 +111,7 @@ TEST(CanvasGestures, ThePensEraserEndErasesPaintAndKeepsTheTool) {
   doc.root.layers.insert(doc.root.layers.begin(),
                          std::make_shared<core::Layer>(core::Layer::create(core::LayerId{doc.next_id++}, "Paint",
                                                                            core::LayerKind::Raster, red, 1)));
-  r.app.documents().docs[0] = DocSession(doc, std::nullopt);
+  r.app.documents().docs[0] = doc::DocSession(doc, std::nullopt);
   r.doc().active_layer_id = r.document().root.layers[0]->id;
   r.app.views().tool_state.tool = tools::ToolKind::Brush;
   pointers::pen_state_reset();
@@ -322,7 +322,7 @@ TEST(CanvasGestures, AGuideDraggedOnTheStageMovesAndOffItIsRemoved) {
   Rig r;
   core::Document doc = square_document();
   doc.stage.guides = {{core::GuideAxis::Vertical, 100}};
-  r.app.documents().docs[0] = DocSession(doc, std::nullopt);
+  r.app.documents().docs[0] = doc::DocSession(doc, std::nullopt);
   r.app.views().tool_state.tool = tools::ToolKind::Selection;
   r.drag({102, 150}, {131, 150});
   ASSERT_EQ(r.steps().size(), 1u);
@@ -338,7 +338,7 @@ TEST(CanvasGestures, AGuideDraggedOnTheStageMovesAndOffItIsRemoved) {
 
 TEST(CanvasGestures, AMotionPathPickTakesTheNextPressWhateverTheTool) {
   Rig r;
-  r.app.documents().docs[0] = DocSession(fixture::tweened_box_document({}), std::nullopt);
+  r.app.documents().docs[0] = doc::DocSession(fixture::tweened_box_document({}), std::nullopt);
   const core::LayerId tweened = r.document().root.layers[0]->id;
   r.app.views().tool_state.tool = tools::ToolKind::Selection;
   struct Row {
@@ -384,7 +384,7 @@ TEST(CanvasGestures, AStrokeWhoseTabChangedIsNotAdded) {
   r.app.add_document(square_document());
   r.release({120, 110});
   EXPECT_EQ(r.app.settings().messages.back().text, "The stroke was not added: the document tab changed while drawing.");
-  for (const DocSession& s : r.app.documents().docs) EXPECT_TRUE(s.history.undo_steps().empty());
+  for (const doc::DocSession& s : r.app.documents().docs) EXPECT_TRUE(s.history.undo_steps().empty());
 }
 
 TEST(CanvasGestures, AMoveWhoseTabChangedChangesNeitherDocument) {
@@ -395,13 +395,13 @@ TEST(CanvasGestures, AMoveWhoseTabChangedChangesNeitherDocument) {
   r.app.add_document(square_document());
   r.app.active_doc_mut().selection = {core::ElementId{10}};
   r.release({70, 70});
-  for (const DocSession& s : r.app.documents().docs) EXPECT_TRUE(s.history.undo_steps().empty());
+  for (const doc::DocSession& s : r.app.documents().docs) EXPECT_TRUE(s.history.undo_steps().empty());
   EXPECT_TRUE(tools::gesture_idle(r.app.views().tool_state.gesture));
 }
 
 TEST(CanvasGestures, TheWholeObjectEraserDeletesInTheDocumentItStartedIn) {
-  Prefs prefs = test_prefs();
-  prefs.eraser_mode = EraserMode::WholeObjects;
+  prefs::Prefs prefs = test_prefs();
+  prefs.eraser_mode = prefs::EraserMode::WholeObjects;
   Rig r(prefs);
   r.app.views().tool_state.tool = tools::ToolKind::Eraser;
   r.press({40, 40});
@@ -409,8 +409,8 @@ TEST(CanvasGestures, TheWholeObjectEraserDeletesInTheDocumentItStartedIn) {
   // Another document with an element of the same id becomes active before the release.
   r.app.add_document(square_document());
   r.release({40, 40});
-  const DocSession& first = r.app.documents().docs[0];
-  const DocSession& second = r.app.documents().docs[1];
+  const doc::DocSession& first = r.app.documents().docs[0];
+  const doc::DocSession& second = r.app.documents().docs[1];
   ASSERT_EQ(first.history.undo_steps().size(), 1u);
   EXPECT_EQ(first.history.undo_steps().back().label, "Delete");
   EXPECT_TRUE(first.history.document().root.layers[0]->keyframe_at(0)->key->elements.empty());
@@ -420,8 +420,8 @@ TEST(CanvasGestures, TheWholeObjectEraserDeletesInTheDocumentItStartedIn) {
 }
 
 TEST(CanvasGestures, ASweepOfTheEraserListsAnObjectOnce) {
-  Prefs prefs = test_prefs();
-  prefs.eraser_mode = EraserMode::WholeObjects;
+  prefs::Prefs prefs = test_prefs();
+  prefs.eraser_mode = prefs::EraserMode::WholeObjects;
   prefs.eraser_size = 2;
   Rig r(prefs);
   r.app.views().tool_state.tool = tools::ToolKind::Eraser;
@@ -438,7 +438,7 @@ TEST(CanvasGestures, ALockedLayerRefusesTheBrushWithItsText) {
   Rig r;
   core::Document locked = square_document();
   core::shared_layer_mut(locked.root.layers[0]).locked = true;
-  r.app.documents().docs[0] = DocSession(locked, std::nullopt);
+  r.app.documents().docs[0] = doc::DocSession(locked, std::nullopt);
   r.app.views().tool_state.tool = tools::ToolKind::Brush;
   r.press({100, 100});
   EXPECT_TRUE(tools::gesture_idle(r.app.views().tool_state.gesture));
@@ -455,7 +455,7 @@ TEST(CanvasGestures, AMousePressRightAfterPenInputDrawsNothing) {
 
 TEST(SelectionFrame, TheHandleUnderThePointer) {
   const tools::SelectionFrame frame{{0, 0, 100, 100}, {}};
-  DocView view;
+  doc::DocView view;
   view.zoom = 1.0;
   view.pan = {0, 0};
   struct Row {
@@ -481,7 +481,7 @@ TEST(SelectionFrame, TheHandleUnderThePointer) {
 
 TEST(SelectionFrame, AThinFrameOffersOnlyItsSideHandles) {
   const tools::SelectionFrame thin{{0, 0, 10, 100}, {}};
-  DocView view;
+  doc::DocView view;
   view.zoom = 1.0;
   view.pan = {0, 0};
   const auto hit = gestures::box_edge_hit(thin, view, {0, 0}, {10, 100});

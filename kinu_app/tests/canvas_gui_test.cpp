@@ -31,8 +31,8 @@ using testing::FrameScript;
 struct CanvasGui : testing::WindowTest {
   testing::TempConfigDir config{"canvas"};
 
-  static Prefs prefs_for(WorkspaceKind ws, bool rulers) {
-    Prefs prefs;
+  static prefs::Prefs prefs_for(prefs::WorkspaceKind ws, bool rulers) {
+    prefs::Prefs prefs;
     prefs.workspace = ws;
     prefs.workspace_settled = true;
     prefs.show_home = false;
@@ -47,7 +47,7 @@ const ui::AccessNode* find_node(ui::Context& ctx, std::string_view name) { retur
 using testing::centre_of;
 
 TEST_F(CanvasGui, TheClassicCanvasShowsItsRulersRailsAndZoomControl) {
-  App app(prefs_for(WorkspaceKind::Classic, true));
+  App app(prefs_for(prefs::WorkspaceKind::Classic, true));
   open(app);
   std::optional<ui::AccessNode> canvas, top, left, zoom, across, down;
   FrameScript script;
@@ -75,7 +75,7 @@ TEST_F(CanvasGui, TheClassicCanvasShowsItsRulersRailsAndZoomControl) {
   EXPECT_DOUBLE_EQ(canvas->bounds.top, left->bounds.top);
   EXPECT_DOUBLE_EQ(across->bounds.bottom - across->bounds.top, 8);
   EXPECT_DOUBLE_EQ(down->bounds.right - down->bounds.left, 8);
-  const auto area = last_canvas_rect();
+  const auto area = doc::last_canvas_rect();
   ASSERT_TRUE(area);
   EXPECT_DOUBLE_EQ(area->min.x, canvas->bounds.left);
   EXPECT_DOUBLE_EQ(area->max.y, canvas->bounds.bottom);
@@ -83,7 +83,7 @@ TEST_F(CanvasGui, TheClassicCanvasShowsItsRulersRailsAndZoomControl) {
 }
 
 TEST_F(CanvasGui, ModernHasNoRailsAndTooSmallRulersSayWhy) {
-  App app(prefs_for(WorkspaceKind::Modern, true));
+  App app(prefs_for(prefs::WorkspaceKind::Modern, true));
   open(app);
   bool rails = false;
   std::optional<ui::AccessNode> canvas;
@@ -124,10 +124,10 @@ TEST_F(CanvasGui, ModernHasNoRailsAndTooSmallRulersSayWhy) {
 }
 
 TEST_F(CanvasGui, ADocumentIsFirstFittedOnceTheStageAreaIsWiderThan50Points) {
-  App app(prefs_for(WorkspaceKind::Modern, false));
+  App app(prefs_for(prefs::WorkspaceKind::Modern, false));
   open(app);
   bool fitted_narrow = true;
-  DocView before;
+  doc::DocView before;
   FrameScript script;
   script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
     Outbox out;
@@ -152,48 +152,48 @@ TEST_F(CanvasGui, ADocumentIsFirstFittedOnceTheStageAreaIsWiderThan50Points) {
 }
 
 TEST_F(CanvasGui, ViewActionsMoveTheStageAboutTheCentreOfTheStageArea) {
-  App app(prefs_for(WorkspaceKind::Modern, true));
+  App app(prefs_for(prefs::WorkspaceKind::Modern, true));
   open(app);
   struct Seen {
-    DocView view;
+    doc::DocView view;
     ui::ScreenRect area;
   };
   std::vector<Seen> seen;
-  const MenuCommand steps[] = {ActionId::ZoomIn, ActionId::ZoomOut, ActionId::Zoom100, ActionId::ZoomFit};
+  const actions::MenuCommand steps[] = {actions::ActionId::ZoomIn, actions::ActionId::ZoomOut, actions::ActionId::Zoom100, actions::ActionId::ZoomFit};
   FrameScript script;
   script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
     // Frame 3 is fitted; each later frame runs one action before it draws.
     if (frame >= 4 && frame < 4 + static_cast<int>(std::size(steps))) app.run_action(steps[frame - 4], &ctx);
     app.update(ctx, wf);
-    if (frame >= 3) seen.push_back({app.active_doc().view, last_canvas_rect().value()});
+    if (frame >= 3) seen.push_back({app.active_doc().view, doc::last_canvas_rect().value()});
     return frame < 3 + static_cast<int>(std::size(steps));
   };
   run("view actions", script);
   ASSERT_EQ(seen.size(), 1 + std::size(steps));
   const ui::ScreenRect a = seen[0].area;
-  const core::Pt centre_before = screen_to_stage(seen[0].view, a.min, a.center());
+  const core::Pt centre_before = doc::screen_to_stage(seen[0].view, a.min, a.center());
   const double fitted = seen[0].view.zoom;
   const double expected[] = {fitted * 1.25, fitted, 1.0};
   for (std::size_t i = 0; i < 3; ++i) {
-    SCOPED_TRACE(command_label(steps[i]));
+    SCOPED_TRACE(actions::command_label(steps[i]));
     EXPECT_NEAR(seen[i + 1].view.zoom, expected[i], 1e-12);
     // The stage grows or shrinks about the point under the centre, which stays put.
-    const ui::Vec2 c = stage_to_screen(seen[i + 1].view, a.min, centre_before);
+    const ui::Vec2 c = doc::stage_to_screen(seen[i + 1].view, a.min, centre_before);
     EXPECT_NEAR(c.x, a.center().x, 1e-2);
     EXPECT_NEAR(c.y, a.center().y, 1e-2);
   }
   // Fit in Window: the 1920 × 1080 stage in the area less 32 points on each side, centred.
-  const DocView fit = seen[4].view;
+  const doc::DocView fit = seen[4].view;
   EXPECT_NEAR(fit.zoom, std::min((a.width() - 64) / 1920.0, (a.height() - 64) / 1080.0), 1e-6);
-  const ui::Vec2 tl = stage_to_screen(fit, a.min, {0, 0});
-  const ui::Vec2 br = stage_to_screen(fit, a.min, {1920, 1080});
+  const ui::Vec2 tl = doc::stage_to_screen(fit, a.min, {0, 0});
+  const ui::Vec2 br = doc::stage_to_screen(fit, a.min, {1920, 1080});
   EXPECT_NEAR(tl.x - a.min.x, a.max.x - br.x, 1e-2);
   EXPECT_NEAR(tl.y - a.min.y, a.max.y - br.y, 1e-2);
   EXPECT_NEAR(std::min(tl.x - a.min.x, tl.y - a.min.y), 32, 1e-2);
 }
 
 TEST_F(CanvasGui, AZoomPresetChosenFromTheControlSetsTheZoom) {
-  App app(prefs_for(WorkspaceKind::Classic, false));
+  App app(prefs_for(prefs::WorkspaceKind::Classic, false));
   open(app);
   std::optional<ui::Vec2> control, preset;
   FrameScript script;
@@ -213,7 +213,7 @@ TEST_F(CanvasGui, AZoomPresetChosenFromTheControlSetsTheZoom) {
 }
 
 TEST_F(CanvasGui, TurningTheRulersOnKeepsTheStageWhereItWas) {
-  App app(prefs_for(WorkspaceKind::Modern, false));
+  App app(prefs_for(prefs::WorkspaceKind::Modern, false));
   open(app);
   app.documents().docs.emplace_back(core::fixture::scene(), std::nullopt);  // a second document, not shown
   std::optional<ui::Vec2> origin_before, origin_after;
@@ -222,7 +222,7 @@ TEST_F(CanvasGui, TurningTheRulersOnKeepsTheStageWhereItWas) {
   script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
     if (frame == 4) app.settings().prefs.stage_view.modern.rulers = true;
     app.update(ctx, wf);
-    const auto at = [&] { return stage_to_screen(app.active_doc().view, last_canvas_rect()->min, {0, 0}); };
+    const auto at = [&] { return doc::stage_to_screen(app.active_doc().view, doc::last_canvas_rect()->min, {0, 0}); };
     if (frame == 3) {
       origin_before = at();
       pan_before = app.active_doc().view.pan;
@@ -240,10 +240,10 @@ TEST_F(CanvasGui, TurningTheRulersOnKeepsTheStageWhereItWas) {
 }
 
 TEST_F(CanvasGui, TheHeldFrameHintNamesTheKeyframe) {
-  App app(prefs_for(WorkspaceKind::Modern, false));
+  App app(prefs_for(prefs::WorkspaceKind::Modern, false));
   core::Document doc = core::fixture::scene();
   app.add_document(doc);
-  DocSession& s = app.active_doc_mut();
+  doc::DocSession& s = app.active_doc_mut();
   s.active_layer_id = core::LayerId{1};
   s.current_frame = 2;
   std::optional<ui::AccessNode> hint;
@@ -258,14 +258,14 @@ TEST_F(CanvasGui, TheHeldFrameHintNamesTheKeyframe) {
   };
   run("held frame", script);
   ASSERT_TRUE(hint);
-  const auto area = last_canvas_rect();
+  const auto area = doc::last_canvas_rect();
   ASSERT_TRUE(area);
   EXPECT_NEAR(hint->bounds.left, area->min.x + 4, 1e-3);
   EXPECT_NEAR(hint->bounds.top, area->min.y + 4, 1e-3);
 }
 
 TEST_F(CanvasGui, EscapeCancelsAMotionPathPickAndKeepsTheSelection) {
-  App app(prefs_for(WorkspaceKind::Modern, false));
+  App app(prefs_for(prefs::WorkspaceKind::Modern, false));
   app.add_document(core::fixture::scene());
   app.active_doc_mut().selection = {core::ElementId{10}};
   app.views().tool_state.motion_path_pick = tools::MotionPathPick{core::TimelineRef::root(), core::LayerId{1}, 0};
@@ -290,11 +290,11 @@ TEST_F(CanvasGui, EscapeCancelsAMotionPathPickAndKeepsTheSelection) {
 }
 
 TEST_F(CanvasGui, PenSamplesAreMappedThroughTheViewIntoTheStroke) {
-  App app(prefs_for(WorkspaceKind::Modern, true));
+  App app(prefs_for(prefs::WorkspaceKind::Modern, true));
   open(app);
   pointers::pen_state_reset();
   constexpr auto raw = testing::pen_sample;
-  DocView view;
+  doc::DocView view;
   ui::ScreenRect area;
   tools::gesture::Stroke seen;
   tools::Gesture after_cancel;
@@ -308,7 +308,7 @@ TEST_F(CanvasGui, PenSamplesAreMappedThroughTheViewIntoTheStroke) {
       stroke.samples.push_back({0, 0, 0.5f, 0, 0, 0});
       app.views().tool_state.gesture = stroke;
       view = app.active_doc().view;
-      area = *last_canvas_rect();
+      area = *doc::last_canvas_rect();
       pointers::pen_queue_push(raw(600, 400, 20.1, pointers::pen_phase::move, 0.6f));
       pointers::pen_queue_push(raw(640.5, 420.25, 20.2, pointers::pen_phase::move, std::nullopt));
     }
@@ -320,8 +320,8 @@ TEST_F(CanvasGui, PenSamplesAreMappedThroughTheViewIntoTheStroke) {
   };
   run("pen samples", script);
   ASSERT_EQ(seen.samples.size(), 3u) << "one sample per move";
-  const core::Pt p1 = screen_to_stage(view, area.min, {600, 400});
-  const core::Pt p2 = screen_to_stage(view, area.min, {640.5f, 420.25f});
+  const core::Pt p1 = doc::screen_to_stage(view, area.min, {600, 400});
+  const core::Pt p2 = doc::screen_to_stage(view, area.min, {640.5f, 420.25f});
   EXPECT_NEAR(seen.samples[1].x, p1.x, 1e-9);
   EXPECT_NEAR(seen.samples[1].y, p1.y, 1e-9);
   EXPECT_FLOAT_EQ(seen.samples[1].pressure, 0.6f);
@@ -339,7 +339,7 @@ TEST_F(CanvasGui, PenSamplesAreMappedThroughTheViewIntoTheStroke) {
 }
 
 TEST_F(CanvasGui, TheStageTextureGuidesAndRulersArePaintedWhereTheViewPutsThem) {
-  Prefs prefs = prefs_for(WorkspaceKind::Modern, true);
+  prefs::Prefs prefs = prefs_for(prefs::WorkspaceKind::Modern, true);
   prefs.dark_theme = true;
   App app(prefs);
   core::Document doc = core::Document::create("Guides", 640, 480, 24, 1);
@@ -387,7 +387,7 @@ TEST_F(CanvasGui, TheStageTextureGuidesAndRulersArePaintedWhereTheViewPutsThem) 
 // after another: the second window draws the stage again rather than through the texture name
 // of the first window's closed context.
 TEST_F(CanvasGui, AStageKeptPastItsWindowIsDrawnAgainInTheNext) {
-  App app(prefs_for(WorkspaceKind::Modern, false));
+  App app(prefs_for(prefs::WorkspaceKind::Modern, false));
   core::Document doc = core::Document::create("Again", 640, 480, 24, 1);
   doc.stage.background = core::Rgba8{0x33, 0x66, 0x99, 255};
   app.add_document(doc);
@@ -414,12 +414,12 @@ TEST_F(CanvasGui, AStageKeptPastItsWindowIsDrawnAgainInTheNext) {
 // A double click on an instance, at a zoom other than 100 %, enters its symbol where it stands,
 // in both workspaces; a double click on empty stage inside leaves it, and the view never moves.
 TEST_F(CanvasGui, ADoubleClickOnAnInstanceEditsItInPlaceAndTheViewStays) {
-  for (const WorkspaceKind ws : {WorkspaceKind::Modern, WorkspaceKind::Classic}) {
-    SCOPED_TRACE(ws == WorkspaceKind::Modern ? "Modern" : "Classic");
+  for (const prefs::WorkspaceKind ws : {prefs::WorkspaceKind::Modern, prefs::WorkspaceKind::Classic}) {
+    SCOPED_TRACE(ws == prefs::WorkspaceKind::Modern ? "Modern" : "Classic");
     App app(prefs_for(ws, false));
     app.add_document(testing::panels_document());
     app.views().tool_state.tool = tools::ToolKind::Selection;
-    DocView zoomed;
+    doc::DocView zoomed;
     zoomed.zoom = 1.5;
     zoomed.pan = {60, 30};
     // The middle of the instance (the Box's 20 × 10 from (100, 50), scaled 0.5 × 2), and a spot of
@@ -429,13 +429,13 @@ TEST_F(CanvasGui, ADoubleClickOnAnInstanceEditsItInPlaceAndTheViewStays) {
     std::optional<ui::Vec2> on_box, off_box;
     struct Seen {
       core::TimelineRef context;
-      std::vector<EditPathEntry> edit_path;
-      DocView view;
+      std::vector<doc::EditPathEntry> edit_path;
+      doc::DocView view;
       bool view_fitted = false;
-      std::optional<EditTransform> chain;
+      std::optional<doc::EditTransform> chain;
     };
     const auto seen = [&app] {
-      const DocSession& s = app.active_doc();
+      const doc::DocSession& s = app.active_doc();
       return Seen{s.edit_context, s.edit_path, s.view, s.view_fitted, s.edit_transform()};
     };
     std::optional<Seen> inside, left;
@@ -452,8 +452,8 @@ TEST_F(CanvasGui, ADoubleClickOnAnInstanceEditsItInPlaceAndTheViewStays) {
       }
       app.update(ctx, wf);
       if (frame == 6) {
-        on_box = stage_to_screen(zoomed, last_canvas_rect()->min, box_middle);
-        off_box = stage_to_screen(zoomed, last_canvas_rect()->min, {400, 300});
+        on_box = doc::stage_to_screen(zoomed, doc::last_canvas_rect()->min, box_middle);
+        off_box = doc::stage_to_screen(zoomed, doc::last_canvas_rect()->min, {400, 300});
       }
       if (frame == 25) inside = seen();
       if (frame == 45) left = seen();
@@ -464,7 +464,7 @@ TEST_F(CanvasGui, ADoubleClickOnAnInstanceEditsItInPlaceAndTheViewStays) {
 
     EXPECT_EQ(inside->context, core::TimelineRef::of(testing::box_symbol));
     ASSERT_EQ(inside->edit_path.size(), 1u);
-    const EditPathEntry& entry = inside->edit_path.back();
+    const doc::EditPathEntry& entry = inside->edit_path.back();
     EXPECT_TRUE(entry.in_place);
     EXPECT_EQ(entry.layer, testing::shapes_layer);
     EXPECT_EQ(entry.instance, testing::box_instance);
@@ -474,9 +474,9 @@ TEST_F(CanvasGui, ADoubleClickOnAnInstanceEditsItInPlaceAndTheViewStays) {
     EXPECT_EQ(inside->view.pan, zoomed.pan);
     // The symbol's content is shown where the instance stood: its middle under the click.
     ASSERT_TRUE(inside->chain);
-    DocView in_place = inside->view;
+    doc::DocView in_place = inside->view;
     in_place.affine = inside->chain->to_stage;
-    const ui::Vec2 shown = stage_to_screen(in_place, last_canvas_rect()->min, local_middle);
+    const ui::Vec2 shown = doc::stage_to_screen(in_place, doc::last_canvas_rect()->min, local_middle);
     EXPECT_NEAR(shown.x, on_box->x, 1e-3);
     EXPECT_NEAR(shown.y, on_box->y, 1e-3);
 

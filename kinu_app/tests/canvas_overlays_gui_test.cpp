@@ -60,20 +60,20 @@ struct Shot {
 
 // Runs the studio on the project in the workspace and returns its screenshot after the Free
 // Transform tool selected the instance.
-std::optional<Shot> run_studio(const std::filesystem::path& dir, WorkspaceKind workspace, const std::string& name) {
+std::optional<Shot> run_studio(const std::filesystem::path& dir, prefs::WorkspaceKind workspace, const std::string& name) {
   const auto config = dir / (name + "-config");
   std::filesystem::create_directories(config);
   setenv("KINU_CONFIG_DIR", config.c_str(), 1);
   setenv("KINU_DATA_DIR", (dir / (name + "-data")).c_str(), 1);
   setenv("KINU_NO_AUDIO", "", 1);
-  Prefs prefs = testing::modern_studio_prefs();
+  prefs::Prefs prefs = testing::modern_studio_prefs();
   prefs.workspace = workspace;
   prefs.stage_view.classic.rulers = true;
   prefs.stage_view.modern.rulers = true;
   prefs.onion.enabled = true;
   prefs.onion.before = 0;
   prefs.onion.after = 2;
-  if (!prefs_store(prefs)) return std::nullopt;
+  if (!prefs::prefs_store(prefs)) return std::nullopt;
   const auto project = dir / "overlays.kinu";
   const auto png = dir / (name + ".png");
   const auto script = dir / (name + ".json");
@@ -100,7 +100,7 @@ TEST(CanvasOverlaysWindow, TheSelectionFrameAndCameraFrameShowInBothWorkspaces) 
   const auto dir = std::filesystem::temp_directory_path() / ("kinu-overlay-shot-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   ASSERT_TRUE(io::save_project(overlay_document(), dir / "overlays.kinu", false, std::nullopt));
-  for (const auto& [workspace, name] : {std::pair{WorkspaceKind::Classic, "classic"}, std::pair{WorkspaceKind::Modern, "modern"}}) {
+  for (const auto& [workspace, name] : {std::pair{prefs::WorkspaceKind::Classic, "classic"}, std::pair{prefs::WorkspaceKind::Modern, "modern"}}) {
     SCOPED_TRACE(name);
     const auto shot = run_studio(dir, workspace, name);
     ASSERT_TRUE(shot);

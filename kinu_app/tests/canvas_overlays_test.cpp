@@ -138,20 +138,20 @@ TEST(CanvasOverlays, AnOffsetQuadKeepsEachEdgeAtItsDistance) {
 }
 
 // A view that maps stage units one to one onto points from the area's corner at (0, 0).
-DocView unit_view() {
-  DocView v;
+doc::DocView unit_view() {
+  doc::DocView v;
   v.pan = {0, 0};
   return v;
 }
 
 struct Scene {
-  DocSession session;
+  doc::DocSession session;
   tools::ToolState tools;
-  Prefs prefs;
+  prefs::Prefs prefs;
   std::vector<std::string> notes;
   std::optional<gestures::KeptFrame> kept;
   std::optional<gestures::StoredPivot> stored;
-  DocView view = unit_view();
+  doc::DocView view = unit_view();
   bool classic = false;
 
   explicit Scene(core::Document doc) : session(std::move(doc), std::nullopt) {}

@@ -82,11 +82,11 @@ TEST(StagePreview, StrokeSamplesMatchFullRendersAndDrawOnlyAboveTheKeptItems) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    DocSession session(layered_document(), std::nullopt);
+    doc::DocSession session(layered_document(), std::nullopt);
     session.view.zoom = 1.0;
     session.view.pan = {0.0f, 0.0f};  // the stage's corner on the pixmap's
-    Prefs prefs;
-    prefs.workspace = WorkspaceKind::Modern;
+    prefs::Prefs prefs;
+    prefs.workspace = prefs::WorkspaceKind::Modern;
     prefs.onion.enabled = c.onion;
     prefs.stage_view.modern.clip_to_stage = true;
     render::RenderCache cache = render::new_render_cache();

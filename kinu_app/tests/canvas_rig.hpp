@@ -32,19 +32,19 @@ struct CanvasRig : ui::AppInterface {
   App app;
   Outbox out;
   canvas::CanvasState state;
-  DocView view;
+  doc::DocView view;
   ui::ScreenRect area{{0, 0}, {200, 200}};  // the stage area of the frames
   // The horizontal and the vertical ruler, when the frames show them.
   std::optional<std::pair<ui::ScreenRect, ui::ScreenRect>> rulers;
 
-  CanvasRig(core::Document doc, Prefs prefs) : ctx(frames.context()), app(std::move(prefs)) {
+  CanvasRig(core::Document doc, prefs::Prefs prefs) : ctx(frames.context()), app(std::move(prefs)) {
     app.add_document(std::move(doc));
     view.zoom = 1.0;
     view.pan = {0, 0};
     // The stage's panel exists from the first frame on, so that the next press finds it.
     idle(press_gap_secs);
   }
-  DocSession& doc() { return app.active_doc_mut(); }
+  doc::DocSession& doc() { return app.active_doc_mut(); }
   const core::Document& document() { return doc().history.document(); }
   const std::vector<core::UndoEntry>& steps() { return doc().history.undo_steps(); }
   std::vector<std::string> notices() const {

@@ -40,14 +40,14 @@ TEST(CanvasScreenshot, StagePixelsEqualADirectRender) {
   setenv("KINU_DATA_DIR", (dir / "data").c_str(), 1);
   setenv("KINU_NO_AUDIO", "", 1);
 
-  Prefs prefs;
-  prefs.workspace = WorkspaceKind::Modern;
+  prefs::Prefs prefs;
+  prefs.workspace = prefs::WorkspaceKind::Modern;
   prefs.workspace_settled = true;
   prefs.stage_view.modern.rulers = true;
   prefs.onion.enabled = true;
   prefs.onion.before = 2;
   prefs.onion.after = 2;
-  ASSERT_TRUE(prefs_store(prefs));
+  ASSERT_TRUE(prefs::prefs_store(prefs));
   const core::Document doc = tween_document();
   const auto project = dir / "tween.kinu";
   ASSERT_TRUE(io::save_project(doc, project, false, std::nullopt));
@@ -89,7 +89,7 @@ TEST(CanvasScreenshot, StagePixelsEqualADirectRender) {
   // The view is the document's first fit into the stage area of the first frame that showed the
   // canvas; the dock layout may still settle by a point after it, so the fits of areas a few
   // points off the final one are tried and the closest taken.
-  const DocSession session(doc, project);
+  const doc::DocSession session(doc, project);
   const auto direct = [&](const core::Affine& t) {
     render::RenderCache cache = render::new_render_cache();
     auto want = render::Pixmap::create(x1 - x0, y1 - y0);
@@ -145,9 +145,9 @@ TEST(CanvasScreenshot, StagePixelsEqualADirectRender) {
       ui::ScreenRect first = area;
       first.max.x += static_cast<float>(dw);
       first.max.y += static_cast<float>(dh);
-      DocView view;
+      doc::DocView view;
       canvas::first_fit(view, session, first, 0.0f);
-      const core::Affine t = view_matrix(view);
+      const core::Affine t = doc::view_matrix(view);
       const render::Pixmap want = direct(t);
       for (const std::uint32_t ox : {x0 - 1, x0}) {
         for (const std::uint32_t oy : {y0 - 1, y0}) {

@@ -28,8 +28,8 @@ using Clock = std::chrono::steady_clock;
 
 // The canvas of a playing session beside a render ahead, whose guess is the frame `guess` gives.
 struct AheadRig {
-  DocSession session{fixture::tweened_box_document({}), std::nullopt};
-  Prefs prefs = fixture::modern_stage_prefs();
+  doc::DocSession session{fixture::tweened_box_document({}), std::nullopt};
+  prefs::Prefs prefs = fixture::modern_stage_prefs();
   tools::ToolState tools;
   bool playing = true;
   CanvasState state;
@@ -134,7 +134,7 @@ TEST(StageAhead, ARenderAheadOfAnyOtherPictureIsDroppedAndTheOneRenderedHereShow
       {"the pixel width", [](AheadRig& r) { r.size.width = 61; }, true},
       {"the pixel scale", [](AheadRig& r) { r.size.scale = 2.0f; }, true},
       {"the light theme", [](AheadRig& r) { r.prefs.dark_theme = false; }, true},
-      {"the workspace", [](AheadRig& r) { r.prefs.workspace = WorkspaceKind::Classic; }, true},
+      {"the workspace", [](AheadRig& r) { r.prefs.workspace = prefs::WorkspaceKind::Classic; }, true},
       {"the clip to the stage", [](AheadRig& r) { r.prefs.stage_view.modern.clip_to_stage = true; }, true},
       {"another session", [](AheadRig& r) { r.session.session_id = "another"; }, true},
       {"a shape drag's preview",
@@ -226,7 +226,7 @@ TEST(StageAhead, PlaybackHoldsItsFrameUntilTheClockComesToTheFrameAheadThenShows
       EXPECT_EQ(frame_due(rig.ahead, rig.session, c.clock_frame, now + c.at), c.due);
     }
   }
-  DocSession other{fixture::tweened_box_document({}), std::nullopt};
+  doc::DocSession other{fixture::tweened_box_document({}), std::nullopt};
   other.current_frame = 1;
   EXPECT_FALSE(clock_before_ahead(rig.ahead, other, 3, now)) << "another session's render ahead";
   EXPECT_EQ(frame_due(rig.ahead, other, 5, now + 140ms), 5u) << "another session's render ahead";

@@ -14,8 +14,8 @@ namespace kinu::app::canvas {
 namespace {
 
 struct KeptStage {
-  DocSession session{fixture::tweened_box_document({}), std::nullopt};
-  Prefs prefs;
+  doc::DocSession session{fixture::tweened_box_document({}), std::nullopt};
+  prefs::Prefs prefs;
   tools::ToolState tools;
   CanvasState state;
   render::RenderCache cache = render::new_render_cache();

@@ -39,7 +39,7 @@ core::Document frames_document() {
   return doc;
 }
 
-void set_view(DocSession& s, double zoom, float pan_x, float pan_y, double rotation) {
+void set_view(doc::DocSession& s, double zoom, float pan_x, float pan_y, double rotation) {
   s.view.zoom = zoom;
   s.view.pan = {pan_x, pan_y};
   s.view.rotation = rotation;
@@ -109,12 +109,12 @@ TEST(StagePixelSize, Rule) {
 }
 
 TEST(StageRender, TweenWithOnionSkinEqualsDirectRenders) {
-  for (const WorkspaceKind workspace : {WorkspaceKind::Modern, WorkspaceKind::Classic}) {
-    SCOPED_TRACE(workspace == WorkspaceKind::Modern ? "modern" : "classic");
-    DocSession session(tween_document(), std::nullopt);
+  for (const prefs::WorkspaceKind workspace : {prefs::WorkspaceKind::Modern, prefs::WorkspaceKind::Classic}) {
+    SCOPED_TRACE(workspace == prefs::WorkspaceKind::Modern ? "modern" : "classic");
+    doc::DocSession session(tween_document(), std::nullopt);
     session.current_frame = 2;
     set_view(session, 1.5, 12.0f, 7.0f, 0.0);
-    Prefs prefs = fixture::modern_stage_prefs();
+    prefs::Prefs prefs = fixture::modern_stage_prefs();
     prefs.workspace = workspace;
     prefs.onion.enabled = true;
     prefs.onion.before = 1;
@@ -131,9 +131,9 @@ TEST(StageRender, TweenWithOnionSkinEqualsDirectRenders) {
     const core::Rgba8 pasteboard = pasteboard_colour(prefs);
     render::RenderCache direct = render::new_render_cache();
     render::Pixmap want = background_of(direct, doc, view, 120, 90, pasteboard);
-    if (workspace == WorkspaceKind::Classic) paint_classic_stage_frame(direct, doc, view, want, pasteboard);
-    const OnionLook look = onion_look(prefs);
-    const double m = workspace == WorkspaceKind::Modern ? 0.85 : 0.5;
+    if (workspace == prefs::WorkspaceKind::Classic) paint_classic_stage_frame(direct, doc, view, want, pasteboard);
+    const prefs::OnionLook look = onion_look(prefs);
+    const double m = workspace == prefs::WorkspaceKind::Modern ? 0.85 : 0.5;
     const auto onion_frame = [&](std::uint32_t frame, core::Rgba8 colour) {
       core::EvalOptions only;
       only.only_layers = std::vector<core::LayerId>{core::LayerId{1}};
@@ -141,14 +141,14 @@ TEST(StageRender, TweenWithOnionSkinEqualsDirectRenders) {
                            onion_tint(colour, m, look.colours.opacity));
     };
     onion_frame(1, look.colours.before_color);
-    if (workspace == WorkspaceKind::Modern) onion_frame(3, look.colours.after_color);
+    if (workspace == prefs::WorkspaceKind::Modern) onion_frame(3, look.colours.after_color);
     render::render_frame(direct, doc, core::evaluate(doc, core::TimelineRef::root(), 2, {}), view, want, {});
-    if (workspace == WorkspaceKind::Classic) onion_frame(3, look.colours.after_color);
+    if (workspace == prefs::WorkspaceKind::Classic) onion_frame(3, look.colours.after_color);
     expect_pixels_near(picture->pixmap, want, 1);
 
     // The tweened square's middle at frame 2 lies at stage (20, 15): fully red there while no
     // onion frame lies over it.
-    if (workspace == WorkspaceKind::Classic) continue;
+    if (workspace == prefs::WorkspaceKind::Classic) continue;
     const Pt centre = view.apply({20.0, 15.0});
     EXPECT_EQ(picture->pixmap.pixel(static_cast<std::uint32_t>(centre.x), static_cast<std::uint32_t>(centre.y)), ink_red);
   }
@@ -156,10 +156,10 @@ TEST(StageRender, TweenWithOnionSkinEqualsDirectRenders) {
 
 TEST(StageRender, OnionFramesOffTheStartMoveTowardTheCurrentFrame) {
   // Three frames before frame 1: only frame 0 exists, drawn once at the nearest frame's alpha.
-  DocSession session(frames_document(), std::nullopt);
+  doc::DocSession session(frames_document(), std::nullopt);
   session.current_frame = 1;
   set_view(session, 1.0, 0.0f, 0.0f, 0.0);
-  Prefs prefs = fixture::modern_stage_prefs();
+  prefs::Prefs prefs = fixture::modern_stage_prefs();
   prefs.onion.enabled = true;
   prefs.onion.before = 3;
   prefs.onion.after = 0;
@@ -238,9 +238,9 @@ TEST(StageRender, MaskOutsideStageCoversOnlyThePasteboard) {
 }
 
 TEST(StageRender, ClipToStageAndPasteboardColours) {
-  DocSession session(frames_document(), std::nullopt);
+  doc::DocSession session(frames_document(), std::nullopt);
   set_view(session, 1.0, 5.0f, 5.0f, 0.0);
-  Prefs prefs = fixture::modern_stage_prefs();
+  prefs::Prefs prefs = fixture::modern_stage_prefs();
   prefs.dark_theme = true;
   render::RenderCache cache = render::new_render_cache();
   // The square of frame 0 pushed out past the stage's left edge by the preview of a move.
@@ -255,16 +255,16 @@ TEST(StageRender, ClipToStageAndPasteboardColours) {
   EXPECT_EQ(clipped->pixmap.pixel(4, 10), modern_dark);
   EXPECT_EQ(clipped->pixmap.pixel(6, 10), ink_red);     // stage x 1, inside
   EXPECT_EQ(pasteboard_colour(prefs), modern_dark);
-  prefs.workspace = WorkspaceKind::Classic;
+  prefs.workspace = prefs::WorkspaceKind::Classic;
   EXPECT_EQ(pasteboard_colour(prefs), (core::Rgba8{0x25, 0x25, 0x25, 255}));
   prefs.dark_theme = false;
   EXPECT_EQ(pasteboard_colour(prefs), (core::Rgba8{0xc8, 0xc8, 0xcc, 255}));
 }
 
 TEST(StageRender, PreviewIsDrawnFromAScratchCopy) {
-  DocSession session(frames_document(), std::nullopt);
+  doc::DocSession session(frames_document(), std::nullopt);
   set_view(session, 1.0, 0.0f, 0.0f, 0.0);
-  const Prefs prefs = fixture::modern_stage_prefs();
+  const prefs::Prefs prefs = fixture::modern_stage_prefs();
   const core::Document before = session.history.document();
   const std::uint64_t revision = session.history.revision();
   render::RenderCache cache = render::new_render_cache();
@@ -298,8 +298,8 @@ namespace kinu::app::canvas {
 namespace {
 
 struct RefreshRig {
-  DocSession session{tween_document(), std::nullopt};
-  Prefs prefs = fixture::modern_stage_prefs();
+  doc::DocSession session{tween_document(), std::nullopt};
+  prefs::Prefs prefs = fixture::modern_stage_prefs();
   tools::ToolState tools;
   bool playing = false;
   CanvasState state;
@@ -348,7 +348,7 @@ TEST(StageImageKey, EachInputRendersOnceAndAnUnchangedFrameNothing) {
       {"onion outline", [](RefreshRig& r) { r.prefs.onion.outline = true; }},
       {"onion colour", [](RefreshRig& r) { r.prefs.onion.before_color.g = 1; }},
       {"playback starts with onion on", [](RefreshRig& r) { r.playing = true; }},
-      {"workspace's onion colours", [](RefreshRig& r) { r.prefs.workspace = WorkspaceKind::Classic; }},
+      {"workspace's onion colours", [](RefreshRig& r) { r.prefs.workspace = prefs::WorkspaceKind::Classic; }},
       {"clip to stage", [](RefreshRig& r) { r.prefs.stage_view.classic.clip_to_stage = true; }},
       {"dark theme", [](RefreshRig& r) { r.prefs.dark_theme = false; }},
       {"a stroke starts", [](RefreshRig& r) {
@@ -409,7 +409,7 @@ TEST(StageImageKey, TheViewOfThisFrameIsTheOneKeyedAndDrawn) {
   // The panel passes the view it has brought up to date (first fit, content matrix) before the
   // session holds it.
   RefreshRig rig;
-  DocView moved = rig.session.view;
+  doc::DocView moved = rig.session.view;
   moved.zoom = 2.5;
   moved.affine.tx = 4.0;
   StageSources in = rig.sources();
@@ -428,7 +428,7 @@ TEST(StageImageKey, TheViewOfThisFrameIsTheOneKeyedAndDrawn) {
 TEST(StageImagePreview, GestureIsDrawnFromAScratchCopy) {
   RefreshRig rig;
   rig.session.current_frame = 0;
-  rig.session.view = DocView{};
+  rig.session.view = doc::DocView{};
   rig.session.view.pan = {0, 0};
   rig.prefs.shape_use_stroke = false;
   rig.prefs.fill_color = {20, 200, 20, 255};
@@ -480,15 +480,15 @@ TEST(StageImagePreview, PenPathPreviewOnlyWhereThePathBelongs) {
 
   struct Case {
     const char* name;
-    std::function<void(tools::PenPathDraft&, DocSession&)> change;
+    std::function<void(tools::PenPathDraft&, doc::DocSession&)> change;
   };
   for (const Case& c : std::vector<Case>{
-           {"another session", [](tools::PenPathDraft& d, DocSession&) { d.session = "other"; }},
-           {"another frame", [](tools::PenPathDraft& d, DocSession&) { d.frame = 3; }},
-           {"another layer", [](tools::PenPathDraft& d, DocSession&) { d.layer = core::LayerId{9}; }},
-           {"another timeline", [](tools::PenPathDraft& d, DocSession&) { d.tl = core::TimelineRef::of(core::SymbolId{50}); }},
-           {"no active layer", [](tools::PenPathDraft&, DocSession& s) { s.active_layer_id.reset(); }},
-           {"one node", [](tools::PenPathDraft& d, DocSession&) { d.nodes.resize(1); }},
+           {"another session", [](tools::PenPathDraft& d, doc::DocSession&) { d.session = "other"; }},
+           {"another frame", [](tools::PenPathDraft& d, doc::DocSession&) { d.frame = 3; }},
+           {"another layer", [](tools::PenPathDraft& d, doc::DocSession&) { d.layer = core::LayerId{9}; }},
+           {"another timeline", [](tools::PenPathDraft& d, doc::DocSession&) { d.tl = core::TimelineRef::of(core::SymbolId{50}); }},
+           {"no active layer", [](tools::PenPathDraft&, doc::DocSession& s) { s.active_layer_id.reset(); }},
+           {"one node", [](tools::PenPathDraft& d, doc::DocSession&) { d.nodes.resize(1); }},
        }) {
     SCOPED_TRACE(c.name);
     RefreshRig other;
@@ -510,11 +510,11 @@ TEST(StageRender, SymbolEditsDimTheEnclosingLevelOrClearToTheBackground) {
   core::Document doc = tween_document();
   core::shared_keyframe_mut(core::shared_layer_mut(doc.root.layers[0]).keys.mut().at(0))
       .elements.push_back(square(20, 28, 18, 6, {20, 20, 220, 255}));
-  DocSession session(doc, std::nullopt);
+  doc::DocSession session(doc, std::nullopt);
   set_view(session, 1.0, 4.0f, 0.0f, 0.0);
   session.edit_context = core::TimelineRef::of(core::SymbolId{50});
   session.active_layer_id = core::LayerId{51};
-  const Prefs prefs = fixture::modern_stage_prefs();
+  const prefs::Prefs prefs = fixture::modern_stage_prefs();
   render::RenderCache cache = render::new_render_cache();
 
   // Opened from the library: the whole picture in the stage colour, no pasteboard.
@@ -526,8 +526,8 @@ TEST(StageRender, SymbolEditsDimTheEnclosingLevelOrClearToTheBackground) {
 
   // In place through instance 10 at (5, 5): the main timeline dimmed to 0.35 behind the symbol,
   // without the instance being edited, and the pasteboard around the stage.
-  session.edit_path = {EditPathEntry{core::TimelineRef::root(), core::LayerId{1}, true, core::LayerId{1},
-                                     core::ElementId{10}, DocView{}, 0}};
+  session.edit_path = {doc::EditPathEntry{core::TimelineRef::root(), core::LayerId{1}, true, core::LayerId{1},
+                                     core::ElementId{10}, doc::DocView{}, 0}};
   session.view.affine = core::Affine{1, 0, 0, 1, 5, 5};
   const auto in_place = render_stage({session, prefs, false}, cache, std::nullopt, 48, 30, 1.0f);
   ASSERT_TRUE(in_place);
@@ -549,9 +549,9 @@ TEST(StageRender, UnlockedMaskLayersAreTinted) {
   masked.keys[0] = key_of({square(10, 0, 0, 20, ink_red)});
   doc.root.layers.insert(doc.root.layers.begin(), mask);
   doc.next_id = 100;
-  DocSession session(doc, std::nullopt);
+  doc::DocSession session(doc, std::nullopt);
   set_view(session, 1.0, 0.0f, 0.0f, 0.0);
-  const Prefs prefs = fixture::modern_stage_prefs();
+  const prefs::Prefs prefs = fixture::modern_stage_prefs();
   render::RenderCache cache = render::new_render_cache();
 
   const auto tinted = render_stage({session, prefs, false}, cache, std::nullopt, 20, 20, 1.0f);

@@ -87,19 +87,19 @@ TEST(CanvasLayout, RulerTicksHaveTheirLengthsAndNumbers) {
 }
 
 TEST(CanvasLayout, OnlyAnUnturnedUnmirroredViewIsAxisAligned) {
-  DocView v;
-  EXPECT_TRUE(axis_aligned(full_view_matrix(v, {18, 18})));
+  doc::DocView v;
+  EXPECT_TRUE(axis_aligned(doc::full_view_matrix(v, {18, 18})));
   v.rotation = 15;
-  EXPECT_FALSE(axis_aligned(full_view_matrix(v, {18, 18})));
+  EXPECT_FALSE(axis_aligned(doc::full_view_matrix(v, {18, 18})));
   v.rotation = 0;
   v.affine.a = -1;  // mirrored content
-  EXPECT_FALSE(axis_aligned(full_view_matrix(v, {18, 18})));
+  EXPECT_FALSE(axis_aligned(doc::full_view_matrix(v, {18, 18})));
   v.affine = core::Affine{std::cos(0.5), std::sin(0.5), -std::sin(0.5), std::cos(0.5), 0, 0};  // a turned camera
-  EXPECT_FALSE(axis_aligned(full_view_matrix(v, {18, 18})));
+  EXPECT_FALSE(axis_aligned(doc::full_view_matrix(v, {18, 18})));
 }
 
 TEST(CanvasLayout, ClassicRailsSpanTheStageGrownBy733) {
-  DocView v;
+  doc::DocView v;
   v.pan = {100, 50};
   const RailSpans s = classic_rail_spans(v, {800, 600}, 640, 480, false);
   // Across: corners at 100 − 733 and 100 + 640 + 733.
@@ -162,8 +162,8 @@ TEST(CanvasLayout, TheHeldFrameHintNamesTheFramesFromOne) {
 }
 
 TEST(CanvasView, TheFirstFitCentresTheStageInTheAreaAndItsRails) {
-  DocSession s(core::Document::create("Fit", 640, 480, 24, 1), std::nullopt);
-  DocView v;
+  doc::DocSession s(core::Document::create("Fit", 640, 480, 24, 1), std::nullopt);
+  doc::DocView v;
   v.rotation = 20;
   // A Classic area of 800 × 600 plus the 8-point rails: S = 808 × 608, room 744 × 544.
   first_fit(v, s, {{18, 18}, {818, 618}}, 8);
@@ -185,9 +185,9 @@ TEST(CanvasView, ASymbolIsFittedWithItsOriginInViewAndNeverEnlarged) {
     SCOPED_TRACE(row.name);
     core::Document doc = core::fixture::scene();
     doc.symbols.at(core::SymbolId{30})->timeline.layers[0]->keys[0] = core::fixture::key({core::fixture::path(33, row.x)});
-    DocSession s(doc, std::nullopt);
+    doc::DocSession s(doc, std::nullopt);
     s.edit_context = core::TimelineRef::of(core::SymbolId{30});
-    DocView v;
+    doc::DocView v;
     v.rotation = 45;
     first_fit(v, s, area, 0);
     EXPECT_DOUBLE_EQ(v.rotation, 0);
@@ -196,16 +196,16 @@ TEST(CanvasView, ASymbolIsFittedWithItsOriginInViewAndNeverEnlarged) {
     } else {
       EXPECT_LT(v.zoom, 0.2);
     }
-    const ui::Vec2 origin = stage_to_screen(v, area.min, {0, 0});
+    const ui::Vec2 origin = doc::stage_to_screen(v, area.min, {0, 0});
     EXPECT_TRUE(area.contains(origin)) << origin.x << ", " << origin.y;
-    const ui::Vec2 end = stage_to_screen(v, area.min, {row.x + 10, 0});
+    const ui::Vec2 end = doc::stage_to_screen(v, area.min, {row.x + 10, 0});
     EXPECT_TRUE(area.contains(end)) << end.x << ", " << end.y;
   }
 }
 
 TEST(CanvasView, TheContentMatrixFollowsCameraPreviewOnTheMainTimeline) {
   core::Document doc = core::Document::create("Cam", 200, 100, 24, 1);
-  DocSession plain(doc, std::nullopt);
+  doc::DocSession plain(doc, std::nullopt);
   EXPECT_EQ(content_matrix(plain, true), core::Affine{}) << "no camera layer";
   EXPECT_EQ(content_matrix(plain, false), core::Affine{});
 }

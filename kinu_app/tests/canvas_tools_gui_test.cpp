@@ -30,8 +30,8 @@ struct CanvasToolsGui : testing::WindowTest {
   testing::TempConfigDir config{"canvas-tools"};
 };
 
-Prefs tools_gui_prefs() {
-  Prefs prefs = testing::modern_studio_prefs();
+prefs::Prefs tools_gui_prefs() {
+  prefs::Prefs prefs = testing::modern_studio_prefs();
   prefs.eraser_size = 60;
   return prefs;
 }
@@ -50,7 +50,7 @@ TEST_F(CanvasToolsGui, EachPreviewShowsWhileItsGestureIsHeld) {
   doc.next_id = 100;
   app.add_document(doc);
   app.views().tool_state.tool = tools::ToolKind::Selection;
-  const auto screen = [&](core::Pt p) { return stage_to_screen(app.active_doc().view, last_canvas_rect()->min, p); };
+  const auto screen = [&](core::Pt p) { return doc::stage_to_screen(app.active_doc().view, doc::last_canvas_rect()->min, p); };
   std::optional<ui::Vec2> m0, m1, e0, e1, p0, p1, p2, hover, ring;
   std::optional<ui::WindowImage> marquee, eraser, pen, brush;
   std::optional<tools::PenPathDraft> drawn;
@@ -146,7 +146,7 @@ TEST_F(CanvasToolsGui, ThePenPathButtonsOfTheToolOptionsCloseThePath) {
   App app(tools_gui_prefs());
   app.add_document(app.first_untitled_document());
   app.views().tool_state.tool = tools::ToolKind::Pen;
-  const DocSession& s = app.active_doc();
+  const doc::DocSession& s = app.active_doc();
   app.views().tool_state.pen_path = tools::PenPathDraft{s.edit_context, s.session_id, *s.active_layer_id, s.current_frame,
                                          {{0, {100, 100}, {}, {}, 1.0f}, {1, {400, 100}, {}, {}, 1.0f}}};
   std::optional<ui::Vec2> close_at;

@@ -60,16 +60,16 @@ core::Document document_with(core::ElementList elements) {
   return doc;
 }
 
-Prefs tools_prefs() {
-  Prefs p;
-  p.workspace = WorkspaceKind::Modern;
+prefs::Prefs tools_prefs() {
+  prefs::Prefs p;
+  p.workspace = prefs::WorkspaceKind::Modern;
   p.object_drawing = true;
   return p;
 }
 
 // A document and the test preferences under the canvas's pointer handler.
 struct ToolsRig : testing::CanvasRig {
-  explicit ToolsRig(core::Document doc = document_with({}), Prefs prefs = tools_prefs())
+  explicit ToolsRig(core::Document doc = document_with({}), prefs::Prefs prefs = tools_prefs())
       : CanvasRig(std::move(doc), std::move(prefs)) {}
   const core::ElementList& elements() { return document().root.layers[0]->keyframe_at(0)->key->elements; }
   // Press, moves, and the command the gesture stands for just before the release.
@@ -181,7 +181,7 @@ TEST(CanvasTools, AShapeStartsAndEndsOnGuidesWithinReach) {
   ToolsRig r;
   auto doc = r.document();
   doc.stage.guides = {{core::GuideAxis::Vertical, 20}, {core::GuideAxis::Horizontal, 50}};
-  r.app.documents().docs[0] = DocSession(doc, std::nullopt);
+  r.app.documents().docs[0] = doc::DocSession(doc, std::nullopt);
   r.app.settings().prefs.stage_view.modern.snap_to_guides = true;
   r.app.settings().prefs.stage_view.modern.show_guides = true;
   r.app.views().tool_state.tool = tools::ToolKind::Rectangle;
@@ -195,7 +195,7 @@ TEST(CanvasTools, AShapeStartsAndEndsOnGuidesWithinReach) {
 // The Pen
 
 TEST(CanvasTools, APenPathClosedOnItsFirstNodeAddsFillAndOutlineAsOneStep) {
-  Prefs prefs = tools_prefs();
+  prefs::Prefs prefs = tools_prefs();
   prefs.object_drawing = false;
   prefs.fill_color = blue;
   ToolsRig r(document_with({}), prefs);
@@ -339,7 +339,7 @@ core::Document open_frame() {
 }
 
 TEST(CanvasTools, TheBucketFillsAShapeWithASmallGap) {
-  Prefs prefs = tools_prefs();
+  prefs::Prefs prefs = tools_prefs();
   prefs.bucket_gap = tools::gap_small_px;
   prefs.fill_color = blue;
   ToolsRig r(open_frame(), prefs);
@@ -357,7 +357,7 @@ TEST(CanvasTools, TheBucketFillsAShapeWithASmallGap) {
 }
 
 TEST(CanvasTools, ALeakingFillIsRefusedWithItsGapsMarkedUntilTheNextFill) {
-  Prefs prefs = tools_prefs();
+  prefs::Prefs prefs = tools_prefs();
   prefs.bucket_gap = tools::gap_none_px;
   ToolsRig r(open_frame(), prefs);
   r.app.views().tool_state.tool = tools::ToolKind::PaintBucket;
@@ -387,7 +387,7 @@ TEST(CanvasTools, ALeakingFillIsRefusedWithItsGapsMarkedUntilTheNextFill) {
 }
 
 TEST(CanvasTools, AFailedFillThatIsNoLeakLeavesNoMarkers) {
-  Prefs prefs = tools_prefs();
+  prefs::Prefs prefs = tools_prefs();
   prefs.bucket_gap = tools::gap_none_px;
   ToolsRig r(open_frame(), prefs);
   r.app.views().tool_state.tool = tools::ToolKind::PaintBucket;
@@ -455,7 +455,7 @@ TEST(CanvasTools, TheEyedropperOnABitmapGivesItsNotice) {
   asset.kind.type = core::AssetKind::Bitmap{40, 30};
   doc.assets.emplace(asset.id, std::make_shared<core::Asset>(asset));
   ToolsRig r(doc);
-  const Prefs before = r.app.settings().prefs;
+  const prefs::Prefs before = r.app.settings().prefs;
   r.app.views().tool_state.tool = tools::ToolKind::Eyedropper;
   r.click({10, 10});
   EXPECT_EQ(r.notices().back(), canvas::eyedropper_shapes_only_text);
@@ -573,7 +573,7 @@ TEST(CanvasTools, TheBrushRingIsLeftOutOnlyWhileTheCustomCursorShownIsTheRing) {
 }
 
 TEST(CanvasTools, EachToolsRingHasTheSizeOfItsOwnPreference) {
-  Prefs prefs;
+  prefs::Prefs prefs;
   prefs.brush.size = 11;
   prefs.raster_brush.size = 22;
   prefs.pencil.size = 33;
@@ -598,7 +598,7 @@ TEST(CanvasTools, EachToolsRingHasTheSizeOfItsOwnPreference) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(tool_ring_size(row.tool, prefs, row.paint_layer), row.size);
+    EXPECT_EQ(prefs::tool_ring_size(row.tool, prefs, row.paint_layer), row.size);
   }
 }
 

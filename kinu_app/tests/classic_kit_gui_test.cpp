@@ -289,7 +289,7 @@ TEST_F(ClassicKitGui, TheKitsTextSizesFollowTheFontSetOfTheWorkspace) {
   testing::EnvVar root("SystemRoot", nullptr);
   // Each workspace is applied in the first frame of its four; the fonts it installs are
   // baked from the next, so the last frame of each is measured.
-  const WorkspaceKind phases[] = {WorkspaceKind::Classic, WorkspaceKind::Modern, WorkspaceKind::Classic};
+  const prefs::WorkspaceKind phases[] = {prefs::WorkspaceKind::Classic, prefs::WorkspaceKind::Modern, prefs::WorkspaceKind::Classic};
   constexpr int phase_frames = 4;
   // What the kit laid out against what its texts measure at the expected sizes.
   struct Seen {
@@ -303,7 +303,7 @@ TEST_F(ClassicKitGui, TheKitsTextSizesFollowTheFontSetOfTheWorkspace) {
     std::optional<ui::FontId> menu_font;
   };
   std::map<int, Seen> seen;
-  Prefs prefs;
+  prefs::Prefs prefs;
   prefs.dark_theme = true;
   FrameScript script;
   script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
@@ -346,7 +346,7 @@ TEST_F(ClassicKitGui, TheKitsTextSizesFollowTheFontSetOfTheWorkspace) {
   // Rectangles are kept as corners; their widths lose a little to rounding.
   constexpr float layout_slack = 0.01f;
   for (std::size_t phase = 0; phase < std::size(phases); ++phase) {
-    const bool classic = phases[phase] == WorkspaceKind::Classic;
+    const bool classic = phases[phase] == prefs::WorkspaceKind::Classic;
     SCOPED_TRACE(std::string(classic ? "Classic" : "Modern") + " in phase " + std::to_string(phase));
     ASSERT_TRUE(seen.contains(phase_frames * static_cast<int>(phase + 1)));
     const Seen& s = seen[phase_frames * static_cast<int>(phase + 1)];

@@ -162,8 +162,8 @@ TEST_F(ClassicLayerPropsGui, LayersWhoseTypeStaysShowItAsText) {
 
 // The onion rows in a panel; `drag` moves from the named widget's centre by `by` points.
 struct OnionRun {
-  OnionSettings onion;
-  std::optional<OnionColours> classic_onion;
+  prefs::OnionSettings onion;
+  std::optional<prefs::OnionColours> classic_onion;
   bool classic = true;
   std::map<int, bool> changed;
   std::map<std::string, ui::AccessNode> seen;

@@ -55,7 +55,7 @@ struct ClassicLibraryGui : testing::WindowTest {
     app.active_doc_mut().active_layer_id = core::LayerId{1};
   }
 
-  ui::Vec2 screen_of(core::Pt p) const { return stage_to_screen(app.active_doc().view, last_canvas_rect()->min, p); }
+  ui::Vec2 screen_of(core::Pt p) const { return doc::stage_to_screen(app.active_doc().view, doc::last_canvas_rect()->min, p); }
 
   // Opens the Library tab, then from `start` runs `step` each frame until it returns false.
   void with_library(const char* name, const std::function<bool(int frame, ui::Context&, ui::WindowFrame&)>& step,
@@ -193,13 +193,13 @@ TEST_F(ClassicLibraryGui, AReleaseOutsideTheStagePlacesNothingAndUpMovesTheSelec
 
 // The item menus of both library panels, opened by a secondary click on a row: their entries
 // top to bottom, separators, hover texts and what a click on one does.
-template <WorkspaceKind Workspace>
+template <prefs::WorkspaceKind Workspace>
 struct LibraryMenusGui : testing::WindowTest {
   testing::TempConfigDir config{"library_menus"};
   App app{prefs()};
   std::vector<testing::Step> steps;
 
-  static Prefs prefs() { return testing::studio_prefs(Workspace); }
+  static prefs::Prefs prefs() { return testing::studio_prefs(Workspace); }
   void SetUp() override {
     testing::WindowTest::SetUp();
     core::Document doc = fx::scene();  // "Ball" (S30), the bitmap "picture" (A40, used once) and a clip of A41
@@ -217,7 +217,7 @@ struct LibraryMenusGui : testing::WindowTest {
 
   // A library row: the Classic list's option, or the Modern row whose text begins with the name.
   static const ui::AccessNode* row(ui::Context& ctx, const std::string& name) {
-    if (Workspace == WorkspaceKind::Classic) return ctx.access().find(name, ui::Role::ListBoxOption);
+    if (Workspace == prefs::WorkspaceKind::Classic) return ctx.access().find(name, ui::Role::ListBoxOption);
     const std::string prefix = name + "   ";
     return testing::last_matching(ctx, [&](const ui::AccessNode& n) { return n.name && n.name->starts_with(prefix); });
   }
@@ -282,8 +282,8 @@ struct LibraryMenusGui : testing::WindowTest {
   const core::Document& doc() const { return app.active_doc().history.document(); }
 };
 
-using ClassicLibraryMenus = LibraryMenusGui<WorkspaceKind::Classic>;
-using ModernLibraryMenus = LibraryMenusGui<WorkspaceKind::Modern>;
+using ClassicLibraryMenus = LibraryMenusGui<prefs::WorkspaceKind::Classic>;
+using ModernLibraryMenus = LibraryMenusGui<prefs::WorkspaceKind::Modern>;
 
 TEST_F(ClassicLibraryMenus, EntriesOfEachKindInTheClassicWording) {
   click("Library");

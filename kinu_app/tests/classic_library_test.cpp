@@ -296,7 +296,7 @@ struct Requests : ::testing::Test {
   ui::Context ctx;
   ui::WindowFrame frame;
   Outbox out;
-  DocSession session{library_scene(), std::nullopt};
+  doc::DocSession session{library_scene(), std::nullopt};
   library::LibraryState shared;
   ClassicLibraryState state;
 
@@ -357,7 +357,7 @@ TEST_F(Requests, ADropPlacesAnInstanceAtTheStagePointUnderThePointer) {
   ASSERT_EQ(effects.size(), 1u);
   const auto& applied = std::get<effect::Apply>(effects[0]);
   const auto& place = std::get<core::Command::PlaceInstance>(applied.command.kind);
-  const core::Pt expected = screen_to_stage(session.view, canvas.min, pointer);
+  const core::Pt expected = doc::screen_to_stage(session.view, canvas.min, pointer);
   EXPECT_EQ(place.symbol, core::SymbolId{30});
   EXPECT_EQ(place.layer, core::LayerId{1});
   EXPECT_DOUBLE_EQ(place.at.x, expected.x);

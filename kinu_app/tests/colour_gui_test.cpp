@@ -31,9 +31,9 @@ namespace {
 
 using testing::centre_of;
 
-Prefs classic_prefs() {
-  Prefs p;
-  p.workspace = WorkspaceKind::Classic;
+prefs::Prefs classic_prefs() {
+  prefs::Prefs p;
+  p.workspace = prefs::WorkspaceKind::Classic;
   p.workspace_settled = true;
   p.show_home = false;
   return p;
@@ -66,13 +66,13 @@ struct ColourGui : testing::WindowTest {
     testing::WindowTest::SetUp();
     std::filesystem::create_directories(shots);
     app.add_document(square_scene());
-    DocSession& s = app.active_doc_mut();
+    doc::DocSession& s = app.active_doc_mut();
     s.active_layer_id = core::LayerId{1};
     s.selection = {core::ElementId{10}};
   }
 
   const core::VectorPath& square() {
-    const core::Layer& layer = *layer_by_id(app.active_doc().current_timeline(), core::LayerId{1});
+    const core::Layer& layer = *doc::layer_by_id(app.active_doc().current_timeline(), core::LayerId{1});
     return core::fixture::as_path(*layer.keyframe_at(0)->key->elements.front());
   }
 
@@ -131,7 +131,7 @@ struct ColourGui : testing::WindowTest {
 };
 
 TEST_F(ColourGui, AHexColourFromTheFillRowsPopupFillsTheShapeAndBecomesASwatch) {
-  const Prefs prefs_before = app.settings().prefs;
+  const prefs::Prefs prefs_before = app.settings().prefs;
   // The Fill row of the Classic properties panel opens the popup.
   click("Fill", ui::Role::ColorWell);
   bool open = false;
@@ -249,7 +249,7 @@ struct ColourPopupWindow : testing::WindowTest {
 };
 
 TEST_F(ColourPopupWindow, ASecondButtonOnlyClosesThePopupAndTheEyedropperTakesTheWindowsColour) {
-  reset_last_canvas_rect();
+  doc::reset_last_canvas_rect();
   std::optional<ui::Vec2> dropper;
   bool opened = false, first_owned = false, closed_by_second = true, owned_again = false, closed_by_pick = false;
   const auto click_at = [](ui::Vec2 at, int wait) {

@@ -255,25 +255,25 @@ core::SharedElement closed_path(std::uint64_t id, bool filled) {
   return e;
 }
 
-DocSession session_with(core::ElementList elements, std::vector<core::ElementId> selection) {
+doc::DocSession session_with(core::ElementList elements, std::vector<core::ElementId> selection) {
   core::Document doc = core::Document::create("Colours", 100, 100, 24, 1);
   doc.root.layers.clear();
   auto layer = core::fixture::layer(1, "Ink");
   layer->keys[0] = core::fixture::key(std::move(elements));
   doc.root.layers.push_back(layer);
   doc.next_id = 100;
-  DocSession s(std::move(doc), std::nullopt);
+  doc::DocSession s(std::move(doc), std::nullopt);
   s.active_layer_id = core::LayerId{1};
   s.selection = std::move(selection);
   return s;
 }
 
 TEST(ApplyColour, TargetsAreTheSelectedPathsOnly) {
-  const DocSession instances = session_with({core::fixture::instance(10, 30)}, {core::ElementId{10}});
+  const doc::DocSession instances = session_with({core::fixture::instance(10, 30)}, {core::ElementId{10}});
   EXPECT_FALSE(colour::colour_targets(instances, false).has_value()) << "instances go to the tool colours";
-  const DocSession none = session_with({closed_path(10, false)}, {});
+  const doc::DocSession none = session_with({closed_path(10, false)}, {});
   EXPECT_FALSE(colour::colour_targets(none, false).has_value());
-  const DocSession two = session_with({closed_path(40, false), core::fixture::instance(11, 30), closed_path(12, true)},
+  const doc::DocSession two = session_with({closed_path(40, false), core::fixture::instance(11, 30), closed_path(12, true)},
                                       {core::ElementId{12}, core::ElementId{11}, core::ElementId{40}});
   const auto at = colour::colour_targets(two, false);
   ASSERT_TRUE(at.has_value());
@@ -284,7 +284,7 @@ TEST(ApplyColour, TargetsAreTheSelectedPathsOnly) {
 }
 
 TEST(ApplyColour, NoColourForTheToolFillKeepsItsColour) {
-  Prefs prefs;
+  prefs::Prefs prefs;
   const Rgba8 before = prefs.fill_color;
   const colour::ColourChange none{colour::ColourEditTarget::Fill, true, {1, 2, 3, 255}};
   colour::apply_tool_colours(prefs, std::span(&none, 1));
@@ -298,7 +298,7 @@ TEST(ApplyColour, NoColourForTheToolFillKeepsItsColour) {
 }
 
 TEST(ApplyColour, BlackAndWhiteIsOneBatchOfTheStrokeBatchAndTheFill) {
-  const DocSession s = session_with({closed_path(10, false), closed_path(11, false)}, {core::ElementId{10}, core::ElementId{11}});
+  const doc::DocSession s = session_with({closed_path(10, false), closed_path(11, false)}, {core::ElementId{10}, core::ElementId{11}});
   const auto at = colour::colour_targets(s, false);
   ASSERT_TRUE(at.has_value());
   const colour::ColourChange changes[] = {{colour::ColourEditTarget::Stroke, false, {0, 0, 0, 255}},
@@ -322,26 +322,26 @@ TEST(ApplyColour, BlackAndWhiteIsOneBatchOfTheStrokeBatchAndTheFill) {
   EXPECT_TRUE(std::holds_alternative<core::Command::ElementSetFill>(one->command.kind)) << "one command as it is";
 
   core::SharedElement open = core::fixture::path(20, 0);
-  const DocSession opened = session_with({open}, {core::ElementId{20}});
+  const doc::DocSession opened = session_with({open}, {core::ElementId{20}});
   EXPECT_FALSE(colour::colour_apply_command("Fill", std::span(&fill_only, 1), *colour::colour_targets(opened, false), 0, 2.0).has_value())
       << "an open path gets no fill";
 }
 
 TEST(ApplyColour, TheColourATargetShows) {
-  Prefs prefs;
+  prefs::Prefs prefs;
   prefs.shape_use_fill = false;
   const auto none = std::optional<colour::ColourEditContext>{};
   EXPECT_EQ(colour::target_colour(none, colour::ColourEditTarget::Fill, prefs, tools::ToolKind::Brush), (colour::TargetColour{true, false, prefs.fill_color}))
       << "the Brush: a colour that cannot be removed";
   EXPECT_EQ(colour::target_colour(none, colour::ColourEditTarget::Fill, prefs, tools::ToolKind::Rectangle),
             (colour::TargetColour{false, true, prefs.fill_color}));
-  const DocSession s = session_with({closed_path(10, false), closed_path(11, true)}, {core::ElementId{10}, core::ElementId{11}});
+  const doc::DocSession s = session_with({closed_path(10, false), closed_path(11, true)}, {core::ElementId{10}, core::ElementId{11}});
   const auto at = colour::colour_targets(s, false);
   EXPECT_EQ(colour::target_colour(at, colour::ColourEditTarget::Fill, prefs, tools::ToolKind::Selection), (colour::TargetColour{true, true, {5, 6, 7, 255}}))
       << "the second shape's gradient by its first stop";
   EXPECT_EQ(colour::target_colour(at, colour::ColourEditTarget::Stroke, prefs, tools::ToolKind::Selection),
             (colour::TargetColour{true, true, {10, 20, 30, 255}}));
-  const DocSession unfilled = session_with({closed_path(10, false)}, {core::ElementId{10}});
+  const doc::DocSession unfilled = session_with({closed_path(10, false)}, {core::ElementId{10}});
   EXPECT_EQ(colour::target_colour(colour::colour_targets(unfilled, false), colour::ColourEditTarget::Fill, prefs, tools::ToolKind::Selection),
             (colour::TargetColour{false, true, prefs.fill_color}));
 }

@@ -121,9 +121,9 @@ TEST_F(RecordingStudio, RecordDiagnosticsTogglesAndABugReportPacksTheRecording) 
   script.created = [&](ui::CreationContext& c) { app = std::make_unique<App>(c, LaunchOptions{}); };
   const fs::path zip = dir / "report.zip";
   script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& f) {
-    if (frame == 2) app->run_action(MenuCommand(ActionId::DiagRecord), &ctx);
+    if (frame == 2) app->run_action(actions::MenuCommand(actions::ActionId::DiagRecord), &ctx);
     if (frame == 4) app->export_bug_report_to(zip, 1.0, true, true);
-    if (frame == 5) app->run_action(MenuCommand(ActionId::DiagRecord), &ctx);
+    if (frame == 5) app->run_action(actions::MenuCommand(actions::ActionId::DiagRecord), &ctx);
     app->update(ctx, f);
     return frame < 6;
   };
@@ -165,7 +165,7 @@ TEST_F(RecordingStudio, WithoutADataFolderRecordingAndTheReportSayWhy) {
   testing::EnvVar no_home{"HOME", nullptr};
   testing::EnvVar no_xdg{"XDG_DATA_HOME", nullptr};
   if (diag::data_dir()) GTEST_SKIP() << "the system names a data folder without HOME";
-  App app(Prefs{});
+  App app(prefs::Prefs{});
   app.documents().docs.emplace_back(core::Document::create("A", 10, 10, 24, 1), std::nullopt);
   app.toggle_recording(1.0);
   ASSERT_EQ(app.settings().messages.size(), 1u);
@@ -186,7 +186,7 @@ TEST_F(RecordingStudio, ExportBugReportAsksWhereAndWithNoRecordingsPacksTheReadm
     asked = r;
     return std::vector<fs::path>{picked};
   });
-  App app(Prefs{});
+  App app(prefs::Prefs{});
   app.documents().docs.emplace_back(core::Document::create("A", 10, 10, 24, 1), std::nullopt);
   app.export_bug_report(1.0, false, false);
   file_dialog::set_file_dialog_hook(nullptr);
@@ -210,9 +210,9 @@ void scripted_folder_and_report(const fs::path& data) {
     return std::vector<fs::path>{};
   });
   set_scripted_run();
-  App app(Prefs{});
+  App app(prefs::Prefs{});
   app.documents().docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
-  app.run_action(ActionId::DiagOpenFolder);
+  app.run_action(actions::ActionId::DiagOpenFolder);
   const auto& folder = app.settings().messages.back();
   if (folder.level != notices::NoticeLevel::Info || folder.text != "Diagnostics folder: " + (data / "diagnostics").string() ||
       !fs::is_directory(data / "diagnostics")) {

@@ -179,8 +179,8 @@ TEST(DiagValues, TimeStampsPointsModifiersAndColours) {
   EXPECT_EQ(modifiers_text(m), "Ctrl");
   m.alt = m.shift = true;
   EXPECT_EQ(modifiers_text(m), "Ctrl+Alt+Shift");
-  EXPECT_EQ(field_value(core::Rgba8{255, 128, 0, 255}).as_string(), "#ff8000");
-  EXPECT_EQ(field_value(core::Rgba8{255, 128, 0, 128}).as_string(), "#ff800080");
+  EXPECT_EQ(prefs::field_value(core::Rgba8{255, 128, 0, 255}).as_string(), "#ff8000");
+  EXPECT_EQ(prefs::field_value(core::Rgba8{255, 128, 0, 128}).as_string(), "#ff800080");
 }
 
 TEST(DiagValues, RedactPathsHidesTheFoldersOfTheFirstAbsolutePath) {
@@ -276,7 +276,7 @@ TEST(DiagFrame, FirstFrameWritesTheWholePictureAndAQuietFrameNothing) {
   TempFolder dir("frame");
   auto path = diag_start(dir.path, json::Value{json::Value::Object{}});
   ASSERT_TRUE(path.has_value());
-  std::vector<DocSession> docs;
+  std::vector<doc::DocSession> docs;
   docs.emplace_back(core::Document::create("Untitled 1", 640, 480, 24, 1), std::nullopt);
   docs.emplace_back(core::Document::create("Film", 320, 200, 30000, 1001), fs::path("/home/someone/Film.kinu"));
   docs[1].view.pan = {0.1f, -2.5f};
@@ -368,7 +368,7 @@ TEST(DiagFrame, PointerAndKeyInputFollowTheCanvasAndTheTextFocus) {
     TempFolder dir("input");
     auto path = diag_start(dir.path, json::Value{json::Value::Object{}});
     ASSERT_TRUE(path.has_value());
-    std::vector<DocSession> docs;
+    std::vector<doc::DocSession> docs;
     docs.emplace_back(core::Document::create("A", 640, 480, 24, 1), std::nullopt);
     ui::RawInput input;
     FrameFacts facts;

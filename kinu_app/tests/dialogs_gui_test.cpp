@@ -71,7 +71,7 @@ ui::Modifiers ctrl() {
 // One step of a dialog run: an action run, a click on a named widget (once it shows), text
 // typed into what has the focus (its old text selected first), keys, or a check.
 struct DialogStep {
-  std::optional<MenuCommand> action;
+  std::optional<actions::MenuCommand> action;
   std::string click;
   std::optional<ui::Role> role;
   std::optional<std::string> type;
@@ -81,7 +81,7 @@ struct DialogStep {
   bool last = false;  // the last widget of that name (the dialog's own, drawn after the workspace)
 };
 
-DialogStep action(MenuCommand a) { return DialogStep{.action = a}; }
+DialogStep action(actions::MenuCommand a) { return DialogStep{.action = a}; }
 DialogStep click(std::string name, std::optional<ui::Role> role = ui::Role::Button) { return DialogStep{.click = std::move(name), .role = role}; }
 // A click into the field, its text replaced by `text`, then Enter.
 DialogStep type_into(std::string name, std::string text) {
@@ -182,7 +182,7 @@ struct DialogsGui : testing::WindowTest {
 
 TEST_F(DialogsGui, DocumentSettingsAppliesOneUndoStepAndEscapeChangesNothing) {
   ASSERT_TRUE(play("docset", {
-      action(ActionId::DocumentSettings),
+      action(actions::ActionId::DocumentSettings),
       check([&](ui::Context&) { EXPECT_TRUE(showing("Document Settings")); }),
       type_into("Stage width", "800"),
       type_into("Frame rate", "0"),
@@ -199,7 +199,7 @@ TEST_F(DialogsGui, DocumentSettingsAppliesOneUndoStepAndEscapeChangesNothing) {
         ASSERT_FALSE(app->active_doc().history.undo_steps().empty());
         EXPECT_EQ(app->active_doc().history.undo_steps().back().label, "Document Settings");
       }),
-      action(ActionId::DocumentSettings),
+      action(actions::ActionId::DocumentSettings),
       type_into("Stage height", "100"),
       press(ui::Key::Escape),
       check([&](ui::Context&) {
@@ -215,12 +215,12 @@ TEST_F(DialogsGui, DocumentSettingsAppliesOneUndoStepAndEscapeChangesNothing) {
 TEST_F(DialogsGui, ClassicDocumentSettingsReachTheSavedFile) {
   app->documents().docs.clear();
   app->add_document(plain("Scene"));
-  app->settings().prefs.workspace = WorkspaceKind::Classic;
+  app->settings().prefs.workspace = prefs::WorkspaceKind::Classic;
   app->rebuild_keymap();
   const auto project = dir / "settings.kinu";
   file_dialog::set_file_dialog_hook([&](const file_dialog::FileDialogRequest&) -> file_dialog::FileDialogAnswer { return std::vector<std::filesystem::path>{project}; });
   const bool played = play("docset_saved", {
-      action(ActionId::DocumentSettings),
+      action(actions::ActionId::DocumentSettings),
       type_into("Stage width", "800"),
       type_into("Stage height", "600"),
       type_into("Frame rate", "30000/1001"),
@@ -228,7 +228,7 @@ TEST_F(DialogsGui, ClassicDocumentSettingsReachTheSavedFile) {
       check([&](ui::Context& ctx) {
         EXPECT_FALSE(app->dialogs().dialog.has_value());
         EXPECT_EQ(app->active_doc().history.undo_steps().size(), 1u);
-        app->run_action(ActionId::SaveAs, &ctx);
+        app->run_action(actions::ActionId::SaveAs, &ctx);
       }),
   });
   file_dialog::set_file_dialog_hook(nullptr);
@@ -246,7 +246,7 @@ TEST_F(DialogsGui, ClassicDocumentSettingsReachTheSavedFile) {
 TEST_F(DialogsGui, ConvertToSymbolMakesTheSelectionAnInstance) {
   app->active_doc_mut().selection = {core::ElementId{10}};
   ASSERT_TRUE(play("convert", {
-      action(ActionId::ConvertToSymbol),
+      action(actions::ActionId::ConvertToSymbol),
       type_into("Name", "Wheel"),
       click("Top left", std::nullopt),
       shot("convert_to_symbol_modern"),
@@ -262,7 +262,7 @@ TEST_F(DialogsGui, ConvertToSymbolMakesTheSelectionAnInstance) {
         ASSERT_TRUE(app->views().library.selection.has_value());
         EXPECT_EQ(app->views().library.selection->id, wheel->id.value);
       }),
-      action(ActionId::ConvertToSymbol),
+      action(actions::ActionId::ConvertToSymbol),
       press(ui::Key::Escape),
       check([&](ui::Context&) {
         EXPECT_FALSE(app->dialogs().dialog.has_value());
@@ -273,7 +273,7 @@ TEST_F(DialogsGui, ConvertToSymbolMakesTheSelectionAnInstance) {
 
 TEST_F(DialogsGui, NewSymbolCreatesAndOpensItAndConvertsWithItsFolder) {
   ASSERT_TRUE(play("new_symbol", {
-      action(ActionId::NewSymbol),
+      action(actions::ActionId::NewSymbol),
       type_into("Name", "Empty one"),
       shot("new_symbol_modern"),
       click("Create and edit"),
@@ -286,7 +286,7 @@ TEST_F(DialogsGui, NewSymbolCreatesAndOpensItAndConvertsWithItsFolder) {
         app->active_doc_mut().active_layer_id = core::LayerId{1};
         app->active_doc_mut().selection = {core::ElementId{10}, core::ElementId{11}};
       }),
-      action(ActionId::NewSymbol),
+      action(actions::ActionId::NewSymbol),
       check([&](ui::Context& ctx) {
         EXPECT_NE(ctx.access().find(dialogs::selection_summary_text(2)), nullptr);
       }),
@@ -406,7 +406,7 @@ TEST_F(DialogsGui, UnsavedChangesOnQuitCancelThenSaveAllAndExit) {
   app->open_path(project);
   ASSERT_TRUE(app->apply_ui_command(core::Command::DocumentRename{"Saved at exit"}));
   ASSERT_TRUE(play("unsaved_quit", {
-      action(ActionId::Quit),
+      action(actions::ActionId::Quit),
       check([&](ui::Context& ctx) {
         EXPECT_TRUE(std::holds_alternative<dialog::UnsavedOnExit>(*app->dialogs().dialog));
         EXPECT_NE(ctx.access().find("\u2022 quit.kinu \u2022"), nullptr);
@@ -417,7 +417,7 @@ TEST_F(DialogsGui, UnsavedChangesOnQuitCancelThenSaveAllAndExit) {
         EXPECT_FALSE(app->dialogs().dialog.has_value());
         EXPECT_FALSE(app->services().exiting);
       }),
-      action(ActionId::Quit),
+      action(actions::ActionId::Quit),
       click("Save All and Exit"),
   }));
   EXPECT_TRUE(app->services().exiting);
@@ -432,7 +432,7 @@ TEST_F(DialogsGui, UnsavedChangesOnQuitExitWithoutSavingLeavesTheFile) {
   app->documents().docs.clear();
   app->open_path(project);
   ASSERT_TRUE(app->apply_ui_command(core::Command::DocumentRename{"Not saved"}));
-  ASSERT_TRUE(play("unsaved_quit_discard", {action(ActionId::Quit), click("Exit Without Saving")}));
+  ASSERT_TRUE(play("unsaved_quit_discard", {action(actions::ActionId::Quit), click("Exit Without Saving")}));
   EXPECT_TRUE(app->services().exiting);
   const auto kept = io::open_project(project);
   ASSERT_TRUE(kept.has_value());
@@ -446,7 +446,7 @@ TEST_F(DialogsGui, MessagesFiltersNewestFirstAndClears) {
   app->notice(notices::NoticeLevel::Done, "Second THING went wrong");
   app->notice(notices::NoticeLevel::Done, "Unrelated");
   ASSERT_TRUE(play("messages", {
-      action(ActionId::ShowMessages),
+      action(actions::ActionId::ShowMessages),
       type_into("Search", "thing"),
       check([&](ui::Context& ctx) {
         const ui::AccessNode* first = ctx.access().find("First thing");
@@ -473,7 +473,7 @@ TEST_F(DialogsGui, PreferencesApplyLiveAndRestoreKeepsRecentFiles) {
   app->settings().prefs.recent_files = {"/tmp/a.kinu"};
   app->settings().prefs.autosave_secs = 300;
   ASSERT_TRUE(play("preferences", {
-      action(ActionId::Preferences),
+      action(actions::ActionId::Preferences),
       shot("preferences_modern"),
       click("Dark theme", std::nullopt),
       check([&](ui::Context& ctx) {
@@ -486,7 +486,7 @@ TEST_F(DialogsGui, PreferencesApplyLiveAndRestoreKeepsRecentFiles) {
         EXPECT_TRUE(app->settings().prefs.dark_theme);
         EXPECT_TRUE(ctx.dark_theme());
         EXPECT_EQ(app->settings().prefs.autosave_secs, 120u);
-        EXPECT_EQ(app->settings().prefs.workspace, WorkspaceKind::Classic);
+        EXPECT_EQ(app->settings().prefs.workspace, prefs::WorkspaceKind::Classic);
         EXPECT_EQ(app->settings().prefs.recent_files, std::vector<std::string>{"/tmp/a.kinu"});
       }),
       shot("preferences_classic"),
@@ -497,7 +497,7 @@ TEST_F(DialogsGui, PreferencesApplyLiveAndRestoreKeepsRecentFiles) {
 // float's longer double value.
 TEST_F(DialogsGui, PreferencesSlidersShowStoredFloatsAsTheirShortDecimals) {
   ASSERT_TRUE(play("preferences_floats", {
-      action(ActionId::Preferences),
+      action(actions::ActionId::Preferences),
       check([&](ui::Context& ctx) {
         const ui::AccessNode* opacity = ctx.access().find("Onion skin opacity", ui::Role::Slider);
         ASSERT_NE(opacity, nullptr);
@@ -508,10 +508,10 @@ TEST_F(DialogsGui, PreferencesSlidersShowStoredFloatsAsTheirShortDecimals) {
 }
 
 TEST_F(DialogsGui, KeyboardShortcutsCaptureBindsAndEscapeCancels) {
-  const MenuCommand first = shortcut_dialog_commands(false).front();
-  const std::string id = command_id_text(first);
+  const actions::MenuCommand first = actions::shortcut_dialog_commands(false).front();
+  const std::string id = actions::command_id_text(first);
   ASSERT_TRUE(play("shortcuts", {
-      action(ActionId::KeyboardShortcuts),
+      action(actions::ActionId::KeyboardShortcuts),
       shot("keyboard_shortcuts_modern"),
       click("Change"),
       check([&](ui::Context&) {
@@ -557,8 +557,8 @@ testing::StepPlan keyboard_chord(ui::Key k) {
 
 // The "Change" button of the grid's row for `action`: the grid lists the dialog's actions in
 // order, each row with its button while nothing is captured.
-const ui::AccessNode* change_button_of(ui::Context& ctx, MenuCommand action) {
-  const std::vector<MenuCommand> rows = shortcut_dialog_commands(false);
+const ui::AccessNode* change_button_of(ui::Context& ctx, actions::MenuCommand action) {
+  const std::vector<actions::MenuCommand> rows = actions::shortcut_dialog_commands(false);
   const auto row = static_cast<std::size_t>(std::find(rows.begin(), rows.end(), action) - rows.begin());
   std::vector<const ui::AccessNode*> buttons;
   testing::last_matching(ctx, [&](const ui::AccessNode& n) {
@@ -572,8 +572,8 @@ TEST_F(DialogsGui, KeyboardShortcutsCaptureTheKeyAfterTheModifiersOfARealKeyboar
   ASSERT_TRUE(app->apply_ui_command(core::Command::DocumentRename{"Renamed"}));
   const std::string before = app->active_doc().history.undo_steps().back().label;
   ASSERT_TRUE(play_steps("shortcuts_keyboard", {
-      as_step(action(ActionId::KeyboardShortcuts)),
-      testing::click_step("Change in the Undo row", [](ui::Context& ctx) { return change_button_of(ctx, MenuCommand(ActionId::Undo)); }, 3),
+      as_step(action(actions::ActionId::KeyboardShortcuts)),
+      testing::click_step("Change in the Undo row", [](ui::Context& ctx) { return change_button_of(ctx, actions::MenuCommand(actions::ActionId::Undo)); }, 3),
       {"Ctrl+Shift+K while capturing", [](ui::Context&, ui::WindowFrame&) { return std::optional(keyboard_chord(ui::Key::K)); }},
       as_step(check([&](ui::Context& ctx) {
         ASSERT_TRUE(showing("Keyboard Shortcuts"));
@@ -602,7 +602,7 @@ TEST_F(DialogsGui, RepairCameraKeyframesIsOneUndoStepAndCancelChangesNothing) {
   app->documents().docs.clear();
   app->add_document(d);
   ASSERT_TRUE(play("repair", {
-      action(ActionId::RepairCameraKeys),
+      action(actions::ActionId::RepairCameraKeys),
       check([&](ui::Context& ctx) {
         EXPECT_NE(ctx.access().find("Frame 5: centre 100, 80, zoom 200%, rotation 0\u00b0"), nullptr);
       }),
@@ -612,7 +612,7 @@ TEST_F(DialogsGui, RepairCameraKeyframesIsOneUndoStepAndCancelChangesNothing) {
         EXPECT_FALSE(app->dialogs().dialog.has_value());
         EXPECT_FALSE(doc().root.layers[0]->keys.at(4)->camera.has_value());
       }),
-      action(ActionId::RepairCameraKeys),
+      action(actions::ActionId::RepairCameraKeys),
       click("Repair"),
       check([&](ui::Context&) {
         EXPECT_FALSE(app->dialogs().dialog.has_value());
@@ -625,7 +625,7 @@ TEST_F(DialogsGui, RepairCameraKeyframesIsOneUndoStepAndCancelChangesNothing) {
 
 TEST_F(DialogsGui, AboutShowsTheVersionAndEscapeClosesIt) {
   ASSERT_TRUE(play("about", {
-      action(ActionId::About),
+      action(actions::ActionId::About),
       check([&](ui::Context& ctx) { EXPECT_NE(ctx.access().find("2D Animation Studio, version 0.12.0"), nullptr); }),
       shot("about_modern"),
       press(ui::Key::Escape),
@@ -636,7 +636,7 @@ TEST_F(DialogsGui, AboutShowsTheVersionAndEscapeClosesIt) {
 // The Classic Unsaved Changes heading: at the right end of its 26-point row, in the box 18 wide
 // and 16 high about the row's middle, the amber warning triangle with its dark exclamation mark.
 TEST_F(DialogsGui, ClassicUnsavedChangesHeadingShowsTheWarningIcon) {
-  app->settings().prefs.workspace = WorkspaceKind::Classic;
+  app->settings().prefs.workspace = prefs::WorkspaceKind::Classic;
   app->rebuild_keymap();
   app->documents().docs.front().history.set_saved_revision(std::nullopt);
   std::optional<ui::AccessNode> heading;
@@ -674,15 +674,15 @@ TEST_F(DialogsGui, ClassicUnsavedChangesHeadingShowsTheWarningIcon) {
 // The Classic workspace draws every dialog in its own frame; its close button closes it with
 // nothing applied.
 TEST_F(DialogsGui, ClassicFramesCloseWithTheirButtonAndApplyNothing) {
-  app->settings().prefs.workspace = WorkspaceKind::Classic;
+  app->settings().prefs.workspace = prefs::WorkspaceKind::Classic;
   app->rebuild_keymap();
   app->active_doc_mut().selection = {core::ElementId{10}};
   std::vector<DialogStep> steps;
-  const std::pair<MenuCommand, const char*> dialogs[] = {
-      {ActionId::DocumentSettings, "document_settings_classic"}, {ActionId::ConvertToSymbol, "convert_to_symbol_classic"},
-      {ActionId::NewSymbol, "new_symbol_classic"},               {ActionId::ShowMessages, "messages_classic"},
-      {ActionId::Preferences, "preferences_classic_light"},      {ActionId::KeyboardShortcuts, "keyboard_shortcuts_classic"},
-      {ActionId::About, "about_classic"},
+  const std::pair<actions::MenuCommand, const char*> dialogs[] = {
+      {actions::ActionId::DocumentSettings, "document_settings_classic"}, {actions::ActionId::ConvertToSymbol, "convert_to_symbol_classic"},
+      {actions::ActionId::NewSymbol, "new_symbol_classic"},               {actions::ActionId::ShowMessages, "messages_classic"},
+      {actions::ActionId::Preferences, "preferences_classic_light"},      {actions::ActionId::KeyboardShortcuts, "keyboard_shortcuts_classic"},
+      {actions::ActionId::About, "about_classic"},
   };
   for (const auto& entry : dialogs) {
     const char* name = entry.second;
@@ -791,13 +791,13 @@ TEST_F(DialogsGui, DiagnosticsDialogsExportTheReportWhereAskedAndDeleteRecording
   const auto zip = dir / "report.zip";
   file_dialog::set_file_dialog_hook([&](const file_dialog::FileDialogRequest&) -> file_dialog::FileDialogAnswer { return std::vector<std::filesystem::path>{zip}; });
   const bool played = play("diagnostics", {
-      action(ActionId::PenDiagnostics),
+      action(actions::ActionId::PenDiagnostics),
       check([&](ui::Context& ctx) {
         EXPECT_NE(ctx.access().find("(no pen input seen yet \u2014 touch the tablet)"), nullptr);
         EXPECT_EQ(ctx.access().find("Last sample"), nullptr);
       }),
       shot("pen_diagnostics_modern"),
-      action(ActionId::DiagExport),
+      action(actions::ActionId::DiagExport),
       check([&](ui::Context& ctx) {
         EXPECT_NE(ctx.access().find("Saves a zip with the diagnostic recordings (2 file(s)) and the build and display details."),
                   nullptr);
@@ -810,11 +810,11 @@ TEST_F(DialogsGui, DiagnosticsDialogsExportTheReportWhereAskedAndDeleteRecording
         EXPECT_TRUE(std::filesystem::exists(zip));
         EXPECT_EQ(app->settings().messages.back().text.find("Bug report saved: "), 0u) << app->settings().messages.back().text;
       }),
-      action(ActionId::DiagDelete),
+      action(actions::ActionId::DiagDelete),
       shot("delete_recordings_modern"),
       click("Cancel"),
       check([&](ui::Context&) { EXPECT_TRUE(std::filesystem::exists(recordings / "session-20260101T000000Z-11.jsonl")); }),
-      action(ActionId::DiagDelete),
+      action(actions::ActionId::DiagDelete),
       click("Delete"),
       check([&](ui::Context&) {
         EXPECT_EQ(app->settings().messages.back().text, "Deleted 2 diagnostic recording(s).");
@@ -839,7 +839,7 @@ TEST_F(DialogsGui, PenDiagnosticsShowsTheClientOriginOfTheWindowOnTheScreen) {
       app->services().window = row.known ? c.window : nullptr;
       ASSERT_TRUE(ui::move_window(c.window, 100, 50));
     };
-    script.steps.push_back(as_step(action(ActionId::PenDiagnostics)));
+    script.steps.push_back(as_step(action(actions::ActionId::PenDiagnostics)));
     script.steps.push_back(as_step(check([&](ui::Context& ctx) {
       EXPECT_NE(ctx.access().find(row.shown), nullptr) << "the value beside \"Client origin (screen px)\"";
     })));
@@ -861,7 +861,7 @@ TEST_F(DialogsGui, ExportImageChoosesItsFileRunsTheJobAndAudioShowsOnlyItsRows) 
     return std::vector<std::filesystem::path>{chosen};
   });
   const bool played = play("export", {
-      action(ActionId::ExportImage),
+      action(actions::ActionId::ExportImage),
       check([&](ui::Context& ctx) {
         EXPECT_TRUE(showing("Export Image (PNG)"));
         EXPECT_NE(ctx.access().find("Export preview, frame 1"), nullptr);
@@ -882,7 +882,7 @@ TEST_F(DialogsGui, ExportImageChoosesItsFileRunsTheJobAndAudioShowsOnlyItsRows) 
         EXPECT_TRUE(app->jobs().job.has_value() || std::filesystem::exists(dir / "still.png"));
       }),
       shot("working_window_modern"),
-      action(ActionId::ExportAudio),
+      action(actions::ActionId::ExportAudio),
       check([&](ui::Context& ctx) {
         EXPECT_NE(ctx.access().find("From frame"), nullptr);
         EXPECT_EQ(ctx.access().find("Scale"), nullptr);
@@ -900,14 +900,14 @@ TEST_F(DialogsGui, ExportImageChoosesItsFileRunsTheJobAndAudioShowsOnlyItsRows) 
 // the file chooser): a range of two frames at a quarter size, started from Export, writes
 // exactly those two numbered files.
 TEST_F(DialogsGui, ClassicPngSequenceOfTwoFramesStartsItsJobAndWritesThem) {
-  app->settings().prefs.workspace = WorkspaceKind::Classic;
+  app->settings().prefs.workspace = prefs::WorkspaceKind::Classic;
   app->rebuild_keymap();
   file_dialog::set_file_dialog_hook([&](const file_dialog::FileDialogRequest& request) -> file_dialog::FileDialogAnswer {
     EXPECT_EQ(request.suggested_name, "Scene.png");
     return std::vector<std::filesystem::path>{dir / "run"};
   });
   const bool played = play("export_sequence", {
-      action(ActionId::ExportPngSequence),
+      action(actions::ActionId::ExportPngSequence),
       check([&](ui::Context&) { EXPECT_TRUE(showing("Export PNG Sequence")); }),
       type_into("From frame", "2"),
       type_into("To frame", "3"),
@@ -956,7 +956,7 @@ TEST_F(DialogsGui, PreferencesRowsTakeALineEach) {
     });
   };
   ASSERT_TRUE(play("preferences_rows", {
-      action(ActionId::Preferences),
+      action(actions::ActionId::Preferences),
       lines("Modern"),
       shot("preferences_modern_dark"),
       check([&](ui::Context& ctx) {
@@ -965,7 +965,7 @@ TEST_F(DialogsGui, PreferencesRowsTakeALineEach) {
       }),
       shot("preferences_modern_light"),
       check([&](ui::Context& ctx) {
-        app->settings().prefs.workspace = WorkspaceKind::Classic;
+        app->settings().prefs.workspace = prefs::WorkspaceKind::Classic;
         apply_effects(*app, ctx, {});
       }),
       lines("Classic"),
@@ -984,10 +984,10 @@ TEST_F(DialogsGui, NewDocumentLayoutsFitTheirParts) {
   const auto rect_of = [](const ui::AccessNode& n) {
     return ui::ScreenRect{{float(n.bounds.left), float(n.bounds.top)}, {float(n.bounds.right), float(n.bounds.bottom)}};
   };
-  app->settings().prefs.workspace = WorkspaceKind::Classic;
+  app->settings().prefs.workspace = prefs::WorkspaceKind::Classic;
   app->rebuild_keymap();
   ASSERT_TRUE(play_steps("new_document_classic", {
-      as_step(action(ActionId::NewDocument)),
+      as_step(action(actions::ActionId::NewDocument)),
       as_step(check([&](ui::Context& ctx) {
         for (const char* name : {"Character Animation", "Social", "Game", "Web", "Advanced"}) {
           const ui::AccessNode* n = dialog_node(ctx, name, true);
@@ -1031,10 +1031,10 @@ TEST_F(DialogsGui, NewDocumentLayoutsFitTheirParts) {
     EXPECT_GT(c[2], 180) << y;
   }
 
-  app->settings().prefs.workspace = WorkspaceKind::Modern;
+  app->settings().prefs.workspace = prefs::WorkspaceKind::Modern;
   app->rebuild_keymap();
   ASSERT_TRUE(play("new_document_modern", {
-      action(ActionId::NewDocument),
+      action(actions::ActionId::NewDocument),
       check([&](ui::Context& ctx) {
         const ui::AccessNode* fps = testing::last_named(ctx, "Frame rate", [](const ui::AccessNode& n) {
           return n.focusable && n.role != ui::Role::ComboBox;
@@ -1100,7 +1100,7 @@ void export_webm(DialogsGui& t, const char* name) {
     return std::vector<std::filesystem::path>{t.dir / "clip"};
   });
   const bool played = t.play(name, {
-      action(ActionId::ExportVideo),
+      action(actions::ActionId::ExportVideo),
       shot(std::string(name) + "_open"),
       click("WebM (VP9 + Opus)"),
       check([&](ui::Context& ctx) {
@@ -1135,7 +1135,7 @@ void export_webm(DialogsGui& t, const char* name) {
 TEST_F(DialogsGui, ExportVideoWritesTheWebmChosenByAClick) { export_webm(*this, "export_webm_modern"); }
 
 TEST_F(DialogsGui, ClassicExportVideoWritesTheWebmChosenByAClick) {
-  app->settings().prefs.workspace = WorkspaceKind::Classic;
+  app->settings().prefs.workspace = prefs::WorkspaceKind::Classic;
   app->rebuild_keymap();
   export_webm(*this, "export_webm_classic");
 }

@@ -94,8 +94,8 @@ TEST(DialogsLogic, CameraRepairPreviewJoinsRunsAndFindsChangedFrames) {
 }
 
 TEST(DialogsLogic, CaptureRebindsUnbindsOrChangesNothing) {
-  KeymapOverrides overrides{{"Save", {"Ctrl+S"}}};
-  const MenuCommand undo(ActionId::Undo);
+  prefs::KeymapOverrides overrides{{"Save", {"Ctrl+S"}}};
+  const actions::MenuCommand undo(actions::ActionId::Undo);
   ui::Modifiers ctrl_shift;
   ctrl_shift.ctrl = ctrl_shift.command = ctrl_shift.shift = true;
   EXPECT_FALSE(dialogs::capture_into_overrides(overrides, undo, ui::Key::Escape, ctrl_shift));
@@ -112,18 +112,18 @@ TEST(DialogsLogic, CaptureRebindsUnbindsOrChangesNothing) {
 }
 
 TEST(DialogsLogic, RestoringDefaultsKeepsOnlyTheRecentFiles) {
-  Prefs prefs;
+  prefs::Prefs prefs;
   prefs.dark_theme = false;
   prefs.autosave_secs = 600;
-  prefs.workspace = WorkspaceKind::Modern;
+  prefs.workspace = prefs::WorkspaceKind::Modern;
   prefs.keymap_overrides["Save"] = {};
   prefs.recent_files = {"/a.kinu", "/b.kinu"};
   dialogs::restore_default_prefs(prefs);
-  Prefs expected;
+  prefs::Prefs expected;
   expected.recent_files = {"/a.kinu", "/b.kinu"};
   EXPECT_EQ(prefs.dark_theme, expected.dark_theme);
   EXPECT_EQ(prefs.autosave_secs, 120u);
-  EXPECT_EQ(prefs.workspace, WorkspaceKind::Classic);
+  EXPECT_EQ(prefs.workspace, prefs::WorkspaceKind::Classic);
   EXPECT_TRUE(prefs.keymap_overrides.empty());
   EXPECT_EQ(prefs.recent_files, expected.recent_files);
 }
@@ -153,7 +153,7 @@ TEST(DialogsLogic, AboutLogoStaysBetween24And48Points) {
 TEST(DialogsLogic, ExportSummaryPreviewSizeAndRange) {
   core::Document doc = core::Document::create("Clip", 1920, 1080, 24, 1);
   core::shared_layer_mut(doc.root.layers.front()).length = 24;
-  dialogs::ExportState gif = dialogs::fresh_export_state(ActionId::ExportGif, doc);
+  dialogs::ExportState gif = dialogs::fresh_export_state(actions::ActionId::ExportGif, doc);
   EXPECT_EQ(gif.to, 24u);
   EXPECT_FALSE(gif.transparent);
   EXPECT_EQ(*dialogs::export_summary(gif, doc.stage, 24),
@@ -171,7 +171,7 @@ TEST(DialogsLogic, ExportSummaryPreviewSizeAndRange) {
   EXPECT_NE(dialogs::export_summary(gif, doc.stage, 24)->find("at 30000/1001 (29.970) fps"), std::string::npos);
 
   core::Document small = core::Document::create("Small", 64, 64, 24, 1);
-  dialogs::ExportState image = dialogs::fresh_export_state(ActionId::ExportImage, small);
+  dialogs::ExportState image = dialogs::fresh_export_state(actions::ActionId::ExportImage, small);
   EXPECT_TRUE(image.transparent);
   EXPECT_DOUBLE_EQ(dialogs::preview_scale(image, small.stage), 1.0);
   EXPECT_EQ(*dialogs::export_summary(image, small.stage, 1), "Output: 64 \u00d7 64 px");
@@ -181,13 +181,13 @@ TEST(DialogsLogic, ExportSummaryPreviewSizeAndRange) {
   EXPECT_EQ(job.start, 2u);
   EXPECT_EQ(job.end, 3u);
   EXPECT_EQ(job.format, io::ExportFormat::Png);
-  EXPECT_FALSE(dialogs::export_summary(dialogs::fresh_export_state(ActionId::ExportAudio, small), small.stage, 1).has_value());
-  EXPECT_EQ(dialogs::export_title(ActionId::ExportVideo), "Export Video (MP4/WebM)");
+  EXPECT_FALSE(dialogs::export_summary(dialogs::fresh_export_state(actions::ActionId::ExportAudio, small), small.stage, 1).has_value());
+  EXPECT_EQ(dialogs::export_title(actions::ActionId::ExportVideo), "Export Video (MP4/WebM)");
 }
 
 TEST(DialogsLogic, ExportFileGetsTheFormatsExtensionOnlyWhenItHasNone) {
   core::Document doc = core::Document::create("Clip", 64, 64, 24, 1);
-  dialogs::ExportState video = dialogs::fresh_export_state(ActionId::ExportVideo, doc);
+  dialogs::ExportState video = dialogs::fresh_export_state(actions::ActionId::ExportVideo, doc);
   video.webm = true;
   struct Row {
     const char* chosen;

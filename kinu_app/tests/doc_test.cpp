@@ -29,7 +29,7 @@ Command numbered(int i) {
 }
 Command bad() { return Command::LayerDelete{TimelineRef::root(), LayerId{999}}; }
 
-struct Recorder : JournalSink {
+struct Recorder : doc::JournalSink {
   bool on = true;
   std::vector<std::pair<std::string, json::Value>> events;
   bool is_recording() const override { return on; }
@@ -38,8 +38,8 @@ struct Recorder : JournalSink {
 };
 
 TEST(DocSession, NewSessionAndTitles) {
-  DocSession a(scene(), std::nullopt);
-  DocSession b(scene(), std::filesystem::path("/work/films/scene.kinu"));
+  doc::DocSession a(scene(), std::nullopt);
+  doc::DocSession b(scene(), std::filesystem::path("/work/films/scene.kinu"));
   EXPECT_EQ(a.active_layer_id, LayerId{1});
   EXPECT_NE(a.session_id, b.session_id);
   EXPECT_EQ(a.title(), "Scene");
@@ -53,7 +53,7 @@ TEST(DocSession, NewSessionAndTitles) {
 }
 
 TEST(DocSession, NewSessionViewAndPanelState) {
-  DocSession s(scene(), std::nullopt);
+  doc::DocSession s(scene(), std::nullopt);
   EXPECT_EQ(s.view.affine, Affine{});
   EXPECT_EQ(s.view.zoom, 1.0);
   EXPECT_EQ(s.view.pan, (ui::Vec2{40.0f, 40.0f}));
@@ -69,7 +69,7 @@ TEST(DocSession, NewSessionViewAndPanelState) {
 }
 
 TEST(DocSession, CurrentKeyframeFollowsTheActiveLayerAndFrame) {
-  DocSession s(scene(), std::nullopt);
+  doc::DocSession s(scene(), std::nullopt);
   const Layer& ink = *s.history.document().root.layers[0];
   EXPECT_EQ(s.current_keyframe(), ink.keys.at(0)->elements) << "untweened: the key's own elements, shared";
   s.set_frame(7);
@@ -93,10 +93,10 @@ TEST(DocSession, EditTransformComposesTheTrailingInPlaceRun) {
   auto nested = core::fixture::instance(51, 60);
   std::get<SymbolInstance>(nested->type).xform = Xform{7, 0, 2, 2, 0, 0, 0};
   doc.symbols.at(SymbolId{30})->timeline.layers[0]->keys[0]->elements.push_back(nested);
-  DocSession s(doc, std::nullopt);
+  doc::DocSession s(doc, std::nullopt);
 
-  const EditPathEntry outer{TimelineRef::root(), LayerId{1}, true, LayerId{1}, ElementId{50}, DocView{}, 0};
-  const EditPathEntry inside{TimelineRef::of(SymbolId{30}), LayerId{31}, true, LayerId{31}, ElementId{51}, DocView{}, 0};
+  const doc::EditPathEntry outer{TimelineRef::root(), LayerId{1}, true, LayerId{1}, ElementId{50}, doc::DocView{}, 0};
+  const doc::EditPathEntry inside{TimelineRef::of(SymbolId{30}), LayerId{31}, true, LayerId{31}, ElementId{51}, doc::DocView{}, 0};
   EXPECT_FALSE(s.edit_transform()) << "no symbol entered";
   s.edit_path = {outer, inside};
   auto t = s.edit_transform();
@@ -109,13 +109,13 @@ TEST(DocSession, EditTransformComposesTheTrailingInPlaceRun) {
 
   struct Row {
     const char* name;
-    std::vector<EditPathEntry> path;
+    std::vector<doc::EditPathEntry> path;
     bool some;
     std::size_t entries;
   };
-  EditPathEntry not_in_place = outer;
+  doc::EditPathEntry not_in_place = outer;
   not_in_place.in_place = false;
-  EditPathEntry missing = inside;
+  doc::EditPathEntry missing = inside;
   missing.instance = ElementId{999};
   const Row rows[] = {
       {"last entry not in place", {inside, not_in_place}, false, 0},
@@ -137,7 +137,7 @@ TEST(DocSession, EditTransformComposesTheTrailingInPlaceRun) {
 TEST(DocSession, ActiveLayerOfAllAudioOrFolderLayersComesWithTheFirstRepair) {
   Document doc = scene();
   doc.root.layers = {core::fixture::layer(5, "Sound", LayerKind::Audio), core::fixture::layer(6, "Folder", LayerKind::Folder)};
-  DocSession s(doc, std::nullopt);
+  doc::DocSession s(doc, std::nullopt);
   EXPECT_FALSE(s.active_layer_id);
   s.fix_context();
   EXPECT_EQ(s.active_layer_id, LayerId{5});
@@ -153,19 +153,19 @@ TEST(DocSession, FixContext) {
   const Row rows[] = {{"last kept", 10 + 9999, 10 + 9999}, {"one past", 10 + 10000, 9}, {"inside", 3, 3}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    DocSession s(scene(), std::nullopt);
+    doc::DocSession s(scene(), std::nullopt);
     s.current_frame = row.frame;
     s.fix_context();
     EXPECT_EQ(s.current_frame, row.expected);
   }
 
-  DocSession s(scene(), std::nullopt);
+  doc::DocSession s(scene(), std::nullopt);
   s.edit_context = TimelineRef::of(SymbolId{77});
-  s.edit_path.push_back(EditPathEntry{});
+  s.edit_path.push_back(doc::EditPathEntry{});
   s.active_layer_id = LayerId{999};
   s.selection = {ElementId{10}, ElementId{12}, ElementId{11}};
   s.node_selection = std::pair{ElementId{10}, 7u};
-  s.frame_selection = FrameSelection{{LayerId{999}}, 0, 2};
+  s.frame_selection = doc::FrameSelection{{LayerId{999}}, 0, 2};
   s.fix_context();
   EXPECT_TRUE(s.edit_context.is_root()) << "a missing symbol sends the context home";
   EXPECT_TRUE(s.edit_path.empty());
@@ -176,9 +176,9 @@ TEST(DocSession, FixContext) {
 }
 
 TEST(DocSession, SetFrameEmptiesTheSelectionAndMovesTheFrameSelection) {
-  DocSession s(scene(), std::nullopt);
+  doc::DocSession s(scene(), std::nullopt);
   s.selection = {ElementId{10}};
-  s.frame_selection = FrameSelection{{LayerId{2}, LayerId{1}}, 0, 2};
+  s.frame_selection = doc::FrameSelection{{LayerId{2}, LayerId{1}}, 0, 2};
   s.set_frame(1);
   EXPECT_TRUE(s.selection.empty());
   EXPECT_EQ(s.frame_selection->start, 0u);
@@ -189,12 +189,12 @@ TEST(DocSession, SetFrameEmptiesTheSelectionAndMovesTheFrameSelection) {
 }
 
 TEST(DocSession, SelectionIntentLeavesAPendingMergeOnlyForPlainShapes) {
-  DocSession s(scene(), std::nullopt);
-  s.apply_selection_intent(SelectionIntent{TimelineRef::root(), {ElementId{10}, ElementId{999}}, LayerId{1}, 0});
+  doc::DocSession s(scene(), std::nullopt);
+  s.apply_selection_intent(doc::SelectionIntent{TimelineRef::root(), {ElementId{10}, ElementId{999}}, LayerId{1}, 0});
   ASSERT_TRUE(s.pending_merge);
   EXPECT_EQ(s.pending_merge->ids, std::vector<ElementId>{ElementId{10}});
-  const PendingMerge before = *s.pending_merge;
-  s.apply_selection_intent(SelectionIntent{TimelineRef::root(), {ElementId{20}}, LayerId{2}, 0});
+  const doc::PendingMerge before = *s.pending_merge;
+  s.apply_selection_intent(doc::SelectionIntent{TimelineRef::root(), {ElementId{20}}, LayerId{2}, 0});
   EXPECT_EQ(s.pending_merge, before) << "a raster keeps the earlier merge";
 
   // A transform of the same shapes continues the merge, even when it is refused.
@@ -208,10 +208,10 @@ TEST(DocSession, SelectionIntentLeavesAPendingMergeOnlyForPlainShapes) {
 
 TEST(DocSession, PendingMergeFlushesIntoTheLastStep) {
   Recorder rec;
-  DocSession s(scene(), std::nullopt);
+  doc::DocSession s(scene(), std::nullopt);
   s.journal_sink = &rec;
   ASSERT_TRUE(s.apply_command(rename("A")));
-  s.pending_merge = PendingMerge{TimelineRef::root(), {ElementId{10}}, LayerId{1}, 0};
+  s.pending_merge = doc::PendingMerge{TimelineRef::root(), {ElementId{10}}, LayerId{1}, 0};
   s.selection = {ElementId{10}};
   EXPECT_FALSE(s.settle_pending_merge()) << "same place and shapes: kept";
   EXPECT_TRUE(s.pending_merge);
@@ -226,7 +226,7 @@ TEST(DocSession, PendingMergeFlushesIntoTheLastStep) {
 }
 
 TEST(DocSession, TentativeStepIsTakenBackWhenItsSelectionGoes) {
-  DocSession s(scene(), std::nullopt);
+  doc::DocSession s(scene(), std::nullopt);
   ASSERT_TRUE(s.apply_tentative(rename("T")));
   s.tentative_ids = std::vector<ElementId>{ElementId{11}, ElementId{10}};
   s.selection = {ElementId{10}, ElementId{11}};
@@ -241,7 +241,7 @@ TEST(DocSession, TentativeStepIsTakenBackWhenItsSelectionGoes) {
 
 TEST(Journal, Events) {
   Recorder rec;
-  DocSession s(scene(), std::nullopt);
+  doc::DocSession s(scene(), std::nullopt);
   s.journal_sink = &rec;
 
   ASSERT_TRUE(s.apply_command(rename("A")));
@@ -291,8 +291,8 @@ TEST(Journal, Events) {
     EXPECT_EQ(where->find("tl")->as_string(), "Root");
     EXPECT_EQ(where->find("frame")->as_unsigned(), 1u);
     EXPECT_EQ(where->find("layer")->as_unsigned(), 1u);
-    EXPECT_EQ(timeline_debug_text(TimelineRef::of(SymbolId{17})), "Symbol(SymbolId(17))");
-    DocSession empty([] {
+    EXPECT_EQ(doc::timeline_debug_text(TimelineRef::of(SymbolId{17})), "Symbol(SymbolId(17))");
+    doc::DocSession empty([] {
       Document d = Document::create("Empty", 10, 10, 24, 1);
       d.root.layers.clear();
       return d;
@@ -314,8 +314,8 @@ TEST(Journal, Events) {
 }
 
 TEST(PanelEdits, MergeKeysAndSteps) {
-  EXPECT_EQ(merge_ids_text({ElementId{15}, ElementId{12}, ElementId{15}}), "_12_15");
-  DocSession s(scene(), std::nullopt);
+  EXPECT_EQ(doc::merge_ids_text({ElementId{15}, ElementId{12}, ElementId{15}}), "_12_15");
+  doc::DocSession s(scene(), std::nullopt);
   // A slider dragged for three seconds, a frame every 16 ms: one step.
   for (int i = 0; i < 190; ++i) {
     ASSERT_TRUE(s.apply_merged_edit(numbered(i % 7), "fill_props_12_15", i * 0.016));
@@ -341,13 +341,13 @@ TEST(DocSession, EditPathSymbolKinds) {
   clip->kind = SymbolKind::MovieClip;
   doc.symbols.emplace(clip->id, clip);
   const auto entry = [](TimelineRef tl) {
-    EditPathEntry e;
+    doc::EditPathEntry e;
     e.timeline = tl;
     return e;
   };
   struct Row {
     const char* name;
-    std::vector<EditPathEntry> path;
+    std::vector<doc::EditPathEntry> path;
     std::vector<SymbolKind> kinds;
   };
   const Row rows[] = {
@@ -361,7 +361,7 @@ TEST(DocSession, EditPathSymbolKinds) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(edit_path_symbol_kinds(row.path, doc), row.kinds);
+    EXPECT_EQ(doc::edit_path_symbol_kinds(row.path, doc), row.kinds);
   }
 }
 

@@ -118,7 +118,7 @@ struct DocumentsTest : ::testing::Test {
   }
   // What an autosave would leave for the active document.
   void write_recovery_copy_of_active() {
-    const DocSession& s = app.active_doc();
+    const doc::DocSession& s = app.active_doc();
     std::filesystem::create_directories(*app.documents().recovery_folder);
     ASSERT_TRUE(io::write_recovery_meta(*app.documents().recovery_folder, s.session_id, s.history.document(), s.file_path));
     ASSERT_TRUE(recovery_copy_exists(s.session_id));

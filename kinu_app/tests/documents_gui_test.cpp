@@ -73,7 +73,7 @@ TEST_F(DocumentsInTheStudio, ANamedProjectOpensSavesWithCtrlSAndTakesDroppedFile
       EXPECT_TRUE(app->apply_ui_command(core::Command::DocumentRename{"Scene 2"}));
     }
     if (frame == 8) {
-      DocSession& s = app->active_doc_mut();
+      doc::DocSession& s = app->active_doc_mut();
       s.active_layer_id = s.history.document().root.layers.front()->id;
       s.current_frame = 0;
       ui::post_file_drop(png);

@@ -48,28 +48,28 @@ TEST(FileNames, DocumentNamesGiveSafeStems) {
   for (const Row& row : {Row{"a/b: c.", "a_b_ c"}, Row{"Walk?", "Walk_"}, Row{"  Scene 1  ", "Scene 1"},
                          Row{"...", "Untitled"}, Row{"", "Untitled"}, Row{"End...", "End"}}) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(file_stem_for_document(row.name), row.stem);
+    EXPECT_EQ(doc::file_stem_for_document(row.name), row.stem);
   }
 }
 
 TEST(FileNames, AProjectExtensionIsAddedOnlyToNamesWithoutOne) {
-  EXPECT_EQ(with_project_extension("/d/scene"), "/d/scene.kinu");
-  EXPECT_EQ(with_project_extension("/d/scene.old"), "/d/scene.old");
-  EXPECT_EQ(with_project_extension("/d/.scene"), "/d/.scene.kinu") << "a first dot starts no extension";
+  EXPECT_EQ(doc::with_project_extension("/d/scene"), "/d/scene.kinu");
+  EXPECT_EQ(doc::with_project_extension("/d/scene.old"), "/d/scene.old");
+  EXPECT_EQ(doc::with_project_extension("/d/.scene"), "/d/.scene.kinu") << "a first dot starts no extension";
 }
 
 TEST(FileNames, TheSaveFormatWarningNamesWhatNeededTheNewerFormat) {
   core::Document guided = core::Document::create("G", 64, 48, 24, 1);
   guided.stage.guides.push_back(core::Guide{core::GuideAxis::Vertical, 10.0});
-  const std::vector<std::string> features = save_warning_collect(core::uses_blend_modes(guided), !guided.stage.guides.empty());
-  EXPECT_EQ(save_compat_warning(guided, 1, "g.format1-backup.kinu", features),
+  const std::vector<std::string> features = actions::save_warning_collect(core::uses_blend_modes(guided), !guided.stage.guides.empty());
+  EXPECT_EQ(doc::save_compat_warning(guided, 1, "g.format1-backup.kinu", features),
             "This project uses ruler guides, so it was saved in the newer project format, which Velmora Zizuvora "
             "0.3.0 cannot open, nor can 0.1.0 and 0.2.0. The file that was at this path before is kept next to it as "
             "'g.format1-backup.kinu'; 0.3.0 opens that copy, as do 0.1.0 and 0.2.0, and later saves never overwrite it.");
   // Format 2 knew guides already; format 3 knows everything this one writes.
   for (std::uint32_t schema : {2u, 3u}) {
     SCOPED_TRACE(schema);
-    EXPECT_EQ(save_compat_warning(guided, schema, "b.kinu", features),
+    EXPECT_EQ(doc::save_compat_warning(guided, schema, "b.kinu", features),
               "This project has something older versions do not know, so it was saved in the newer project format, "
               "which Velmora Zizuvora 0.3.0 cannot open, nor can 0.1.0 and 0.2.0. The file that was at this path "
               "before is kept next to it as 'b.kinu'; 0.4.0 opens that copy, and later saves never overwrite it.");
@@ -77,21 +77,21 @@ TEST(FileNames, TheSaveFormatWarningNamesWhatNeededTheNewerFormat) {
 }
 
 TEST(ImportTexts, ThumbnailSizesSoundStartsAndLayerNames) {
-  EXPECT_EQ(thumbnail_size(4000, 1000), (PixelSize{256, 64}));
-  EXPECT_EQ(thumbnail_size(100, 50), (PixelSize{100, 50})) << "never scaled up";
-  EXPECT_EQ(thumbnail_size(5000, 1), (PixelSize{256, 1})) << "at least one pixel";
-  EXPECT_EQ(sound_start_sample(10, core::Fps{24, 1}), 20'000u);
-  EXPECT_EQ(sound_start_sample(1, core::Fps{30000, 1001}), 1'602u) << "1601.6 rounds up";
-  EXPECT_EQ(sound_start_sample(0, core::Fps{30000, 1001}), 0u);
-  EXPECT_EQ(svg_layer_name("/d/Drawing.SVG"), "Drawing");
-  EXPECT_EQ(svg_layer_name("/d/   .svg"), "SVG");
+  EXPECT_EQ(doc::thumbnail_size(4000, 1000), (doc::PixelSize{256, 64}));
+  EXPECT_EQ(doc::thumbnail_size(100, 50), (doc::PixelSize{100, 50})) << "never scaled up";
+  EXPECT_EQ(doc::thumbnail_size(5000, 1), (doc::PixelSize{256, 1})) << "at least one pixel";
+  EXPECT_EQ(doc::sound_start_sample(10, core::Fps{24, 1}), 20'000u);
+  EXPECT_EQ(doc::sound_start_sample(1, core::Fps{30000, 1001}), 1'602u) << "1601.6 rounds up";
+  EXPECT_EQ(doc::sound_start_sample(0, core::Fps{30000, 1001}), 0u);
+  EXPECT_EQ(doc::svg_layer_name("/d/Drawing.SVG"), "Drawing");
+  EXPECT_EQ(doc::svg_layer_name("/d/   .svg"), "SVG");
 }
 
 TEST(ImportTexts, CameraKeysWithoutAViewNameTheRepairWhereTheWorkspaceHasIt) {
-  EXPECT_EQ(camera_keys_warning(2, true, "Classic"),
+  EXPECT_EQ(doc::camera_keys_warning(2, true, "Classic"),
             "2 camera keyframe(s) were saved by an older version without a view and show the whole stage. Nothing was "
             "changed; Modify \u203a Timeline \u203a Repair Camera Keyframes\u2026 shows what a repair would do.");
-  EXPECT_EQ(camera_keys_warning(1, false, "Velmora Zizuvora Classic"),
+  EXPECT_EQ(doc::camera_keys_warning(1, false, "Velmora Zizuvora Classic"),
             "1 camera keyframe(s) were saved by an older version without a view and show the whole stage. Nothing was "
             "changed; the Velmora Zizuvora Classic workspace (chosen under Window \u203a Workspace), then Modify \u203a "
             "Timeline \u203a Repair Camera Keyframes\u2026, shows what a repair would do.");
@@ -99,18 +99,18 @@ TEST(ImportTexts, CameraKeysWithoutAViewNameTheRepairWhereTheWorkspaceHasIt) {
 
 TEST(ImportTexts, TheSvgReportShowsThreeNotesAndCountsTheRest) {
   const std::vector<std::string> five{"A", "B", "C", "D", "E"};
-  EXPECT_EQ(svg_import_notice(2, "x.svg", five),
-            (NoticeText{notices::NoticeLevel::Warn, "Imported 2 shape(s) from 'x.svg'. Not imported or changed: A; B; C (+2 more)"}));
-  EXPECT_EQ(svg_import_notice(1, "x.svg", {}), (NoticeText{notices::NoticeLevel::Done, "Imported 1 shape(s) from 'x.svg'."}));
-  EXPECT_EQ(svg_import_notice(0, "x.svg", {"A", "B"}),
-            (NoticeText{notices::NoticeLevel::Warn, "'x.svg' has no shapes that can be imported. A B"}));
+  EXPECT_EQ(doc::svg_import_notice(2, "x.svg", five),
+            (doc::NoticeText{notices::NoticeLevel::Warn, "Imported 2 shape(s) from 'x.svg'. Not imported or changed: A; B; C (+2 more)"}));
+  EXPECT_EQ(doc::svg_import_notice(1, "x.svg", {}), (doc::NoticeText{notices::NoticeLevel::Done, "Imported 1 shape(s) from 'x.svg'."}));
+  EXPECT_EQ(doc::svg_import_notice(0, "x.svg", {"A", "B"}),
+            (doc::NoticeText{notices::NoticeLevel::Warn, "'x.svg' has no shapes that can be imported. A B"}));
 }
 
 TEST(ExportTexts, TheSvgReportLeavesOutTheVerificationLineAndShowsTwoOfTheOtherNotes) {
   struct Row {
     const char* name;
     std::vector<std::string> notes;  // the verification line last
-    NoticeText notice;
+    doc::NoticeText notice;
   };
   const std::string head = "Exported frame 3 to /d/x.svg (verified).";
   const Row rows[] = {
@@ -122,26 +122,26 @@ TEST(ExportTexts, TheSvgReportLeavesOutTheVerificationLineAndShowsTwoOfTheOtherN
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(svg_export_notice(2, "/d/x.svg", row.notes), row.notice);
+    EXPECT_EQ(doc::svg_export_notice(2, "/d/x.svg", row.notes), row.notice);
   }
 }
 
 TEST(ExportTexts, AnSvgFrameIsTheMainTimelinesFrameTheOutermostSymbolWasEnteredAt) {
-  DocSession s(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
+  doc::DocSession s(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
   s.current_frame = 7;
-  EXPECT_EQ(main_timeline_frame(s), 7u);
+  EXPECT_EQ(doc::main_timeline_frame(s), 7u);
   s.edit_context = core::TimelineRef::of(core::SymbolId{30});
-  EXPECT_EQ(main_timeline_frame(s), 0u) << "a symbol entered with no way back";
-  s.edit_path.push_back(EditPathEntry{core::TimelineRef::root(), std::nullopt, false, {}, {}, {}, 12});
-  s.edit_path.push_back(EditPathEntry{core::TimelineRef::of(core::SymbolId{30}), std::nullopt, true, {}, {}, {}, 3});
-  EXPECT_EQ(main_timeline_frame(s), 12u);
+  EXPECT_EQ(doc::main_timeline_frame(s), 0u) << "a symbol entered with no way back";
+  s.edit_path.push_back(doc::EditPathEntry{core::TimelineRef::root(), std::nullopt, false, {}, {}, {}, 12});
+  s.edit_path.push_back(doc::EditPathEntry{core::TimelineRef::of(core::SymbolId{30}), std::nullopt, true, {}, {}, {}, 3});
+  EXPECT_EQ(doc::main_timeline_frame(s), 12u);
 }
 
 TEST(Thumbnail, AWideStageGivesA256PixelWideImageOfItsBackground) {
   render::RenderCache cache = render::new_render_cache();
   core::Document doc = core::Document::create("Wide", 4000, 1000, 24, 1);
   doc.stage.background = core::Rgba8{10, 200, 30, 255};
-  const auto png = render_thumbnail(cache, doc);
+  const auto png = doc::render_thumbnail(cache, doc);
   ASSERT_TRUE(png.has_value());
   const auto image = io::decode_png(*png, 4096);
   ASSERT_TRUE(image.has_value());
@@ -204,7 +204,7 @@ TEST_F(DocumentsTest, SaveWritesAFileThatReopensEqualKeepsTheOldOneAndListsIt) {
   EXPECT_EQ(app.settings().messages.back().text, "Opened " + project.string());
   ASSERT_TRUE(app.apply_ui_command(core::Command::DocumentRename{"Scene 2"}));
   write_recovery_copy_of_active();
-  app.run_action(ActionId::Save);
+  app.run_action(actions::ActionId::Save);
   EXPECT_TRUE(app.active_doc().history.is_saved());
   EXPECT_TRUE(app.settings().messages.back().text.starts_with("Saved " + project.string() + " (")) << app.settings().messages.back().text;
   EXPECT_TRUE(app.settings().messages.back().text.ends_with(" ms)"));
@@ -286,16 +286,16 @@ void scripted_run_checks(App& app) {
       std::_Exit(1);
     }
   };
-  app.run_action(ActionId::Save);
+  app.run_action(actions::ActionId::Save);
   said("Save: this document has no file yet, and a scripted check never opens the Save dialog (it could appear on "
        "another monitor and take the keyboard focus).");
-  app.run_action(ActionId::ImportToStage);
+  app.run_action(actions::ActionId::ImportToStage);
   said("Import to Stage: a scripted check never opens a file dialog (it could appear on another monitor and take the "
        "keyboard focus).");
-  app.run_action(ActionId::Open);
+  app.run_action(actions::ActionId::Open);
   said("Open: a scripted check never opens a file dialog (it could appear on another monitor and take the keyboard "
        "focus).");
-  app.run_action(ActionId::ExportSvg);
+  app.run_action(actions::ActionId::ExportSvg);
   said("Export SVG Frame: a scripted check never opens a file dialog (it could appear on another monitor and take the "
        "keyboard focus).");
   std::_Exit(asked ? 2 : 0);
@@ -320,14 +320,14 @@ TEST_F(DocumentsTest, OpeningKeepsTheStartDocumentWhileAPenPathIsDrawnInIt) {
     app.documents().docs.clear();
     app.documents().docs.emplace_back(core::Document::create("Untitled 1", 64, 48, 24, 1), std::nullopt);
     app.documents().active = 0;
-    const DocSession& start = app.active_doc();
+    const doc::DocSession& start = app.active_doc();
     std::vector<core::PathNode> nodes;
     for (std::size_t i = 0; i < row.points; ++i) {
       nodes.push_back(core::PathNode{static_cast<std::uint32_t>(i), {10.0 + 20.0 * static_cast<double>(i), 10}, {}, {}, 1.0f});
     }
     app.views().tool_state.pen_path =
         tools::PenPathDraft{core::TimelineRef::root(), start.session_id, start.history.document().root.layers.front()->id, 0, nodes};
-    EXPECT_EQ(app.action_refusal_reason(MenuCommand(ActionId::Redo)), "Finish the pen path (Enter) or cancel it (Esc) first.");
+    EXPECT_EQ(app.action_refusal_reason(actions::MenuCommand(actions::ActionId::Redo)), "Finish the pen path (Enter) or cancel it (Esc) first.");
     app.open_path(project);
     ASSERT_EQ(app.documents().docs.size(), 2u) << "the path being drawn keeps its document";
     EXPECT_EQ(app.documents().docs.front().history.document().name, "Untitled 1");
@@ -342,7 +342,7 @@ TEST_F(DocumentsTest, ClosingASavedDocumentDeletesItsRecoveryCopy) {
   app.documents().active = 1;
   write_recovery_copy_of_active();
   const std::string id = app.active_doc().session_id;
-  app.run_action(ActionId::CloseTab);
+  app.run_action(actions::ActionId::CloseTab);
   ASSERT_EQ(app.documents().docs.size(), 1u);
   EXPECT_FALSE(recovery_copy_exists(id));
 }
@@ -415,7 +415,7 @@ TEST_F(DocumentsTest, TheOrderlyEndWaitsForAutosavesBeforeItDeletesTheCopies) {
 
 TEST_F(DocumentsTest, AnImageGoesOntoTheActiveLayerAtTheStagesCentre) {
   app.documents().docs.emplace_back(core::Document::create("S", 64, 48, 24, 1), std::nullopt);
-  DocSession& s = app.active_doc_mut();
+  doc::DocSession& s = app.active_doc_mut();
   s.active_layer_id = s.history.document().root.layers.front()->id;
   const auto png = write_png(dir / "dot.png");
   app.import_path(png, true);
@@ -473,7 +473,7 @@ TEST_F(DocumentsTest, AnSvgBecomesANewLayerWithAKeyframeAtTheCurrentFrame) {
   const std::size_t steps = app.active_doc().history.undo_steps().size();
   app.import_path(svg, true);
   EXPECT_EQ(app.settings().messages.back().text, "Imported 2 shape(s) from 'Shapes.SVG'.");
-  const DocSession& s = app.active_doc();
+  const doc::DocSession& s = app.active_doc();
   EXPECT_EQ(s.history.undo_steps().size(), steps + 1) << "one undo step";
   const auto& list = s.history.document().root.layers;
   ASSERT_EQ(list.size(), layers + 1);
@@ -485,7 +485,7 @@ TEST_F(DocumentsTest, AnSvgBecomesANewLayerWithAKeyframeAtTheCurrentFrame) {
 }
 
 // The commands the session applies, as the journal writes them.
-struct ImportJournal : JournalSink {
+struct ImportJournal : doc::JournalSink {
   std::vector<core::json::Value> commands;
   bool is_recording() const override { return true; }
   void record(std::string_view kind, core::json::Value payload) override {
@@ -539,8 +539,8 @@ TEST_F(DocumentsTest, ExportSvgFrameAsksWhereThenWritesAVerifiedFileOfTheCurrent
     asked = r;
     return std::vector<std::filesystem::path>{target};
   });
-  EXPECT_FALSE(app.action_refusal_reason(MenuCommand(ActionId::ExportSvg)).has_value()) << "never refused";
-  app.run_action(ActionId::ExportSvg);
+  EXPECT_FALSE(app.action_refusal_reason(actions::MenuCommand(actions::ActionId::ExportSvg)).has_value()) << "never refused";
+  app.run_action(actions::ActionId::ExportSvg);
   file_dialog::set_file_dialog_hook(nullptr);
   ASSERT_TRUE(asked.has_value());
   EXPECT_EQ(asked->kind, file_dialog::FileDialogKind::Save);
@@ -560,7 +560,7 @@ TEST_F(DocumentsTest, ExportSvgFrameAsksWhereThenWritesAVerifiedFileOfTheCurrent
   // Cancelled: nothing is written and nothing said.
   file_dialog::set_file_dialog_hook([](const file_dialog::FileDialogRequest&) -> file_dialog::FileDialogAnswer { return std::vector<std::filesystem::path>{}; });
   const std::size_t said = app.settings().messages.size();
-  app.run_action(ActionId::ExportSvg);
+  app.run_action(actions::ActionId::ExportSvg);
   file_dialog::set_file_dialog_hook(nullptr);
   EXPECT_EQ(app.settings().messages.size(), said);
 }

@@ -41,10 +41,10 @@ TEST(EditBar, RotationHoverTexts) {
 }
 
 TEST(EditBar, HoversNameTheFirstShortcut) {
-  EXPECT_EQ(hover_with_shortcut(keymap::classic_default_keymap(), ActionId::CenterStage, "Center the Stage"),
+  EXPECT_EQ(hover_with_shortcut(keymap::classic_default_keymap(), actions::ActionId::CenterStage, "Center the Stage"),
             "Center the Stage (Ctrl+0)");
-  EXPECT_EQ(hover_with_shortcut(keymap::modern_default_keymap(), ActionId::ZoomIn, "Zoom in"), "Zoom in (Ctrl+Equals)");
-  EXPECT_EQ(hover_with_shortcut(keymap::Keymap{}, ActionId::ZoomIn, "Zoom in"), "Zoom in");
+  EXPECT_EQ(hover_with_shortcut(keymap::modern_default_keymap(), actions::ActionId::ZoomIn, "Zoom in"), "Zoom in (Ctrl+Equals)");
+  EXPECT_EQ(hover_with_shortcut(keymap::Keymap{}, actions::ActionId::ZoomIn, "Zoom in"), "Zoom in");
 }
 
 TEST(EditBar, BreadcrumbsOfNestedSymbols) {
@@ -54,13 +54,13 @@ TEST(EditBar, BreadcrumbsOfNestedSymbols) {
   dot->name = "Dot";
   dot->kind = core::SymbolKind::MovieClip;
   doc.symbols.emplace(dot->id, dot);
-  DocSession s(doc, std::nullopt);
+  doc::DocSession s(doc, std::nullopt);
   EXPECT_EQ(breadcrumb_names(s), std::vector<std::string>{"Scene 1"});
   EXPECT_TRUE(breadcrumb_kinds(s).empty());
 
-  EditPathEntry into_ball;
+  doc::EditPathEntry into_ball;
   into_ball.timeline = core::TimelineRef::of(core::SymbolId{30});
-  s.edit_path = {EditPathEntry{}, into_ball};
+  s.edit_path = {doc::EditPathEntry{}, into_ball};
   s.edit_context = core::TimelineRef::of(core::SymbolId{50});
   EXPECT_EQ(breadcrumb_names(s), (std::vector<std::string>{"Scene 1", "Ball", "Dot"}));
   EXPECT_EQ(breadcrumb_kinds(s), (std::vector<core::SymbolKind>{core::SymbolKind::Graphic, core::SymbolKind::MovieClip}));

@@ -49,7 +49,7 @@ struct OutboxEffects : ::testing::Test {
     apply_effects(app, ctx, out.take());
     EXPECT_TRUE(out.empty());
   }
-  const DocSession& session() const { return app.active_doc(); }
+  const doc::DocSession& session() const { return app.active_doc(); }
 };
 
 TEST_F(OutboxEffects, EffectsApplyInPostingOrderOnTheActiveSession) {
@@ -65,10 +65,10 @@ TEST_F(OutboxEffects, EffectsApplyInPostingOrderOnTheActiveSession) {
 void pick_on_paint(const FeatureContext& fc) { fc.out.select_on_layer(LayerId{2}, {ElementId{20}}); }
 
 TEST_F(OutboxEffects, APickOnALayerMakesItActiveAndClearsTheFrameSelection) {
-  DocSession& s = app.active_doc_mut();
+  doc::DocSession& s = app.active_doc_mut();
   s.active_layer_id = LayerId{1};
   s.selection = {ElementId{10}, ElementId{11}};
-  s.frame_selection = FrameSelection{{LayerId{1}}, 0, 3};
+  s.frame_selection = doc::FrameSelection{{LayerId{1}}, 0, 3};
   run(0, pick_on_paint);
   EXPECT_EQ(session().active_layer_id, LayerId{2});
   EXPECT_EQ(session().selection, std::vector<ElementId>{ElementId{20}});
@@ -79,7 +79,7 @@ TEST_F(OutboxEffects, APickOnALayerMakesItActiveAndClearsTheFrameSelection) {
 void ask_refusals(const FeatureContext& fc) {
   ASSERT_TRUE(fc.action_refusal);
   ASSERT_NE(fc.keymap, nullptr);
-  EXPECT_EQ(fc.action_refusal(ActionId::StageCopy), std::optional<std::string>("Select something on the stage first."));
+  EXPECT_EQ(fc.action_refusal(actions::ActionId::StageCopy), std::optional<std::string>("Select something on the stage first."));
 }
 
 TEST_F(OutboxEffects, FeaturesAskTheShellWhyAnActionCannotRun) { run(0, ask_refusals); }
@@ -112,7 +112,7 @@ TEST_F(OutboxEffects, ARateTypedForAnotherDocumentLandsThere) {
     app.settings().messages.clear();
     ctx.begin_frame(frame, ui::RawInput{}, 1.0f);
     app::Outbox out;
-    out.for_session(session.value_or("closed"), [text](const DocSession* s, app::Outbox& more) {
+    out.for_session(session.value_or("closed"), [text](const doc::DocSession* s, app::Outbox& more) {
       timeline_classic::typed_fps_for_other(s, text, more);
     });
     apply_effects(app, ctx, out.take());

@@ -22,8 +22,8 @@ constexpr double degrees = 180.0 / std::numbers::pi;
 // Fixture scene: layer 1 "Ink" holds paths 10 and 11 at frame 0; path 10's node 1 sits at
 // (10, 0) with the out-handle (3, 4) and no in-handle.
 struct CommandRig {
-  DocSession session{core::fixture::scene(), std::nullopt};
-  Prefs prefs;
+  doc::DocSession session{core::fixture::scene(), std::nullopt};
+  prefs::Prefs prefs;
   tools::ToolState tools;
 
   std::optional<core::Command> command() const { return gestures::gesture_to_command({tools, prefs, &session, 0}); }
@@ -168,7 +168,7 @@ TEST(GestureToCommand, FieldsOfTheCommands) {
 }
 
 TEST(ShapeDrag, GeometryStyleAndCommand) {
-  Prefs prefs;
+  prefs::Prefs prefs;
   prefs.shape_use_stroke = true;
   prefs.shape_use_fill = true;
   const auto rect_of = [&](Pt s, Pt c, bool constrain) {
@@ -287,13 +287,13 @@ TEST(TransformMatrix, ScaleRotateAndSkew) {
   EXPECT_FALSE(gestures::transform_matrix({tools::TransformHandle::Skew{0, 1}}, {5, 10}, {8, 10}, tools::SelectionFrame{{0, 10, 10, 10}, {}},
                                 false, centre, true, std::nullopt));
 
-  Prefs prefs;
-  prefs.workspace = WorkspaceKind::Classic;
+  prefs::Prefs prefs;
+  prefs.workspace = prefs::WorkspaceKind::Classic;
   EXPECT_TRUE(gestures::rotate_snap_option(prefs));
   prefs.rotate_snap_reach = 0;
   EXPECT_FALSE(gestures::rotate_snap_option(prefs));
   prefs.rotate_snap_reach = 3;
-  prefs.workspace = WorkspaceKind::Modern;
+  prefs.workspace = prefs::WorkspaceKind::Modern;
   EXPECT_FALSE(gestures::rotate_snap_option(prefs));
 }
 
@@ -305,7 +305,7 @@ TEST(TransformMatrix, MatchesTheDisplayedTweenedElement) {
   layer.keys[0] = core::fixture::key({fixture::instance_at(60, core::SymbolId{30}, 5, 5)});
   core::shared_keyframe_mut(layer.keys[0]).tween = core::Tween{};
   layer.keys[4] = core::fixture::key({fixture::instance_at(61, core::SymbolId{30}, 25, 15)});
-  DocSession session(doc, std::nullopt);
+  doc::DocSession session(doc, std::nullopt);
   session.current_frame = 2;
   session.selection = {core::ElementId{60}};
 

@@ -41,8 +41,8 @@ std::string read_text(const fs::path& path) {
 
 class FakeHost final : public PlayerHost {
  public:
-  explicit FakeHost(DocSession* s) : session(s) {}
-  DocSession* active_session() override { return session; }
+  explicit FakeHost(doc::DocSession* s) : session(s) {}
+  doc::DocSession* active_session() override { return session; }
   void set_colours(std::optional<core::Rgba8> s, std::optional<core::Rgba8> f) override {
     if (s) stroke = *s;
     if (f) fill = *f;
@@ -56,7 +56,7 @@ class FakeHost final : public PlayerHost {
   void error_notice(std::string text) override { notices.push_back(std::move(text)); }
   void exit_program() override { ++exits; }
 
-  DocSession* session;
+  doc::DocSession* session;
   core::Rgba8 stroke{0, 0, 0, 255};
   core::Rgba8 fill{1, 2, 3, 255};
   std::vector<std::string> notices;
@@ -67,10 +67,10 @@ struct GuiScriptPlayer : ::testing::Test {
   void SetUp() override {
     dir = fresh_folder(::testing::UnitTest::GetInstance()->current_test_info()->name());
     // A stage area of 800 × 600 points at (100, 50), the view at zoom 1 and pan (40, 40).
-    store_last_canvas_rect(ui::ScreenRect{{100, 50}, {900, 650}});
+    doc::store_last_canvas_rect(ui::ScreenRect{{100, 50}, {900, 650}});
   }
   void TearDown() override {
-    reset_last_canvas_rect();
+    doc::reset_last_canvas_rect();
     fs::remove_all(dir);
   }
   GuiScriptRun run_of(std::string script) {
@@ -93,7 +93,7 @@ struct GuiScriptPlayer : ::testing::Test {
   std::string log() const { return read_text(dir / "steps.json.log"); }
 
   fs::path dir;
-  DocSession session{core::Document::create("Doc", 640, 480, 24, 1), std::nullopt};
+  doc::DocSession session{core::Document::create("Doc", 640, 480, 24, 1), std::nullopt};
   FakeHost host{&session};
   ui::Context ctx;
 };
@@ -242,7 +242,7 @@ TEST_F(GuiScriptPlayer, StagePointsMapThroughTheViewOntoTheCanvas) {
   EXPECT_EQ(gui_step_point_to_window(session, Pt{760, 560}), (ui::Vec2{900, 650}));
   EXPECT_FALSE(gui_step_point_to_window(session, Pt{760.5, 560}));
   EXPECT_FALSE(gui_step_point_to_window(session, Pt{std::nan(""), 0}));
-  reset_last_canvas_rect();
+  doc::reset_last_canvas_rect();
   EXPECT_FALSE(gui_step_point_to_window(session, Pt{0, 0}));
 }
 
@@ -301,7 +301,7 @@ TEST_F(GuiScriptPlayer, ColoursAndZoomAct) {
   EXPECT_EQ(host.stroke, (core::Rgba8{255, 136, 0, 255}));
   EXPECT_EQ(host.fill, (core::Rgba8{255, 136, 0, 128}));
   EXPECT_DOUBLE_EQ(session.view.zoom, 0.125);
-  EXPECT_EQ(stage_to_screen(session.view, ui::Vec2{100, 50}, Pt{100, 50}), (ui::Vec2{500, 350}));
+  EXPECT_EQ(doc::stage_to_screen(session.view, ui::Vec2{100, 50}, Pt{100, 50}), (ui::Vec2{500, 350}));
   EXPECT_EQ(log(),
             "1: colours stroke Some(\" ff8800 \") fill None\n"
             "2: colours stroke None fill Some(\"#ff880080\")\n"
@@ -443,7 +443,7 @@ TEST(GuiScriptState, TheReportDescribesTheActiveDocument) {
   StateInputs in;
   in.tool = "Brush";
   for (int i = 1; i <= 7; ++i) in.notices.push_back("n" + std::to_string(i));
-  DocSession fresh(core::Document::create("New", 100, 100, 24, 1), std::nullopt);
+  doc::DocSession fresh(core::Document::create("New", 100, 100, 24, 1), std::nullopt);
   fresh.active_layer_id = core::LayerId{1};
   in.session = &fresh;
   EXPECT_EQ(core::json::write(gui_state_json(in)),
@@ -454,8 +454,8 @@ TEST(GuiScriptState, TheReportDescribesTheActiveDocument) {
                 R"("pointers_built":0,"pointers_cached":0,"selection":[],"timeline":"Root","tool":"Brush",)"
                 R"("transform_box":null,"transform_point":null,"undo_len":0})");
 
-  DocSession s(report_document(), std::nullopt);
-  s.frame_selection = FrameSelection{{core::LayerId{1}}, 0, 1};
+  doc::DocSession s(report_document(), std::nullopt);
+  s.frame_selection = doc::FrameSelection{{core::LayerId{1}}, 0, 1};
   const auto layers = gui_state_dump(s.current_timeline(), s);
   ASSERT_EQ(layers.size(), 1u);
   EXPECT_EQ(core::json::write(*layers[0].find("keyframes")), "[1,4]");

@@ -137,7 +137,7 @@ TEST_F(HomeGui, TheWorkspaceChoiceSwitchesAndTheDialogMakesADocumentFromAPreset)
   play("workspace and preset", {
       click("Velmora Zizuvora Modern"),
       check([&] {
-        EXPECT_EQ(app->settings().prefs.workspace, WorkspaceKind::Modern);
+        EXPECT_EQ(app->settings().prefs.workspace, prefs::WorkspaceKind::Modern);
         EXPECT_TRUE(app->dialogs().home_visible) << "the start screen stays";
       }),
       shot("start_screen_modern"),

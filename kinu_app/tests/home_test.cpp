@@ -27,40 +27,40 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 TEST(DocPresets, LookupsAreExactAndCategoriesClamp) {
-  EXPECT_FALSE(preset_by_name("full hd"));
-  EXPECT_FALSE(preset_by_name(" Full HD"));
-  const auto full = preset_by_name("Full HD");
+  EXPECT_FALSE(doc::preset_by_name("full hd"));
+  EXPECT_FALSE(doc::preset_by_name(" Full HD"));
+  const auto full = doc::preset_by_name("Full HD");
   ASSERT_TRUE(full);
   EXPECT_EQ(std::tie(full->width, full->height, full->fps), std::make_tuple(1920u, 1080u, std::string_view("24")));
 
   const std::size_t counts[] = {4, 3, 2, 2, 2};
-  for (std::size_t i = 0; i < preset_categories.size(); ++i) {
-    SCOPED_TRACE(preset_categories[i]);
-    EXPECT_EQ(presets_in_category(i).size(), counts[i]);
-    for (const DocPreset& p : presets_in_category(i)) EXPECT_EQ(p.category, preset_categories[i]);
+  for (std::size_t i = 0; i < doc::preset_categories.size(); ++i) {
+    SCOPED_TRACE(doc::preset_categories[i]);
+    EXPECT_EQ(doc::presets_in_category(i).size(), counts[i]);
+    for (const doc::DocPreset& p : doc::presets_in_category(i)) EXPECT_EQ(p.category, doc::preset_categories[i]);
   }
-  const auto advanced = presets_in_category(7);
+  const auto advanced = doc::presets_in_category(7);
   ASSERT_EQ(advanced.size(), 2u);
   EXPECT_EQ(advanced[1].name, "NTSC video");
-  EXPECT_EQ(advanced[0].name, presets_in_category(4)[0].name);
+  EXPECT_EQ(advanced[0].name, doc::presets_in_category(4)[0].name);
   EXPECT_EQ(advanced[0].width, 550u);
   EXPECT_EQ(advanced[0].height, 400u);
-  for (const std::string_view name : quick_preset_names) EXPECT_TRUE(preset_by_name(name)) << name;
+  for (const std::string_view name : doc::quick_preset_names) EXPECT_TRUE(doc::preset_by_name(name)) << name;
 }
 
 TEST(DocPresets, EveryRateParsesAndNoTwoPresetsAreTheSame) {
   std::set<std::tuple<std::uint32_t, std::uint32_t, std::string_view>> seen;
   std::set<std::string_view> names;
-  for (const DocPreset& p : doc_presets()) {
+  for (const doc::DocPreset& p : doc::doc_presets()) {
     SCOPED_TRACE(p.name);
     EXPECT_TRUE(core::parse_fps(p.fps));
     EXPECT_TRUE(seen.insert({p.width, p.height, p.fps}).second);
     EXPECT_TRUE(names.insert(p.name).second);
   }
   EXPECT_EQ(seen.size(), 13u);
-  for (const std::string_view f : fps_choices) EXPECT_TRUE(core::parse_fps(f)) << f;
+  for (const std::string_view f : doc::fps_choices) EXPECT_TRUE(core::parse_fps(f)) << f;
   EXPECT_EQ(*core::parse_fps("23.976"), (core::Fps{24000, 1001}));
-  EXPECT_EQ(*core::parse_fps(preset_by_name("NTSC video")->fps), (core::Fps{30000, 1001}));
+  EXPECT_EQ(*core::parse_fps(doc::preset_by_name("NTSC video")->fps), (core::Fps{30000, 1001}));
 }
 
 TEST(DocPresets, AFormShowsThePresetWhoseSizeAndTrimmedRateItHas) {
@@ -78,13 +78,13 @@ TEST(DocPresets, AFormShowsThePresetWhoseSizeAndTrimmedRateItHas) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.preset) + " / " + row.fps);
-    EXPECT_EQ(preset_matches(*preset_by_name(row.preset), row.w, row.h, row.fps), row.matches);
+    EXPECT_EQ(doc::preset_matches(*doc::preset_by_name(row.preset), row.w, row.h, row.fps), row.matches);
   }
-  for (const DocPreset& p : doc_presets()) EXPECT_FALSE(preset_matches(p, 1920, 1080, "24.0")) << p.name;
+  for (const doc::DocPreset& p : doc::doc_presets()) EXPECT_FALSE(doc::preset_matches(p, 1920, 1080, "24.0")) << p.name;
 
   NewDocumentForm form{.name = "My scene", .fps_text = "24", .category = 4, .width = 800, .height = 600,
                        .background = {1, 2, 3, 255}};
-  apply_preset(*preset_by_name("NTSC video"), form.width, form.height, form.fps_text);
+  doc::apply_preset(*doc::preset_by_name("NTSC video"), form.width, form.height, form.fps_text);
   EXPECT_EQ(form.name, "My scene");
   EXPECT_EQ(std::tie(form.width, form.height, form.fps_text), std::make_tuple(1920u, 1080u, std::string("29.97")));
   EXPECT_EQ(form.category, 4u);
@@ -100,13 +100,13 @@ TEST(DocPresets, SizeTexts) {
                       {300, 250, "6:5"},    {550, 400, "11:8"},  {728, 90, "8.09:1"}, {0, 0, "1:1"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.aspect);
-    EXPECT_EQ(aspect_text(row.w, row.h), row.aspect);
+    EXPECT_EQ(doc::aspect_text(row.w, row.h), row.aspect);
   }
-  EXPECT_EQ(size_summary(1920, 1080, " 29.97 "), "1920 \u00d7 1080 px \u00b7 16:9 \u00b7 29.97 fps");
-  EXPECT_EQ(size_summary(1920, 1080, "abc"), "1920 \u00d7 1080 px \u00b7 16:9 \u00b7 abc fps");
-  const DocPreset vertical = *preset_by_name("Vertical");
-  EXPECT_EQ(preset_label(vertical), "Vertical  \u00b7  1080 \u00d7 1920 px  \u00b7  30 fps");
-  EXPECT_EQ(preset_card_subtitle(vertical), "1080 \u00d7 1920 \u00b7 30 fps");
+  EXPECT_EQ(doc::size_summary(1920, 1080, " 29.97 "), "1920 \u00d7 1080 px \u00b7 16:9 \u00b7 29.97 fps");
+  EXPECT_EQ(doc::size_summary(1920, 1080, "abc"), "1920 \u00d7 1080 px \u00b7 16:9 \u00b7 abc fps");
+  const doc::DocPreset vertical = *doc::preset_by_name("Vertical");
+  EXPECT_EQ(doc::preset_label(vertical), "Vertical  \u00b7  1080 \u00d7 1920 px  \u00b7  30 fps");
+  EXPECT_EQ(doc::preset_card_subtitle(vertical), "1080 \u00d7 1920 \u00b7 30 fps");
 }
 
 TEST(NewDocumentForm, CreateNeedsARateThatParsesAndANameThatIsNotBlank) {

@@ -70,7 +70,7 @@ std::vector<Probe> probes() {
   const auto align = [](const ui::Painter& p, ui::ScreenRect r, core::AlignOp k, ui::Color c) {
     paint_align_picture(p, r, k, c);
   };
-  const auto panel = [](const ui::Painter& p, ui::ScreenRect r, PanelKind k, ui::Color c) {
+  const auto panel = [](const ui::Painter& p, ui::ScreenRect r, prefs::PanelKind k, ui::Color c) {
     paint_panel_picture(p, r, k, c);
   };
   const auto timeline = [](const ui::Painter& p, ui::ScreenRect r, TimelineIcon k, ui::Color c) {
@@ -114,11 +114,11 @@ std::vector<Probe> probes() {
       {"align SpaceVertically", by_kind(align, core::AlignOp::SpaceVertically),
        {{{0.5f, 0.2f}, E::Filled}, {{0.5f, 0.5f}, E::LineAtLeast, 200}, {{0.3f, 0.5f}, E::Empty}}},
       // Panel pictures: the Info letter is dark on a white disc.
-      {"panel Info", by_kind(panel, PanelKind::Info),
+      {"panel Info", by_kind(panel, prefs::PanelKind::Info),
        {{{0.5f, 0.12f}, E::Filled}, {{0.5f, 0.6f}, E::Grey, 50}, {{0.5f, 0.28f}, E::Grey, 50}}},
-      {"panel Transform", by_kind(panel, PanelKind::Transform),
+      {"panel Transform", by_kind(panel, prefs::PanelKind::Transform),
        {{{0.16f, 0.16f}, E::Filled}, {{0.5f, 0.3f}, E::Empty}, {{0.5f, 0.5f}, E::Filled}}},
-      {"panel Library", by_kind(panel, PanelKind::Library),
+      {"panel Library", by_kind(panel, prefs::PanelKind::Library),
        {{{0.5f, 0.5f}, E::Empty}, {{0.12f, 0.5f}, E::LineAtLeast, 200}}},
       // Preset cards: categories compare exactly.
       {"card Web", card("Web"),

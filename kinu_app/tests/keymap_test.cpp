@@ -16,7 +16,7 @@ void expect_keymap(const keymap::Keymap& keymap, const std::vector<Row>& rows) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(std::to_string(i + 1) + " " + rows[i].keys);
     EXPECT_EQ(keymap::shortcut_text(keymap[i].shortcut), rows[i].keys);
-    EXPECT_EQ(command_id_text(keymap[i].action), rows[i].action);
+    EXPECT_EQ(actions::command_id_text(keymap[i].action), rows[i].action);
   }
 }
 
@@ -238,28 +238,28 @@ TEST(Keymap, LookupMatchesAllThreeModifiersExactly) {
     SCOPED_TRACE(row.name);
     const keymap::Keymap keymap = keymap::resolve_keymap(row.classic, {});
     const auto found = keymap::keymap_lookup(keymap, row.key, row.m);
-    EXPECT_EQ(found ? std::optional(command_id_text(*found)) : std::nullopt, row.action);
+    EXPECT_EQ(found ? std::optional(actions::command_id_text(*found)) : std::nullopt, row.action);
   }
 }
 
 TEST(Keymap, AnOverrideRebindsAndAModernConflictStays) {
-  const KeymapOverrides overrides{{"SaveAs", {"Ctrl+E"}}};
+  const prefs::KeymapOverrides overrides{{"SaveAs", {"Ctrl+E"}}};
   const keymap::Keymap modern = keymap::resolve_keymap(false, overrides);
-  EXPECT_EQ(keymap::shortcut_texts_collect(modern, ActionId::SaveAs), std::vector<std::string>{"Ctrl+E"});
+  EXPECT_EQ(keymap::shortcut_texts_collect(modern, actions::ActionId::SaveAs), std::vector<std::string>{"Ctrl+E"});
   // The kept default comes first and wins the lookup.
-  EXPECT_EQ(keymap::keymap_lookup(modern, ui::Key::E, mods(true)), MenuCommand(ActionId::EditSelectedSymbol));
+  EXPECT_EQ(keymap::keymap_lookup(modern, ui::Key::E, mods(true)), actions::MenuCommand(actions::ActionId::EditSelectedSymbol));
   const auto conflicts = keymap::shortcut_conflicts(modern);
   ASSERT_EQ(conflicts.size(), 1u);
   EXPECT_EQ(keymap::conflict_line(conflicts[0]), "Conflict: Ctrl+E is bound to Edit Symbol, Save As\u2026");
   // The override's binding goes after the defaults.
-  EXPECT_EQ(modern.back(), (keymap::KeyBinding{ActionId::SaveAs, *keymap::parse_shortcut("Ctrl+E")}));
+  EXPECT_EQ(modern.back(), (keymap::KeyBinding{actions::ActionId::SaveAs, *keymap::parse_shortcut("Ctrl+E")}));
   EXPECT_EQ(modern.size(), keymap::modern_default_keymap().size());
 }
 
 TEST(Keymap, AClassicOverrideTakesTheKeysFromTheDefault) {
   const keymap::Keymap classic = keymap::resolve_keymap(true, {{"SaveAs", {"Ctrl+E"}}});
-  EXPECT_EQ(keymap::keymap_lookup(classic, ui::Key::E, mods(true)), MenuCommand(ActionId::SaveAs));
-  EXPECT_EQ(keymap::command_shortcut_text(classic, ActionId::ToggleEditSymbols), std::nullopt);
+  EXPECT_EQ(keymap::keymap_lookup(classic, ui::Key::E, mods(true)), actions::MenuCommand(actions::ActionId::SaveAs));
+  EXPECT_EQ(keymap::command_shortcut_text(classic, actions::ActionId::ToggleEditSymbols), std::nullopt);
   EXPECT_TRUE(keymap::shortcut_conflicts(classic).empty());
 }
 
@@ -268,43 +268,43 @@ TEST(Keymap, OverridesThatUnbindSkipOrNameNothing) {
                                                {"Redo", {"Ctrl+Shift+Z", "Ctrl+Nothing"}},
                                                {"ZoomPercent.100", {"Ctrl+9"}},
                                                {"Tool.Polygon", {"shift + g"}}});
-  EXPECT_EQ(keymap::command_shortcut_text(keymap, ActionId::Undo), std::nullopt);
+  EXPECT_EQ(keymap::command_shortcut_text(keymap, actions::ActionId::Undo), std::nullopt);
   EXPECT_EQ(keymap::keymap_lookup(keymap, ui::Key::Z, mods(true)), std::nullopt);
-  EXPECT_EQ(keymap::shortcut_texts_collect(keymap, ActionId::Redo), std::vector<std::string>{"Ctrl+Shift+Z"});
+  EXPECT_EQ(keymap::shortcut_texts_collect(keymap, actions::ActionId::Redo), std::vector<std::string>{"Ctrl+Shift+Z"});
   EXPECT_EQ(keymap::keymap_lookup(keymap, ui::Key::Num9, mods(true)), std::nullopt);
-  EXPECT_EQ(keymap::command_shortcut_text(keymap, MenuCommand::tool(tools::ToolKind::Polygon)), "Shift+G");
+  EXPECT_EQ(keymap::command_shortcut_text(keymap, actions::MenuCommand::tool(tools::ToolKind::Polygon)), "Shift+G");
 }
 
 TEST(Keymap, ShortcutTextsMatchTheCommandWithItsPayload) {
-  const auto bind = [](MenuCommand c, const char* keys) { return keymap::KeyBinding{c, *keymap::parse_shortcut(keys)}; };
-  MenuCommand save_with_stray_arg(ActionId::Save);
+  const auto bind = [](actions::MenuCommand c, const char* keys) { return keymap::KeyBinding{c, *keymap::parse_shortcut(keys)}; };
+  actions::MenuCommand save_with_stray_arg(actions::ActionId::Save);
   save_with_stray_arg.arg = 7;  // a kind without payload ignores it
   const keymap::Keymap keymap{
-      bind(MenuCommand::tool(tools::ToolKind::Brush), "B"),
-      bind(MenuCommand::tool(tools::ToolKind::Pencil), "Y"),
-      bind(MenuCommand::tool(tools::ToolKind::Brush), "Shift+B"),
-      bind(MenuCommand::workspace(WorkspaceKind::Modern), "Alt+1"),
-      bind(MenuCommand::workspace(WorkspaceKind::Classic), "Alt+2"),
-      bind(MenuCommand::panel(PanelKind::Color), "Ctrl+F9"),
-      bind(MenuCommand::panel(PanelKind::Info), "Ctrl+I"),
-      bind(MenuCommand::align(core::AlignOp::Left), "Ctrl+Alt+1"),
-      bind(MenuCommand::align(core::AlignOp::Right), "Ctrl+Alt+3"),
-      bind(MenuCommand::zoom_percent(200), "Ctrl+2"),
-      bind(MenuCommand::zoom_percent(400), "Ctrl+4"),
-      bind(ActionId::Save, "Ctrl+S"),
+      bind(actions::MenuCommand::tool(tools::ToolKind::Brush), "B"),
+      bind(actions::MenuCommand::tool(tools::ToolKind::Pencil), "Y"),
+      bind(actions::MenuCommand::tool(tools::ToolKind::Brush), "Shift+B"),
+      bind(actions::MenuCommand::workspace(prefs::WorkspaceKind::Modern), "Alt+1"),
+      bind(actions::MenuCommand::workspace(prefs::WorkspaceKind::Classic), "Alt+2"),
+      bind(actions::MenuCommand::panel(prefs::PanelKind::Color), "Ctrl+F9"),
+      bind(actions::MenuCommand::panel(prefs::PanelKind::Info), "Ctrl+I"),
+      bind(actions::MenuCommand::align(core::AlignOp::Left), "Ctrl+Alt+1"),
+      bind(actions::MenuCommand::align(core::AlignOp::Right), "Ctrl+Alt+3"),
+      bind(actions::MenuCommand::zoom_percent(200), "Ctrl+2"),
+      bind(actions::MenuCommand::zoom_percent(400), "Ctrl+4"),
+      bind(actions::ActionId::Save, "Ctrl+S"),
   };
   struct Row {
     const char* name;
-    MenuCommand command;
+    actions::MenuCommand command;
     std::vector<std::string> texts;
   };
   const Row rows[] = {
-      {"the brush, not the pencil", MenuCommand::tool(tools::ToolKind::Brush), {"B", "Shift+B"}},
-      {"a tool without bindings", MenuCommand::tool(tools::ToolKind::Hand), {}},
-      {"the Classic preset", MenuCommand::workspace(WorkspaceKind::Classic), {"Alt+2"}},
-      {"the Info panel", MenuCommand::panel(PanelKind::Info), {"Ctrl+I"}},
-      {"align right", MenuCommand::align(core::AlignOp::Right), {"Ctrl+Alt+3"}},
-      {"400 percent", MenuCommand::zoom_percent(400), {"Ctrl+4"}},
+      {"the brush, not the pencil", actions::MenuCommand::tool(tools::ToolKind::Brush), {"B", "Shift+B"}},
+      {"a tool without bindings", actions::MenuCommand::tool(tools::ToolKind::Hand), {}},
+      {"the Classic preset", actions::MenuCommand::workspace(prefs::WorkspaceKind::Classic), {"Alt+2"}},
+      {"the Info panel", actions::MenuCommand::panel(prefs::PanelKind::Info), {"Ctrl+I"}},
+      {"align right", actions::MenuCommand::align(core::AlignOp::Right), {"Ctrl+Alt+3"}},
+      {"400 percent", actions::MenuCommand::zoom_percent(400), {"Ctrl+4"}},
       {"Save whatever its unused payload", save_with_stray_arg, {"Ctrl+S"}},
   };
   for (const Row& row : rows) {
@@ -316,12 +316,12 @@ TEST(Keymap, ShortcutTextsMatchTheCommandWithItsPayload) {
 TEST(Keymap, ActionsKeepTheirFirstBindingForDisplay) {
   const keymap::Keymap modern = keymap::resolve_keymap(false, {});
   const keymap::Keymap classic = keymap::resolve_keymap(true, {});
-  EXPECT_EQ(keymap::command_shortcut_text(modern, ActionId::ZoomIn), "Ctrl+Equals");
-  EXPECT_EQ(keymap::shortcut_texts_collect(modern, ActionId::ZoomIn), (std::vector<std::string>{"Ctrl+Equals", "Ctrl+Plus"}));
-  EXPECT_EQ(keymap::command_shortcut_text(classic, MenuCommand::zoom_percent(400)), "Ctrl+4");
-  EXPECT_EQ(keymap::command_shortcut_text(classic, MenuCommand::zoom_percent(200)), std::nullopt);
-  EXPECT_EQ(keymap::shortcut_texts_collect(classic, ActionId::Redo), std::vector<std::string>{"Ctrl+Y"});
-  EXPECT_EQ(keymap::command_shortcut_text(classic, MenuCommand::tool(tools::ToolKind::Pencil)), std::nullopt);
+  EXPECT_EQ(keymap::command_shortcut_text(modern, actions::ActionId::ZoomIn), "Ctrl+Equals");
+  EXPECT_EQ(keymap::shortcut_texts_collect(modern, actions::ActionId::ZoomIn), (std::vector<std::string>{"Ctrl+Equals", "Ctrl+Plus"}));
+  EXPECT_EQ(keymap::command_shortcut_text(classic, actions::MenuCommand::zoom_percent(400)), "Ctrl+4");
+  EXPECT_EQ(keymap::command_shortcut_text(classic, actions::MenuCommand::zoom_percent(200)), std::nullopt);
+  EXPECT_EQ(keymap::shortcut_texts_collect(classic, actions::ActionId::Redo), std::vector<std::string>{"Ctrl+Y"});
+  EXPECT_EQ(keymap::command_shortcut_text(classic, actions::MenuCommand::tool(tools::ToolKind::Pencil)), std::nullopt);
   EXPECT_TRUE(keymap::shortcut_conflicts(modern).empty());
   EXPECT_TRUE(keymap::shortcut_conflicts(classic).empty());
 }

@@ -13,17 +13,17 @@ namespace kinu::app {
 namespace {
 
 TEST(MenuLists, PanelChecksFollowTheLayoutAndTheOpenFlyout) {
-  using P = PanelKind;
-  Layout classic = default_layout(WorkspaceKind::Classic);
+  using P = prefs::PanelKind;
+  prefs::Layout classic = prefs::default_layout(prefs::WorkspaceKind::Classic);
   const std::array<P, 4> panels{P::Info, P::Properties, P::Library, P::Tools};
   struct Row {
     const char* name;
     std::optional<P> flyout;
     bool hide_info;
-    std::array<MenuCheck, 4> checks;
+    std::array<actions::MenuCheck, 4> checks;
   };
-  constexpr auto C = MenuCheck::Checked;
-  constexpr auto U = MenuCheck::Unchecked;
+  constexpr auto C = actions::MenuCheck::Checked;
+  constexpr auto U = actions::MenuCheck::Unchecked;
   const Row rows[] = {
       {"flyout closed", std::nullopt, false, {U, C, U, C}},
       {"Info's flyout open", P::Info, false, {C, C, U, C}},
@@ -31,19 +31,19 @@ TEST(MenuLists, PanelChecksFollowTheLayoutAndTheOpenFlyout) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    Layout layout = classic;
-    if (row.hide_info) set_panel_shown(layout, P::Info, false);
-    const std::vector<MenuItem> items = menu_panels_collect(panels, layout, row.flyout);
+    prefs::Layout layout = classic;
+    if (row.hide_info) prefs::set_panel_shown(layout, P::Info, false);
+    const std::vector<actions::MenuItem> items = actions::menu_panels_collect(panels, layout, row.flyout);
     ASSERT_EQ(items.size(), panels.size());
     for (std::size_t i = 0; i < panels.size(); ++i) {
-      EXPECT_EQ(items[i].label, panel_title(panels[i]));
-      EXPECT_EQ(items[i].command, MenuCommand::panel(panels[i]));
+      EXPECT_EQ(items[i].label, prefs::panel_title(panels[i]));
+      EXPECT_EQ(items[i].command, actions::MenuCommand::panel(panels[i]));
       EXPECT_EQ(items[i].check, row.checks[i]) << items[i].label;
       EXPECT_FALSE(items[i].shortcut.has_value());
     }
   }
-  std::vector<MenuItem> appended{MenuItem{"first", std::nullopt, MenuCommand(ActionId::About), MenuCheck::NotCheckable}};
-  menu_panel_entries(std::array<P, 1>{P::Color}, classic, std::nullopt, appended);
+  std::vector<actions::MenuItem> appended{actions::MenuItem{"first", std::nullopt, actions::MenuCommand(actions::ActionId::About), actions::MenuCheck::NotCheckable}};
+  actions::menu_panel_entries(std::array<P, 1>{P::Color}, classic, std::nullopt, appended);
   ASSERT_EQ(appended.size(), 2u);
   EXPECT_EQ(appended[1].label, "Color");
 }
@@ -52,29 +52,29 @@ TEST(MenuLists, PanelChecksFollowTheLayoutAndTheOpenFlyout) {
 // (Tools, Timeline, Properties) and a strip panel only while its flyout is open; Modern, which
 // offers only the first four panels, checks them all, stacked as they are, flyout or none.
 TEST(MenuLists, PanelChecksOfBothDefaultLayouts) {
-  using P = PanelKind;
-  constexpr auto C = MenuCheck::Checked;
-  constexpr auto U = MenuCheck::Unchecked;
+  using P = prefs::PanelKind;
+  constexpr auto C = actions::MenuCheck::Checked;
+  constexpr auto U = actions::MenuCheck::Unchecked;
   // The Window menu's first list, then its second.
   const std::array<P, 4> main{P::Timeline, P::Tools, P::Properties, P::Library};
   const std::array<P, 5> more{P::Align, P::Color, P::Info, P::Swatches, P::Transform};
   const struct {
     const char* name;
-    WorkspaceKind workspace;
+    prefs::WorkspaceKind workspace;
     std::optional<P> flyout;
-    std::vector<MenuCheck> checks;  // main, then more (Classic only)
+    std::vector<actions::MenuCheck> checks;  // main, then more (Classic only)
   } rows[] = {
-      {"Classic, no flyout", WorkspaceKind::Classic, std::nullopt, {C, C, C, U, U, U, U, U, U}},
-      {"Classic, the Align flyout", WorkspaceKind::Classic, P::Align, {C, C, C, U, C, U, U, U, U}},
-      {"Classic, the Transform flyout", WorkspaceKind::Classic, P::Transform, {C, C, C, U, U, U, U, U, C}},
-      {"Modern, no flyout", WorkspaceKind::Modern, std::nullopt, {C, C, C, C}},
-      {"Modern, a flyout left open", WorkspaceKind::Modern, P::Tools, {C, C, C, C}},
+      {"Classic, no flyout", prefs::WorkspaceKind::Classic, std::nullopt, {C, C, C, U, U, U, U, U, U}},
+      {"Classic, the Align flyout", prefs::WorkspaceKind::Classic, P::Align, {C, C, C, U, C, U, U, U, U}},
+      {"Classic, the Transform flyout", prefs::WorkspaceKind::Classic, P::Transform, {C, C, C, U, U, U, U, U, C}},
+      {"Modern, no flyout", prefs::WorkspaceKind::Modern, std::nullopt, {C, C, C, C}},
+      {"Modern, a flyout left open", prefs::WorkspaceKind::Modern, P::Tools, {C, C, C, C}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    const Layout layout = default_layout(row.workspace);
-    std::vector<MenuItem> items = menu_panels_collect(main, layout, row.flyout);
-    if (row.workspace == WorkspaceKind::Classic) menu_panel_entries(more, layout, row.flyout, items);
+    const prefs::Layout layout = prefs::default_layout(row.workspace);
+    std::vector<actions::MenuItem> items = actions::menu_panels_collect(main, layout, row.flyout);
+    if (row.workspace == prefs::WorkspaceKind::Classic) actions::menu_panel_entries(more, layout, row.flyout, items);
     ASSERT_EQ(items.size(), row.checks.size());
     for (std::size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i].check, row.checks[i]) << items[i].label;
   }
@@ -82,38 +82,38 @@ TEST(MenuLists, PanelChecksOfBothDefaultLayouts) {
 
 TEST(MenuLists, ZoomItemsBelowAndAboveAHundred) {
   const std::array<std::uint16_t, 6> percentages{25, 50, 100, 200, 400, 800};
-  std::vector<MenuItem> items;
-  push_zoom_items_below(percentages, items);
+  std::vector<actions::MenuItem> items;
+  actions::push_zoom_items_below(percentages, items);
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0].label, "25%");
   EXPECT_EQ(items[1].label, "50%");
-  EXPECT_EQ(items[1].command, MenuCommand::zoom_percent(50));
-  EXPECT_EQ(items[1].check, MenuCheck::NotCheckable);
-  push_zoom_items_above(percentages, items);
+  EXPECT_EQ(items[1].command, actions::MenuCommand::zoom_percent(50));
+  EXPECT_EQ(items[1].check, actions::MenuCheck::NotCheckable);
+  actions::push_zoom_items_above(percentages, items);
   ASSERT_EQ(items.size(), 5u);
   EXPECT_EQ(items[2].label, "200%");
   EXPECT_EQ(items[4].label, "800%");
 }
 
 TEST(MenuLists, PresetNamesCheckTheOneInUse) {
-  const std::array<WorkspaceKind, 2> presets{WorkspaceKind::Modern, WorkspaceKind::Classic};
-  const std::vector<MenuItem> items = workspace_preset_names(presets, WorkspaceKind::Classic);
+  const std::array<prefs::WorkspaceKind, 2> presets{prefs::WorkspaceKind::Modern, prefs::WorkspaceKind::Classic};
+  const std::vector<actions::MenuItem> items = actions::workspace_preset_names(presets, prefs::WorkspaceKind::Classic);
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0].label, "Velmora Zizuvora Modern");
-  EXPECT_EQ(items[0].check, MenuCheck::Unchecked);
+  EXPECT_EQ(items[0].check, actions::MenuCheck::Unchecked);
   EXPECT_EQ(items[1].label, "Studio Classic");
-  EXPECT_EQ(items[1].check, MenuCheck::Checked);
-  EXPECT_EQ(items[1].command, MenuCommand::workspace(WorkspaceKind::Classic));
+  EXPECT_EQ(items[1].check, actions::MenuCheck::Checked);
+  EXPECT_EQ(items[1].command, actions::MenuCommand::workspace(prefs::WorkspaceKind::Classic));
 }
 
 TEST(MenuLists, VisiblePanelsOfAStripKeepTheirOrder) {
-  using P = PanelKind;
-  EXPECT_EQ(strip_visible_panels({P::Align, P::Info, P::Transform}, {P::Transform, P::Align}), std::vector<P>{P::Info});
-  EXPECT_EQ(strip_visible_panels({P::Align, P::Info}, {}), (std::vector<P>{P::Align, P::Info}));
+  using P = prefs::PanelKind;
+  EXPECT_EQ(prefs::strip_visible_panels({P::Align, P::Info, P::Transform}, {P::Transform, P::Align}), std::vector<P>{P::Info});
+  EXPECT_EQ(prefs::strip_visible_panels({P::Align, P::Info}, {}), (std::vector<P>{P::Align, P::Info}));
 }
 
 TEST(MenuLists, PresetsOfACategoryInTableOrder) {
-  const std::array<DocPreset, 5> table{{{"Social", "Square"},
+  const std::array<doc::DocPreset, 5> table{{{"Social", "Square"},
                                         {"Game", "Sprite"},
                                         {"Social", "Vertical"},
                                         {"social", "lower case"},
@@ -131,15 +131,15 @@ TEST(MenuLists, PresetsOfACategoryInTableOrder) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.category);
     std::vector<std::string> names;
-    for (const DocPreset* p : presets_of_category(table, row.category)) names.emplace_back(p->name);
+    for (const doc::DocPreset* p : doc::presets_of_category(table, row.category)) names.emplace_back(p->name);
     EXPECT_EQ(names, row.names);
   }
 }
 
 TEST(MenuLists, FrameDelaysAsPlainNumbers) {
   const std::array<std::uint16_t, 5> delays{0, 2, 10, 100, 65535};
-  EXPECT_EQ(gif_delay_texts(delays), (std::vector<std::string>{"0", "2", "10", "100", "65535"}));
-  EXPECT_TRUE(gif_delay_texts({}).empty());
+  EXPECT_EQ(actions::gif_delay_texts(delays), (std::vector<std::string>{"0", "2", "10", "100", "65535"}));
+  EXPECT_TRUE(actions::gif_delay_texts({}).empty());
 }
 
 }  // namespace

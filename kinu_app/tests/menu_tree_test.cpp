@@ -29,7 +29,7 @@ std::vector<std::string> lines(const std::vector<MenuEntry>& entries) {
           if constexpr (std::is_same_v<K, entry::Item>) {
             std::string line = k.label;
             if (k.check != check_none) line += k.check == check_on ? " [x]" : " [ ]";
-            out.push_back(line + " = " + command_id_text(k.command));
+            out.push_back(line + " = " + actions::command_id_text(k.command));
           } else if constexpr (std::is_same_v<K, entry::Submenu>) {
             out.push_back("> " + std::string(k.title));
           } else if constexpr (std::is_same_v<K, entry::Separator>) {
@@ -139,7 +139,7 @@ TEST_F(MenuTreeTest, UndoAndRedoHoversNameTheNewestStep) {
   }
   ASSERT_TRUE(app.apply_ui_command(core::Command::DocumentRename{"First"}));
   ASSERT_TRUE(app.apply_ui_command(core::Command::DocumentRename{"Second"}));
-  app.run_action(ActionId::Undo, &ctx);
+  app.run_action(actions::ActionId::Undo, &ctx);
   const std::string label = core::Command(core::Command::DocumentRename{"x"}).label();
   const auto tree = classic_menu_tree(app);
   EXPECT_EQ(item(menu(tree, "Edit"), "Undo").hover, "Undo " + label);
@@ -160,12 +160,12 @@ TEST_F(MenuTreeTest, LabelsFollowPlaybackAndTheEditContext) {
 }
 
 TEST_F(MenuTreeTest, ViewChecksReadTheSwitchesOfTheWorkspaceInUse) {
-  app.settings().prefs.stage_view.classic = StageView{true, false, true, false, true};
-  app.settings().prefs.stage_view.modern = StageView{false, true, false, true, false};
-  for (const WorkspaceKind w : {WorkspaceKind::Classic, WorkspaceKind::Modern}) {
-    SCOPED_TRACE(w == WorkspaceKind::Classic ? "Classic" : "Modern");
+  app.settings().prefs.stage_view.classic = prefs::StageView{true, false, true, false, true};
+  app.settings().prefs.stage_view.modern = prefs::StageView{false, true, false, true, false};
+  for (const prefs::WorkspaceKind w : {prefs::WorkspaceKind::Classic, prefs::WorkspaceKind::Modern}) {
+    SCOPED_TRACE(w == prefs::WorkspaceKind::Classic ? "Classic" : "Modern");
     app.settings().prefs.workspace = w;
-    const bool c = w == WorkspaceKind::Classic;
+    const bool c = w == prefs::WorkspaceKind::Classic;
     const auto tree = classic_menu_tree(app);
     const auto& view = menu(tree, "View");
     EXPECT_EQ(item(view, "Rulers").check, c ? check_on : check_off);
@@ -177,11 +177,11 @@ TEST_F(MenuTreeTest, ViewChecksReadTheSwitchesOfTheWorkspaceInUse) {
 }
 
 TEST_F(MenuTreeTest, TheWorkspacesListNamesTheCurrentPresetInItsResetRow) {
-  EXPECT_EQ(lines(workspace_entries(WorkspaceKind::Classic)),
+  EXPECT_EQ(lines(workspace_entries(prefs::WorkspaceKind::Classic)),
             (std::vector<std::string>{"Velmora Zizuvora Modern [ ] = Workspace.Modern",
                                       "Studio Classic [x] = Workspace.Classic", "---",
                                       "Reset \"Studio Classic\" = ResetWorkspace"}));
-  EXPECT_EQ(lines(workspace_entries(WorkspaceKind::Modern)),
+  EXPECT_EQ(lines(workspace_entries(prefs::WorkspaceKind::Modern)),
             (std::vector<std::string>{"Velmora Zizuvora Modern [x] = Workspace.Modern",
                                       "Studio Classic [ ] = Workspace.Classic", "---",
                                       "Reset \"Velmora Zizuvora Modern\" = ResetWorkspace"}));
@@ -191,7 +191,7 @@ TEST_F(MenuTreeTest, PickingAnotherDocumentStopsPlaybackAndKeepsTheLeftFrameSele
   app.add_document(core::fixture::scene());
   app.documents().active = 0;
   doc().current_frame = 4;
-  doc().frame_selection = FrameSelection{{core::LayerId{1}}, 0, 1};
+  doc().frame_selection = doc::FrameSelection{{core::LayerId{1}}, 0, 1};
   app.media().playback = PlaybackRun{};
   app.dialogs().home_visible = true;
   perform_menu_pick(app, ctx, pick::SwitchDocument{1});
@@ -228,18 +228,18 @@ TEST_F(MenuTreeTest, ALayerFolderBecomesTheActiveLayerWithItsFrameSelected) {
 // --- The stage view switches and Clear Guides
 
 TEST_F(MenuTreeTest, AViewSwitchChangesOnlyTheWorkspaceInUse) {
-  app.settings().prefs.workspace = WorkspaceKind::Classic;
-  const StageView modern = app.settings().prefs.stage_view.modern;
+  app.settings().prefs.workspace = prefs::WorkspaceKind::Classic;
+  const prefs::StageView modern = app.settings().prefs.stage_view.modern;
   const struct {
-    ActionId action;
-    bool StageView::*field;
-  } rows[] = {{ActionId::ToggleRulers, &StageView::rulers},
-              {ActionId::ToggleGuides, &StageView::show_guides},
-              {ActionId::LockGuides, &StageView::lock_guides},
-              {ActionId::ToggleSnapToGuides, &StageView::snap_to_guides},
-              {ActionId::ToggleClipToStage, &StageView::clip_to_stage}};
+    actions::ActionId action;
+    bool prefs::StageView::*field;
+  } rows[] = {{actions::ActionId::ToggleRulers, &prefs::StageView::rulers},
+              {actions::ActionId::ToggleGuides, &prefs::StageView::show_guides},
+              {actions::ActionId::LockGuides, &prefs::StageView::lock_guides},
+              {actions::ActionId::ToggleSnapToGuides, &prefs::StageView::snap_to_guides},
+              {actions::ActionId::ToggleClipToStage, &prefs::StageView::clip_to_stage}};
   for (const auto& row : rows) {
-    SCOPED_TRACE(std::string(action_name(row.action)));
+    SCOPED_TRACE(std::string(actions::action_name(row.action)));
     const bool before = app.settings().prefs.stage_view.classic.*row.field;
     app.settings().prefs_dirty = false;
     app.run_action(row.action, &ctx);
@@ -254,23 +254,23 @@ TEST_F(MenuTreeTest, ClearGuidesIsOneUndoStepAndSaysHowManyWentAway) {
   d.stage.guides = {core::Guide{core::GuideAxis::Horizontal, 10}, core::Guide{core::GuideAxis::Vertical, 20},
                     core::Guide{core::GuideAxis::Horizontal, 30}};
   use(d);
-  app.run_action(ActionId::ClearGuides, &ctx);
+  app.run_action(actions::ActionId::ClearGuides, &ctx);
   EXPECT_TRUE(document().stage.guides.empty());
   EXPECT_EQ(last().level, notices::NoticeLevel::Info);
   EXPECT_EQ(last().text, "Cleared 3 guide(s). Undo brings them back.");
   EXPECT_EQ(doc().history.undo_steps().size(), 1u);
-  app.run_action(ActionId::Undo, &ctx);
+  app.run_action(actions::ActionId::Undo, &ctx);
   EXPECT_EQ(document().stage.guides.size(), 3u);
 }
 
 TEST_F(MenuTreeTest, ClearGuidesSaysWhyItCannotRun) {
-  EXPECT_EQ(app.action_refusal_reason(ActionId::ClearGuides),
+  EXPECT_EQ(app.action_refusal_reason(actions::ActionId::ClearGuides),
             "There are no guides. Turn on View \u203a Rulers and drag from a ruler onto the stage to add one.");
   core::Document d = core::fixture::scene();
   d.stage.guides = {core::Guide{core::GuideAxis::Horizontal, 10}};
   use(d);
   app.enter_symbol(core::SymbolId{30});
-  EXPECT_EQ(app.action_refusal_reason(ActionId::ClearGuides),
+  EXPECT_EQ(app.action_refusal_reason(actions::ActionId::ClearGuides),
             "Guides belong to the main timeline. Return to Scene 1 to clear them.");
 }
 
@@ -286,10 +286,10 @@ TEST_F(MenuTreeTest, TheMenusSharedAlignPlanGivesTheReasonsOfEachQuery) {
     doc().selection = row.selection;
     MenuRefusals refusals(app);
     for (std::uint8_t op = 0; op <= static_cast<std::uint8_t>(core::AlignOp::SpaceVertically); ++op) {
-      const MenuCommand align = MenuCommand::align(static_cast<core::AlignOp>(op));
-      EXPECT_EQ(refusals.reason(align), app.action_refusal_reason(align)) << command_label(align);
+      const actions::MenuCommand align = actions::MenuCommand::align(static_cast<core::AlignOp>(op));
+      EXPECT_EQ(refusals.reason(align), app.action_refusal_reason(align)) << actions::command_label(align);
     }
-    EXPECT_EQ(refusals.reason(ActionId::Undo), app.action_refusal_reason(ActionId::Undo));
+    EXPECT_EQ(refusals.reason(actions::ActionId::Undo), app.action_refusal_reason(actions::ActionId::Undo));
   }
 }
 

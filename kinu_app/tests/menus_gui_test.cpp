@@ -99,8 +99,8 @@ struct MenusGui : testing::WindowTest {
   testing::TempConfigDir config{"menus_gui"};
   std::optional<App> app;
 
-  void start(WorkspaceKind workspace) {
-    Prefs p;
+  void start(prefs::WorkspaceKind workspace) {
+    prefs::Prefs p;
     p.workspace = workspace;
     p.workspace_settled = true;
     p.show_home = false;
@@ -187,7 +187,7 @@ struct MenusGui : testing::WindowTest {
 };
 
 TEST_F(MenusGui, ClassicEditMenuRowsWithTheirShortcutsAndReasons) {
-  start(WorkspaceKind::Classic);
+  start(prefs::WorkspaceKind::Classic);
   std::vector<std::string> rows;
   std::optional<std::string> undo_reason, edit_selected_reason;
   walk("classic edit", {"Edit"}, "Undo Ctrl+Z", [&](ui::Context& ctx) {
@@ -206,7 +206,7 @@ TEST_F(MenusGui, ClassicEditMenuRowsWithTheirShortcutsAndReasons) {
 }
 
 TEST_F(MenusGui, EscapeClosesAnOpenMenuAndKeepsTheSelection) {
-  start(WorkspaceKind::Classic);
+  start(prefs::WorkspaceKind::Classic);
   app->active_doc_mut().selection = {core::ElementId{10}};
   std::optional<ui::Vec2> title;
   int press_frame = 0;
@@ -249,7 +249,7 @@ TEST_F(MenusGui, EscapeClosesAnOpenMenuAndKeepsTheSelection) {
 }
 
 TEST_F(MenusGui, ClassicInsertTimelineAddsALayerAfterTheBar) {
-  start(WorkspaceKind::Classic);
+  start(prefs::WorkspaceKind::Classic);
   std::vector<std::string> rows;
   const std::size_t layers = app->active_doc().history.document().root.layers.size();
   walk(
@@ -262,7 +262,7 @@ TEST_F(MenusGui, ClassicInsertTimelineAddsALayerAfterTheBar) {
 
 // One window per test: a second window of the same run would start without the first one's fonts.
 TEST_F(MenusGui, ClassicSubmenuRowsOpenBesideTheirMenu) {
-  start(WorkspaceKind::Classic);
+  start(prefs::WorkspaceKind::Classic);
   std::optional<ui::AccessNode> row, first;
   bool open_inside = false;
   drive(
@@ -283,7 +283,7 @@ TEST_F(MenusGui, ClassicSubmenuRowsOpenBesideTheirMenu) {
 }
 
 TEST_F(MenusGui, AClassicSubmenuClosesWhenAnotherRowOfItsMenuIsHovered) {
-  start(WorkspaceKind::Classic);
+  start(prefs::WorkspaceKind::Classic);
   bool seen_open = false, open_after = true, menu_open = false;
   drive(
       "classic submenu closes", {{"Edit", true}, {"Timeline"}, {"Invert Selection"}},
@@ -300,7 +300,7 @@ TEST_F(MenusGui, AClassicSubmenuClosesWhenAnotherRowOfItsMenuIsHovered) {
 }
 
 TEST_F(MenusGui, AnOpenClassicMenuHasTheFrameBehindItsTitle) {
-  start(WorkspaceKind::Classic);
+  start(prefs::WorkspaceKind::Classic);
   ASSERT_TRUE(app->settings().prefs.dark_theme);
   std::optional<ui::AccessNode> title;
   std::optional<ui::WindowImage> closed, open;
@@ -330,16 +330,16 @@ TEST_F(MenusGui, AnOpenClassicMenuHasTheFrameBehindItsTitle) {
 }
 
 TEST_F(MenusGui, ClassicViewChecksAndTheWorkspacesList) {
-  start(WorkspaceKind::Classic);
+  start(prefs::WorkspaceKind::Classic);
   app->settings().prefs.stage_view.classic.rulers = true;
   std::vector<std::string> view, workspaces;
   walk("classic view", {"View"}, "Zoom In Ctrl+=", [&](ui::Context& ctx) {
     view = rows_with(ctx.access(), "Zoom In Ctrl+=");
   });
   EXPECT_EQ(view, (std::vector<std::string>{"Zoom In Ctrl+=", "Zoom Out Ctrl+-", "Magnification", "Rulers Ctrl+Alt+Shift+R [x]",
-                                            "Guides", "Snapping", command_label(ActionId::RotateViewCw),
-                                            command_label(ActionId::RotateViewCcw),
-                                            command_label(ActionId::ResetViewRotation) + " (off)",
+                                            "Guides", "Snapping", actions::command_label(actions::ActionId::RotateViewCw),
+                                            actions::command_label(actions::ActionId::RotateViewCcw),
+                                            actions::command_label(actions::ActionId::ResetViewRotation) + " (off)",
                                             "Onion Skin Alt+Shift+O [ ]", "Camera Preview [ ]", "Dark Theme [x]"}));
   walk("classic workspaces", {"Workspaces menu"}, "Velmora Zizuvora Modern", [&](ui::Context& ctx) {
     workspaces = rows_with(ctx.access(), "Velmora Zizuvora Modern");
@@ -352,7 +352,7 @@ TEST_F(MenusGui, ClassicViewChecksAndTheWorkspacesList) {
 // in the accessibility tree and in the picture: a dark check mark stands in the margin of each
 // checked row and nothing in that of the others.
 TEST_F(MenusGui, ClassicWindowMenuChecksThePanelsOnScreen) {
-  start(WorkspaceKind::Classic);
+  start(prefs::WorkspaceKind::Classic);
   const char* first = "Timeline Ctrl+Alt+T";
   std::vector<std::string> rows;
   struct Mark {
@@ -398,7 +398,7 @@ TEST_F(MenusGui, ClassicWindowMenuChecksThePanelsOnScreen) {
 }
 
 TEST_F(MenusGui, ModernEditMenuShowsTheNextStepsAndRunsUndoAtOnce) {
-  start(WorkspaceKind::Modern);
+  start(prefs::WorkspaceKind::Modern);
   ASSERT_TRUE(app->apply_ui_command(core::Command::DocumentRename{"Renamed"}));
   const std::string label = app->active_doc().history.undo_steps().back().label;
   std::vector<std::string> rows;
@@ -423,7 +423,7 @@ TEST_F(MenusGui, ModernEditMenuShowsTheNextStepsAndRunsUndoAtOnce) {
 // as that label, which shows whole (Classic labels stand after the 30-point check-mark column).
 struct EmptyRecentCase {
   const char* shot;
-  WorkspaceKind workspace;
+  prefs::WorkspaceKind workspace;
   const char* label;
   float label_left;
 };
@@ -452,15 +452,15 @@ void expect_empty_recent_submenu(MenusGui& t, const EmptyRecentCase& c) {
 }
 
 TEST_F(MenusGui, AnEmptyModernOpenRecentShowsNoneWhole) {
-  expect_empty_recent_submenu(*this, {"modern empty open recent", WorkspaceKind::Modern, "(none)", 0});
+  expect_empty_recent_submenu(*this, {"modern empty open recent", prefs::WorkspaceKind::Modern, "(none)", 0});
 }
 
 TEST_F(MenusGui, AnEmptyClassicOpenRecentShowsNoRecentDocumentsWhole) {
-  expect_empty_recent_submenu(*this, {"classic empty open recent", WorkspaceKind::Classic, "No recent documents", 30});
+  expect_empty_recent_submenu(*this, {"classic empty open recent", prefs::WorkspaceKind::Classic, "No recent documents", 30});
 }
 
 TEST_F(MenusGui, ModernInsertAndWindowMenus) {
-  start(WorkspaceKind::Modern);
+  start(prefs::WorkspaceKind::Modern);
   std::vector<std::string> insert, window;
   walk("modern insert", {"Insert"}, "New Layer", [&](ui::Context& ctx) { insert = rows_with(ctx.access(), "New Layer"); });
   ASSERT_GE(insert.size(), 5u);
@@ -469,12 +469,12 @@ TEST_F(MenusGui, ModernInsertAndWindowMenus) {
   walk("modern window", {"Window"}, "Workspace", [&](ui::Context& ctx) { window = rows_with(ctx.access(), "Workspace"); });
   EXPECT_EQ(window, (std::vector<std::string>{"Workspace", "Tools = Ctrl+F2 [x]", "Timeline = Ctrl+Alt+T [x]",
                                               "Properties = Ctrl+F3 [x]", "Library = Ctrl+L [x]",
-                                              command_label(ActionId::PenDiagnostics),
-                                              command_label(ActionId::ShowMessages)}));
+                                              actions::command_label(actions::ActionId::PenDiagnostics),
+                                              actions::command_label(actions::ActionId::ShowMessages)}));
 }
 
 TEST_F(MenusGui, ModernCheckBoxesStayOpenAndWriteTheirPreferences) {
-  start(WorkspaceKind::Modern);
+  start(prefs::WorkspaceKind::Modern);
   const bool onion = app->settings().prefs.onion.enabled;
   const bool loop = app->settings().prefs.loop_playback;
   bool view_still_open = false, control_still_open = false;
@@ -500,20 +500,20 @@ TEST_F(MenusGui, ModernCheckBoxesStayOpenAndWriteTheirPreferences) {
 }
 
 TEST_F(MenusGui, HomeIsOfferedAndShowsTheStartScreen) {
-  start(WorkspaceKind::Modern);
+  start(prefs::WorkspaceKind::Modern);
   std::optional<ui::AccessNode> home;
   drive("modern home", {{"File", true}}, [&](ui::Context& ctx, ui::WindowFrame&) {
     if (const ui::AccessNode* n = ctx.access().find("Home")) home = *n;
   });
   ASSERT_TRUE(home.has_value());
   EXPECT_FALSE(home->disabled);
-  EXPECT_EQ(app->action_refusal_reason(ActionId::ShowHome), std::nullopt);
-  app->run_action(ActionId::ShowHome);
+  EXPECT_EQ(app->action_refusal_reason(actions::ActionId::ShowHome), std::nullopt);
+  app->run_action(actions::ActionId::ShowHome);
   EXPECT_TRUE(app->dialogs().home_visible);
 }
 
 TEST_F(MenusGui, EditBarButtonsRunTheirActionsAndTheCrumbsLeaveSymbols) {
-  start(WorkspaceKind::Classic);
+  start(prefs::WorkspaceKind::Classic);
   const bool clip = app->settings().prefs.stage_view.classic.clip_to_stage;
   std::optional<ui::AccessNode> rotation;
   walk("edit bar clip", {"Clip content outside the stage"}, "Reset stage rotation", [&](ui::Context& ctx) {
@@ -592,9 +592,9 @@ struct ToolFlyoutGui : testing::WindowTest {};
 
 TEST_F(ToolFlyoutGui, RowsNameEachToolWithItsKeysAndAClickChoosesOne) {
   const tools::ToolKind tools[] = {tools::ToolKind::Rectangle, tools::ToolKind::Oval, tools::ToolKind::Polygon};
-  const keymap::Keymap keymap{keymap::KeyBinding{MenuCommand::tool(tools::ToolKind::Rectangle), keymap::Shortcut{false, false, false, ui::Key::R}},
-                      keymap::KeyBinding{MenuCommand::tool(tools::ToolKind::Oval), keymap::Shortcut{false, false, false, ui::Key::O}},
-                      keymap::KeyBinding{MenuCommand::tool(tools::ToolKind::Oval), keymap::Shortcut{false, true, false, ui::Key::O}}};
+  const keymap::Keymap keymap{keymap::KeyBinding{actions::MenuCommand::tool(tools::ToolKind::Rectangle), keymap::Shortcut{false, false, false, ui::Key::R}},
+                      keymap::KeyBinding{actions::MenuCommand::tool(tools::ToolKind::Oval), keymap::Shortcut{false, false, false, ui::Key::O}},
+                      keymap::KeyBinding{actions::MenuCommand::tool(tools::ToolKind::Oval), keymap::Shortcut{false, true, false, ui::Key::O}}};
   std::optional<tools::ToolKind> choice;
   std::optional<ui::Vec2> at;
   std::optional<ui::AccessNode> oval;

@@ -60,7 +60,7 @@ struct PanelEdit : ::testing::Test {
 
   void SetUp() override { app.documents().docs.emplace_back(instances(), std::nullopt); }
 
-  DocSession& doc() { return app.active_doc_mut(); }
+  doc::DocSession& doc() { return app.active_doc_mut(); }
   const History& history() { return doc().history; }
 
   std::optional<ApplyOutcome> edit(double t, Command command, const std::string& key) {
@@ -86,8 +86,8 @@ std::vector<Edit> drag(double from, double secs, const std::string& key, std::ui
 }
 
 TEST_F(PanelEdit, MergesByKeyAndTime) {
-  const std::string both = "fill_props" + merge_ids_text({ElementId{15}, ElementId{12}, ElementId{15}});
-  const std::string one = "fill_props" + merge_ids_text({ElementId{12}});
+  const std::string both = "fill_props" + doc::merge_ids_text({ElementId{15}, ElementId{12}, ElementId{15}});
+  const std::string one = "fill_props" + doc::merge_ids_text({ElementId{12}});
   ASSERT_EQ(both, "fill_props_12_15");
   ASSERT_EQ(one, "fill_props_12");
 
@@ -196,12 +196,12 @@ TEST(InterfaceCommands, EditTargetsOfBatches) {
   Command other_layer = move_instance(12, 2, 0);
   std::get<Command::InstanceSet>(other_layer.kind).layer = LayerId{2};
   const Command folder = Command::SymbolSetFolder{SymbolId{30}, "Props"};
-  const EditTarget ink{TimelineRef::root(), LayerId{1}, 2};
+  const doc::EditTarget ink{TimelineRef::root(), LayerId{1}, 2};
 
   struct Row {
     const char* name;
     Command command;
-    std::optional<EditTarget> target;
+    std::optional<doc::EditTarget> target;
   };
   const std::vector<Row> rows = {
       {"a kind with a target", on_ink, ink},
@@ -213,18 +213,18 @@ TEST(InterfaceCommands, EditTargetsOfBatches) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(command_edit_target(row.command), row.target);
+    EXPECT_EQ(doc::command_edit_target(row.command), row.target);
   }
-  EXPECT_FALSE(batch_targets_differ({}, ink)) << "nothing to differ";
-  EXPECT_FALSE(batch_targets_differ(std::vector<Command>{folder, folder}, ink)) << "only folder moves";
-  EXPECT_TRUE(batch_targets_differ(std::vector<Command>{stage_size(5)}, ink)) << "a command without a target";
-  EXPECT_TRUE(batch_targets_differ(std::vector<Command>{on_ink, other_layer}, ink)) << "another layer";
+  EXPECT_FALSE(doc::batch_targets_differ({}, ink)) << "nothing to differ";
+  EXPECT_FALSE(doc::batch_targets_differ(std::vector<Command>{folder, folder}, ink)) << "only folder moves";
+  EXPECT_TRUE(doc::batch_targets_differ(std::vector<Command>{stage_size(5)}, ink)) << "a command without a target";
+  EXPECT_TRUE(doc::batch_targets_differ(std::vector<Command>{on_ink, other_layer}, ink)) << "another layer";
 }
 
 TEST(InterfaceCommands, WrapsOnlyHeldFramesOfDrawableLayers) {
   App app;
   app.settings().prefs.auto_keyframe = true;
-  DocSession session(instances(), std::nullopt);
+  doc::DocSession session(instances(), std::nullopt);
   Command raster_edit = move_instance(20, 2, 0);
   std::get<Command::InstanceSet>(raster_edit.kind).layer = LayerId{2};
   Command audio_edit = move_instance(4, 2, 0);
@@ -244,7 +244,7 @@ TEST(InterfaceCommands, WrapsOnlyHeldFramesOfDrawableLayers) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const PreparedCommand p = app.prepare_auto_keyframe(session, row.command);
+    const doc::PreparedCommand p = app.prepare_auto_keyframe(session, row.command);
     EXPECT_EQ(p.auto_keyframe.has_value(), row.wrapped);
     EXPECT_EQ(std::holds_alternative<Command::Batch>(p.command.kind), row.wrapped);
   }

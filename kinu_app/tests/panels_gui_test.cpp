@@ -51,12 +51,12 @@ struct PanelStep {
 constexpr int drag_frames = 10;
 constexpr float drag_step_points = 3.0f;
 
-template <WorkspaceKind Workspace>
+template <prefs::WorkspaceKind Workspace>
 struct StudioPanelsGui : testing::WindowTest {
   testing::TempConfigDir config{"panels_gui"};
   App app{prefs()};
 
-  static Prefs prefs() { return testing::studio_prefs(Workspace); }
+  static prefs::Prefs prefs() { return testing::studio_prefs(Workspace); }
   // Looks at each of the quiet frames after the last step (the window's context lives only as
   // long as one `play`).
   std::function<void(ui::Context&)> after_steps;
@@ -172,7 +172,7 @@ struct StudioPanelsGui : testing::WindowTest {
   }
 };
 
-using PanelsGui = StudioPanelsGui<WorkspaceKind::Modern>;
+using PanelsGui = StudioPanelsGui<prefs::WorkspaceKind::Modern>;
 
 TEST_F(PanelsGui, DraggingTheStrokeWidthOfTwoShapesIsOneUndoStep) {
   app.active_doc_mut().selection = {core::ElementId{10}, core::ElementId{11}};
@@ -224,7 +224,7 @@ TEST_F(PanelsGui, TheMotionPathRowPicksOrientsAndRemovesThePath) {
 
 TEST_F(PanelsGui, AnUnusedSymbolIsDeletedFromItsRowsMenu) {
   // The library alone in the right-hand stack, so that its rows lie at the top.
-  app.settings().prefs.modern_layout.hidden.push_back(PanelKind::Properties);
+  app.settings().prefs.modern_layout.hidden.push_back(prefs::PanelKind::Properties);
   ASSERT_TRUE(play("delete symbol", {{"Unused   Graphic symbol", ui::Role::Button, PointerGesture::RightClick},
                                      {"Delete", ui::Role::Button, PointerGesture::Click}}));
   EXPECT_FALSE(doc().symbols.contains(core::SymbolId{50}));
@@ -235,10 +235,10 @@ TEST_F(PanelsGui, AnUnusedSymbolIsDeletedFromItsRowsMenu) {
 TEST_F(PanelsGui, EveryButtonOfTheLibraryLiesInsideItsPanelAtTheDefaultLayout) {
   app.views().library.selection = library::LibraryItem{library::LibraryItemKind::Symbol, 30};  // its Place and Edit show
   shot = "modern_library.png";
-  const Layout& layout = app.settings().prefs.modern_layout;
+  const prefs::Layout& layout = app.settings().prefs.modern_layout;
   std::size_t area = 0;
   while (area < layout.areas.size() &&
-         std::find(layout.areas[area].panels.begin(), layout.areas[area].panels.end(), PanelKind::Library) ==
+         std::find(layout.areas[area].panels.begin(), layout.areas[area].panels.end(), prefs::PanelKind::Library) ==
              layout.areas[area].panels.end()) {
     ++area;
   }
@@ -261,7 +261,7 @@ TEST_F(PanelsGui, EveryButtonOfTheLibraryLiesInsideItsPanelAtTheDefaultLayout) {
 }
 
 // The same document in the Classic workspace.
-using ClassicPanelsGui = StudioPanelsGui<WorkspaceKind::Classic>;
+using ClassicPanelsGui = StudioPanelsGui<prefs::WorkspaceKind::Classic>;
 
 TEST_F(ClassicPanelsGui, ASquareCapFromTheClassicRowsGoesToBothShapes) {
   app.active_doc_mut().selection = {core::ElementId{10}, core::ElementId{11}};
@@ -461,7 +461,7 @@ struct RecoveryRowGui : testing::WindowTest {
 TEST_F(RecoveryRowGui, RecoverOpensTheCopyAsAnUnsavedDocumentThatKeepsItsSession) {
   EXPECT_EQ(click("Recover"), std::optional<std::size_t>(3));
   ASSERT_EQ(app.documents().docs.size(), 2u);
-  const DocSession& s = app.active_doc();
+  const doc::DocSession& s = app.active_doc();
   EXPECT_EQ(app.active_index(), 1u);
   EXPECT_EQ(s.session_id, "sess-1");
   EXPECT_FALSE(s.history.is_saved()) << "the usual unsaved-changes prompt protects it";
@@ -523,7 +523,7 @@ struct PropertiesRowsGui : testing::WindowTest {
   void open(core::Document doc, std::uint64_t layer, std::uint32_t frame, const std::vector<std::uint64_t>& selection) {
     app.documents().docs.clear();
     app.documents().docs.emplace_back(std::move(doc), std::nullopt);
-    DocSession& s = app.active_doc_mut();
+    doc::DocSession& s = app.active_doc_mut();
     s.active_layer_id = core::LayerId{layer};
     s.current_frame = frame;
     app.views().tool_state.tool = tools::ToolKind::Selection;
@@ -688,7 +688,7 @@ TEST_F(PropertiesRowsGui, EachSelectionShowsItsRows) {
     SCOPED_TRACE(row.name);
     app.documents().docs.clear();
     app.documents().docs.emplace_back(document(), std::nullopt);
-    DocSession& s = app.active_doc_mut();
+    doc::DocSession& s = app.active_doc_mut();
     s.active_layer_id = core::LayerId{row.layer};
     s.current_frame = row.frame;
     app.views().tool_state.tool = tools::ToolKind::Selection;

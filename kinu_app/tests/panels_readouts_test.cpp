@@ -33,7 +33,7 @@ struct PanelsDoc : ::testing::Test {
     app.add_document(panels_document());
     app.active_doc_mut().active_layer_id = testing::shapes_layer;
   }
-  DocSession& session() { return app.active_doc_mut(); }
+  doc::DocSession& session() { return app.active_doc_mut(); }
   const core::Document& doc() { return session().history.document(); }
   void select(std::vector<core::ElementId> ids) { session().selection = std::move(ids); }
 };
@@ -66,7 +66,7 @@ TEST_F(InfoRows, SelectionBlockOfAShapeTwoShapesAndAnInstance) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     select(row.selection);
-    const panels::InfoSelectionTexts t = panels::info_selection_texts(active_selection_bounds(session()));
+    const panels::InfoSelectionTexts t = panels::info_selection_texts(doc::active_selection_bounds(session()));
     EXPECT_EQ(t.width, row.texts[0]);
     EXPECT_EQ(t.height, row.texts[1]);
     EXPECT_EQ(t.x, row.texts[2]);
@@ -164,13 +164,13 @@ using AlignFromPanel = PanelsDoc;
 
 TEST_F(AlignFromPanel, EveryOperationOfThePanelOnThreeShapes) {
   for (const testing::AlignCase& c : testing::align_cases()) {
-    SCOPED_TRACE(std::string(align_op_label(c.op)));
-    app.documents().docs.front() = DocSession(panels_document(), std::nullopt);
+    SCOPED_TRACE(std::string(actions::align_op_label(c.op)));
+    app.documents().docs.front() = doc::DocSession(panels_document(), std::nullopt);
     session().active_layer_id = testing::shapes_layer;
     select({testing::shape_a, testing::shape_b, testing::shape_c});
-    const auto plan = align_selection_check(session(), false, false);
-    EXPECT_EQ(align_op_refusal(plan, c.op), std::nullopt) << "the panel shows the button enabled";
-    app.run_action(MenuCommand::align(c.op), &ctx);
+    const auto plan = actions::align_selection_check(session(), false, false);
+    EXPECT_EQ(actions::align_op_refusal(plan, c.op), std::nullopt) << "the panel shows the button enabled";
+    app.run_action(actions::MenuCommand::align(c.op), &ctx);
     EXPECT_EQ(session().history.undo_steps().size(), 1u);
     expect_rect(testing::element_box(doc(), testing::shape_a), c.boxes[0]);
     expect_rect(testing::element_box(doc(), testing::shape_b), c.boxes[1]);
@@ -182,19 +182,19 @@ TEST_F(AlignFromPanel, EveryOperationOfThePanelOnThreeShapes) {
 TEST_F(AlignFromPanel, DimmedButtonsSayWhy) {
   session().active_layer_id.reset();
   select({testing::shape_a, testing::shape_b});
-  const auto no_layer = align_selection_check(session(), false, false);
+  const auto no_layer = actions::align_selection_check(session(), false, false);
   for (const testing::AlignCase& c : testing::align_cases()) {
-    EXPECT_EQ(align_op_refusal(no_layer, c.op), "Select a layer first.");
+    EXPECT_EQ(actions::align_op_refusal(no_layer, c.op), "Select a layer first.");
   }
   session().active_layer_id = testing::shapes_layer;
   select({testing::shape_b});
-  const auto one = align_selection_check(session(), false, false);
-  EXPECT_EQ(align_op_refusal(one, core::AlignOp::Left),
+  const auto one = actions::align_selection_check(session(), false, false);
+  EXPECT_EQ(actions::align_op_refusal(one, core::AlignOp::Left),
             "Align needs two objects or more. To align one object with the stage, turn on Align to Stage.");
-  const auto one_on_stage = align_selection_check(session(), true, false);
-  EXPECT_EQ(align_op_refusal(one_on_stage, core::AlignOp::Left), std::nullopt) << "against the stage one object aligns";
+  const auto one_on_stage = actions::align_selection_check(session(), true, false);
+  EXPECT_EQ(actions::align_op_refusal(one_on_stage, core::AlignOp::Left), std::nullopt) << "against the stage one object aligns";
   select({});
-  EXPECT_EQ(align_op_refusal(align_selection_check(session(), false, false), core::AlignOp::Top),
+  EXPECT_EQ(actions::align_op_refusal(actions::align_selection_check(session(), false, false), core::AlignOp::Top),
             "Select objects on the stage first.");
 }
 
@@ -311,7 +311,7 @@ TEST_F(TransformRows, AnInstanceEditSetsOnlyItsTransformUnderItsMergeKey) {
 }
 
 TEST(TransformRules, ABitmapEditReplacesTheWholeElement) {
-  DocSession s(core::fixture::scene(), std::nullopt);
+  doc::DocSession s(core::fixture::scene(), std::nullopt);
   s.active_layer_id = core::LayerId{1};
   const core::ElementList bitmap{core::fixture::bitmap(32, 40)};
   const auto target = panels::transform_target(bitmap);

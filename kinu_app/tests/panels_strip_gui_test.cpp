@@ -50,12 +50,12 @@ testing::Step press(ui::Key k) {
 testing::Step shot(std::string name) { return testing::shot_step("KINU_PANEL_SHOTS", std::move(name), 2); }
 testing::Step check(std::function<void(ui::Context&)> f) { return testing::check_step(std::move(f), 1); }
 
-template <WorkspaceKind Workspace>
+template <prefs::WorkspaceKind Workspace>
 struct StripPanelsGui : testing::WindowTest {
   testing::TempConfigDir config{"panels_strip_gui"};
   App app{prefs()};
 
-  static Prefs prefs() { return testing::studio_prefs(Workspace); }
+  static prefs::Prefs prefs() { return testing::studio_prefs(Workspace); }
   void SetUp() override {
     testing::WindowTest::SetUp();
     app.add_document(testing::panels_document());
@@ -65,10 +65,10 @@ struct StripPanelsGui : testing::WindowTest {
   // Moves the pointer over a stage point, once the canvas shows.
   testing::Step hover_stage(core::Pt p) {
     return {"a move over the stage", [this, p](ui::Context&, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
-              const auto canvas = last_canvas_rect();
+              const auto canvas = doc::last_canvas_rect();
               if (!canvas) return std::nullopt;
               // Where the stage point shows on the canvas, through the active session's view.
-              const ui::Vec2 at = stage_to_screen(app.active_doc().view, canvas->min, p);
+              const ui::Vec2 at = doc::stage_to_screen(app.active_doc().view, canvas->min, p);
               return testing::StepPlan{}.then({testing::move_to(at)}).after(3);
             }};
   }
@@ -91,7 +91,7 @@ struct StripPanelsGui : testing::WindowTest {
   }
   const core::Document& doc() const { return app.active_doc().history.document(); }
   std::string align_name(core::AlignOp op) const {
-    return panels::align_button_label(op, keymap::command_shortcut_text(app.settings().keymap, MenuCommand::align(op)));
+    return panels::align_button_label(op, keymap::command_shortcut_text(app.settings().keymap, actions::MenuCommand::align(op)));
   }
   const core::SymbolInstance& instance() const {
     for (const auto& e : doc().root.layers[0]->keys.at(0)->elements) {
@@ -103,8 +103,8 @@ struct StripPanelsGui : testing::WindowTest {
   }
 };
 
-using ClassicStripGui = StripPanelsGui<WorkspaceKind::Classic>;
-using ModernBarsGui = StripPanelsGui<WorkspaceKind::Modern>;
+using ClassicStripGui = StripPanelsGui<prefs::WorkspaceKind::Classic>;
+using ModernBarsGui = StripPanelsGui<prefs::WorkspaceKind::Modern>;
 
 TEST_F(ClassicStripGui, AlignLeftTransformRotationInfoAndTabs) {
   app.active_doc_mut().selection = {testing::shape_a, testing::shape_b};
@@ -235,8 +235,8 @@ TEST_F(ModernBarsGui, TabsSwitchAndTheNoticeOpensMessages) {
 // context in a plain panel.
 TEST_F(ModernBarsGui, EveryAlignButtonOfThePanel) {
   for (const testing::AlignCase& c : testing::align_cases()) {
-    SCOPED_TRACE(std::string(align_op_label(c.op)));
-    app.documents().docs.front() = DocSession(testing::panels_document(), std::nullopt);
+    SCOPED_TRACE(std::string(actions::align_op_label(c.op)));
+    app.documents().docs.front() = doc::DocSession(testing::panels_document(), std::nullopt);
     app.documents().active = 0;
     app.active_doc_mut().active_layer_id = testing::shapes_layer;
     app.active_doc_mut().selection = {testing::shape_a, testing::shape_b, testing::shape_c};

@@ -32,7 +32,7 @@ using panels::EditPlace;
 using panels::LibraryItem;
 using panels::LibraryItemKind;
 
-const EditPlace ink_place{TimelineRef::root(), LayerId{1}, 0};
+const doc::EditPlace ink_place{TimelineRef::root(), LayerId{1}, 0};
 
 SharedElement closed_path(std::uint64_t id, std::optional<Rgba8> fill) {
   SharedElement e = core::fixture::path(id, 0);
@@ -69,7 +69,7 @@ TEST(PropertiesRows, HeaderNamesTheKindOrTheCount) {
 }
 
 TEST(PropertiesRows, TargetsAreTheSelectedElementsOfTheActiveKeyInDrawingOrder) {
-  DocSession s(core::fixture::scene(), std::nullopt);
+  doc::DocSession s(core::fixture::scene(), std::nullopt);
   s.active_layer_id = LayerId{1};
   EXPECT_TRUE(panels::panel_targets(s, false).empty()) << "nothing selected";
   s.selection = {ElementId{11}, ElementId{10}, ElementId{99}};
@@ -88,7 +88,7 @@ TEST(PropertiesRows, DocumentKeyframeAndToolLines) {
   EXPECT_EQ(panels::document_line(doc), "Document: 1920 \u00d7 1080 px \u00b7 30000/1001 (29.970) fps");
   EXPECT_EQ(panels::keyframe_line(4, "Ink"), "Keyframe at 5 on 'Ink'");
   EXPECT_EQ(panels::no_keyframe_line("Ink", 11), "Layer 'Ink' has no frame 12.");
-  EXPECT_EQ(tool_display_name(tools::ToolKind::Polygon), "Polygon / Star");
+  EXPECT_EQ(actions::tool_display_name(tools::ToolKind::Polygon), "Polygon / Star");
   EXPECT_TRUE(panels::tool_description(tools::ToolKind::Brush).empty());
   EXPECT_EQ(panels::tool_description(tools::ToolKind::Hand), "Drag to pan the view (or hold Space with any tool).");
 }
@@ -269,7 +269,7 @@ TEST(ToolGroups, NamesWithTheirShortcuts) {
   }
   keymap::Keymap twice = keymap;
   for (const keymap::KeyBinding& b : keymap) {
-    if (b.action == MenuCommand::tool(tools::ToolKind::Oval)) twice.push_back(b);
+    if (b.action == actions::MenuCommand::tool(tools::ToolKind::Oval)) twice.push_back(b);
   }
   EXPECT_EQ(panels_classic::tool_shortcut_list(twice, tools::ToolKind::Oval), "O") << "a repeat listed once";
 }
@@ -536,7 +536,7 @@ struct LibraryActions : ::testing::Test {
     apply_effects(app, ctx, out.take());
     return message;
   }
-  DocSession& session() { return app.active_doc_mut(); }
+  doc::DocSession& session() { return app.active_doc_mut(); }
   const Document& doc() { return session().history.document(); }
 };
 

@@ -23,7 +23,7 @@ SharedElement element_with(std::uint64_t id) {
 
 TEST(PrefsCollections, ElementIndexKeepsTheLaterOfTwoWithOneId) {
   const ElementList list = {element_with(1), element_with(2), element_with(1)};
-  const tools::ElementIndex index = index_elements_by_id(list);
+  const tools::ElementIndex index = prefs::index_elements_by_id(list);
   EXPECT_EQ(index.size(), 2u);
   EXPECT_EQ(index.at(ElementId{1}), list[2]);
   EXPECT_EQ(index.at(ElementId{2}), list[1]);
@@ -33,7 +33,7 @@ TEST(PrefsCollections, RecentFileDetailsAndDeletion) {
   io::testing::TempDir dir;
   std::ofstream(dir / "a.kinu") << "12345";
   std::ofstream(dir / "b.kinu") << "x";
-  const auto info = recent_file_info({(dir / "a.kinu").string(), (dir / "gone.kinu").string(), (dir / "b.kinu").string()});
+  const auto info = prefs::recent_file_info({(dir / "a.kinu").string(), (dir / "gone.kinu").string(), (dir / "b.kinu").string()});
   ASSERT_EQ(info.size(), 3u);
   EXPECT_TRUE(info[0].exists);
   EXPECT_EQ(info[0].size, 5u);
@@ -43,14 +43,14 @@ TEST(PrefsCollections, RecentFileDetailsAndDeletion) {
   EXPECT_EQ(info[2].size, 1u);
 
   fs::create_directories(dir / "folder/inside");  // cannot be deleted as a file
-  EXPECT_EQ(delete_files_count({dir / "a.kinu", dir / "gone.kinu", dir / "folder", dir / "b.kinu"}, 3), 5u);
+  EXPECT_EQ(prefs::delete_files_count({dir / "a.kinu", dir / "gone.kinu", dir / "folder", dir / "b.kinu"}, 3), 5u);
   EXPECT_FALSE(fs::exists(dir / "a.kinu") || fs::exists(dir / "b.kinu"));
 }
 
 TEST(PrefsCollections, ElementAddCommands) {
   std::vector<Command> out = {Command::DocumentRename{"first"}};
   std::vector<Element> elements = {*element_with(7), *element_with(8)};
-  element_add_commands(std::move(elements), TimelineRef::of(SymbolId{3}), LayerId{5}, 9, out);
+  prefs::element_add_commands(std::move(elements), TimelineRef::of(SymbolId{3}), LayerId{5}, 9, out);
   ASSERT_EQ(out.size(), 3u);
   for (std::size_t i = 1; i < 3; ++i) {
     const auto& add = std::get<Command::ElementAdd>(out[i].kind);
@@ -63,13 +63,13 @@ TEST(PrefsCollections, ElementAddCommands) {
 
 TEST(PrefsCollections, SelectionBounds) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  const StageElementBox boxes[] = {
+  const prefs::StageElementBox boxes[] = {
       {{0, 0, 10, 10}, ElementId{1}, Affine{2, 0, 0, 2, 100, 100}},  // 100..120
       {{0, 0, 1, 1}, ElementId{2}, Affine{1, 0, 0, 1, -50, -50}},    // not selected
       {{nan, 0, 5, 5}, ElementId{3}, Affine{0, 1, -1, 0, 0, 0}},     // rotated a quarter turn
   };
   const ElementId selected[] = {ElementId{1}, ElementId{3}};
-  const Rect r = union_transformed_bounds({110, 110, 111, 111}, boxes, selected);
+  const Rect r = prefs::union_transformed_bounds({110, 110, 111, 111}, boxes, selected);
   EXPECT_EQ(r, (Rect{-5, 5, 120, 120}));
 }
 
@@ -87,9 +87,9 @@ TEST(PrefsCollections, ClassicLayerEntries) {
       layer(2, "Mask", {10, 20, 30, 0}, LayerId{1}, LayerRole::Mask),
       layer(3, "Masked", {255, 100, 0, 128}, LayerId{2}, LayerRole::Normal),
   };
-  std::vector<ClassicLayerEntry> out;
+  std::vector<prefs::ClassicLayerEntry> out;
   const std::size_t positions[] = {2, 0};
-  classic_layer_entries(positions, layers, out);
+  prefs::classic_layer_entries(positions, layers, out);
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[0].name, "Masked");
   EXPECT_EQ(out[0].id, LayerId{3});
@@ -100,8 +100,8 @@ TEST(PrefsCollections, ClassicLayerEntries) {
   EXPECT_EQ(out[0].color, (Rgba8{128, 50, 0, 128}));
   EXPECT_FALSE(out[1].mask);
   EXPECT_EQ(out[1].depth, 0);
-  EXPECT_EQ(premultiplied({10, 20, 30, 0}), (Rgba8{0, 0, 0, 0}));
-  EXPECT_EQ(premultiplied({10, 20, 30, 255}), (Rgba8{10, 20, 30, 255}));
+  EXPECT_EQ(prefs::premultiplied({10, 20, 30, 0}), (Rgba8{0, 0, 0, 0}));
+  EXPECT_EQ(prefs::premultiplied({10, 20, 30, 255}), (Rgba8{10, 20, 30, 255}));
 }
 
 }  // namespace

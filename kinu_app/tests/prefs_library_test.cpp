@@ -13,14 +13,14 @@ namespace kinu::app {
 namespace {
 
 TEST(PrefsLibrary, LowerCasingIsFullUnicode) {
-  EXPECT_EQ(lowercase_text("ÄRGER Straße ΣΟΦΟΣ"), "ärger straße σοφος");
-  EXPECT_EQ(lowercase_text("İ"), "i\u0307");
+  EXPECT_EQ(prefs::lowercase_text("ÄRGER Straße ΣΟΦΟΣ"), "ärger straße σοφος");
+  EXPECT_EQ(prefs::lowercase_text("İ"), "i\u0307");
 }
 
 TEST(PrefsLibrary, SearchFilter) {
-  const LibraryEntry top{"", "Walk Cycle"};
-  const LibraryEntry nested{"Props/Ärmel", "hat"};
-  const std::string capitals = lowercase_text("CYCLE");  // the panel lowers what the user typed
+  const prefs::LibraryEntry top{"", "Walk Cycle"};
+  const prefs::LibraryEntry nested{"Props/Ärmel", "hat"};
+  const std::string capitals = prefs::lowercase_text("CYCLE");  // the panel lowers what the user typed
   struct Row {
     const char* search;
     bool top, nested;
@@ -30,14 +30,14 @@ TEST(PrefsLibrary, SearchFilter) {
                       {"k c", true, false},       {"hat ", false, false}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.search);
-    EXPECT_EQ(library_item_matches(r.search, top), r.top);
-    EXPECT_EQ(library_item_matches(r.search, nested), r.nested);
+    EXPECT_EQ(prefs::library_item_matches(r.search, top), r.top);
+    EXPECT_EQ(prefs::library_item_matches(r.search, nested), r.nested);
   }
 }
 
 TEST(PrefsLibrary, ModernOrder) {
-  std::vector<LibraryEntry> list = {{"b", "a"}, {"", "Zebra"}, {"A", "b"}, {"", "apple"}, {"a", "A"}};
-  std::stable_sort(list.begin(), list.end(), library_item_less);
+  std::vector<prefs::LibraryEntry> list = {{"b", "a"}, {"", "Zebra"}, {"A", "b"}, {"", "apple"}, {"a", "A"}};
+  std::stable_sort(list.begin(), list.end(), prefs::library_item_less);
   // "A"/"b" and "a"/"A" differ after lower-casing only in the name: a before b.
   EXPECT_EQ(list[0].name, "apple");
   EXPECT_EQ(list[1].name, "Zebra");
@@ -47,30 +47,30 @@ TEST(PrefsLibrary, ModernOrder) {
 }
 
 TEST(PrefsLibrary, ClassicOrder) {
-  const std::vector<ClassicLibraryEntry> items = {
+  const std::vector<prefs::ClassicLibraryEntry> items = {
       {"beta", "Sound", 3}, {"Alpha", "Graphic", 0}, {"alpha", "Bitmap", 7}, {"Zed", "Movie Clip", 3}, {"gamma", "Graphic", 0}};
-  auto order = [&](SortColumn column, bool descending) {
-    std::vector<ClassicLibraryEntry> list = items;
-    const ClassicLibrarySort sort{column, descending};
+  auto order = [&](prefs::SortColumn column, bool descending) {
+    std::vector<prefs::ClassicLibraryEntry> list = items;
+    const prefs::ClassicLibrarySort sort{column, descending};
     std::stable_sort(list.begin(), list.end(),
-                     [&](const auto& a, const auto& b) { return classic_library_item_less(sort, a, b); });
+                     [&](const auto& a, const auto& b) { return prefs::classic_library_item_less(sort, a, b); });
     std::string names;
     for (const auto& e : list) names += e.name + " ";
     return names;
   };
   struct Row {
-    SortColumn column;
+    prefs::SortColumn column;
     bool descending;
     const char* names;
   };
   const Row rows[] = {
       // Names equal but for case keep their collected order, in both directions.
-      {SortColumn::Name, false, "Alpha alpha beta gamma Zed "},
-      {SortColumn::Name, true, "Zed gamma beta Alpha alpha "},
-      {SortColumn::UseCount, false, "Alpha gamma beta Zed alpha "},
-      {SortColumn::UseCount, true, "alpha Zed beta gamma Alpha "},
-      {SortColumn::Type, false, "alpha Alpha gamma Zed beta "},
-      {SortColumn::Type, true, "beta Zed gamma Alpha alpha "},
+      {prefs::SortColumn::Name, false, "Alpha alpha beta gamma Zed "},
+      {prefs::SortColumn::Name, true, "Zed gamma beta Alpha alpha "},
+      {prefs::SortColumn::UseCount, false, "Alpha gamma beta Zed alpha "},
+      {prefs::SortColumn::UseCount, true, "alpha Zed beta gamma Alpha "},
+      {prefs::SortColumn::Type, false, "alpha Alpha gamma Zed beta "},
+      {prefs::SortColumn::Type, true, "beta Zed gamma Alpha alpha "},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.names);
@@ -166,16 +166,16 @@ TEST(PrefsLibrary, FolderPathParts) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(folder_path_parts(row.path), row.parts);
+    EXPECT_EQ(prefs::folder_path_parts(row.path), row.parts);
   }
 }
 
 TEST(PrefsLibrary, SubfoldersAreTheDirectChildren) {
   const std::set<std::string> folders{"a", "a/b", "a/b/c", "ab"};
-  EXPECT_EQ(library_subfolders(folders, "a"), std::vector<std::string>{"a/b"});
-  EXPECT_EQ(library_subfolders(folders, ""), (std::vector<std::string>{"a", "ab"}));
-  EXPECT_EQ(library_subfolders(folders, "a/b"), std::vector<std::string>{"a/b/c"});
-  EXPECT_TRUE(library_subfolders(folders, "ab").empty());
+  EXPECT_EQ(prefs::library_subfolders(folders, "a"), std::vector<std::string>{"a/b"});
+  EXPECT_EQ(prefs::library_subfolders(folders, ""), (std::vector<std::string>{"a", "ab"}));
+  EXPECT_EQ(prefs::library_subfolders(folders, "a/b"), std::vector<std::string>{"a/b/c"});
+  EXPECT_TRUE(prefs::library_subfolders(folders, "ab").empty());
 }
 
 }  // namespace

@@ -28,17 +28,17 @@ TEST(NumberText, DisplayTextHasAtMostTwoDecimals) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(format_decimal_trimmed(c.value), c.text);
+    EXPECT_EQ(prefs::format_decimal_trimmed(c.value), c.text);
   }
 }
 
 TEST(NumberText, NormalisingDropsUnicodeSpacesAndTheMinusSign) {
-  EXPECT_EQ(normalise_number_text("1 000"), "1000");
-  EXPECT_EQ(normalise_number_text("1\u00a0000"), "1000");
-  EXPECT_EQ(normalise_number_text("\t1\u2009000\u3000\n"), "1000");
-  EXPECT_EQ(normalise_number_text("\u2028\u2029\u0085 "), "");
-  EXPECT_EQ(normalise_number_text("\u22120.5"), "-0.5");
-  EXPECT_EQ(normalise_number_text("\u20130.5"), "\u20130.5") << "an en dash is no minus sign";
+  EXPECT_EQ(prefs::normalise_number_text("1 000"), "1000");
+  EXPECT_EQ(prefs::normalise_number_text("1\u00a0000"), "1000");
+  EXPECT_EQ(prefs::normalise_number_text("\t1\u2009000\u3000\n"), "1000");
+  EXPECT_EQ(prefs::normalise_number_text("\u2028\u2029\u0085 "), "");
+  EXPECT_EQ(prefs::normalise_number_text("\u22120.5"), "-0.5");
+  EXPECT_EQ(prefs::normalise_number_text("\u20130.5"), "\u20130.5") << "an en dash is no minus sign";
 }
 
 TEST(NumberText, TypedTextKeepsAnUntouchedValueExactly) {
@@ -77,7 +77,7 @@ TEST(NumberText, TypedTextKeepsAnUntouchedValueExactly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto got = decimal_text_equals(c.current, c.typed);
+    const auto got = prefs::decimal_text_equals(c.current, c.typed);
     ASSERT_EQ(got.has_value(), c.stored.has_value());
     if (got) {
       EXPECT_TRUE(same_bits(*got, *c.stored)) << *got;
@@ -86,24 +86,24 @@ TEST(NumberText, TypedTextKeepsAnUntouchedValueExactly) {
 }
 
 TEST(NumberText, NegativeZeroShowsZeroAndSurvivesItsOwnText) {
-  const auto kept = decimal_text_equals(-0.0, "0");
+  const auto kept = prefs::decimal_text_equals(-0.0, "0");
   ASSERT_TRUE(kept.has_value());
   EXPECT_TRUE(std::signbit(*kept));
-  const auto typed = decimal_text_equals(2.0, "-0");
+  const auto typed = prefs::decimal_text_equals(2.0, "-0");
   ASSERT_TRUE(typed.has_value());
   EXPECT_TRUE(std::signbit(*typed));
 }
 
 TEST(NumberText, TinyNumbersBecomeZeroAndNonFiniteWordsReadWhereAllowed) {
-  EXPECT_EQ(parse_decimal("1e-999"), 0.0);
-  EXPECT_EQ(parse_decimal("0.000000000000000000001e-999"), 0.0);
-  EXPECT_EQ(parse_decimal("inf", NonFinite::Allowed), std::numeric_limits<double>::infinity());
-  EXPECT_EQ(parse_decimal("-INFINITY", NonFinite::Allowed), -std::numeric_limits<double>::infinity());
-  EXPECT_EQ(parse_decimal("1e999", NonFinite::Allowed), std::numeric_limits<double>::infinity());
-  const auto nan = parse_decimal("nan", NonFinite::Allowed);
+  EXPECT_EQ(prefs::parse_decimal("1e-999"), 0.0);
+  EXPECT_EQ(prefs::parse_decimal("0.000000000000000000001e-999"), 0.0);
+  EXPECT_EQ(prefs::parse_decimal("inf", prefs::NonFinite::Allowed), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(prefs::parse_decimal("-INFINITY", prefs::NonFinite::Allowed), -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(prefs::parse_decimal("1e999", prefs::NonFinite::Allowed), std::numeric_limits<double>::infinity());
+  const auto nan = prefs::parse_decimal("nan", prefs::NonFinite::Allowed);
   ASSERT_TRUE(nan.has_value());
   EXPECT_TRUE(std::isnan(*nan));
-  EXPECT_FALSE(parse_decimal("nan(1)", NonFinite::Allowed).has_value()) << "only the plain word";
+  EXPECT_FALSE(prefs::parse_decimal("nan(1)", prefs::NonFinite::Allowed).has_value()) << "only the plain word";
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ TEST(PrefsNumberText, Normalising) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.in);
-    EXPECT_EQ(normalise_number_text(r.in), r.out);
+    EXPECT_EQ(prefs::normalise_number_text(r.in), r.out);
   }
 }
 
@@ -41,7 +41,7 @@ TEST(PrefsNumberText, DisplayText) {
                       {std::numeric_limits<double>::quiet_NaN(), "NaN"}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.text);
-    EXPECT_EQ(format_decimal_trimmed(r.value), r.text);
+    EXPECT_EQ(prefs::format_decimal_trimmed(r.value), r.text);
   }
 }
 
@@ -79,7 +79,7 @@ TEST(PrefsNumberText, TypedValue) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    const auto v = decimal_text_equals(r.current, r.typed);
+    const auto v = prefs::decimal_text_equals(r.current, r.typed);
     ASSERT_EQ(v.has_value(), r.value.has_value());
     if (v) {
       EXPECT_EQ(*v, *r.value);
@@ -87,7 +87,7 @@ TEST(PrefsNumberText, TypedValue) {
     }
   }
   // A field that already holds a value that is not finite keeps it when its text is committed unchanged.
-  EXPECT_TRUE(std::isinf(*decimal_text_equals(std::numeric_limits<double>::infinity(), "inf")));
+  EXPECT_TRUE(std::isinf(*prefs::decimal_text_equals(std::numeric_limits<double>::infinity(), "inf")));
 }
 
 }  // namespace

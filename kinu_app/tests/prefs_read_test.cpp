@@ -13,13 +13,13 @@ namespace {
 namespace j = core::json;
 
 // The value reader after the parse that comes before it, as prefs.json is read.
-std::expected<Prefs, std::string> by_value(std::string_view text) {
+std::expected<prefs::Prefs, std::string> by_value(std::string_view text) {
   auto tree = j::parse(text);
   if (!tree) return std::unexpected(tree.error().text());
-  return prefs_from_value(*tree);
+  return prefs::prefs_from_value(*tree);
 }
 
-std::string error_of(const std::expected<Prefs, std::string>& r) { return r ? std::string("(read)") : r.error(); }
+std::string error_of(const std::expected<prefs::Prefs, std::string>& r) { return r ? std::string("(read)") : r.error(); }
 
 TEST(PrefsRead, ErrorTextsOfBothReaders) {
   struct Row {
@@ -143,7 +143,7 @@ TEST(PrefsRead, ErrorTextsOfBothReaders) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
     EXPECT_EQ(error_of(by_value(row.text)), row.value_error);
-    EXPECT_EQ(error_of(prefs_from_text(row.text)), row.text_error);
+    EXPECT_EQ(error_of(prefs::prefs_from_text(row.text)), row.text_error);
   }
 }
 
@@ -154,17 +154,17 @@ TEST(PrefsRead, NestingLimit) {
            std::string(static_cast<std::size_t>(levels - 1), ']') + "}";
   };
   EXPECT_TRUE(by_value(nested(127)));
-  EXPECT_TRUE(prefs_from_text(nested(127)));
+  EXPECT_TRUE(prefs::prefs_from_text(nested(127)));
   EXPECT_EQ(error_of(by_value(nested(128))), "recursion limit exceeded at line 1 column 133");
-  EXPECT_EQ(error_of(prefs_from_text(nested(128))), "recursion limit exceeded at line 1 column 133");
+  EXPECT_EQ(error_of(prefs::prefs_from_text(nested(128))), "recursion limit exceeded at line 1 column 133");
 }
 
 TEST(PrefsRead, EmptyObjectAndAbsentKeys) {
   for (bool text : {false, true}) {
     SCOPED_TRACE(text ? "text" : "value");
-    auto p = text ? prefs_from_text("{}") : by_value("{}");
+    auto p = text ? prefs::prefs_from_text("{}") : by_value("{}");
     ASSERT_TRUE(p) << p.error();
-    Prefs expected;
+    prefs::Prefs expected;
     expected.classic_frame_width.reset();
     expected.classic_onion.reset();
     expected.classic_layout_rev = 0;
@@ -199,17 +199,17 @@ TEST(PrefsRead, AcceptedForms) {
   })";
   for (bool from_text : {false, true}) {
     SCOPED_TRACE(from_text ? "text" : "value");
-    auto p = from_text ? prefs_from_text(text) : by_value(text);
+    auto p = from_text ? prefs::prefs_from_text(text) : by_value(text);
     ASSERT_TRUE(p) << p.error();
     EXPECT_EQ(p->ui_zoom, 2.0f);
     EXPECT_TRUE(p->dark_theme);  // the key differing in case is another key
     EXPECT_EQ(p->stroke_color, (core::Rgba8{255, 0, 128, 255}));
     EXPECT_EQ(p->fill_color, (core::Rgba8{0x3a, 0x6c, 0xff, 0x80}));
-    EXPECT_EQ(p->workspace, WorkspaceKind::Classic);
-    EXPECT_EQ(p->eraser_mode, EraserMode::WholeObjects);
-    EXPECT_EQ(p->classic_layer_height, LayerHeight::Medium);
+    EXPECT_EQ(p->workspace, prefs::WorkspaceKind::Classic);
+    EXPECT_EQ(p->eraser_mode, prefs::EraserMode::WholeObjects);
+    EXPECT_EQ(p->classic_layer_height, prefs::LayerHeight::Medium);
     EXPECT_FALSE(p->last_tool || p->classic_frame_width || p->classic_onion);
-    core::RasterBrush raster = Prefs::default_raster_brush();
+    core::RasterBrush raster = prefs::Prefs::default_raster_brush();
     raster.size = 3;
     EXPECT_EQ(p->raster_brush, raster);
     core::BrushSettings brush;
@@ -218,20 +218,20 @@ TEST(PrefsRead, AcceptedForms) {
     EXPECT_EQ(p->brush, brush);
     EXPECT_EQ(p->pencil.smoothing, 0.3f);  // a given pencil takes the per-field defaults
     EXPECT_TRUE(p->pencil.use_pressure);
-    OnionSettings onion;
+    prefs::OnionSettings onion;
     onion.enabled = true;
     EXPECT_EQ(p->onion, onion);
-    EXPECT_EQ(p->stage_view.modern, StageView{});
+    EXPECT_EQ(p->stage_view.modern, prefs::StageView{});
     EXPECT_TRUE(p->stage_view.classic.rulers);
     EXPECT_TRUE(p->stage_view.classic.show_guides);
-    EXPECT_EQ(p->keymap_overrides, (KeymapOverrides{{"A", {}}, {"b", {"Shift+B"}}}));
+    EXPECT_EQ(p->keymap_overrides, (prefs::KeymapOverrides{{"A", {}}, {"b", {"Shift+B"}}}));
     EXPECT_EQ(p->own_swatches.size(), 2u);
     ASSERT_EQ(p->extra_keys.size(), 2u);
     EXPECT_EQ(p->extra_keys.at("Dark_theme"), j::Value(false));
     EXPECT_EQ(j::write(p->extra_keys.at("zz_future")), R"({"b":null,"list":[1,-2,0.5,"a"]})");
   }
   // The text reader converts a 32-bit number from its digits; the value reader narrows a double.
-  EXPECT_EQ(prefs_from_text(R"({"ui_zoom": 1.00000005960464477539062500001})")->ui_zoom, 1.00000011920928955078125f);
+  EXPECT_EQ(prefs::prefs_from_text(R"({"ui_zoom": 1.00000005960464477539062500001})")->ui_zoom, 1.00000011920928955078125f);
   EXPECT_EQ(by_value(R"({"ui_zoom": 1.00000005960464477539062500001})")->ui_zoom, 1.0f);
   EXPECT_TRUE(std::isinf(by_value(R"({"ui_zoom": 1e39})")->ui_zoom));
   // A key given twice: the parsed object keeps the later value.
@@ -258,20 +258,20 @@ TEST(PrefsRead, LenientLayoutLists) {
   }})";
   for (bool from_text : {false, true}) {
     SCOPED_TRACE(from_text ? "text" : "value");
-    auto p = from_text ? prefs_from_text(text) : by_value(text);
+    auto p = from_text ? prefs::prefs_from_text(text) : by_value(text);
     ASSERT_TRUE(p) << p.error();
-    const Layout& l = p->classic_layout;
+    const prefs::Layout& l = p->classic_layout;
     ASSERT_EQ(l.areas.size(), 3u);
-    EXPECT_EQ(l.areas[0], (DockArea{DockSide::Left, 230, {PanelKind::Tools, PanelKind::Timeline}, std::nullopt, DockStyle::Stack, false}));
-    EXPECT_EQ(l.areas[1], (DockArea{DockSide::Right, 1.5f, {}, std::nullopt, DockStyle::Strip, true}));
-    EXPECT_EQ(l.areas[2], (DockArea{DockSide::Bottom, 100, {PanelKind::Library}, PanelKind::Library, DockStyle::Stack, false}));
-    EXPECT_EQ(l.floating, (std::vector<FloatingPanel>{{PanelKind::Swatches, {1, 2}, {300, 400}},
-                                                      {PanelKind::Transform, {5, 6}, {7, 8}}}));
-    EXPECT_EQ(l.hidden, (std::vector<PanelKind>{PanelKind::Info, PanelKind::Align}));
+    EXPECT_EQ(l.areas[0], (prefs::DockArea{prefs::DockSide::Left, 230, {prefs::PanelKind::Tools, prefs::PanelKind::Timeline}, std::nullopt, prefs::DockStyle::Stack, false}));
+    EXPECT_EQ(l.areas[1], (prefs::DockArea{prefs::DockSide::Right, 1.5f, {}, std::nullopt, prefs::DockStyle::Strip, true}));
+    EXPECT_EQ(l.areas[2], (prefs::DockArea{prefs::DockSide::Bottom, 100, {prefs::PanelKind::Library}, prefs::PanelKind::Library, prefs::DockStyle::Stack, false}));
+    EXPECT_EQ(l.floating, (std::vector<prefs::FloatingPanel>{{prefs::PanelKind::Swatches, {1, 2}, {300, 400}},
+                                                      {prefs::PanelKind::Transform, {5, 6}, {7, 8}}}));
+    EXPECT_EQ(l.hidden, (std::vector<prefs::PanelKind>{prefs::PanelKind::Info, prefs::PanelKind::Align}));
     EXPECT_TRUE(l.status_bar);  // absent: the Modern default, also under a Classic key
   }
   // An empty object under a Classic key reads as the default Modern layout.
-  EXPECT_EQ(by_value(R"({"classic_layout": {}})")->classic_layout, default_layout(WorkspaceKind::Modern));
+  EXPECT_EQ(by_value(R"({"classic_layout": {}})")->classic_layout, prefs::default_layout(prefs::WorkspaceKind::Modern));
 }
 
 }  // namespace

@@ -82,18 +82,18 @@ TEST(PrefsStore, ReadingTable) {
     const fs::path path = dir / "prefs.json";
     write_file(dir / "prefs.json.bad", "older bad file");
     if (row.file) write_file(path, *row.file);
-    const PrefsLoad load = prefs_read(path, std::nullopt);
+    const prefs::PrefsLoad load = prefs::prefs_read(path, std::nullopt);
     EXPECT_EQ(load.notice, row.notice);
     EXPECT_EQ(fs::exists(path), row.file && !row.renamed);
     if (row.renamed) {
       EXPECT_EQ(read_file(dir / "prefs.json.bad"), *row.file);  // the older .bad is replaced
-      EXPECT_EQ(load.prefs, Prefs{});  // the defaults, not brought up to date
+      EXPECT_EQ(load.prefs, prefs::Prefs{});  // the defaults, not brought up to date
     }
   }
   // A file that was read is brought up to date, and marked for saving when a migration ran.
   TempDir dir;
   write_file(dir / "prefs.json", "{}");
-  const PrefsLoad load = prefs_read(dir / "prefs.json", std::nullopt);
+  const prefs::PrefsLoad load = prefs::prefs_read(dir / "prefs.json", std::nullopt);
   EXPECT_TRUE(load.prefs.workspace_settled);
   EXPECT_TRUE(load.prefs.needs_save);
   EXPECT_EQ(load.prefs.classic_frame_width, 39.0f);
@@ -102,9 +102,9 @@ TEST(PrefsStore, ReadingTable) {
 TEST(PrefsStore, UnreadableBytesLeaveTheFileAlone) {
   TempDir dir;
   fs::create_directories(dir / "prefs.json");  // a folder: its bytes cannot be read
-  const PrefsLoad load = prefs_read(dir / "prefs.json", std::nullopt);
+  const prefs::PrefsLoad load = prefs::prefs_read(dir / "prefs.json", std::nullopt);
   EXPECT_EQ(load.notice, std::nullopt);
-  EXPECT_EQ(load.prefs, Prefs{});
+  EXPECT_EQ(load.prefs, prefs::Prefs{});
   EXPECT_TRUE(fs::is_directory(dir / "prefs.json"));
   EXPECT_FALSE(fs::exists(dir / "prefs.json.bad"));
 }
@@ -112,20 +112,20 @@ TEST(PrefsStore, UnreadableBytesLeaveTheFileAlone) {
 TEST(PrefsStore, FileOfANewerVersionKeepsWhatItDoesNotKnow) {
   TempDir dir;
   EnvGuard env;
-  env.set(config_dir_env, dir.path.c_str());
-  Prefs newer;
+  env.set(prefs::config_dir_env, dir.path.c_str());
+  prefs::Prefs newer;
   newer.workspace_settled = true;
   newer.written_by = "9.1.0";
   newer.extra_keys = {{"future_panel", *j::parse(R"({"dock": [1, 2.5, "x"]})")}, {"Alpha", j::Value(-1)}};
-  const std::string text = prefs_pretty_text(newer);
+  const std::string text = prefs::prefs_pretty_text(newer);
   write_file(dir / "prefs.json", text);
-  PrefsLoad load = prefs_load();
+  prefs::PrefsLoad load = prefs::prefs_load();
   ASSERT_EQ(load.notice, std::nullopt);
   EXPECT_EQ(load.prefs.written_by, "9.1.0");
   EXPECT_EQ(load.prefs.extra_keys.size(), 2u);
   EXPECT_FALSE(load.prefs.needs_save);
   // A save writes them back after written_by, in byte order, unchanged.
-  ASSERT_TRUE(prefs_store(load.prefs));
+  ASSERT_TRUE(prefs::prefs_store(load.prefs));
   const std::string saved = read_file(dir / "prefs.json");
   EXPECT_NE(saved.find("\n  \"written_by\": \"0.12.0\",\n  \"Alpha\": -1,\n  \"future_panel\": {\n    \"dock\": [\n      1,\n"
                        "      2.5,\n      \"x\"\n    ]\n  }\n}"),
@@ -148,11 +148,11 @@ TEST(PrefsStore, DroppedKeysComeBackFromTheNewestBackup) {
   set_age(dir / "settings-backups/prefs-0.9.0.json", 100);
   set_age(dir / "settings-backups/prefs-0.11.0.json", 10);
 
-  const PrefsLoad load = prefs_read(path, std::nullopt);
+  const prefs::PrefsLoad load = prefs::prefs_read(path, std::nullopt);
   EXPECT_EQ(load.notice,
             "An older version of Velmora Zizuvora saved your preferences and dropped settings it does not have; 4 of them "
             "were brought back from prefs-0.11.0.json (classic_layout_all, future_key, own_swatches, stage_view).");
-  const Prefs& p = load.prefs;
+  const prefs::Prefs& p = load.prefs;
   EXPECT_FALSE(p.dark_theme);  // the file's own value stays
   EXPECT_TRUE(p.stage_view.classic.rulers);
   EXPECT_EQ(p.own_swatches, std::vector<core::Rgba8>{core::Rgba8(255, 0, 0, 255)});
@@ -186,7 +186,7 @@ TEST(PrefsStore, WhenNothingIsRestored) {
     TempDir dir;
     write_file(dir / "prefs.json", row.file);
     write_file(dir / "settings-backups/prefs-0.11.0.json", row.backup);
-    const PrefsLoad load = prefs_read(dir / "prefs.json", std::nullopt);
+    const prefs::PrefsLoad load = prefs::prefs_read(dir / "prefs.json", std::nullopt);
     EXPECT_EQ(load.notice, std::nullopt);
     EXPECT_TRUE(load.prefs.show_home);
     EXPECT_EQ(load.prefs.classic_layout.generation, 0u);
@@ -198,7 +198,7 @@ TEST(PrefsStore, ARestoredKeyThatDoesNotReadCostsNothing) {
   TempDir dir;
   write_file(dir / "prefs.json", older_file());
   write_file(dir / "settings-backups/prefs-0.13.0.json", R"({"stage_view": {"modern": {"rulers": "yes"}}, "show_home": false})");
-  const PrefsLoad load = prefs_read(dir / "prefs.json", std::nullopt);
+  const prefs::PrefsLoad load = prefs::prefs_read(dir / "prefs.json", std::nullopt);
   // The file is read as it stands: no notice, nothing renamed, none of the backup's keys.
   EXPECT_EQ(load.notice, std::nullopt);
   EXPECT_TRUE(fs::exists(dir / "prefs.json"));
@@ -211,130 +211,130 @@ TEST(PrefsStore, ARestoredKeyThatDoesNotReadCostsNothing) {
 TEST(PrefsStore, SaveWritesTheFileAndItsBackup) {
   TempDir dir;
   EnvGuard env;
-  env.set(config_dir_env, (dir / "new/config").c_str());
-  Prefs p;
+  env.set(prefs::config_dir_env, (dir / "new/config").c_str());
+  prefs::Prefs p;
   p.dark_theme = false;
-  ASSERT_TRUE(prefs_store(p));
+  ASSERT_TRUE(prefs::prefs_store(p));
   const std::string text = read_file(dir / "new/config/prefs.json");
-  EXPECT_EQ(text, prefs_pretty_text(to_saved(p)));
+  EXPECT_EQ(text, prefs::prefs_pretty_text(prefs::to_saved(p)));
   EXPECT_EQ(read_file(dir / "new/config/settings-backups/prefs-0.12.0.json"), text);
   EXPECT_FALSE(fs::exists(dir / "new/config/prefs.json.tmp"));
   EXPECT_FALSE(fs::exists(dir / "new/config/settings-backups/prefs-0.12.0.json.tmp"));
   // The next start reads what was saved: the reduced Classic layout with the full one beside it.
-  const PrefsLoad load = prefs_load();
+  const prefs::PrefsLoad load = prefs::prefs_load();
   EXPECT_EQ(load.notice, std::nullopt);
   EXPECT_FALSE(load.prefs.dark_theme);
-  EXPECT_EQ(load.prefs.classic_layout, default_layout(WorkspaceKind::Classic));
+  EXPECT_EQ(load.prefs.classic_layout, prefs::default_layout(prefs::WorkspaceKind::Classic));
   EXPECT_FALSE(load.prefs.classic_layout_all);
 
   // A file in the way of the backup folder never fails the save.
   fs::remove_all(dir / "new/config/settings-backups");
   write_file(dir / "new/config/settings-backups", "in the way");
   p.dark_theme = true;
-  ASSERT_TRUE(prefs_store(p));
+  ASSERT_TRUE(prefs::prefs_store(p));
   EXPECT_NE(read_file(dir / "new/config/prefs.json").find("\"dark_theme\": true"), std::string::npos);
 
   // A folder in the place of the file fails with the replacement's text and leaves it.
-  env.set(config_dir_env, (dir / "other").c_str());
+  env.set(prefs::config_dir_env, (dir / "other").c_str());
   fs::create_directories(dir / "other/prefs.json");
-  EXPECT_EQ(prefs_store(p), std::unexpected(std::string("'prefs.json' is a folder, not a file")));
+  EXPECT_EQ(prefs::prefs_store(p), std::unexpected(std::string("'prefs.json' is a folder, not a file")));
 }
 
 TEST(PrefsStore, ACrashBeforeTheRenameLeavesThePreviousFile) {
   TempDir dir;
   EnvGuard env;
-  env.set(config_dir_env, dir.path.c_str());
-  Prefs p;
-  ASSERT_TRUE(prefs_store(p));
+  env.set(prefs::config_dir_env, dir.path.c_str());
+  prefs::Prefs p;
+  ASSERT_TRUE(prefs::prefs_store(p));
   const std::string before = read_file(dir / "prefs.json");
   p.ui_zoom = 2.0f;
   const pid_t child = ::fork();
   if (child == 0) {
     ::setenv("KINU_FAULT_INJECT", "after_backup", 1);
-    (void)prefs_store(p);
+    (void)prefs::prefs_store(p);
     ::_exit(0);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(read_file(dir / "prefs.json"), before);
-  EXPECT_EQ(read_file(dir / "prefs.json.tmp"), prefs_pretty_text(to_saved(p)));
+  EXPECT_EQ(read_file(dir / "prefs.json.tmp"), prefs::prefs_pretty_text(prefs::to_saved(p)));
   // The next save writes the temporary file anew and completes.
-  ASSERT_TRUE(prefs_store(p));
-  EXPECT_EQ(read_file(dir / "prefs.json"), prefs_pretty_text(to_saved(p)));
+  ASSERT_TRUE(prefs::prefs_store(p));
+  EXPECT_EQ(read_file(dir / "prefs.json"), prefs::prefs_pretty_text(prefs::to_saved(p)));
   EXPECT_FALSE(fs::exists(dir / "prefs.json.tmp"));
 }
 
 TEST(PrefsStore, SettingsFolder) {
   TempDir dir;
   EnvGuard env;
-  env.set(config_dir_env, "");
-  EXPECT_EQ(settings_dir(), fs::path(""));
-  EXPECT_EQ(prefs_path(), fs::path("prefs.json"));
-  EXPECT_EQ(legacy_prefs_path(), std::nullopt);
-  env.set(config_dir_env, "relative/cfg");
-  EXPECT_EQ(prefs_path(), fs::path("relative/cfg/prefs.json"));
+  env.set(prefs::config_dir_env, "");
+  EXPECT_EQ(prefs::settings_dir(), fs::path(""));
+  EXPECT_EQ(prefs::prefs_path(), fs::path("prefs.json"));
+  EXPECT_EQ(prefs::legacy_prefs_path(), std::nullopt);
+  env.set(prefs::config_dir_env, "relative/cfg");
+  EXPECT_EQ(prefs::prefs_path(), fs::path("relative/cfg/prefs.json"));
 
-  env.set(config_dir_env, nullptr);
+  env.set(prefs::config_dir_env, nullptr);
   env.set("XDG_CONFIG_HOME", "/x/config");
   env.set("XDG_DATA_HOME", "/x/data");
   env.set("HOME", "/home/someone");
-  EXPECT_EQ(settings_dir(), fs::path("/x/config/Larkmoor/config"));
-  EXPECT_EQ(legacy_prefs_path(), fs::path("/x/config/KINU Studio/config/prefs.json"));
+  EXPECT_EQ(prefs::settings_dir(), fs::path("/x/config/Larkmoor/config"));
+  EXPECT_EQ(prefs::legacy_prefs_path(), fs::path("/x/config/KINU Studio/config/prefs.json"));
   env.set("XDG_CONFIG_HOME", "not/absolute");
   env.set("XDG_DATA_HOME", nullptr);
-  EXPECT_EQ(settings_dir(), fs::path("/home/someone/.config/Larkmoor/config"));
+  EXPECT_EQ(prefs::settings_dir(), fs::path("/home/someone/.config/Larkmoor/config"));
   // Both per-user folders must be known.
   env.set("HOME", nullptr);
   env.set("XDG_CONFIG_HOME", "/x/config");
-  EXPECT_EQ(settings_dir(), std::nullopt);
-  EXPECT_EQ(legacy_prefs_path(), std::nullopt);
-  EXPECT_EQ(prefs_load().prefs, Prefs{});
-  EXPECT_EQ(prefs_store(Prefs{}), std::unexpected(std::string("no config folder available")));
+  EXPECT_EQ(prefs::settings_dir(), std::nullopt);
+  EXPECT_EQ(prefs::legacy_prefs_path(), std::nullopt);
+  EXPECT_EQ(prefs::prefs_load().prefs, prefs::Prefs{});
+  EXPECT_EQ(prefs::prefs_store(prefs::Prefs{}), std::unexpected(std::string("no config folder available")));
 }
 
 TEST(PrefsStore, TheEarlierFoldersFileIsTakenOnce) {
   TempDir dir;
   EnvGuard env;
-  env.set(config_dir_env, nullptr);
+  env.set(prefs::config_dir_env, nullptr);
   env.set("XDG_CONFIG_HOME", nullptr);
   env.set("XDG_DATA_HOME", nullptr);
   env.set("HOME", dir.path.c_str());
   const fs::path legacy = dir / ".config/KINU Studio/config/prefs.json";
   write_file(legacy, R"({"dark_theme": false, "loop_playback": true})");
 
-  PrefsLoad first = prefs_load();
+  prefs::PrefsLoad first = prefs::prefs_load();
   EXPECT_EQ(first.notice, std::nullopt);
   EXPECT_FALSE(first.prefs.dark_theme);
   EXPECT_FALSE(first.prefs.loop_playback);  // brought up to date: looping was never chosen
   EXPECT_TRUE(first.prefs.needs_save);
   EXPECT_FALSE(fs::exists(dir / ".config/Larkmoor"));  // nothing written or renamed by loading
-  ASSERT_TRUE(prefs_store(first.prefs));
+  ASSERT_TRUE(prefs::prefs_store(first.prefs));
   EXPECT_TRUE(fs::exists(dir / ".config/Larkmoor/config/prefs.json"));
 
   // From now on the settings folder's own file is read, whatever the earlier one says.
   write_file(legacy, R"({"dark_theme": true})");
-  EXPECT_FALSE(prefs_load().prefs.dark_theme);
+  EXPECT_FALSE(prefs::prefs_load().prefs.dark_theme);
   EXPECT_EQ(read_file(legacy), R"({"dark_theme": true})");
 
   // An unreadable earlier file gives the defaults with a notice naming the earlier folder.
   fs::remove_all(dir / ".config/Larkmoor");
   write_file(legacy, R"({"dark_theme": true, "dark_theme": false})");  // the text reader refuses repeats
-  const PrefsLoad bad = prefs_load();
+  const prefs::PrefsLoad bad = prefs::prefs_load();
   EXPECT_EQ(bad.notice, "Preferences from KINU Studio were unreadable; defaults are used.");
-  EXPECT_EQ(bad.prefs, Prefs{});
+  EXPECT_EQ(bad.prefs, prefs::Prefs{});
   EXPECT_TRUE(fs::exists(legacy));
 }
 
 TEST(PrefsStore, RecentFiles) {
   std::vector<std::string> list = {"/a.kinu", "/b.kinu", "/c.kinu"};
-  add_recent_file(list, "/c.kinu");
+  prefs::add_recent_file(list, "/c.kinu");
   EXPECT_EQ(list, (std::vector<std::string>{"/c.kinu", "/a.kinu", "/b.kinu"}));
-  add_recent_file(list, "/C.kinu");  // case counts
+  prefs::add_recent_file(list, "/C.kinu");  // case counts
   EXPECT_EQ(list.front(), "/C.kinu");
   EXPECT_EQ(list.size(), 4u);
-  for (int i = 0; i < 10; ++i) add_recent_file(list, "/n" + std::to_string(i) + ".kinu");
-  EXPECT_EQ(list.size(), recent_files_max);
+  for (int i = 0; i < 10; ++i) prefs::add_recent_file(list, "/n" + std::to_string(i) + ".kinu");
+  EXPECT_EQ(list.size(), prefs::recent_files_max);
   EXPECT_EQ(list.front(), "/n9.kinu");
   EXPECT_EQ(list.back(), "/n0.kinu");
 }

@@ -263,41 +263,41 @@ std::string default_file_text() {
 }
 
 TEST(PrefsText, DefaultPreferencesByteForByte) {
-  const Prefs saved = to_saved(Prefs{});
-  const std::string text = prefs_pretty_text(saved);
+  const prefs::Prefs saved = prefs::to_saved(prefs::Prefs{});
+  const std::string text = prefs::prefs_pretty_text(saved);
   EXPECT_EQ(text, default_file_text());
   // All 52 keys are written.
   EXPECT_EQ(j::parse(text)->as_object().size(), 52u);
   // Read back by either reader, it is the record that was written.
-  auto by_value = prefs_from_value(*j::parse(text));
+  auto by_value = prefs::prefs_from_value(*j::parse(text));
   ASSERT_TRUE(by_value) << by_value.error();
   EXPECT_EQ(*by_value, saved);
-  auto by_text = prefs_from_text(text);
+  auto by_text = prefs::prefs_from_text(text);
   ASSERT_TRUE(by_text) << by_text.error();
   EXPECT_EQ(*by_text, saved);
   // The record read back writes the same bytes again.
-  EXPECT_EQ(prefs_pretty_text(*by_value), text);
+  EXPECT_EQ(prefs::prefs_pretty_text(*by_value), text);
 }
 
 // The text of default preferences whose Modern layout is `layout`: the layout stands there under
 // its key, one level in.
-std::string with_modern_layout(const Layout& layout) {
-  Prefs p;
+std::string with_modern_layout(const prefs::Layout& layout) {
+  prefs::Prefs p;
   p.modern_layout = layout;
-  return prefs_pretty_text(p);
+  return prefs::prefs_pretty_text(p);
 }
 
 TEST(PrefsText, LayoutAlone) {
-  const std::string text = with_modern_layout(default_layout(WorkspaceKind::Modern));
+  const std::string text = with_modern_layout(prefs::default_layout(prefs::WorkspaceKind::Modern));
   EXPECT_NE(text.find("\"modern_layout\": " + indented(modern_layout_text, 1) + ",\n"), std::string::npos) << text;
 }
 
 TEST(PrefsText, FloatingWindowsAndStripsRoundTrip) {
-  Layout l = default_layout(WorkspaceKind::Classic);
+  prefs::Layout l = prefs::default_layout(prefs::WorkspaceKind::Classic);
   l.areas[1].active.reset();
   l.areas[1].icons_only = true;
-  l.floating = {{PanelKind::Color, {200, 150}, {320, 420}}, {PanelKind::Swatches, {12.5f, -3}, {0.1f, 1e20f}}};
-  l.hidden = {PanelKind::Library, PanelKind::Info};
+  l.floating = {{prefs::PanelKind::Color, {200, 150}, {320, 420}}, {prefs::PanelKind::Swatches, {12.5f, -3}, {0.1f, 1e20f}}};
+  l.hidden = {prefs::PanelKind::Library, prefs::PanelKind::Info};
   l.generation = 4294967295u;
   const std::string text = with_modern_layout(l);
   EXPECT_NE(text.find(indented(R"(    {
@@ -347,42 +347,42 @@ TEST(PrefsText, FloatingWindowsAndStripsRoundTrip) {
 })", 1)),
             std::string::npos)
       << text;
-  auto tree = prefs_from_value(*j::parse(text));
+  auto tree = prefs::prefs_from_value(*j::parse(text));
   ASSERT_TRUE(tree) << tree.error();
   EXPECT_EQ(tree->modern_layout, l);
-  auto stream = prefs_from_text(text);
+  auto stream = prefs::prefs_from_text(text);
   ASSERT_TRUE(stream) << stream.error();
   EXPECT_EQ(stream->modern_layout, l);
 }
 
 TEST(PrefsText, NumbersWithoutAFiniteValueStillReadBack) {
   // A layout size or position that is not finite is written as its repaired value, never as null.
-  Layout l = default_layout(WorkspaceKind::Modern);
+  prefs::Layout l = prefs::default_layout(prefs::WorkspaceKind::Modern);
   l.areas[0].size = std::numeric_limits<float>::quiet_NaN();
   l.areas[1].size = std::numeric_limits<float>::infinity();
-  l.floating = {{PanelKind::Library, {std::numeric_limits<float>::infinity(), 1}, {300, std::numeric_limits<float>::quiet_NaN()}}};
-  auto back = prefs_from_text(with_modern_layout(l));
+  l.floating = {{prefs::PanelKind::Library, {std::numeric_limits<float>::infinity(), 1}, {300, std::numeric_limits<float>::quiet_NaN()}}};
+  auto back = prefs::prefs_from_text(with_modern_layout(l));
   ASSERT_TRUE(back) << back.error();
   EXPECT_EQ(back->modern_layout.areas[0].size, 230.0f);
   EXPECT_EQ(back->modern_layout.areas[1].size, 290.0f);
-  EXPECT_EQ(back->modern_layout.floating[0], (FloatingPanel{PanelKind::Library, {200, 150}, {320, 420}}));
+  EXPECT_EQ(back->modern_layout.floating[0], (prefs::FloatingPanel{prefs::PanelKind::Library, {200, 150}, {320, 420}}));
 
   // The value reader takes a zoom of 1e39 as infinity; it is written as the zoom applied.
   for (const float zoom : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
                            std::numeric_limits<float>::quiet_NaN()}) {
     SCOPED_TRACE(zoom);
-    Prefs p;
+    prefs::Prefs p;
     p.ui_zoom = zoom;
-    auto prefs = prefs_from_text(prefs_pretty_text(p));
+    auto prefs = prefs::prefs_from_text(prefs::prefs_pretty_text(p));
     ASSERT_TRUE(prefs) << prefs.error();
-    EXPECT_EQ(prefs->ui_zoom, clamped_ui_zoom(zoom));
+    EXPECT_EQ(prefs->ui_zoom, prefs::clamped_ui_zoom(zoom));
   }
 }
 
 TEST(PrefsText, EverySingleNumberThatIsNotFiniteIsWrittenAsItsDefault) {
   constexpr float inf = std::numeric_limits<float>::infinity();
   constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-  Prefs p;
+  prefs::Prefs p;
   p.timeline_frame_width = inf;
   p.classic_frame_width = -inf;
   p.brush.smoothing = inf;
@@ -394,12 +394,12 @@ TEST(PrefsText, EverySingleNumberThatIsNotFiniteIsWrittenAsItsDefault) {
   p.onion.opacity = inf;
   p.classic_onion->opacity = nan;
   p.bucket_tolerance = 9;  // kept beside them
-  const std::string text = prefs_pretty_text(p);
+  const std::string text = prefs::prefs_pretty_text(p);
   const auto tree = j::parse(text);
   ASSERT_TRUE(tree) << tree.error().text();
-  for (const auto& back : {prefs_from_text(text), prefs_from_value(*tree)}) {
+  for (const auto& back : {prefs::prefs_from_text(text), prefs::prefs_from_value(*tree)}) {
     ASSERT_TRUE(back) << back.error();
-    Prefs expected;
+    prefs::Prefs expected;
     expected.bucket_tolerance = 9;
     EXPECT_EQ(*back, expected);
   }
@@ -408,19 +408,19 @@ TEST(PrefsText, EverySingleNumberThatIsNotFiniteIsWrittenAsItsDefault) {
 TEST(PrefsText, AFiniteZoomIsWrittenAsStored) {
   for (const float zoom : {5.0f, 0.2f, 1.25f}) {
     SCOPED_TRACE(zoom);
-    Prefs p;
+    prefs::Prefs p;
     p.ui_zoom = zoom;
-    const auto back = prefs_from_text(prefs_pretty_text(p));
+    const auto back = prefs::prefs_from_text(prefs::prefs_pretty_text(p));
     ASSERT_TRUE(back) << back.error();
     EXPECT_EQ(back->ui_zoom, zoom) << "clamped only where it is applied";
   }
-  Prefs p;
+  prefs::Prefs p;
   p.ui_zoom = 5.0f;
-  EXPECT_NE(prefs_pretty_text(p).find("\n  \"ui_zoom\": 5.0,\n"), std::string::npos);
+  EXPECT_NE(prefs::prefs_pretty_text(p).find("\n  \"ui_zoom\": 5.0,\n"), std::string::npos);
 }
 
 TEST(PrefsText, ValueForms) {
-  Prefs p;
+  prefs::Prefs p;
   p.ui_zoom = 1.25f;
   p.timeline_frame_width = 14;
   p.classic_frame_width.reset();
@@ -438,7 +438,7 @@ TEST(PrefsText, ValueForms) {
   p.keymap_overrides = {{"a.first", {"Ctrl+A"}}, {"B.upper", {}}};
   p.recent_files = {"/films/a \"quoted\".kinu"};
   p.extra_keys = {{"z_tab", j::Value("a\tb")}, {"a_control", j::Value("\x01")}, {"m_number", j::Value(-5)}};
-  const std::string text = prefs_pretty_text(p);
+  const std::string text = prefs::prefs_pretty_text(p);
   const char* lines[] = {
       "\n  \"ui_zoom\": 1.25,\n",
       "\n  \"timeline_frame_width\": 14.0,\n",

@@ -33,9 +33,9 @@ inline std::filesystem::path program_shot_folder(const std::string& tag) {
 
 // Saves the preferences and the document, runs the program 12 frames with --screenshot and reads
 // the picture back; an error text on the way.
-inline std::expected<io::RgbaImage, std::string> program_shot(const std::filesystem::path& dir, const Prefs& prefs,
+inline std::expected<io::RgbaImage, std::string> program_shot(const std::filesystem::path& dir, const prefs::Prefs& prefs,
                                                               const core::Document& doc) {
-  if (!prefs_store(prefs)) return std::unexpected("the preferences were not written");
+  if (!prefs::prefs_store(prefs)) return std::unexpected("the preferences were not written");
   const auto project = dir / "shot.kinu";
   const auto saved = io::save_project(doc, project, false, std::nullopt);
   if (!saved) return std::unexpected(io::io_error_text(saved.error()));

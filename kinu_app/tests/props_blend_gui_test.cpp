@@ -213,9 +213,9 @@ TEST_F(ClassicBlendGui, ThePenPathsClosePathButtonAddsTheClosedShape) {
   click("Tool", ui::Role::Button);
   for (const core::Pt p : {core::Pt{100, 100}, core::Pt{300, 100}, core::Pt{300, 250}}) {
     click_at([this, p](ui::Context&) -> std::optional<ui::Vec2> {
-      const std::optional<ui::ScreenRect> canvas = last_canvas_rect();
+      const std::optional<ui::ScreenRect> canvas = doc::last_canvas_rect();
       if (!canvas) return std::nullopt;
-      return stage_to_screen(app.active_doc().view, canvas->min, p);
+      return doc::stage_to_screen(app.active_doc().view, canvas->min, p);
     });
   }
   bool path_line = false, close_enabled = false;

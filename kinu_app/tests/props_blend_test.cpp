@@ -254,7 +254,7 @@ TEST(ClosePath, UsableFromTwoPointsAndAddsAClosedShape) {
   tools::ToolState tools;
   tools.pen_path = tools::PenPathDraft{core::TimelineRef::root(), "session", core::LayerId{1}, 0,
                                 {{0, {0, 0}, {}, {}, 1.0f}, {1, {100, 0}, {}, {}, 1.0f}, {2, {100, 80}, {}, {}, 1.0f}}};
-  Prefs prefs;
+  prefs::Prefs prefs;
   prefs.object_drawing = true;
   const gestures::PenOutcome out = gestures::pen_path_commit(tools, gestures::PenCommitMode::Closed, prefs, std::nullopt,
                                          [](std::string_view id) { return id == "session"; });

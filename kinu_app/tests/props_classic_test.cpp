@@ -47,7 +47,7 @@ TEST(ClassicPropertiesTabs, TheChangeRuleTable) {
   };
   const PanelContextSnapshot none = snapshot();
   const PanelContextSnapshot one = snapshot({10});
-  const PanelContextSnapshot frames = with(none, [](auto& s) { s.frames = FrameSelection{{LayerId{1}}, 0, 3}; });
+  const PanelContextSnapshot frames = with(none, [](auto& s) { s.frames = doc::FrameSelection{{LayerId{1}}, 0, 3}; });
   const struct {
     const char* name;
     std::optional<PropertiesTab> remembered;
@@ -117,7 +117,7 @@ TEST(ClassicPropertiesTabs, APressOnTheStageShowsTheDefaultTabFromTheFrameAfterT
 TEST(ClassicPropertiesTabs, DimTabsAndTheGestureByte) {
   EXPECT_EQ(panels_classic::dimmed_tabs(snapshot()), (std::array<bool, 4>{true, true, true, false}));
   PanelContextSnapshot brush = snapshot({3}, tools::ToolKind::Brush);
-  brush.frames = FrameSelection{{LayerId{1}}, 2, 4};
+  brush.frames = doc::FrameSelection{{LayerId{1}}, 2, 4};
   EXPECT_EQ(panels_classic::dimmed_tabs(brush), (std::array<bool, 4>{false, false, false, false}));
   EXPECT_EQ(panels_classic::gesture_byte(tools::gesture::Marquee{{}, {}, false}), 2);
   EXPECT_EQ(panels_classic::gesture_byte(tools::gesture::Marquee{{}, {}, true}), 0) << "a marquee that adds";
@@ -126,12 +126,12 @@ TEST(ClassicPropertiesTabs, DimTabsAndTheGestureByte) {
 }
 
 TEST(ClassicPropertiesTabs, ToolHints) {
-  EXPECT_EQ(panels_classic::tool_hint(tools::ToolKind::Brush, false, true, EraserMode::Normal),
+  EXPECT_EQ(panels_classic::tool_hint(tools::ToolKind::Brush, false, true, prefs::EraserMode::Normal),
             "Color: the Fill color in the tool palette.");
-  EXPECT_EQ(panels_classic::tool_hint(tools::ToolKind::Brush, true, true, EraserMode::Normal), "");
-  EXPECT_EQ(panels_classic::tool_hint(tools::ToolKind::Eraser, false, true, EraserMode::Lines),
+  EXPECT_EQ(panels_classic::tool_hint(tools::ToolKind::Brush, true, true, prefs::EraserMode::Normal), "");
+  EXPECT_EQ(panels_classic::tool_hint(tools::ToolKind::Eraser, false, true, prefs::EraserMode::Lines),
             "Removes only lines under it; fills stay.");
-  EXPECT_EQ(panels_classic::tool_hint(tools::ToolKind::Eraser, true, true, EraserMode::Lines), "Erases pixels on this paint layer.");
+  EXPECT_EQ(panels_classic::tool_hint(tools::ToolKind::Eraser, true, true, prefs::EraserMode::Lines), "Erases pixels on this paint layer.");
   EXPECT_EQ(panels_classic::tool_description(tools::ToolKind::Polygon),
             "Drag from the center to draw a polygon or star (settings in Properties).");
 }
@@ -410,18 +410,18 @@ TEST_F(ClassicObjectEdits, ABitmapsAlphaIsClampedAndMerged) {
 }
 
 TEST_F(ClassicObjectEdits, DraggingTheWidthIsOneUndoStepKeepingTheLeftEdge) {
-  DocSession& s = app.active_doc_mut();
+  doc::DocSession& s = app.active_doc_mut();
   s.active_layer_id = LayerId{1};
   s.selection = {ElementId{10}, ElementId{11}};
-  const ElementList targets = target_elements_collect(s.current_keyframe(), s.selection);
+  const ElementList targets = actions::target_elements_collect(s.current_keyframe(), s.selection);
   const std::string suffix = panels_classic::size_key_suffix(targets);
   EXPECT_EQ(suffix, "_10_11");
-  const std::optional<Rect> before = active_selection_bounds(s);
+  const std::optional<Rect> before = doc::active_selection_bounds(s);
   ASSERT_TRUE(before.has_value());
   double t = 3.0;
   // Each frame of the drag edits the bounds the document shows then.
   for (double w : {50.0, 40.0, 30.0}) {
-    const std::optional<Rect> bounds = active_selection_bounds(app.active_doc());
+    const std::optional<Rect> bounds = doc::active_selection_bounds(app.active_doc());
     ASSERT_TRUE(bounds.has_value());
     panels_classic::SizeFields f = panels_classic::size_fields(*bounds);
     f.w = w;
@@ -430,14 +430,14 @@ TEST_F(ClassicObjectEdits, DraggingTheWidthIsOneUndoStepKeepingTheLeftEdge) {
                                    panels_classic::size_edit_matrix(*bounds, f, 'w', false)},
          panels_classic::position_merge_key('w', suffix));
   }
-  const std::optional<Rect> after = active_selection_bounds(app.active_doc());
+  const std::optional<Rect> after = doc::active_selection_bounds(app.active_doc());
   ASSERT_TRUE(after.has_value());
   EXPECT_NEAR(after->x0, before->x0, 1e-9) << "scaled about the left edge";
   EXPECT_NEAR(after->x1 - after->x0, 30.0, 1e-6);
   EXPECT_NEAR(after->y1 - after->y0, before->y1 - before->y0, 1e-9) << "unlocked: the height stays";
   EXPECT_EQ(steps(), 1u) << "one step for the drag";
   app.active_doc_mut().undo();
-  EXPECT_EQ(active_selection_bounds(app.active_doc()), before);
+  EXPECT_EQ(doc::active_selection_bounds(app.active_doc()), before);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ struct ToolTabClick {
   ui::Role role = ui::Role::Button;
 };
 
-template <WorkspaceKind Workspace>
+template <prefs::WorkspaceKind Workspace>
 struct ToolTabStudio : testing::WindowTest {
   testing::TempConfigDir config{"props_tool_gui"};
   App app{prefs()};
@@ -52,7 +52,7 @@ struct ToolTabStudio : testing::WindowTest {
   std::string shot;
   bool shot_taken = false;
 
-  static Prefs prefs() { return testing::studio_prefs(Workspace); }
+  static prefs::Prefs prefs() { return testing::studio_prefs(Workspace); }
 
   void SetUp() override {
     testing::WindowTest::SetUp();
@@ -101,8 +101,8 @@ struct ToolTabStudio : testing::WindowTest {
   std::size_t undo_steps() const { return app.active_doc().history.undo_steps().size(); }
 };
 
-using ClassicToolTab = ToolTabStudio<WorkspaceKind::Classic>;
-using ModernToolOptions = ToolTabStudio<WorkspaceKind::Modern>;
+using ClassicToolTab = ToolTabStudio<prefs::WorkspaceKind::Classic>;
+using ModernToolOptions = ToolTabStudio<prefs::WorkspaceKind::Modern>;
 
 const ToolTabClick tool_tab_click{"Tool", ui::Role::Button};
 
@@ -173,7 +173,7 @@ TEST_F(ClassicToolTab, TheEraserModeComesFromItsButtonsMenu) {
   };
   shot = "classic-tool-eraser.png";
   ASSERT_TRUE(click("eraser mode", {tool_tab_click, {"Eraser mode", ui::Role::ComboBox}, {"Erase fills"}}));
-  EXPECT_EQ(app.settings().prefs.eraser_mode, EraserMode::Fills);
+  EXPECT_EQ(app.settings().prefs.eraser_mode, prefs::EraserMode::Fills);
   EXPECT_TRUE(app.settings().prefs_dirty);
   EXPECT_EQ(mode_value, "Erase fills");
   EXPECT_TRUE(eraser_section);
@@ -229,7 +229,7 @@ TEST_F(ModernToolOptions, TheGapAndEraserListsWriteTheirPreferences) {
     shown = n != nullptr ? n->value : std::nullopt;
   };
   ASSERT_TRUE(click("eraser list", {{"Eraser mode", ui::Role::ComboBox}, {"Whole objects"}}));
-  EXPECT_EQ(app.settings().prefs.eraser_mode, EraserMode::WholeObjects);
+  EXPECT_EQ(app.settings().prefs.eraser_mode, prefs::EraserMode::WholeObjects);
   EXPECT_TRUE(app.settings().prefs_dirty);
   EXPECT_EQ(shown, "Whole objects") << "the closed drop-down shows the mode";
   EXPECT_EQ(undo_steps(), 0u);
@@ -237,7 +237,7 @@ TEST_F(ModernToolOptions, TheGapAndEraserListsWriteTheirPreferences) {
 
 // The raster brush's colour row, in the panel of each workspace: the colour set there paints the
 // next stroke on the paint layer, as the saved file shows.
-template <WorkspaceKind Workspace>
+template <prefs::WorkspaceKind Workspace>
 struct RasterBrushColour : ToolTabStudio<Workspace> {
   std::vector<testing::Step> steps;
   std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kinu-raster-colour-" + std::to_string(::getpid()));
@@ -272,10 +272,10 @@ struct RasterBrushColour : ToolTabStudio<Workspace> {
   // A press at `from`, eight moves to `to`, the release there.
   testing::Step stroke(core::Pt from, core::Pt to) {
     return {"a stroke on the stage", [this, from, to](ui::Context&, ui::WindowFrame&) -> std::optional<testing::StepPlan> {
-              const auto canvas = last_canvas_rect();
+              const auto canvas = doc::last_canvas_rect();
               if (!canvas) return std::nullopt;
-              const ui::Vec2 a = stage_to_screen(this->app.active_doc().view, canvas->min, from);
-              const ui::Vec2 b = stage_to_screen(this->app.active_doc().view, canvas->min, to);
+              const ui::Vec2 a = doc::stage_to_screen(this->app.active_doc().view, canvas->min, from);
+              const ui::Vec2 b = doc::stage_to_screen(this->app.active_doc().view, canvas->min, to);
               testing::StepPlan plan;
               plan.then({testing::move_to(a)}).then({testing::primary(a, true)});
               for (int i = 1; i <= 8; ++i) plan.then({testing::move_to(a + (b - a) * (static_cast<float>(i) / 8.0f))});
@@ -291,7 +291,7 @@ struct RasterBrushColour : ToolTabStudio<Workspace> {
     const auto project = dir / "painted.kinu";
     file_dialog::set_file_dialog_hook([&](const file_dialog::FileDialogRequest&) -> file_dialog::FileDialogAnswer { return std::vector<std::filesystem::path>{project}; });
     steps.push_back(stroke({100, 100}, {140, 100}));
-    steps.push_back(testing::check_step([this](ui::Context& ctx) { this->app.run_action(ActionId::SaveAs, &ctx); }, 2));
+    steps.push_back(testing::check_step([this](ui::Context& ctx) { this->app.run_action(actions::ActionId::SaveAs, &ctx); }, 2));
     testing::StepScript script;
     script.steps = std::move(steps);
     script.draw = [this](int, ui::Context& ctx, ui::WindowFrame& wf) {
@@ -312,7 +312,7 @@ struct RasterBrushColour : ToolTabStudio<Workspace> {
   }
 };
 
-using ClassicRasterBrushColour = RasterBrushColour<WorkspaceKind::Classic>;
+using ClassicRasterBrushColour = RasterBrushColour<prefs::WorkspaceKind::Classic>;
 
 TEST_F(ClassicRasterBrushColour, TheColourRowPaintsTheNextStroke) {
   steps.push_back(testing::click_step("Tool", [](ui::Context& ctx) { return ctx.access().find("Tool", ui::Role::Button); }, 2));
@@ -334,7 +334,7 @@ TEST_F(ClassicRasterBrushColour, TheColourRowPaintsTheNextStroke) {
   EXPECT_EQ(*pixel, (core::Rgba8{0x33, 0xcc, 0x66, 255}));
 }
 
-using ModernRasterBrushColour = RasterBrushColour<WorkspaceKind::Modern>;
+using ModernRasterBrushColour = RasterBrushColour<prefs::WorkspaceKind::Modern>;
 
 // The window node a widget's node hangs under: the panel or popup it is drawn in.
 const ui::AccessNode* window_of(ui::Context& ctx, const ui::AccessNode& n) {

@@ -53,7 +53,7 @@ TEST(ClassicToolOptionRow, WhichButtonsShowForWhichToolAndLayer) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    Prefs prefs;
+    prefs::Prefs prefs;
     prefs.brush_as_fill = row.brush_as_fill;
     const ToolOptionButtons options = panels_classic::tool_option_buttons_for(row.tool, row.paint_layer, prefs);
     std::vector<OptionButton> shown;
@@ -64,9 +64,9 @@ TEST(ClassicToolOptionRow, WhichButtonsShowForWhichToolAndLayer) {
 }
 
 TEST(ClassicToolOptionRow, TheButtonsTextsIconsAndValues) {
-  Prefs prefs;
+  prefs::Prefs prefs;
   prefs.object_drawing = true;
-  prefs.eraser_mode = EraserMode::Fills;
+  prefs.eraser_mode = prefs::EraserMode::Fills;
   const std::vector<OptionSquare> pen =
       panels_classic::option_squares(panels_classic::tool_option_buttons_for(tools::ToolKind::Pen, false, prefs));
   ASSERT_EQ(pen.size(), 1u);
@@ -81,13 +81,13 @@ TEST(ClassicToolOptionRow, TheButtonsTextsIconsAndValues) {
   EXPECT_EQ(panels_classic::object_drawing_hover(tools::ToolKind::Oval), panels_classic::object_drawing_hover(tools::ToolKind::Polygon));
 
   const struct {
-    EraserMode mode;
+    prefs::EraserMode mode;
     const char* name;
     int icon;
-  } modes[] = {{EraserMode::Normal, "Erase normal", 17},
-               {EraserMode::Fills, "Erase fills", 18},
-               {EraserMode::Lines, "Erase lines", 19},
-               {EraserMode::WholeObjects, "Whole objects", 20}};
+  } modes[] = {{prefs::EraserMode::Normal, "Erase normal", 17},
+               {prefs::EraserMode::Fills, "Erase fills", 18},
+               {prefs::EraserMode::Lines, "Erase lines", 19},
+               {prefs::EraserMode::WholeObjects, "Whole objects", 20}};
   for (const auto& m : modes) {
     SCOPED_TRACE(m.name);
     prefs.eraser_mode = m.mode;
@@ -144,12 +144,12 @@ TEST_F(ToolPrefsShell, EachOptionButtonsChangeIsAPreferenceThatRaisesTheChangedF
     EXPECT_TRUE(app.settings().prefs_dirty);
   }
   app.settings().prefs_dirty = false;
-  options.eraser_mode = EraserMode::WholeObjects;
+  options.eraser_mode = prefs::EraserMode::WholeObjects;
   options.bucket_gap = 40;
   Outbox out;
   panels_classic::post_tool_option_changes(out, options);
   apply(out);
-  EXPECT_EQ(app.settings().prefs.eraser_mode, EraserMode::WholeObjects);
+  EXPECT_EQ(app.settings().prefs.eraser_mode, prefs::EraserMode::WholeObjects);
   EXPECT_EQ(app.settings().prefs.bucket_gap, 40.0);
   EXPECT_FALSE(app.settings().prefs.object_drawing) << "the other options as they were";
   EXPECT_TRUE(app.settings().prefs_dirty);
@@ -203,9 +203,9 @@ TEST(ClassicChoiceLists, TheEraserBrushAndFillFromRows) {
     EXPECT_FALSE(m.hover.empty());
   }
   EXPECT_EQ(names, (std::vector<std::string>{"Erase normal", "Erase fills", "Erase lines", "Whole objects"}));
-  EXPECT_EQ(classic::eraser_mode_text(EraserMode::Fills).hover, "Removes only fills under it; lines stay.");
-  EXPECT_EQ(classic::eraser_mode_text(EraserMode::Lines).hover, "Removes only lines under it; fills stay.");
-  EXPECT_EQ(classic::eraser_mode_text(EraserMode::Normal).hover,
+  EXPECT_EQ(classic::eraser_mode_text(prefs::EraserMode::Fills).hover, "Removes only fills under it; lines stay.");
+  EXPECT_EQ(classic::eraser_mode_text(prefs::EraserMode::Lines).hover, "Removes only lines under it; fills stay.");
+  EXPECT_EQ(classic::eraser_mode_text(prefs::EraserMode::Normal).hover,
             "Removes the part of the lines and fills it passes over; the rest stays editable.");
 
   EXPECT_EQ(classic::brush_mode_texts[0].text, "Fills (Classic Brush)");
@@ -265,16 +265,16 @@ TEST(ClassicToolSections, TheColourRowsAndTheSectionOfEachTool) {
 }
 
 TEST(ClassicDocViewRow, TheTogglesFollowTheWorkspacesSwitchesAndNameTheirShortcut) {
-  StageView view;
+  prefs::StageView view;
   view.snap_to_guides = false;
   view.rulers = true;
   view.lock_guides = true;
   const auto items = panels_classic::doc_view_toggles(view);
   const struct {
-    ActionId action;
+    actions::ActionId action;
     bool on;
     int icon;
-  } expected[] = {{ActionId::ToggleSnapToGuides, false, 10}, {ActionId::ToggleRulers, true, 11}, {ActionId::LockGuides, true, 12}};
+  } expected[] = {{actions::ActionId::ToggleSnapToGuides, false, 10}, {actions::ActionId::ToggleRulers, true, 11}, {actions::ActionId::LockGuides, true, 12}};
   for (std::size_t i = 0; i < items.size(); ++i) {
     SCOPED_TRACE(i);
     ASSERT_TRUE(items[i].has_value());
@@ -282,14 +282,14 @@ TEST(ClassicDocViewRow, TheTogglesFollowTheWorkspacesSwitchesAndNameTheirShortcu
     EXPECT_EQ(items[i]->selected, expected[i].on);
     EXPECT_EQ(static_cast<int>(items[i]->icon), expected[i].icon);
   }
-  EXPECT_TRUE(panels_classic::doc_view_toggles(StageView{})[0]->selected) << "snapping is on by default";
+  EXPECT_TRUE(panels_classic::doc_view_toggles(prefs::StageView{})[0]->selected) << "snapping is on by default";
 
-  const keymap::Keymap bound{keymap::KeyBinding{MenuCommand(ActionId::ToggleRulers), keymap::Shortcut{.ctrl = true, .alt = true, .key = ui::Key::R}}};
-  EXPECT_EQ(panels_classic::view_toggle_label(&bound, MenuCommand(ActionId::ToggleRulers)), "Rulers (Ctrl+Alt+R)");
-  EXPECT_EQ(panels_classic::view_toggle_label(&bound, MenuCommand(ActionId::LockGuides)), "Lock Guides");
-  EXPECT_EQ(panels_classic::view_toggle_label(nullptr, MenuCommand(ActionId::ToggleSnapToGuides)), "Snap to Guides");
+  const keymap::Keymap bound{keymap::KeyBinding{actions::MenuCommand(actions::ActionId::ToggleRulers), keymap::Shortcut{.ctrl = true, .alt = true, .key = ui::Key::R}}};
+  EXPECT_EQ(panels_classic::view_toggle_label(&bound, actions::MenuCommand(actions::ActionId::ToggleRulers)), "Rulers (Ctrl+Alt+R)");
+  EXPECT_EQ(panels_classic::view_toggle_label(&bound, actions::MenuCommand(actions::ActionId::LockGuides)), "Lock Guides");
+  EXPECT_EQ(panels_classic::view_toggle_label(nullptr, actions::MenuCommand(actions::ActionId::ToggleSnapToGuides)), "Snap to Guides");
   const keymap::Keymap none;
-  EXPECT_EQ(panels_classic::view_toggle_label(&none, MenuCommand(ActionId::ToggleRulers)), "Rulers");
+  EXPECT_EQ(panels_classic::view_toggle_label(&none, actions::MenuCommand(actions::ActionId::ToggleRulers)), "Rulers");
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ struct ReachGui : testing::WindowTest {
   std::unique_ptr<App> app;
 
   // The studio in a window of that size on the fixture document with `layers` layers.
-  bool play(const char* name, WorkspaceKind ws, int width, int height, std::size_t layers,
+  bool play(const char* name, prefs::WorkspaceKind ws, int width, int height, std::size_t layers,
             std::vector<testing::Step> steps) {
     app = std::make_unique<App>(testing::studio_prefs(ws));
     core::Document doc = testing::panels_document();
@@ -71,10 +71,10 @@ struct ReachGui : testing::WindowTest {
   }
   // The timeline's dock area as the last frame laid it out.
   std::optional<ui::ScreenRect> timeline_area() const {
-    const Layout& layout = app->current_layout();
+    const prefs::Layout& layout = app->current_layout();
     for (std::size_t i = 0; i < layout.areas.size() && i < app->views().workspace_geometry.areas.size(); ++i) {
       const auto& panels = layout.areas[i].panels;
-      if (std::find(panels.begin(), panels.end(), PanelKind::Timeline) != panels.end()) {
+      if (std::find(panels.begin(), panels.end(), prefs::PanelKind::Timeline) != panels.end()) {
         return app->views().workspace_geometry.areas[i];
       }
     }
@@ -86,17 +86,17 @@ struct ReachGui : testing::WindowTest {
 // buttons lies inside the timeline panel at 960 × 600, and Play there takes its click.
 TEST_F(ReachGui, EveryTimelineControlIsInsideTheTimelineAtTheSmallestWindow) {
   const struct {
-    WorkspaceKind workspace;
+    prefs::WorkspaceKind workspace;
     const char* shot;
     std::vector<std::string> controls;
   } rows[] = {
-      {WorkspaceKind::Classic,
+      {prefs::WorkspaceKind::Classic,
        "classic_960x600",
        {"New Layer", "New Layer Options", "New Folder", "Delete Layer", "Add Camera", "24.00 FPS", "Previous Keyframe",
         "Insert Keyframe", "Next Keyframe", "Auto-Key", "Insert Keyframe Options", "Onion Skin", "Onion Skin Options",
         "Create Classic Tween", "Create Tween Options", "Loop Playback", "Step Backward One Frame", "Play",
         "Step Forward One Frame", "Center Frame", "Frame width"}},
-      {WorkspaceKind::Modern,
+      {prefs::WorkspaceKind::Modern,
        "modern_960x600",
        {"First frame", "Previous frame", "Play", "Next frame", "Last frame", "Loop", "Current frame", "Onion skin",
         "+ Frame", "+ Keyframe", "+ Blank", "Auto-Key", "Frame width", "+ Layer", "+ Paint", "+ Audio", "+ Folder",
@@ -128,7 +128,7 @@ TEST_F(ReachGui, TheModernLayerListScrollsItsLastRowIntoViewAboveTheLayerButtons
   std::optional<ui::ScreenRect> before, after, buttons;
   std::optional<ui::Vec2> list_point;
   ASSERT_TRUE(play(
-      "modern eight layers", WorkspaceKind::Modern, 1600, 960, layers,
+      "modern eight layers", prefs::WorkspaceKind::Modern, 1600, 960, layers,
       {check([&](ui::Context& ctx) {
          const ui::AccessNode* row = named(ctx, last);
          const ui::AccessNode* first = named(ctx, "Shapes");

@@ -48,22 +48,22 @@ Document fixture_document() {
 }
 
 // The action of each id, with a payload for the five kinds that carry one.
-MenuCommand action_of(std::size_t i) {
-  const auto id = static_cast<ActionId>(i);
+actions::MenuCommand action_of(std::size_t i) {
+  const auto id = static_cast<actions::ActionId>(i);
   switch (id) {
-    case ActionId::Tool: return MenuCommand::tool(tools::ToolKind::Pen);
-    case ActionId::Workspace: return MenuCommand::workspace(WorkspaceKind::Modern);
-    case ActionId::TogglePanel: return MenuCommand::panel(PanelKind::Align);
-    case ActionId::ZoomPercent: return MenuCommand::zoom_percent(400);
-    case ActionId::Align: return MenuCommand::align(AlignOp::Left);
-    default: return MenuCommand(id);
+    case actions::ActionId::Tool: return actions::MenuCommand::tool(tools::ToolKind::Pen);
+    case actions::ActionId::Workspace: return actions::MenuCommand::workspace(prefs::WorkspaceKind::Modern);
+    case actions::ActionId::TogglePanel: return actions::MenuCommand::panel(prefs::PanelKind::Align);
+    case actions::ActionId::ZoomPercent: return actions::MenuCommand::zoom_percent(400);
+    case actions::ActionId::Align: return actions::MenuCommand::align(AlignOp::Left);
+    default: return actions::MenuCommand(id);
   }
 }
 
-std::optional<std::string> refusal(const DocSession& s, MenuCommand action) {
-  RefusalView view;
+std::optional<std::string> refusal(const doc::DocSession& s, actions::MenuCommand action) {
+  actions::RefusalView view;
   view.session = &s;
-  return action_refusal(view, action);
+  return actions::action_refusal(view, action);
 }
 
 constexpr const char* pick = "Select something on the stage first.";
@@ -73,11 +73,11 @@ constexpr const char* no_guides =
 TEST(ActionRefusals, EveryActionInThreeSituations) {
   // An empty selection on Ink; the path selected on the locked layer; the path selected inside
   // the symbol. Nothing to undo and nothing copied in all three.
-  DocSession empty(fixture_document(), std::nullopt);
-  DocSession locked(fixture_document(), std::nullopt);
+  doc::DocSession empty(fixture_document(), std::nullopt);
+  doc::DocSession locked(fixture_document(), std::nullopt);
   locked.active_layer_id = LayerId{2};
   locked.selection = {ElementId{21}};
-  DocSession symbol(fixture_document(), std::nullopt);
+  doc::DocSession symbol(fixture_document(), std::nullopt);
   symbol.edit_context = TimelineRef::of(SymbolId{30});
   symbol.active_layer_id = LayerId{31};
   symbol.selection = {ElementId{32}};
@@ -87,10 +87,10 @@ TEST(ActionRefusals, EveryActionInThreeSituations) {
     const char* locked;
     const char* symbol;
   };
-  using A = ActionId;
+  using A = actions::ActionId;
   const auto same = [](const char* text) { return Expected{text, text, text}; };
   // Every action not listed is allowed in all three situations.
-  const std::map<ActionId, Expected> refused = {
+  const std::map<actions::ActionId, Expected> refused = {
       {A::Undo, same("Nothing to undo.")},
       {A::Redo, same("Nothing to redo.")},
       {A::Delete, {pick, nullptr, nullptr}},
@@ -126,10 +126,10 @@ TEST(ActionRefusals, EveryActionInThreeSituations) {
         "Align needs two objects or more. To align one object with the stage, turn on Align to Stage."}},
   };
   const auto text_of = [](const char* t) { return t ? std::optional<std::string>(t) : std::nullopt; };
-  ASSERT_EQ(action_count, 111u);
-  for (std::size_t i = 0; i < action_count; ++i) {
-    const MenuCommand action = action_of(i);
-    SCOPED_TRACE(command_id_text(action));
+  ASSERT_EQ(actions::action_count, 111u);
+  for (std::size_t i = 0; i < actions::action_count; ++i) {
+    const actions::MenuCommand action = action_of(i);
+    SCOPED_TRACE(actions::command_id_text(action));
     const auto row = refused.find(action.id);
     const Expected want = row == refused.end() ? Expected{} : row->second;
     EXPECT_EQ(refusal(empty, action), text_of(want.empty)) << "empty selection";
@@ -139,48 +139,48 @@ TEST(ActionRefusals, EveryActionInThreeSituations) {
 }
 
 TEST(ActionRefusals, WithoutADocumentNothingIsThereToActOn) {
-  const RefusalView none;
-  EXPECT_EQ(action_refusal(none, ActionId::Undo), "Nothing to undo.");
-  EXPECT_EQ(action_refusal(none, ActionId::Delete), pick);
-  EXPECT_EQ(action_refusal(none, ActionId::InsertKeyframe), "Select a layer first.");
-  EXPECT_EQ(action_refusal(none, ActionId::ExportAudio), "The document has no audio clips.");
-  EXPECT_EQ(action_refusal(none, ActionId::NewDocument), std::nullopt);
+  const actions::RefusalView none;
+  EXPECT_EQ(actions::action_refusal(none, actions::ActionId::Undo), "Nothing to undo.");
+  EXPECT_EQ(actions::action_refusal(none, actions::ActionId::Delete), pick);
+  EXPECT_EQ(actions::action_refusal(none, actions::ActionId::InsertKeyframe), "Select a layer first.");
+  EXPECT_EQ(actions::action_refusal(none, actions::ActionId::ExportAudio), "The document has no audio clips.");
+  EXPECT_EQ(actions::action_refusal(none, actions::ActionId::NewDocument), std::nullopt);
 }
 
 TEST(ActionRefusals, AnOpenPenPathTakesUndoAndHoldsRedo) {
-  DocSession s(fixture_document(), std::nullopt);
-  RefusalView view;
+  doc::DocSession s(fixture_document(), std::nullopt);
+  actions::RefusalView view;
   view.session = &s;
   view.pen_path_open = true;
-  EXPECT_EQ(action_refusal(view, ActionId::Undo), std::nullopt) << "Undo removes the path's last point";
-  EXPECT_EQ(action_refusal(view, ActionId::Redo), "Finish the pen path (Enter) or cancel it (Esc) first.");
+  EXPECT_EQ(actions::action_refusal(view, actions::ActionId::Undo), std::nullopt) << "Undo removes the path's last point";
+  EXPECT_EQ(actions::action_refusal(view, actions::ActionId::Redo), "Finish the pen path (Enter) or cancel it (Esc) first.");
 }
 
 TEST(ActionRefusals, KeyframeInsertionOverRangesAndLayerKinds) {
   Document doc = fixture_document();
   auto folder = fx::layer(5, "Group", LayerKind::Folder);
   doc.root.layers.push_back(folder);
-  DocSession s(doc, std::nullopt);
+  doc::DocSession s(doc, std::nullopt);
   s.active_layer_id = LayerId{5};
-  EXPECT_EQ(refusal(s, ActionId::InsertKeyframe), std::nullopt) << "a one-frame range is never refused, even on a folder";
-  EXPECT_EQ(refusal(s, ActionId::InsertBlankKeyframe), std::nullopt);
+  EXPECT_EQ(refusal(s, actions::ActionId::InsertKeyframe), std::nullopt) << "a one-frame range is never refused, even on a folder";
+  EXPECT_EQ(refusal(s, actions::ActionId::InsertBlankKeyframe), std::nullopt);
 
   s.active_layer_id = LayerId{3};
-  s.frame_selection = FrameSelection{{LayerId{3}}, 2, 5};
-  EXPECT_EQ(refusal(s, ActionId::InsertKeyframe), "Select a layer with frames: folders and sound layers have none.");
-  EXPECT_EQ(refusal(s, ActionId::RemoveFrame), "Select a layer with frames: folders and sound layers have none.");
-  EXPECT_EQ(refusal(s, ActionId::ConvertToBlankKeyframes), "Select a layer with frames: folders and sound layers have none.");
+  s.frame_selection = doc::FrameSelection{{LayerId{3}}, 2, 5};
+  EXPECT_EQ(refusal(s, actions::ActionId::InsertKeyframe), "Select a layer with frames: folders and sound layers have none.");
+  EXPECT_EQ(refusal(s, actions::ActionId::RemoveFrame), "Select a layer with frames: folders and sound layers have none.");
+  EXPECT_EQ(refusal(s, actions::ActionId::ConvertToBlankKeyframes), "Select a layer with frames: folders and sound layers have none.");
 
-  s.frame_selection = FrameSelection{{LayerId{1}}, 0, 1};
+  s.frame_selection = doc::FrameSelection{{LayerId{1}}, 0, 1};
   s.active_layer_id.reset();
-  EXPECT_EQ(refusal(s, ActionId::InsertKeyframe), "Select a layer first.");
-  EXPECT_EQ(refusal(s, ActionId::ClearKeyframe), "Select a layer first.");
-  EXPECT_EQ(refusal(s, ActionId::RemoveFrame), std::nullopt) << "the frame selection's layer has frames";
+  EXPECT_EQ(refusal(s, actions::ActionId::InsertKeyframe), "Select a layer first.");
+  EXPECT_EQ(refusal(s, actions::ActionId::ClearKeyframe), "Select a layer first.");
+  EXPECT_EQ(refusal(s, actions::ActionId::RemoveFrame), std::nullopt) << "the frame selection's layer has frames";
 }
 
 // Layers A and B with a tween from frame 5 (index 4), of the kinds given, and "Short", which ends
 // at frame 3; the current frame is index 4.
-DocSession tween_session(TweenKind a_kind, TweenKind b_kind) {
+doc::DocSession tween_session(TweenKind a_kind, TweenKind b_kind) {
   Document doc = Document::create("Tweens", 640, 480, 24, 1);
   doc.root.layers.clear();
   for (const auto& [id, name, kind] : {std::tuple{1, "A", a_kind}, std::tuple{2, "B", b_kind}}) {
@@ -193,37 +193,37 @@ DocSession tween_session(TweenKind a_kind, TweenKind b_kind) {
   auto short_layer = fx::layer(3, "Short", LayerKind::Normal, 3);
   short_layer->keys[0] = fx::key({});
   doc.root.layers.push_back(short_layer);
-  DocSession s(doc, std::nullopt);
+  doc::DocSession s(doc, std::nullopt);
   s.set_frame(4);
-  s.frame_selection = FrameSelection{{LayerId{1}, LayerId{2}}, 4, 5};
+  s.frame_selection = doc::FrameSelection{{LayerId{1}, LayerId{2}}, 4, 5};
   return s;
 }
 
 TEST(ActionRefusals, TweenChecksLookAtEveryTargetLayer) {
-  DocSession s = tween_session(TweenKind::Classic, TweenKind::Classic);
-  EXPECT_EQ(refusal(s, ActionId::CreateClassicTween), "Frame 5 already has a classic tween on A, B.");
-  EXPECT_EQ(refusal(s, ActionId::CreateShapeTween), std::nullopt);
-  EXPECT_EQ(refusal(s, ActionId::RemoveTween), std::nullopt);
-  s.frame_selection = FrameSelection{{LayerId{3}, LayerId{1}}, 4, 5};
-  EXPECT_EQ(refusal(s, ActionId::CreateClassicTween), std::nullopt) << "Short ends before frame 5";
-  s.frame_selection = FrameSelection{{LayerId{99}}, 4, 5};
-  EXPECT_EQ(refusal(s, ActionId::RemoveTween), std::nullopt) << "a deleted layer refuses nothing";
+  doc::DocSession s = tween_session(TweenKind::Classic, TweenKind::Classic);
+  EXPECT_EQ(refusal(s, actions::ActionId::CreateClassicTween), "Frame 5 already has a classic tween on A, B.");
+  EXPECT_EQ(refusal(s, actions::ActionId::CreateShapeTween), std::nullopt);
+  EXPECT_EQ(refusal(s, actions::ActionId::RemoveTween), std::nullopt);
+  s.frame_selection = doc::FrameSelection{{LayerId{3}, LayerId{1}}, 4, 5};
+  EXPECT_EQ(refusal(s, actions::ActionId::CreateClassicTween), std::nullopt) << "Short ends before frame 5";
+  s.frame_selection = doc::FrameSelection{{LayerId{99}}, 4, 5};
+  EXPECT_EQ(refusal(s, actions::ActionId::RemoveTween), std::nullopt) << "a deleted layer refuses nothing";
 
-  DocSession mixed = tween_session(TweenKind::Shape, TweenKind::Classic);
-  EXPECT_EQ(refusal(mixed, ActionId::CreateClassicTween), std::nullopt) << "only one of them has it";
-  EXPECT_EQ(refusal(mixed, ActionId::CreateShapeTween), std::nullopt);
+  doc::DocSession mixed = tween_session(TweenKind::Shape, TweenKind::Classic);
+  EXPECT_EQ(refusal(mixed, actions::ActionId::CreateClassicTween), std::nullopt) << "only one of them has it";
+  EXPECT_EQ(refusal(mixed, actions::ActionId::CreateShapeTween), std::nullopt);
   mixed.frame_selection.reset();
   mixed.active_layer_id = LayerId{1};
-  EXPECT_EQ(refusal(mixed, ActionId::CreateShapeTween), "Frame 5 already has a shape tween on A.")
+  EXPECT_EQ(refusal(mixed, actions::ActionId::CreateShapeTween), "Frame 5 already has a shape tween on A.")
       << "without a frame selection, the active layer";
 }
 
 TEST(ActionRefusals, ResetViewRotationBelowAMillionthOfADegree) {
-  DocSession s(fixture_document(), std::nullopt);
+  doc::DocSession s(fixture_document(), std::nullopt);
   s.view.rotation = 0.0000005;
-  EXPECT_EQ(refusal(s, ActionId::ResetViewRotation), "The stage is not rotated (View \u203a Rotate View rotates it).");
+  EXPECT_EQ(refusal(s, actions::ActionId::ResetViewRotation), "The stage is not rotated (View \u203a Rotate View rotates it).");
   s.view.rotation = -0.01;
-  EXPECT_EQ(refusal(s, ActionId::ResetViewRotation), std::nullopt);
+  EXPECT_EQ(refusal(s, actions::ActionId::ResetViewRotation), std::nullopt);
 }
 
 TEST(ActionRefusals, PastingFramesChecksTheClipboardAndTheTargets) {
@@ -231,17 +231,17 @@ TEST(ActionRefusals, PastingFramesChecksTheClipboardAndTheTargets) {
   auto paint = fx::layer(6, "Paint", LayerKind::Raster);
   paint->keys[0] = fx::key({fx::raster(60)});
   doc.root.layers.push_back(paint);
-  DocSession s(doc, std::nullopt);
+  doc::DocSession s(doc, std::nullopt);
   FramesClip placed;
   placed.layers.push_back(ClipLayer{1, {{0, *fx::key({fx::bitmap(70, 40)})}}});
   FramesClip painted;
   painted.layers.push_back(ClipLayer{1, {{0, *fx::key({fx::raster(71)})}}});
 
-  RefusalView view;
+  actions::RefusalView view;
   view.session = &s;
   const auto paste = [&](const FramesClip& clip, std::string_view from) {
-    view.frame_clipboard = FrameClipboardView{&clip, from};
-    return action_refusal(view, ActionId::PasteFrames);
+    view.frame_clipboard = actions::FrameClipboardView{&clip, from};
+    return actions::action_refusal(view, actions::ActionId::PasteFrames);
   };
   EXPECT_EQ(paste(placed, "another-session"),
             "Frames that hold symbols or bitmaps can only be pasted into the document they came from, for now.");
@@ -253,21 +253,21 @@ TEST(ActionRefusals, PastingFramesChecksTheClipboardAndTheTargets) {
   FramesClip two = painted;
   two.layers.push_back(painted.layers[0]);
   EXPECT_EQ(paste(two, s.session_id), std::nullopt) << "too few layers below: the paste itself says so";
-  view.frame_clipboard = FrameClipboardView{&placed, "another-session"};
-  EXPECT_EQ(action_refusal(view, ActionId::PasteOverwriteFrames),
+  view.frame_clipboard = actions::FrameClipboardView{&placed, "another-session"};
+  EXPECT_EQ(actions::action_refusal(view, actions::ActionId::PasteOverwriteFrames),
             "Frames that hold symbols or bitmaps can only be pasted into the document they came from, for now.");
 }
 
 TEST(ActionRefusals, FramePasteTargetsRunDownFromTheFirstTarget) {
-  DocSession s(fixture_document(), std::nullopt);
-  EXPECT_EQ(frame_paste_targets(s, 2), (std::vector<LayerId>{LayerId{1}, LayerId{2}}));
-  s.frame_selection = FrameSelection{{LayerId{2}, LayerId{1}}, 0, 1};
-  EXPECT_EQ(frame_paste_targets(s, 2), (std::vector<LayerId>{LayerId{2}, LayerId{3}})) << "whatever their kind";
-  const auto short_of = frame_paste_targets(s, 3);
+  doc::DocSession s(fixture_document(), std::nullopt);
+  EXPECT_EQ(doc::frame_paste_targets(s, 2), (std::vector<LayerId>{LayerId{1}, LayerId{2}}));
+  s.frame_selection = doc::FrameSelection{{LayerId{2}, LayerId{1}}, 0, 1};
+  EXPECT_EQ(doc::frame_paste_targets(s, 2), (std::vector<LayerId>{LayerId{2}, LayerId{3}})) << "whatever their kind";
+  const auto short_of = doc::frame_paste_targets(s, 3);
   ASSERT_FALSE(short_of);
   EXPECT_EQ(short_of.error(), "Paste needs 3 layers from the selected layer downward; only 2 exist.");
-  s.frame_selection = FrameSelection{{LayerId{77}}, 0, 1};
-  EXPECT_EQ(frame_paste_targets(s, 1), std::vector<LayerId>{}) << "a first target not in the timeline";
+  s.frame_selection = doc::FrameSelection{{LayerId{77}}, 0, 1};
+  EXPECT_EQ(doc::frame_paste_targets(s, 1), std::vector<LayerId>{}) << "a first target not in the timeline";
 }
 
 TEST(ActionRefusals, AudioClipsCountOnlyOnTheMainTimeline) {
@@ -276,8 +276,8 @@ TEST(ActionRefusals, AudioClipsCountOnlyOnTheMainTimeline) {
   auto voice = fx::layer(33, "Voice", LayerKind::Audio);
   voice->clips.push_back(AudioClip{ClipId{34}, AssetId{41}, 0, 0, 48000, 0.0f, 0, 0, false});
   doc.symbols.at(SymbolId{30})->timeline.layers.push_back(voice);
-  DocSession s(doc, std::nullopt);
-  EXPECT_EQ(refusal(s, ActionId::ExportAudio), "The document has no audio clips.");
+  doc::DocSession s(doc, std::nullopt);
+  EXPECT_EQ(refusal(s, actions::ActionId::ExportAudio), "The document has no audio clips.");
 }
 
 TEST(ActionRefusals, CameraKeysWithoutAViewCanBeRepaired) {
@@ -291,43 +291,43 @@ TEST(ActionRefusals, CameraKeysWithoutAViewCanBeRepaired) {
     doc.root.layers.push_back(camera);
     return doc;
   };
-  EXPECT_EQ(refusal(DocSession(with_camera(false), std::nullopt), ActionId::RepairCameraKeys), std::nullopt);
-  EXPECT_EQ(refusal(DocSession(with_camera(true), std::nullopt), ActionId::RepairCameraKeys),
+  EXPECT_EQ(refusal(doc::DocSession(with_camera(false), std::nullopt), actions::ActionId::RepairCameraKeys), std::nullopt);
+  EXPECT_EQ(refusal(doc::DocSession(with_camera(true), std::nullopt), actions::ActionId::RepairCameraKeys),
             "Every camera keyframe has a view: there is nothing to repair.");
 }
 
 TEST(ActionRefusals, SelectionOfAnInstanceAndOfGuides) {
   Document doc = fixture_document();
   doc.stage.guides.push_back(Guide{});
-  DocSession s(doc, std::nullopt);
+  doc::DocSession s(doc, std::nullopt);
   s.selection = {ElementId{10}, ElementId{13}};
-  EXPECT_EQ(refusal(s, ActionId::EditInPlace), std::nullopt);
-  const auto picked = selected_instance(s);
+  EXPECT_EQ(refusal(s, actions::ActionId::EditInPlace), std::nullopt);
+  const auto picked = doc::selected_instance(s);
   ASSERT_TRUE(picked.has_value());
   EXPECT_EQ(std::pair(picked->layer, picked->element), (std::pair{LayerId{1}, ElementId{13}}))
       << "the path before it is passed over";
-  EXPECT_EQ(refusal(s, ActionId::ClearGuides), std::nullopt);
-  EXPECT_EQ(refusal(s, ActionId::ArrangeBack), "The selected objects are already at the back.") << "they are all there is";
-  EXPECT_EQ(refusal(s, ActionId::ArrangeFront), "The selected objects are already at the front.");
+  EXPECT_EQ(refusal(s, actions::ActionId::ClearGuides), std::nullopt);
+  EXPECT_EQ(refusal(s, actions::ActionId::ArrangeBack), "The selected objects are already at the back.") << "they are all there is";
+  EXPECT_EQ(refusal(s, actions::ActionId::ArrangeFront), "The selected objects are already at the front.");
   s.selection = {ElementId{10}};
-  EXPECT_EQ(refusal(s, ActionId::ArrangeForward), std::nullopt);
-  EXPECT_EQ(refusal(s, ActionId::ArrangeBackward), "The selected object is already at the back.");
+  EXPECT_EQ(refusal(s, actions::ActionId::ArrangeForward), std::nullopt);
+  EXPECT_EQ(refusal(s, actions::ActionId::ArrangeBackward), "The selected object is already at the back.");
   s.selection = {ElementId{13}, ElementId{999}};
-  EXPECT_EQ(refusal(s, ActionId::ArrangeFront), std::nullopt) << "an id not on the frame: left to the command";
+  EXPECT_EQ(refusal(s, actions::ActionId::ArrangeFront), std::nullopt) << "an id not on the frame: left to the command";
 }
 
 TEST(ActionRefusals, RunActionWarnsWithTheLabelAndRunsNothing) {
   App app;
   app.documents().docs.emplace_back(fixture_document(), std::nullopt);
   const auto before = app.active_doc().history.document();
-  app.run_action(ActionId::Undo);
+  app.run_action(actions::ActionId::Undo);
   ASSERT_FALSE(app.settings().messages.empty());
   EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Warn);
   EXPECT_EQ(app.settings().messages.back().text, "Undo: Nothing to undo.") << "the refusal comes before any missing handler";
-  app.run_action(ActionId::ExitSymbol);
-  EXPECT_EQ(app.settings().messages.back().text, command_label(ActionId::ExitSymbol) + ": You are already on the main timeline.");
+  app.run_action(actions::ActionId::ExitSymbol);
+  EXPECT_EQ(app.settings().messages.back().text, actions::command_label(actions::ActionId::ExitSymbol) + ": You are already on the main timeline.");
   EXPECT_TRUE(Document::eq(app.active_doc().history.document(), before));
-  EXPECT_EQ(app.action_refusal_reason(ActionId::ClearGuides), no_guides);
+  EXPECT_EQ(app.action_refusal_reason(actions::ActionId::ClearGuides), no_guides);
 }
 
 TEST(LayerChecks, DrawingRefusalsInTheirOrder) {
@@ -368,36 +368,36 @@ TEST(LayerChecks, DrawingRefusalsInTheirOrder) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const LayerList timeline = timeline_with(row.edit);
-    const Layer* active = row.active == 0 ? nullptr : layer_by_id(timeline, LayerId{row.active});
-    EXPECT_EQ(layer_draw_refusal(timeline, active, row.frame), row.refusal);
+    const Layer* active = row.active == 0 ? nullptr : doc::layer_by_id(timeline, LayerId{row.active});
+    EXPECT_EQ(doc::layer_draw_refusal(timeline, active, row.frame), row.refusal);
   }
 }
 
 TEST(LayerChecks, DeletingMustLeaveALayerThatIsNotAFolder) {
   const LayerList three{fx::layer(1, "A"), fx::layer(2, "B"), fx::layer(3, "C")};
   const LayerId all[] = {LayerId{1}, LayerId{2}, LayerId{3}};
-  EXPECT_EQ(layer_delete_refusal(three, all), "A timeline must keep at least one layer.");
+  EXPECT_EQ(doc::layer_delete_refusal(three, all), "A timeline must keep at least one layer.");
   const LayerList folders{fx::layer(1, "F", LayerKind::Folder), fx::layer(2, "Ink"), fx::layer(3, "G", LayerKind::Folder)};
   const LayerId ink[] = {LayerId{2}};
-  EXPECT_EQ(layer_delete_refusal(folders, ink), "A timeline must keep at least one layer that is not a folder.");
+  EXPECT_EQ(doc::layer_delete_refusal(folders, ink), "A timeline must keep at least one layer that is not a folder.");
   const LayerId folder[] = {LayerId{1}};
-  EXPECT_EQ(layer_delete_refusal(folders, folder), std::nullopt);
-  EXPECT_EQ(layer_delete_refusal(LayerList{}, {}), "A timeline must keep at least one layer.");
+  EXPECT_EQ(doc::layer_delete_refusal(folders, folder), std::nullopt);
+  EXPECT_EQ(doc::layer_delete_refusal(LayerList{}, {}), "A timeline must keep at least one layer.");
 }
 
 TEST(LayerChecks, AlignPlanAndOperations) {
-  DocSession s(fixture_document(), std::nullopt);
+  doc::DocSession s(fixture_document(), std::nullopt);
   s.selection = {ElementId{10}};
-  const auto one = align_selection_check(s, false, false);
+  const auto one = actions::align_selection_check(s, false, false);
   ASSERT_TRUE(one);
-  EXPECT_EQ(align_op_refusal(one, AlignOp::MatchSize),
-            align_op_refusal(one, AlignOp::MatchWidth)) << "the match family shares its reason";
-  const auto staged = align_selection_check(s, true, false);
-  EXPECT_EQ(align_op_refusal(staged, AlignOp::Left), std::nullopt) << "against the stage one object is enough";
+  EXPECT_EQ(actions::align_op_refusal(one, AlignOp::MatchSize),
+            actions::align_op_refusal(one, AlignOp::MatchWidth)) << "the match family shares its reason";
+  const auto staged = actions::align_selection_check(s, true, false);
+  EXPECT_EQ(actions::align_op_refusal(staged, AlignOp::Left), std::nullopt) << "against the stage one object is enough";
   s.active_layer_id.reset();
-  const auto no_layer = align_selection_check(s, true, false);
+  const auto no_layer = actions::align_selection_check(s, true, false);
   for (const AlignOp op : {AlignOp::Left, AlignOp::SpaceVertically}) {
-    EXPECT_EQ(align_op_refusal(no_layer, op), "Select a layer first.");
+    EXPECT_EQ(actions::align_op_refusal(no_layer, op), "Select a layer first.");
   }
 }
 

@@ -25,11 +25,11 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 TEST(FileNames, ForbiddenAndControlCharactersBecomeUnderscores) {
-  EXPECT_EQ(sanitize_file_name(":\t\u00e9"), "__\u00e9");
-  EXPECT_EQ(sanitize_file_name("a\\b/c:d*e?f\"g<h>i|j"), "a_b_c_d_e_f_g_h_i_j");
-  EXPECT_EQ(sanitize_file_name(std::string("x\0y\x7f", 4)), "x_y_");
-  EXPECT_EQ(sanitize_file_name("\u0085\u009f\u00a0"), "__\u00a0") << "U+0080 to U+009F are control characters";
-  EXPECT_EQ(sanitize_file_name("Walk cycle \u2014 v2."), "Walk cycle \u2014 v2.");
+  EXPECT_EQ(doc::sanitize_file_name(":\t\u00e9"), "__\u00e9");
+  EXPECT_EQ(doc::sanitize_file_name("a\\b/c:d*e?f\"g<h>i|j"), "a_b_c_d_e_f_g_h_i_j");
+  EXPECT_EQ(doc::sanitize_file_name(std::string("x\0y\x7f", 4)), "x_y_");
+  EXPECT_EQ(doc::sanitize_file_name("\u0085\u009f\u00a0"), "__\u00a0") << "U+0080 to U+009F are control characters";
+  EXPECT_EQ(doc::sanitize_file_name("Walk cycle \u2014 v2."), "Walk cycle \u2014 v2.");
 }
 
 notices::Notice notice(notices::NoticeLevel level, Clock::time_point at, std::string text = "n") { return notices::Notice{std::move(text), at, level}; }
@@ -147,26 +147,26 @@ TEST(Selection, LayersAndElementsThatAreGoneLeaveTheSelection) {
   };
   const core::LayerList timeline = {layer(1), layer(2)};
   std::optional<std::vector<core::LayerId>> layers = std::vector{core::LayerId{2}, core::LayerId{9}, core::LayerId{1}};
-  session_list_retain(layers, timeline);
+  doc::session_list_retain(layers, timeline);
   EXPECT_EQ(layers, (std::vector{core::LayerId{2}, core::LayerId{1}}));
   layers = std::vector{core::LayerId{9}};
-  session_list_retain(layers, timeline);
+  doc::session_list_retain(layers, timeline);
   EXPECT_EQ(layers, std::nullopt) << "no list, not an empty one";
 
   std::vector<core::ElementId> selected = {core::ElementId{5}, core::ElementId{3}, core::ElementId{4}};
-  retain_selected_elements(selected, {core::ElementId{3}, core::ElementId{5}});
+  doc::retain_selected_elements(selected, {core::ElementId{3}, core::ElementId{5}});
   EXPECT_EQ(selected, (std::vector{core::ElementId{5}, core::ElementId{3}}));
-  retain_selected_elements(selected, {});
+  doc::retain_selected_elements(selected, {});
   EXPECT_TRUE(selected.empty());
 
   const std::vector<core::ElementId> ids = {core::ElementId{1}, core::ElementId{2}, core::ElementId{3}};
-  EXPECT_EQ(session_entries_collect(ids, [](core::ElementId id) { return id.value != 2; }),
+  EXPECT_EQ(doc::session_entries_collect(ids, [](core::ElementId id) { return id.value != 2; }),
             (std::vector{core::ElementId{1}, core::ElementId{3}}));
 }
 
 TEST(ToolTitleRows, TitlesWithEveryKeyOnceInKeymapOrder) {
   const auto bind = [](tools::ToolKind tool, ui::Key key, bool shift = false) {
-    return keymap::KeyBinding{MenuCommand::tool(tool), keymap::Shortcut{false, shift, false, key}};
+    return keymap::KeyBinding{actions::MenuCommand::tool(tool), keymap::Shortcut{false, shift, false, key}};
   };
   const keymap::Keymap keymap{bind(tools::ToolKind::Brush, ui::Key::B), bind(tools::ToolKind::Hand, ui::Key::H),
                       bind(tools::ToolKind::Brush, ui::Key::B, true), bind(tools::ToolKind::Brush, ui::Key::B)};
@@ -184,8 +184,8 @@ TEST(SymbolChoices, EverySymbolInIdOrderWithItsName) {
   dot->id = core::SymbolId{7};
   dot->name = "Dot";
   doc.symbols.emplace(dot->id, dot);
-  EXPECT_EQ(symbol_choices(doc), (std::vector<SymbolChoice>{{core::SymbolId{7}, "Dot"}, {core::SymbolId{30}, "Ball"}}));
-  EXPECT_TRUE(symbol_choices(core::Document::create("Empty", 10, 10, 24, 1)).empty());
+  EXPECT_EQ(doc::symbol_choices(doc), (std::vector<doc::SymbolChoice>{{core::SymbolId{7}, "Dot"}, {core::SymbolId{30}, "Ball"}}));
+  EXPECT_TRUE(doc::symbol_choices(core::Document::create("Empty", 10, 10, 24, 1)).empty());
 }
 
 TEST(MessageSingleLine, NonEmptyTrimmedLines) {

@@ -18,7 +18,7 @@ struct RunCommandTest : ::testing::Test {
   std::filesystem::path dir = std::filesystem::temp_directory_path() /
                               ("kinu_run_command_" + std::to_string(::getpid()) + "_" +
                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  DocSession session{core::fixture::scene(), std::nullopt};
+  doc::DocSession session{core::fixture::scene(), std::nullopt};
 
   void SetUp() override { std::filesystem::create_directories(dir); }
   void TearDown() override { std::filesystem::remove_all(dir); }
@@ -118,7 +118,7 @@ TEST_F(RunCommandTest, TheFirstFiveDistinctNotesFollowTheSummary) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    DocSession fresh{core::fixture::scene(), std::nullopt};
+    doc::DocSession fresh{core::fixture::scene(), std::nullopt};
     std::string script = "[";
     for (std::size_t i = 0; i < row.rates.size(); ++i) script += (i > 0 ? "," : "") + retime_step(row.rates[i]);
     script += "]";

@@ -24,8 +24,8 @@ namespace {
 
 using testing::FrameScript;
 
-Prefs selftest_prefs() {
-  Prefs prefs = testing::modern_studio_prefs();
+prefs::Prefs selftest_prefs() {
+  prefs::Prefs prefs = testing::modern_studio_prefs();
   prefs.object_drawing = true;
   prefs.brush.smoothing = 0.0f;
   prefs.brush.min_width = 0.0f;
@@ -45,7 +45,7 @@ struct PenGui : testing::WindowTest {
 
 // The screen pixel of a stage point of the active document, as the self test plans it.
 ui::PixelPoint screen_pixel(const App& app, ui::NativeWindow window, float ppp, core::Pt stage) {
-  const ui::Vec2 w = stage_to_screen(app.active_doc().view, last_canvas_rect()->min, stage);
+  const ui::Vec2 w = doc::stage_to_screen(app.active_doc().view, doc::last_canvas_rect()->min, stage);
   const ui::PixelPoint origin = ui::client_to_screen(window, {0, 0}).value_or(ui::PixelPoint{});
   return {origin.x + static_cast<std::int32_t>(std::lround(w.x * ppp)),
           origin.y + static_cast<std::int32_t>(std::lround(w.y * ppp))};

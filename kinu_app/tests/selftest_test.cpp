@@ -31,7 +31,7 @@ struct ReportFolder {
 };
 
 TEST(PenSelfTestPlan, PressuresTiltsAndStagePointsOfTheStroke) {
-  DocView view;
+  doc::DocView view;
   view.zoom = 1.0;
   view.pan = {0, 0};
   const auto plan = plan_pen_stroke(view, {0, 0}, {0, 0}, 1.0);
@@ -186,7 +186,7 @@ TEST(PenSelfTestStroke, TheFirstDrawingLayerFromTheTopIsTheOnlyOneExamined) {
     SCOPED_TRACE(row.name);
     core::Document doc = core::Document::create("T", 100, 100, 24, 1);
     doc.root.layers = row.layers;
-    const DocSession session(std::move(doc), std::nullopt);
+    const doc::DocSession session(std::move(doc), std::nullopt);
     EXPECT_EQ(element_id(find_self_test_stroke(session)), row.found);
   }
 }
@@ -299,7 +299,7 @@ TEST(PenSelfTestRun, ABlockedReportThatCannotBeWrittenAsksForAFailingExit) {
 struct LaunchedSteps : Steps {
   ReportFolder dir;
   int dummy_window = 0;
-  DocSession session{core::Document::create("T", 1920, 1080, 24, 1), std::nullopt};
+  doc::DocSession session{core::Document::create("T", 1920, 1080, 24, 1), std::nullopt};
   LaunchedSteps() {
     run.report_path = dir.path / "r.json";
     scene.window = &dummy_window;

@@ -11,9 +11,9 @@
 namespace kinu::app::fixture {
 
 // Preferences of the Modern workspace.
-inline Prefs modern_stage_prefs() {
-  Prefs p;
-  p.workspace = WorkspaceKind::Modern;
+inline prefs::Prefs modern_stage_prefs() {
+  prefs::Prefs p;
+  p.workspace = prefs::WorkspaceKind::Modern;
   return p;
 }
 

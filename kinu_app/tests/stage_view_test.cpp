@@ -23,8 +23,8 @@ void expect_near(Pt a, Pt b, double tolerance) {
   EXPECT_NEAR(a.y, b.y, tolerance);
 }
 
-DocView view_of(double zoom, double rotation, ui::Vec2 pan = {40, 40}) {
-  DocView v;
+doc::DocView view_of(double zoom, double rotation, ui::Vec2 pan = {40, 40}) {
+  doc::DocView v;
   v.zoom = zoom;
   v.rotation = rotation;
   v.pan = pan;
@@ -34,19 +34,19 @@ DocView view_of(double zoom, double rotation, ui::Vec2 pan = {40, 40}) {
 TEST(StageView, ScreenPointsMapBackToTheStage) {
   struct Row {
     const char* name;
-    DocView view;
+    doc::DocView view;
     ui::Vec2 origin;
     ui::Vec2 screen;
     Pt stage;
   };
-  DocView turned = view_of(2, 90);
-  DocView inside = turned;
+  doc::DocView turned = view_of(2, 90);
+  doc::DocView inside = turned;
   inside.affine.tx = 5;  // the edited symbol sits 5 units right of the stage origin
-  DocView flat = view_of(0, 0);
-  DocView squashed;
+  doc::DocView flat = view_of(0, 0);
+  doc::DocView squashed;
   squashed.affine.a = 0;  // a content matrix of zero determinant
   const Row rows[] = {
-      {"the initial view", DocView{}, {0, 0}, {140, 50}, {100, 10}},
+      {"the initial view", doc::DocView{}, {0, 0}, {140, 50}, {100, 10}},
       {"zoomed and turned a quarter clockwise", turned, {10, 20}, {50, 70}, {5, 0}},
       {"inside a moved symbol", inside, {10, 20}, {50, 70}, {0, 0}},
       {"a view that cannot be inverted", flat, {10, 20}, {50, 70}, {50, 70}},
@@ -54,22 +54,22 @@ TEST(StageView, ScreenPointsMapBackToTheStage) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    expect_near(screen_to_stage(row.view, row.origin, row.screen), row.stage, 1e-9);
+    expect_near(doc::screen_to_stage(row.view, row.origin, row.screen), row.stage, 1e-9);
   }
 }
 
 TEST(StageView, StagePointsMapToTheScreenScaledTurnedAndPanned) {
   struct Row {
     const char* name;
-    DocView view;
+    doc::DocView view;
     Pt stage;
     ui::Vec2 screen;
   };
-  DocView symbol = view_of(1, 0, {0, 0});
+  doc::DocView symbol = view_of(1, 0, {0, 0});
   symbol.affine.a = 2;  // an instance scaled twice across
   symbol.affine.ty = 7;
   const Row rows[] = {
-      {"the initial view adds the pan", DocView{}, {10, 20}, {110 + 40, 220 + 40}},
+      {"the initial view adds the pan", doc::DocView{}, {10, 20}, {110 + 40, 220 + 40}},
       {"zoom 2 doubles the distance from the stage origin", view_of(2, 0, {0, 0}), {10, 20}, {120, 240}},
       // Screen y grows downwards: a positive rotation turns +x towards +y, clockwise on screen.
       {"a quarter turn takes +x to +y", view_of(1, 90, {0, 0}), {10, 0}, {100, 210}},
@@ -78,24 +78,24 @@ TEST(StageView, StagePointsMapToTheScreenScaledTurnedAndPanned) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    expect_near(stage_to_screen(row.view, {100, 200}, row.stage), row.screen, 1e-4);
+    expect_near(doc::stage_to_screen(row.view, {100, 200}, row.stage), row.screen, 1e-4);
   }
 }
 
 TEST(StageView, ScreenToStageToScreenComesBackWithinRounding) {
-  DocView skewed = view_of(3.5, -33);
+  doc::DocView skewed = view_of(3.5, -33);
   skewed.affine = core::Affine{0.8, 0.3, -0.2, 1.1, 12, -4};
-  const DocView views[] = {DocView{}, view_of(0.02, 0), view_of(64, 0), view_of(1.7, 15), view_of(0.35, -170),
+  const doc::DocView views[] = {doc::DocView{}, view_of(0.02, 0), view_of(64, 0), view_of(1.7, 15), view_of(0.35, -170),
                            view_of(12, 179.5), skewed};
   const ui::Vec2 points[] = {{0, 0}, {13.5f, 900.25f}, {1599, 959}, {-250, 40}};
-  for (const DocView& view : views) {
+  for (const doc::DocView& view : views) {
     for (const ui::Vec2 q : points) {
       SCOPED_TRACE(::testing::Message() << "zoom " << view.zoom << " rotation " << view.rotation << " at " << q.x << ", "
                                       << q.y);
-      const Pt p = screen_to_stage(view, {64, 48}, q);
-      expect_near(stage_to_screen(view, {64, 48}, p), q, 1e-9);
+      const Pt p = doc::screen_to_stage(view, {64, 48}, q);
+      expect_near(doc::stage_to_screen(view, {64, 48}, p), q, 1e-9);
       // And the stage side: the stage point comes back as the float screen point allows.
-      const Pt back = screen_to_stage(view, {64, 48}, stage_to_screen(view, {64, 48}, p));
+      const Pt back = doc::screen_to_stage(view, {64, 48}, doc::stage_to_screen(view, {64, 48}, p));
       expect_near(back, p, 1e-3 / view.zoom);
     }
   }
@@ -104,37 +104,37 @@ TEST(StageView, ScreenToStageToScreenComesBackWithinRounding) {
 TEST(StageView, ZoomAboutAPointKeepsThatPointAndTheClamp) {
   struct Row {
     const char* name;
-    DocView view;
+    doc::DocView view;
     double factor;
     double zoom;
   };
   const Row rows[] = {
-      {"in by a quarter", DocView{}, 1.25, 1.25},
-      {"a factor of 1000 stops at 64", DocView{}, 1000, 64},
-      {"a factor of 0.001 stops at 0.02", DocView{}, 0.001, 0.02},
+      {"in by a quarter", doc::DocView{}, 1.25, 1.25},
+      {"a factor of 1000 stops at 64", doc::DocView{}, 1000, 64},
+      {"a factor of 0.001 stops at 0.02", doc::DocView{}, 0.001, 0.02},
       {"turned views zoom about the point too", view_of(2, 40), 0.5, 1},
-      {"not a number counts as the smallest", DocView{}, std::nan(""), 0.02},
+      {"not a number counts as the smallest", doc::DocView{}, std::nan(""), 0.02},
   };
   const ui::Vec2 origin{30, 60};
   const ui::Vec2 q{410, 275};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    DocView v = row.view;
-    const Pt under = screen_to_stage(v, origin, q);
-    zoom_about_point(v, origin, q, row.factor);
+    doc::DocView v = row.view;
+    const Pt under = doc::screen_to_stage(v, origin, q);
+    doc::zoom_about_point(v, origin, q, row.factor);
     EXPECT_DOUBLE_EQ(v.zoom, row.zoom);
-    expect_near(stage_to_screen(v, origin, under), q, 1e-3);
+    expect_near(doc::stage_to_screen(v, origin, under), q, 1e-3);
   }
 }
 
 TEST(StageView, ZoomAboutTheCentreSetsAnAbsoluteZoom) {
   const ui::ScreenRect area{{100, 50}, {900, 650}};
-  DocView v = view_of(0.5, 30, {12, -8});
-  const Pt under = screen_to_stage(v, area.min, area.center());
-  zoom_about_centre(v, area, 3);
+  doc::DocView v = view_of(0.5, 30, {12, -8});
+  const Pt under = doc::screen_to_stage(v, area.min, area.center());
+  doc::zoom_about_centre(v, area, 3);
   EXPECT_DOUBLE_EQ(v.zoom, 3);
-  expect_near(stage_to_screen(v, area.min, under), area.center(), 1e-3);
-  zoom_about_centre(v, area, 500);
+  expect_near(doc::stage_to_screen(v, area.min, under), area.center(), 1e-3);
+  doc::zoom_about_centre(v, area, 500);
   EXPECT_DOUBLE_EQ(v.zoom, 64);
 }
 
@@ -156,39 +156,39 @@ TEST(StageView, FitPutsTheRectangleInTheMiddleAtTheZoomThatFits) {
   const ui::ScreenRect area{{200, 100}, {1200, 600}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    DocView v = view_of(1, row.rotation, {-300, 77});
+    doc::DocView v = view_of(1, row.rotation, {-300, 77});
     v.affine.tx = 1000;  // ignored by the fit
-    fit_rect_in_view(v, area, row.r, 50);
+    doc::fit_rect_in_view(v, area, row.r, 50);
     EXPECT_NEAR(v.zoom, row.zoom, 1e-12);
-    DocView plain = v;
+    doc::DocView plain = v;
     plain.affine = {};
     const Pt centre{(row.r.x0 + row.r.x1) / 2, (row.r.y0 + row.r.y1) / 2};
-    expect_near(stage_to_screen(plain, area.min, centre), area.center(), 1e-3);
+    expect_near(doc::stage_to_screen(plain, area.min, centre), area.center(), 1e-3);
   }
 }
 
 TEST(StageView, FitInATinyAreaAssumesTenPointsOfRoom) {
-  DocView v;
-  fit_rect_in_view(v, ui::ScreenRect{{0, 0}, {30, 20}}, core::Rect{0, 0, 100, 50}, 32);
+  doc::DocView v;
+  doc::fit_rect_in_view(v, ui::ScreenRect{{0, 0}, {30, 20}}, core::Rect{0, 0, 100, 50}, 32);
   EXPECT_DOUBLE_EQ(v.zoom, 0.1);
 }
 
 TEST(StageView, CentreStagePointMovesOnlyThePan) {
   const ui::ScreenRect area{{0, 0}, {800, 600}};
-  DocView v = view_of(2.5, -60);
-  centre_stage_point(v, area, {320, 180});
+  doc::DocView v = view_of(2.5, -60);
+  doc::centre_stage_point(v, area, {320, 180});
   EXPECT_DOUBLE_EQ(v.zoom, 2.5);
   EXPECT_DOUBLE_EQ(v.rotation, -60);
-  expect_near(stage_to_screen(v, area.min, {320, 180}), area.center(), 1e-3);
+  expect_near(doc::stage_to_screen(v, area.min, {320, 180}), area.center(), 1e-3);
 }
 
 TEST(StageView, TheLastCanvasRectIsNoneUntilStored) {
-  reset_last_canvas_rect();
-  EXPECT_EQ(last_canvas_rect(), std::nullopt);
-  store_last_canvas_rect({{18, 18}, {900, 700}});
-  store_last_canvas_rect({{0, 0}, {640, 480}});
-  EXPECT_EQ(last_canvas_rect(), (ui::ScreenRect{{0, 0}, {640, 480}}));
-  reset_last_canvas_rect();
+  doc::reset_last_canvas_rect();
+  EXPECT_EQ(doc::last_canvas_rect(), std::nullopt);
+  doc::store_last_canvas_rect({{18, 18}, {900, 700}});
+  doc::store_last_canvas_rect({{0, 0}, {640, 480}});
+  EXPECT_EQ(doc::last_canvas_rect(), (ui::ScreenRect{{0, 0}, {640, 480}}));
+  doc::reset_last_canvas_rect();
 }
 
 TEST(Tools, EffectiveToolUnderSpaceAndCtrl) {

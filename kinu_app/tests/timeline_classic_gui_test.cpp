@@ -35,9 +35,9 @@ namespace {
 
 using testing::centre_of;
 
-Prefs classic_grid_prefs() {
-  Prefs p;
-  p.workspace = WorkspaceKind::Classic;
+prefs::Prefs classic_grid_prefs() {
+  prefs::Prefs p;
+  p.workspace = prefs::WorkspaceKind::Classic;
   p.workspace_settled = true;
   p.show_home = false;
   return p;
@@ -63,13 +63,13 @@ struct ClassicTimelineGui : testing::WindowTest {
 
   void SetUp() override {
     testing::WindowTest::SetUp();
-    timeline_drag_set(std::nullopt);
+    doc::timeline_drag_set(std::nullopt);
     app.add_document(classic_scene());
     app.active_doc_mut().active_layer_id = core::LayerId{1};
   }
 
   const core::Layer& layer(std::uint64_t id) {
-    return *layer_by_id(app.active_doc().current_timeline(), core::LayerId{id});
+    return *doc::layer_by_id(app.active_doc().current_timeline(), core::LayerId{id});
   }
 
   void wait(int frames) {
@@ -197,7 +197,7 @@ TEST_F(ClassicTimelineGui, OnionSettingsAndLayerPropertiesOverTheTimeline) {
   // The onion popup of the header: a past-frames swatch and Outlines.
   click("Onion Skin Options");
   click("Past frames colour #d05040");
-  std::optional<OnionColours> classic_onion;
+  std::optional<prefs::OnionColours> classic_onion;
   core::Rgba8 modern_before{};
   check([&] {
     classic_onion = app.settings().prefs.classic_onion;
@@ -262,7 +262,7 @@ TEST_F(ClassicTimelineGui, AMaskOverTheCameraLayerSaysItMasksNothing) {
   const std::string notice =
       "Layer 'Layer_2' is now a mask, but nothing is masked: 'Camera' is the camera layer. Move a drawing or paint "
       "layer directly below it.";
-  check_ctx([&](ui::Context& ctx) { app.run_action(ActionId::NewCameraLayer, &ctx); });
+  check_ctx([&](ui::Context& ctx) { app.run_action(actions::ActionId::NewCameraLayer, &ctx); });
   click("Camera", false, true);
   click("Insert Layer");
   click("Layer_2", false, true);
@@ -295,7 +295,7 @@ TEST_F(ClassicTimelineGui, AMaskOverTheCameraLayerSaysItMasksNothing) {
 TEST(ClassicTimelineScreenshot, TheClassicWorkspaceShowsItsGrid) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   const auto dir = testing::program_shot_folder("classic-shot");
-  Prefs prefs = classic_grid_prefs();
+  prefs::Prefs prefs = classic_grid_prefs();
   prefs.onion.enabled = true;
   core::Document doc = classic_scene();
   core::Asset& picture = core::shared_mut(doc.assets.at(core::AssetId{40}));

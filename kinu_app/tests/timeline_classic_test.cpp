@@ -136,9 +136,9 @@ TEST(ClassicTimelineLayout, ANarrowHeaderGivesTheToolbarARowOfItsOwn) {
 }
 
 TEST(ClassicTimelineLayout, RowHeightsAndFrameWidths) {
-  EXPECT_EQ(classic_row_height(LayerHeight::Short), 19);
-  EXPECT_EQ(classic_row_height(LayerHeight::Medium), 24);
-  EXPECT_EQ(classic_row_height(LayerHeight::Tall), 32);
+  EXPECT_EQ(classic_row_height(prefs::LayerHeight::Short), 19);
+  EXPECT_EQ(classic_row_height(prefs::LayerHeight::Medium), 24);
+  EXPECT_EQ(classic_row_height(prefs::LayerHeight::Tall), 32);
   EXPECT_EQ(classic_frame_width(std::nullopt), 39);
   EXPECT_EQ(classic_frame_width(100.0f), 54);
   EXPECT_EQ(classic_frame_width(2.0f), 6);
@@ -160,7 +160,7 @@ TEST(ClassicTimelinePalette, FortyFiveColoursPerTheme) {
 // --- rows
 
 TEST(ClassicTimelineRows, SingleLayerViewShowsTheCurrentLayerAndPrunesTheSelection) {
-  DocSession s(doc_with({classic_layer(1, "A"), classic_layer(2, "B"), classic_layer(3, "C")}), std::nullopt);
+  doc::DocSession s(doc_with({classic_layer(1, "A"), classic_layer(2, "B"), classic_layer(3, "C")}), std::nullopt);
   s.active_layer_id = LayerId{2};
   const ClassicTimelineRows single = classic_timeline_rows(s, {}, true);
   EXPECT_TRUE(single.single_layer);
@@ -171,13 +171,13 @@ TEST(ClassicTimelineRows, SingleLayerViewShowsTheCurrentLayerAndPrunesTheSelecti
   s.active_layer_id = LayerId{9};
   EXPECT_FALSE(classic_timeline_rows(s, {}, true).single_layer) << "a current layer elsewhere shows every row";
 
-  const FrameSelection three{{LayerId{1}, LayerId{2}, LayerId{3}}, 4, 7};
+  const doc::FrameSelection three{{LayerId{1}, LayerId{2}, LayerId{3}}, 4, 7};
   const auto kept = pruned_frame_selection(three, {LayerId{2}});
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->layers, (std::vector<LayerId>{LayerId{2}}));
   EXPECT_EQ(kept->start, 4u);
   EXPECT_EQ(kept->end, 7u);
-  EXPECT_FALSE(pruned_frame_selection(FrameSelection{{LayerId{1}}, 0, 1}, {LayerId{2}}));
+  EXPECT_FALSE(pruned_frame_selection(doc::FrameSelection{{LayerId{1}}, 0, 1}, {LayerId{2}}));
 }
 
 // --- column heads
@@ -265,13 +265,13 @@ TEST(ClassicOnionMarkers, DragsCountFramesTheCurrentFrameCanShow) {
 }
 
 TEST(ClassicCenterFrame, TheCurrentFrameGoesToTheMiddleNeverBelowZero) {
-  EXPECT_FLOAT_EQ(centred_frame_scroll(std::nullopt, 10), 10) << "at the left edge without a grid";
-  TimelineGeometry g;
+  EXPECT_FLOAT_EQ(doc::centred_frame_scroll(std::nullopt, 10), 10) << "at the left edge without a grid";
+  doc::TimelineGeometry g;
   g.min_x = 100;
   g.max_x = 500;
   g.frame_width = 20;  // 20 frames in view
-  EXPECT_FLOAT_EQ(centred_frame_scroll(g, 30), 20.5f);
-  EXPECT_FLOAT_EQ(centred_frame_scroll(g, 0), 0);
+  EXPECT_FLOAT_EQ(doc::centred_frame_scroll(g, 30), 20.5f);
+  EXPECT_FLOAT_EQ(doc::centred_frame_scroll(g, 0), 0);
 }
 
 // --- menus
@@ -309,7 +309,7 @@ TEST(ClassicLayerMenu, EntriesTheirStatesAndRefusals) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
-    const core::Layer* l = layer_by_id(layers, r.row);
+    const core::Layer* l = doc::layer_by_id(layers, r.row);
     const auto items = layer_menu_items(layer_menu_row(layers, *l),
                                         layer_menu_context(layers, core::TimelineRef::root(), r.row, r.selected));
     const auto it = std::find_if(items.begin(), items.end(), [&](const LayerMenuItem& i) { return i.label == r.entry; });
@@ -347,28 +347,28 @@ TEST(ClassicLayerMenu, TargetsAreTheSelectionOnlyWhenTheRowIsInIt) {
 TEST(ClassicFramesMenu, TweenEntriesFollowTheTweenAtTheCurrentFrame) {
   auto l = classic_layer(1, "A");
   core::shared_mut(l->keys.mut().at(0)).tween = core::Tween{};
-  DocSession s(doc_with({l, classic_layer(2, "B")}), std::nullopt);
+  doc::DocSession s(doc_with({l, classic_layer(2, "B")}), std::nullopt);
   const auto labels = [&] {
     std::vector<std::string> out;
-    for (const auto& [action, label] : frames_menu_tween_items(s)) out.push_back(label ? *label : command_label(action));
+    for (const auto& [action, label] : frames_menu_tween_items(s)) out.push_back(label ? *label : actions::command_label(action));
     return out;
   };
   EXPECT_EQ(labels(), (std::vector<std::string>{"Create Classic Tween", "Create Shape Tween"})) << "no selection";
-  s.frame_selection = FrameSelection{{LayerId{1}}, 0, 1};
+  s.frame_selection = doc::FrameSelection{{LayerId{1}}, 0, 1};
   EXPECT_EQ(labels(), (std::vector<std::string>{"Remove Classic Tween", "Create Shape Tween"}));
   auto shaped = classic_layer(1, "A");
   core::shared_mut(shaped->keys.mut().at(0)).tween = core::Tween{core::TweenKind::Shape, {}, {}};
-  DocSession t(doc_with({shaped, classic_layer(2, "B")}), std::nullopt);
+  doc::DocSession t(doc_with({shaped, classic_layer(2, "B")}), std::nullopt);
   t.frame_selection = s.frame_selection;
   std::swap(s, t);
   EXPECT_EQ(labels(), (std::vector<std::string>{"Create Classic Tween", "Remove Shape Tween"}));
-  s.frame_selection = FrameSelection{{LayerId{2}}, 0, 1};
+  s.frame_selection = doc::FrameSelection{{LayerId{2}}, 0, 1};
   EXPECT_EQ(labels(), (std::vector<std::string>{"Create Classic Tween", "Create Shape Tween"}));
 }
 
 TEST(ClassicLayerHeight, ScrollKeepsTheSameRows) {
-  EXPECT_FLOAT_EQ(rescaled_row_scroll(48, LayerHeight::Medium, LayerHeight::Tall), 64);
-  EXPECT_FLOAT_EQ(rescaled_row_scroll(64, LayerHeight::Tall, LayerHeight::Short), 38);
+  EXPECT_FLOAT_EQ(rescaled_row_scroll(48, prefs::LayerHeight::Medium, prefs::LayerHeight::Tall), 64);
+  EXPECT_FLOAT_EQ(rescaled_row_scroll(64, prefs::LayerHeight::Tall, prefs::LayerHeight::Short), 38);
 }
 
 // --- layer actions
@@ -426,7 +426,7 @@ TEST(ClassicLayerActions, KindLabels) {
 
 TEST(MaskAndLock, TheRoleChangeThenTheLocksOfTheMaskAndWhatItMasks) {
   const core::Document doc = doc_with({classic_layer(1, "Top"), classic_layer(2, "Below")});
-  const auto list = mask_and_lock_commands(doc, {}, LayerId{1});
+  const auto list = doc::mask_and_lock_commands(doc, {}, LayerId{1});
   EXPECT_EQ(shapes(list), (std::vector<std::string>{"set_role 1 1", "set_props 1 locked=1", "set_props 2 locked=1"}));
   core::Document copy = doc;
   EXPECT_TRUE(copy.apply(core::Command::Batch{"Mask Layer", list}));
@@ -437,9 +437,9 @@ TEST(MaskAndLock, LockedLayersGetNoLockAndARefusedChangeLocksOnlyTheLayer) {
   core::Document doc = doc_with({classic_layer(1, "Top"), classic_layer(2, "Below")});
   core::shared_layer_mut(doc.root.layers[0]).locked = true;
   core::shared_layer_mut(doc.root.layers[1]).locked = true;
-  EXPECT_EQ(shapes(mask_and_lock_commands(doc, {}, LayerId{1})), (std::vector<std::string>{"set_role 1 1"}));
+  EXPECT_EQ(shapes(doc::mask_and_lock_commands(doc, {}, LayerId{1})), (std::vector<std::string>{"set_role 1 1"}));
   const core::Document folder = doc_with({classic_layer(1, "F", LayerKind::Folder), classic_layer(2, "Below")});
-  EXPECT_EQ(shapes(mask_and_lock_commands(folder, {}, LayerId{1})),
+  EXPECT_EQ(shapes(doc::mask_and_lock_commands(folder, {}, LayerId{1})),
             (std::vector<std::string>{"set_role 1 1", "set_props 1 locked=1"}));
 }
 
@@ -447,13 +447,13 @@ TEST(MaskAndLock, LockedLayersGetNoLockAndARefusedChangeLocksOnlyTheLayer) {
 
 struct LayerPropsCase : ::testing::Test {
   core::Document doc = doc_with({classic_layer(1, "Top"), classic_layer(2, "Below")});
-  DocSession session{doc, std::nullopt};
+  doc::DocSession session{doc, std::nullopt};
   const core::Layer& top() const { return *session.current_timeline()[0]; }
   // Top becomes a mask (masking nothing yet), opened afresh.
   void top_is_a_mask() {
     core::Document masked = doc_with({classic_layer(1, "Top"), classic_layer(2, "Below")});
     core::shared_layer_mut(masked.root.layers[0]).role = LayerRole::Mask;
-    session = DocSession(masked, std::nullopt);
+    session = doc::DocSession(masked, std::nullopt);
   }
   LayerPropsState state() const { return layer_props_state(session, top(), 7); }
   std::string ok_shape(const LayerPropsState& s) const {
@@ -518,7 +518,7 @@ TEST_F(LayerPropsCase, TheWindowStateStartsFromTheLayer) {
   core::shared_layer_mut(masked.root.layers[0]).role = LayerRole::Mask;
   core::shared_layer_mut(masked.root.layers[0]).locked = true;
   core::shared_layer_mut(masked.root.layers[1]).parent = LayerId{1};
-  session = DocSession(masked, std::nullopt);
+  session = doc::DocSession(masked, std::nullopt);
   const LayerPropsState s = state();
   EXPECT_EQ(s.name, "Top");
   EXPECT_EQ(s.opened_pass, 7u);
@@ -553,7 +553,7 @@ TEST(LayerProps, OnlyUnmaskedDrawingAndPaintLayersChooseTheirType) {
   mask->role = LayerRole::Mask;
   auto inner = classic_layer(2, "I");
   inner->parent = LayerId{1};
-  const DocSession session(doc_with({mask, inner, classic_layer(3, "P", LayerKind::Raster), classic_layer(4, "S", LayerKind::Audio),
+  const doc::DocSession session(doc_with({mask, inner, classic_layer(3, "P", LayerKind::Raster), classic_layer(4, "S", LayerKind::Audio),
                                      classic_layer(5, "F", LayerKind::Folder), classic_layer(6, "C", LayerKind::Camera)}),
                            std::nullopt);
   const bool expected[] = {true, false, true, false, false, false};
@@ -574,8 +574,8 @@ TEST(ClassicHeader, FrameRateTextsAndHoverTexts) {
   EXPECT_EQ(icon_button_hover("Play", std::string("Enter"), std::nullopt), "Play (Enter)");
   EXPECT_EQ(icon_button_hover("Delete Layer", std::nullopt, std::string("A timeline must keep at least one layer.")),
             "Delete Layer\nA timeline must keep at least one layer.");
-  EXPECT_EQ(insert_choice_icon(ActionId::InsertFrame), icons::TimelineIcon::InsertFrame);
-  EXPECT_EQ(insert_choice_icon(ActionId::InsertKeyframe), icons::TimelineIcon::InsertKeyframe);
+  EXPECT_EQ(insert_choice_icon(actions::ActionId::InsertFrame), icons::TimelineIcon::InsertFrame);
+  EXPECT_EQ(insert_choice_icon(actions::ActionId::InsertKeyframe), icons::TimelineIcon::InsertKeyframe);
   EXPECT_EQ(swatch_hover_text("Past frames", core::Rgba8{0xd2, 0x78, 0x8c, 255}), "Past frames colour #d2788c");
   EXPECT_EQ(swatch_index(core::Rgba8{0x6e, 0x96, 0xe6, 255}), 1u);
   EXPECT_FALSE(swatch_index(core::Rgba8{1, 2, 3, 255}));

@@ -76,22 +76,22 @@ struct TimelineGui : testing::WindowTest {
   testing::TempConfigDir config{"timeline_gui"};
   App app{prefs()};
 
-  static Prefs prefs() {
-    Prefs p = testing::modern_studio_prefs();
+  static prefs::Prefs prefs() {
+    prefs::Prefs p = testing::modern_studio_prefs();
     p.timeline_frame_width = 20;
     return p;
   }
 
   void SetUp() override {
     testing::WindowTest::SetUp();
-    timeline_drag_set(std::nullopt);
+    doc::timeline_drag_set(std::nullopt);
     app.add_document(timeline_scene());
     app.active_doc_mut().active_layer_id = core::LayerId{1};
   }
 
   // The screen point of a cell of the grid drawn last.
   static ui::Vec2 cell(double frame, std::uint64_t row) {
-    const TimelineGeometry g = *timeline_geometry_get();
+    const doc::TimelineGeometry g = *doc::timeline_geometry_get();
     return {static_cast<float>(g.min_x + (frame + 0.5 - g.scroll_frames) * g.frame_width),
             g.min_y + g.ruler_height + g.row_height * (static_cast<float>(row - g.first_row) + 0.5f)};
   }
@@ -165,7 +165,7 @@ TEST_F(TimelineGui, ALayerNameDraggedOntoAnotherRowMovesTheLayer) {
   EXPECT_EQ(layers[0]->name, "Paint");
   EXPECT_EQ(layers[1]->name, "Ink") << "dragged down, the layer lands just below the target";
   EXPECT_EQ(app.active_doc().history.undo_steps().back().label, "Move Layer");
-  EXPECT_FALSE(timeline_drag_get());
+  EXPECT_FALSE(doc::timeline_drag_get());
 }
 
 TEST_F(TimelineGui, ASelectedFrameDraggedAlongItsRowMovesTheKeyframe) {
@@ -284,7 +284,7 @@ TEST_F(TimelineGui, ADoubleClickedNameIsRenamedInOneUndoStepAndEscapeKeepsIt) {
 TEST(TimelineScreenshot, TheModernWorkspaceShowsSpansTweenLabelClipWaveformAndPlayhead) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   const auto dir = testing::program_shot_folder("timeline-shot");
-  Prefs prefs = TimelineGui::prefs();
+  prefs::Prefs prefs = TimelineGui::prefs();
   prefs.onion.enabled = true;
   const auto image = testing::program_shot(dir, prefs, timeline_scene());
   ASSERT_TRUE(image) << image.error();

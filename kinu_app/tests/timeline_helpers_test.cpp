@@ -46,19 +46,19 @@ TEST(TimelineRows, CollapsedAncestorsHideRowsUpToSixtyFour) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(timeline_row_visible(layers, row.collapsed, row.index), row.visible);
+    EXPECT_EQ(doc::timeline_row_visible(layers, row.collapsed, row.index), row.visible);
   }
 }
 
 TEST(TimelineRows, UnknownParentsAndLoopsEndTheChain) {
   core::LayerList stray = chain(3);
   stray[0]->parent = LayerId{99};
-  EXPECT_TRUE(timeline_row_visible(stray, {LayerId{99}}, 0)) << "a parent id that names no layer";
+  EXPECT_TRUE(doc::timeline_row_visible(stray, {LayerId{99}}, 0)) << "a parent id that names no layer";
 
   core::LayerList loop = chain(2);
   loop[0]->parent = LayerId{2};  // 1 in 2, 2 in 1
-  EXPECT_TRUE(timeline_row_visible(loop, {LayerId{7}}, 1));
-  EXPECT_FALSE(timeline_row_visible(loop, {LayerId{2}}, 1)) << "its own id met again up the loop";
+  EXPECT_TRUE(doc::timeline_row_visible(loop, {LayerId{7}}, 1));
+  EXPECT_FALSE(doc::timeline_row_visible(loop, {LayerId{2}}, 1)) << "its own id met again up the loop";
 }
 
 TEST(BevelCell, OnePhysicalPixelLinesAtTwoPixelsPerPoint) {

@@ -31,10 +31,10 @@ namespace {
 constexpr core::Rgba8 body_black{0, 0, 0, 255};
 constexpr core::Rgba8 body_blue{0x4f, 0x8f, 0xff, 255};
 
-template <WorkspaceKind Workspace>
+template <prefs::WorkspaceKind Workspace>
 struct ToolsBodyStudio : testing::WindowTest {
   testing::TempConfigDir config{"tools_body_gui"};
-  App app{Workspace == WorkspaceKind::Modern ? testing::modern_studio_prefs() : testing::classic_studio_prefs()};
+  App app{Workspace == prefs::WorkspaceKind::Modern ? testing::modern_studio_prefs() : testing::classic_studio_prefs()};
   std::vector<testing::Step> steps;
   std::filesystem::path shots = std::filesystem::temp_directory_path() / "kinu_tools_body_gui";
 
@@ -112,8 +112,8 @@ struct ToolsBodyStudio : testing::WindowTest {
 };
 
 // The picker lives in the Classic workspace's Color panel and colour popup.
-using ToolsBodyGui = ToolsBodyStudio<WorkspaceKind::Modern>;
-using ToolsBodyClassicGui = ToolsBodyStudio<WorkspaceKind::Classic>;
+using ToolsBodyGui = ToolsBodyStudio<prefs::WorkspaceKind::Modern>;
+using ToolsBodyClassicGui = ToolsBodyStudio<prefs::WorkspaceKind::Classic>;
 
 TEST_F(ToolsBodyGui, TheToolButtonsChooseATool) {
   std::vector<std::optional<ui::AccessNode>> buttons;

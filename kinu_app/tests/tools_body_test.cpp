@@ -25,7 +25,7 @@ namespace {
 
 constexpr core::Rgba8 tools_body_black{0, 0, 0, 255};
 constexpr core::Rgba8 tools_body_blue{0x4f, 0x8f, 0xff, 255};
-const EditPlace tools_body_place{core::TimelineRef::root(), core::LayerId{1}, 0};
+const doc::EditPlace tools_body_place{core::TimelineRef::root(), core::LayerId{1}, 0};
 
 // The scene with the instance E13 of "Ball" at (5, 0) on Ink's key at 0.
 core::Document tools_body_scene() {
@@ -103,10 +103,10 @@ TEST(ToolsBody, AKeyTheUserBindsShowsInTheHoverText) {
 }
 
 TEST(ToolsBody, SwapExchangesTheToolColoursAndASecondSwapRestoresThem) {
-  Prefs prefs;
+  prefs::Prefs prefs;
   ASSERT_EQ(prefs.stroke_color, tools_body_black);
   ASSERT_EQ(prefs.fill_color, tools_body_blue);
-  const Prefs before = prefs;
+  const prefs::Prefs before = prefs;
   panels::swap_tool_colours(prefs);
   EXPECT_EQ(prefs.stroke_color, tools_body_blue);
   EXPECT_EQ(prefs.fill_color, tools_body_black);
@@ -268,7 +268,7 @@ TEST(ObjectEdits, BothPanelsSendTheSameInstanceSetForTheSameEdit) {
   const auto m = std::get<core::Command::InstanceSet>(panels::instance_set_command(tools_body_place, inst, modern).kind);
   const auto c = std::get<core::Command::InstanceSet>(panels_classic::instance_set_command(tools_body_place, inst, classic).kind);
   const auto shared = std::get<core::Command::InstanceSet>(
-      instance_settings_command(tools_body_place, inst.id,
+      doc::instance_settings_command(tools_body_place, inst.id,
                                 {inst.xform, inst.color, inst.loop_mode, inst.first_frame, "spinning ball", core::SymbolId{31}})
           .kind);
   for (const auto* set : {&m, &c}) {

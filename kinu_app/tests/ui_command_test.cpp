@@ -56,7 +56,7 @@ TEST(AutoKeyframeIds, ThePredictedCopiesAreTheOnesTheCoreMakes) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const Document doc = tweened(row.tween);
-    const PreparedCommand prepared = prepare_auto_keyframe(doc, row.command, true);
+    const doc::PreparedCommand prepared = doc::prepare_auto_keyframe(doc, row.command, true);
     ASSERT_TRUE(prepared.auto_keyframe);
     const std::uint32_t at = prepared.auto_keyframe->frame;
     // The insertion alone, as the core runs it.
@@ -78,7 +78,7 @@ TEST(AutoKeyframeIds, ThePredictedCopiesAreTheOnesTheCoreMakes) {
 struct InterfaceCommand : ::testing::Test {
   App app;
   void use(Document doc) { app.documents().docs.emplace_back(std::move(doc), std::nullopt); }
-  DocSession& doc() { return app.active_doc_mut(); }
+  doc::DocSession& doc() { return app.active_doc_mut(); }
 };
 
 TEST_F(InterfaceCommand, TheSelectionAndTheNodeFollowTheCopies) {
@@ -160,7 +160,7 @@ TEST_F(InterfaceCommand, NodeEditsOnAnInBetweenFrameOfAShapeTween) {
     app.settings().prefs.auto_keyframe = row.auto_keyframe;
     doc().current_frame = row.frame;
     edit.frame = row.frame;
-    EXPECT_EQ(node_edit_refusal(doc(), ElementId{10}, row.auto_keyframe).has_value(), row.refused);
+    EXPECT_EQ(doc::node_edit_refusal(doc(), ElementId{10}, row.auto_keyframe).has_value(), row.refused);
     const bool applied = app.apply_ui_command(edit);
     EXPECT_EQ(applied, !row.refused);
     if (row.refused) {
@@ -173,7 +173,7 @@ TEST_F(InterfaceCommand, NodeEditsOnAnInBetweenFrameOfAShapeTween) {
                 "keyframe, then edit its points.");
     }
   }
-  EXPECT_FALSE(node_edit_refusal(doc(), ElementId{13}, true)) << "an instance has no points";
+  EXPECT_FALSE(doc::node_edit_refusal(doc(), ElementId{13}, true)) << "an instance has no points";
 }
 
 }  // namespace

@@ -22,12 +22,12 @@ const ui::ScreenRect view_area{{100, 50}, {1100, 650}};
 struct ViewActions : testing::ActionFixture {
   void SetUp() override {
     testing::ActionFixture::SetUp();
-    store_last_canvas_rect(view_area);
+    doc::store_last_canvas_rect(view_area);
   }
-  void TearDown() override { reset_last_canvas_rect(); }
-  DocView& view() { return doc().view; }
+  void TearDown() override { doc::reset_last_canvas_rect(); }
+  doc::DocView& view() { return doc().view; }
   // The stage point under the area's centre now.
-  Pt under_centre() { return screen_to_stage(view(), view_area.min, view_area.center()); }
+  Pt under_centre() { return doc::screen_to_stage(view(), view_area.min, view_area.center()); }
   void expect_still_under_centre(Pt before) {
     const Pt after = under_centre();
     EXPECT_NEAR(after.x, before.x, 1e-3);
@@ -38,21 +38,21 @@ struct ViewActions : testing::ActionFixture {
 TEST_F(ViewActions, ZoomStepsKeepTheStagePointUnderTheCentreAndClamp) {
   struct Row {
     const char* name;
-    MenuCommand action;
+    actions::MenuCommand action;
     double before;
     double after;
   };
   const Row rows[] = {
-      {"Zoom In multiplies by 1.25", ActionId::ZoomIn, 1, 1.25},
-      {"Zoom In at 60 stops at 64", ActionId::ZoomIn, 60, 64},
-      {"Zoom Out multiplies by 0.8", ActionId::ZoomOut, 1, 0.8},
-      {"Zoom 100% sets 1", ActionId::Zoom100, 3.3, 1},
-      {"Zoom 400% sets 4", MenuCommand::zoom_percent(400), 0.5, 4},
-      {"Zoom 25% sets 0.25", MenuCommand::zoom_percent(25), 2, 0.25},
+      {"Zoom In multiplies by 1.25", actions::ActionId::ZoomIn, 1, 1.25},
+      {"Zoom In at 60 stops at 64", actions::ActionId::ZoomIn, 60, 64},
+      {"Zoom Out multiplies by 0.8", actions::ActionId::ZoomOut, 1, 0.8},
+      {"Zoom 100% sets 1", actions::ActionId::Zoom100, 3.3, 1},
+      {"Zoom 400% sets 4", actions::MenuCommand::zoom_percent(400), 0.5, 4},
+      {"Zoom 25% sets 0.25", actions::MenuCommand::zoom_percent(25), 2, 0.25},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    view() = DocView{};
+    view() = doc::DocView{};
     view().zoom = row.before;
     view().rotation = 30;
     view().pan = {-120, 75};
@@ -67,8 +67,8 @@ TEST_F(ViewActions, ZoomStepsKeepTheStagePointUnderTheCentreAndClamp) {
 
 TEST_F(ViewActions, ZoomOutAtTheSmallestSaysSoAndChangesNothing) {
   view().zoom = 0.02;
-  const DocView before = view();
-  app.run_action(ActionId::ZoomOut, &ctx);
+  const doc::DocView before = view();
+  app.run_action(actions::ActionId::ZoomOut, &ctx);
   EXPECT_EQ(view(), before);
   EXPECT_EQ(last().level, notices::NoticeLevel::Info);
   EXPECT_EQ(last().text, "The stage is already at its smallest magnification.");
@@ -77,20 +77,20 @@ TEST_F(ViewActions, ZoomOutAtTheSmallestSaysSoAndChangesNothing) {
 TEST_F(ViewActions, RotationStepsWrapIntoTheHalfOpenCircle) {
   struct Row {
     const char* name;
-    ActionId action;
+    actions::ActionId action;
     double before;
     double after;
   };
   const Row rows[] = {
-      {"clockwise from 170", ActionId::RotateViewCw, 170, -175},
-      {"anticlockwise from -170", ActionId::RotateViewCcw, -170, 175},
-      {"anticlockwise from -165 reaches 180", ActionId::RotateViewCcw, -165, 180},
-      {"clockwise from 0", ActionId::RotateViewCw, 0, 15},
-      {"reset", ActionId::ResetViewRotation, -75, 0},
+      {"clockwise from 170", actions::ActionId::RotateViewCw, 170, -175},
+      {"anticlockwise from -170", actions::ActionId::RotateViewCcw, -170, 175},
+      {"anticlockwise from -165 reaches 180", actions::ActionId::RotateViewCcw, -165, 180},
+      {"clockwise from 0", actions::ActionId::RotateViewCw, 0, 15},
+      {"reset", actions::ActionId::ResetViewRotation, -75, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    view() = DocView{};
+    view() = doc::DocView{};
     view().zoom = 1.5;
     view().rotation = row.before;
     const Pt before = under_centre();
@@ -104,12 +104,12 @@ TEST_F(ViewActions, RotationStepsWrapIntoTheHalfOpenCircle) {
 TEST_F(ViewActions, FitInWindowResetsTheRotationAndCentresTheStage) {
   view().rotation = 45;
   view().zoom = 7;
-  app.run_action(ActionId::ZoomFit, &ctx);
+  app.run_action(actions::ActionId::ZoomFit, &ctx);
   // The 640 × 480 stage in 1000 − 64 by 600 − 64 points: the height decides.
   EXPECT_DOUBLE_EQ(view().rotation, 0);
   EXPECT_DOUBLE_EQ(view().zoom, 536.0 / 480.0);
-  const ui::Vec2 top_left = stage_to_screen(view(), view_area.min, {0, 0});
-  const ui::Vec2 bottom_right = stage_to_screen(view(), view_area.min, {640, 480});
+  const ui::Vec2 top_left = doc::stage_to_screen(view(), view_area.min, {0, 0});
+  const ui::Vec2 bottom_right = doc::stage_to_screen(view(), view_area.min, {640, 480});
   EXPECT_NEAR(top_left.y - view_area.min.y, 32, 1e-3);
   EXPECT_NEAR(view_area.max.y - bottom_right.y, 32, 1e-3);
   EXPECT_NEAR(top_left.x - view_area.min.x, view_area.max.x - bottom_right.x, 1e-3);
@@ -118,27 +118,27 @@ TEST_F(ViewActions, FitInWindowResetsTheRotationAndCentresTheStage) {
 TEST_F(ViewActions, FitInWindowOfAZeroSizedStageDividesByOne) {
   Document flat = Document::create("Flat", 0, 0, 24, 1);
   use(flat);
-  app.run_action(ActionId::ZoomFit, &ctx);
+  app.run_action(actions::ActionId::ZoomFit, &ctx);
   EXPECT_DOUBLE_EQ(view().zoom, 64);
 }
 
 TEST_F(ViewActions, ShowFrameFitsTheStageAndKeepsTheRotation) {
   view().rotation = 90;
-  app.run_action(ActionId::ShowFrame, &ctx);
+  app.run_action(actions::ActionId::ShowFrame, &ctx);
   EXPECT_DOUBLE_EQ(view().rotation, 90);
   // Turned a quarter, the stage is 480 wide and 640 tall on screen: 536 / 640.
   EXPECT_NEAR(view().zoom, 536.0 / 640.0, 1e-12);
-  const ui::Vec2 centre = stage_to_screen(view(), view_area.min, {320, 240});
+  const ui::Vec2 centre = doc::stage_to_screen(view(), view_area.min, {320, 240});
   EXPECT_NEAR(centre.x, view_area.center().x, 1e-3);
   EXPECT_NEAR(centre.y, view_area.center().y, 1e-3);
 }
 
 TEST_F(ViewActions, ShowAllFitsWhatTheFrameShows) {
-  const std::optional<Rect> content = frame_content_bounds(doc());
+  const std::optional<Rect> content = doc::frame_content_bounds(doc());
   ASSERT_TRUE(content);
-  app.run_action(ActionId::ShowAll, &ctx);
-  const ui::Vec2 a = stage_to_screen(view(), view_area.min, {content->x0, content->y0});
-  const ui::Vec2 b = stage_to_screen(view(), view_area.min, {content->x1, content->y1});
+  app.run_action(actions::ActionId::ShowAll, &ctx);
+  const ui::Vec2 a = doc::stage_to_screen(view(), view_area.min, {content->x0, content->y0});
+  const ui::Vec2 b = doc::stage_to_screen(view(), view_area.min, {content->x1, content->y1});
   // Centred, inside the 32-point margins, and touching them on the axis that decides.
   EXPECT_NEAR((a.x + b.x) / 2, view_area.center().x, 1e-2);
   EXPECT_NEAR((a.y + b.y) / 2, view_area.center().y, 1e-2);
@@ -156,17 +156,17 @@ TEST_F(ViewActions, ShowAllOnAnEmptyFrameIsShowFrameOnTheMainTimelineAndOnlyPans
   empty.symbols.at(SymbolId{30})->timeline.layers[0]->keys[0] = core::fixture::key({});
   use(empty);
   view().rotation = 30;
-  DocView shown = view();
-  fit_rect_in_view(shown, view_area, Rect{0, 0, 640, 480}, 32);
-  app.run_action(ActionId::ShowAll, &ctx);
+  doc::DocView shown = view();
+  doc::fit_rect_in_view(shown, view_area, Rect{0, 0, 640, 480}, 32);
+  app.run_action(actions::ActionId::ShowAll, &ctx);
   EXPECT_EQ(view(), shown);
 
   doc().edit_context = TimelineRef::of(SymbolId{30});
   view().zoom = 2.5;
-  app.run_action(ActionId::ShowAll, &ctx);
+  app.run_action(actions::ActionId::ShowAll, &ctx);
   EXPECT_DOUBLE_EQ(view().zoom, 2.5);
   EXPECT_DOUBLE_EQ(view().rotation, 30);
-  const ui::Vec2 origin = stage_to_screen(view(), view_area.min, {0, 0});
+  const ui::Vec2 origin = doc::stage_to_screen(view(), view_area.min, {0, 0});
   EXPECT_NEAR(origin.x, view_area.center().x, 1e-3);
   EXPECT_NEAR(origin.y, view_area.center().y, 1e-3);
 }
@@ -175,20 +175,20 @@ TEST_F(ViewActions, CenterStageKeepsZoomAndRotation) {
   view().zoom = 0.5;
   view().rotation = -30;
   view().pan = {900, -400};
-  app.run_action(ActionId::CenterStage, &ctx);
+  app.run_action(actions::ActionId::CenterStage, &ctx);
   EXPECT_DOUBLE_EQ(view().zoom, 0.5);
   EXPECT_DOUBLE_EQ(view().rotation, -30);
-  const ui::Vec2 centre = stage_to_screen(view(), view_area.min, {320, 240});
+  const ui::Vec2 centre = doc::stage_to_screen(view(), view_area.min, {320, 240});
   EXPECT_NEAR(centre.x, view_area.center().x, 1e-3);
   EXPECT_NEAR(centre.y, view_area.center().y, 1e-3);
-  app.run_action(ActionId::CenterStage, &ctx);
+  app.run_action(actions::ActionId::CenterStage, &ctx);
   EXPECT_EQ(last().text, "The stage is already centered.");
 }
 
 TEST_F(ViewActions, WithoutACanvasLayoutTheDefaultAreaIsUsed) {
-  reset_last_canvas_rect();
-  app.run_action(ActionId::CenterStage, &ctx);
-  const ui::Vec2 centre = stage_to_screen(view(), {0, 0}, {320, 240});
+  doc::reset_last_canvas_rect();
+  app.run_action(actions::ActionId::CenterStage, &ctx);
+  const ui::Vec2 centre = doc::stage_to_screen(view(), {0, 0}, {320, 240});
   EXPECT_NEAR(centre.x, 600, 1e-3);
   EXPECT_NEAR(centre.y, 350, 1e-3);
 }
@@ -196,17 +196,17 @@ TEST_F(ViewActions, WithoutACanvasLayoutTheDefaultAreaIsUsed) {
 TEST(ZoomPresets, EntriesInOrderWithTheirActions) {
   struct Row {
     std::string label;
-    MenuCommand action;
+    actions::MenuCommand action;
     bool described;
   };
   const std::vector<Row> expected{
-      {"Fit in Window", ActionId::ZoomFit, true},     {"25%", MenuCommand::zoom_percent(25), false},
-      {"50%", MenuCommand::zoom_percent(50), false},  {"100%", ActionId::Zoom100, false},
-      {"200%", MenuCommand::zoom_percent(200), false}, {"400%", MenuCommand::zoom_percent(400), false},
-      {"800%", MenuCommand::zoom_percent(800), false}, {"Show Frame", ActionId::ShowFrame, true},
-      {"Show All", ActionId::ShowAll, true},
+      {"Fit in Window", actions::ActionId::ZoomFit, true},     {"25%", actions::MenuCommand::zoom_percent(25), false},
+      {"50%", actions::MenuCommand::zoom_percent(50), false},  {"100%", actions::ActionId::Zoom100, false},
+      {"200%", actions::MenuCommand::zoom_percent(200), false}, {"400%", actions::MenuCommand::zoom_percent(400), false},
+      {"800%", actions::MenuCommand::zoom_percent(800), false}, {"Show Frame", actions::ActionId::ShowFrame, true},
+      {"Show All", actions::ActionId::ShowAll, true},
   };
-  const std::vector<ZoomMenuEntry> entries = zoom_menu_entries();
+  const std::vector<actions::ZoomMenuEntry> entries = actions::zoom_menu_entries();
   ASSERT_EQ(entries.size(), expected.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
     SCOPED_TRACE(expected[i].label);
@@ -215,19 +215,19 @@ TEST(ZoomPresets, EntriesInOrderWithTheirActions) {
     EXPECT_EQ(!entries[i].description.empty(), expected[i].described);
   }
   EXPECT_EQ(entries[0].description, "Fit the whole stage in the window (the stage rotation is reset)");
-  EXPECT_TRUE(is_zoom_level(ActionId::Zoom100));
-  EXPECT_FALSE(is_zoom_level(ActionId::ShowFrame));
+  EXPECT_TRUE(actions::is_zoom_level(actions::ActionId::Zoom100));
+  EXPECT_FALSE(actions::is_zoom_level(actions::ActionId::ShowFrame));
 }
 
 TEST_F(ViewActions, TheZoomTextReadsTheZoomInWholePercent) {
-  EXPECT_EQ(zoom_percent_text(view().zoom), "100%");
-  app.run_action(ActionId::ZoomOut, &ctx);
-  EXPECT_EQ(zoom_percent_text(view().zoom), "80%");
-  app.run_action(ActionId::ZoomIn, &ctx);
-  app.run_action(ActionId::ZoomIn, &ctx);
-  EXPECT_EQ(zoom_percent_text(view().zoom), "125%");
-  EXPECT_EQ(zoom_percent_text(0.02), "2%");
-  EXPECT_EQ(zoom_percent_text(64), "6400%");
+  EXPECT_EQ(actions::zoom_percent_text(view().zoom), "100%");
+  app.run_action(actions::ActionId::ZoomOut, &ctx);
+  EXPECT_EQ(actions::zoom_percent_text(view().zoom), "80%");
+  app.run_action(actions::ActionId::ZoomIn, &ctx);
+  app.run_action(actions::ActionId::ZoomIn, &ctx);
+  EXPECT_EQ(actions::zoom_percent_text(view().zoom), "125%");
+  EXPECT_EQ(actions::zoom_percent_text(0.02), "2%");
+  EXPECT_EQ(actions::zoom_percent_text(64), "6400%");
 }
 
 }  // namespace

@@ -27,13 +27,13 @@ namespace {
 // --- Tabs and breadcrumb
 
 TEST(DocumentTabs, AnEditMarksTheTitleAndUndoToTheSavedRevisionClearsIt) {
-  DocSession s(testing::panels_document(), std::filesystem::path("/work/shots/walk.kinu"));
+  doc::DocSession s(testing::panels_document(), std::filesystem::path("/work/shots/walk.kinu"));
   EXPECT_EQ(document_tab_title(s), "walk");
   ASSERT_TRUE(s.apply_command(core::Command::DocumentRename{"Walk"}));
   EXPECT_EQ(document_tab_title(s), "walk \u2022");
   s.undo();
   EXPECT_EQ(document_tab_title(s), "walk");
-  DocSession untitled(testing::panels_document(), std::nullopt);
+  doc::DocSession untitled(testing::panels_document(), std::nullopt);
   EXPECT_EQ(document_tab_title(untitled), "Panels");
 }
 
@@ -46,10 +46,10 @@ TEST(DocumentTabs, TheTitleIsTheFileStemWhereTheDisplayNameKeepsTheExtension) {
                       {"/work/.hidden", ".hidden"},   {"/work/.v2.kinu", ".v2"},             {"/work/folder/", "Panels"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.path);
-    const DocSession s(testing::panels_document(), std::filesystem::path(row.path));
+    const doc::DocSession s(testing::panels_document(), std::filesystem::path(row.path));
     EXPECT_EQ(document_tab_title(s), row.title);
   }
-  const DocSession s(testing::panels_document(), std::filesystem::path("/work/walk.kinu"));
+  const doc::DocSession s(testing::panels_document(), std::filesystem::path("/work/walk.kinu"));
   EXPECT_EQ(s.display_name(), "walk.kinu") << "menus, dialogs and the Classic tabs name the file with its extension";
 }
 
@@ -61,16 +61,16 @@ TEST(DocumentTabs, TheBreadcrumbNamesTheSymbolPathInTheModernWorkspaceOnly) {
     symbol->name = name;
     doc.symbols.emplace(symbol->id, symbol);
   }
-  DocSession s(std::move(doc), std::nullopt);
-  EXPECT_EQ(breadcrumb_text(s, WorkspaceKind::Modern), std::nullopt) << "no breadcrumb on the main timeline";
-  EditPathEntry from_scene;
+  doc::DocSession s(std::move(doc), std::nullopt);
+  EXPECT_EQ(breadcrumb_text(s, prefs::WorkspaceKind::Modern), std::nullopt) << "no breadcrumb on the main timeline";
+  doc::EditPathEntry from_scene;
   from_scene.timeline = core::TimelineRef::root();
-  EditPathEntry from_walk;
+  doc::EditPathEntry from_walk;
   from_walk.timeline = core::TimelineRef::of(core::SymbolId{40});
   s.edit_path = {from_scene, from_walk};
   s.edit_context = core::TimelineRef::of(core::SymbolId{41});
-  EXPECT_EQ(breadcrumb_text(s, WorkspaceKind::Modern), "Editing: Scene \u203a Walk \u203a Leg");
-  EXPECT_EQ(breadcrumb_text(s, WorkspaceKind::Classic), std::nullopt);
+  EXPECT_EQ(breadcrumb_text(s, prefs::WorkspaceKind::Modern), "Editing: Scene \u203a Walk \u203a Leg");
+  EXPECT_EQ(breadcrumb_text(s, prefs::WorkspaceKind::Classic), std::nullopt);
   s.edit_context = core::TimelineRef::of(core::SymbolId{99});
   EXPECT_EQ(breadcrumb_parts(s), (std::vector<std::string>{"Scene", "Walk", ""})) << "a symbol gone gives an empty part";
 }
@@ -113,7 +113,7 @@ TEST_F(TabRequestsRun, ASavedTabClosesAtOnceAndAnUnsavedOneAsksFirst) {
 }
 
 TEST_F(TabRequestsRun, PlusOpensNewDocumentNamedUntitledEveryTime) {
-  app.settings().prefs.workspace = WorkspaceKind::Modern;
+  app.settings().prefs.workspace = prefs::WorkspaceKind::Modern;
   app.documents().docs[0].history = core::History(core::Document::create("Untitled", 100, 100, 24, 1));
   app.carry_out_tab_requests({.new_document = true});
   ASSERT_TRUE(app.dialogs().dialog.has_value());

@@ -30,14 +30,14 @@ using testing::FrameScript;
 using WorkspaceFrameGui = testing::WindowTest;
 
 struct HostState {
-  Layout layout;
+  prefs::Layout layout;
   bool prefs_dirty = false;
   bool home_was_visible = false;
   std::optional<double> shown_at;
-  std::optional<PanelKind> flyout;
+  std::optional<prefs::PanelKind> flyout;
 };
 
-WorkspaceHost host_of(HostState& s, WorkspaceKind ws) {
+WorkspaceHost host_of(HostState& s, prefs::WorkspaceKind ws) {
   return WorkspaceHost{.workspace = ws,
                        .layout = s.layout,
                        .prefs_dirty = s.prefs_dirty,
@@ -54,7 +54,7 @@ std::optional<ui::Vec2> centre_of(ui::Context& ctx, std::string_view name) {
                   static_cast<float>((n->bounds.top + n->bounds.bottom) / 2)};
 }
 
-std::size_t area_listing(const Layout& layout, PanelKind p) {
+std::size_t area_listing(const prefs::Layout& layout, prefs::PanelKind p) {
   for (std::size_t i = 0; i < layout.areas.size(); ++i) {
     const auto& ps = layout.areas[i].panels;
     if (std::find(ps.begin(), ps.end(), p) != ps.end()) return i;
@@ -64,31 +64,31 @@ std::size_t area_listing(const Layout& layout, PanelKind p) {
 
 TEST_F(WorkspaceFrameGui, ARepairedClassicLayoutIsLaidOutAtTheSizesTheRepairGave) {
   HostState s;
-  s.layout = Layout{};
+  s.layout = prefs::Layout{};
   s.layout.status_bar = false;
-  repair(s.layout, WorkspaceKind::Classic);
-  const Layout repaired = s.layout;
+  prefs::repair(s.layout, prefs::WorkspaceKind::Classic);
+  const prefs::Layout repaired = s.layout;
   FrameGeometry g;
   FrameScript script;
   script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
-    WorkspaceHost host = host_of(s, WorkspaceKind::Classic);
+    WorkspaceHost host = host_of(s, prefs::WorkspaceKind::Classic);
     g = workspace_frame(ctx, host);
     return frame < 4;
   };
   run("repaired layout", script);
   ASSERT_EQ(g.areas.size(), repaired.areas.size());
-  const auto rect_of = [&](PanelKind p) { return g.areas.at(area_listing(repaired, p)).value(); };
-  EXPECT_FLOAT_EQ(rect_of(PanelKind::Tools).width(), tools_only_width_classic);
-  EXPECT_FLOAT_EQ(rect_of(PanelKind::Timeline).height(), 230.0f);
-  EXPECT_NEAR(rect_of(PanelKind::Align).width(), strip_width_expanded, 1e-3);
-  EXPECT_FLOAT_EQ(rect_of(PanelKind::Properties).width(), 290.0f);
+  const auto rect_of = [&](prefs::PanelKind p) { return g.areas.at(area_listing(repaired, p)).value(); };
+  EXPECT_FLOAT_EQ(rect_of(prefs::PanelKind::Tools).width(), tools_only_width_classic);
+  EXPECT_FLOAT_EQ(rect_of(prefs::PanelKind::Timeline).height(), 230.0f);
+  EXPECT_NEAR(rect_of(prefs::PanelKind::Align).width(), strip_width_expanded, 1e-3);
+  EXPECT_FLOAT_EQ(rect_of(prefs::PanelKind::Properties).width(), 290.0f);
   // The tool bar and the right areas span the height under the menu bar; the timeline lies between them.
-  EXPECT_EQ(rect_of(PanelKind::Tools).max.y, 960.0f);
-  EXPECT_EQ(rect_of(PanelKind::Timeline).min.x, rect_of(PanelKind::Tools).max.x + gutter_width);
+  EXPECT_EQ(rect_of(prefs::PanelKind::Tools).max.y, 960.0f);
+  EXPECT_EQ(rect_of(prefs::PanelKind::Timeline).min.x, rect_of(prefs::PanelKind::Tools).max.x + gutter_width);
   // The repair puts the timeline back before the right areas, so it runs to the window's right edge.
-  EXPECT_EQ(rect_of(PanelKind::Timeline).max.x, 1600.0f);
-  EXPECT_EQ(rect_of(PanelKind::Properties).max.y + gutter_width, rect_of(PanelKind::Timeline).min.y);
-  EXPECT_EQ(g.central.max.y + gutter_width, rect_of(PanelKind::Timeline).min.y);
+  EXPECT_EQ(rect_of(prefs::PanelKind::Timeline).max.x, 1600.0f);
+  EXPECT_EQ(rect_of(prefs::PanelKind::Properties).max.y + gutter_width, rect_of(prefs::PanelKind::Timeline).min.y);
+  EXPECT_EQ(g.central.max.y + gutter_width, rect_of(prefs::PanelKind::Timeline).min.y);
   // The classic toasts stand 8 further in than the canvas's corner.
   EXPECT_EQ(g.toasts.max, (g.central.max - ui::Vec2{8, 8}));
   EXPECT_EQ(s.layout, repaired) << "laying out what the repair gave changes nothing";
@@ -97,17 +97,17 @@ TEST_F(WorkspaceFrameGui, ARepairedClassicLayoutIsLaidOutAtTheSizesTheRepairGave
 
 TEST_F(WorkspaceFrameGui, EveryDefaultLayoutNamesItsPanelsInTheAccessibilityTree) {
   struct Row {
-    WorkspaceKind workspace;
+    prefs::WorkspaceKind workspace;
     std::vector<std::string_view> names;  // tabs, sections and strip entries, by their titles
   };
   const Row rows[] = {
-      {WorkspaceKind::Classic, {"Timeline", "Properties", "Library", "Color", "Swatches", "Align", "Info", "Transform"}},
-      {WorkspaceKind::Modern, {"Properties", "Library"}},
+      {prefs::WorkspaceKind::Classic, {"Timeline", "Properties", "Library", "Color", "Swatches", "Align", "Info", "Transform"}},
+      {prefs::WorkspaceKind::Modern, {"Properties", "Library"}},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.workspace == WorkspaceKind::Classic ? "classic" : "modern");
+    SCOPED_TRACE(row.workspace == prefs::WorkspaceKind::Classic ? "classic" : "modern");
     HostState s;
-    s.layout = default_layout(row.workspace);
+    s.layout = prefs::default_layout(row.workspace);
     std::vector<std::string_view> missing;
     FrameScript script;
     script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
@@ -131,12 +131,12 @@ struct RightAreaWidths : WorkspaceFrameGui {
   std::map<int, float> widths;
 
   void run_frames(const char* name, int frames, const std::function<void(int, ui::Context&)>& change) {
-    s.layout = default_layout(WorkspaceKind::Modern);
-    right = area_listing(s.layout, PanelKind::Properties);
+    s.layout = prefs::default_layout(prefs::WorkspaceKind::Modern);
+    right = area_listing(s.layout, prefs::PanelKind::Properties);
     FrameScript script;
     script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
       change(frame, ctx);
-      WorkspaceHost host = host_of(s, WorkspaceKind::Modern);
+      WorkspaceHost host = host_of(s, prefs::WorkspaceKind::Modern);
       widths[frame] = workspace_frame(ctx, host).areas.at(right)->width();
       return frame < frames;
     };
@@ -173,14 +173,14 @@ TEST_F(RightAreaWidths, ResettingTheSavedSizesFlagImposesTheStoredSizesAgain) {
 }
 
 TEST_F(WorkspaceFrameGui, LayoutRequestsAreCarriedOutInTheirOrder) {
-  Layout layout = default_layout(WorkspaceKind::Classic);
-  apply_layout_requests(layout, {{PanelKind::Library, LayoutRequestKind::Float},
-                                 {PanelKind::Info, LayoutRequestKind::Close},
-                                 {PanelKind::Library, LayoutRequestKind::DockLeft}});
+  prefs::Layout layout = prefs::default_layout(prefs::WorkspaceKind::Classic);
+  apply_layout_requests(layout, {{prefs::PanelKind::Library, LayoutRequestKind::Float},
+                                 {prefs::PanelKind::Info, LayoutRequestKind::Close},
+                                 {prefs::PanelKind::Library, LayoutRequestKind::DockLeft}});
   EXPECT_TRUE(layout.floating.empty());
-  EXPECT_EQ(layout.hidden, std::vector<PanelKind>{PanelKind::Info});
-  EXPECT_EQ(layout.areas.front().panels, (std::vector<PanelKind>{PanelKind::Tools, PanelKind::Library}));
-  EXPECT_EQ(layout.areas.front().active, PanelKind::Library);
+  EXPECT_EQ(layout.hidden, std::vector<prefs::PanelKind>{prefs::PanelKind::Info});
+  EXPECT_EQ(layout.areas.front().panels, (std::vector<prefs::PanelKind>{prefs::PanelKind::Tools, prefs::PanelKind::Library}));
+  EXPECT_EQ(layout.areas.front().active, prefs::PanelKind::Library);
 }
 
 TEST_F(WorkspaceFrameGui, AToastCardStandsAboveTheBottomCentreOnlyWhereItFits) {
@@ -217,8 +217,8 @@ TEST_F(WorkspaceFrameGui, AToastCardStandsAboveTheBottomCentreOnlyWhereItFits) {
 
 TEST_F(WorkspaceFrameGui, TheStartScreenLeavesTheLayoutAloneAndTheWorkspaceNotesItsReturn) {
   HostState s;
-  s.layout = default_layout(WorkspaceKind::Modern);
-  const std::size_t right = area_listing(s.layout, PanelKind::Properties);
+  s.layout = prefs::default_layout(prefs::WorkspaceKind::Modern);
+  const std::size_t right = area_listing(s.layout, prefs::PanelKind::Properties);
   s.layout.areas[right].size = 100;  // under the smallest width: laid out, it reads back wider
   int start_screens = 0;
   std::map<int, FrameGeometry> g;
@@ -228,7 +228,7 @@ TEST_F(WorkspaceFrameGui, TheStartScreenLeavesTheLayoutAloneAndTheWorkspaceNotes
   double clock_at_return = -1;
   FrameScript script;
   script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
-    WorkspaceHost host = host_of(s, WorkspaceKind::Modern);
+    WorkspaceHost host = host_of(s, prefs::WorkspaceKind::Modern);
     host.home_visible = frame <= 3;
     host.start_screen = [&](ui::Context&) { ++start_screens; };
     if (frame == 4) clock_at_return = ctx.time();
@@ -264,12 +264,12 @@ TEST_F(WorkspaceFrameGui, AModernBarIsAsTallAsItsContents) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     HostState s;
-    s.layout = default_layout(WorkspaceKind::Modern);
+    s.layout = prefs::default_layout(prefs::WorkspaceKind::Modern);
     FrameGeometry g;
     float padding = 0;
     FrameScript script;
     script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
-      WorkspaceHost host = host_of(s, WorkspaceKind::Modern);
+      WorkspaceHost host = host_of(s, prefs::WorkspaceKind::Modern);
       host.document_tabs = [&](ui::Context&) {
         if (row.content > 0) widgets::reserve_space({100, row.content});
       };
@@ -303,9 +303,9 @@ TEST_F(WorkspaceFrameGui, TheStripFlyoutClosesOnAPressOutsideOnly) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     HostState s;
-    s.layout = default_layout(WorkspaceKind::Classic);
-    s.flyout = PanelKind::Info;
-    const std::size_t strip = area_listing(s.layout, PanelKind::Info);
+    s.layout = prefs::default_layout(prefs::WorkspaceKind::Classic);
+    s.flyout = prefs::PanelKind::Info;
+    const std::size_t strip = area_listing(s.layout, prefs::PanelKind::Info);
     ui::Vec2 at;
     bool flyout_drawn = false;
     FrameScript script;
@@ -313,7 +313,7 @@ TEST_F(WorkspaceFrameGui, TheStripFlyoutClosesOnAPressOutsideOnly) {
       testing::click_in_frames(frame, in, at, 4);
     };
     script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
-      WorkspaceHost host = host_of(s, WorkspaceKind::Classic);
+      WorkspaceHost host = host_of(s, prefs::WorkspaceKind::Classic);
       host.popup_open = row.popup_open;
       host.dialog_open = row.dialog_open;
       const FrameGeometry g = workspace_frame(ctx, host);
@@ -350,8 +350,8 @@ TEST_F(WorkspaceFrameGui, ANarrowWindowForcesTheStripToIconsThenLeavesItOut) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     HostState s;
-    s.layout = default_layout(WorkspaceKind::Classic);
-    const std::size_t strip = area_listing(s.layout, PanelKind::Info);
+    s.layout = prefs::default_layout(prefs::WorkspaceKind::Classic);
+    const std::size_t strip = area_listing(s.layout, prefs::PanelKind::Info);
     std::optional<ui::ScreenRect> strip_rect;
     std::optional<ui::Vec2> chevron;
     std::optional<ui::ScreenRect> flyout;
@@ -363,8 +363,8 @@ TEST_F(WorkspaceFrameGui, ANarrowWindowForcesTheStripToIconsThenLeavesItOut) {
       testing::click_in_frames(frame, in, *chevron, 4);
     };
     script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
-      if (frame == 7) s.flyout = PanelKind::Info;  // as the Window menu's toggle would open it
-      WorkspaceHost host = host_of(s, WorkspaceKind::Classic);
+      if (frame == 7) s.flyout = prefs::PanelKind::Info;  // as the Window menu's toggle would open it
+      WorkspaceHost host = host_of(s, prefs::WorkspaceKind::Classic);
       const FrameGeometry g = workspace_frame(ctx, host);
       if (frame == 3) {
         strip_rect = g.areas.at(strip);
@@ -392,12 +392,12 @@ TEST_F(WorkspaceFrameGui, ANarrowWindowForcesTheStripToIconsThenLeavesItOut) {
 
 TEST_F(WorkspaceFrameGui, ClosingAFloatingWindowHidesItsPanelAndKeepsItsPlace) {
   HostState s;
-  s.layout = default_layout(WorkspaceKind::Classic);
-  float_panel(s.layout, PanelKind::Library);
-  const FloatingPanel placed = s.layout.floating.at(0);
+  s.layout = prefs::default_layout(prefs::WorkspaceKind::Classic);
+  prefs::float_panel(s.layout, prefs::PanelKind::Library);
+  const prefs::FloatingPanel placed = s.layout.floating.at(0);
   // The close button at the right end of the title bar.
   const ui::Vec2 close{placed.pos.x + placed.size.x - 12, placed.pos.y + 10};
-  Layout after_close;
+  prefs::Layout after_close;
   FrameScript script;
   script.input = [&](int frame, ui::RawInput& in) {
     testing::click_in_frames(frame, in, close, 4);
@@ -405,17 +405,17 @@ TEST_F(WorkspaceFrameGui, ClosingAFloatingWindowHidesItsPanelAndKeepsItsPlace) {
   script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
     if (frame == 8) {
       after_close = s.layout;
-      set_panel_shown(s.layout, PanelKind::Library, true);
+      prefs::set_panel_shown(s.layout, prefs::PanelKind::Library, true);
     }
-    WorkspaceHost host = host_of(s, WorkspaceKind::Classic);
+    WorkspaceHost host = host_of(s, prefs::WorkspaceKind::Classic);
     workspace_frame(ctx, host);
     return frame < 11;
   };
   run("floating close", script);
-  EXPECT_EQ(after_close.hidden, std::vector<PanelKind>{PanelKind::Library});
-  EXPECT_EQ(after_close.floating, std::vector<FloatingPanel>{placed}) << "the closed window keeps its entry";
+  EXPECT_EQ(after_close.hidden, std::vector<prefs::PanelKind>{prefs::PanelKind::Library});
+  EXPECT_EQ(after_close.floating, std::vector<prefs::FloatingPanel>{placed}) << "the closed window keeps its entry";
   EXPECT_TRUE(s.layout.hidden.empty());
-  EXPECT_EQ(s.layout.floating, std::vector<FloatingPanel>{placed}) << "shown again where it was";
+  EXPECT_EQ(s.layout.floating, std::vector<prefs::FloatingPanel>{placed}) << "shown again where it was";
 }
 
 TEST_F(WorkspaceFrameGui, AToastIsRaisedWhenItAppearsAndLaterLayersGoAboveIt) {
@@ -456,8 +456,8 @@ struct StudioRun : WorkspaceFrameGui {
 };
 
 TEST_F(StudioRun, APanelMovedByItsMenuAndADraggedEdgeLastThroughARestartUntilReset) {
-  Prefs prefs;
-  prefs.workspace = WorkspaceKind::Classic;
+  prefs::Prefs prefs;
+  prefs.workspace = prefs::WorkspaceKind::Classic;
   prefs.workspace_settled = true;
   prefs.show_home = false;
   App app(prefs);
@@ -482,31 +482,31 @@ TEST_F(StudioRun, APanelMovedByItsMenuAndADraggedEdgeLastThroughARestartUntilRes
     // The first panel menu button before anything moved, then the menu's entry.
     if (auto c = centre_of(ctx, "☰"); c && frame < 4) seen["☰"] = *c;
     if (auto c = centre_of(ctx, "Dock Right")) seen["Dock Right"] = *c;
-    if (frame == 12) edge_x = app.views().workspace_geometry.areas.at(area_listing(app.settings().prefs.classic_layout, PanelKind::Properties))->min.x;
+    if (frame == 12) edge_x = app.views().workspace_geometry.areas.at(area_listing(app.settings().prefs.classic_layout, prefs::PanelKind::Properties))->min.x;
     return frame < 24;
   };
   run("studio frames", script);
   EXPECT_LT(seen["☰"].x, tools_only_width_classic) << "the first panel menu button is the tool bar's";
-  const Layout& moved = app.settings().prefs.classic_layout;
-  ASSERT_EQ(area_listing(moved, PanelKind::Tools), area_listing(moved, PanelKind::Properties))
+  const prefs::Layout& moved = app.settings().prefs.classic_layout;
+  ASSERT_EQ(area_listing(moved, prefs::PanelKind::Tools), area_listing(moved, prefs::PanelKind::Properties))
       << "Dock Right on the tool bar puts Tools into the properties group";
-  const DockArea& group = moved.areas.at(area_listing(moved, PanelKind::Tools));
-  EXPECT_EQ(group.panels.back(), PanelKind::Tools);
-  EXPECT_EQ(group.active, PanelKind::Tools);
+  const prefs::DockArea& group = moved.areas.at(area_listing(moved, prefs::PanelKind::Tools));
+  EXPECT_EQ(group.panels.back(), prefs::PanelKind::Tools);
+  EXPECT_EQ(group.active, prefs::PanelKind::Tools);
   EXPECT_FLOAT_EQ(group.size, 356.0f) << "306 stored, widened by 50";
   EXPECT_TRUE(app.settings().prefs_dirty);
-  ASSERT_TRUE(prefs_store(app.settings().prefs).has_value());
+  ASSERT_TRUE(prefs::prefs_store(app.settings().prefs).has_value());
 
   // A new run reads the stored layout and imposes its width on its first frame.
-  App again(prefs_load().prefs);
+  App again(prefs::prefs_load().prefs);
   float width = 0;
   float reset_width = 0;
   FrameScript second;
   second.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
-    if (frame == 4) again.run_action(MenuCommand{ActionId::ResetWorkspace}, &ctx);
+    if (frame == 4) again.run_action(actions::MenuCommand{actions::ActionId::ResetWorkspace}, &ctx);
     again.update(ctx, wf);
-    const Layout& l = again.settings().prefs.classic_layout;
-    const auto rect = again.views().workspace_geometry.areas.at(area_listing(l, PanelKind::Properties));
+    const prefs::Layout& l = again.settings().prefs.classic_layout;
+    const auto rect = again.views().workspace_geometry.areas.at(area_listing(l, prefs::PanelKind::Properties));
     if (frame == 3) width = rect->width();
     if (frame == 6) reset_width = rect->width();
     return frame < 7;
@@ -515,7 +515,7 @@ TEST_F(StudioRun, APanelMovedByItsMenuAndADraggedEdgeLastThroughARestartUntilRes
   EXPECT_FLOAT_EQ(width, 356.0f);
   EXPECT_FLOAT_EQ(reset_width, 306.0f);
   EXPECT_EQ(again.settings().prefs.classic_layout.generation, 1u);
-  EXPECT_EQ(area_listing(again.settings().prefs.classic_layout, PanelKind::Tools), 0u) << "the tool bar is back on the left";
+  EXPECT_EQ(area_listing(again.settings().prefs.classic_layout, prefs::PanelKind::Tools), 0u) << "the tool bar is back on the left";
   ASSERT_FALSE(again.settings().messages.empty());
   EXPECT_EQ(again.settings().messages.back().text,
             "Studio Classic layout reset. Documents, shortcuts and other preferences were not changed.");

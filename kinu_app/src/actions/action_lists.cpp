@@ -11,7 +11,7 @@
 #include "prefs/library_list.hpp"
 #include "text.hpp"
 
-namespace kinu::app {
+namespace kinu::app::actions {
 namespace {
 
 bool selected(std::span<const core::ElementId> ids, core::ElementId id) {
@@ -43,7 +43,7 @@ std::optional<std::string> as_sentence(std::string_view text, bool capitalise) {
   std::string out;
   if (capitalise) {
     const std::string_view first = core::take_chars(trimmed, 1);
-    out = uppercase_text(first);
+    out = prefs::uppercase_text(first);
     out += trimmed.substr(first.size());
   } else {
     out = std::string(trimmed);
@@ -66,7 +66,7 @@ core::LayerList selected_layers_collect(std::span<const core::LayerId> ids, cons
 }
 
 core::LayerList selected_frame_layers_collect(std::span<const core::LayerId> ids, const core::LayerList& timeline) {
-  return layers_named(ids, timeline, layer_has_frames);
+  return layers_named(ids, timeline, doc::layer_has_frames);
 }
 
 std::optional<std::vector<KeyTween>> key_tween_states(const core::LayerList& layers, std::uint32_t frame) {
@@ -160,7 +160,7 @@ std::vector<core::VectorPath> number_imported_paths(std::vector<core::VectorPath
   return shapes;
 }
 
-std::vector<std::size_t> dirty_session_indexes(std::span<const DocSession> sessions) {
+std::vector<std::size_t> dirty_session_indexes(std::span<const doc::DocSession> sessions) {
   std::vector<std::size_t> out;
   for (std::size_t i = 0; i < sessions.size(); ++i) {
     if (!sessions[i].history.is_saved()) out.push_back(i);
@@ -168,7 +168,7 @@ std::vector<std::size_t> dirty_session_indexes(std::span<const DocSession> sessi
   return out;
 }
 
-std::vector<std::string> unsaved_document_names(std::span<const DocSession> sessions, bool classic) {
+std::vector<std::string> unsaved_document_names(std::span<const doc::DocSession> sessions, bool classic) {
   std::vector<std::string> names;
   for (const std::size_t i : dirty_session_indexes(sessions)) {
     names.push_back(classic ? sessions[i].display_name() : sessions[i].display_name() + " \u2022");
@@ -176,7 +176,7 @@ std::vector<std::string> unsaved_document_names(std::span<const DocSession> sess
   return names;
 }
 
-std::vector<std::string> exit_entries_collect(std::span<const DocSession> sessions) {
+std::vector<std::string> exit_entries_collect(std::span<const doc::DocSession> sessions) {
   std::vector<std::string> ids;
   ids.reserve(sessions.size());
   for (const auto& s : sessions) ids.push_back(s.session_id);
@@ -259,4 +259,4 @@ std::vector<std::string> distinct_messages(std::span<const std::string> texts) {
   return out;
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::actions

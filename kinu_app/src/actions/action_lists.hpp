@@ -19,7 +19,7 @@
 #include "frames.hpp"
 #include "model.hpp"
 
-namespace kinu::app {
+namespace kinu::app::actions {
 
 // --- Layers picked by the selection
 
@@ -63,11 +63,11 @@ std::vector<core::VectorPath> number_imported_paths(std::vector<core::VectorPath
 // --- Sessions and documents
 
 // The indexes of the sessions with unsaved changes, ascending.
-std::vector<std::size_t> dirty_session_indexes(std::span<const DocSession> sessions);
+std::vector<std::size_t> dirty_session_indexes(std::span<const doc::DocSession> sessions);
 // The display names of the sessions with unsaved changes; the Modern workspace marks each with " •".
-std::vector<std::string> unsaved_document_names(std::span<const DocSession> sessions, bool classic);
+std::vector<std::string> unsaved_document_names(std::span<const doc::DocSession> sessions, bool classic);
 // Each session's id text, in session order.
-std::vector<std::string> exit_entries_collect(std::span<const DocSession> sessions);
+std::vector<std::string> exit_entries_collect(std::span<const doc::DocSession> sessions);
 // The dropped paths in order, empty ones left out.
 std::vector<std::filesystem::path> dropped_file_paths(std::span<const std::filesystem::path> dropped);
 // Of ("blend modes", "ruler guides"), the features the document uses, in that order.
@@ -92,4 +92,4 @@ std::vector<std::string> command_script_lines_collect(const std::optional<std::s
 // The texts with repeats removed, each at its first appearance.
 std::vector<std::string> distinct_messages(std::span<const std::string> texts);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::actions

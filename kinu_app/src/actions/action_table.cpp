@@ -5,7 +5,7 @@
 
 #include "actions/refusal_checks.hpp"
 
-namespace kinu::app {
+namespace kinu::app::actions {
 namespace {
 
 using A = ActionId;
@@ -147,4 +147,4 @@ const ActionRow& action_row(ActionId id) {
   return action_table_rows[action_row_at[static_cast<std::size_t>(id)]];
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::actions

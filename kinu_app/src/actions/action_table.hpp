@@ -18,15 +18,18 @@
 
 #include "actions/menu_command.hpp"
 
-namespace kinu::app {
-
+namespace kinu::app::doc {
 class DocSession;
+}
+
+namespace kinu::app::actions {
+
 struct RefusalView;
 
 // Why the action cannot run now (actions/refusal_checks.hpp); none when it may. The session is
 // the active one, or an empty one without a document.
 using RefusalCheck = std::optional<std::string> (*)(const RefusalView& view,
-                                                    const DocSession& session, MenuCommand action);
+                                                    const doc::DocSession& session, MenuCommand action);
 
 struct ActionRow {
   ActionId id = ActionId::NewDocument;
@@ -67,4 +70,4 @@ constexpr std::array<std::uint8_t, action_count> rows_by_id(
   return at;
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::actions

@@ -4,11 +4,11 @@
 #include "actions/action_table.hpp"
 #include "prefs/text_rules.hpp"
 
-namespace kinu::app {
+namespace kinu::app::actions {
 namespace {
 
 // Also the panels' names in "Panel.{}".
-constexpr const auto& panel_labels = panel_titles;
+constexpr const auto& panel_labels = prefs::panel_titles;
 
 constexpr std::array<std::string_view, 17> align_labels{
     "Align Left Edge", "Align Horizontal Center", "Align Right Edge", "Align Top Edge", "Align Vertical Center",
@@ -35,12 +35,12 @@ std::vector<MenuCommand> build_catalogue() {
         }
         break;
       case ActionId::Workspace:
-        list.push_back(MenuCommand::workspace(WorkspaceKind::Modern));
-        list.push_back(MenuCommand::workspace(WorkspaceKind::Classic));
+        list.push_back(MenuCommand::workspace(prefs::WorkspaceKind::Modern));
+        list.push_back(MenuCommand::workspace(prefs::WorkspaceKind::Classic));
         break;
       case ActionId::TogglePanel:
-        for (std::size_t p = 0; p < panel_kind_count; ++p) {
-          list.push_back(MenuCommand::panel(static_cast<PanelKind>(p)));
+        for (std::size_t p = 0; p < prefs::panel_kind_count; ++p) {
+          list.push_back(MenuCommand::panel(static_cast<prefs::PanelKind>(p)));
         }
         break;
       case ActionId::Tool:
@@ -75,7 +75,7 @@ bool has_payload(ActionId id) {
 
 std::string_view action_name(ActionId id) { return action_row(id).name; }
 std::string_view tool_display_name(tools::ToolKind tool) { return tools::tool_row(tool).title; }
-std::string_view panel_label(PanelKind panel) { return panel_labels[static_cast<std::size_t>(panel)]; }
+std::string_view panel_label(prefs::PanelKind panel) { return panel_labels[static_cast<std::size_t>(panel)]; }
 std::string_view align_op_label(core::AlignOp op) { return align_labels[static_cast<std::size_t>(op)]; }
 std::string_view align_op_name(core::AlignOp op) { return align_names[static_cast<std::size_t>(op)]; }
 
@@ -83,7 +83,7 @@ std::string command_label(MenuCommand action) {
   switch (action.id) {
     case ActionId::Tool: return std::string(tool_display_name(action.tool_kind())) + " Tool";
     case ActionId::Workspace:
-      return action.workspace_kind() == WorkspaceKind::Modern ? "Velmora Zizuvora Modern"
+      return action.workspace_kind() == prefs::WorkspaceKind::Modern ? "Velmora Zizuvora Modern"
                                                                : std::string(classic_preset_label);
     case ActionId::TogglePanel: return std::string(panel_label(action.panel_kind()));
     case ActionId::ZoomPercent: return std::to_string(action.percent) + "%";
@@ -101,8 +101,8 @@ std::string command_label_plain(MenuCommand action) {
 
 std::string command_id_text(MenuCommand action) {
   switch (action.id) {
-    case ActionId::Tool: return tool_command_id(action.tool_kind());
-    case ActionId::Workspace: return action.workspace_kind() == WorkspaceKind::Modern ? "Workspace.Modern" : "Workspace.Classic";
+    case ActionId::Tool: return prefs::tool_command_id(action.tool_kind());
+    case ActionId::Workspace: return action.workspace_kind() == prefs::WorkspaceKind::Modern ? "Workspace.Modern" : "Workspace.Classic";
     case ActionId::TogglePanel: return "Panel." + std::string(panel_label(action.panel_kind()));
     case ActionId::ZoomPercent: return "ZoomPercent." + std::to_string(action.percent);
     case ActionId::Align: return "Align." + std::string(align_op_name(action.align_op()));
@@ -120,10 +120,10 @@ std::vector<MenuCommand> shortcut_dialog_commands(bool show_all) {
   for (const MenuCommand& c : command_catalogue()) {
     const bool left_out = c.id == ActionId::Align || c.id == ActionId::ToggleAlignToStage ||
                           c.id == ActionId::RepairCameraKeys ||
-                          (c.id == ActionId::TogglePanel && !is_base_panel(c.panel_kind()));
+                          (c.id == ActionId::TogglePanel && !prefs::is_base_panel(c.panel_kind()));
     if (show_all || !left_out) list.push_back(c);
   }
   return list;
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::actions

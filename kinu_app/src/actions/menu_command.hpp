@@ -15,7 +15,7 @@
 #include "prefs/prefs.hpp"
 #include "prefs/layout.hpp"
 
-namespace kinu::app {
+namespace kinu::app::actions {
 
 // The action kinds; the number is the action's id.
 enum class ActionId : std::uint8_t {
@@ -51,10 +51,10 @@ struct MenuCommand {
   constexpr MenuCommand() = default;
   constexpr MenuCommand(ActionId action) : id(action) {}  // NOLINT: a kind without payload is its action
   static constexpr MenuCommand tool(tools::ToolKind t) { return with_arg(ActionId::Tool, static_cast<std::uint8_t>(t)); }
-  static constexpr MenuCommand workspace(WorkspaceKind w) {
+  static constexpr MenuCommand workspace(prefs::WorkspaceKind w) {
     return with_arg(ActionId::Workspace, static_cast<std::uint8_t>(w));
   }
-  static constexpr MenuCommand panel(PanelKind p) {
+  static constexpr MenuCommand panel(prefs::PanelKind p) {
     return with_arg(ActionId::TogglePanel, static_cast<std::uint8_t>(p));
   }
   static constexpr MenuCommand align(core::AlignOp op) {
@@ -67,8 +67,8 @@ struct MenuCommand {
   }
 
   tools::ToolKind tool_kind() const { return static_cast<tools::ToolKind>(arg); }
-  WorkspaceKind workspace_kind() const { return static_cast<WorkspaceKind>(arg); }
-  PanelKind panel_kind() const { return static_cast<PanelKind>(arg); }
+  prefs::WorkspaceKind workspace_kind() const { return static_cast<prefs::WorkspaceKind>(arg); }
+  prefs::PanelKind panel_kind() const { return static_cast<prefs::PanelKind>(arg); }
   core::AlignOp align_op() const { return static_cast<core::AlignOp>(arg); }
 
   // Equal ids, and for the payload kinds equal payloads.
@@ -89,7 +89,7 @@ bool has_payload(ActionId id);
 // The kind's name as the enumeration writes it ("SaveAs", "Zoom100").
 std::string_view action_name(ActionId id);
 std::string_view tool_display_name(tools::ToolKind tool);
-std::string_view panel_label(PanelKind panel);
+std::string_view panel_label(prefs::PanelKind panel);
 std::string_view align_op_label(core::AlignOp op);
 std::string_view align_op_name(core::AlignOp op);
 // The label of Workspace(Classic).
@@ -112,4 +112,4 @@ inline constexpr std::size_t catalogue_size = 154;
 // Keyframes, nor the panels from Color on (130 remain).
 std::vector<MenuCommand> shortcut_dialog_commands(bool show_all);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::actions

@@ -3,7 +3,7 @@
 
 #include "prefs/layout_rules.hpp"
 
-namespace kinu::app {
+namespace kinu::app::actions {
 namespace {
 
 constexpr std::uint16_t whole_size_percent = 100;
@@ -19,16 +19,16 @@ void push_zoom_items(std::span<const std::uint16_t> percentages, bool above, std
 
 }  // namespace
 
-void menu_panel_entries(std::span<const PanelKind> panels, const Layout& layout, std::optional<PanelKind> open_flyout,
+void menu_panel_entries(std::span<const prefs::PanelKind> panels, const prefs::Layout& layout, std::optional<prefs::PanelKind> open_flyout,
                         std::vector<MenuItem>& items) {
-  for (const PanelKind p : panels) {
-    items.push_back(MenuItem{std::string(panel_title(p)), std::nullopt, MenuCommand::panel(p),
-                             check_of(panel_showing_with_flyout(layout, open_flyout, p))});
+  for (const prefs::PanelKind p : panels) {
+    items.push_back(MenuItem{std::string(prefs::panel_title(p)), std::nullopt, MenuCommand::panel(p),
+                             check_of(prefs::panel_showing_with_flyout(layout, open_flyout, p))});
   }
 }
 
-std::vector<MenuItem> menu_panels_collect(std::span<const PanelKind> panels, const Layout& layout,
-                                          std::optional<PanelKind> open_flyout) {
+std::vector<MenuItem> menu_panels_collect(std::span<const prefs::PanelKind> panels, const prefs::Layout& layout,
+                                          std::optional<prefs::PanelKind> open_flyout) {
   std::vector<MenuItem> items;
   menu_panel_entries(panels, layout, open_flyout, items);
   return items;
@@ -41,9 +41,9 @@ void push_zoom_items_above(std::span<const std::uint16_t> percentages, std::vect
   push_zoom_items(percentages, true, items);
 }
 
-std::vector<MenuItem> workspace_preset_names(std::span<const WorkspaceKind> presets, WorkspaceKind current) {
+std::vector<MenuItem> workspace_preset_names(std::span<const prefs::WorkspaceKind> presets, prefs::WorkspaceKind current) {
   std::vector<MenuItem> items;
-  for (const WorkspaceKind w : presets) {
+  for (const prefs::WorkspaceKind w : presets) {
     const MenuCommand c = MenuCommand::workspace(w);
     items.push_back(MenuItem{command_label(c), std::nullopt, c, check_of(w == current)});
   }
@@ -57,4 +57,4 @@ std::vector<std::string> gif_delay_texts(std::span<const std::uint16_t> delays_c
   return out;
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::actions

@@ -18,7 +18,7 @@
 #include "doc/session.hpp"
 #include "frames.hpp"
 
-namespace kinu::app {
+namespace kinu::app::actions {
 
 // The frame clipboard as the checks read it: the copied blocks, one per copied layer, and the
 // session id of the document they were copied from.
@@ -30,7 +30,7 @@ struct FrameClipboardView {
 // Everything the checks read. `session` is the active one; without a document open the checks
 // read an empty session (nothing to undo, no layer, no selection).
 struct RefusalView {
-  const DocSession* session = nullptr;
+  const doc::DocSession* session = nullptr;
   // A Pen-tool path is being drawn: Undo then takes its last point back.
   bool pen_path_open = false;
   bool stage_clipboard = false;  // something was copied on the stage
@@ -48,7 +48,7 @@ std::optional<std::string> action_refusal(const RefusalView& view, MenuCommand a
 
 // Whether a frame target (the frame selection's layers, else the active layer) is a layer with
 // frames: neither a folder nor an audio layer.
-bool targets_have_frames(const DocSession& session);
+bool targets_have_frames(const doc::DocSession& session);
 
 // Whether a selected element is a path with a stroke: what Convert Lines to Fills needs. Stops at
 // the first such element and builds no set of the selection.
@@ -64,13 +64,13 @@ std::optional<std::string> frame_paste_refusal(const core::FramesClip& clip, std
                                                std::string_view target_session);
 
 // Clear Guides: guides live on the main timeline, and there must be some.
-std::optional<std::string> clear_guides_refusal(const DocSession& session);
+std::optional<std::string> clear_guides_refusal(const doc::DocSession& session);
 
 // The align plan of the active layer's selection at the current frame. With Auto-Keyframe off, a
 // frame in the middle of a tween is refused.
-std::expected<core::AlignPlan, std::string> align_selection_check(const DocSession& session, bool to_stage,
+std::expected<core::AlignPlan, std::string> align_selection_check(const doc::DocSession& session, bool to_stage,
                                                                   bool auto_keyframe);
 // Why the operation cannot run on the plan now (the plan's own refusal for every operation), or none.
 std::optional<std::string> align_op_refusal(const std::expected<core::AlignPlan, std::string>& plan, core::AlignOp op);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::actions

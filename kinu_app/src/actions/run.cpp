@@ -1,7 +1,7 @@
 // Start-screen rule, unchanged-state notices and refusal texts of actions.
 #include "actions/run.hpp"
 
-namespace kinu::app {
+namespace kinu::app::actions {
 
 bool keeps_start_screen(ActionId id) {
   switch (id) {
@@ -55,4 +55,4 @@ std::string unchanged_notice(MenuCommand action, std::uint32_t current_frame, co
 
 std::string refusal_notice(MenuCommand action, const std::string& reason) { return command_label(action) + ": " + reason; }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::actions

@@ -11,7 +11,7 @@
 #include "actions/menu_command.hpp"
 #include "doc/session.hpp"
 
-namespace kinu::app {
+namespace kinu::app::actions {
 
 // Running any other action closes the start screen first, refused or not.
 bool keeps_start_screen(ActionId id);
@@ -23,7 +23,7 @@ struct ActionSnapshot {
   std::vector<core::ElementId> selection;
   std::optional<std::pair<core::ElementId, std::uint32_t>> node;
   std::uint32_t frame = 0;
-  DocView view;
+  doc::DocView view;
   float timeline_scroll = 0;
   bool playing = false;
   bool operator==(const ActionSnapshot&) const = default;
@@ -37,4 +37,4 @@ std::string refusal_notice(MenuCommand action, const std::string& reason);
 // The reason of an action whose handler this version does not have yet.
 inline constexpr const char* not_available_reason = "this is not available in this version yet.";
 
-}  // namespace kinu::app
+}  // namespace kinu::app::actions

@@ -8,17 +8,17 @@
 
 #include "doc/view_fit.hpp"
 
-namespace kinu::app {
+namespace kinu::app::actions {
 namespace {
 
 // Runs `change` on the view and moves the pan so that the stage point under the canvas centre
 // stays under it.
 template <class Change>
-void about_centre(DocView& view, ui::ScreenRect canvas, Change&& change) {
+void about_centre(doc::DocView& view, ui::ScreenRect canvas, Change&& change) {
   const ui::Vec2 centre = canvas.center();
-  const core::Pt under = screen_to_stage(view, canvas.min, centre);
+  const core::Pt under = doc::screen_to_stage(view, canvas.min, centre);
   change(view);
-  view.pan += centre - stage_to_screen(view, canvas.min, under);
+  view.pan += centre - doc::stage_to_screen(view, canvas.min, under);
 }
 
 core::Rect stage_rect(const core::Document& doc) {
@@ -27,38 +27,38 @@ core::Rect stage_rect(const core::Document& doc) {
 
 bool is_identity(const core::Affine& m) { return m == core::Affine{}; }
 
-void zoom_fit(DocView& view, ui::ScreenRect canvas, const core::Document& doc) {
+void zoom_fit(doc::DocView& view, ui::ScreenRect canvas, const core::Document& doc) {
   view.rotation = 0;
   const double sw = doc.stage.width == 0 ? 1.0 : doc.stage.width;
   const double sh = doc.stage.height == 0 ? 1.0 : doc.stage.height;
   const double room = 2.0 * view_fit_margin;
-  const double zx = std::max<double>(canvas.width() - room, view_fit_room_min) / sw;
-  const double zy = std::max<double>(canvas.height() - room, view_fit_room_min) / sh;
-  view.zoom = clamp_view_zoom(std::min(zx, zy));
+  const double zx = std::max<double>(canvas.width() - room, doc::view_fit_room_min) / sw;
+  const double zy = std::max<double>(canvas.height() - room, doc::view_fit_room_min) / sh;
+  view.zoom = doc::clamp_view_zoom(std::min(zx, zy));
   view.pan = {static_cast<float>((canvas.width() - view.zoom * sw) / 2),
               static_cast<float>((canvas.height() - view.zoom * sh) / 2)};
 }
 
-void centre_stage(DocView& view, ui::ScreenRect canvas, const core::Document& doc) {
+void centre_stage(doc::DocView& view, ui::ScreenRect canvas, const core::Document& doc) {
   // Through the zoom and rotation alone: the stage's own centre, whatever is edited.
-  DocView turned = view;
+  doc::DocView turned = view;
   turned.pan = {};
   const core::Rect r = stage_rect(doc);
-  const core::Pt mapped = view_matrix(turned).apply({(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2});
+  const core::Pt mapped = doc::view_matrix(turned).apply({(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2});
   const ui::Vec2 half = canvas.size() / 2;
   view.pan = {static_cast<float>(half.x - mapped.x), static_cast<float>(half.y - mapped.y)};
 }
 
-void show_all(DocSession& session, ui::ScreenRect canvas) {
-  DocView& view = session.view;
-  std::optional<core::Rect> content = frame_content_bounds(session);
-  if (content && !is_identity(view.affine)) content = mapped_box(view.affine, *content);
+void show_all(doc::DocSession& session, ui::ScreenRect canvas) {
+  doc::DocView& view = session.view;
+  std::optional<core::Rect> content = doc::frame_content_bounds(session);
+  if (content && !is_identity(view.affine)) content = doc::mapped_box(view.affine, *content);
   if (content) {
-    fit_rect_in_view(view, canvas, *content, view_fit_margin);
+    doc::fit_rect_in_view(view, canvas, *content, view_fit_margin);
   } else if (session.edit_context.is_root()) {
-    fit_rect_in_view(view, canvas, stage_rect(session.history.document()), view_fit_margin);
+    doc::fit_rect_in_view(view, canvas, stage_rect(session.history.document()), view_fit_margin);
   } else {
-    centre_stage_point(view, canvas, {0, 0});  // the symbol's registration point
+    doc::centre_stage_point(view, canvas, {0, 0});  // the symbol's registration point
   }
 }
 
@@ -71,11 +71,11 @@ double wrap_view_rotation(double degrees) {
   return r;
 }
 
-void view_command(DocSession& session, MenuCommand action, ui::ScreenRect canvas) {
-  DocView& view = session.view;
+void view_command(doc::DocSession& session, MenuCommand action, ui::ScreenRect canvas) {
+  doc::DocView& view = session.view;
   const core::Document& doc = session.history.document();
-  const auto set_zoom = [&](double z) { about_centre(view, canvas, [&](DocView& v) { v.zoom = clamp_view_zoom(z); }); };
-  const auto set_rotation = [&](double r) { about_centre(view, canvas, [&](DocView& v) { v.rotation = r; }); };
+  const auto set_zoom = [&](double z) { about_centre(view, canvas, [&](doc::DocView& v) { v.zoom = doc::clamp_view_zoom(z); }); };
+  const auto set_rotation = [&](double r) { about_centre(view, canvas, [&](doc::DocView& v) { v.rotation = r; }); };
   switch (action.id) {
     case ActionId::ZoomIn: set_zoom(view.zoom * zoom_in_factor); break;
     case ActionId::ZoomOut: set_zoom(view.zoom * zoom_out_factor); break;
@@ -86,7 +86,7 @@ void view_command(DocSession& session, MenuCommand action, ui::ScreenRect canvas
     case ActionId::RotateViewCcw: set_rotation(wrap_view_rotation(view.rotation - view_rotation_step_deg)); break;
     case ActionId::ResetViewRotation: set_rotation(0.0); break;
     case ActionId::CenterStage: centre_stage(view, canvas, doc); break;
-    case ActionId::ShowFrame: fit_rect_in_view(view, canvas, stage_rect(doc), view_fit_margin); break;
+    case ActionId::ShowFrame: doc::fit_rect_in_view(view, canvas, stage_rect(doc), view_fit_margin); break;
     case ActionId::ShowAll: show_all(session, canvas); break;
     default: break;
   }
@@ -116,4 +116,4 @@ std::string zoom_percent_text(double zoom) {
   return std::to_string(static_cast<long long>(percent)) + "%";
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::actions

@@ -11,7 +11,7 @@
 #include "doc/session.hpp"
 #include "ui/geometry.hpp"
 
-namespace kinu::app {
+namespace kinu::app::actions {
 
 // The stage area the view actions centre on before the canvas was ever laid out.
 inline constexpr ui::ScreenRect default_view_rect{{0, 0}, {1200, 700}};
@@ -24,7 +24,7 @@ inline constexpr float view_fit_margin = 32.0f;
 // Applies one view action (ZoomIn, ZoomOut, Zoom100, ZoomPercent, ZoomFit, RotateViewCw,
 // RotateViewCcw, ResetViewRotation, CenterStage, ShowFrame, ShowAll) to the session's view, with
 // `canvas` the stage area (its centre is the view centre); any other action changes nothing.
-void view_command(DocSession& session, MenuCommand action, ui::ScreenRect canvas);
+void view_command(doc::DocSession& session, MenuCommand action, ui::ScreenRect canvas);
 
 // (old + step) wrapped into (−180, 180].
 double wrap_view_rotation(double degrees);
@@ -41,4 +41,4 @@ bool is_zoom_level(MenuCommand action);
 // The zoom control's text: the zoom × 100 rounded to a whole number, then "%".
 std::string zoom_percent_text(double zoom);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::actions

@@ -19,10 +19,12 @@ namespace kinu::app {
 struct DialogState;
 struct Documents;
 struct Media;
-struct MenuCommand;
-struct RefusalView;
 struct Settings;
 struct ViewStates;
+namespace actions {
+struct MenuCommand;
+struct RefusalView;
+}  // namespace actions
 namespace file_dialog {
 struct FileDialogRequest;
 }
@@ -68,11 +70,11 @@ struct ActionContext {
 
 // What the refusals read: the active session, the clipboards, the open pen path, the align
 // preferences.
-RefusalView refusal_view(const Documents& documents, const ViewStates& views, const Settings& settings);
+actions::RefusalView refusal_view(const Documents& documents, const ViewStates& views, const Settings& settings);
 // Why the action cannot run now, as a sentence; none when it can.
-std::optional<std::string> action_refusal_reason(MenuCommand action, const RefusalView& view);
+std::optional<std::string> action_refusal_reason(actions::MenuCommand action, const actions::RefusalView& view);
 // The one path of every action: start-screen rule, refusal, the action, and the notice of one
 // that changed nothing.
-void run_action(ActionContext& ac, MenuCommand action);
+void run_action(ActionContext& ac, actions::MenuCommand action);
 
 }  // namespace kinu::app

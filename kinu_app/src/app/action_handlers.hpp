@@ -10,17 +10,17 @@
 
 namespace kinu::app {
 
-using ActionHandler = void (*)(ActionContext&, MenuCommand);
+using ActionHandler = void (*)(ActionContext&, actions::MenuCommand);
 
 struct ActionHandlerRow {
-  ActionId id = ActionId::NewDocument;
+  actions::ActionId id = actions::ActionId::NewDocument;
   ActionHandler handler = nullptr;  // none: not available in this version yet
 };
 
 // Runs the handler only while a document is open (the application always has one; a bare
 // application in a test may not).
 template <ActionHandler H>
-void on_document(ActionContext& ac, MenuCommand action) {
+void on_document(ActionContext& ac, actions::MenuCommand action) {
   if (!ac.documents.docs.empty()) H(ac, action);
 }
 
@@ -28,54 +28,54 @@ namespace handlers {
 
 // Undo and redo, selection, delete, the stage clipboard, arrange, align, lines to fills, colours
 // and brush sizes (actions_edit.cpp).
-void undo(ActionContext& ac, MenuCommand action);
-void redo(ActionContext& ac, MenuCommand action);
-void delete_selection(ActionContext& ac, MenuCommand action);
-void select_all(ActionContext& ac, MenuCommand action);
-void invert_selection(ActionContext& ac, MenuCommand action);
-void deselect(ActionContext& ac, MenuCommand action);
-void stage_cut(ActionContext& ac, MenuCommand action);
-void stage_copy(ActionContext& ac, MenuCommand action);
+void undo(ActionContext& ac, actions::MenuCommand action);
+void redo(ActionContext& ac, actions::MenuCommand action);
+void delete_selection(ActionContext& ac, actions::MenuCommand action);
+void select_all(ActionContext& ac, actions::MenuCommand action);
+void invert_selection(ActionContext& ac, actions::MenuCommand action);
+void deselect(ActionContext& ac, actions::MenuCommand action);
+void stage_cut(ActionContext& ac, actions::MenuCommand action);
+void stage_copy(ActionContext& ac, actions::MenuCommand action);
 // Paste in Center and Paste in Place.
-void paste(ActionContext& ac, MenuCommand action);
-void duplicate(ActionContext& ac, MenuCommand action);
-void lines_to_fills(ActionContext& ac, MenuCommand action);
+void paste(ActionContext& ac, actions::MenuCommand action);
+void duplicate(ActionContext& ac, actions::MenuCommand action);
+void lines_to_fills(ActionContext& ac, actions::MenuCommand action);
 // The four Arrange actions.
-void arrange(ActionContext& ac, MenuCommand action);
-void align(ActionContext& ac, MenuCommand action);
-void toggle_align_to_stage(ActionContext& ac, MenuCommand action);
-void swap_colours(ActionContext& ac, MenuCommand action);
-void default_colours(ActionContext& ac, MenuCommand action);
+void arrange(ActionContext& ac, actions::MenuCommand action);
+void align(ActionContext& ac, actions::MenuCommand action);
+void toggle_align_to_stage(ActionContext& ac, actions::MenuCommand action);
+void swap_colours(ActionContext& ac, actions::MenuCommand action);
+void default_colours(ActionContext& ac, actions::MenuCommand action);
 // Increase and Decrease Brush Size.
-void brush_size(ActionContext& ac, MenuCommand action);
+void brush_size(ActionContext& ac, actions::MenuCommand action);
 
 // Frames and keyframes, the frame clipboard, tweens, playback and navigation, layers, symbols
 // and Auto-Keyframe (actions_timeline.cpp).
 // Insert and remove frames, insert, clear, convert and reverse keyframes and frames.
-void frame_edit(ActionContext& ac, MenuCommand action);
-void copy_or_cut_frames(ActionContext& ac, MenuCommand action);
-void paste_frames(ActionContext& ac, MenuCommand action);
+void frame_edit(ActionContext& ac, actions::MenuCommand action);
+void copy_or_cut_frames(ActionContext& ac, actions::MenuCommand action);
+void paste_frames(ActionContext& ac, actions::MenuCommand action);
 // The two Create Tween actions and Remove Tween.
-void set_tween(ActionContext& ac, MenuCommand action);
-void play_stop(ActionContext& ac, MenuCommand action);
+void set_tween(ActionContext& ac, actions::MenuCommand action);
+void play_stop(ActionContext& ac, actions::MenuCommand action);
 // Next, Previous, First and Last Frame.
-void step_frame(ActionContext& ac, MenuCommand action);
+void step_frame(ActionContext& ac, actions::MenuCommand action);
 // Next and Previous Keyframe.
-void step_keyframe(ActionContext& ac, MenuCommand action);
-void toggle_loop(ActionContext& ac, MenuCommand action);
+void step_keyframe(ActionContext& ac, actions::MenuCommand action);
+void toggle_loop(ActionContext& ac, actions::MenuCommand action);
 // New Layer, New Paint Layer and New Audio Layer.
-void new_layer(ActionContext& ac, MenuCommand action);
-void new_camera_layer(ActionContext& ac, MenuCommand action);
-void delete_layer(ActionContext& ac, MenuCommand action);
-void select_all_frames(ActionContext& ac, MenuCommand action);
-void edit_selected_symbol(ActionContext& ac, MenuCommand action);
-void edit_in_place(ActionContext& ac, MenuCommand action);
-void exit_symbol(ActionContext& ac, MenuCommand action);
-void toggle_edit_symbols(ActionContext& ac, MenuCommand action);
-void toggle_auto_keyframe(ActionContext& ac, MenuCommand action);
+void new_layer(ActionContext& ac, actions::MenuCommand action);
+void new_camera_layer(ActionContext& ac, actions::MenuCommand action);
+void delete_layer(ActionContext& ac, actions::MenuCommand action);
+void select_all_frames(ActionContext& ac, actions::MenuCommand action);
+void edit_selected_symbol(ActionContext& ac, actions::MenuCommand action);
+void edit_in_place(ActionContext& ac, actions::MenuCommand action);
+void exit_symbol(ActionContext& ac, actions::MenuCommand action);
+void toggle_edit_symbols(ActionContext& ac, actions::MenuCommand action);
+void toggle_auto_keyframe(ActionContext& ac, actions::MenuCommand action);
 // Center Frame: scrolls the timeline so that the current frame stands in the middle of the grid
 // drawn last.
-void centre_current_frame(ActionContext& ac, MenuCommand action);
+void centre_current_frame(ActionContext& ac, actions::MenuCommand action);
 
 }  // namespace handlers
 

@@ -33,16 +33,16 @@ constexpr double brush_size_max = 500.0;
 
 constexpr const char* painted_not_copied = "Painted pixels cannot be copied yet. Copy the frame instead (Ctrl+Alt+C).";
 
-bool selected(const DocSession& s, core::ElementId id) {
+bool selected(const doc::DocSession& s, core::ElementId id) {
   return std::find(s.selection.begin(), s.selection.end(), id) != s.selection.end();
 }
 
 // Copies of the selection as shown at the current frame, for the stage clipboard, without the
 // painted elements, which cannot be copied yet; how many of those were left out.
-std::pair<core::ElementList, std::size_t> stage_copies(const DocSession& s) {
-  std::vector<core::Element> copies = copy_selected_elements(s.current_keyframe(), s.selection);
+std::pair<core::ElementList, std::size_t> stage_copies(const doc::DocSession& s) {
+  std::vector<core::Element> copies = actions::copy_selected_elements(s.current_keyframe(), s.selection);
   const std::size_t selected_count = copies.size();
-  copies = drop_raster_elements(std::move(copies));
+  copies = actions::drop_raster_elements(std::move(copies));
   core::ElementList shared;
   shared.reserve(copies.size());
   for (core::Element& e : copies) shared.push_back(std::make_shared<core::Element>(std::move(e)));
@@ -52,7 +52,7 @@ std::pair<core::ElementList, std::size_t> stage_copies(const DocSession& s) {
 
 }  // namespace
 
-void undo(ActionContext& ac, MenuCommand) {
+void undo(ActionContext& ac, actions::MenuCommand) {
   // While the Pen tool builds a path, Undo takes back its last point instead.
   if (ac.views.tool_state.pen_path) {
     gestures::PenOutcome removed = gestures::pen_path_backspace(ac.views.tool_state);
@@ -62,12 +62,12 @@ void undo(ActionContext& ac, MenuCommand) {
   if (auto label = ac.documents.active_doc_mut().undo()) notice(ac.settings, notices::NoticeLevel::Done, "Undo " + *label);
 }
 
-void redo(ActionContext& ac, MenuCommand) {
+void redo(ActionContext& ac, actions::MenuCommand) {
   if (auto label = ac.documents.active_doc_mut().redo()) notice(ac.settings, notices::NoticeLevel::Done, "Redo " + *label);
 }
 
-void delete_selection(ActionContext& ac, MenuCommand) {
-  const DocSession& s = ac.documents.active_doc();
+void delete_selection(ActionContext& ac, actions::MenuCommand) {
+  const doc::DocSession& s = ac.documents.active_doc();
   if (!s.active_layer_id) return;
   const auto node = s.node_selection;
   if (ac.views.tool_state.tool == tools::ToolKind::Subselection && node && selected(s, node->first)) {
@@ -81,17 +81,17 @@ void delete_selection(ActionContext& ac, MenuCommand) {
   }
 }
 
-void select_all(ActionContext& ac, MenuCommand) {
-  DocSession& s = ac.documents.active_doc_mut();
+void select_all(ActionContext& ac, actions::MenuCommand) {
+  doc::DocSession& s = ac.documents.active_doc_mut();
   const core::Layer* layer = s.active_layer();
   const auto key = layer ? layer->keyframe_at(s.current_frame) : std::nullopt;
   if (!key) return;
-  s.selection = key_element_ids(key->key->elements);
+  s.selection = actions::key_element_ids(key->key->elements);
   s.node_selection.reset();
 }
 
-void invert_selection(ActionContext& ac, MenuCommand) {
-  DocSession& s = ac.documents.active_doc_mut();
+void invert_selection(ActionContext& ac, actions::MenuCommand) {
+  doc::DocSession& s = ac.documents.active_doc_mut();
   const core::Layer* layer = s.active_layer();
   const auto key = layer ? layer->keyframe_at(s.current_frame) : std::nullopt;
   std::vector<core::ElementId> inverted;
@@ -104,8 +104,8 @@ void invert_selection(ActionContext& ac, MenuCommand) {
   s.node_selection.reset();
 }
 
-void deselect(ActionContext& ac, MenuCommand) {
-  DocSession& s = ac.documents.active_doc_mut();
+void deselect(ActionContext& ac, actions::MenuCommand) {
+  doc::DocSession& s = ac.documents.active_doc_mut();
   s.selection.clear();
   s.node_selection.reset();
 }
@@ -113,101 +113,101 @@ void deselect(ActionContext& ac, MenuCommand) {
 namespace {
 
 void cut_or_copy(ActionContext& ac, bool cut) {
-  const DocSession& s = ac.documents.active_doc();
+  const doc::DocSession& s = ac.documents.active_doc();
   auto [elements, painted] = stage_copies(s);
   if (elements.empty()) {
     notice(ac.settings, notices::NoticeLevel::Warn, painted > 0 ? painted_not_copied : "Select something on the stage first.");
     return;
   }
-  const auto bounds = active_selection_bounds(s);
+  const auto bounds = doc::active_selection_bounds(s);
   if (!bounds) {
     notice(ac.settings, notices::NoticeLevel::Warn, std::string("The selected objects draw nothing on this frame, so there is nothing to ") +
                                       (cut ? "cut." : "copy."));
     return;
   }
   const std::size_t count = elements.size();
-  ac.documents.stage_clipboard = StageClipboard{std::move(elements), s.session_id, *bounds};
-  if (ac.ui != nullptr) ac.ui->copy_text(std::string(stage_clipboard_marker));
+  ac.documents.stage_clipboard = doc::StageClipboard{std::move(elements), s.session_id, *bounds};
+  if (ac.ui != nullptr) ac.ui->copy_text(std::string(doc::stage_clipboard_marker));
   if (cut) {
     if (!s.active_layer_id) return;
     if (!apply_ui_command(ac.documents, ac.settings, Command::ElementDelete{s.edit_context, *s.active_layer_id, s.current_frame, s.selection})) return;
     ac.documents.active_doc_mut().selection.clear();
   }
-  notice(ac.settings, notices::NoticeLevel::Done, stage_copy_notice(cut, count, painted > 0));
+  notice(ac.settings, notices::NoticeLevel::Done, doc::stage_copy_notice(cut, count, painted > 0));
 }
 
 }  // namespace
 
-void stage_cut(ActionContext& ac, MenuCommand) { cut_or_copy(ac, true); }
-void stage_copy(ActionContext& ac, MenuCommand) { cut_or_copy(ac, false); }
+void stage_cut(ActionContext& ac, actions::MenuCommand) { cut_or_copy(ac, true); }
+void stage_copy(ActionContext& ac, actions::MenuCommand) { cut_or_copy(ac, false); }
 
-void paste(ActionContext& ac, MenuCommand action) {
+void paste(ActionContext& ac, actions::MenuCommand action) {
   if (!ac.documents.stage_clipboard) return;
-  StageClipboard clip = *ac.documents.stage_clipboard;
-  const DocSession& s = ac.documents.active_doc();
+  doc::StageClipboard clip = *ac.documents.stage_clipboard;
+  const doc::DocSession& s = ac.documents.active_doc();
   // Symbols and bitmaps name library items of their own document.
-  if (clip.session_id != s.session_id && holds_instance_or_bitmap(clip.elements)) {
+  if (clip.session_id != s.session_id && doc::holds_instance_or_bitmap(clip.elements)) {
     notice(ac.settings, notices::NoticeLevel::Warn, "Symbols and bitmaps can only be pasted into the document they came from, for now.");
     return;
   }
-  const std::optional<ui::ScreenRect> area = last_canvas_rect();
-  if (action.id == ActionId::PasteInCenter && area) {
-    const core::Pt centre = screen_to_stage(s.view, area->min, area->center());
-    move_elements(clip.elements, centre.x - (clip.bounds.x0 + clip.bounds.x1) / 2,
+  const std::optional<ui::ScreenRect> area = doc::last_canvas_rect();
+  if (action.id == actions::ActionId::PasteInCenter && area) {
+    const core::Pt centre = doc::screen_to_stage(s.view, area->min, area->center());
+    doc::move_elements(clip.elements, centre.x - (clip.bounds.x0 + clip.bounds.x1) / 2,
                   centre.y - (clip.bounds.y0 + clip.bounds.y1) / 2);
   }
-  add_elements_as_batch(ac.documents, ac.settings, command_label(action), clip.elements);
+  add_elements_as_batch(ac.documents, ac.settings, actions::command_label(action), clip.elements);
 }
 
-void duplicate(ActionContext& ac, MenuCommand) {
+void duplicate(ActionContext& ac, actions::MenuCommand) {
   auto [elements, painted] = stage_copies(ac.documents.active_doc());
   if (elements.empty() && painted > 0) {
     notice(ac.settings, notices::NoticeLevel::Warn, painted_not_copied);
     return;
   }
-  move_elements(elements, duplicate_offset, duplicate_offset);
+  doc::move_elements(elements, duplicate_offset, duplicate_offset);
   add_elements_as_batch(ac.documents, ac.settings, "Duplicate", elements);
 }
 
-void lines_to_fills(ActionContext& ac, MenuCommand) {
-  const DocSession& s = ac.documents.active_doc();
+void lines_to_fills(ActionContext& ac, actions::MenuCommand) {
+  const doc::DocSession& s = ac.documents.active_doc();
   if (!s.active_layer_id) return;
   if (apply_ui_command(ac.documents, ac.settings, Command::ConvertLinesToFills{s.edit_context, *s.active_layer_id, s.current_frame, s.selection})) {
     ac.documents.active_doc_mut().node_selection.reset();
   }
 }
 
-void arrange(ActionContext& ac, MenuCommand action) {
-  const DocSession& s = ac.documents.active_doc();
+void arrange(ActionContext& ac, actions::MenuCommand action) {
+  const doc::DocSession& s = ac.documents.active_doc();
   if (!s.active_layer_id) return;
   core::ArrangeOp to = core::ArrangeOp::Front;
   switch (action.id) {
-    case ActionId::ArrangeForward: to = core::ArrangeOp::Forward; break;
-    case ActionId::ArrangeBackward: to = core::ArrangeOp::Backward; break;
-    case ActionId::ArrangeBack: to = core::ArrangeOp::Back; break;
+    case actions::ActionId::ArrangeForward: to = core::ArrangeOp::Forward; break;
+    case actions::ActionId::ArrangeBackward: to = core::ArrangeOp::Backward; break;
+    case actions::ActionId::ArrangeBack: to = core::ArrangeOp::Back; break;
     default: break;
   }
   apply_ui_command(ac.documents, ac.settings, Command::ElementArrange{s.edit_context, *s.active_layer_id, s.current_frame, s.selection, to});
 }
 
-void align(ActionContext& ac, MenuCommand action) {
-  const DocSession& s = ac.documents.active_doc();
+void align(ActionContext& ac, actions::MenuCommand action) {
+  const doc::DocSession& s = ac.documents.active_doc();
   if (!s.active_layer_id) return;
   apply_ui_command(ac.documents, ac.settings, Command::ElementAlign{s.edit_context, *s.active_layer_id, s.current_frame, s.selection,
                                              action.align_op(), ac.settings.prefs.align_to_stage});
 }
 
-void toggle_align_to_stage(ActionContext& ac, MenuCommand) {
+void toggle_align_to_stage(ActionContext& ac, actions::MenuCommand) {
   ac.settings.prefs.align_to_stage = !ac.settings.prefs.align_to_stage;
   ac.settings.prefs_dirty = true;
 }
 
-void swap_colours(ActionContext& ac, MenuCommand) {
+void swap_colours(ActionContext& ac, actions::MenuCommand) {
   std::swap(ac.settings.prefs.stroke_color, ac.settings.prefs.fill_color);
   ac.settings.prefs_dirty = true;
 }
 
-void default_colours(ActionContext& ac, MenuCommand) {
+void default_colours(ActionContext& ac, actions::MenuCommand) {
   ac.settings.prefs.stroke_color = core::Rgba8{0, 0, 0, 255};
   ac.settings.prefs.fill_color = core::Rgba8{255, 255, 255, 255};
   ac.settings.prefs_dirty = true;
@@ -226,8 +226,8 @@ std::string size_text(double v) {
 
 }  // namespace
 
-void brush_size(ActionContext& ac, MenuCommand action) {
-  const bool up = action.id == ActionId::BrushSizeUp;
+void brush_size(ActionContext& ac, actions::MenuCommand action) {
+  const bool up = action.id == actions::ActionId::BrushSizeUp;
   const core::Layer* layer = ac.documents.active_doc().active_layer();
   double* size = &ac.settings.prefs.brush.size;
   const char* name = "Brush";
@@ -264,16 +264,16 @@ void brush_size(ActionContext& ac, MenuCommand action) {
 
 void add_elements_as_batch(Documents& documents, Settings& settings, std::string label, const core::ElementList& elements) {
   if (documents.docs.empty()) return;
-  const DocSession& target = documents.active_doc();
+  const doc::DocSession& target = documents.active_doc();
   if (!target.active_layer_id) return;
   std::vector<core::Element> added;
   added.reserve(elements.size());
   for (const auto& e : elements) added.push_back(*e);
-  core::Command batch{core::Command::Batch{std::move(label), element_add_commands(added, target.edit_context, *target.active_layer_id,
+  core::Command batch{core::Command::Batch{std::move(label), actions::element_add_commands(added, target.edit_context, *target.active_layer_id,
                                                                       target.current_frame)}};
   if (!apply_ui_command(documents, settings, std::move(batch))) return;
-  DocSession& s = documents.active_doc_mut();
-  s.selection = last_created_ids(s.history.document().next_id, elements.size());
+  doc::DocSession& s = documents.active_doc_mut();
+  s.selection = doc::last_created_ids(s.history.document().next_id, elements.size());
   s.node_selection.reset();
 }
 

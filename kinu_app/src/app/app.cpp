@@ -52,22 +52,22 @@
 
 namespace kinu::app {
 std::size_t App::active_index() const { return documents().active_index(); }
-const DocSession& App::active_doc() const { return documents().active_doc(); }
-DocSession& App::active_doc_mut() { return documents().active_doc_mut(); }
+const doc::DocSession& App::active_doc() const { return documents().active_doc(); }
+doc::DocSession& App::active_doc_mut() { return documents().active_doc_mut(); }
 
 void App::notice(notices::NoticeLevel level, std::string text) { app::notice(settings(), level, std::move(text)); }
 void App::notice_static(notices::NoticeLevel level, std::string_view text) { notice(level, std::string(text)); }
 
-PreparedCommand prepare_auto_keyframe(const Settings& settings, const DocSession& session, core::Command command) {
-  return prepare_auto_keyframe(session.history.document(), std::move(command), settings.prefs.auto_keyframe);
+doc::PreparedCommand prepare_auto_keyframe(const Settings& settings, const doc::DocSession& session, core::Command command) {
+  return doc::prepare_auto_keyframe(session.history.document(), std::move(command), settings.prefs.auto_keyframe);
 }
 
-PreparedCommand App::prepare_auto_keyframe(const DocSession& session, core::Command command) const {
+doc::PreparedCommand App::prepare_auto_keyframe(const doc::DocSession& session, core::Command command) const {
   return app::prepare_auto_keyframe(settings(), session, std::move(command));
 }
 
 std::uint64_t next_created_id(const Documents& documents, const Settings& settings, const core::Command& command) {
-  const DocSession& s = documents.active_doc();
+  const doc::DocSession& s = documents.active_doc();
   const auto prepared = prepare_auto_keyframe(settings, s, command);
   return s.history.document().next_id + (prepared.auto_keyframe ? prepared.auto_keyframe->ids.size() : 0);
 }
@@ -91,30 +91,30 @@ bool App::apply_ui_command(core::Command command) { return app::apply_ui_command
 
 core::ApplyResult apply_ui_command_to(Documents& documents, Settings& settings, std::size_t index, core::Command command) {
   assert(index < documents.docs.size() && "callers pass an index taken from the session list");
-  DocSession& session = documents.docs[index];
-  if (const auto element = node_edit_element(command)) {
-    if (auto refused = node_edit_refusal(session, *element, settings.prefs.auto_keyframe)) {
+  doc::DocSession& session = documents.docs[index];
+  if (const auto element = doc::node_edit_element(command)) {
+    if (auto refused = doc::node_edit_refusal(session, *element, settings.prefs.auto_keyframe)) {
       return std::unexpected(core::CoreError::invalid(std::move(*refused)));
     }
   }
-  const bool hide_message = outcome_message_hidden(command);
+  const bool hide_message = doc::outcome_message_hidden(command);
   const std::vector<core::ElementId> selected = session.selection;
-  PreparedCommand prepared = prepare_auto_keyframe(settings, session, std::move(command));
+  doc::PreparedCommand prepared = prepare_auto_keyframe(settings, session, std::move(command));
   // A selected node carries over to the copy only when its points are the ones shown.
   const auto node = session.node_selection;
-  const bool node_carries = node && !node_edit_refusal(session, node->first, settings.prefs.auto_keyframe);
+  const bool node_carries = node && !doc::node_edit_refusal(session, node->first, settings.prefs.auto_keyframe);
   auto result = session.apply_command(std::move(prepared.command));
   if (!result) return result;
   if (prepared.auto_keyframe) {
-    const ElementIdMap& ids = prepared.auto_keyframe->ids;
-    session.selection = remap_selection_ids(selected, ids);
+    const doc::ElementIdMap& ids = prepared.auto_keyframe->ids;
+    session.selection = actions::remap_selection_ids(selected, ids);
     session.node_selection.reset();
     if (node_carries) {
       const auto copy = ids.find(node->first);
       session.node_selection = std::pair{copy != ids.end() ? copy->second : node->first, node->second};
     }
     session.fix_context();
-    notice(settings, notices::NoticeLevel::Done, auto_keyframe_notice(prepared.auto_keyframe->frame));
+    notice(settings, notices::NoticeLevel::Done, doc::auto_keyframe_notice(prepared.auto_keyframe->frame));
   }
   if (result->message && !hide_message) notice(settings, notices::NoticeLevel::Info, *result->message);
   return result;
@@ -127,7 +127,7 @@ core::ApplyResult App::apply_ui_command_to(std::size_t index, core::Command comm
 std::optional<core::ApplyOutcome> panel_edit_command(Documents& documents, Settings& settings, const ui::Context& ctx,
                                                      core::Command command, const std::string& merge_key) {
   if (documents.docs.empty()) return std::nullopt;
-  DocSession& session = documents.active_doc_mut();
+  doc::DocSession& session = documents.active_doc_mut();
   if (prepare_auto_keyframe(settings, session, command).auto_keyframe) {
     // Its own step: a merged step must not swallow the keyframe insertion.
     if (!apply_ui_command(documents, settings, std::move(command))) return std::nullopt;
@@ -163,7 +163,7 @@ FeatureContext App::feature_context(ui::Context& ctx, Outbox& out) const {
   fc.layer_properties_showing = timeline_classic::layer_properties_showing(ctx);
   fc.canvas_back_at = views().canvas_back_at;
   fc.keymap = &settings().keymap;
-  fc.action_refusal = [this](MenuCommand action) { return action_refusal_reason(action); };
+  fc.action_refusal = [this](actions::MenuCommand action) { return action_refusal_reason(action); };
   fc.sound_cache = media().sound_cache.get();
   return fc;
 }
@@ -171,7 +171,7 @@ FeatureContext App::feature_context(ui::Context& ctx, Outbox& out) const {
 namespace {
 
 // The timeline's selection changes, in the order FramePick gives.
-void select_timeline_frames(DocSession& s, const FramePick& pick) {
+void select_timeline_frames(doc::DocSession& s, const doc::FramePick& pick) {
   if (pick.hold_at) s.hold_frame_selection_at(*pick.hold_at);
   if (pick.active_layer) s.active_layer_id = pick.active_layer;
   if (pick.frame) s.set_frame(*pick.frame);
@@ -203,7 +203,7 @@ void apply_effects(App& app, ui::Context& ctx, std::vector<Effect> effects) {
             app.dialogs().home_visible = false;
             return;
           } else if constexpr (std::is_same_v<E, effect::ShiftViews>) {
-            for (DocSession& s : app.documents().docs) s.view.pan += e.by;
+            for (doc::DocSession& s : app.documents().docs) s.view.pan += e.by;
             return;
           } else if constexpr (std::is_same_v<E, effect::Apply>) {
             apply_posted_command(app, ctx, std::move(e));
@@ -232,13 +232,13 @@ void apply_effects(App& app, ui::Context& ctx, std::vector<Effect> effects) {
             app.dialogs().dialog = dialog::NewSymbol{.name = std::move(e.name), .folder = std::move(e.folder)};
             return;
           } else if constexpr (std::is_same_v<E, effect::ForSession>) {
-            const auto it = std::find_if(app.documents().docs.begin(), app.documents().docs.end(), [&](const DocSession& s) { return s.session_id == e.session_id; });
+            const auto it = std::find_if(app.documents().docs.begin(), app.documents().docs.end(), [&](const doc::DocSession& s) { return s.session_id == e.session_id; });
             Outbox more;
             e.run(it == app.documents().docs.end() ? nullptr : &*it, more);
             apply_effects(app, ctx, more.take());
             return;
           } else if constexpr (std::is_same_v<E, effect::SetToolOptions>) {
-            set_tool_options(app.settings().prefs, e.options);
+            prefs::set_tool_options(app.settings().prefs, e.options);
             app.settings().prefs_dirty = true;
             return;
           } else if constexpr (std::is_same_v<E, effect::DropNotices>) {
@@ -253,11 +253,11 @@ void apply_effects(App& app, ui::Context& ctx, std::vector<Effect> effects) {
           }
           // Everything else acts on the active document.
           if (app.documents().docs.empty()) return;
-          DocSession& session = app.active_doc_mut();
+          doc::DocSession& session = app.active_doc_mut();
           if constexpr (std::is_same_v<E, effect::SelectFrames>) {
             select_timeline_frames(session, e.pick);
           } else if constexpr (std::is_same_v<E, effect::SelectLayer>) {
-            select_layer(session, e.layer);
+            doc::select_layer(session, e.layer);
           } else if constexpr (std::is_same_v<E, effect::StopPlayback>) {
             app.stop_playback();
           } else if constexpr (std::is_same_v<E, effect::ScrubPreview>) {
@@ -269,7 +269,7 @@ void apply_effects(App& app, ui::Context& ctx, std::vector<Effect> effects) {
             session.pending_rename = std::move(e.rename);
           } else if constexpr (std::is_same_v<E, effect::AddLayer>) {
             const std::optional<core::LayerId> made = app.add_layer(e.anchor ? e.anchor : session.active_layer_id, e.kind);
-            if (made && e.select) select_layer(app.active_doc_mut(), *made);
+            if (made && e.select) doc::select_layer(app.active_doc_mut(), *made);
           } else if constexpr (std::is_same_v<E, effect::PanelEdit>) {
             const auto outcome = panel_edit_command(app.documents(), app.settings(), ctx, std::move(e.command), e.merge_key);
             if (outcome && outcome->message && e.outcome_notice) app.notice(*e.outcome_notice, *outcome->message);
@@ -299,7 +299,7 @@ void apply_effects(App& app, ui::Context& ctx, std::vector<Effect> effects) {
 void apply_posted_command(App& app, ui::Context& ctx, effect::Apply posted) {
   std::size_t index = app.active_index();
   if (posted.session_id) {
-    const auto it = std::find_if(app.documents().docs.begin(), app.documents().docs.end(), [&](const DocSession& s) { return s.session_id == *posted.session_id; });
+    const auto it = std::find_if(app.documents().docs.begin(), app.documents().docs.end(), [&](const doc::DocSession& s) { return s.session_id == *posted.session_id; });
     // The edit names elements of that document only; with it closed there is nothing to change.
     if (it == app.documents().docs.end()) return;
     index = static_cast<std::size_t>(it - app.documents().docs.begin());
@@ -331,14 +331,14 @@ namespace {
 
 bool scripted_flag = false;
 
-bool has_unsaved_changes(const DocSession& s) { return !s.history.is_saved(); }
+bool has_unsaved_changes(const doc::DocSession& s) { return !s.history.is_saved(); }
 
-bool is_untouched(const DocSession& s) {
+bool is_untouched(const doc::DocSession& s) {
   return !s.file_path && s.history.is_saved() && s.history.undo_steps().empty() && s.history.redo_steps().empty();
 }
 
 // The symbol of the instance with that id in the layer's keyframe shown at the current frame.
-std::optional<core::SymbolId> instance_symbol_at(const DocSession& s, core::LayerId layer_id, core::ElementId element) {
+std::optional<core::SymbolId> instance_symbol_at(const doc::DocSession& s, core::LayerId layer_id, core::ElementId element) {
   const auto layer = core::find_layer(s.current_timeline(), layer_id);
   if (!layer) return std::nullopt;
   const auto key = (*layer)->keyframe_at(s.current_frame);
@@ -358,12 +358,12 @@ void set_scripted_run() { scripted_flag = true; }
 
 std::string suggested_document_name(const Documents& documents, const DialogState& dialogs, const Settings& settings,
                                     const std::string& base) {
-  if (settings.prefs.workspace == WorkspaceKind::Modern) return base;
+  if (settings.prefs.workspace == prefs::WorkspaceKind::Modern) return base;
   if (dialogs.home_visible && documents.docs.size() == 1 && is_untouched(documents.docs.front())) return "Untitled-1";
   for (std::uint64_t n = 1;; ++n) {
     std::string name = "Untitled-" + std::to_string(n);
     const bool taken = std::any_of(documents.docs.begin(), documents.docs.end(),
-                                   [&](const DocSession& s) { return s.history.document().name == name; });
+                                   [&](const doc::DocSession& s) { return s.history.document().name == name; });
     if (!taken) return name;
   }
 }
@@ -377,7 +377,7 @@ core::Document App::first_untitled_document() const {
 }
 
 core::Document App::new_document(core::Document document) const {
-  if (settings().prefs.workspace == WorkspaceKind::Classic && !document.root.layers.empty()) {
+  if (settings().prefs.workspace == prefs::WorkspaceKind::Classic && !document.root.layers.empty()) {
     core::shared_layer_mut(document.root.layers.front()).name = "Layer_1";
   }
   return document;
@@ -439,16 +439,16 @@ void App::close_document(std::size_t index, bool delete_recovery) {
     documents().active = 0;
   }
   halt_playback();
-  DocSession& now = active_doc_mut();
+  doc::DocSession& now = active_doc_mut();
   now.hold_frame_selection_at(now.current_frame);
 }
 
 void commit_layer_rename(Documents& documents, Settings& settings, std::size_t index) {
   if (index >= documents.docs.size()) return;
-  DocSession& session = documents.docs[index];
+  doc::DocSession& session = documents.docs[index];
   auto pending = std::exchange(session.pending_rename, std::nullopt);
   if (!pending) return;
-  auto rename = layer_rename_command(session.current_timeline(), session.edit_context, pending->first, pending->second);
+  auto rename = doc::layer_rename_command(session.current_timeline(), session.edit_context, pending->first, pending->second);
   if (!rename) return;
   const std::string label = rename->label();
   auto result = apply_ui_command_to(documents, settings, index, std::move(*rename));
@@ -468,8 +468,8 @@ void enter_symbol(Documents& documents, Media& media, Settings& settings, core::
   if (documents.docs.empty()) return;
   if (!documents.active_doc().history.document().symbols.contains(symbol)) return;
   commit_layer_rename(documents, settings, documents.active_index());
-  DocSession& s = documents.active_doc_mut();
-  s.edit_path.push_back(EditPathEntry{s.edit_context, s.active_layer_id, false, {}, {}, s.view, s.current_frame});
+  doc::DocSession& s = documents.active_doc_mut();
+  s.edit_path.push_back(doc::EditPathEntry{s.edit_context, s.active_layer_id, false, {}, {}, s.view, s.current_frame});
   s.edit_context = core::TimelineRef::of(symbol);
   s.current_frame = 0;
   s.active_layer_id.reset();
@@ -485,12 +485,12 @@ void App::enter_symbol(core::SymbolId symbol) { app::enter_symbol(documents(), m
 
 void edit_in_place(Documents& documents, Media& media, Settings& settings, core::LayerId layer, core::ElementId element) {
   if (documents.docs.empty()) return;
-  const DocSession& s = documents.active_doc();
+  const doc::DocSession& s = documents.active_doc();
   const auto symbol = instance_symbol_at(s, layer, element);
   if (!symbol || !s.history.document().symbols.contains(*symbol)) return;
   commit_layer_rename(documents, settings, documents.active_index());
-  DocSession& m = documents.active_doc_mut();
-  m.edit_path.push_back(EditPathEntry{m.edit_context, m.active_layer_id, true, layer, element, m.view, m.current_frame});
+  doc::DocSession& m = documents.active_doc_mut();
+  m.edit_path.push_back(doc::EditPathEntry{m.edit_context, m.active_layer_id, true, layer, element, m.view, m.current_frame});
   m.edit_context = core::TimelineRef::of(*symbol);
   m.current_frame = 0;
   m.active_layer_id.reset();
@@ -508,9 +508,9 @@ void App::edit_in_place(core::LayerId layer, core::ElementId element) {
 void leave_symbol(Documents& documents, Media& media, Settings& settings) {
   if (documents.docs.empty()) return;
   commit_layer_rename(documents, settings, documents.active_index());
-  DocSession& s = documents.active_doc_mut();
+  doc::DocSession& s = documents.active_doc_mut();
   if (!s.edit_path.empty()) {
-    const EditPathEntry entry = s.edit_path.back();
+    const doc::EditPathEntry entry = s.edit_path.back();
     s.edit_path.pop_back();
     s.edit_context = entry.timeline;
     s.current_frame = entry.frame;
@@ -531,7 +531,7 @@ void App::leave_symbol() { app::leave_symbol(documents(), media(), settings()); 
 
 void App::add_recovered(effect::AddRecovered added) {
   if (!documents().docs.empty()) commit_layer_rename(active_index());
-  DocSession session(std::move(added.document), std::move(added.file_path));
+  doc::DocSession session(std::move(added.document), std::move(added.file_path));
   session.history.set_saved_revision(std::nullopt);
   session.session_id = std::move(added.session_id);
   documents().docs.push_back(std::move(session));
@@ -585,21 +585,21 @@ void App::open_path(const std::filesystem::path& path,
     views().timeline_states.erase(documents().docs.front().session_id);
     documents().docs.clear();
   }
-  DocSession session(std::move(loaded->document), path);
+  doc::DocSession session(std::move(loaded->document), path);
   if (loaded->guides_repaired) session.history.set_saved_revision(std::nullopt);
   documents().docs.push_back(std::move(session));
   documents().docs.back().journal_sink = &diag::recorder_journal();
   documents().active = documents().docs.size() - 1;
-  add_recent_file(settings().prefs.recent_files, path);
+  prefs::add_recent_file(settings().prefs.recent_files, path);
   settings().prefs_dirty = true;
   const std::string message = "Opened " + io::display_text(path);
   std::vector<std::string> warnings = std::move(loaded->warnings);
   const auto viewless = core::camera_keys_without_state(active_doc().history.document().root.layers);
   if (!viewless.empty()) {
-    warnings.push_back(camera_keys_warning(viewless.size(), settings().prefs.workspace == WorkspaceKind::Classic,
-                                           command_label(MenuCommand::workspace(WorkspaceKind::Classic))));
+    warnings.push_back(doc::camera_keys_warning(viewless.size(), settings().prefs.workspace == prefs::WorkspaceKind::Classic,
+                                           actions::command_label(actions::MenuCommand::workspace(prefs::WorkspaceKind::Classic))));
   }
-  if (auto warned = message_with_warnings(message, warnings)) {
+  if (auto warned = actions::message_with_warnings(message, warnings)) {
     notice(notices::NoticeLevel::Warn, std::move(*warned));
   } else {
     notice(notices::NoticeLevel::Done, message);
@@ -769,13 +769,13 @@ void App::prepare_exit() {
   // start as work to recover: discard them all, and give them the workers' wait to end.
   for (PendingAutosave& p : jobs().pending_autosaves) p.autosave.discard->store(true);
   wait_for_autosaves(worker_shutdown_wait);
-  for (const std::string& session_id : exit_entries_collect(documents().docs)) delete_recovery_copy(session_id);
-  if (settings().prefs_dirty && prefs_store(settings().prefs)) settings().prefs_dirty = false;
+  for (const std::string& session_id : actions::exit_entries_collect(documents().docs)) delete_recovery_copy(session_id);
+  if (settings().prefs_dirty && prefs::prefs_store(settings().prefs)) settings().prefs_dirty = false;
 }
 
 void App::on_exit() {
   if (settings().prefs_dirty) {
-    if (prefs_store(settings().prefs)) settings().prefs_dirty = false;
+    if (prefs::prefs_store(settings().prefs)) settings().prefs_dirty = false;
   }
   // The process must not end under a worker still writing: ask, wait a while, then clear up
   // what the ones still running were writing.

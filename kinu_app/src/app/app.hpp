@@ -51,22 +51,28 @@ struct AudioError;
 
 namespace kinu::app {
 
-class DocSession;
 class Outbox;
 struct DocumentSettingsForm;
 struct FeatureContext;
-struct Layout;
-struct MenuCommand;
-struct PreparedCommand;
-struct Prefs;
-struct RefusalView;
 struct StatusInputs;
 struct TabRequests;
-enum class PanelKind : std::uint8_t;
-enum class WorkspaceKind : std::uint8_t;
+namespace actions {
+struct MenuCommand;
+struct RefusalView;
+}  // namespace actions
+namespace doc {
+class DocSession;
+struct PreparedCommand;
+}  // namespace doc
 namespace file_dialog {
 struct FileDialogRequest;
 }
+namespace prefs {
+struct Layout;
+struct Prefs;
+enum class PanelKind : std::uint8_t;
+enum class WorkspaceKind : std::uint8_t;
+}  // namespace prefs
 namespace gestures {
 enum class PenCommitMode : std::uint8_t;
 }
@@ -113,7 +119,7 @@ class App final : public ui::AppInterface, public ShellRoutines {
   // The application of these preferences (or the defaults) with nothing opened, read or started
   // (no document, window, folders or audio), for tests and benchmarks.
   App();
-  explicit App(Prefs prefs);
+  explicit App(prefs::Prefs prefs);
   ~App() override;
 
   void raw_input_hook(ui::Context& ctx, ui::RawInput& input) override;
@@ -141,8 +147,8 @@ class App final : public ui::AppInterface, public ShellRoutines {
   // --- sessions
   std::size_t active_index() const;
   // The list must not be empty.
-  const DocSession& active_doc() const;
-  DocSession& active_doc_mut();
+  const doc::DocSession& active_doc() const;
+  doc::DocSession& active_doc_mut();
   // Modern: the base unchanged. Classic: "Untitled-{n}", the smallest n no open document is named.
   std::string suggested_document_name(const std::string& base) const;
   // "Untitled 1" (Classic: its numbered name), 1920 × 1080 at 24 fps, through new_document.
@@ -220,7 +226,7 @@ class App final : public ui::AppInterface, public ShellRoutines {
 
   // --- commands from the interface
   // prepare_auto_keyframe under this application's preference.
-  PreparedCommand prepare_auto_keyframe(const DocSession& session, core::Command command) const;
+  doc::PreparedCommand prepare_auto_keyframe(const doc::DocSession& session, core::Command command) const;
   // The id the command's first new object will get on the active document: after the copies
   // an automatic keyframe would make first.
   std::uint64_t next_created_id(const core::Command& command) const;
@@ -239,31 +245,31 @@ class App final : public ui::AppInterface, public ShellRoutines {
 
   // --- actions
   // Why the action cannot run now, as a sentence; none when it can.
-  std::optional<std::string> action_refusal_reason(MenuCommand action) const;
+  std::optional<std::string> action_refusal_reason(actions::MenuCommand action) const;
   // The same over a view the caller keeps (the menus of one frame share one).
-  std::optional<std::string> action_refusal_reason(MenuCommand action, const RefusalView& view) const;
+  std::optional<std::string> action_refusal_reason(actions::MenuCommand action, const actions::RefusalView& view) const;
   // What the refusals read: the active session, the clipboards, the open pen path, the align
   // preferences.
-  RefusalView refusal_view() const;
+  actions::RefusalView refusal_view() const;
   // The one path of every action: start-screen rule, refusal, the action, and the notice of one
   // that changed nothing. `ctx` is the frame's toolkit context when there is one.
-  void run_action(MenuCommand action, ui::Context* ctx = nullptr);
+  void run_action(actions::MenuCommand action, ui::Context* ctx = nullptr);
   // The parts an action changes, with this application for the routines past them.
   ActionContext action_context(ui::Context* ctx);
   // The keymap of the current workspace from the defaults and the user's overrides.
   void rebuild_keymap();
   // The workspace's layout back to its default, one generation on, so that the frame forgets
   // the sizes the toolkit remembers for it.
-  void reset_workspace_layout(WorkspaceKind workspace);
+  void reset_workspace_layout(prefs::WorkspaceKind workspace);
   // The layout of the workspace in use.
-  Layout& current_layout();
-  const Layout& current_layout() const;
+  prefs::Layout& current_layout();
+  const prefs::Layout& current_layout() const;
   // Switches the preset: its keymap, the preferences written at once, and a notice. Choosing
   // any preset settles the choice, even the one in use.
-  void set_workspace(WorkspaceKind workspace);
+  void set_workspace(prefs::WorkspaceKind workspace);
   // Whether the panel shows in the current layout; a panel of a Classic strip only while its
   // flyout is open.
-  bool panel_showing(PanelKind panel) const;
+  bool panel_showing(prefs::PanelKind panel) const;
 
   // --- features
   // What a feature reads while it draws, with `out` for what it changes.

@@ -27,43 +27,43 @@
 namespace kinu::app {
 namespace {
 
-using A = ActionId;
+using A = actions::ActionId;
 
-void quit(ActionContext& ac, MenuCommand) {
+void quit(ActionContext& ac, actions::MenuCommand) {
   // Goes through the close request, which offers to save unsaved documents.
   if (ac.ui != nullptr) ac.ui->frame().request_close();
 }
 
-void open_document(ActionContext& ac, MenuCommand) { ac.shell.open_document_dialog(); }
+void open_document(ActionContext& ac, actions::MenuCommand) { ac.shell.open_document_dialog(); }
 // A fresh form every time: nothing typed at an earlier opening comes back.
-void new_document(ActionContext& ac, MenuCommand) {
+void new_document(ActionContext& ac, actions::MenuCommand) {
   ac.dialogs.dialog = default_new_document_settings(suggested_document_name(ac.documents, ac.dialogs, ac.settings, "Untitled"));
 }
 // Nothing moves behind the start screen, and its recent files are read anew.
-void show_home(ActionContext& ac, MenuCommand) {
+void show_home(ActionContext& ac, actions::MenuCommand) {
   stop_playback(ac.documents, ac.media);
   home::home_loads_forget(ac.dialogs.home.loads);
   ac.dialogs.home_visible = true;
   ac.views.tool_state.gesture = tools::gesture::Idle{};
 }
-void save(ActionContext& ac, MenuCommand action) { ac.shell.save_document(action.id == ActionId::SaveAs); }
-void close_tab(ActionContext& ac, MenuCommand) { ac.shell.request_close_document(ac.documents.active_index()); }
-void import_files(ActionContext& ac, MenuCommand action) {
-  ac.shell.import_files_dialog(action.id == ActionId::ImportToStage);
+void save(ActionContext& ac, actions::MenuCommand action) { ac.shell.save_document(action.id == actions::ActionId::SaveAs); }
+void close_tab(ActionContext& ac, actions::MenuCommand) { ac.shell.request_close_document(ac.documents.active_index()); }
+void import_files(ActionContext& ac, actions::MenuCommand action) {
+  ac.shell.import_files_dialog(action.id == actions::ActionId::ImportToStage);
 }
-void export_svg_frame(ActionContext& ac, MenuCommand) { ac.shell.export_svg_frame_dialog(); }
+void export_svg_frame(ActionContext& ac, actions::MenuCommand) { ac.shell.export_svg_frame_dialog(); }
 
-void choose_tool(ActionContext& ac, MenuCommand action) {
+void choose_tool(ActionContext& ac, actions::MenuCommand action) {
   ac.views.tool_state.tool = action.tool_kind();
   ac.views.tool_state.gesture = tools::gesture::Idle{};
 }
 
-void toggle_onion(ActionContext& ac, MenuCommand) {
+void toggle_onion(ActionContext& ac, actions::MenuCommand) {
   ac.settings.prefs.onion.enabled = !ac.settings.prefs.onion.enabled;
   ac.settings.prefs_dirty = true;
 }
 
-void toggle_camera_preview(ActionContext& ac, MenuCommand) {
+void toggle_camera_preview(ActionContext& ac, actions::MenuCommand) {
   ac.views.camera_preview = !ac.views.camera_preview;
   if (!ac.views.camera_preview || ac.documents.docs.empty()) return;
   const auto& layers = ac.documents.active_doc().history.document().root.layers;
@@ -75,13 +75,13 @@ void toggle_camera_preview(ActionContext& ac, MenuCommand) {
   }
 }
 
-void toggle_panel_action(ActionContext& ac, MenuCommand action) {
-  const PanelKind panel = action.panel_kind();
-  const bool classic = ac.settings.prefs.workspace == WorkspaceKind::Classic;
-  if (!classic && !is_base_panel(panel)) return;
+void toggle_panel_action(ActionContext& ac, actions::MenuCommand action) {
+  const prefs::PanelKind panel = action.panel_kind();
+  const bool classic = ac.settings.prefs.workspace == prefs::WorkspaceKind::Classic;
+  if (!classic && !prefs::is_base_panel(panel)) return;
   // A panel on a Classic strip opens and closes as the strip's flyout.
-  Layout& layout = classic ? ac.settings.prefs.classic_layout : ac.settings.prefs.modern_layout;
-  if (classic && panel_in_strip(layout, panel)) {
+  prefs::Layout& layout = classic ? ac.settings.prefs.classic_layout : ac.settings.prefs.modern_layout;
+  if (classic && prefs::panel_in_strip(layout, panel)) {
     if (ac.views.open_flyout == panel) {
       ac.views.open_flyout.reset();
       return;
@@ -91,44 +91,44 @@ void toggle_panel_action(ActionContext& ac, MenuCommand action) {
     ac.settings.prefs_dirty = true;
     return;
   }
-  toggle_panel(layout, panel);
+  prefs::toggle_panel(layout, panel);
   ac.settings.prefs_dirty = true;
 }
 
 // The view actions change only the active session's view, centred on the last stage area.
-void view_action(ActionContext& ac, MenuCommand action) {
+void view_action(ActionContext& ac, actions::MenuCommand action) {
   if (ac.documents.docs.empty()) return;
-  view_command(ac.documents.active_doc_mut(), action, last_canvas_rect().value_or(default_view_rect));
+  actions::view_command(ac.documents.active_doc_mut(), action, doc::last_canvas_rect().value_or(actions::default_view_rect));
 }
 
-void reset_workspace(ActionContext& ac, MenuCommand) { reset_workspace_layout(ac.settings, ac.settings.prefs.workspace); }
+void reset_workspace(ActionContext& ac, actions::MenuCommand) { reset_workspace_layout(ac.settings, ac.settings.prefs.workspace); }
 
-void choose_workspace(ActionContext& ac, MenuCommand action) { set_workspace(ac.settings, action.workspace_kind()); }
+void choose_workspace(ActionContext& ac, actions::MenuCommand action) { set_workspace(ac.settings, action.workspace_kind()); }
 
-void record_diagnostics(ActionContext& ac, MenuCommand) {
+void record_diagnostics(ActionContext& ac, actions::MenuCommand) {
   ac.shell.toggle_recording(ac.ui != nullptr ? ac.ui->pixels_per_point() : 1.0);
 }
-void open_diagnostics_folder(ActionContext& ac, MenuCommand) { ac.shell.open_diagnostics_folder(); }
+void open_diagnostics_folder(ActionContext& ac, actions::MenuCommand) { ac.shell.open_diagnostics_folder(); }
 
-void run_command(ActionContext& ac, MenuCommand) { run_command_action(ac); }
+void run_command(ActionContext& ac, actions::MenuCommand) { run_command_action(ac); }
 
 // The actions that open a dialog: each replaces whatever dialog was open.
-void open_dialog(ActionContext& ac, MenuCommand action) {
+void open_dialog(ActionContext& ac, actions::MenuCommand action) {
   const auto symbol_name = [&] { return core::unique_symbol_name(ac.documents.active_doc().history.document(), "Symbol 1"); };
   switch (action.id) {
-    case ActionId::DocumentSettings: ac.dialogs.dialog = current_document_settings(ac.documents.active_doc().history.document()); return;
-    case ActionId::ConvertToSymbol: ac.dialogs.dialog = dialog::ConvertToSymbol{.name = symbol_name()}; return;
-    case ActionId::NewSymbol: ac.dialogs.dialog = dialog::NewSymbol{.name = symbol_name()}; return;
-    case ActionId::ShowMessages: ac.dialogs.dialog = dialog::Messages{}; return;
-    case ActionId::Preferences: ac.dialogs.dialog = dialog::Preferences{}; return;
-    case ActionId::KeyboardShortcuts: ac.dialogs.dialog = dialog::KeyboardShortcuts{}; return;
-    case ActionId::About: ac.dialogs.dialog = dialog::About{}; return;
-    case ActionId::RepairCameraKeys: ac.dialogs.dialog = dialog::RepairCamera{}; return;
-    case ActionId::PenDiagnostics: ac.dialogs.dialog = dialog::PenDiagnostics{}; return;
-    case ActionId::DiagExport: ac.dialogs.dialog = dialog::ExportBugReport{}; return;
-    case ActionId::DiagDelete: ac.dialogs.dialog = dialog::DeleteRecordings{}; return;
-    case ActionId::ExportImage: case ActionId::ExportPngSequence: case ActionId::ExportGif: case ActionId::ExportSpriteSheet:
-    case ActionId::ExportAudio: case ActionId::ExportVideo:
+    case actions::ActionId::DocumentSettings: ac.dialogs.dialog = current_document_settings(ac.documents.active_doc().history.document()); return;
+    case actions::ActionId::ConvertToSymbol: ac.dialogs.dialog = dialog::ConvertToSymbol{.name = symbol_name()}; return;
+    case actions::ActionId::NewSymbol: ac.dialogs.dialog = dialog::NewSymbol{.name = symbol_name()}; return;
+    case actions::ActionId::ShowMessages: ac.dialogs.dialog = dialog::Messages{}; return;
+    case actions::ActionId::Preferences: ac.dialogs.dialog = dialog::Preferences{}; return;
+    case actions::ActionId::KeyboardShortcuts: ac.dialogs.dialog = dialog::KeyboardShortcuts{}; return;
+    case actions::ActionId::About: ac.dialogs.dialog = dialog::About{}; return;
+    case actions::ActionId::RepairCameraKeys: ac.dialogs.dialog = dialog::RepairCamera{}; return;
+    case actions::ActionId::PenDiagnostics: ac.dialogs.dialog = dialog::PenDiagnostics{}; return;
+    case actions::ActionId::DiagExport: ac.dialogs.dialog = dialog::ExportBugReport{}; return;
+    case actions::ActionId::DiagDelete: ac.dialogs.dialog = dialog::DeleteRecordings{}; return;
+    case actions::ActionId::ExportImage: case actions::ActionId::ExportPngSequence: case actions::ActionId::ExportGif: case actions::ActionId::ExportSpriteSheet:
+    case actions::ActionId::ExportAudio: case actions::ActionId::ExportVideo:
       ac.dialogs.dialog = dialog::Export{dialogs::fresh_export_state(action, ac.documents.active_doc().history.document())};
       return;
     default: return;
@@ -136,28 +136,28 @@ void open_dialog(ActionContext& ac, MenuCommand action) {
 }
 
 // The view switches of the workspace in use, kept with the preferences.
-void toggle_stage_view(ActionContext& ac, MenuCommand action) {
-  StageView& view = ac.settings.prefs.workspace == WorkspaceKind::Classic ? ac.settings.prefs.stage_view.classic
+void toggle_stage_view(ActionContext& ac, actions::MenuCommand action) {
+  prefs::StageView& view = ac.settings.prefs.workspace == prefs::WorkspaceKind::Classic ? ac.settings.prefs.stage_view.classic
                                                                    : ac.settings.prefs.stage_view.modern;
   switch (action.id) {
-    case ActionId::ToggleRulers: view.rulers = !view.rulers; break;
-    case ActionId::ToggleGuides: view.show_guides = !view.show_guides; break;
-    case ActionId::LockGuides: view.lock_guides = !view.lock_guides; break;
-    case ActionId::ToggleSnapToGuides: view.snap_to_guides = !view.snap_to_guides; break;
-    case ActionId::ToggleClipToStage: view.clip_to_stage = !view.clip_to_stage; break;
+    case actions::ActionId::ToggleRulers: view.rulers = !view.rulers; break;
+    case actions::ActionId::ToggleGuides: view.show_guides = !view.show_guides; break;
+    case actions::ActionId::LockGuides: view.lock_guides = !view.lock_guides; break;
+    case actions::ActionId::ToggleSnapToGuides: view.snap_to_guides = !view.snap_to_guides; break;
+    case actions::ActionId::ToggleClipToStage: view.clip_to_stage = !view.clip_to_stage; break;
     default: return;
   }
   ac.settings.prefs_dirty = true;
 }
 
-void clear_guides(ActionContext& ac, MenuCommand) {
+void clear_guides(ActionContext& ac, actions::MenuCommand) {
   const std::size_t count = ac.documents.active_doc().history.document().stage.guides.size();
   if (!apply_ui_command(ac.documents, ac.settings, core::Command::StageSetGuides{{}})) return;
   notice(ac.settings, notices::NoticeLevel::Info, "Cleared " + std::to_string(count) + " guide(s). Undo brings them back.");
 }
 
 // The handler of every action, in the action table's order (actions/action_table.cpp).
-constexpr std::array<ActionHandlerRow, action_count> handler_rows{{
+constexpr std::array<ActionHandlerRow, actions::action_count> handler_rows{{
     {A::NewDocument, new_document},
     {A::Open, open_document},
     {A::Save, on_document<save>},
@@ -270,20 +270,20 @@ constexpr std::array<ActionHandlerRow, action_count> handler_rows{{
     {A::ToggleAlignToStage, on_document<handlers::toggle_align_to_stage>},
     {A::Align, on_document<handlers::align>},
 }};
-static_assert(one_row_per_action(handler_rows), "the handler table holds one row for every ActionId");
+static_assert(actions::one_row_per_action(handler_rows), "the handler table holds one row for every ActionId");
 
-constexpr std::array<std::uint8_t, action_count> handler_row_at = rows_by_id(handler_rows);
+constexpr std::array<std::uint8_t, actions::action_count> handler_row_at = actions::rows_by_id(handler_rows);
 
-const ActionHandlerRow& row_of(MenuCommand action) {
-  assert(is_action_id(static_cast<std::uint8_t>(action.id)) && "actions come from the vocabulary");
+const ActionHandlerRow& row_of(actions::MenuCommand action) {
+  assert(actions::is_action_id(static_cast<std::uint8_t>(action.id)) && "actions come from the vocabulary");
   return handler_rows[handler_row_at[static_cast<std::size_t>(action.id)]];
 }
 
-ActionSnapshot snapshot_of(const ActionContext& ac) {
-  ActionSnapshot snap;
+actions::ActionSnapshot snapshot_of(const ActionContext& ac) {
+  actions::ActionSnapshot snap;
   snap.playing = ac.media.playback.has_value();
   if (ac.documents.docs.empty()) return snap;
-  const DocSession& s = ac.documents.active_doc();
+  const doc::DocSession& s = ac.documents.active_doc();
   snap.selection = s.selection;
   snap.node = s.node_selection;
   snap.frame = s.current_frame;
@@ -296,30 +296,30 @@ ActionSnapshot snapshot_of(const ActionContext& ac) {
 
 }  // namespace
 
-std::optional<std::string> action_refusal_reason(MenuCommand action, const RefusalView& view) {
+std::optional<std::string> action_refusal_reason(actions::MenuCommand action, const actions::RefusalView& view) {
   // The ordered refusal table answers first, so every action says exactly what it lacks; only
   // an action it allows can be one this version cannot run yet.
-  if (auto reason = action_refusal(view, action)) return reason;
-  if (row_of(action).handler == nullptr) return std::string(not_available_reason);
+  if (auto reason = actions::action_refusal(view, action)) return reason;
+  if (row_of(action).handler == nullptr) return std::string(actions::not_available_reason);
   return std::nullopt;
 }
 
-std::optional<std::string> App::action_refusal_reason(MenuCommand action) const {
+std::optional<std::string> App::action_refusal_reason(actions::MenuCommand action) const {
   return app::action_refusal_reason(action, refusal_view());
 }
 
-std::optional<std::string> App::action_refusal_reason(MenuCommand action, const RefusalView& view) const {
+std::optional<std::string> App::action_refusal_reason(actions::MenuCommand action, const actions::RefusalView& view) const {
   return app::action_refusal_reason(action, view);
 }
 
-void run_action(ActionContext& ac, MenuCommand action) {
-  if (ac.dialogs.home_visible && !keeps_start_screen(action.id)) ac.dialogs.home_visible = false;
+void run_action(ActionContext& ac, actions::MenuCommand action) {
+  if (ac.dialogs.home_visible && !actions::keeps_start_screen(action.id)) ac.dialogs.home_visible = false;
   if (auto reason = action_refusal_reason(action, refusal_view(ac.documents, ac.views, ac.settings))) {
-    notice(ac.settings, notices::NoticeLevel::Warn, refusal_notice(action, *reason));
+    notice(ac.settings, notices::NoticeLevel::Warn, actions::refusal_notice(action, *reason));
     return;
   }
-  const bool compare = reports_unchanged(action.id);
-  std::optional<ActionSnapshot> before;
+  const bool compare = actions::reports_unchanged(action.id);
+  std::optional<actions::ActionSnapshot> before;
   if (compare) before = snapshot_of(ac);
   row_of(action).handler(ac, action);
   if (!compare || snapshot_of(ac) != *before) return;
@@ -329,14 +329,14 @@ void run_action(ActionContext& ac, MenuCommand action) {
     frame = ac.documents.active_doc().current_frame;
     if (const core::Layer* layer = ac.documents.active_doc().active_layer()) layer_name = layer->name;
   }
-  notice(ac.settings, notices::NoticeLevel::Info, unchanged_notice(action, frame, layer_name));
+  notice(ac.settings, notices::NoticeLevel::Info, actions::unchanged_notice(action, frame, layer_name));
 }
 
 ActionContext App::action_context(ui::Context* ctx) {
   return ActionContext{documents(), views(), dialogs(), media(), settings(), *this, ctx};
 }
 
-void App::run_action(MenuCommand action, ui::Context* ctx) {
+void App::run_action(actions::MenuCommand action, ui::Context* ctx) {
   ActionContext ac = action_context(ctx);
   app::run_action(ac, action);
 }
@@ -345,14 +345,14 @@ void rebuild_keymap(Settings& settings) { settings.keymap = keymap::resolve_keym
 
 void App::rebuild_keymap() { app::rebuild_keymap(settings()); }
 
-Layout& App::current_layout() {
-  return settings().prefs.workspace == WorkspaceKind::Classic ? settings().prefs.classic_layout : settings().prefs.modern_layout;
+prefs::Layout& App::current_layout() {
+  return settings().prefs.workspace == prefs::WorkspaceKind::Classic ? settings().prefs.classic_layout : settings().prefs.modern_layout;
 }
-const Layout& App::current_layout() const {
-  return settings().prefs.workspace == WorkspaceKind::Classic ? settings().prefs.classic_layout : settings().prefs.modern_layout;
+const prefs::Layout& App::current_layout() const {
+  return settings().prefs.workspace == prefs::WorkspaceKind::Classic ? settings().prefs.classic_layout : settings().prefs.modern_layout;
 }
 
-void set_workspace(Settings& settings, WorkspaceKind workspace) {
+void set_workspace(Settings& settings, prefs::WorkspaceKind workspace) {
   if (!settings.prefs.workspace_settled) {
     settings.prefs.workspace_settled = true;
     settings.prefs_dirty = true;
@@ -362,24 +362,24 @@ void set_workspace(Settings& settings, WorkspaceKind workspace) {
   rebuild_keymap(settings);
   settings.prefs_dirty = true;
   // A failed write stays marked, for the periodic save to try again; it is not reported.
-  if (prefs_store(settings.prefs)) settings.prefs_dirty = false;
-  notice(settings, notices::NoticeLevel::Info, "Workspace: " + command_label(MenuCommand::workspace(workspace)) + ". Documents are unchanged.");
+  if (prefs::prefs_store(settings.prefs)) settings.prefs_dirty = false;
+  notice(settings, notices::NoticeLevel::Info, "Workspace: " + actions::command_label(actions::MenuCommand::workspace(workspace)) + ". Documents are unchanged.");
 }
 
-void App::set_workspace(WorkspaceKind workspace) { app::set_workspace(settings(), workspace); }
+void App::set_workspace(prefs::WorkspaceKind workspace) { app::set_workspace(settings(), workspace); }
 
-bool App::panel_showing(PanelKind panel) const { return panel_showing_with_flyout(current_layout(), views().open_flyout, panel); }
+bool App::panel_showing(prefs::PanelKind panel) const { return prefs::panel_showing_with_flyout(current_layout(), views().open_flyout, panel); }
 
-void reset_workspace_layout(Settings& settings, WorkspaceKind workspace) {
-  Layout& layout = workspace == WorkspaceKind::Classic ? settings.prefs.classic_layout : settings.prefs.modern_layout;
+void reset_workspace_layout(Settings& settings, prefs::WorkspaceKind workspace) {
+  prefs::Layout& layout = workspace == prefs::WorkspaceKind::Classic ? settings.prefs.classic_layout : settings.prefs.modern_layout;
   const std::uint32_t generation = layout.generation + 1;
-  layout = default_layout(workspace);
+  layout = prefs::default_layout(workspace);
   layout.generation = generation;
   settings.prefs_dirty = true;
-  notice(settings, notices::NoticeLevel::Info, command_label(MenuCommand::workspace(workspace)) +
+  notice(settings, notices::NoticeLevel::Info, actions::command_label(actions::MenuCommand::workspace(workspace)) +
                                 " layout reset. Documents, shortcuts and other preferences were not changed.");
 }
 
-void App::reset_workspace_layout(WorkspaceKind workspace) { app::reset_workspace_layout(settings(), workspace); }
+void App::reset_workspace_layout(prefs::WorkspaceKind workspace) { app::reset_workspace_layout(settings(), workspace); }
 
 }  // namespace kinu::app

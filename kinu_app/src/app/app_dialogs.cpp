@@ -144,7 +144,7 @@ void App::show_dialogs(ui::Context& ctx) {
   bool open = true;
   bool done = false;
   const std::string title = dialog_title(taken);
-  const bool classic_workspace = settings().prefs.workspace == WorkspaceKind::Classic;
+  const bool classic_workspace = settings().prefs.workspace == prefs::WorkspaceKind::Classic;
   std::visit(
       [&](auto& d) {
         using D = std::remove_cvref_t<decltype(d)>;
@@ -158,7 +158,7 @@ void App::show_dialogs(ui::Context& ctx) {
           dialog_window(ctx, title, open, FrameKind::Headed, [&] { choice = dialogs::unsaved_changes_body(ctx, label); });
           if (choice) unsaved_changes_choice(d, *choice, done);
         } else if constexpr (std::is_same_v<D, dialog::UnsavedOnExit>) {
-          const std::vector<std::string> labels = unsaved_document_names(documents().docs, classic_workspace);
+          const std::vector<std::string> labels = actions::unsaved_document_names(documents().docs, classic_workspace);
           std::optional<dialogs::UnsavedChoice> choice;
           dialog_window(ctx, title, open, FrameKind::Headed, [&] { choice = dialogs::unsaved_exit_body(ctx, labels); });
           if (choice) unsaved_exit_choice(ctx, *choice, done);
@@ -181,7 +181,7 @@ void App::show_dialogs(ui::Context& ctx) {
           if (confirmed && convert_selection_to_symbol(d.name, d.kind, d.registration, std::nullopt)) done = true;
         } else if constexpr (std::is_same_v<D, dialog::NewSymbol>) {
           std::optional<std::string> summary;
-          if (!documents().docs.empty() && !active_doc().selection.empty() && !action_refusal_reason(MenuCommand(ActionId::ConvertToSymbol))) {
+          if (!documents().docs.empty() && !active_doc().selection.empty() && !action_refusal_reason(actions::MenuCommand(actions::ActionId::ConvertToSymbol))) {
             summary = dialogs::selection_summary_text(active_doc().selection.size());
           }
           std::optional<dialogs::NewSymbolChoice> choice;
@@ -193,7 +193,7 @@ void App::show_dialogs(ui::Context& ctx) {
           if (ok && apply_ui_command(dialogs::rename_or_move_command(d))) done = true;
         } else if constexpr (std::is_same_v<D, dialog::Preferences>) {
           dialogs::PreferencesEdit edit;
-          dialog_window(ctx, title, open, FrameKind::Titled, [&] { edit = dialogs::preferences_body(ctx, settings().prefs, prefs_path()); });
+          dialog_window(ctx, title, open, FrameKind::Titled, [&] { edit = dialogs::preferences_body(ctx, settings().prefs, prefs::prefs_path()); });
           if (edit.changed) preferences_changed(ctx, edit.restored);
         } else if constexpr (std::is_same_v<D, dialog::KeyboardShortcuts>) {
           show_shortcuts(ctx, d, open);
@@ -289,7 +289,7 @@ void App::unsaved_exit_choice(ui::Context& ctx, dialogs::UnsavedChoice choice, b
   }
   if (choice == dialogs::UnsavedChoice::Save) {
     documents().save_warning = false;
-    for (const std::size_t i : dirty_session_indexes(documents().docs)) {
+    for (const std::size_t i : actions::dirty_session_indexes(documents().docs)) {
       documents().active = i;
       if (!save_document(false)) return;
     }
@@ -339,8 +339,8 @@ void App::preferences_changed(ui::Context& ctx, bool restored) {
 }
 
 void App::show_shortcuts(ui::Context& ctx, dialog::KeyboardShortcuts& d, bool& open) {
-  const bool classic_workspace = settings().prefs.workspace == WorkspaceKind::Classic;
-  KeymapOverrides& overrides = classic_workspace ? settings().prefs.classic_keymap_overrides : settings().prefs.keymap_overrides;
+  const bool classic_workspace = settings().prefs.workspace == prefs::WorkspaceKind::Classic;
+  prefs::KeymapOverrides& overrides = classic_workspace ? settings().prefs.classic_keymap_overrides : settings().prefs.keymap_overrides;
   dialogs::ShortcutsEdit edit;
   dialog_window(ctx, "Keyboard Shortcuts", open, FrameKind::Titled,
                 [&] { edit = dialogs::keyboard_shortcuts_body(ctx, settings().keymap, classic_workspace, d.capturing); });
@@ -369,7 +369,7 @@ void App::show_export(ui::Context& ctx, dialogs::ExportState& state, const std::
     done = true;
     return;
   }
-  const DocSession& session = active_doc();
+  const doc::DocSession& session = active_doc();
   // A copy: the job and the preview read it while the document goes on changing.
   const core::Document copy = session.history.document();
   const dialogs::ExportContext context{.doc = copy,
@@ -382,7 +382,7 @@ void App::show_export(ui::Context& ctx, dialogs::ExportState& state, const std::
   dialog_window(ctx, title, open, FrameKind::Titled, [&] { choice = dialogs::export_body(ctx, state, context); });
   if (choice == dialogs::ExportChoice::ChooseFile) {
     const auto [type, ext] = dialogs::export_file_type(state);
-    const std::string proposed = file_stem_for_document(copy.name) + "." + ext;
+    const std::string proposed = doc::file_stem_for_document(copy.name) + "." + ext;
     if (auto chosen = file_dialog(file_dialog::FileDialogRequest{file_dialog::FileDialogKind::Save, "Choose file", file_dialog::FileFilter{type, {ext}}, proposed})) {
       state.path = dialogs::with_export_extension(chosen->front(), state);
     }
@@ -395,7 +395,7 @@ void App::show_export(ui::Context& ctx, dialogs::ExportState& state, const std::
 
 void App::delete_recordings(const std::filesystem::path& folder) {
   // A file another program holds is left in place and not counted.
-  const std::uint64_t deleted = delete_files_count(diag::list_deletable_recordings(folder), 0);
+  const std::uint64_t deleted = prefs::delete_files_count(diag::list_deletable_recordings(folder), 0);
   notice(notices::NoticeLevel::Done, "Deleted " + std::to_string(deleted) + " diagnostic recording(s).");
 }
 
@@ -415,7 +415,7 @@ void App::apply_document_settings(const DocumentSettingsForm& form, bool& done) 
 bool App::convert_selection_to_symbol(const std::string& name, core::SymbolKind kind, core::Registration registration,
                                       std::optional<std::string> folder) {
   if (documents().docs.empty()) return false;
-  const DocSession& s = active_doc();
+  const doc::DocSession& s = active_doc();
   if (!s.active_layer_id) return false;
   core::Command create =
       core::Command::SymbolFromSelection{s.edit_context, *s.active_layer_id, s.current_frame, s.selection, name, kind, registration};
@@ -466,7 +466,7 @@ void App::open_library_item_dialog(const effect::NameLibraryItem& item) {
 
 void App::select_newest_element() {
   if (documents().docs.empty()) return;
-  DocSession& s = active_doc_mut();
+  doc::DocSession& s = active_doc_mut();
   s.selection.clear();
   const core::Layer* layer = s.active_layer();
   if (layer == nullptr) return;

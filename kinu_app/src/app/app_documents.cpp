@@ -74,33 +74,33 @@ void App::open_document_dialog() {
 
 bool App::save_document(bool force_dialog) {
   if (documents().docs.empty()) return false;
-  DocSession& s = active_doc_mut();
+  doc::DocSession& s = active_doc_mut();
   if (auto failed = s.flush_pending_merge()) notice(notices::NoticeLevel::Warn, "Merge Drawing: " + failed->display());
   if (!force_dialog && s.file_path) return save_document_to(*s.file_path);
   if (scripted_run()) {
     notice_static(notices::NoticeLevel::Warn, scripted_save_text);
     return false;
   }
-  const std::string suggested = file_stem_for_document(s.history.document().name) + ".kinu";
+  const std::string suggested = doc::file_stem_for_document(s.history.document().name) + ".kinu";
   auto chosen = file_dialog(file_dialog::FileDialogRequest{file_dialog::FileDialogKind::Save, "Save As", project_filter(), suggested});
   if (!chosen) return false;
-  return save_document_to(with_project_extension(chosen->front()));
+  return save_document_to(doc::with_project_extension(chosen->front()));
 }
 
 bool App::save_document_to(const std::filesystem::path& path) {
   if (documents().docs.empty()) return false;
   const core::Document copy = active_doc().history.document();
-  const std::optional<core::Bytes> thumbnail = render_thumbnail(media().render_cache, copy);
+  const std::optional<core::Bytes> thumbnail = doc::render_thumbnail(media().render_cache, copy);
   auto report = io::save_project(copy, path, true, thumbnail);
   if (!report) {
     notice(notices::NoticeLevel::Error, "Save failed \u2014 the previous file is unchanged. " + io::io_error_text(report.error()));
     return false;
   }
-  DocSession& s = active_doc_mut();
+  doc::DocSession& s = active_doc_mut();
   s.history.set_saved_revision(s.history.revision());
   s.file_path = path;
   delete_recovery_copy(s.session_id);
-  add_recent_file(settings().prefs.recent_files, path);
+  prefs::add_recent_file(settings().prefs.recent_files, path);
   settings().prefs_dirty = true;
   notice(notices::NoticeLevel::Done, "Saved " + io::display_text(path) + " (" + std::to_string(report->file_bytes / 1024) +
                                 " KB, verified, " + std::to_string(report->elapsed_ms) + " ms)");
@@ -109,31 +109,31 @@ bool App::save_document_to(const std::filesystem::path& path) {
   if (report->format_backup_path) {
     const std::string backup_name = core::lossy_utf8(report->format_backup_path->filename().string());
     const std::vector<std::string> format2_features =
-        save_warning_collect(core::uses_blend_modes(copy), !copy.stage.guides.empty());
+        actions::save_warning_collect(core::uses_blend_modes(copy), !copy.stage.guides.empty());
     notice(notices::NoticeLevel::Warn,
-           save_compat_warning(copy, report->replaced_schema.value_or(1), backup_name, format2_features));
+           doc::save_compat_warning(copy, report->replaced_schema.value_or(1), backup_name, format2_features));
   }
   return true;
 }
 
 void App::export_svg_frame_dialog() {
   if (documents().docs.empty()) return;
-  const std::string suggested = file_stem_for_document(active_doc().history.document().name) + ".svg";
+  const std::string suggested = doc::file_stem_for_document(active_doc().history.document().name) + ".svg";
   auto chosen = file_dialog(file_dialog::FileDialogRequest{file_dialog::FileDialogKind::Save, "Export SVG Frame", svg_filter(), suggested});
   if (chosen) export_svg_frame(chosen->front());
 }
 
 void App::export_svg_frame(const std::filesystem::path& path) {
   if (documents().docs.empty()) return;
-  const DocSession& s = active_doc();
-  const std::uint32_t frame = main_timeline_frame(s);
+  const doc::DocSession& s = active_doc();
+  const std::uint32_t frame = doc::main_timeline_frame(s);
   // On the interface thread: the export waits for its own reader thread, within the import's limits.
   auto report = io::export_svg(s.history.document(), frame, path, false);
   if (!report) {
     notice(notices::NoticeLevel::Error, "SVG export failed: " + io::io_error_text(report.error()));
     return;
   }
-  const NoticeText done = svg_export_notice(frame, io::display_text(path), report->notes);
+  const doc::NoticeText done = doc::svg_export_notice(frame, io::display_text(path), report->notes);
   notice(done.level, done.text);
 }
 
@@ -165,18 +165,18 @@ void App::import_path(const std::filesystem::path& path, bool place) {
   if (!apply_ui_command(core::Command::AssetAdd{std::move(*asset)})) return;
   notice(notices::NoticeLevel::Done, "Imported " + io::display_text(path));
   if (!place) return;
-  const DocSession& s = active_doc();
+  const doc::DocSession& s = active_doc();
   const core::Document& doc = s.history.document();
   if (sound) {
-    std::optional<core::LayerId> layer = first_audio_layer(doc.root.layers);
+    std::optional<core::LayerId> layer = doc::first_audio_layer(doc.root.layers);
     if (!layer) {
       const core::LayerId created{doc.next_id};
       if (!apply_ui_command(core::Command::LayerCreate{core::TimelineRef::root(), "Audio", core::LayerKind::Audio, {}})) return;
       layer = created;
     }
-    const DocSession& now = active_doc();
+    const doc::DocSession& now = active_doc();
     const std::uint64_t start =
-        now.edit_context.is_root() ? sound_start_sample(now.current_frame, now.history.document().stage.fps) : 0;
+        now.edit_context.is_root() ? doc::sound_start_sample(now.current_frame, now.history.document().stage.fps) : 0;
     apply_ui_command(core::Command::AudioPlaceClip{*layer, id, start});
     return;
   }
@@ -195,16 +195,16 @@ void App::import_svg_in_thread(const std::filesystem::path& path) {
   if (!text) return fail(io::io_error_text(text.error()));
   auto imported = io::import_svg_on_reader_thread(*text, limits);
   if (!imported) return fail(io::io_error_text(imported.error()));
-  const std::vector<std::string> notes = svg_note_texts(std::move(imported->notes));
+  const std::vector<std::string> notes = doc::svg_note_texts(std::move(imported->notes));
   if (imported->shapes.empty()) {
-    const NoticeText report = svg_import_notice(0, name, notes);
+    const doc::NoticeText report = doc::svg_import_notice(0, name, notes);
     notice(report.level, report.text);
     return;
   }
   if (documents().docs.empty()) return;
-  const DocSession& s = active_doc();
-  const LayerAddCommands layer =
-      add_layer_commands(s, s.active_layer_id, core::LayerKind::Normal, svg_layer_name(path));
+  const doc::DocSession& s = active_doc();
+  const doc::LayerAddCommands layer =
+      doc::add_layer_commands(s, s.active_layer_id, core::LayerKind::Normal, doc::svg_layer_name(path));
   std::vector<core::Command> commands = layer.commands;
   if (s.current_frame != 0) {
     commands.push_back(core::Command::InsertKeyframe{s.edit_context, {layer.id}, s.current_frame, true});
@@ -212,13 +212,13 @@ void App::import_svg_in_thread(const std::filesystem::path& path) {
   const std::size_t shape_count = imported->shapes.size();
   std::vector<core::Element> shapes;
   shapes.reserve(shape_count);
-  for (auto& shape : number_imported_paths(std::move(imported->shapes))) shapes.push_back(core::Element{std::move(shape)});
-  for (core::Command& add : element_add_commands(shapes, s.edit_context, layer.id, s.current_frame)) {
+  for (auto& shape : actions::number_imported_paths(std::move(imported->shapes))) shapes.push_back(core::Element{std::move(shape)});
+  for (core::Command& add : actions::element_add_commands(shapes, s.edit_context, layer.id, s.current_frame)) {
     commands.push_back(std::move(add));
   }
   if (!apply_ui_command(core::Command::Batch{"Import SVG '" + name + "'", std::move(commands)})) return;
-  select_layer(active_doc_mut(), layer.id);
-  const NoticeText report = svg_import_notice(shape_count, name, notes);
+  doc::select_layer(active_doc_mut(), layer.id);
+  const doc::NoticeText report = doc::svg_import_notice(shape_count, name, notes);
   notice(report.level, report.text);
 }
 

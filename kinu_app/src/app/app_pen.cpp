@@ -13,7 +13,7 @@ namespace kinu::app {
 
 void App::pen_path_commit(ui::Context& ctx, gestures::PenCommitMode mode, std::optional<std::string> reason) {
   const gestures::SessionOpen open = [this](std::string_view id) {
-    return std::any_of(documents().docs.begin(), documents().docs.end(), [&](const DocSession& s) { return s.session_id == id; });
+    return std::any_of(documents().docs.begin(), documents().docs.end(), [&](const doc::DocSession& s) { return s.session_id == id; });
   };
   Outbox out;
   canvas::post_pen_outcome(out, gestures::pen_path_commit(views().tool_state, mode, settings().prefs, std::move(reason), open));

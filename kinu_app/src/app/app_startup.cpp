@@ -26,8 +26,8 @@
 namespace kinu::app {
 namespace {
 
-tools::ToolKind first_tool(const Prefs& prefs) {
-  if (prefs.workspace == WorkspaceKind::Classic) return prefs.last_tool.value_or(tools::ToolKind::Selection);
+tools::ToolKind first_tool(const prefs::Prefs& prefs) {
+  if (prefs.workspace == prefs::WorkspaceKind::Classic) return prefs.last_tool.value_or(tools::ToolKind::Selection);
   return tools::ToolKind::Brush;
 }
 
@@ -96,9 +96,9 @@ std::shared_ptr<EarlyProject> begin_early_open(const LaunchOptions& options) {
   return early;
 }
 
-App::App() : App(Prefs{}) {}
+App::App() : App(prefs::Prefs{}) {}
 
-App::App(Prefs p)
+App::App(prefs::Prefs p)
     : documents_(std::make_unique<Documents>()),
       settings_(std::make_unique<Settings>()),
       dialogs_(std::make_unique<DialogState>()),
@@ -123,7 +123,7 @@ App::App(ui::CreationContext& context, LaunchOptions options, std::shared_ptr<Ea
       services_(std::make_unique<WindowServices>()),
       views_(std::make_unique<ViewStates>()) {
   // 1. The preferences; the loader's mark that the file must be rewritten.
-  PrefsLoad loaded = prefs_load();
+  prefs::PrefsLoad loaded = prefs::prefs_load();
   settings().prefs = std::move(loaded.prefs);
   settings().prefs_dirty = settings().prefs.needs_save;
   // 2-4. Keymap of the preferred workspace, the first tool, the render cache.
@@ -200,7 +200,7 @@ App::App(ui::CreationContext& context, LaunchOptions options, std::shared_ptr<Ea
   // The images the first frame shows decode on workers while the recovery scan and the window's
   // first layout run; the first render takes them.
   if (!services().launch.project_paths.empty() && !first_frame_decoding) {
-    const DocSession& s = active_doc();
+    const doc::DocSession& s = active_doc();
     const core::Document& doc = s.history.document();
     render::start_bitmap_decodes(media().render_cache, doc, core::evaluate(doc, s.edit_context, s.current_frame, {}));
   }

@@ -22,14 +22,14 @@ void App::carry_out_tab_requests(const TabRequests& requests) {
   if (requests.close) request_close_document(*requests.close);
   if (requests.new_document) {
     // The Classic strip proposes a numbered name, as New does; the Modern one plain "Untitled".
-    dialogs().dialog = default_new_document_settings(settings().prefs.workspace == WorkspaceKind::Classic ? suggested_document_name("Untitled")
+    dialogs().dialog = default_new_document_settings(settings().prefs.workspace == prefs::WorkspaceKind::Classic ? suggested_document_name("Untitled")
                                                                                      : std::string("Untitled"));
   }
   if (requests.leave_symbol) leave_symbol();
 }
 
 StatusInputs App::status_inputs() const {
-  const DocSession& s = active_doc();
+  const doc::DocSession& s = active_doc();
   StatusInputs in;
   in.frame = s.current_frame;
   in.fps = s.history.document().stage.fps;

@@ -88,7 +88,7 @@ namespace {
 class ScriptHost final : public gui_script::PlayerHost {
  public:
   ScriptHost(App& app, ui::Context& ctx) : app_(app), ctx_(ctx) {}
-  DocSession* active_session() override { return app_.documents().docs.empty() ? nullptr : &app_.active_doc_mut(); }
+  doc::DocSession* active_session() override { return app_.documents().docs.empty() ? nullptr : &app_.active_doc_mut(); }
   void set_colours(std::optional<core::Rgba8> stroke, std::optional<core::Rgba8> fill) override {
     // Scripted colours are this run's; the preferences file keeps the user's.
     if (stroke) app_.settings().prefs.stroke_color = *stroke;
@@ -153,7 +153,7 @@ void App::update(ui::Context& ctx, ui::WindowFrame& frame) {
 
 void App::update_before_interface(ui::Context& ctx, ui::WindowFrame& frame) {
   // 1. Theme.
-  const std::pair<bool, WorkspaceKind> look{settings().prefs.dark_theme, settings().prefs.workspace};
+  const std::pair<bool, prefs::WorkspaceKind> look{settings().prefs.dark_theme, settings().prefs.workspace};
   if (services().applied_visuals != look) {
     apply_visuals(ctx, settings().prefs);
     services().applied_visuals = look;
@@ -175,9 +175,9 @@ void App::update_before_interface(ui::Context& ctx, ui::WindowFrame& frame) {
     facts.docs = &documents().docs;
     facts.active = active_index();
     facts.tool = tools::tool_kind_names[static_cast<std::size_t>(views().tool_state.tool)];
-    facts.workspace = settings().prefs.workspace == WorkspaceKind::Classic ? "Classic" : "Modern";
+    facts.workspace = settings().prefs.workspace == prefs::WorkspaceKind::Classic ? "Classic" : "Modern";
     facts.drag = tools::gesture_diag_name(views().tool_state.gesture);
-    facts.canvas_rect = last_canvas_rect();
+    facts.canvas_rect = doc::last_canvas_rect();
     facts.input = &ctx.input();
     facts.text_focus = ctx.wants_keyboard_input();
     facts.now = std::chrono::steady_clock::now();
@@ -191,7 +191,7 @@ void App::update_before_interface(ui::Context& ctx, ui::WindowFrame& frame) {
   }
   // 10. The window's close request.
   if (frame.close_requested() && !services().exiting) {
-    const bool unsaved = std::any_of(documents().docs.begin(), documents().docs.end(), [](const DocSession& s) { return !s.history.is_saved(); });
+    const bool unsaved = std::any_of(documents().docs.begin(), documents().docs.end(), [](const doc::DocSession& s) { return !s.history.is_saved(); });
     if (unsaved) {
       frame.cancel_close();
       dialogs().dialog = dialog::UnsavedOnExit{};
@@ -203,7 +203,7 @@ void App::update_before_interface(ui::Context& ctx, ui::WindowFrame& frame) {
   // 11. Dropped files: each through the import by path, placed as Import to Stage places.
   if (!frame.dropped_files().empty()) {
     dialogs().home_visible = false;
-    for (const auto& path : dropped_file_paths(frame.dropped_files())) import_path(path, true);
+    for (const auto& path : actions::dropped_file_paths(frame.dropped_files())) import_path(path, true);
   }
   // 12. The Pen tool's path check. 13. Keys.
   pen_path_auto_finish(ctx);
@@ -223,7 +223,7 @@ void App::update_before_interface(ui::Context& ctx, ui::WindowFrame& frame) {
   if (services().pen_test) {
     selftest::SelfTestScene scene;
     scene.window = services().window;
-    scene.canvas_rect = last_canvas_rect();
+    scene.canvas_rect = doc::last_canvas_rect();
     scene.session = documents().docs.empty() ? nullptr : &active_doc();
     scene.pixels_per_point = ctx.pixels_per_point();
     const selftest::SelfTestStep step = selftest::run_pen_self_test(*services().pen_test, frame, scene);
@@ -251,7 +251,7 @@ void App::update_before_interface(ui::Context& ctx, ui::WindowFrame& frame) {
 void App::update_after_interface(ui::Context& ctx, ui::WindowFrame& frame) {
   views().text_focus_at_end = ctx.wants_keyboard_input();
   // The frame's cursor requests, after everything that may ask for one was drawn.
-  canvas::tool_cursor_update(ctx, views().cursor_state, settings().prefs.workspace == WorkspaceKind::Classic, services().window);
+  canvas::tool_cursor_update(ctx, views().cursor_state, settings().prefs.workspace == prefs::WorkspaceKind::Classic, services().window);
   // What was decoded ahead for the first frame and not taken by its render is not kept.
   if (services().frame_count == 1) render::drop_bitmap_decodes(media().render_cache);
   // 21-22. Screenshot.
@@ -265,7 +265,7 @@ void App::update_after_interface(ui::Context& ctx, ui::WindowFrame& frame) {
     }
   }
   // 23. The Classic workspace remembers its tool.
-  if (settings().prefs.workspace == WorkspaceKind::Classic && settings().prefs.last_tool != views().tool_state.tool) {
+  if (settings().prefs.workspace == prefs::WorkspaceKind::Classic && settings().prefs.last_tool != views().tool_state.tool) {
     settings().prefs.last_tool = views().tool_state.tool;
     settings().prefs_dirty = true;
   }
@@ -276,10 +276,10 @@ void App::update_after_interface(ui::Context& ctx, ui::WindowFrame& frame) {
 }
 
 void App::settle_documents() {
-  for (DocSession& s : documents().docs) s.cancel_tentative_if_deselected();
+  for (doc::DocSession& s : documents().docs) s.cancel_tentative_if_deselected();
   if (!tools::gesture_idle(views().tool_state.gesture)) return;
   std::vector<std::string> errors;
-  for (DocSession& s : documents().docs) {
+  for (doc::DocSession& s : documents().docs) {
     if (auto e = s.settle_pending_merge()) errors.push_back(e->display());
   }
   for (auto& e : errors) notice(notices::NoticeLevel::Warn, "Merge Drawing: " + e);
@@ -350,12 +350,12 @@ void App::handle_keys(ui::Context& ctx, const std::vector<ui::Event>& events) {
     if (dialogs().home_visible) {
       if (k->repeat) continue;
       const auto action = keymap::keymap_lookup(settings().keymap, k->key, k->modifiers);
-      if (action && (action->id == ActionId::NewDocument || action->id == ActionId::Open || action->id == ActionId::Quit)) {
+      if (action && (action->id == actions::ActionId::NewDocument || action->id == actions::ActionId::Open || action->id == actions::ActionId::Quit)) {
         run_action(*action, &ctx);
       }
       continue;
     }
-    if (k->key == ui::Key::Escape && settings().prefs.workspace == WorkspaceKind::Classic && views().text_focus_at_end) continue;
+    if (k->key == ui::Key::Escape && settings().prefs.workspace == prefs::WorkspaceKind::Classic && views().text_focus_at_end) continue;
     // The Pen tool's own keys come before every other use of the key.
     if (const auto pen_key = gestures::pen_path_key(views().tool_state, k->key, k->modifiers)) {
       switch (*pen_key) {
@@ -380,7 +380,7 @@ void App::handle_keys(ui::Context& ctx, const std::vector<ui::Event>& events) {
         views().tool_state.gesture = tools::gesture::Idle{};
       } else if (!documents().docs.empty() && !views().tool_state.motion_path_pick) {
         // An armed motion-path pick takes this Escape instead (the canvas cancels it).
-        DocSession& s = active_doc_mut();
+        doc::DocSession& s = active_doc_mut();
         s.selection.clear();
         s.node_selection.reset();
         s.frame_selection.reset();
@@ -388,7 +388,7 @@ void App::handle_keys(ui::Context& ctx, const std::vector<ui::Event>& events) {
       continue;
     }
     if (const auto action = keymap::keymap_lookup(settings().keymap, k->key, k->modifiers)) {
-      if (k->repeat && action->id != ActionId::NextFrame && action->id != ActionId::PrevFrame) continue;
+      if (k->repeat && action->id != actions::ActionId::NextFrame && action->id != actions::ActionId::PrevFrame) continue;
       run_action(*action, &ctx);
       continue;
     }
@@ -406,7 +406,7 @@ void App::handle_keys(ui::Context& ctx, const std::vector<ui::Event>& events) {
 
 void App::nudge_selection(double dx, double dy) {
   if (documents().docs.empty()) return;
-  const DocSession& s = active_doc();
+  const doc::DocSession& s = active_doc();
   if (s.selection.empty() || !s.active_layer_id) return;
   core::Affine move;
   move.tx = dx;
@@ -420,7 +420,7 @@ void App::set_playing_flag_off() {
 
 std::optional<App::PlaybackAt> App::playback_at(std::chrono::steady_clock::time_point at) const {
   if (!media().playback || documents().docs.empty()) return std::nullopt;
-  const DocSession& s = active_doc();
+  const doc::DocSession& s = active_doc();
   const core::Fps fps = s.history.document().stage.fps;
   const std::uint64_t length = timeline_frames(s.current_timeline());
   bool ended = false;
@@ -454,7 +454,7 @@ void App::advance_playback(ui::WindowFrame& frame) {
   auto now = std::chrono::steady_clock::now();
   std::optional<PlaybackAt> at = playback_at(now);
   if (!at) return;
-  DocSession& s = active_doc_mut();
+  doc::DocSession& s = active_doc_mut();
   if (media().stage_ahead) media().stage_ahead->note_clock_read(now);
   if (media().stage_ahead && !at->stops && canvas::clock_before_ahead(*media().stage_ahead, s, at->frame, now)) {
     // The next frame shown is the one rendered ahead: this frame waits for that render, though not
@@ -489,7 +489,7 @@ void App::advance_playback(ui::WindowFrame& frame) {
 void App::schedule_autosaves() {
   if (!documents().recovery_folder) return;
   const auto now = jobs().clock();
-  for (DocSession& s : documents().docs) {
+  for (doc::DocSession& s : documents().docs) {
     if (s.history.is_saved() || s.history.revision() == s.autosave_revision) continue;
     if (!jobs::autosave_interval_passed(now - s.last_autosave, settings().prefs.autosave_secs)) continue;
     const bool pending = std::any_of(jobs().pending_autosaves.begin(), jobs().pending_autosaves.end(),
@@ -512,7 +512,7 @@ void App::collect_autosaves() {
     // A copy of a document closed or saved after its snapshot, or written while the program
     // ends, is nobody's unsaved work: it must not be offered at the next start.
     const bool open = std::any_of(documents().docs.begin(), documents().docs.end(),
-                                  [&](const DocSession& s) { return s.session_id == it->session_id; });
+                                  [&](const doc::DocSession& s) { return s.session_id == it->session_id; });
     if ((it->autosave.discard->load() || !open) && documents().recovery_folder) {
       io::delete_recovery_files(*documents().recovery_folder, it->session_id);
     } else if (!message) {
@@ -535,7 +535,7 @@ void App::poll_job() {
 
 void App::set_title(ui::WindowFrame& frame) {
   if (documents().docs.empty()) return;
-  std::string title = active_doc().title_for(settings().prefs.workspace == WorkspaceKind::Classic);
+  std::string title = active_doc().title_for(settings().prefs.workspace == prefs::WorkspaceKind::Classic);
   title += " \u2014 ";
   title += app_title;
   if (diag::diag_is_recording()) title += " \u2014 recording diagnostics";
@@ -548,7 +548,7 @@ void App::set_title(ui::WindowFrame& frame) {
 
 void App::save_prefs_if_due() {
   if (!settings().prefs_dirty || services().frame_count % prefs_every_frames != 0) return;
-  if (auto saved = prefs_store(settings().prefs); !saved) notice(notices::NoticeLevel::Warn, "Could not save preferences: " + saved.error());
+  if (auto saved = prefs::prefs_store(settings().prefs); !saved) notice(notices::NoticeLevel::Warn, "Could not save preferences: " + saved.error());
   // A failed save is tried again only after the next change.
   settings().prefs_dirty = false;
 }
@@ -583,7 +583,7 @@ void App::draw_workspace(ui::Context& ctx) {
                      .popup_open = views().popup_open,
                      .dialog_open = dialogs().dialog.has_value()};
   host.menu_bar = [this](ui::Context& c) {
-    if (settings().prefs.workspace == WorkspaceKind::Classic) {
+    if (settings().prefs.workspace == prefs::WorkspaceKind::Classic) {
       classic_menu_bar(*this, c);
     } else {
       modern_menu_bar(*this, c);
@@ -615,18 +615,18 @@ void App::draw_workspace(ui::Context& ctx) {
                         rect);
     apply_effects(*this, c, out.take());
   };
-  host.panel = [this](ui::Context& c, PanelKind panel) {
+  host.panel = [this](ui::Context& c, prefs::PanelKind panel) {
     if (documents().docs.empty()) return;
     Outbox out;
     const FeatureContext fc = feature_context(c, out);
     draw_panel(*this, c, fc, panel);
     apply_effects(*this, c, out.take());
   };
-  host.panel_menu_rows = [this](ui::Context& c, PanelKind panel) {
-    if (panel != PanelKind::Timeline || documents().docs.empty() || !widgets::is_classic_chrome_on(c)) return;
+  host.panel_menu_rows = [this](ui::Context& c, prefs::PanelKind panel) {
+    if (panel != prefs::PanelKind::Timeline || documents().docs.empty() || !widgets::is_classic_chrome_on(c)) return;
     Outbox out;
     const FeatureContext fc = feature_context(c, out);
-    timeline_classic::layer_height_rows(fc, c, [this](LayerHeight from, LayerHeight to) {
+    timeline_classic::layer_height_rows(fc, c, [this](prefs::LayerHeight from, prefs::LayerHeight to) {
       for (auto& [id, state] : views().timeline_states) {
         state.row_scroll = timeline_classic::rescaled_row_scroll(state.row_scroll, from, to);
       }
@@ -637,7 +637,7 @@ void App::draw_workspace(ui::Context& ctx) {
   host.edit_bar = [this](ui::Context& c) { edit_bar(*this, c); };
   host.document_tabs = [this](ui::Context& c) {
     if (documents().docs.empty()) return;
-    carry_out_tab_requests(settings().prefs.workspace == WorkspaceKind::Classic
+    carry_out_tab_requests(settings().prefs.workspace == prefs::WorkspaceKind::Classic
                                ? classic_document_tabs(c, documents().docs, active_index())
                                : document_tabs(c, documents().docs, active_index(), settings().prefs.workspace));
   };
@@ -648,7 +648,7 @@ void App::draw_workspace(ui::Context& ctx) {
   host.start_screen = [this](ui::Context& c) {
     home::HomeView view;  // filled member by member: g++ 12 takes a designated one for an uninitialised string
     view.toast_reserve = toast_reserved_height(c);
-    for (const DocSession& s : documents().docs) {
+    for (const doc::DocSession& s : documents().docs) {
       if (!s.file_path && s.history.undo_steps().empty()) continue;
       ++view.documents.count;
       view.documents.only_name = s.history.document().name;

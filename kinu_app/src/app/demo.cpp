@@ -45,8 +45,8 @@ void App::demo_step_once(ui::Context& ctx, ui::WindowFrame& frame) {
                                                                   .brush = settings().prefs.brush}});
       }
       break;
-    case 10: run_action(MenuCommand(ActionId::NextFrame), &ctx); break;
-    case 11: run_action(MenuCommand(ActionId::InsertBlankKeyframe), &ctx); break;
+    case 10: run_action(actions::MenuCommand(actions::ActionId::NextFrame), &ctx); break;
+    case 11: run_action(actions::MenuCommand(actions::ActionId::InsertBlankKeyframe), &ctx); break;
     case 12:
       settings().prefs.onion.enabled = true;
       settings().prefs_dirty = true;

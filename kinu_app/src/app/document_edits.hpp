@@ -23,7 +23,7 @@ struct Media;
 struct ViewStates;
 
 // prepare_auto_keyframe under the preference.
-PreparedCommand prepare_auto_keyframe(const Settings& settings, const DocSession& session, core::Command command);
+doc::PreparedCommand prepare_auto_keyframe(const Settings& settings, const doc::DocSession& session, core::Command command);
 // The id the command's first new object will get on the active document: after the copies
 // an automatic keyframe would make first.
 std::uint64_t next_created_id(const Documents& documents, const Settings& settings, const core::Command& command);

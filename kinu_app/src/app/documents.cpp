@@ -8,12 +8,12 @@ namespace kinu::app {
 
 std::size_t Documents::active_index() const { return docs.empty() ? 0 : std::min(active, docs.size() - 1); }
 
-const DocSession& Documents::active_doc() const {
+const doc::DocSession& Documents::active_doc() const {
   assert(!docs.empty() && "the session list is never empty while the application runs");
   return docs[active_index()];
 }
 
-DocSession& Documents::active_doc_mut() {
+doc::DocSession& Documents::active_doc_mut() {
   assert(!docs.empty() && "the session list is never empty while the application runs");
   return docs[active_index()];
 }

@@ -16,11 +16,11 @@ namespace kinu::app {
 
 struct Documents {
   // The open documents in tab order; the active one is at the smaller of `active` and the last index.
-  std::vector<DocSession> docs;
+  std::vector<doc::DocSession> docs;
   std::size_t active = 0;
   // Absent until the first copy.
-  std::optional<StageClipboard> stage_clipboard;
-  std::optional<FrameClipboard> frame_clipboard;
+  std::optional<doc::StageClipboard> stage_clipboard;
+  std::optional<doc::FrameClipboard> frame_clipboard;
   // The recovery copies found at start-up, newest first: what the Recover Unsaved Work dialog
   // offers (it is put into the dialog slot with them).
   std::vector<io::RecoveryEntry> recovered_copies;
@@ -31,8 +31,8 @@ struct Documents {
 
   std::size_t active_index() const;
   // The list must not be empty.
-  const DocSession& active_doc() const;
-  DocSession& active_doc_mut();
+  const doc::DocSession& active_doc() const;
+  doc::DocSession& active_doc_mut();
 };
 
 }  // namespace kinu::app

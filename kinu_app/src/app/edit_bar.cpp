@@ -107,7 +107,7 @@ ui::Response icon_button(ui::Context& ctx, EditBarIcon glyph, std::string_view l
 
 // The left part; the number of levels to leave once the row is drawn.
 void breadcrumbs(App& app, ui::Context& ctx, ui::ScreenRect bar) {
-  const DocSession& session = app.active_doc();
+  const doc::DocSession& session = app.active_doc();
   const std::vector<std::string> names = breadcrumb_names(session);
   const std::vector<core::SymbolKind> kinds = breadcrumb_kinds(session);
   const float mid = bar.center().y;
@@ -126,7 +126,7 @@ void breadcrumbs(App& app, ui::Context& ctx, ui::ScreenRect bar) {
   if (inside) {
     widgets::set_cursor_screen_pos({bar.min.x + back_button_x, mid - icon_button_side / 2});
     const std::string hover = hover_with_shortcut(
-        app.settings().keymap, ActionId::ExitSymbol,
+        app.settings().keymap, actions::ActionId::ExitSymbol,
         "Back to the parent timeline; double-clicking an empty part of the stage does the same");
     if (icon_button(ctx, EditBarIcon::Back, "Back to the parent timeline", hover, true, std::nullopt).clicked) leave = 1;
   }
@@ -179,7 +179,7 @@ void breadcrumbs(App& app, ui::Context& ctx, ui::ScreenRect bar) {
 
 void zoom_field(App& app, ui::Context& ctx) {
   const ui::Id id = ui::make_id("editbar_zoom_text");
-  const std::string shown = zoom_percent_text(app.active_doc().view.zoom);
+  const std::string shown = actions::zoom_percent_text(app.active_doc().view.zoom);
   std::string text = ui::text_edit_focused(id) ? ctx.memory().get<std::string>(id).value_or(shown) : shown;
   ui::TextEdit edit(text, id);
   edit.min_size = {zoom_field_width, zoom_field_height};
@@ -209,7 +209,7 @@ void zoom_field(App& app, ui::Context& ctx) {
     app.notice(notices::NoticeLevel::Warn, percent.error());
     return;
   }
-  app.run_action(MenuCommand::zoom_percent(*percent), &ctx);
+  app.run_action(actions::MenuCommand::zoom_percent(*percent), &ctx);
 }
 
 void zoom_stepper(App& app, ui::Context& ctx) {
@@ -219,7 +219,7 @@ void zoom_stepper(App& app, ui::Context& ctx) {
     widgets::set_cursor_screen_pos({at.x, top});
     const ui::Response half = ui::allocate_exact_size(ctx, {stepper_width, stepper_height / 2}, ui::Sense::clicks(),
                                                       ui::make_id("editbar_zoom_stepper", up ? 0 : 1));
-    const MenuCommand action = up ? ActionId::ZoomIn : ActionId::ZoomOut;
+    const actions::MenuCommand action = up ? actions::ActionId::ZoomIn : actions::ActionId::ZoomOut;
     widgets::widget_info_button_text(ctx, half, up ? "Zoom In" : "Zoom Out");
     const ui::Painter painter = ui::Painter::current(ctx);
     if (half.hovered) painter.rect_filled(half.rect, ui::Rounding::from_points(2), hover_fill(ctx.style().visuals.dark_mode));
@@ -255,7 +255,7 @@ void view_controls(App& app, ui::Context& ctx, ui::ScreenRect bar) {
                        : "Clip content outside the stage: off. Click to hide artwork that lies on the pasteboard.",
                   true, clip)
           .clicked) {
-    app.run_action(ActionId::ToggleClipToStage, &ctx);
+    app.run_action(actions::ActionId::ToggleClipToStage, &ctx);
   }
   x += icon_button_side + 6;
   const double rotation = app.active_doc().view.rotation;
@@ -263,14 +263,14 @@ void view_controls(App& app, ui::Context& ctx, ui::ScreenRect bar) {
   if (icon_button(ctx, EditBarIcon::Rotation, "Reset stage rotation", rotation_button_hover(rotation),
                   std::abs(rotation) > rotation_epsilon_deg, std::nullopt)
           .clicked) {
-    app.run_action(ActionId::ResetViewRotation, &ctx);
+    app.run_action(actions::ActionId::ResetViewRotation, &ctx);
   }
   x += icon_button_side + 6;
   widgets::set_cursor_screen_pos({x, mid - icon_button_side / 2});
   if (icon_button(ctx, EditBarIcon::Centre, "Center the Stage",
-                  hover_with_shortcut(app.settings().keymap, ActionId::CenterStage, "Center the Stage"), true, std::nullopt)
+                  hover_with_shortcut(app.settings().keymap, actions::ActionId::CenterStage, "Center the Stage"), true, std::nullopt)
           .clicked) {
-    app.run_action(ActionId::CenterStage, &ctx);
+    app.run_action(actions::ActionId::CenterStage, &ctx);
   }
 }
 
@@ -346,7 +346,7 @@ namespace {
 // The symbol of every entered timeline after the first entry, then that of the edit context, with
 // the document's record of it (null when it was deleted); timelines of the scene are passed over.
 template <class F>
-void for_each_entered_symbol(const DocSession& session, F&& f) {
+void for_each_entered_symbol(const doc::DocSession& session, F&& f) {
   const core::SymbolMap& symbols = session.history.document().symbols;
   const auto visit = [&](const core::TimelineRef& tl) {
     if (!tl.symbol) return;
@@ -359,7 +359,7 @@ void for_each_entered_symbol(const DocSession& session, F&& f) {
 
 }  // namespace
 
-std::vector<std::string> breadcrumb_names(const DocSession& session) {
+std::vector<std::string> breadcrumb_names(const doc::DocSession& session) {
   std::vector<std::string> names{"Scene 1"};
   for_each_entered_symbol(session, [&](core::SymbolId id, const core::SymbolDef* symbol) {
     names.push_back(symbol != nullptr ? symbol->name : "symbol " + std::to_string(id.value));
@@ -367,14 +367,14 @@ std::vector<std::string> breadcrumb_names(const DocSession& session) {
   return names;
 }
 
-std::vector<core::SymbolKind> breadcrumb_kinds(const DocSession& session) {
+std::vector<core::SymbolKind> breadcrumb_kinds(const doc::DocSession& session) {
   // The same timelines as the names: every entry after the first, then the edit context.
-  std::vector<EditPathEntry> entered;
+  std::vector<doc::EditPathEntry> entered;
   if (session.edit_path.size() > 1) entered.assign(session.edit_path.begin() + 1, session.edit_path.end());
-  EditPathEntry current;
+  doc::EditPathEntry current;
   current.timeline = session.edit_context;
   entered.push_back(std::move(current));
-  return edit_path_symbol_kinds(entered, session.history.document());
+  return doc::edit_path_symbol_kinds(entered, session.history.document());
 }
 
 std::expected<std::uint16_t, std::string> zoom_field_percent(std::string_view typed) {
@@ -394,7 +394,7 @@ std::expected<std::uint16_t, std::string> zoom_field_percent(std::string_view ty
   return static_cast<std::uint16_t>(std::lround(std::clamp(value, zoom_field_min_percent, zoom_field_max_percent)));
 }
 
-std::string hover_with_shortcut(const keymap::Keymap& keymap, MenuCommand action, std::string_view text) {
+std::string hover_with_shortcut(const keymap::Keymap& keymap, actions::MenuCommand action, std::string_view text) {
   const std::optional<std::string> keys = keymap::command_shortcut_text(keymap, action);
   if (!keys) return std::string(text);
   return std::string(text) + " (" + *keys + ")";

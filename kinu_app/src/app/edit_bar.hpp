@@ -24,9 +24,9 @@ class App;
 
 // "Scene 1", then the name of every symbol entered, innermost last ("symbol {id}" for one the
 // document no longer has).
-std::vector<std::string> breadcrumb_names(const DocSession& session);
+std::vector<std::string> breadcrumb_names(const doc::DocSession& session);
 // The kind of each symbol crumb after the scene, in the same order (a deleted one: graphic).
-std::vector<core::SymbolKind> breadcrumb_kinds(const DocSession& session);
+std::vector<core::SymbolKind> breadcrumb_kinds(const doc::DocSession& session);
 
 inline constexpr double zoom_field_min_percent = 2;
 inline constexpr double zoom_field_max_percent = 6400;
@@ -35,7 +35,7 @@ inline constexpr double zoom_field_max_percent = 6400;
 std::expected<std::uint16_t, std::string> zoom_field_percent(std::string_view typed);
 
 // "{text} ({shortcut})", or the text alone when the action has no keys.
-std::string hover_with_shortcut(const keymap::Keymap& keymap, MenuCommand action, std::string_view text);
+std::string hover_with_shortcut(const keymap::Keymap& keymap, actions::MenuCommand action, std::string_view text);
 // The rotation button's hover text for a view rotated by `degrees`.
 std::string rotation_button_hover(double degrees);
 

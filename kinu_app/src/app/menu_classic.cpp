@@ -113,9 +113,9 @@ void play_and_workspaces(const App& app, MenuRefusals& refusals, ui::Context& ct
   const ui::Response play = bar_icon_button(ctx, stopped ? "Play the timeline" : "Stop the timeline",
                                             stopped ? icons::OptionIcon::PlayDisc : icons::OptionIcon::StopDisc);
   std::string hover = stopped ? "Play" : "Stop";
-  if (auto keys = menu_shortcut_of(app.settings().keymap, ActionId::PlayStop)) hover += " (" + *keys + ")";
+  if (auto keys = menu_shortcut_of(app.settings().keymap, actions::ActionId::PlayStop)) hover += " (" + *keys + ")";
   widgets::hover_text_owned(ctx, play, hover);
-  if (play.clicked) pick = pick::Run{ActionId::PlayStop};
+  if (play.clicked) pick = pick::Run{actions::ActionId::PlayStop};
   widgets::add_horizontal_space(separator_space + 1);
   classic::toolbar_separator(ctx);
   widgets::add_horizontal_space(separator_space + 1);
@@ -194,7 +194,7 @@ void perform_menu_pick(App& app, ui::Context& ctx, MenuPick pick) {
           app.dialogs().home_visible = false;
           if (app.documents().docs.empty() || p.index >= app.documents().docs.size() || p.index == app.active_index()) return;
           app.halt_playback();
-          DocSession& left = app.active_doc_mut();
+          doc::DocSession& left = app.active_doc_mut();
           left.set_frame(left.current_frame);
           app.documents().active = p.index;
         } else if constexpr (std::is_same_v<P, pick::AddLayerFolder>) {
@@ -202,10 +202,10 @@ void perform_menu_pick(App& app, ui::Context& ctx, MenuPick pick) {
           if (app.documents().docs.empty()) return;
           const auto folder = app.add_layer(app.active_doc().active_layer_id, core::LayerKind::Folder);
           if (!folder) return;
-          DocSession& s = app.active_doc_mut();
+          doc::DocSession& s = app.active_doc_mut();
           s.active_layer_id = *folder;
           s.selection.clear();
-          s.frame_selection = FrameSelection{{*folder}, s.current_frame, s.current_frame + 1};
+          s.frame_selection = doc::FrameSelection{{*folder}, s.current_frame, s.current_frame + 1};
           s.range_anchor = std::pair{*folder, s.current_frame};
         } else if constexpr (std::is_same_v<P, pick::SetDarkTheme>) {
           app.settings().prefs.dark_theme = p.on;

@@ -29,11 +29,11 @@
 namespace kinu::app {
 namespace {
 
-using A = ActionId;
+using A = actions::ActionId;
 using Body = void (*)(App&, MenuRefusals&, ui::Context&);
 
-void rows(App& app, MenuRefusals& refusals, ui::Context& ctx, std::initializer_list<MenuCommand> actions) {
-  for (const MenuCommand a : actions) menu_command_row(app, refusals, ctx, a);
+void rows(App& app, MenuRefusals& refusals, ui::Context& ctx, std::initializer_list<actions::MenuCommand> actions) {
+  for (const actions::MenuCommand a : actions) menu_command_row(app, refusals, ctx, a);
 }
 
 void separator(ui::Context& ctx) { classic::classic_separator(ctx); }
@@ -87,9 +87,9 @@ void diagnostics_menu(App& app, MenuRefusals& refusals, ui::Context& ctx) {
 }
 
 void workspace_menu(App& app, ui::Context& ctx) {
-  constexpr WorkspaceKind presets[] = {WorkspaceKind::Modern, WorkspaceKind::Classic};
-  for (const MenuItem& preset : workspace_preset_names(presets, app.settings().prefs.workspace)) {
-    const bool current = preset.check == MenuCheck::Checked;
+  constexpr prefs::WorkspaceKind presets[] = {prefs::WorkspaceKind::Modern, prefs::WorkspaceKind::Classic};
+  for (const actions::MenuItem& preset : actions::workspace_preset_names(presets, app.settings().prefs.workspace)) {
+    const bool current = preset.check == actions::MenuCheck::Checked;
     if (toolkit_row(ctx, preset.label, current, keymap::command_shortcut_text(app.settings().keymap, preset.command), std::nullopt,
                     !current) &&
         !current) {
@@ -97,8 +97,8 @@ void workspace_menu(App& app, ui::Context& ctx) {
     }
   }
   separator(ctx);
-  for (const WorkspaceKind w : {WorkspaceKind::Modern, WorkspaceKind::Classic}) {
-    const std::string label = "Reset \"" + command_label(MenuCommand::workspace(w)) + "\"";
+  for (const prefs::WorkspaceKind w : {prefs::WorkspaceKind::Modern, prefs::WorkspaceKind::Classic}) {
+    const std::string label = "Reset \"" + actions::command_label(actions::MenuCommand::workspace(w)) + "\"";
     if (toolkit_row(ctx, label, std::nullopt, std::nullopt,
                     "Restore this workspace's default panel layout (documents and shortcuts are kept)")) {
       app.reset_workspace_layout(w);
@@ -106,7 +106,7 @@ void workspace_menu(App& app, ui::Context& ctx) {
   }
 }
 
-void guides_menu(App& app, MenuRefusals& refusals, ui::Context& ctx, const StageView& view) {
+void guides_menu(App& app, MenuRefusals& refusals, ui::Context& ctx, const prefs::StageView& view) {
   described_menu_item(app, refusals, ctx, A::ToggleGuides, view.show_guides, "Show the guides pulled from the rulers");
   described_menu_item(app, refusals, ctx, A::LockGuides, view.lock_guides,
                       "Locked guides cannot be dragged, nor dragged off the stage to remove them. New guides can "
@@ -120,7 +120,7 @@ void guides_menu(App& app, MenuRefusals& refusals, ui::Context& ctx, const Stage
 void rulers_and_guides_section(App& app, MenuRefusals& refusals, ui::Context& ctx) {
   separator(ctx);
   // A copy: the rows may flip the switches while they are drawn.
-  const StageView view = app.settings().prefs.stage_view.of(app.settings().prefs.workspace);
+  const prefs::StageView view = app.settings().prefs.stage_view.of(app.settings().prefs.workspace);
   described_menu_item(app, refusals, ctx, A::ToggleRulers, view.rulers,
                       "Rulers along the top and left of the stage. Drag from a ruler onto the stage to add a guide.");
   submenu(ctx, "Guides", [&] { guides_menu(app, refusals, ctx, view); });
@@ -229,11 +229,11 @@ void control_menu(App& app, MenuRefusals& refusals, ui::Context& ctx) {
 void window_menu(App& app, MenuRefusals& refusals, ui::Context& ctx) {
   submenu(ctx, "Workspace", [&] { workspace_menu(app, ctx); });
   separator(ctx);
-  for (const PanelKind panel : modern_window_menu_panels()) {
-    const MenuCommand toggle = MenuCommand::panel(panel);
+  for (const prefs::PanelKind panel : prefs::modern_window_menu_panels()) {
+    const actions::MenuCommand toggle = actions::MenuCommand::panel(panel);
     const auto& hidden = app.current_layout().hidden;
     const bool shown = std::find(hidden.begin(), hidden.end(), panel) == hidden.end();
-    if (toolkit_row(ctx, std::string(panel_label(panel)), shown, keymap::command_shortcut_text(app.settings().keymap, toggle))) {
+    if (toolkit_row(ctx, std::string(actions::panel_label(panel)), shown, keymap::command_shortcut_text(app.settings().keymap, toggle))) {
       app.run_action(toggle, &ctx);
       refusals.refresh();
     }
@@ -263,7 +263,7 @@ constexpr ModernMenu modern_menus[] = {
 
 void modern_menu_bar(App& app, ui::Context& ctx) {
   MenuRefusals refusals(app);
-  if (home::home_button(ctx, app.dialogs().home_visible)) app.run_action(MenuCommand(ActionId::ShowHome), &ctx);
+  if (home::home_button(ctx, app.dialogs().home_visible)) app.run_action(actions::MenuCommand(actions::ActionId::ShowHome), &ctx);
   for (const ModernMenu& menu : modern_menus) {
     if (!widgets::begin_submenu(ctx, ui::make_id("modern_menu", menu.title), std::string(menu.title))) continue;
     menu.body(app, refusals, ctx);

@@ -35,9 +35,9 @@ std::optional<std::string_view> view_of(const std::optional<std::string>& text) 
 
 MenuRefusals::MenuRefusals(const App& app) : app_(app), view_(app.refusal_view()) {}
 
-std::optional<std::string> MenuRefusals::reason(MenuCommand action) {
-  if (action.id == ActionId::Align && view_.session != nullptr && !align_plan_) {
-    align_plan_ = align_selection_check(*view_.session, view_.align_to_stage, view_.auto_keyframe);
+std::optional<std::string> MenuRefusals::reason(actions::MenuCommand action) {
+  if (action.id == actions::ActionId::Align && view_.session != nullptr && !align_plan_) {
+    align_plan_ = actions::align_selection_check(*view_.session, view_.align_to_stage, view_.auto_keyframe);
     view_.align_plan = &*align_plan_;
   }
   return app_.action_refusal_reason(action, view_);
@@ -48,7 +48,7 @@ void MenuRefusals::refresh() {
   align_plan_.reset();
 }
 
-std::optional<std::string> menu_shortcut_of(const keymap::Keymap& keymap, MenuCommand action) {
+std::optional<std::string> menu_shortcut_of(const keymap::Keymap& keymap, actions::MenuCommand action) {
   const auto it = std::ranges::find_if(keymap, [&](const keymap::KeyBinding& b) { return b.action == action; });
   if (it == keymap.end()) return std::nullopt;
   return keymap::menu_shortcut_text(it->shortcut);
@@ -91,8 +91,8 @@ void draw_menu_entries(const App& app, MenuRefusals& refusals, ui::Context& ctx,
           using K = std::remove_cvref_t<decltype(kind)>;
           if constexpr (std::is_same_v<K, entry::Item>) {
             std::optional<std::string> refusal = refusals.reason(kind.command);
-            if (!refusal && kind.command.id == ActionId::EditSelectedSymbol &&
-                (app.documents().docs.empty() || !selected_instance(app.active_doc()))) {
+            if (!refusal && kind.command.id == actions::ActionId::EditSelectedSymbol &&
+                (app.documents().docs.empty() || !doc::selected_instance(app.active_doc()))) {
               refusal = std::string(no_instance_reason);
             }
             const std::optional<std::string> shortcut = menu_shortcut_of(app.settings().keymap, kind.command);
@@ -153,10 +153,10 @@ void recent_documents_menu(const App& app, ui::Context& ctx, std::optional<MenuP
   }
 }
 
-void described_menu_item(App& app, MenuRefusals& refusals, ui::Context& ctx, MenuCommand action,
+void described_menu_item(App& app, MenuRefusals& refusals, ui::Context& ctx, actions::MenuCommand action,
                          std::optional<bool> checked, std::string_view description) {
   const std::optional<std::string> refusal = refusals.reason(action);
-  const std::string label = command_label(action);
+  const std::string label = actions::command_label(action);
   const ui::Response r = widgets::menu_item(ctx, ui::make_id("menu_item", label), label,
                                             keymap::command_shortcut_text(app.settings().keymap, action), checked, !refusal);
   if (refusal) {
@@ -170,7 +170,7 @@ void described_menu_item(App& app, MenuRefusals& refusals, ui::Context& ctx, Men
   refusals.refresh();
 }
 
-void menu_command_row(App& app, MenuRefusals& refusals, ui::Context& ctx, MenuCommand action) {
+void menu_command_row(App& app, MenuRefusals& refusals, ui::Context& ctx, actions::MenuCommand action) {
   described_menu_item(app, refusals, ctx, action, std::nullopt, {});
 }
 

@@ -23,17 +23,17 @@ namespace kinu::app {
 class MenuRefusals {
  public:
   explicit MenuRefusals(const App& app);
-  std::optional<std::string> reason(MenuCommand action);
+  std::optional<std::string> reason(actions::MenuCommand action);
   void refresh();
 
  private:
   const App& app_;
-  RefusalView view_;
+  actions::RefusalView view_;
   std::optional<std::expected<core::AlignPlan, std::string>> align_plan_;
 };
 
 // The first binding of the action in the Classic menus' form (punctuation as its character).
-std::optional<std::string> menu_shortcut_of(const keymap::Keymap& keymap, MenuCommand action);
+std::optional<std::string> menu_shortcut_of(const keymap::Keymap& keymap, actions::MenuCommand action);
 
 // One clickable row: a check mark column (a mark for check_on; a check-box role unless
 // check_none), the label and the shortcut right-aligned. Disabled with the refusal as its hover
@@ -54,10 +54,10 @@ void recent_documents_menu(const App& app, ui::Context& ctx, std::optional<MenuP
 
 // The command row of a menu drawn directly: the action's label and shortcut, greyed with the
 // refusal as hover text; a click closes the menu and runs the action at once.
-void menu_command_row(App& app, MenuRefusals& refusals, ui::Context& ctx, MenuCommand action);
+void menu_command_row(App& app, MenuRefusals& refusals, ui::Context& ctx, actions::MenuCommand action);
 // The same with a check mark (none: a plain row) and a description as the hover text while the
 // action can run.
-void described_menu_item(App& app, MenuRefusals& refusals, ui::Context& ctx, MenuCommand action,
+void described_menu_item(App& app, MenuRefusals& refusals, ui::Context& ctx, actions::MenuCommand action,
                          std::optional<bool> checked, std::string_view description);
 
 }  // namespace kinu::app

@@ -20,33 +20,33 @@ bool entry::Submenu::operator==(const Submenu& other) const {
 
 namespace {
 
-MenuEntry item(std::string label, MenuCommand command, std::uint8_t check = check_none,
+MenuEntry item(std::string label, actions::MenuCommand command, std::uint8_t check = check_none,
                std::optional<std::string> hover = std::nullopt) {
   return MenuEntry{entry::Item{std::move(label), std::move(hover), command, check}};
 }
-MenuEntry item_hover(std::string label, MenuCommand command, std::string hover) {
+MenuEntry item_hover(std::string label, actions::MenuCommand command, std::string hover) {
   return item(std::move(label), command, check_none, std::move(hover));
 }
-MenuEntry checked(std::string label, MenuCommand command, bool on, std::optional<std::string> hover = std::nullopt) {
+MenuEntry checked(std::string label, actions::MenuCommand command, bool on, std::optional<std::string> hover = std::nullopt) {
   return item(std::move(label), command, on ? check_on : check_off, std::move(hover));
 }
 MenuEntry separator() { return MenuEntry{entry::Separator{}}; }
 // A listed menu item as an entry of the tree; these lists carry no shortcut and no hover text.
-MenuEntry listed(MenuItem listed_item) {
-  const std::uint8_t check = listed_item.check == MenuCheck::Checked     ? check_on
-                             : listed_item.check == MenuCheck::Unchecked ? check_off
+MenuEntry listed(actions::MenuItem listed_item) {
+  const std::uint8_t check = listed_item.check == actions::MenuCheck::Checked     ? check_on
+                             : listed_item.check == actions::MenuCheck::Unchecked ? check_off
                                                                          : check_none;
   return item(std::move(listed_item.label), listed_item.command, check);
 }
-void append_listed(std::vector<MenuEntry>& rows, std::vector<MenuItem> items) {
-  for (MenuItem& m : items) rows.push_back(listed(std::move(m)));
+void append_listed(std::vector<MenuEntry>& rows, std::vector<actions::MenuItem> items) {
+  for (actions::MenuItem& m : items) rows.push_back(listed(std::move(m)));
 }
 MenuEntry submenu(std::string_view title, std::vector<MenuEntry> entries) {
   return MenuEntry{entry::Submenu{title, std::move(entries)}};
 }
 
 // Plain items, each labelled as given.
-std::vector<MenuEntry> plain(std::initializer_list<std::pair<const char*, MenuCommand>> rows) {
+std::vector<MenuEntry> plain(std::initializer_list<std::pair<const char*, actions::MenuCommand>> rows) {
   std::vector<MenuEntry> out;
   out.reserve(rows.size());
   for (const auto& [label, command] : rows) out.push_back(item(label, command));
@@ -60,7 +60,7 @@ std::optional<std::string> step_hover(std::string_view verb, const std::vector<c
 }
 
 std::vector<MenuEntry> file_menu() {
-  using A = ActionId;
+  using A = actions::ActionId;
   std::vector<MenuEntry> export_rows{
       item_hover("Export Image\u2026", A::ExportImage, "One frame as a PNG image"),
       item_hover("Export Movie\u2026", A::ExportPngSequence, "A PNG sequence: one image per frame, transparency kept"),
@@ -83,8 +83,8 @@ std::vector<MenuEntry> file_menu() {
   return rows;
 }
 
-std::vector<MenuEntry> edit_menu(const DocSession& s) {
-  using A = ActionId;
+std::vector<MenuEntry> edit_menu(const doc::DocSession& s) {
+  using A = actions::ActionId;
   std::vector<MenuEntry> rows{
       item("Undo", A::Undo, check_none, step_hover("Undo", s.history.undo_steps())),
       item("Redo", A::Redo, check_none, step_hover("Redo", s.history.redo_steps())),
@@ -122,20 +122,20 @@ std::vector<MenuEntry> edit_menu(const DocSession& s) {
 constexpr std::uint16_t magnification_presets[] = {25, 50, 200, 400, 800};
 
 std::vector<MenuEntry> view_menu(const App& app) {
-  using A = ActionId;
-  const StageView& sv = app.settings().prefs.stage_view.of(app.settings().prefs.workspace);
+  using A = actions::ActionId;
+  const prefs::StageView& sv = app.settings().prefs.stage_view.of(app.settings().prefs.workspace);
   std::vector<MenuEntry> magnification{
       item_hover("Fit in Window", A::ZoomFit, "Fit the whole stage in the window (the stage rotation is reset)"),
       item_hover("Center the Stage", A::CenterStage, "Scroll the stage to the middle, keeping the zoom"),
       checked("Clip to Stage", A::ToggleClipToStage, sv.clip_to_stage, "Hide artwork that lies outside the stage"),
       separator(),
   };
-  std::vector<MenuItem> below;
-  push_zoom_items_below(magnification_presets, below);
+  std::vector<actions::MenuItem> below;
+  actions::push_zoom_items_below(magnification_presets, below);
   append_listed(magnification, std::move(below));
   magnification.push_back(item("100%", A::Zoom100));
-  std::vector<MenuItem> above;
-  push_zoom_items_above(magnification_presets, above);
+  std::vector<actions::MenuItem> above;
+  actions::push_zoom_items_above(magnification_presets, above);
   append_listed(magnification, std::move(above));
   magnification.push_back(separator());
   magnification.push_back(item_hover("Show Frame", A::ShowFrame, "Show the whole stage, keeping the stage rotation"));
@@ -160,7 +160,7 @@ std::vector<MenuEntry> view_menu(const App& app) {
   rows.push_back(submenu("Snapping", {checked("Snap to Guides", A::ToggleSnapToGuides, sv.snap_to_guides,
                                               "Shapes, lines, pen points and moved objects snap to visible guides")}));
   rows.push_back(separator());
-  for (const ActionId a : {A::RotateViewCw, A::RotateViewCcw, A::ResetViewRotation}) rows.push_back(item(command_label(a), a));
+  for (const actions::ActionId a : {A::RotateViewCw, A::RotateViewCcw, A::ResetViewRotation}) rows.push_back(item(actions::command_label(a), a));
   rows.push_back(separator());
   rows.push_back(checked("Onion Skin", A::ToggleOnion, app.settings().prefs.onion.enabled));
   rows.push_back(checked("Camera Preview", A::ToggleCameraPreview, app.views().camera_preview));
@@ -169,7 +169,7 @@ std::vector<MenuEntry> view_menu(const App& app) {
 }
 
 std::vector<MenuEntry> insert_menu() {
-  using A = ActionId;
+  using A = actions::ActionId;
   std::vector<MenuEntry> timeline{item("Layer", A::NewLayer), MenuEntry{entry::LayerFolder{}}, separator(),
                                   item("Frame", A::InsertFrame), item("Keyframe", A::InsertKeyframe),
                                   item("Blank Keyframe", A::InsertBlankKeyframe), separator(),
@@ -183,10 +183,10 @@ std::vector<MenuEntry> insert_menu() {
 }
 
 std::vector<MenuEntry> modify_menu(const App& app) {
-  using A = ActionId;
+  using A = actions::ActionId;
   using Op = core::AlignOp;
   const auto align = [](const char* label, Op op, std::optional<std::string> hover = std::nullopt) {
-    return item(label, MenuCommand::align(op), check_none, std::move(hover));
+    return item(label, actions::MenuCommand::align(op), check_none, std::move(hover));
   };
   std::vector<MenuEntry> timeline{item("Reverse Frames", A::ReverseFrames), separator(),
                                   item("Convert to Keyframes", A::ConvertToKeyframes),
@@ -224,7 +224,7 @@ std::vector<MenuEntry> modify_menu(const App& app) {
 }
 
 std::vector<MenuEntry> control_menu(const App& app) {
-  using A = ActionId;
+  using A = actions::ActionId;
   return {item(app.media().playback ? "Stop" : "Play", A::PlayStop),
           item("Rewind", A::FirstFrame),
           item("Go To End", A::LastFrame),
@@ -239,24 +239,24 @@ std::vector<MenuEntry> control_menu(const App& app) {
 
 std::vector<MenuEntry> window_menu(const App& app) {
   std::vector<MenuEntry> rows;
-  append_listed(rows, menu_panels_collect(classic_window_menu_panels(ClassicMenuGroup::Main), app.current_layout(),
+  append_listed(rows, actions::menu_panels_collect(prefs::classic_window_menu_panels(prefs::ClassicMenuGroup::Main), app.current_layout(),
                                           app.views().open_flyout));
   rows.push_back(separator());
-  std::vector<MenuItem> more;
-  menu_panel_entries(classic_window_menu_panels(ClassicMenuGroup::More), app.current_layout(), app.views().open_flyout, more);
+  std::vector<actions::MenuItem> more;
+  actions::menu_panel_entries(prefs::classic_window_menu_panels(prefs::ClassicMenuGroup::More), app.current_layout(), app.views().open_flyout, more);
   append_listed(rows, std::move(more));
   rows.push_back(separator());
   rows.push_back(submenu("Workspaces", workspace_entries(app.settings().prefs.workspace)));
   rows.push_back(separator());
-  rows.push_back(item("Pen & Display Diagnostics\u2026", ActionId::PenDiagnostics));
-  rows.push_back(item("Messages\u2026", ActionId::ShowMessages));
+  rows.push_back(item("Pen & Display Diagnostics\u2026", actions::ActionId::PenDiagnostics));
+  rows.push_back(item("Messages\u2026", actions::ActionId::ShowMessages));
   rows.push_back(separator());
   rows.push_back(MenuEntry{entry::OpenDocuments{}});
   return rows;
 }
 
 std::vector<MenuEntry> help_menu() {
-  using A = ActionId;
+  using A = actions::ActionId;
   std::vector<MenuEntry> diagnostics{checked("Record Diagnostics", A::DiagRecord, diag::diag_is_recording()),
                                      item("Export Bug Report\u2026", A::DiagExport), separator(),
                                      item("Open Diagnostics Folder", A::DiagOpenFolder),
@@ -268,15 +268,15 @@ std::vector<MenuEntry> help_menu() {
   return rows;
 }
 
-const DocSession& empty_session() {
-  static const DocSession none(core::Document{}, std::nullopt);
+const doc::DocSession& empty_session() {
+  static const doc::DocSession none(core::Document{}, std::nullopt);
   return none;
 }
 
 }  // namespace
 
 std::vector<TopMenu> classic_menu_tree(const App& app) {
-  const DocSession& s = app.documents().docs.empty() ? empty_session() : app.active_doc();
+  const doc::DocSession& s = app.documents().docs.empty() ? empty_session() : app.active_doc();
   std::vector<TopMenu> tree;
   tree.reserve(9);
   tree.push_back({"File", file_menu()});
@@ -284,7 +284,7 @@ std::vector<TopMenu> classic_menu_tree(const App& app) {
   tree.push_back({"View", view_menu(app)});
   tree.push_back({"Insert", insert_menu()});
   tree.push_back({"Modify", modify_menu(app)});
-  tree.push_back({"Commands", {item_hover("Run Command\u2026", ActionId::RunCommandScript,
+  tree.push_back({"Commands", {item_hover("Run Command\u2026", actions::ActionId::RunCommandScript,
                                           "Run a JSON command script (the format of 'kinu run') on this document as "
                                           "one undo step")}});
   tree.push_back({"Control", control_menu(app)});
@@ -293,12 +293,12 @@ std::vector<TopMenu> classic_menu_tree(const App& app) {
   return tree;
 }
 
-std::vector<MenuEntry> workspace_entries(WorkspaceKind current) {
-  constexpr WorkspaceKind presets[] = {WorkspaceKind::Modern, WorkspaceKind::Classic};
+std::vector<MenuEntry> workspace_entries(prefs::WorkspaceKind current) {
+  constexpr prefs::WorkspaceKind presets[] = {prefs::WorkspaceKind::Modern, prefs::WorkspaceKind::Classic};
   std::vector<MenuEntry> rows;
-  append_listed(rows, workspace_preset_names(presets, current));
+  append_listed(rows, actions::workspace_preset_names(presets, current));
   rows.push_back(separator());
-  rows.push_back(item_hover("Reset \"" + command_label(MenuCommand::workspace(current)) + "\"", ActionId::ResetWorkspace,
+  rows.push_back(item_hover("Reset \"" + actions::command_label(actions::MenuCommand::workspace(current)) + "\"", actions::ActionId::ResetWorkspace,
                             "Restore this workspace's default panel layout; documents and shortcuts are kept"));
   return rows;
 }

@@ -28,7 +28,7 @@ namespace entry {
 struct Item {
   std::string label;
   std::optional<std::string> hover;
-  MenuCommand command;
+  actions::MenuCommand command;
   std::uint8_t check = check_none;
   bool operator==(const Item&) const = default;
 };
@@ -68,7 +68,7 @@ struct MenuEntry {
 // What a menu described as data reports as chosen in one frame.
 namespace pick {
 struct Run {
-  MenuCommand command;
+  actions::MenuCommand command;
 };
 struct OpenRecent {
   std::string path;
@@ -93,6 +93,6 @@ struct TopMenu {
 // The nine menus of the Classic bar, File to Help, as the application stands now.
 std::vector<TopMenu> classic_menu_tree(const App& app);
 // The two presets as check items, a separator and the reset row of the current preset.
-std::vector<MenuEntry> workspace_entries(WorkspaceKind current);
+std::vector<MenuEntry> workspace_entries(prefs::WorkspaceKind current);
 
 }  // namespace kinu::app

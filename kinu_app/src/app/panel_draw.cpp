@@ -28,7 +28,7 @@ namespace kinu::app {
 namespace {
 
 void properties(App& app, ui::Context&, const FeatureContext& fc) {
-  if (app.settings().prefs.workspace == WorkspaceKind::Classic) {
+  if (app.settings().prefs.workspace == prefs::WorkspaceKind::Classic) {
     panels_classic::classic_properties_panel_show(fc, classic_shared_sections());
   } else {
     panels::properties_panel(fc);
@@ -60,8 +60,8 @@ void tools(App&, ui::Context& ctx, const FeatureContext& fc) {
 void timeline(App& app, ui::Context&, const FeatureContext& fc) {
   const ui::Vec2 at = widgets::cursor_screen_pos();
   const ui::ScreenRect region = ui::ScreenRect::from_min_size(at, widgets::available_size());
-  TimelineState& state = app.views().timeline_states[app.active_doc().session_id];
-  if (app.settings().prefs.workspace == WorkspaceKind::Classic) {
+  doc::TimelineState& state = app.views().timeline_states[app.active_doc().session_id];
+  if (app.settings().prefs.workspace == prefs::WorkspaceKind::Classic) {
     timeline_classic::classic_timeline(fc, state, region);
   } else {
     timeline_ui::timeline_panel(fc, state, region);
@@ -75,22 +75,22 @@ void colour(App&, ui::Context&, const FeatureContext& fc) { colour_ui::classic_c
 void swatches(App&, ui::Context&, const FeatureContext& fc) { colour_ui::swatches_panel_show(fc); }
 void align(App&, ui::Context&, const FeatureContext& fc) { panels::align_panel(fc); }
 void info(App& app, ui::Context&, const FeatureContext& fc) {
-  panels::info_panel(fc, app.views().info, last_canvas_rect(), app.media().render_cache);
+  panels::info_panel(fc, app.views().info, doc::last_canvas_rect(), app.media().render_cache);
 }
 void transform(App&, ui::Context&, const FeatureContext& fc) { panels::transform_panel(fc); }
 
 using Draw = void (*)(App&, ui::Context&, const FeatureContext&);
 // In the kinds' order, one for each row of the panel table.
-constexpr std::array<std::pair<PanelKind, Draw>, panel_kind_count> draws{{
-    {PanelKind::Tools, tools},
-    {PanelKind::Timeline, timeline},
-    {PanelKind::Properties, properties},
-    {PanelKind::Library, library},
-    {PanelKind::Color, colour},
-    {PanelKind::Swatches, swatches},
-    {PanelKind::Align, align},
-    {PanelKind::Info, info},
-    {PanelKind::Transform, transform},
+constexpr std::array<std::pair<prefs::PanelKind, Draw>, prefs::panel_kind_count> draws{{
+    {prefs::PanelKind::Tools, tools},
+    {prefs::PanelKind::Timeline, timeline},
+    {prefs::PanelKind::Properties, properties},
+    {prefs::PanelKind::Library, library},
+    {prefs::PanelKind::Color, colour},
+    {prefs::PanelKind::Swatches, swatches},
+    {prefs::PanelKind::Align, align},
+    {prefs::PanelKind::Info, info},
+    {prefs::PanelKind::Transform, transform},
 }};
 
 constexpr bool in_kind_order() {
@@ -103,7 +103,7 @@ static_assert(in_kind_order(), "one draw function for each panel kind, in the ki
 
 }  // namespace
 
-void draw_panel(App& app, ui::Context& ctx, const FeatureContext& fc, PanelKind panel) {
+void draw_panel(App& app, ui::Context& ctx, const FeatureContext& fc, prefs::PanelKind panel) {
   draws[static_cast<std::size_t>(panel)].second(app, ctx, fc);
 }
 

@@ -17,7 +17,7 @@ namespace kinu::app {
 
 void start_playback(Documents& documents, Media& media, Settings& settings) {
   if (documents.docs.empty()) return;
-  DocSession& s = documents.active_doc_mut();
+  doc::DocSession& s = documents.active_doc_mut();
   const std::uint32_t length = core::timeline_length(s.current_timeline());
   // At or past the last frame the run starts again from the first.
   const std::uint32_t start = std::uint64_t{s.current_frame} + 1 < length ? s.current_frame : 0;
@@ -58,7 +58,7 @@ void stop_playback(Documents& documents, Media& media) {
   if (media.audio_output) media.audio_output->stop();
   media.playback.reset();
   if (!documents.docs.empty()) {
-    DocSession& s = documents.active_doc_mut();
+    doc::DocSession& s = documents.active_doc_mut();
     s.hold_frame_selection_at(s.current_frame);
   }
 }
@@ -68,7 +68,7 @@ void App::stop_playback() { app::stop_playback(documents(), media()); }
 void App::audio_scrub_preview(std::uint32_t frame) {
   take_opened_audio(true);
   if (media().playback || !media().audio_output || !media().sound_cache || documents().docs.empty()) return;
-  const DocSession& s = active_doc();
+  const doc::DocSession& s = active_doc();
   if (!s.edit_context.is_root()) return;
   const core::Document& doc = s.history.document();
   const bool has_clip = std::any_of(doc.root.layers.begin(), doc.root.layers.end(), [](const core::SharedLayer& l) {

@@ -29,7 +29,7 @@ bool message_is_note(const core::Command& command) {
 
 }  // namespace
 
-std::expected<std::string, std::string> run_command_file(DocSession& session, const std::filesystem::path& path) {
+std::expected<std::string, std::string> run_command_file(doc::DocSession& session, const std::filesystem::path& path) {
   const std::string name = script_name(path);
   auto commands = core::run_command_script(path);
   if (!commands) return std::unexpected(nothing_changed(commands.error()));
@@ -45,7 +45,7 @@ std::expected<std::string, std::string> run_command_file(DocSession& session, co
                                              name + "' failed: " + outcome.error().display()));
     }
     const std::optional<std::string> message = message_is_note(command) ? outcome->message : std::nullopt;
-    for (std::string& note : command_script_lines_collect(message, outcome->diagnostics)) notes.push_back(std::move(note));
+    for (std::string& note : actions::command_script_lines_collect(message, outcome->diagnostics)) notes.push_back(std::move(note));
   }
 
   const std::size_t count = commands->size();
@@ -55,7 +55,7 @@ std::expected<std::string, std::string> run_command_file(DocSession& session, co
 
   std::string text = "Ran " + std::to_string(count) + " command(s) from '" + name + "'";
   text += session.history.revision() != revision ? " as one undo step." : "; they changed nothing.";
-  const std::vector<std::string> distinct = distinct_messages(notes);
+  const std::vector<std::string> distinct = actions::distinct_messages(notes);
   for (std::size_t i = 0; i < distinct.size() && i < run_command_notes_shown; ++i) text += " " + distinct[i];
   if (distinct.size() > run_command_notes_shown) {
     text += " (+" + std::to_string(distinct.size() - run_command_notes_shown) + " more)";

@@ -13,7 +13,7 @@
 namespace kinu::app {
 
 struct Settings {
-  Prefs prefs;
+  prefs::Prefs prefs;
   bool prefs_dirty = false;
   keymap::Keymap keymap;
   // Oldest first, at most `message_list_max`.
@@ -27,9 +27,9 @@ void notice(Settings& settings, notices::NoticeLevel level, std::string text);
 void rebuild_keymap(Settings& settings);
 // Switches the preset: its keymap, the preferences written at once, and a notice. Choosing
 // any preset settles the choice, even the one in use.
-void set_workspace(Settings& settings, WorkspaceKind workspace);
+void set_workspace(Settings& settings, prefs::WorkspaceKind workspace);
 // The workspace's layout back to its default, one generation on, so that the frame forgets
 // the sizes the toolkit remembers for it.
-void reset_workspace_layout(Settings& settings, WorkspaceKind workspace);
+void reset_workspace_layout(Settings& settings, prefs::WorkspaceKind workspace);
 
 }  // namespace kinu::app

@@ -34,7 +34,7 @@ struct ViewStates {
   panels::InfoState info;
   // Where the workspace frame put its parts in the last frame.
   FrameGeometry workspace_geometry;
-  std::optional<PanelKind> open_flyout;
+  std::optional<prefs::PanelKind> open_flyout;
   bool camera_preview = false;
   bool popup_open = false;
   // The input time at which the canvas was shown again after a frame without it; the pen's

@@ -6,18 +6,18 @@
 
 namespace kinu::app {
 
-ui::Visuals visuals_for(const Prefs& prefs) {
+ui::Visuals visuals_for(const prefs::Prefs& prefs) {
   if (!prefs.dark_theme) return ui::light_visuals();
-  return prefs.workspace == WorkspaceKind::Classic ? ui::classic_dark_visuals() : ui::dark_visuals();
+  return prefs.workspace == prefs::WorkspaceKind::Classic ? ui::classic_dark_visuals() : ui::dark_visuals();
 }
 
-void apply_visuals(ui::Context& ctx, const Prefs& prefs) {
+void apply_visuals(ui::Context& ctx, const prefs::Prefs& prefs) {
   ctx.set_dark_theme(prefs.dark_theme);
   ctx.style_make_mut(prefs.dark_theme).visuals = visuals_for(prefs);
-  const bool classic = prefs.workspace == WorkspaceKind::Classic;
+  const bool classic = prefs.workspace == prefs::WorkspaceKind::Classic;
   classic::apply_classic_style(ctx, classic);
   classic_fonts::apply_classic_fonts(ctx, classic);
-  ctx.set_zoom_factor(clamped_ui_zoom(prefs.ui_zoom));
+  ctx.set_zoom_factor(prefs::clamped_ui_zoom(prefs.ui_zoom));
 }
 
 namespace {
@@ -41,8 +41,8 @@ const ui::FontId classic_start_screen_faces[] = {
 
 }  // namespace
 
-std::span<const ui::FontId> first_frame_faces(const Prefs& prefs, bool start_screen) {
-  if (prefs.workspace != WorkspaceKind::Classic) return {};
+std::span<const ui::FontId> first_frame_faces(const prefs::Prefs& prefs, bool start_screen) {
+  if (prefs.workspace != prefs::WorkspaceKind::Classic) return {};
   if (start_screen) return classic_start_screen_faces;
   return classic_workspace_faces;
 }

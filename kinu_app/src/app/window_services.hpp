@@ -28,7 +28,7 @@ struct WindowServices {
   // The window title as last set; a frame whose title differs sets it at once.
   std::string window_title;
   // The (dark theme, workspace) the visuals were last applied for; none: apply on the next frame.
-  std::optional<std::pair<bool, WorkspaceKind>> applied_visuals;
+  std::optional<std::pair<bool, prefs::WorkspaceKind>> applied_visuals;
   // What the per-frame diagnostics events last wrote; fresh at every recording's start.
   diag::DiagFrameState diag_state;
 

@@ -19,9 +19,9 @@ constexpr double hit_tolerance_points = 4.0;
 
 // The element under the pointer becomes the selection, alone, unless it is selected on its layer
 // already: a context click on one element of a multiple selection acts on all of them.
-void select_under_pointer(const FeatureContext& fc, const DocView& view, ui::ScreenRect stage, ui::Vec2 pointer) {
-  const DocSession& session = *fc.session;
-  const core::Pt at = screen_to_stage(view, stage.min, pointer);
+void select_under_pointer(const FeatureContext& fc, const doc::DocView& view, ui::ScreenRect stage, ui::Vec2 pointer) {
+  const doc::DocSession& session = *fc.session;
+  const core::Pt at = doc::screen_to_stage(view, stage.min, pointer);
   const std::optional<core::ItemOwner> hit =
       core::element_at_point(session.history.document(), session.edit_context, session.current_frame, at.x, at.y,
                              hit_tolerance_points / view.zoom);
@@ -34,7 +34,7 @@ void select_under_pointer(const FeatureContext& fc, const DocView& view, ui::Scr
 
 }  // namespace
 
-void canvas_context_click(const FeatureContext& fc, const tools::ToolState& tools, const DocView& view, ui::ScreenRect stage,
+void canvas_context_click(const FeatureContext& fc, const tools::ToolState& tools, const doc::DocView& view, ui::ScreenRect stage,
                           const ui::Response& stage_widget) {
   if (fc.session == nullptr || tools.pen_path) return;
   const bool context_click = stage_widget.long_touched || stage_widget.secondary_clicked;
@@ -46,28 +46,28 @@ void canvas_context_click(const FeatureContext& fc, const tools::ToolState& tool
 
 void stage_context_menu(const FeatureContext& fc, ui::Context& ctx) {
   using classic::menu_item_with_reason;
-  menu_item_with_reason(fc, ctx, ActionId::ConvertToSymbol);
-  if (fc.session != nullptr && selected_instance(*fc.session)) {
-    menu_item_with_reason(fc, ctx, ActionId::EditInPlace);
-    menu_item_with_reason(fc, ctx, ActionId::EditSelectedSymbol);
+  menu_item_with_reason(fc, ctx, actions::ActionId::ConvertToSymbol);
+  if (fc.session != nullptr && doc::selected_instance(*fc.session)) {
+    menu_item_with_reason(fc, ctx, actions::ActionId::EditInPlace);
+    menu_item_with_reason(fc, ctx, actions::ActionId::EditSelectedSymbol);
   }
   if (fc.session != nullptr && !fc.session->edit_context.is_root()) {
-    menu_item_with_reason(fc, ctx, ActionId::ExitSymbol, "Back to the Parent Timeline");
+    menu_item_with_reason(fc, ctx, actions::ActionId::ExitSymbol, "Back to the Parent Timeline");
   }
   classic::classic_separator(ctx);
-  for (const ActionId action : {ActionId::StageCut, ActionId::StageCopy, ActionId::PasteInCenter}) {
+  for (const actions::ActionId action : {actions::ActionId::StageCut, actions::ActionId::StageCopy, actions::ActionId::PasteInCenter}) {
     menu_item_with_reason(fc, ctx, action);
   }
   classic::classic_separator(ctx);
-  menu_item_with_reason(fc, ctx, ActionId::Duplicate);
-  menu_item_with_reason(fc, ctx, ActionId::Delete);
+  menu_item_with_reason(fc, ctx, actions::ActionId::Duplicate);
+  menu_item_with_reason(fc, ctx, actions::ActionId::Delete);
   classic::arrange_popup_menu(fc, ctx, "Arrange");
   classic::classic_separator(ctx);
-  for (const ActionId action : {ActionId::SelectAll, ActionId::Deselect, ActionId::InvertSelection}) {
+  for (const actions::ActionId action : {actions::ActionId::SelectAll, actions::ActionId::Deselect, actions::ActionId::InvertSelection}) {
     menu_item_with_reason(fc, ctx, action);
   }
   classic::classic_separator(ctx);
-  menu_item_with_reason(fc, ctx, ActionId::NewSymbol);
+  menu_item_with_reason(fc, ctx, actions::ActionId::NewSymbol);
 }
 
 }  // namespace kinu::app::canvas

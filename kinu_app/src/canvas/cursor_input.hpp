@@ -21,7 +21,7 @@ namespace kinu::app::canvas {
 // handle along ux on the top and bottom sides (ax 0), else along uy; `origin` is the stage area's
 // top-left corner.
 std::pair<HandleKind, std::uint8_t> handle_octant(const tools::TransformHandle& handle, const tools::SelectionFrame& frame,
-                                                  const DocView& view, ui::Vec2 origin);
+                                                  const doc::DocView& view, ui::Vec2 origin);
 
 // The hover part of the last Classic cursor request (what lay under the resting pointer), with
 // the instant its computation started and how long it took. It lives in the toolkit's memory

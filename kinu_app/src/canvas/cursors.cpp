@@ -146,7 +146,7 @@ CursorDrag drag_of(const CanvasScope& c) {
   return {K::Handle, kind, octant};
 }
 
-bool path_element(const core::Document& doc, const DocSession& s, core::ElementId id) {
+bool path_element(const core::Document& doc, const doc::DocSession& s, core::ElementId id) {
   const auto layers = doc.timeline(s.edit_context);
   if (!layers) return false;
   for (const core::SharedLayer& layer : **layers) {
@@ -158,7 +158,7 @@ bool path_element(const core::Document& doc, const DocSession& s, core::ElementI
 
 CursorHover hover_of(const CanvasScope& c, tools::ToolKind tool, ui::Vec2 pointer) {
   using K = CursorHover::Kind;
-  const DocSession& s = c.session();
+  const doc::DocSession& s = c.session();
   const core::Document& doc = s.history.document();
   const core::Pt at = c.stage_point(pointer);
   if (const auto guide = guide_at_pointer(c, tool, at)) return {K::Guide, HandleKind::Move, guide_octant(guide->axis)};
@@ -183,7 +183,7 @@ CursorHover hover_of(const CanvasScope& c, tools::ToolKind tool, ui::Vec2 pointe
     case tools::ToolCursorRule::Transform: {
       const gestures::SelectionQuery q = gestures::selection_query(s);
       if (const auto pivot = gestures::selection_transform_point(q, c.state.kept_frame, c.state.stored_pivot)) {
-        if ((stage_to_screen(c.view, c.origin, *pivot) - pointer).length() <= gestures::pivot_reach_pt) {
+        if ((doc::stage_to_screen(c.view, c.origin, *pivot) - pointer).length() <= gestures::pivot_reach_pt) {
           return {K::Handle, HandleKind::Pivot};
         }
       }
@@ -209,11 +209,11 @@ CursorHover hover_of(const CanvasScope& c, tools::ToolKind tool, ui::Vec2 pointe
 
 // The effective tool's size on screen in physical pixels; 0 for tools without a ring.
 std::uint16_t ring_px_of(const CanvasScope& c, tools::ToolKind tool) {
-  const Prefs* p = c.fc.prefs;
+  const prefs::Prefs* p = c.fc.prefs;
   if (p == nullptr) return 0;
   const core::Layer* layer = c.session().active_layer();
   const bool paint_layer = layer != nullptr && layer->kind == core::LayerKind::Raster;
-  const std::optional<double> size = tool_ring_size(tool, *p, paint_layer);
+  const std::optional<double> size = prefs::tool_ring_size(tool, *p, paint_layer);
   if (!size) return 0;
   const double px = *size * c.view.zoom * c.fc.ui.pixels_per_point();
   if (!std::isfinite(px)) return 0;
@@ -252,7 +252,7 @@ CursorHover throttled_hover(const CanvasScope& c, tools::ToolKind tool, ui::Vec2
 }  // namespace
 
 std::optional<CanvasCursorInput> canvas_cursor_input(const CanvasScope& c, const PointerFrame& f) {
-  if (c.fc.workspace != WorkspaceKind::Classic) return std::nullopt;
+  if (c.fc.workspace != prefs::WorkspaceKind::Classic) return std::nullopt;
   const tools::ToolState& t = c.tools;
   CanvasCursorInput in;
   in.drag = drag_of(c);
@@ -269,7 +269,7 @@ std::optional<CanvasCursorInput> canvas_cursor_input(const CanvasScope& c, const
   if (idle && !c.fc.playing) in.hover = throttled_hover(c, in.tool, *f.pointer);
   in.ring_px = ring_px_of(c, in.tool);
   in.alt = f.keys.alt;
-  const DocSession& s = c.session();
+  const doc::DocSession& s = c.session();
   in.pen_path_here = t.pen_path && t.pen_path->session == s.session_id && t.pen_path->tl == s.edit_context &&
                      s.active_layer_id == t.pen_path->layer && t.pen_path->frame == s.current_frame;
   in.motion_pick = t.motion_path_pick.has_value();
@@ -381,14 +381,14 @@ std::uint8_t handle_octant(double dx, double dy) {
 }
 
 std::pair<HandleKind, std::uint8_t> handle_octant(const tools::TransformHandle& handle, const tools::SelectionFrame& frame,
-                                                  const DocView& view, ui::Vec2 origin) {
+                                                  const doc::DocView& view, ui::Vec2 origin) {
   const core::Rect& r = frame.local;
   const double mx = (r.x0 + r.x1) / 2;
   const double my = (r.y0 + r.y1) / 2;
   // A local axis on screen: from the mapped middle of one side to that of the opposite side.
   const auto axis = [&](core::Pt from, core::Pt to) {
-    const ui::Vec2 d = stage_to_screen(view, origin, frame.to_stage.apply(to)) -
-                       stage_to_screen(view, origin, frame.to_stage.apply(from));
+    const ui::Vec2 d = doc::stage_to_screen(view, origin, frame.to_stage.apply(to)) -
+                       doc::stage_to_screen(view, origin, frame.to_stage.apply(from));
     const double x = d.x, y = d.y;
     const double length = std::hypot(x, y);
     return length > 0 ? core::Pt{x / length, y / length} : core::Pt{x, y};

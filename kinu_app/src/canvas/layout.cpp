@@ -60,12 +60,12 @@ std::vector<RulerTick> ruler_ticks(double scale, double offset, double lo, doubl
 
 bool axis_aligned(const core::Affine& m) { return std::abs(m.b) < 1e-9 && std::abs(m.c) < 1e-9 && m.a > 0 && m.d > 0; }
 
-RailSpans classic_rail_spans(const DocView& view, ui::Vec2 area_size, double stage_w, double stage_h, bool around_origin) {
+RailSpans classic_rail_spans(const doc::DocView& view, ui::Vec2 area_size, double stage_w, double stage_h, bool around_origin) {
   core::Rect box = around_origin ? core::Rect{-stage_w / 2, -stage_h / 2, stage_w / 2, stage_h / 2}
                                  : core::Rect{0, 0, stage_w, stage_h};
   box = {box.x0 - classic_rail_reach, box.y0 - classic_rail_reach, box.x1 + classic_rail_reach,
          box.y1 + classic_rail_reach};
-  const core::Affine v = view_matrix(view);
+  const core::Affine v = doc::view_matrix(view);
   double min_x = INFINITY, min_y = INFINITY, max_x = -INFINITY, max_y = -INFINITY;
   for (const core::Pt c : {core::Pt{box.x0, box.y0}, {box.x1, box.y0}, {box.x1, box.y1}, {box.x0, box.y1}}) {
     const core::Pt p = v.apply(c);

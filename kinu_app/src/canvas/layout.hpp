@@ -74,7 +74,7 @@ struct RailSpans {
 };
 // The stage (or, editing a symbol without the stage behind it, a box of the stage's size about
 // the origin) grown by classic_rail_reach, mapped by the view matrix, against the stage area.
-RailSpans classic_rail_spans(const DocView& view, ui::Vec2 area_size, double stage_w, double stage_h, bool around_origin);
+RailSpans classic_rail_spans(const doc::DocView& view, ui::Vec2 area_size, double stage_w, double stage_h, bool around_origin);
 
 // The held-frame hint of the active layer at `frame`; none on a keyframe, during playback, without
 // a layer, on an audio or folder layer, or where no keyframe holds.

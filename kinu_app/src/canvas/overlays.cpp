@@ -34,7 +34,7 @@ double wrap_deg(double v) {
   return r - 180.0;
 }
 
-ui::Vec2 screen(const OverlayInput& in, core::Pt p) { return stage_to_screen(in.view, in.area.min, p); }
+ui::Vec2 screen(const OverlayInput& in, core::Pt p) { return doc::stage_to_screen(in.view, in.area.min, p); }
 
 void segment(OverlayList& out, ui::Vec2 a, ui::Vec2 b, float width, ui::Color colour) {
   out.push_back(overlay::Segment{a, b, width, colour});
@@ -162,12 +162,12 @@ void classic_pivot_mark(OverlayList& out, ui::Vec2 at) {
   out.push_back(overlay::Ring{at, 3.7f, 1.2f, overlay_colour(0x282828ff)});
 }
 
-void box_outline(OverlayList& out, const DocView& view, ui::Vec2 origin, const core::Rect& r, const core::Affine& m,
+void box_outline(OverlayList& out, const doc::DocView& view, ui::Vec2 origin, const core::Rect& r, const core::Affine& m,
                  ui::Color colour) {
   const std::array<core::Pt, 4> corners{core::Pt{r.x0, r.y0}, core::Pt{r.x1, r.y0}, core::Pt{r.x1, r.y1},
                                         core::Pt{r.x0, r.y1}};
   std::array<ui::Vec2, 4> q;
-  for (std::size_t i = 0; i < 4; ++i) q[i] = stage_to_screen(view, origin, m.apply(corners[i]));
+  for (std::size_t i = 0; i < 4; ++i) q[i] = doc::stage_to_screen(view, origin, m.apply(corners[i]));
   for (std::size_t i = 0; i < 4; ++i) segment(out, q[i], q[(i + 1) % 4], 1.0f, colour);
 }
 

@@ -84,7 +84,7 @@ using OverlayList = std::vector<OverlayShape>;
 void classic_cross_mark(OverlayList& out, ui::Vec2 at, bool small, float ppp);
 void classic_pivot_mark(OverlayList& out, ui::Vec2 at);
 // The local rectangle's corners through the matrix and the view, joined by four 1-point segments.
-void box_outline(OverlayList& out, const DocView& view, ui::Vec2 origin, const core::Rect& rect, const core::Affine& m,
+void box_outline(OverlayList& out, const doc::DocView& view, ui::Vec2 origin, const core::Rect& rect, const core::Affine& m,
                  ui::Color colour);
 // The four screen corners pushed outward by `e`, each edge staying parallel; unchanged for a quad
 // of area below 1.
@@ -96,11 +96,11 @@ std::optional<std::string> rotation_readout_text(const tools::gesture::Transform
 
 // Everything one frame's overlays read.
 struct OverlayInput {
-  const DocSession& session;
+  const doc::DocSession& session;
   const tools::ToolState& tools;
-  const Prefs& prefs;
+  const prefs::Prefs& prefs;
   bool classic = false;
-  DocView view;        // the view the frame draws with
+  doc::DocView view;        // the view the frame draws with
   ui::ScreenRect area;  // the stage area: its top-left corner is the origin of every mapping
   float ppp = 1;
   std::span<const std::string> render_notes;  // of the last stage render

@@ -60,7 +60,7 @@ ui::ScreenRect label(const ui::Painter& p, ui::Vec2 at, std::string_view text, f
 }
 
 // Step 2: a change of the ruler inset moves every document's pan so that the stage stays put.
-void follow_ruler_inset(const FeatureContext& fc, DocView& view, float inset) {
+void follow_ruler_inset(const FeatureContext& fc, doc::DocView& view, float inset) {
   const ui::Id stored_id = ui::make_id("kinu_canvas_ruler_inset");
   const std::optional<float> stored = fc.ui.memory().get<float>(stored_id);
   fc.ui.memory().insert(stored_id, inset);
@@ -70,13 +70,13 @@ void follow_ruler_inset(const FeatureContext& fc, DocView& view, float inset) {
   view.pan += by;
 }
 
-void paint_guides(const FeatureContext& fc, const tools::ToolState& tools, const DocView& view, ui::ScreenRect area,
+void paint_guides(const FeatureContext& fc, const tools::ToolState& tools, const doc::DocView& view, ui::ScreenRect area,
                   const ui::Painter& p, bool show) {
-  const DocSession& s = *fc.session;
+  const doc::DocSession& s = *fc.session;
   if (!s.edit_context.is_root()) return;
   double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
   for (const ui::Vec2 c : {area.min, ui::Vec2{area.max.x, area.min.y}, area.max, ui::Vec2{area.min.x, area.max.y}}) {
-    const core::Pt q = screen_to_stage(view, area.min, c);
+    const core::Pt q = doc::screen_to_stage(view, area.min, c);
     left = std::min(left, q.x);
     top = std::min(top, q.y);
     right = std::max(right, q.x);
@@ -86,7 +86,7 @@ void paint_guides(const FeatureContext& fc, const tools::ToolState& tools, const
     const bool across = axis == core::GuideAxis::Horizontal;
     const core::Pt a = across ? core::Pt{left - 1, pos} : core::Pt{pos, top - 1};
     const core::Pt b = across ? core::Pt{right + 1, pos} : core::Pt{pos, bottom + 1};
-    p.line_segment(stage_to_screen(view, area.min, a), stage_to_screen(view, area.min, b), stroke);
+    p.line_segment(doc::stage_to_screen(view, area.min, a), doc::stage_to_screen(view, area.min, b), stroke);
   };
   const auto* drag = std::get_if<tools::gesture::GuideDrag>(&tools.gesture);
   if (drag != nullptr && drag->session != s.session_id) drag = nullptr;
@@ -113,7 +113,7 @@ void paint_guides(const FeatureContext& fc, const tools::ToolState& tools, const
 }
 
 void held_frame_hint(const FeatureContext& fc, ui::ScreenRect area, const ui::Painter& p, ui::Id panel) {
-  const DocSession& s = *fc.session;
+  const doc::DocSession& s = *fc.session;
   const bool auto_keyframe = fc.prefs != nullptr && fc.prefs->auto_keyframe;
   const std::optional<std::string> text = held_frame_hint_text(s.active_layer(), s.current_frame, fc.playing, auto_keyframe);
   if (!text) return;
@@ -132,7 +132,7 @@ void rulers_need_room(const FeatureContext& fc, ui::ScreenRect area, const ui::P
   widgets::hover_text(fc.ui, r, rulers_need_room_hover());
 }
 
-void paint_rulers(const FeatureContext& fc, const CanvasLayout& l, const DocView& view) {
+void paint_rulers(const FeatureContext& fc, const CanvasLayout& l, const doc::DocView& view) {
   const ui::Painter p = ui::Painter::current(fc.ui).with_clip_rect(l.canvas);
   const RulerColours colours = ruler_colours(fc.prefs == nullptr || fc.prefs->dark_theme);
   const ui::ScreenRect& R = l.canvas;
@@ -141,7 +141,7 @@ void paint_rulers(const FeatureContext& fc, const CanvasLayout& l, const DocView
   p.rect_filled({{R.min.x, R.min.y + inset}, {R.min.x + inset, R.max.y}}, {}, colours.background);
   p.line_segment({R.min.x, R.min.y + inset - 0.5f}, {R.max.x, R.min.y + inset - 0.5f}, {1, colours.border});
   p.line_segment({R.min.x + inset - 0.5f, R.min.y}, {R.min.x + inset - 0.5f, R.max.y}, {1, colours.border});
-  const core::Affine m = full_view_matrix(view, l.stage.min);
+  const core::Affine m = doc::full_view_matrix(view, l.stage.min);
   if (axis_aligned(m)) {
     const ui::FontId number_font = ui::FontId::proportional(widgets::is_classic_fonts_on(fc.ui) ? ruler_number_size_classic : ruler_number_size);
     const float bottom = R.min.y + inset;
@@ -168,10 +168,10 @@ void paint_rulers(const FeatureContext& fc, const CanvasLayout& l, const DocView
   if (pointer->y >= l.stage.min.y) p.line_segment({R.min.x, pointer->y}, {R.min.x + inset, pointer->y}, {1, pointer_mark_colour});
 }
 
-void classic_rails(const FeatureContext& fc, const CanvasLayout& l, DocView& view) {
-  const DocSession& s = *fc.session;
+void classic_rails(const FeatureContext& fc, const CanvasLayout& l, doc::DocView& view) {
+  const doc::DocSession& s = *fc.session;
   const core::Stage& stage = s.history.document().stage;
-  const std::optional<EditTransform> edit = s.edit_transform();
+  const std::optional<doc::EditTransform> edit = s.edit_transform();
   const bool around_origin = !s.edit_context.is_root() && !(edit && edit->from_main_timeline);
   const RailSpans spans = classic_rail_spans(view, l.stage.size(), stage.width, stage.height, around_origin);
   const ui::ScreenRect& A = l.stage;
@@ -205,14 +205,14 @@ void motion_path_pick(const FeatureContext& fc, tools::ToolState& tools) {
 void canvas_show(const FeatureContext& fc, CanvasState& state, tools::ToolState& tools, bool custom_cursor_shown,
                  ui::ScreenRect canvas) {
   if (fc.session == nullptr) return;
-  const DocSession& session = *fc.session;
-  const StageView& switches = stage_view_of(fc);
-  const bool classic = fc.workspace == WorkspaceKind::Classic;
+  const doc::DocSession& session = *fc.session;
+  const prefs::StageView& switches = stage_view_of(fc);
+  const bool classic = fc.workspace == prefs::WorkspaceKind::Classic;
   // 1-3. Layout, the inset's shift and the published stage area.
   const CanvasLayout l = canvas_layout(canvas, switches.rulers, classic);
-  DocView view = session.view;
+  doc::DocView view = session.view;
   follow_ruler_inset(fc, view, l.inset);
-  store_last_canvas_rect(l.stage);
+  doc::store_last_canvas_rect(l.stage);
   // 4. The widgets.
   const ui::Id panel = ui::make_id("stage_canvas");
   const ui::Response stage_widget = ui::interact(fc.ui, l.stage, panel, ui::Sense::click_and_drag());
@@ -255,8 +255,8 @@ void canvas_show(const FeatureContext& fc, CanvasState& state, tools::ToolState&
   paint_guides(fc, tools, view, l.stage, stage_painter, switches.show_guides);
   // 15. The overlays of the tools and the selection, with the previews of the gesture in progress
   // between them.
-  static const Prefs default_prefs;
-  const Prefs& prefs = fc.prefs != nullptr ? *fc.prefs : default_prefs;
+  static const prefs::Prefs default_prefs;
+  const prefs::Prefs& prefs = fc.prefs != nullptr ? *fc.prefs : default_prefs;
   const OverlayInput overlay_input{session,
                                    tools,
                                    prefs,

@@ -20,7 +20,7 @@ namespace phase = pointers::pen_phase;
 using core::json::Value;
 
 Value rounded_point(core::Pt p) {
-  const auto r = [](double v) { return field_value(std::round(v * 1000.0) / 1000.0); };
+  const auto r = [](double v) { return prefs::field_value(std::round(v * 1000.0) / 1000.0); };
   return Value(Value::Array{r(p.x), r(p.y)});
 }
 
@@ -29,14 +29,14 @@ void record_sample(const pointers::RawPenSample& s, core::Pt at) {
   Value payload{Value::Object{}};
   payload.insert("phase", Value(pen_phase_name(s.phase)));
   payload.insert("at", rounded_point(at));
-  payload.insert("pressure", s.pressure ? field_value(*s.pressure) : Value(nullptr));
-  payload.insert("tilt", s.tilt ? Value(Value::Array{field_value(s.tilt->first), field_value(s.tilt->second)})
+  payload.insert("pressure", s.pressure ? prefs::field_value(*s.pressure) : Value(nullptr));
+  payload.insert("tilt", s.tilt ? Value(Value::Array{prefs::field_value(s.tilt->first), prefs::field_value(s.tilt->second)})
                                 : Value(nullptr));
-  payload.insert("rotation", s.rotation ? field_value(*s.rotation) : Value(nullptr));
+  payload.insert("rotation", s.rotation ? prefs::field_value(*s.rotation) : Value(nullptr));
   payload.insert("eraser", Value(s.eraser));
   payload.insert("barrel", Value(s.barrel));
   payload.insert("inverted", Value(s.inverted));
-  payload.insert("pen_t", field_value(s.time));
+  payload.insert("pen_t", prefs::field_value(s.time));
   diag::diag_record("pen", std::move(payload));
 }
 

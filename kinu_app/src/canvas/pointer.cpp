@@ -80,7 +80,7 @@ void transform_diag_event(const CanvasScope& c, std::string_view event) {
   payload.insert("handle", Value(tools::transform_handle_text(g->handle)));
   payload.insert("start", point_value(g->start));
   payload.insert("cur", point_value(g->current));
-  payload.insert("box_local", Value(Value::Array{field_value(r.x0), field_value(r.y0), field_value(r.x1), field_value(r.y1)}));
+  payload.insert("box_local", Value(Value::Array{prefs::field_value(r.x0), prefs::field_value(r.y0), prefs::field_value(r.x1), prefs::field_value(r.y1)}));
   payload.insert("box_matrix", diag::diag_affine_json(g->frame.to_stage));
   payload.insert("pivot", point_value(g->pivot));
   payload.insert("shift", Value(g->shift));
@@ -92,7 +92,7 @@ void transform_diag_event(const CanvasScope& c, std::string_view event) {
 }
 
 // The brush a stroke on this layer takes with the tool.
-tools::StrokeBrush stroke_brush_for(const core::Layer& layer, tools::ToolKind tool, bool eraser_end, const Prefs& p) {
+tools::StrokeBrush stroke_brush_for(const core::Layer& layer, tools::ToolKind tool, bool eraser_end, const prefs::Prefs& p) {
   const bool eraser = tool == tools::ToolKind::Eraser || eraser_end;
   if (layer.kind == core::LayerKind::Raster) {
     core::RasterBrush rb = p.raster_brush;
@@ -116,10 +116,10 @@ tools::StrokeBrush stroke_brush_for(const core::Layer& layer, tools::ToolKind to
   return tools::stroke_brush::Vector{b};
 }
 
-core::EraseMode erase_mode_of(EraserMode mode) {
+core::EraseMode erase_mode_of(prefs::EraserMode mode) {
   switch (mode) {
-    case EraserMode::Fills: return core::EraseMode::Fills;
-    case EraserMode::Lines: return core::EraseMode::Lines;
+    case prefs::EraserMode::Fills: return core::EraseMode::Fills;
+    case prefs::EraserMode::Lines: return core::EraseMode::Lines;
     default: return core::EraseMode::Normal;
   }
 }
@@ -128,7 +128,7 @@ bool same_pivot(core::Pt a, core::Pt b) { return tools::stage_distance(a, b) <= 
 
 // The shape tools' press.
 void shape_press(CanvasScope& c, const PointerFrame& f, core::Pt at, bool shift, bool drag_now) {
-  const DocSession& s = c.session();
+  const doc::DocSession& s = c.session();
   const core::Layer* layer = s.active_layer();
   if (layer == nullptr) return;
   if (layer->kind == core::LayerKind::Raster || layer->kind == core::LayerKind::Audio ||
@@ -136,7 +136,7 @@ void shape_press(CanvasScope& c, const PointerFrame& f, core::Pt at, bool shift,
     c.fc.out.notice(notices::NoticeLevel::Warn, "Shapes are vector objects; '" + layer->name + "' is not a drawing layer.");
     return;
   }
-  if (auto refused = layer_draw_refusal(s)) {
+  if (auto refused = doc::layer_draw_refusal(s)) {
     c.fc.out.notice(notices::NoticeLevel::Warn, std::move(*refused));
     return;
   }
@@ -145,7 +145,7 @@ void shape_press(CanvasScope& c, const PointerFrame& f, core::Pt at, bool shift,
   // also came up): that point on the stage, snapped; otherwise the drag is still at its start.
   std::optional<ui::Vec2> to;
   if (drag_now) to = f.release ? f.release : f.pointer;
-  core::Pt current = tools::shape_drag_start(to, start, std::span<const DocSession>(&c.session(), 1), 0, c.origin);
+  core::Pt current = tools::shape_drag_start(to, start, std::span<const doc::DocSession>(&c.session(), 1), 0, c.origin);
   if (to) current = snap_point_to_guides(c, current);
   c.tools.gesture = tools::gesture::ShapeDrag{start, current, shift};
 }
@@ -178,20 +178,20 @@ effect::AppliedFollowUp commit_follow_up(CanvasScope& c, const tools::Gesture& g
   if (std::holds_alternative<tools::gesture::ShapeDrag>(g)) {
     const auto* batch = std::get_if<core::Command::Batch>(&command.kind);
     const std::size_t n = batch != nullptr ? batch->commands.size() : 1;
-    const bool modern = c.fc.workspace == WorkspaceKind::Modern;
-    return [n, modern](const DocSession& s, const core::ApplyOutcome&, Outbox& out) {
-      out.select(modern ? last_created_ids(s.history.document().next_id, n) : std::vector<core::ElementId>{});
+    const bool modern = c.fc.workspace == prefs::WorkspaceKind::Modern;
+    return [n, modern](const doc::DocSession& s, const core::ApplyOutcome&, Outbox& out) {
+      out.select(modern ? doc::last_created_ids(s.history.document().next_id, n) : std::vector<core::ElementId>{});
     };
   }
   const auto* transform = std::get_if<core::Command::ElementTransform>(&command.kind);
   if (transform == nullptr) return nullptr;
-  const DocSession& s = c.session();
+  const doc::DocSession& s = c.session();
   // A transform re-expressed for a tweened element moves what is shown, not the stored frame.
   if (gestures::shown_differs_from_stored(s, prefs_of(c).auto_keyframe)) return nullptr;
   std::optional<tools::SelectionFrame> box;
   if (const auto* t = std::get_if<tools::gesture::Transform>(&g)) box = t->frame;
   return [state = &c.state, box, ids = transform->ids, matrix = transform->matrix,
-          before = s.history.revision()](const DocSession& after, const core::ApplyOutcome&, Outbox&) {
+          before = s.history.revision()](const doc::DocSession& after, const core::ApplyOutcome&, Outbox&) {
     if (gestures::StoredPivot* p = state->stored_pivot ? &*state->stored_pivot : nullptr;
         p != nullptr && p->ids == ids && p->revision == before) {
       p->point = matrix.apply(p->point);
@@ -217,8 +217,8 @@ void commit(CanvasScope& c, const tools::Gesture& g, std::optional<core::Command
 // ---------------------------------------------------------------------------------------------
 // Reading the frame
 
-const Prefs& prefs_of(const CanvasScope& c) {
-  static const Prefs defaults;
+const prefs::Prefs& prefs_of(const CanvasScope& c) {
+  static const prefs::Prefs defaults;
   return c.fc.prefs != nullptr ? *c.fc.prefs : defaults;
 }
 
@@ -228,8 +228,8 @@ double guide_position(core::GuideAxis axis, core::Pt at) {
   return std::clamp(std::round(v), -guide_position_max, guide_position_max);
 }
 
-const StageView& stage_view_of(const FeatureContext& fc) {
-  static const StageView defaults;
+const prefs::StageView& stage_view_of(const FeatureContext& fc) {
+  static const prefs::StageView defaults;
   if (fc.prefs == nullptr) return defaults;
   return fc.prefs->stage_view.of(fc.workspace);
 }
@@ -305,17 +305,17 @@ bool within_pen_lockout(const std::optional<tools::MonotonicInstant>& instant, t
 
 void begin_freehand_stroke(CanvasScope& c, core::Pt at, float pressure, float tilt_x, float tilt_y, double pen_t,
                            bool from_pen, bool eraser_end) {
-  const DocSession& s = c.session();
-  if (auto refused = layer_draw_refusal(s)) {
+  const doc::DocSession& s = c.session();
+  if (auto refused = doc::layer_draw_refusal(s)) {
     c.fc.out.notice(notices::NoticeLevel::Warn, std::move(*refused));
     return;
   }
   const core::Layer* layer = s.active_layer();
   if (layer == nullptr) return;
-  const Prefs& prefs = prefs_of(c);
+  const prefs::Prefs& prefs = prefs_of(c);
   const tools::ToolKind tool = c.tools.tool;
   if (layer->kind == core::LayerKind::Normal && (tool == tools::ToolKind::Eraser || eraser_end)) {
-    if (prefs.eraser_mode != EraserMode::WholeObjects) {
+    if (prefs.eraser_mode != prefs::EraserMode::WholeObjects) {
       c.tools.gesture = tools::gesture::EraseStroke{s.edit_context, {at}, c.fc.active_index, layer->id, s.current_frame, from_pen};
       return;
     }
@@ -340,7 +340,7 @@ void begin_freehand_stroke(CanvasScope& c, core::Pt at, float pressure, float ti
 void erase_along_segment(CanvasScope& c, core::Pt p) {
   auto* g = std::get_if<tools::gesture::EraseObjects>(&c.tools.gesture);
   if (g == nullptr) return;
-  const DocSession& s = c.session();
+  const doc::DocSession& s = c.session();
   const core::Pt a = g->last;
   g->last = p;
   // Only the document the gesture started in is tested: its ids mean nothing in another one.
@@ -348,7 +348,7 @@ void erase_along_segment(CanvasScope& c, core::Pt p) {
   const core::Document& doc = s.history.document();
   const auto layers = doc.timeline(g->tl);
   if (!layers) return;
-  const core::Layer* layer = layer_by_id(**layers, g->layer);
+  const core::Layer* layer = doc::layer_by_id(**layers, g->layer);
   if (layer == nullptr) return;
   core::EvalOptions options;
   options.only_layers = std::vector<core::LayerId>{g->layer};
@@ -390,7 +390,7 @@ struct PressSelection {
 };
 
 PressSelection selection_press_with(CanvasScope& c, core::Pt at, bool shift) {
-  const DocSession& s = c.session();
+  const doc::DocSession& s = c.session();
   const core::Document& doc = s.history.document();
   const auto hit = core::element_at_point(doc, s.edit_context, s.current_frame, at.x, at.y, gestures::pick_reach_pt / c.view.zoom);
   if (!hit) {
@@ -438,12 +438,12 @@ tools::gesture::Transform transform_gesture(tools::TransformHandle handle, core:
 void selection_press(CanvasScope& c, core::Pt at, bool shift) { (void)selection_press_with(c, at, shift); }
 
 void free_transform_begin(CanvasScope& c, core::Pt at, bool shift) {
-  const DocSession& s = c.session();
+  const doc::DocSession& s = c.session();
   const gestures::SelectionQuery q = gestures::selection_query(s);
   const auto pivot = gestures::selection_transform_point(q, c.state.kept_frame, c.state.stored_pivot);
   if (pivot) {
-    const ui::Vec2 a = stage_to_screen(c.view, c.origin, *pivot);
-    const ui::Vec2 b = stage_to_screen(c.view, c.origin, at);
+    const ui::Vec2 a = doc::stage_to_screen(c.view, c.origin, *pivot);
+    const ui::Vec2 b = doc::stage_to_screen(c.view, c.origin, at);
     if ((a - b).length() <= gestures::pivot_reach_pt) {
       c.tools.gesture = tools::gesture::PivotDrag{at, *pivot};
       return;
@@ -469,10 +469,10 @@ void free_transform_begin(CanvasScope& c, core::Pt at, bool shift) {
 }
 
 void subselection_press(CanvasScope& c, core::Pt at) {
-  const DocSession& s = c.session();
+  const doc::DocSession& s = c.session();
   const core::Layer* active = s.active_layer();
-  const ui::Vec2 pointer = stage_to_screen(c.view, c.origin, at);
-  const auto near = [&](core::Pt p) { return (stage_to_screen(c.view, c.origin, p) - pointer).length() <= tools::path_node_reach_pt; };
+  const ui::Vec2 pointer = doc::stage_to_screen(c.view, c.origin, at);
+  const auto near = [&](core::Pt p) { return (doc::stage_to_screen(c.view, c.origin, p) - pointer).length() <= tools::path_node_reach_pt; };
   if (active != nullptr && !s.selection.empty()) {
     const core::ElementId id = s.selection.front();
     const core::Element* e = active->element_at(s.current_frame, id);
@@ -491,8 +491,8 @@ void subselection_press(CanvasScope& c, core::Pt at) {
           }
           if (!part) continue;
           c.fc.out.select_node(std::pair{id, node.id});
-          const Prefs& prefs = prefs_of(c);
-          if (auto refused = node_edit_refusal(s, id, prefs.auto_keyframe)) {
+          const prefs::Prefs& prefs = prefs_of(c);
+          if (auto refused = doc::node_edit_refusal(s, id, prefs.auto_keyframe)) {
             c.fc.out.notice(notices::NoticeLevel::Warn, std::move(*refused));
             return;
           }
@@ -510,7 +510,7 @@ void subselection_press(CanvasScope& c, core::Pt at) {
     return;
   }
   c.fc.out.select_on_layer(hit->layer, {hit->element});
-  const core::Layer* layer = layer_by_id(s.current_timeline(), hit->layer);
+  const core::Layer* layer = doc::layer_by_id(s.current_timeline(), hit->layer);
   const core::Element* e = layer != nullptr ? layer->element_at(s.current_frame, hit->element) : nullptr;
   if (e == nullptr || !std::holds_alternative<core::VectorPath>(e->type)) {
     c.fc.out.notice(notices::NoticeLevel::Info, shapes_only_text);
@@ -518,9 +518,9 @@ void subselection_press(CanvasScope& c, core::Pt at) {
 }
 
 void set_transformation_point(CanvasScope& c, std::optional<core::Pt> point) {
-  const DocSession& s = c.session();
+  const doc::DocSession& s = c.session();
   const gestures::SelectionQuery q = gestures::selection_query(s);
-  if (const auto inst = selected_instance(q)) {
+  if (const auto inst = gestures::selected_instance(q)) {
     const core::Affine m = core::xform_matrix_about_pivot(inst->xform, inst->pivot);
     const auto inv = m.inverse();
     if (!inv) return;
@@ -542,7 +542,7 @@ void set_transformation_point(CanvasScope& c, std::optional<core::Pt> point) {
   c.state.stored_pivot = gestures::StoredPivot{s.selection, *point, s.history.revision()};
 }
 
-std::optional<core::Affine> gesture_live_matrix(const tools::ToolState& tools, const Prefs& prefs) {
+std::optional<core::Affine> gesture_live_matrix(const tools::ToolState& tools, const prefs::Prefs& prefs) {
   if (const auto* o = std::get_if<tools::gesture::ObjectPress>(&tools.gesture)) return gestures::move_matrix(o->start, o->current);
   if (const auto* t = std::get_if<tools::gesture::Transform>(&tools.gesture)) {
     return gestures::transform_matrix(t->handle, t->start, t->current, t->frame, t->shift, t->pivot, t->alt,
@@ -570,8 +570,8 @@ std::optional<tools::SelectionFrame> live_selection_frame(const CanvasScope& c) 
 
 void canvas_pointer_release(CanvasScope& c) {
   tools::ToolState& t = c.tools;
-  const DocSession& s = c.session();
-  const Prefs& prefs = prefs_of(c);
+  const doc::DocSession& s = c.session();
+  const prefs::Prefs& prefs = prefs_of(c);
   if (std::holds_alternative<tools::gesture::Transform>(t.gesture)) transform_diag_event(c, "transform_end");
   // Strokes and erasers carry their own document; the selection's gestures end with nothing.
   const bool carries_document = std::holds_alternative<tools::gesture::Stroke>(t.gesture) ||
@@ -632,7 +632,7 @@ void canvas_pointer_release(CanvasScope& c) {
                    if (x.hits.empty()) return;
                    const std::size_t n = x.hits.size();
                    c.fc.out.apply_to(x.session, core::Command::ElementDelete{x.tl, x.layer, x.frame, x.hits},
-                                     [n](const DocSession&, const core::ApplyOutcome&, Outbox& out) {
+                                     [n](const doc::DocSession&, const core::ApplyOutcome&, Outbox& out) {
                                        out.notice(notices::NoticeLevel::Done, "Erased " + std::to_string(n) + " object(s)");
                                      });
                  },
@@ -684,13 +684,13 @@ void dispatch_press(CanvasScope& c, const PointerFrame& f, ui::Vec2 press_at, bo
     case tools::ToolKind::PaintBucket: paint_bucket_press(c, p); break;
     case tools::ToolKind::Eyedropper: eyedropper_pick(c, p); break;
     case tools::ToolKind::Hand: t.gesture = tools::gesture::Pan{press_at}; break;
-    case tools::ToolKind::Zoom: zoom_about_point(c.view, c.origin, press_at, alt ? 1.0 / zoom_tool_factor : zoom_tool_factor); break;
+    case tools::ToolKind::Zoom: doc::zoom_about_point(c.view, c.origin, press_at, alt ? 1.0 / zoom_tool_factor : zoom_tool_factor); break;
   }
 }
 
 // Step 7 of the press: a pending motion-path pick takes the press, whatever the tool.
 void motion_path_pick_press(CanvasScope& c, const tools::MotionPathPick& pick, core::Pt at) {
-  const DocSession& s = c.session();
+  const doc::DocSession& s = c.session();
   if (pick.tl != s.edit_context) {
     c.fc.out.notice(notices::NoticeLevel::Warn, "The motion-path pick was cancelled: the timeline changed.");
     return;
@@ -707,11 +707,11 @@ void motion_path_pick_press(CanvasScope& c, const tools::MotionPathPick& pick, c
     return;
   }
   const auto layers = doc.timeline(pick.tl);
-  const core::Layer* source = layers ? layer_by_id(**layers, hit->layer) : nullptr;
+  const core::Layer* source = layers ? doc::layer_by_id(**layers, hit->layer) : nullptr;
   const bool keep_shape = source != nullptr && source->role == core::LayerRole::Guide;
   c.fc.out.apply_direct(
       core::Command::TweenMotionPathFromShape{pick.tl, pick.layer, pick.frame, hit->layer, hit->element, false, keep_shape},
-      [keep_shape](const DocSession&, const core::ApplyOutcome& outcome, Outbox& out) {
+      [keep_shape](const doc::DocSession&, const core::ApplyOutcome& outcome, Outbox& out) {
         std::string text = "The tween now follows the picked path.";
         if (outcome.message) text += " " + *outcome.message;
         if (!keep_shape) text += " Tip: draw paths on a guide layer to keep them visible while editing.";
@@ -722,7 +722,7 @@ void motion_path_pick_press(CanvasScope& c, const tools::MotionPathPick& pick, c
 // The Subselection tool's double-click: a point added on the first selected path's segment
 // nearest the press, within 8 screen points. False when the selection holds no such path.
 bool insert_node_at(CanvasScope& c, core::Pt at) {
-  const DocSession& s = c.session();
+  const doc::DocSession& s = c.session();
   const core::Layer* layer = s.active_layer();
   if (layer == nullptr || s.selection.empty()) return false;
   const core::ElementId id = s.selection.front();
@@ -756,13 +756,13 @@ bool insert_node_at(CanvasScope& c, core::Pt at) {
 
 // The double-click of the press (step 6 of the press): true when it ended the press.
 bool double_click(CanvasScope& c, tools::ToolKind tool, core::Pt at) {
-  const DocSession& s = c.session();
+  const doc::DocSession& s = c.session();
   if (tool == tools::ToolKind::Subselection) return insert_node_at(c, at);
   if (tool != tools::ToolKind::Selection && tool != tools::ToolKind::FreeTransform) return false;
   const gestures::SelectionQuery q = gestures::selection_query(s);
   if (tool == tools::ToolKind::FreeTransform) {
     const auto pivot = gestures::selection_transform_point(q, c.state.kept_frame, c.state.stored_pivot);
-    if (pivot && (stage_to_screen(c.view, c.origin, *pivot) - stage_to_screen(c.view, c.origin, at)).length() <= gestures::pivot_reach_pt) {
+    if (pivot && (doc::stage_to_screen(c.view, c.origin, *pivot) - doc::stage_to_screen(c.view, c.origin, at)).length() <= gestures::pivot_reach_pt) {
       set_transformation_point(c, std::nullopt);
       return true;
     }
@@ -771,7 +771,7 @@ bool double_click(CanvasScope& c, tools::ToolKind tool, core::Pt at) {
   const double reach = gestures::pick_reach_pt / c.view.zoom;
   const auto hit = core::element_at_point(doc, s.edit_context, s.current_frame, at.x, at.y, reach);
   if (hit) {
-    const core::Layer* layer = layer_by_id(s.current_timeline(), hit->layer);
+    const core::Layer* layer = doc::layer_by_id(s.current_timeline(), hit->layer);
     const core::Element* e = layer != nullptr ? layer->element_at(s.current_frame, hit->element) : nullptr;
     if (e != nullptr && std::holds_alternative<core::SymbolInstance>(e->type)) {
       // Entered where it stands, as Edit in Place does: the view stays and leaving keeps it.
@@ -797,15 +797,15 @@ bool double_click(CanvasScope& c, tools::ToolKind tool, core::Pt at) {
       return false;
     }
   }
-  c.fc.out.run_action(MenuCommand{ActionId::ExitSymbol});
+  c.fc.out.run_action(actions::MenuCommand{actions::ActionId::ExitSymbol});
   return true;
 }
 
 }  // namespace
 
 std::optional<core::Guide> guide_at_pointer(const CanvasScope& c, tools::ToolKind tool, core::Pt at) {
-  const StageView& v = stage_view_of(c.fc);
-  const DocSession& s = c.session();
+  const prefs::StageView& v = stage_view_of(c.fc);
+  const doc::DocSession& s = c.session();
   if ((tool != tools::ToolKind::Selection && tool != tools::ToolKind::FreeTransform) || v.lock_guides || !v.show_guides ||
       c.tools.motion_path_pick || !s.edit_context.is_root()) {
     return std::nullopt;
@@ -845,7 +845,7 @@ bool guide_press(CanvasScope& c, tools::ToolKind tool, core::Pt at) {
 
 void guide_release(CanvasScope& c, const PointerFrame& f) {
   const tools::gesture::GuideDrag g = std::get<tools::gesture::GuideDrag>(std::exchange(c.tools.gesture, tools::gesture::Idle{}));
-  const DocSession& s = c.session();
+  const doc::DocSession& s = c.session();
   const std::optional<ui::Vec2> at = f.release ? f.release : f.pointer;
   const bool inside = at && f.area.contains(*at);
   if (s.session_id != g.session || !s.edit_context.is_root()) {
@@ -874,7 +874,7 @@ void guide_release(CanvasScope& c, const PointerFrame& f) {
   }
   effect::AppliedFollowUp follow_up = nullptr;
   if (removed) {
-    follow_up = [](const DocSession&, const core::ApplyOutcome&, Outbox& out) {
+    follow_up = [](const doc::DocSession&, const core::ApplyOutcome&, Outbox& out) {
       out.notice(notices::NoticeLevel::Done, "Guide removed (Undo brings it back).");
     };
   }
@@ -882,7 +882,7 @@ void guide_release(CanvasScope& c, const PointerFrame& f) {
 }
 
 bool box_snap_on(const CanvasScope& c) {
-  const StageView& v = stage_view_of(c.fc);
+  const prefs::StageView& v = stage_view_of(c.fc);
   return v.snap_to_guides && v.show_guides && c.session().edit_context.is_root() &&
          !c.session().history.document().stage.guides.empty();
 }
@@ -901,13 +901,13 @@ core::Pt snapped_pivot(const CanvasScope& c, core::Pt pointer) {
   const core::Rect& r = frame->local;
   const double mx = r.x0 + (r.x1 - r.x0) / 2.0;
   const double my = r.y0 + (r.y1 - r.y0) / 2.0;
-  const ui::Vec2 at = stage_to_screen(c.view, c.origin, pointer);
+  const ui::Vec2 at = doc::stage_to_screen(c.view, c.origin, pointer);
   std::optional<core::Pt> best;
   float best_d = 0.0f;
   for (const double y : {r.y0, my, r.y1}) {
     for (const double x : {r.x0, mx, r.x1}) {
       const core::Pt q = frame->to_stage.apply({x, y});
-      const float d = (stage_to_screen(c.view, c.origin, q) - at).length();
+      const float d = (doc::stage_to_screen(c.view, c.origin, q) - at).length();
       if (d <= gestures::pivot_reach_pt && (!best || d < best_d)) {
         best = q;
         best_d = d;
@@ -925,7 +925,7 @@ void drag_update(CanvasScope& c, const PointerFrame& f, core::Pt pt, bool presse
   }
   if (f.pointer && !t.moved) {
     if (const auto start = gesture_start(t.gesture)) {
-      t.moved = (*f.pointer - stage_to_screen(c.view, c.origin, *start)).length() > f.click_distance;
+      t.moved = (*f.pointer - doc::stage_to_screen(c.view, c.origin, *start)).length() > f.click_distance;
     }
   }
   const bool shift = pressed_now && t.press ? t.press->shift : f.keys.shift;
@@ -1020,7 +1020,7 @@ void canvas_pointer_press(CanvasScope& c, const PointerFrame& f) {
   // 1. Wheel and pinch.
   if (f.hovered && f.pointer) {
     if (std::abs(f.zoom - 1.0f) > pinch_min) {
-      zoom_about_point(c.view, c.origin, *f.pointer, f.zoom);
+      doc::zoom_about_point(c.view, c.origin, *f.pointer, f.zoom);
     } else if (f.scroll.x != 0.0f || f.scroll.y != 0.0f) {
       c.view.pan += f.scroll;
     }

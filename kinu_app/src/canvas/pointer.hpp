@@ -85,11 +85,11 @@ struct CanvasScope {
   const FeatureContext& fc;
   tools::ToolState& tools;
   CanvasState& state;
-  DocView& view;
+  doc::DocView& view;
   ui::Vec2 origin;
 
-  const DocSession& session() const { return *fc.session; }
-  core::Pt stage_point(ui::Vec2 screen) const { return screen_to_stage(view, origin, screen); }
+  const doc::DocSession& session() const { return *fc.session; }
+  core::Pt stage_point(ui::Vec2 screen) const { return doc::screen_to_stage(view, origin, screen); }
 };
 
 // Once per frame, after the pen samples: wheel and pinch, press dispatch, drag updates, release.
@@ -114,13 +114,13 @@ void subselection_press(CanvasScope& c, core::Pt at);
 void set_transformation_point(CanvasScope& c, std::optional<core::Pt> point);
 
 // The preferences the tools read; the defaults without them.
-const Prefs& prefs_of(const CanvasScope& c);
+const prefs::Prefs& prefs_of(const CanvasScope& c);
 // A guide's position under the pointer along its axis: whole stage units within ±1,000,000; not a
 // number gives 0.
 double guide_position(core::GuideAxis axis, core::Pt at);
 // The stage switches (rulers, guides, snapping) of the current workspace; the defaults without
 // preferences.
-const StageView& stage_view_of(const FeatureContext& fc);
+const prefs::StageView& stage_view_of(const FeatureContext& fc);
 // A stroke or eraser gesture the pen started: only the pen's lift ends it.
 bool pen_started(const tools::Gesture& g);
 // Whether less than 400 ms have passed since the instant.
@@ -131,7 +131,7 @@ bool within_pen_lockout(const std::optional<tools::MonotonicInstant>& instant, t
 std::optional<core::Guide> guide_at_pointer(const CanvasScope& c, tools::ToolKind tool, core::Pt at);
 
 // The matrix of the running move or transform; none for another gesture or a degenerate drag.
-std::optional<core::Affine> gesture_live_matrix(const tools::ToolState& tools, const Prefs& prefs);
+std::optional<core::Affine> gesture_live_matrix(const tools::ToolState& tools, const prefs::Prefs& prefs);
 // The selection frame to draw: during a transform the press's frame moved by the live matrix
 // (`live`, from gesture_live_matrix; none leaves the frame as pressed), else the query's frame.
 std::optional<tools::SelectionFrame> live_selection_frame(const tools::Gesture& gesture, const std::optional<core::Affine>& live,

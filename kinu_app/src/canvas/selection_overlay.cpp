@@ -52,8 +52,8 @@ void square_outline(OverlayList& out, ui::Vec2 at, float half, std::uint32_t col
 struct Marks {
   const OverlayInput& in;
   core::Affine live;  // T
-  ui::Vec2 screen(core::Pt p) const { return stage_to_screen(in.view, in.area.min, live.apply(p)); }
-  ui::Vec2 screen_untransformed(core::Pt p) const { return stage_to_screen(in.view, in.area.min, p); }
+  ui::Vec2 screen(core::Pt p) const { return doc::stage_to_screen(in.view, in.area.min, live.apply(p)); }
+  ui::Vec2 screen_untransformed(core::Pt p) const { return doc::stage_to_screen(in.view, in.area.min, p); }
 };
 
 // 6a. Boxes of the selected objects that are not single-paint paths; true when one was drawn.
@@ -84,7 +84,7 @@ void device_pixel(overlay::Quads& q, long long i, long long j, float ppp, std::u
 void dot_pattern(const Marks& m, const gestures::SelectionQuery& q, std::span<const core::ElementId> single_paint, OverlayList& out) {
   if (single_paint.empty()) return;
   const OverlayInput& in = m.in;
-  const DocSession& s = in.session;
+  const doc::DocSession& s = in.session;
   const core::Affine back = m.live.inverse().value_or(core::Affine{});
   const ui::ScreenRect& a = in.area;
   core::Rect visible{INFINITY, INFINITY, -INFINITY, -INFINITY};
@@ -153,7 +153,7 @@ struct InstanceMarks {
 // 6c. The instance's origin lies at (x, y) − L · pivot, L the linear part of its matrix.
 std::optional<InstanceMarks> instance_marks(const Marks& m, const gestures::SelectionQuery& q, bool free_transform,
                                             OverlayList& out) {
-  const std::optional<core::SymbolInstance> inst = selected_instance(q);
+  const std::optional<core::SymbolInstance> inst = gestures::selected_instance(q);
   if (!inst) return std::nullopt;
   const core::Xform& x = inst->xform;
   const double la = x.sx * std::cos((x.rot + x.sky) * deg), lb = x.sx * std::sin((x.rot + x.sky) * deg);
@@ -225,7 +225,7 @@ void free_transform_frame(const Marks& m, const gestures::SelectionQuery& q, boo
 
 // 7. The nodes of the first selected path; the live matrix does not apply here.
 void subselection_nodes(const OverlayInput& in, OverlayList& out) {
-  const DocSession& s = in.session;
+  const doc::DocSession& s = in.session;
   if (in.tools.tool != tools::ToolKind::Subselection || !s.active_layer_id || s.selection.empty()) return;
   const core::Layer* layer = s.active_layer();
   if (layer == nullptr) return;
@@ -234,7 +234,7 @@ void subselection_nodes(const OverlayInput& in, OverlayList& out) {
   if (e == nullptr) return;
   const auto* path = std::get_if<core::VectorPath>(&e->type);
   if (path == nullptr) return;
-  const auto screen = [&](core::Pt p) { return stage_to_screen(in.view, in.area.min, p); };
+  const auto screen = [&](core::Pt p) { return doc::stage_to_screen(in.view, in.area.min, p); };
   const core::Pt zero{0, 0};
   for (const core::Contour& contour : path->contours) {
     for (const core::PathNode& node : contour.nodes) {
@@ -276,7 +276,7 @@ bool single_paint_path(const core::Element& element) {
 }
 
 void selection_overlays(const OverlayInput& in, OverlayList& out) {
-  const DocSession& s = in.session;
+  const doc::DocSession& s = in.session;
   if (s.active_layer_id && !s.selection.empty()) {
     const gestures::SelectionQuery q = gestures::selection_query(s);
     const std::optional<core::Affine> t = gesture_live_matrix(in.tools, in.prefs);

@@ -179,7 +179,7 @@ std::uint64_t StageAhead::renders() const {
   return shared_->renders;
 }
 
-std::shared_ptr<const core::Document> StageAhead::snapshot(const DocSession& session) {
+std::shared_ptr<const core::Document> StageAhead::snapshot(const doc::DocSession& session) {
   const core::Document& now = session.history.document();
   // Equal documents share their records: the comparison reads pointers unless something changed.
   if (!snapshot_ || snapshot_session_ != session.session_id || !core::Document::eq(*snapshot_, now)) {
@@ -253,7 +253,7 @@ std::optional<AheadFrame> frame_to_render_ahead(const PlaybackFrameAt& frame_at,
 namespace {
 
 // The render ahead wanted for the session's timeline, if any.
-const StageAheadTarget* wanted_for(const StageAhead& ahead, const DocSession& session) {
+const StageAheadTarget* wanted_for(const StageAhead& ahead, const doc::DocSession& session) {
   const std::optional<StageAheadTarget>& wanted = ahead.wanted();
   if (!wanted || wanted->session_id != session.session_id || !(wanted->key.tl == session.edit_context)) return nullptr;
   return &*wanted;
@@ -261,14 +261,14 @@ const StageAheadTarget* wanted_for(const StageAhead& ahead, const DocSession& se
 
 }  // namespace
 
-bool clock_before_ahead(const StageAhead& ahead, const DocSession& session, std::uint32_t clock_frame,
+bool clock_before_ahead(const StageAhead& ahead, const doc::DocSession& session, std::uint32_t clock_frame,
                         std::chrono::steady_clock::time_point now) {
   const StageAheadTarget* wanted = wanted_for(ahead, session);
   // Before `clock_at` the clock stands at the frame ahead or before it.
   return wanted != nullptr && clock_frame != wanted->key.frame && now < wanted->clock_at;
 }
 
-std::uint32_t frame_due(const StageAhead& ahead, const DocSession& session, std::uint32_t clock_frame,
+std::uint32_t frame_due(const StageAhead& ahead, const doc::DocSession& session, std::uint32_t clock_frame,
                         std::chrono::steady_clock::time_point now) {
   const StageAheadTarget* wanted = wanted_for(ahead, session);
   return wanted != nullptr && now >= wanted->clock_at ? wanted->key.frame : clock_frame;

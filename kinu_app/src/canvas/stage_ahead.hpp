@@ -49,8 +49,8 @@ struct StageAheadJob {
   StageAheadTarget target;
   std::shared_ptr<const core::Document> document;
   std::shared_ptr<const SharedBitmaps> bitmaps;
-  std::optional<EditTransform> chain;  // the in-place edits around the edited timeline, if any
-  DocView view;
+  std::optional<doc::EditTransform> chain;  // the in-place edits around the edited timeline, if any
+  doc::DocView view;
   bool playing = false;
 };
 
@@ -97,7 +97,7 @@ class StageAhead {
   // The document as an immutable value shared by the renders of one document state, made again
   // when the session's document differs from the one kept; with it, the images `here` (the
   // application's cache) has decoded, taken again when it holds others.
-  std::shared_ptr<const core::Document> snapshot(const DocSession& session);
+  std::shared_ptr<const core::Document> snapshot(const doc::DocSession& session);
   std::shared_ptr<const SharedBitmaps> decoded_images(const render::RenderCache& here);
 
   // How long after a render ahead starts the next frame reads the playback clock: the second
@@ -140,7 +140,7 @@ std::optional<AheadFrame> frame_to_render_ahead(const PlaybackFrameAt& frame_at,
 // for the session yet. Playback then keeps the session at its current frame: the frames the clock
 // passes meanwhile are left out, as the frames a render outlasts are, since no picture of theirs
 // could be shown before the one ahead.
-bool clock_before_ahead(const StageAhead& ahead, const DocSession& session, std::uint32_t clock_frame,
+bool clock_before_ahead(const StageAhead& ahead, const doc::DocSession& session, std::uint32_t clock_frame,
                         std::chrono::steady_clock::time_point now);
 
 // The frame playback shows once the clock, at `clock_frame` at `now`, has come to the frame rendered
@@ -149,7 +149,7 @@ bool clock_before_ahead(const StageAhead& ahead, const DocSession& session, std:
 // later than that shows it late, as it shows every frame late by what its render outlasts the
 // lead, rather than drop it and render the clock's frame again. The clock's frame where no render
 // ahead is wanted for the session.
-std::uint32_t frame_due(const StageAhead& ahead, const DocSession& session, std::uint32_t clock_frame,
+std::uint32_t frame_due(const StageAhead& ahead, const doc::DocSession& session, std::uint32_t clock_frame,
                         std::chrono::steady_clock::time_point now);
 
 // The target of the stage picture of these sources at this size.

@@ -82,7 +82,7 @@ std::optional<StageSources> stage_sources(const FeatureContext& fc) {
 }
 
 std::uint64_t preview_hash(const StageSources& in) {
-  const Prefs& prefs = in.prefs;
+  const prefs::Prefs& prefs = in.prefs;
   SipHasher h = preview_hasher();
   write_bool(h, prefs.stage_view.of(prefs.workspace).clip_to_stage);
   write_bool(h, prefs.dark_theme);
@@ -108,14 +108,14 @@ std::uint64_t preview_hash(const StageSources& in) {
 }
 
 StageKey stage_key(const StageSources& in, StagePixelSize size) {
-  const DocSession& s = in.session;
+  const doc::DocSession& s = in.session;
   StageKey key;
   key.onion_text = onion_text_key(in.prefs, in.playing);
   key.revision = s.history.revision();
   key.frame = s.current_frame;
   key.preview = preview_hash(in);
   key.tl = s.edit_context;
-  const DocView& view = in.shown_view();
+  const doc::DocView& view = in.shown_view();
   key.zoom = view.zoom;
   key.pan = {static_cast<double>(view.pan.x), static_cast<double>(view.pan.y)};
   key.rotation = view.rotation;
@@ -127,12 +127,12 @@ StageKey stage_key(const StageSources& in, StagePixelSize size) {
 
 std::optional<core::Command> pen_path_preview_command(const StageSources& in) {
   const auto& path = in.tools.pen_path;
-  const DocSession& s = in.session;
+  const doc::DocSession& s = in.session;
   if (!path || path->session != s.session_id || path->tl != s.edit_context || !s.active_layer_id ||
       path->layer != *s.active_layer_id || path->frame != s.current_frame) {
     return std::nullopt;
   }
-  const Prefs& p = in.prefs;
+  const prefs::Prefs& p = in.prefs;
   const tools::PenShapeSettings style{p.shape_stroke_width, p.stroke_color, p.fill_color, p.shape_use_stroke, p.shape_use_fill};
   auto vector_path = tools::pen_path_to_vector_path(path->nodes, closing_pen_path(in.tools), style);
   if (!vector_path) return std::nullopt;
@@ -248,7 +248,7 @@ std::optional<StageUpload> refresh_stage_picture(const StageSources& in, render:
 }
 
 std::optional<ui::TextureHandle> refresh_stage_image(const FeatureContext& fc, CanvasState& state, ui::Vec2 area_pt,
-                                                     const DocView& view) {
+                                                     const doc::DocView& view) {
   auto in = stage_sources(fc);
   if (!in || fc.render_cache == nullptr) return state.stage_texture;
   in->view = &view;

@@ -26,17 +26,17 @@ namespace kinu::app::canvas {
 
 // What the stage image reads: the active session, the preferences and the tool state.
 struct StageSources {
-  const DocSession& session;
+  const doc::DocSession& session;
   std::size_t session_index = 0;
-  const Prefs& prefs;
+  const prefs::Prefs& prefs;
   const tools::ToolState& tools;
   bool playing = false;
   // The view as the canvas keeps it in this frame (first fit, content matrix); null: the session's.
-  const DocView* view = nullptr;
+  const doc::DocView* view = nullptr;
   // Kept between the samples of a preview (see StageRenderInputs); null: previews drawn in full.
   render::KeptScene* kept_scene = nullptr;
 
-  const DocView& shown_view() const { return view != nullptr ? *view : session.view; }
+  const doc::DocView& shown_view() const { return view != nullptr ? *view : session.view; }
 };
 // None while no document is open or the shell gave no preferences or tool state.
 std::optional<StageSources> stage_sources(const FeatureContext& fc);
@@ -93,6 +93,6 @@ ui::ScreenRect stage_image_rect(ui::ScreenRect area, const ui::TextureHandle& te
 // render ahead the context gives, the texture "canvas" made or updated, and the render time
 // stored. The texture to paint, if any.
 std::optional<ui::TextureHandle> refresh_stage_image(const FeatureContext& fc, CanvasState& state, ui::Vec2 area_pt,
-                                                     const DocView& view);
+                                                     const doc::DocView& view);
 
 }  // namespace kinu::app::canvas

@@ -23,7 +23,7 @@ constexpr float modern_tint = 0.85f;
 constexpr float classic_tint = 0.5f;
 constexpr float classic_farthest = 0.35f;
 
-bool classic(const StageLook& look) { return look.workspace == WorkspaceKind::Classic; }
+bool classic(const StageLook& look) { return look.workspace == prefs::WorkspaceKind::Classic; }
 
 core::Affine scale_by(double s) { return {s, 0.0, 0.0, s, 0.0, 0.0}; }
 
@@ -108,7 +108,7 @@ core::Command preview_form(core::Command command) {
   return command;
 }
 
-void render_enclosing_levels(render::RenderCache& cache, const core::Document& doc, const EditTransform& chain,
+void render_enclosing_levels(render::RenderCache& cache, const core::Document& doc, const doc::EditTransform& chain,
                              const core::Affine& view, render::Pixmap& target) {
   render::RenderOverride dim;
   dim.color = core::ColorFx{{1.0f, 1.0f, 1.0f, enclosing_alpha}, {0.0f, 0.0f, 0.0f, 0.0f}};
@@ -127,7 +127,7 @@ void render_enclosing_levels(render::RenderCache& cache, const core::Document& d
 void render_mask_tints(render::RenderCache& cache, const core::Document& doc, const core::LayerList& layers,
                        const core::EvalScene& scene, const core::Affine& full, render::Pixmap& target) {
   for (const core::EvalMask& mask : scene.masks) {
-    const core::Layer* layer = layer_by_id(layers, mask.layer);
+    const core::Layer* layer = doc::layer_by_id(layers, mask.layer);
     if (layer == nullptr || core::layer_locked(layers, mask.layer)) continue;
     core::EvalScene own;
     for (const core::EvalItem& item : mask.items) {
@@ -181,23 +181,23 @@ StagePixelSize stage_pixel_size(float width_pt, float height_pt, float pixels_pe
   return {side(w), side(h), static_cast<float>(s)};
 }
 
-StageLook stage_look(const Prefs& prefs) {
+StageLook stage_look(const prefs::Prefs& prefs) {
   return {prefs.workspace, prefs.dark_theme, prefs.stage_view.of(prefs.workspace).clip_to_stage, prefs.onion,
           prefs.classic_onion};
 }
 
-OnionLook onion_look(const StageLook& look) {
+prefs::OnionLook onion_look(const StageLook& look) {
   if (!classic(look)) {
     return {{look.onion.before_color, look.onion.after_color, look.onion.opacity}, modern_tint, std::nullopt, false};
   }
-  return {look.classic_onion.value_or(OnionColours{}), classic_tint, classic_farthest, true};
+  return {look.classic_onion.value_or(prefs::OnionColours{}), classic_tint, classic_farthest, true};
 }
 
-OnionLook onion_look(const Prefs& prefs) { return onion_look(stage_look(prefs)); }
+prefs::OnionLook onion_look(const prefs::Prefs& prefs) { return onion_look(stage_look(prefs)); }
 
-std::string onion_text_key(const Prefs& prefs, bool playing) {
+std::string onion_text_key(const prefs::Prefs& prefs, bool playing) {
   if (!prefs.onion.enabled) return {};
-  const OnionLook look = onion_look(prefs);
+  const prefs::OnionLook look = onion_look(prefs);
   // Hexadecimal floats: every bit of the numbers reaches the text.
   char numbers[160];
   std::snprintf(numbers, sizeof numbers, "%u|%u|%d|%a|%a|%a|%d|%d|%d", prefs.onion.before, prefs.onion.after,
@@ -212,17 +212,17 @@ core::Rgba8 pasteboard_colour(const StageLook& look) {
   return classic(look) ? core::Rgba8{0x25, 0x25, 0x25, 255} : core::Rgba8{0x3a, 0x3a, 0x3e, 255};
 }
 
-core::Rgba8 pasteboard_colour(const Prefs& prefs) { return pasteboard_colour(stage_look(prefs)); }
+core::Rgba8 pasteboard_colour(const prefs::Prefs& prefs) { return pasteboard_colour(stage_look(prefs)); }
 
-StageTransforms stage_transforms(const DocView& view, float scale) {
+StageTransforms stage_transforms(const doc::DocView& view, float scale) {
   // The view in points (scaled, turned, panned), then points to pixels.
-  const core::Affine in_pixels = core::affine_then(view_matrix(view), scale_by(scale));
+  const core::Affine in_pixels = core::affine_then(doc::view_matrix(view), scale_by(scale));
   return {core::affine_then(view.affine, in_pixels), in_pixels};
 }
 
 void render_onion_skins(render::RenderCache& cache, const core::Document& doc, core::TimelineRef tl,
                         std::uint32_t frame, const core::Affine& full, render::Pixmap& target,
-                        const OnionSettings& onion, const OnionLook& look, int direction) {
+                        const prefs::OnionSettings& onion, const prefs::OnionLook& look, int direction) {
   const auto layers = doc.timeline(tl);
   if (!layers) return;
   core::EvalOptions options;
@@ -300,9 +300,9 @@ void mask_outside_stage(render::RenderCache& cache, const core::Document& doc, c
 std::optional<StagePicture> render_stage(const StageRenderInputs& in, render::RenderCache& cache,
                                          const std::optional<core::Command>& preview, std::uint64_t width,
                                          std::uint64_t height, float scale) {
-  const DocSession& session = in.session;
+  const doc::DocSession& session = in.session;
   const bool on_main = session.edit_context.is_root();
-  const std::optional<EditTransform> chain = on_main ? std::nullopt : session.edit_transform();
+  const std::optional<doc::EditTransform> chain = on_main ? std::nullopt : session.edit_transform();
   const StageLook look = stage_look(in.prefs);
   return render_stage_scene({session.history.document(), session.edit_context, session.current_frame,
                              chain ? &*chain : nullptr, in.shown_view(), look, in.playing, in.kept_scene},
@@ -325,7 +325,7 @@ std::optional<StagePicture> render_stage_scene(const StageScene& in, render::Ren
 
   const StageTransforms t = stage_transforms(in.view, scale);
   const bool on_main = in.tl.is_root();
-  const EditTransform* chain = on_main ? nullptr : in.chain;
+  const doc::EditTransform* chain = on_main ? nullptr : in.chain;
   const bool shows_stage = on_main || (chain && chain->from_main_timeline);
   const core::Rgba8 pasteboard = pasteboard_colour(look);
 
@@ -351,7 +351,7 @@ std::optional<StagePicture> render_stage_scene(const StageScene& in, render::Ren
   if (chain) render_enclosing_levels(cache, doc, *chain, t.view, *target);
 
   const bool onion = look.onion.enabled && !in.playing;
-  const OnionLook onions = onion_look(look);
+  const prefs::OnionLook onions = onion_look(look);
   const core::TimelineRef tl = in.tl;
   const std::uint32_t frame = in.frame;
   if (onion) {

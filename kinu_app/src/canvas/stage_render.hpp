@@ -29,22 +29,22 @@ StagePixelSize stage_pixel_size(float width_pt, float height_pt, float pixels_pe
 
 // What the passes read of the preferences, as a value: a render on another thread reads its own.
 struct StageLook {
-  WorkspaceKind workspace = WorkspaceKind::Classic;
+  prefs::WorkspaceKind workspace = prefs::WorkspaceKind::Classic;
   bool dark_theme = true;
   bool clip_to_stage = false;  // the workspace's own switch
-  OnionSettings onion;
-  std::optional<OnionColours> classic_onion;
+  prefs::OnionSettings onion;
+  std::optional<prefs::OnionColours> classic_onion;
   bool operator==(const StageLook&) const = default;
 };
-StageLook stage_look(const Prefs& prefs);
+StageLook stage_look(const prefs::Prefs& prefs);
 
 // How onion frames look in the workspace in use.
-OnionLook onion_look(const StageLook& look);
-OnionLook onion_look(const Prefs& prefs);
+prefs::OnionLook onion_look(const StageLook& look);
+prefs::OnionLook onion_look(const prefs::Prefs& prefs);
 // Empty while onion skin is off; otherwise a text of everything that changes the onion frames.
-std::string onion_text_key(const Prefs& prefs, bool playing);
+std::string onion_text_key(const prefs::Prefs& prefs, bool playing);
 core::Rgba8 pasteboard_colour(const StageLook& look);
-core::Rgba8 pasteboard_colour(const Prefs& prefs);
+core::Rgba8 pasteboard_colour(const prefs::Prefs& prefs);
 
 // Stage units to pixmap pixels through the whole view (T_full), and without its content matrix
 // (T_view, which places the main timeline's stage).
@@ -52,20 +52,20 @@ struct StageTransforms {
   core::Affine full;
   core::Affine view;
 };
-StageTransforms stage_transforms(const DocView& view, float scale);
+StageTransforms stage_transforms(const doc::DocView& view, float scale);
 
 // What one render of the stage reads besides the session.
 struct StageRenderInputs {
-  const DocSession& session;
-  const Prefs& prefs;
+  const doc::DocSession& session;
+  const prefs::Prefs& prefs;
   bool playing = false;
   // The view to draw through when the canvas has moved it in this frame; null: the session's.
-  const DocView* view = nullptr;
+  const doc::DocView* view = nullptr;
   // What a preview keeps of its last frame, so that a sample draws only the items it changed
   // and those above them; null: every preview drawn in full.
   render::KeptScene* kept_scene = nullptr;
 
-  const DocView& shown_view() const { return view != nullptr ? *view : session.view; }
+  const doc::DocView& shown_view() const { return view != nullptr ? *view : session.view; }
 };
 
 // The same inputs by reference, without the session: the document, the edited timeline and
@@ -75,8 +75,8 @@ struct StageScene {
   const core::Document& document;
   core::TimelineRef tl;
   std::uint32_t frame = 0;
-  const EditTransform* chain = nullptr;
-  const DocView& view;
+  const doc::EditTransform* chain = nullptr;
+  const doc::DocView& view;
   const StageLook& look;
   bool playing = false;
   render::KeptScene* kept_scene = nullptr;
@@ -102,7 +102,7 @@ std::optional<StagePicture> render_stage_scene(const StageScene& in, render::Ren
 // The onion frames of one side (direction −1 before, +1 after), farthest first.
 void render_onion_skins(render::RenderCache& cache, const core::Document& doc, core::TimelineRef tl,
                         std::uint32_t frame, const core::Affine& full, render::Pixmap& target,
-                        const OnionSettings& onion, const OnionLook& look, int direction);
+                        const prefs::OnionSettings& onion, const prefs::OnionLook& look, int direction);
 
 // The Classic workspace's frame around the stage: two one-pixel rings on an upright view, a
 // one-pixel outline of the turned stage otherwise. `colour` is the pasteboard colour.

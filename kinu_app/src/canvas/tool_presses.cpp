@@ -44,7 +44,7 @@ std::int32_t pixel_index(double v) {
 }
 
 effect::AppliedFollowUp clear_bucket_errors() {
-  return [](const DocSession&, const core::ApplyOutcome&, Outbox& out) {
+  return [](const doc::DocSession&, const core::ApplyOutcome&, Outbox& out) {
     out.drop_notices(notices::NoticeLevel::Error, bucket_error_prefix);
   };
 }
@@ -59,9 +59,9 @@ void post_pen_outcome(Outbox& out, gestures::PenOutcome outcome) {
   posted.session_id = add.session;
   posted.refusal_prefix = gestures::pen_failed_prefix;
   posted.on_applied = [tl = add.tl, layer = add.layer, frame = add.frame, elements = add.elements, nodes = add.nodes,
-                       reason = std::move(add.reason)](const DocSession& s, const core::ApplyOutcome&, Outbox& more) {
+                       reason = std::move(add.reason)](const doc::DocSession& s, const core::ApplyOutcome&, Outbox& more) {
     if (s.edit_context == tl && s.active_layer_id == layer && s.current_frame == frame) {
-      more.select_in(s.session_id, last_created_ids(s.history.document().next_id, elements));
+      more.select_in(s.session_id, doc::last_created_ids(s.history.document().next_id, elements));
     }
     if (reason) more.notice(notices::NoticeLevel::Info, gestures::pen_reason_text(nodes, *reason));
   };
@@ -74,10 +74,10 @@ void pen_press(CanvasScope& c, core::Pt at, bool shift, bool drag, bool double_c
 }
 
 void paint_bucket_press(CanvasScope& c, core::Pt at) {
-  const DocSession& s = c.session();
+  const doc::DocSession& s = c.session();
   const core::Layer* layer = s.active_layer();
   if (layer == nullptr) return;
-  const Prefs& prefs = prefs_of(c);
+  const prefs::Prefs& prefs = prefs_of(c);
   if (layer->kind == core::LayerKind::Raster) {
     c.fc.out.apply(core::Command::RasterFill{s.edit_context, layer->id, s.current_frame, at, prefs.fill_color,
                                              prefs.bucket_tolerance},
@@ -91,7 +91,7 @@ void paint_bucket_press(CanvasScope& c, core::Pt at) {
   effect::Apply posted{fill};
   posted.on_applied = clear_bucket_errors();
   // The command's refusal names the leak; the search once more says where the gaps are.
-  posted.on_refused = [tools = &c.tools, fill](const DocSession& after, Outbox&) {
+  posted.on_refused = [tools = &c.tools, fill](const doc::DocSession& after, Outbox&) {
     const auto found = core::fill_bucket(after.history.document(), fill.tl, fill.layer, fill.frame, fill.at, fill.gap,
                                          fill.sample, fill.paint);
     if (found || found.error().kind != core::BucketError::Kind::Leak || found.error().marks.empty()) return;
@@ -101,7 +101,7 @@ void paint_bucket_press(CanvasScope& c, core::Pt at) {
 }
 
 void eyedropper_pick(CanvasScope& c, core::Pt at) {
-  const DocSession& s = c.session();
+  const doc::DocSession& s = c.session();
   const core::Layer* active = s.active_layer();
   if (active != nullptr && active->kind == core::LayerKind::Raster) {
     if (const auto key = active->keyframe_at(s.current_frame)) {
@@ -113,7 +113,7 @@ void eyedropper_pick(CanvasScope& c, core::Pt at) {
         const core::Rgba8 px = core::raster_pixel(*raster, x, y);
         if (px.a == 0) continue;
         const core::Rgba8 picked{px.r, px.g, px.b, 255};
-        c.fc.out.edit_prefs([picked](Prefs& p) {
+        c.fc.out.edit_prefs([picked](prefs::Prefs& p) {
           p.raster_brush.color = picked;
           p.stroke_color = picked;
         });
@@ -128,7 +128,7 @@ void eyedropper_pick(CanvasScope& c, core::Pt at) {
     c.fc.out.notice(notices::NoticeLevel::Info, eyedropper_nothing_text);
     return;
   }
-  const core::Layer* layer = layer_by_id(s.current_timeline(), hit->layer);
+  const core::Layer* layer = doc::layer_by_id(s.current_timeline(), hit->layer);
   const core::Element* element = layer != nullptr ? layer->element_at(s.current_frame, hit->element) : nullptr;
   if (element == nullptr) return;
   const auto* path = std::get_if<core::VectorPath>(&element->type);
@@ -140,15 +140,15 @@ void eyedropper_pick(CanvasScope& c, core::Pt at) {
   if (path->stroke) stroke = paint_colour(path->stroke->paint);
   if (path->fill) fill = paint_colour(*path->fill);
   if (!stroke && !fill) return;
-  c.fc.out.edit_prefs([stroke, fill](Prefs& p) {
+  c.fc.out.edit_prefs([stroke, fill](prefs::Prefs& p) {
     if (stroke) p.stroke_color = *stroke;
     if (fill) p.fill_color = *fill;
   });
 }
 
 core::Pt snap_point_to_guides(const CanvasScope& c, core::Pt at) {
-  const StageView& v = stage_view_of(c.fc);
-  const DocSession& s = c.session();
+  const prefs::StageView& v = stage_view_of(c.fc);
+  const doc::DocSession& s = c.session();
   if (!v.snap_to_guides || !v.show_guides || !s.edit_context.is_root()) return at;
   const double reach = gestures::guide_snap_reach_pt / std::max(gestures::view_scale(c.view, c.origin), 1e-9);
   return gestures::snap_point_to_guide_list(at, s.history.document().stage.guides, reach);
@@ -156,14 +156,14 @@ core::Pt snap_point_to_guides(const CanvasScope& c, core::Pt at) {
 
 void new_guide_press(CanvasScope& c, core::GuideAxis axis, std::optional<ui::Vec2> pointer) {
   if (!tools::gesture_idle(c.tools.gesture)) return;
-  const DocSession& s = c.session();
+  const doc::DocSession& s = c.session();
   if (!s.edit_context.is_root()) {
     c.fc.out.notice(notices::NoticeLevel::Info, guides_main_timeline_text);
     return;
   }
   if (!stage_view_of(c.fc).show_guides) {
-    c.fc.out.edit_prefs([workspace = c.fc.workspace](Prefs& p) {
-      (workspace == WorkspaceKind::Modern ? p.stage_view.modern : p.stage_view.classic).show_guides = true;
+    c.fc.out.edit_prefs([workspace = c.fc.workspace](prefs::Prefs& p) {
+      (workspace == prefs::WorkspaceKind::Modern ? p.stage_view.modern : p.stage_view.classic).show_guides = true;
     });
     c.fc.out.notice(notices::NoticeLevel::Info, guides_shown_again_text);
   }

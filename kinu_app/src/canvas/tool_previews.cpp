@@ -40,9 +40,9 @@ constexpr float hint_pad = 4.0f;
 constexpr float ring_radius_min = 1.0f;
 
 struct Mapper {
-  const DocView& view;
+  const doc::DocView& view;
   ui::Vec2 origin;
-  ui::Vec2 operator()(core::Pt p) const { return stage_to_screen(view, origin, p); }
+  ui::Vec2 operator()(core::Pt p) const { return doc::stage_to_screen(view, origin, p); }
   std::vector<ui::Vec2> all(std::span<const core::Pt> points) const { return tools::stage_points_to_screen(points, view, origin); }
 };
 
@@ -65,7 +65,7 @@ void eraser_stroke(const ui::Painter& p, const Mapper& m, const tools::gesture::
 }
 
 void eraser_hits(const ui::Painter& p, const Mapper& m, const tools::gesture::EraseObjects& g, const PreviewInputs& in) {
-  const DocSession& s = in.session;
+  const doc::DocSession& s = in.session;
   if (!s.active_layer_id || g.hits.empty()) return;
   core::EvalOptions options;
   options.only_layers = std::vector<core::LayerId>{*s.active_layer_id};
@@ -80,7 +80,7 @@ void eraser_hits(const ui::Painter& p, const Mapper& m, const tools::gesture::Er
   }
 }
 
-bool pen_path_here(const tools::PenPathDraft& path, const DocSession& s) {
+bool pen_path_here(const tools::PenPathDraft& path, const doc::DocSession& s) {
   return path.session == s.session_id && path.tl == s.edit_context && s.active_layer_id &&
          *s.active_layer_id == path.layer && s.current_frame == path.frame;
 }
@@ -98,7 +98,7 @@ void pen_path(const ui::Painter& p, const Mapper& m, const tools::PenPathDraft& 
   }
   // 2. The rubber band to the pointer.
   if (!path.nodes.empty() && in.hovered && in.pointer && tools::gesture_idle(in.tools.gesture)) {
-    const core::Pt at = screen_to_stage(in.view, in.area.min, *in.pointer);
+    const core::Pt at = doc::screen_to_stage(in.view, in.area.min, *in.pointer);
     if (const auto band = pen_rubber_band(path, at, in.keys.shift, in.view.zoom)) {
       if (band->closing) p.circle_stroke(m(path.nodes.front().p), close_ring_radius, {1.5f, rgba(accent)});
       p.line(m.all(band->points), {1.0f, rgba(rubber_band_colour)});
@@ -175,7 +175,7 @@ std::optional<double> brush_ring_size(const PreviewInputs& in) {
   if ((in.keys.ctrl || in.keys.command) && !in.keys.alt) return std::nullopt;
   if (in.custom_cursor_shown && in.canvas_cursor == CursorKind::Ring) return std::nullopt;
   const core::Layer* layer = in.session.active_layer();
-  return tool_ring_size(in.tools.tool, in.prefs, layer != nullptr && layer->kind == core::LayerKind::Raster);
+  return prefs::tool_ring_size(in.tools.tool, in.prefs, layer != nullptr && layer->kind == core::LayerKind::Raster);
 }
 
 void paint_tool_previews(const ui::Painter& painter, const PreviewInputs& in) {

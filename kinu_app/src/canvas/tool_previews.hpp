@@ -26,10 +26,10 @@ inline constexpr double preview_flatten_pt = 0.3;
 
 // What one frame's previews read.
 struct PreviewInputs {
-  const DocSession& session;
+  const doc::DocSession& session;
   const tools::ToolState& tools;
-  const Prefs& prefs;
-  const DocView& view;
+  const prefs::Prefs& prefs;
+  const doc::DocView& view;
   ui::ScreenRect area;  // the stage area; its top-left corner is the mapping's origin
   bool hovered = false;
   std::optional<ui::Vec2> pointer;

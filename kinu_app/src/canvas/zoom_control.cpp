@@ -24,10 +24,10 @@ constexpr float text_padding = 8;
 void presets_menu(const FeatureContext& fc, const std::string& shown) {
   ui::Context& ctx = fc.ui;
   const bool classic = widgets::is_classic_chrome_on(ctx);
-  const std::vector<ZoomMenuEntry> entries = zoom_menu_entries();
+  const std::vector<actions::ZoomMenuEntry> entries = actions::zoom_menu_entries();
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const ZoomMenuEntry& e = entries[i];
-    if (i > 0 && is_zoom_level(e.action) != is_zoom_level(entries[i - 1].action)) classic::classic_separator(ctx);
+    const actions::ZoomMenuEntry& e = entries[i];
+    if (i > 0 && actions::is_zoom_level(e.action) != actions::is_zoom_level(entries[i - 1].action)) classic::classic_separator(ctx);
     const ui::Response r = classic ? classic::classic_radio_menu_row(ctx, e.label == shown, e.label)
                                    : classic::menu_row(ctx, classic::MenuRow{{}, e.label, std::nullopt});
     widgets::widget_info_button_text(ctx, r, e.label);
@@ -44,7 +44,7 @@ void presets_menu(const FeatureContext& fc, const std::string& shown) {
 void zoom_percent_button(const FeatureContext& fc) {
   if (fc.session == nullptr) return;
   ui::Context& ctx = fc.ui;
-  const std::string text = zoom_percent_text(fc.session->view.zoom);
+  const std::string text = actions::zoom_percent_text(fc.session->view.zoom);
   const float width = std::max(hover_patch.x, widgets::text_width(ctx, text) + 2 * text_padding);
   const ui::Id popup = ui::make_id("editbar_zoom_presets");
   const ui::Response r = ui::allocate_exact_size(ctx, {width, zoom_button_height}, ui::Sense::clicks(),

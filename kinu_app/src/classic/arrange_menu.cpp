@@ -8,8 +8,8 @@
 namespace kinu::app::classic {
 
 void arrange_popup_items(const FeatureContext& fc, ui::Context& ctx) {
-  for (const ActionId action : {ActionId::ArrangeFront, ActionId::ArrangeForward, ActionId::ArrangeBackward,
-                                ActionId::ArrangeBack}) {
+  for (const actions::ActionId action : {actions::ActionId::ArrangeFront, actions::ActionId::ArrangeForward, actions::ActionId::ArrangeBackward,
+                                actions::ActionId::ArrangeBack}) {
     menu_item_with_reason(fc, ctx, action);
   }
 }

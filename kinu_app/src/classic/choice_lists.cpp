@@ -62,7 +62,7 @@ std::optional<double> gap_choice_pick(double gap, double size) {
   return size;
 }
 
-const EraserModeText& eraser_mode_text(EraserMode mode) {
+const EraserModeText& eraser_mode_text(prefs::EraserMode mode) {
   const auto index = static_cast<std::size_t>(mode);
   return eraser_mode_texts[index < eraser_mode_texts.size() ? index : 0];
 }
@@ -96,7 +96,7 @@ void brush_mode_choice_list(ui::Context& ctx, bool& changed, bool& brush_as_fill
   brush_as_fill = current == 1;
 }
 
-void eraser_mode_choice_list(ui::Context& ctx, bool& changed, EraserMode& mode) {
+void eraser_mode_choice_list(ui::Context& ctx, bool& changed, prefs::EraserMode& mode) {
   std::array<std::string_view, eraser_mode_texts.size()> names;
   std::array<std::string_view, eraser_mode_texts.size()> hovers;
   std::optional<std::size_t> current;

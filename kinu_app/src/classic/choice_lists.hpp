@@ -42,19 +42,19 @@ std::uint8_t gap_icon_sub_index(double gap);
 std::optional<double> gap_choice_pick(double gap, double size);
 
 struct EraserModeText {
-  EraserMode mode = EraserMode::Normal;
+  prefs::EraserMode mode = prefs::EraserMode::Normal;
   std::string_view name;
   std::string_view hover;
 };
 // The four modes in their order and numbering.
 inline constexpr std::array<EraserModeText, 4> eraser_mode_texts{{
-    {EraserMode::Normal, "Erase normal", "Removes the part of the lines and fills it passes over; the rest stays editable."},
-    {EraserMode::Fills, "Erase fills", "Removes only fills under it; lines stay."},
-    {EraserMode::Lines, "Erase lines", "Removes only lines under it; fills stay."},
-    {EraserMode::WholeObjects, "Whole objects",
+    {prefs::EraserMode::Normal, "Erase normal", "Removes the part of the lines and fills it passes over; the rest stays editable."},
+    {prefs::EraserMode::Fills, "Erase fills", "Removes only fills under it; lines stay."},
+    {prefs::EraserMode::Lines, "Erase lines", "Removes only lines under it; fills stay."},
+    {prefs::EraserMode::WholeObjects, "Whole objects",
      "Deletes every stroke or shape it touches, whole, like the object eraser of other vector animation programs."},
 }};
-const EraserModeText& eraser_mode_text(EraserMode mode);
+const EraserModeText& eraser_mode_text(prefs::EraserMode mode);
 
 struct BrushModeText {
   bool as_fill = true;
@@ -88,7 +88,7 @@ void gap_choice_list(ui::Context& ctx, bool& changed, double& gap);
 // "Fills (Classic Brush)" and "Lines (Paint Brush)" over `brush_as_fill`.
 void brush_mode_choice_list(ui::Context& ctx, bool& changed, bool& brush_as_fill);
 // The four modes, each with its explanation on hover; another mode's row writes it.
-void eraser_mode_choice_list(ui::Context& ctx, bool& changed, EraserMode& mode);
+void eraser_mode_choice_list(ui::Context& ctx, bool& changed, prefs::EraserMode& mode);
 
 // --- The host and the rows.
 

@@ -70,7 +70,7 @@ void paint_title(ui::Context& ctx, const ui::Painter& painter, float x, float cy
 }  // namespace
 
 ui::Response classic_panel_title_toggle(ui::Context& ctx, ui::ScreenRect rect, ui::Id id, std::string_view name, bool open,
-                                        bool icons_only, PanelKind panel) {
+                                        bool icons_only, prefs::PanelKind panel) {
   const bool dark = is_dark(ctx);
   const ui::Painter painter = ui::Painter::current(ctx);
   const ui::ScreenRect sense = clipped(painter, ui::ScreenRect{rect.min - ui::Vec2{strip_sense_x, strip_sense_y},
@@ -221,12 +221,12 @@ void classic_flyout_body(ui::Context& ctx, FlyoutContext& flyout) {
     const ui::Id menu_popup = ui::make_id("classic_flyout_menu").with("menu");
     if (menu.clicked) widgets::open_popup(menu_popup);
     if (begin_classic_menu(ctx, menu_popup)) {
-      if (flyout.panel_menu && flyout.open_flyout != no_flyout) flyout.panel_menu(ctx, static_cast<PanelKind>(flyout.open_flyout));
+      if (flyout.panel_menu && flyout.open_flyout != no_flyout) flyout.panel_menu(ctx, static_cast<prefs::PanelKind>(flyout.open_flyout));
       end_classic_menu(ctx);
     }
     const ui::Response collapse = classic_flyout_collapse_button(ctx, strip, ui::make_id("classic_flyout_collapse"));
     if (collapse.clicked || primary_released_over(ctx, collapse)) flyout.collapse_request = true;
-    if (flyout.show_panel && flyout.open_flyout != no_flyout) flyout.show_panel(ctx, static_cast<PanelKind>(flyout.open_flyout));
+    if (flyout.show_panel && flyout.open_flyout != no_flyout) flyout.show_panel(ctx, static_cast<prefs::PanelKind>(flyout.open_flyout));
   }
   widgets::end_child();
 }

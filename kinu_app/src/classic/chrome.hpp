@@ -29,7 +29,7 @@ inline constexpr std::string_view blocked_collapse_hover =
 
 // One button of the panel strip: the panel's picture, and its name unless `icons_only`.
 ui::Response classic_panel_title_toggle(ui::Context& ctx, ui::ScreenRect rect, ui::Id id, std::string_view name, bool open,
-                                        bool icons_only, PanelKind panel);
+                                        bool icons_only, prefs::PanelKind panel);
 // The strip's grip and the line along its bottom.
 void classic_panel_header_background(ui::Context& ctx, ui::ScreenRect rect);
 // The strip's "Collapse to Icons" / "Expand Panels" button at the header's right end.
@@ -47,7 +47,7 @@ ui::Response classic_panel_menu_button(ui::Context& ctx, ui::ScreenRect strip, u
 
 // What a flyout shows and changes.
 struct FlyoutPanel {
-  PanelKind kind;
+  prefs::PanelKind kind;
   std::string_view name;
 };
 struct FlyoutContext {
@@ -55,8 +55,8 @@ struct FlyoutContext {
   std::uint8_t& open_flyout;            // the open flyout's panel kind, `no_flyout` for none
   ui::Color fill;                       // of the tab strip
   bool& collapse_request;               // set when "Collapse to Icons" is clicked
-  std::function<void(ui::Context&, PanelKind)> panel_menu;  // the panel picker's entries
-  std::function<void(ui::Context&, PanelKind)> show_panel;  // the panel's body
+  std::function<void(ui::Context&, prefs::PanelKind)> panel_menu;  // the panel picker's entries
+  std::function<void(ui::Context&, prefs::PanelKind)> show_panel;  // the panel's body
 };
 inline constexpr ui::Vec2 flyout_size{210, 230};
 // The flyout: exactly 210 × 230 from the cursor, its tabs, panel menu, collapse button and panel.

@@ -12,10 +12,10 @@
 
 namespace kinu::app::classic {
 
-bool menu_item_with_reason(const FeatureContext& fc, ui::Context& ctx, MenuCommand action,
+bool menu_item_with_reason(const FeatureContext& fc, ui::Context& ctx, actions::MenuCommand action,
                            std::optional<std::string_view> label) {
   const std::optional<std::string> refusal = fc.action_refusal ? fc.action_refusal(action) : std::nullopt;
-  const std::string own_label = label ? std::string() : command_label(action);
+  const std::string own_label = label ? std::string() : actions::command_label(action);
   const std::string_view text = label ? *label : std::string_view(own_label);
   const std::optional<std::string> shortcut =
       fc.keymap != nullptr ? keymap::command_shortcut_text(*fc.keymap, action) : std::nullopt;

@@ -69,9 +69,9 @@ void loop_mode_list(ui::Context& ctx, bool& changed, core::LoopMode& mode) {
   }
 }
 
-void swap_symbol_list(ui::Context& ctx, std::span<const SymbolChoice> symbols, const core::SymbolInstance& instance,
+void swap_symbol_list(ui::Context& ctx, std::span<const doc::SymbolChoice> symbols, const core::SymbolInstance& instance,
                       std::optional<core::SymbolId>& target) {
-  for (const SymbolChoice& choice : symbols) {
+  for (const doc::SymbolChoice& choice : symbols) {
     const ui::Response r =
         plain_selectable(ctx, ui::make_id("swap_symbol", choice.id.value), choice.name, choice.id == instance.symbol);
     if (r.clicked && choice.id != instance.symbol) target = choice.id;

@@ -256,9 +256,9 @@ bool onion_count(ui::Context& ctx, std::uint32_t& count, ui::Response& r) {
 
 }  // namespace
 
-bool onion_grid_body(ui::Context& ctx, ui::Id id, OnionSettings& onion, std::optional<OnionColours>& classic_onion,
+bool onion_grid_body(ui::Context& ctx, ui::Id id, prefs::OnionSettings& onion, std::optional<prefs::OnionColours>& classic_onion,
                      bool classic) {
-  if (classic && !classic_onion) classic_onion = OnionColours{};
+  if (classic && !classic_onion) classic_onion = prefs::OnionColours{};
   const widgets::IdScope scope(id);
   Grid grid = grid_for(ctx, {"Frames before", "Frames after", "Opacity"});
   bool changed = false;

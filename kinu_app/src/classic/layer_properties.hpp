@@ -83,7 +83,7 @@ void layer_properties_content(ui::Context& ctx, LayerPropsState& state, float it
 // "Frames after" (0 to 10) over `onion`, "Opacity" (0.05 to 1) over `classic_onion`'s in the
 // Classic workspace (created with its defaults when absent, which alone is no change), else over
 // `onion`'s. True when a value changed in this frame.
-bool onion_grid_body(ui::Context& ctx, ui::Id id, OnionSettings& onion, std::optional<OnionColours>& classic_onion,
+bool onion_grid_body(ui::Context& ctx, ui::Id id, prefs::OnionSettings& onion, std::optional<prefs::OnionColours>& classic_onion,
                      bool classic);
 
 }  // namespace kinu::app::classic

@@ -224,8 +224,8 @@ std::optional<std::size_t> dialog_button_row(ui::Context& ctx, std::span<const D
   return clicked;
 }
 
-std::string command_label_with_shortcut(const keymap::Keymap& keymap, MenuCommand action) {
-  const std::string label = command_label(action);
+std::string command_label_with_shortcut(const keymap::Keymap& keymap, actions::MenuCommand action) {
+  const std::string label = actions::command_label(action);
   const auto shortcut = keymap::command_shortcut_text(keymap, action);
   if (!shortcut) return label;
   return label + " (" + *shortcut + ")";

@@ -66,7 +66,7 @@ using DialogButton = widgets::StripButton;
 std::optional<std::size_t> dialog_button_row(ui::Context& ctx, std::span<const DialogButton> buttons);
 
 // The action's label, then its first shortcut in round brackets when it has one.
-std::string command_label_with_shortcut(const keymap::Keymap& keymap, MenuCommand action);
+std::string command_label_with_shortcut(const keymap::Keymap& keymap, actions::MenuCommand action);
 
 // The Classic scroll look of menu lists, the Classic scroll rail and combo lists.
 widgets::ScrollLook classic_scroll_look(bool dark);

@@ -13,7 +13,7 @@
 
 namespace kinu::app::classic {
 
-using SymbolPickerEntry = SymbolChoice;
+using SymbolPickerEntry = doc::SymbolChoice;
 
 struct SymbolPicker {
   std::span<const SymbolPickerEntry> entries;  // in the order the caller offers them

@@ -21,14 +21,14 @@ core::Rgba8 paint_colour(const core::Paint& paint) {
 
 }  // namespace
 
-std::optional<ColourEditContext> colour_targets(const DocSession& session, bool auto_keyframe) {
+std::optional<ColourEditContext> colour_targets(const doc::DocSession& session, bool auto_keyframe) {
   const core::Layer* layer = session.active_layer();
   if (layer == nullptr || !session.active_layer_id || session.selection.empty()) return std::nullopt;
   core::ElementList elements;
   if (auto_keyframe) {
-    elements = target_elements_collect(session.current_keyframe(), session.selection);
+    elements = actions::target_elements_collect(session.current_keyframe(), session.selection);
   } else if (const auto key = layer->keyframe_at(session.current_frame)) {
-    elements = target_elements_collect(key->key->elements, session.selection);
+    elements = actions::target_elements_collect(key->key->elements, session.selection);
   }
   ColourEditContext at{session.edit_context, *session.active_layer_id, session.current_frame, {}};
   for (const auto& element : elements) {
@@ -62,7 +62,7 @@ std::optional<ColourCommand> colour_apply_command(std::string_view label, std::s
   return ColourCommand{core::Command::Batch{std::string(label), std::move(commands)}, std::move(key)};
 }
 
-void apply_tool_colours(Prefs& prefs, std::span<const ColourChange> changes) {
+void apply_tool_colours(prefs::Prefs& prefs, std::span<const ColourChange> changes) {
   for (const ColourChange& change : changes) {
     const bool stroke = change.target == ColourEditTarget::Stroke;
     bool& use = stroke ? prefs.shape_use_stroke : prefs.shape_use_fill;
@@ -80,7 +80,7 @@ bool is_shape_tool(tools::ToolKind tool) {
   return paint == tools::ToolPaint::Outline || paint == tools::ToolPaint::Shape;
 }
 
-TargetColour target_colour(const std::optional<ColourEditContext>& targets, ColourEditTarget target, const Prefs& prefs,
+TargetColour target_colour(const std::optional<ColourEditContext>& targets, ColourEditTarget target, const prefs::Prefs& prefs,
                            tools::ToolKind tool) {
   const bool stroke = target == ColourEditTarget::Stroke;
   const core::Rgba8 tool_colour = stroke ? prefs.stroke_color : prefs.fill_color;

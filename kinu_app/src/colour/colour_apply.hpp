@@ -26,7 +26,7 @@ struct ColourChange {
 
 // The selected vector paths of the active layer's key at the current frame (as they stand at the
 // frame with automatic keyframing on), in drawing order; none without an active layer or paths.
-std::optional<ColourEditContext> colour_targets(const DocSession& session, bool auto_keyframe);
+std::optional<ColourEditContext> colour_targets(const doc::DocSession& session, bool auto_keyframe);
 
 // "colour_{label}_{presses}" and the paths' ids, sorted without repeats, each as "_{id}".
 std::string colour_merge_key(std::string_view label, std::uint64_t press_count, const ColourEditContext& targets);
@@ -43,7 +43,7 @@ std::optional<ColourCommand> colour_apply_command(std::string_view label, std::s
 
 // With nothing targeted the changes set the tool colours: no colour turns the shape tools' use
 // of that paint off and keeps the colour; a colour sets it and turns the use on.
-void apply_tool_colours(Prefs& prefs, std::span<const ColourChange> changes);
+void apply_tool_colours(prefs::Prefs& prefs, std::span<const ColourChange> changes);
 
 // The tools that draw shapes (Pen, Line, Rectangle, Oval and Polygon): their stroke and fill can be
 // no colour.
@@ -57,7 +57,7 @@ struct TargetColour {
 };
 // What a fill or stroke control shows: the first targeted path that has that paint (a
 // gradient by its first stop), else the tool colour.
-TargetColour target_colour(const std::optional<ColourEditContext>& targets, ColourEditTarget target, const Prefs& prefs,
+TargetColour target_colour(const std::optional<ColourEditContext>& targets, ColourEditTarget target, const prefs::Prefs& prefs,
                            tools::ToolKind tool);
 
 }  // namespace kinu::app::colour

@@ -56,8 +56,8 @@ SwatchAddOutcome add_own_swatch(std::vector<core::Rgba8>& own, core::Rgba8 colou
     std::snprintf(text, sizeof text, "#%02X%02X%02X is already in Swatches.", colour.r, colour.g, colour.b);
     return SwatchRefused{notices::NoticeLevel::Info, text};
   }
-  if (own.size() >= own_swatches_max) {
-    return SwatchRefused{notices::NoticeLevel::Warn, "Swatches holds at most " + std::to_string(own_swatches_max) +
+  if (own.size() >= prefs::own_swatches_max) {
+    return SwatchRefused{notices::NoticeLevel::Warn, "Swatches holds at most " + std::to_string(prefs::own_swatches_max) +
                                                 " colours of your own: delete one to add another."};
   }
   own.push_back(colour);

@@ -222,8 +222,8 @@ std::optional<colour::ColourEditContext> colour_targets_of(const FeatureContext&
 }
 
 colour::TargetColour target_colour_of(const FeatureContext& fc, colour::ColourEditTarget target) {
-  const Prefs defaults;
-  const Prefs& prefs = fc.prefs != nullptr ? *fc.prefs : defaults;
+  const prefs::Prefs defaults;
+  const prefs::Prefs& prefs = fc.prefs != nullptr ? *fc.prefs : defaults;
   const tools::ToolKind tool = fc.tools != nullptr ? fc.tools->tool : tools::ToolKind::Selection;
   return colour::target_colour(colour_targets_of(fc), target, prefs, tool);
 }
@@ -232,12 +232,12 @@ void apply_colour(const FeatureContext& fc, const ColourPanelsState& state, std:
                   std::span<const colour::ColourChange> changes) {
   const auto targets = colour_targets_of(fc);
   if (!targets) {
-    fc.out.edit_prefs([edits = std::vector<colour::ColourChange>(changes.begin(), changes.end())](Prefs& p) {
+    fc.out.edit_prefs([edits = std::vector<colour::ColourChange>(changes.begin(), changes.end())](prefs::Prefs& p) {
       colour::apply_tool_colours(p, edits);
     });
     return;
   }
-  const double width = fc.prefs != nullptr ? fc.prefs->shape_stroke_width : Prefs{}.shape_stroke_width;
+  const double width = fc.prefs != nullptr ? fc.prefs->shape_stroke_width : prefs::Prefs{}.shape_stroke_width;
   if (auto command = colour::colour_apply_command(label, changes, *targets, state.press_count, width)) {
     fc.out.panel_edit(std::move(command->command), std::move(command->merge_key));
   }
@@ -250,7 +250,7 @@ void add_swatch(const FeatureContext& fc, ColourPanelsState& state, core::Rgba8 
     fc.out.notice(refused->level, refused->text);
     return;
   }
-  fc.out.edit_prefs([colour](Prefs& p) { colour::add_own_swatch(p.own_swatches, colour); });
+  fc.out.edit_prefs([colour](prefs::Prefs& p) { colour::add_own_swatch(p.own_swatches, colour); });
   state.own_picked = true;
   state.picked_index = std::get<colour::SwatchAdded>(outcome).index;
 }
@@ -321,7 +321,7 @@ void swatches_panel_show(const FeatureContext& fc) {
     const std::size_t index = *selected;
     state.own_picked = false;
     state.picked_index = 0;
-    fc.out.edit_prefs([index](Prefs& p) {
+    fc.out.edit_prefs([index](prefs::Prefs& p) {
       if (index < p.own_swatches.size()) p.own_swatches.erase(p.own_swatches.begin() + static_cast<std::ptrdiff_t>(index));
     });
   }

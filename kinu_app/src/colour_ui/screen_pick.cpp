@@ -32,7 +32,7 @@ widgets::pick::Finished failed() { return {false, {0, 0, 0, 0}}; }
 }  // namespace
 
 bool canvas_point_pickable(ui::Context& ctx, ui::Vec2 point) {
-  const auto canvas = last_canvas_rect();
+  const auto canvas = doc::last_canvas_rect();
   return canvas && canvas->contains(point) && widgets::colour_shield_check(ctx, point);
 }
 
@@ -79,7 +79,7 @@ void screen_colour_pick(ui::Context& ctx, const CanvasPicture& canvas) {
   if (const auto* asked = std::get_if<widgets::pick::Asked>(&record->pending)) {
     if (asked->pickable) {
       widgets::pick::Finished done = failed();
-      const auto rect = last_canvas_rect();
+      const auto rect = doc::last_canvas_rect();
       const auto pixel = rect ? canvas_pick_pixel(*rect, asked->pos, scale) : std::nullopt;
       const auto picture = pixel && canvas ? canvas(pixel->width, pixel->height, scale) : std::nullopt;
       if (picture && pixel->x < picture->width() && pixel->y < picture->height()) {

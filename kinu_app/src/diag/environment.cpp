@@ -21,7 +21,7 @@ json::Value display_json(const ui::MonitorInfo& m) {
   const auto& r = m.monitor_rect;
   d.insert("rect", json::Value(json::Value::Array{json::Value(r.left), json::Value(r.top), json::Value(r.right),
                                                   json::Value(r.bottom)}));
-  d.insert("scale", field_value(static_cast<double>(m.scale)));
+  d.insert("scale", prefs::field_value(static_cast<double>(m.scale)));
   d.insert("primary", m.primary);
   return d;
 }
@@ -38,7 +38,7 @@ EnvironmentInputs current_environment_inputs(double pixels_per_point) {
   return in;
 }
 
-json::Value diag_environment(const Prefs& prefs, const EnvironmentInputs& inputs) {
+json::Value diag_environment(const prefs::Prefs& prefs, const EnvironmentInputs& inputs) {
   json::Value env{json::Value::Object{}};
   env.insert("app", "Velmora Zizuvora");
   env.insert("version", program_version);
@@ -58,25 +58,25 @@ json::Value diag_environment(const Prefs& prefs, const EnvironmentInputs& inputs
   json::Value::Array displays;
   for (const auto& m : inputs.displays) displays.push_back(display_json(m));
   env.insert("displays", json::Value(std::move(displays)));
-  env.insert("pixels_per_point", field_value(inputs.pixels_per_point));
-  env.insert("workspace", prefs.workspace == WorkspaceKind::Classic ? "Classic" : "Modern");
+  env.insert("pixels_per_point", prefs::field_value(inputs.pixels_per_point));
+  env.insert("workspace", prefs.workspace == prefs::WorkspaceKind::Classic ? "Classic" : "Modern");
   json::Value settings{json::Value::Object{}};
   settings.insert("brush", core::json_value(prefs.brush));
   settings.insert("pencil", core::json_value(prefs.pencil));
   settings.insert("brush_as_fill", prefs.brush_as_fill);
   settings.insert("object_drawing", prefs.object_drawing);
-  settings.insert("stroke_color", field_value(prefs.stroke_color));
-  settings.insert("fill_color", field_value(prefs.fill_color));
+  settings.insert("stroke_color", prefs::field_value(prefs.stroke_color));
+  settings.insert("fill_color", prefs::field_value(prefs.fill_color));
   settings.insert("auto_keyframe", prefs.auto_keyframe);
   settings.insert("use_wm_pointer", prefs.use_wm_pointer);
   env.insert("settings", std::move(settings));
   return env;
 }
 
-std::vector<json::Value> bug_report_project_summary(const std::vector<DocSession>& sessions) {
+std::vector<json::Value> bug_report_project_summary(const std::vector<doc::DocSession>& sessions) {
   std::vector<json::Value> out;
   out.reserve(sessions.size());
-  for (const DocSession& s : sessions) {
+  for (const doc::DocSession& s : sessions) {
     json::Value d{json::Value::Object{}};
     d.insert("doc", s.session_id);
     d.insert("name", s.history.document().name);

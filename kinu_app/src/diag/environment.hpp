@@ -25,9 +25,9 @@ struct EnvironmentInputs {
 // The running executable from the system, and the displays.
 EnvironmentInputs current_environment_inputs(double pixels_per_point);
 
-core::json::Value diag_environment(const Prefs& prefs, const EnvironmentInputs& inputs);
+core::json::Value diag_environment(const prefs::Prefs& prefs, const EnvironmentInputs& inputs);
 
 // {"doc", "name", "fp"} of each session, in order.
-std::vector<core::json::Value> bug_report_project_summary(const std::vector<DocSession>& sessions);
+std::vector<core::json::Value> bug_report_project_summary(const std::vector<doc::DocSession>& sessions);
 
 }  // namespace kinu::app::diag

@@ -306,7 +306,7 @@ std::optional<std::string> diag_take_stop_message() {
   return std::exchange(stop_message, std::nullopt);
 }
 
-JournalSink& recorder_journal() {
+doc::JournalSink& recorder_journal() {
   static RecorderJournal journal;
   return journal;
 }
@@ -400,7 +400,7 @@ double round_to(double v, double scale) {
   return std::round(v * scale) / scale;
 }
 
-json::Value rounded_number(double v, double scale) { return field_value(round_to(v, scale)); }
+json::Value rounded_number(double v, double scale) { return prefs::field_value(round_to(v, scale)); }
 
 }  // namespace
 

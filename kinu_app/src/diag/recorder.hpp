@@ -52,12 +52,12 @@ std::string format_utc_date_time(std::uint64_t unix_secs, char separator);
 std::uint64_t unix_now_secs();
 
 // The session journal of the document sessions goes to the recorder.
-class RecorderJournal final : public JournalSink {
+class RecorderJournal final : public doc::JournalSink {
  public:
   bool is_recording() const override { return diag_is_recording(); }
   void record(std::string_view kind, core::json::Value payload) override { diag_record(kind, std::move(payload)); }
 };
-JournalSink& recorder_journal();
+doc::JournalSink& recorder_journal();
 
 // Hides the folders of the first absolute path in a text: drive and UNC paths, and on this
 // system also paths from the root ("/home/u/a.kinu" becomes ".../a.kinu").

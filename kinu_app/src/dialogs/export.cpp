@@ -47,8 +47,8 @@ constexpr float classic_slider_width = 120.0f;
 constexpr ui::Vec2 classic_frame_field{56, 24};
 constexpr std::uint32_t gif_fps_kept_every_frame = 50;
 
-bool single_image(const ExportState& s) { return s.action.id == ActionId::ExportImage; }
-bool audio(const ExportState& s) { return s.action.id == ActionId::ExportAudio; }
+bool single_image(const ExportState& s) { return s.action.id == actions::ActionId::ExportImage; }
+bool audio(const ExportState& s) { return s.action.id == actions::ActionId::ExportAudio; }
 bool sequence(const ExportState& s) { return !single_image(s) && !audio(s); }
 
 std::string fixed(double v, int decimals) {
@@ -203,21 +203,21 @@ void export_options_grid(ui::Context& ctx, ExportState& s, const ExportContext& 
   if (decimal_field(ctx, "Width", width, 1, 8 * w, " px").changed) s.scale = std::clamp(width / w * 100, scale_min, scale_max);
   grid_label(ctx, "Height", export_label_column);
   text_line(ctx, fixed(std::round(h * s.scale / 100), 0) + " px");
-  if (s.action.id != ActionId::ExportVideo) {
+  if (s.action.id != actions::ActionId::ExportVideo) {
     grid_label(ctx, "Background", export_label_column);
     widgets::classic_checkbox(ctx, s.transparent, "Transparent");
   }
-  if (s.action.id == ActionId::ExportSpriteSheet) {
+  if (s.action.id == actions::ActionId::ExportSpriteSheet) {
     grid_label(ctx, "Columns (0 = auto)", export_label_column);
     dialog_whole_number(ctx, "Columns (0 = auto)", s.columns, 0, max_columns);
     grid_label(ctx, "Padding", export_label_column);
     dialog_whole_number(ctx, "Padding", s.padding, 0, max_padding, " px");
   }
-  if (s.action.id == ActionId::ExportGif) {
+  if (s.action.id == actions::ActionId::ExportGif) {
     grid_label(ctx, "Loop", export_label_column);
     widgets::classic_checkbox(ctx, s.loop_forever, "Loop forever");
   }
-  if (s.action.id == ActionId::ExportVideo) {
+  if (s.action.id == actions::ActionId::ExportVideo) {
     grid_label(ctx, "Format", export_label_column);
     video_format_choice(ctx, s);
     grid_label(ctx, "Quality (CRF, lower = better)", export_label_column);
@@ -235,29 +235,29 @@ std::uint32_t export_timeline_length(const core::Document& doc) {
   return length;
 }
 
-ExportState fresh_export_state(MenuCommand action, const core::Document& doc) {
+ExportState fresh_export_state(actions::MenuCommand action, const core::Document& doc) {
   ExportState s;
   s.action = action;
   s.to = export_timeline_length(doc);
-  s.transparent = action.id == ActionId::ExportImage || action.id == ActionId::ExportPngSequence ||
-                  action.id == ActionId::ExportSpriteSheet;
+  s.transparent = action.id == actions::ActionId::ExportImage || action.id == actions::ActionId::ExportPngSequence ||
+                  action.id == actions::ActionId::ExportSpriteSheet;
   s.preview_cache = std::make_shared<render::RenderCache>(render::new_render_cache());
   return s;
 }
 
-io::ExportFormat export_format(MenuCommand action) {
+io::ExportFormat export_format(actions::MenuCommand action) {
   switch (action.id) {
-    case ActionId::ExportPngSequence: return io::ExportFormat::PngSequence;
-    case ActionId::ExportGif: return io::ExportFormat::Gif;
-    case ActionId::ExportSpriteSheet: return io::ExportFormat::SpriteSheet;
-    case ActionId::ExportAudio: return io::ExportFormat::Wav;
-    case ActionId::ExportVideo: return io::ExportFormat::Video;
+    case actions::ActionId::ExportPngSequence: return io::ExportFormat::PngSequence;
+    case actions::ActionId::ExportGif: return io::ExportFormat::Gif;
+    case actions::ActionId::ExportSpriteSheet: return io::ExportFormat::SpriteSheet;
+    case actions::ActionId::ExportAudio: return io::ExportFormat::Wav;
+    case actions::ActionId::ExportVideo: return io::ExportFormat::Video;
     default: return io::ExportFormat::Png;
   }
 }
 
-std::string export_title(MenuCommand action) {
-  std::string label = command_label(action);
+std::string export_title(actions::MenuCommand action) {
+  std::string label = actions::command_label(action);
   constexpr std::string_view ellipsis = "\u2026";
   while (label.ends_with(ellipsis)) label.erase(label.size() - ellipsis.size());
   return label;
@@ -294,12 +294,12 @@ std::optional<std::string> export_summary(const ExportState& s, const core::Stag
                                               fixed(static_cast<double>(fps.num) / fps.den, 3) + ")";
   text += " \u00b7 " + std::to_string(n) + " frame(s) \u00b7 " +
           fixed(static_cast<double>(fps.den) * n / std::max<std::uint32_t>(fps.num, 1), 2) + " s at " + rate + " fps";
-  if (s.action.id != ActionId::ExportGif) return text;
+  if (s.action.id != actions::ActionId::ExportGif) return text;
   const io::FrameTiming timing = io::gif_frame_timing(fps.num, fps.den, n);
   const std::set<std::uint16_t> distinct(timing.delays.begin(), timing.delays.end());
   const std::vector<std::uint16_t> delays(distinct.begin(), distinct.end());
   std::string joined;
-  for (const std::string& d : gif_delay_texts(delays)) joined += (joined.empty() ? "" : " and ") + d;
+  for (const std::string& d : actions::gif_delay_texts(delays)) joined += (joined.empty() ? "" : " and ") + d;
   text += " \u00b7 frame delays " + joined + "/100 s (GIF stores hundredths of a second) \u00b7 " +
           (s.loop_forever ? "loops forever" : "plays once");
   if (timing.kept.size() < n) {
@@ -312,11 +312,11 @@ std::optional<std::string> export_summary(const ExportState& s, const core::Stag
 
 std::pair<std::string, std::string> export_file_type(const ExportState& s) {
   switch (s.action.id) {
-    case ActionId::ExportPngSequence: return {"PNG sequence (first file name)", "png"};
-    case ActionId::ExportGif: return {"Animated GIF", "gif"};
-    case ActionId::ExportSpriteSheet: return {"Sprite sheet PNG (+ .json)", "png"};
-    case ActionId::ExportAudio: return {"WAV audio", "wav"};
-    case ActionId::ExportVideo: return {"Video", s.webm ? "webm" : "mp4"};
+    case actions::ActionId::ExportPngSequence: return {"PNG sequence (first file name)", "png"};
+    case actions::ActionId::ExportGif: return {"Animated GIF", "gif"};
+    case actions::ActionId::ExportSpriteSheet: return {"Sprite sheet PNG (+ .json)", "png"};
+    case actions::ActionId::ExportAudio: return {"WAV audio", "wav"};
+    case actions::ActionId::ExportVideo: return {"Video", s.webm ? "webm" : "mp4"};
     default: return {"PNG image", "png"};
   }
 }
@@ -356,19 +356,19 @@ std::optional<ExportChoice> export_body(ui::Context& ctx, ExportState& s, const 
     preview_picture(ctx, s, c);
     if (sequence(s)) preview_controls(ctx, s, c);
     text_line(ctx, *export_summary(s, c.doc.stage, c.length));
-    if (s.action.id == ActionId::ExportGif) {
+    if (s.action.id == actions::ActionId::ExportGif) {
       text_line(ctx, "The preview is drawn by the export's own renderer; the GIF file then uses at most 256 colours per frame.");
     }
     if (sequence(s)) frame_range_buttons(ctx, s, c);
   }
   export_options_grid(ctx, s, c);
-  const bool video = s.action.id == ActionId::ExportVideo;
+  const bool video = s.action.id == actions::ActionId::ExportVideo;
   if (video && !c.encoder) text_line(ctx, "Video export needs ffmpeg on PATH (not bundled). Export a PNG sequence instead.", error_red);
   if (video && c.encoder) {
     text_line(ctx, "Encoder: ffmpeg found at " + io::display_text(*c.encoder));
     text_line(ctx, "MP4/H.264 has no alpha channel; for transparency export a PNG sequence.");
   }
-  if (s.action.id == ActionId::ExportGif && s.transparent) {
+  if (s.action.id == actions::ActionId::ExportGif && s.transparent) {
     text_line(ctx, "GIF transparency is 1-bit: pixels under 50% opacity become fully transparent.");
   }
   if (push_button(ctx, "Choose file\u2026").clicked) choice = ExportChoice::ChooseFile;

@@ -35,7 +35,7 @@ struct PreviewPlaying {
 };
 
 struct ExportState {
-  MenuCommand action;
+  actions::MenuCommand action;
   std::optional<std::filesystem::path> path;
   double scale = 100;  // percent of the stage
   std::uint32_t from = 1;  // frames counted from 1
@@ -56,10 +56,10 @@ struct ExportState {
 // The largest length of the main timeline's layers that are not audio, at least 1.
 std::uint32_t export_timeline_length(const core::Document& doc);
 // The state of a fresh opening by one of the six export actions.
-ExportState fresh_export_state(MenuCommand action, const core::Document& doc);
-io::ExportFormat export_format(MenuCommand action);
+ExportState fresh_export_state(actions::MenuCommand action, const core::Document& doc);
+io::ExportFormat export_format(actions::MenuCommand action);
 // The window title and the job's label: the action's label without its trailing "…".
-std::string export_title(MenuCommand action);
+std::string export_title(actions::MenuCommand action);
 
 // The frames the preview runs over: [from, from] for a single image, else the range in either
 // order, each end kept within 1 … length.

@@ -65,10 +65,10 @@ std::string message_age_text(std::uint64_t seconds) {
 }
 
 std::vector<std::size_t> shown_messages(std::span<const notices::Notice> messages, std::string_view search) {
-  const std::string lowered = lowercase_text(search);
+  const std::string lowered = prefs::lowercase_text(search);
   std::vector<std::size_t> shown;
   for (std::size_t i = messages.size(); i-- > 0;) {
-    if (!lowered.empty() && lowercase_text(messages[i].text).find(lowered) == std::string::npos) continue;
+    if (!lowered.empty() && prefs::lowercase_text(messages[i].text).find(lowered) == std::string::npos) continue;
     shown.push_back(i);
   }
   return shown;

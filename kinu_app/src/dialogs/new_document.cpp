@@ -75,7 +75,7 @@ void summary_line(ui::Context& ctx, const NewDocumentForm& form, const NewDocume
   if (check.error) {
     text_line(ctx, *check.error, error_red);
   } else {
-    text_line(ctx, size_summary(form.width, form.height, form.fps_text));
+    text_line(ctx, doc::size_summary(form.width, form.height, form.fps_text));
   }
 }
 
@@ -91,13 +91,13 @@ ui::Color strong(bool dark) { return widgets::by_theme(dark, 0xebebeb, 0x191919)
 void category_tabs(ui::Context& ctx, const Panel& p, NewDocumentForm& form) {
   const bool classic_fonts = widgets::is_classic_fonts_on(ctx);
   const ui::Painter painter = ui::Painter::current(ctx);
-  const std::size_t current = clamped_category(form.category);
+  const std::size_t current = doc::clamped_category(form.category);
   float x = p.x0 + tab_first;
   const ui::FontId selected_font = classic_fonts ? ui::FontId{12.972973f, ui::FontFamily::named("Title")}
                                                 : ui::FontId::proportional(13.0f);
   const ui::FontId other_font{classic_fonts ? 13.953488f : 13.0f, ui::FontFamily::proportional()};
-  for (std::size_t i = 0; i < preset_categories.size(); ++i) {
-    const std::string_view name = preset_categories[i];
+  for (std::size_t i = 0; i < doc::preset_categories.size(); ++i) {
+    const std::string_view name = doc::preset_categories[i];
     const bool selected = i == current;
     const ui::FontId& font = selected ? selected_font : other_font;
     // The tab and its underline take the name's caption width, room around the picture too.
@@ -118,7 +118,7 @@ void category_tabs(ui::Context& ctx, const Panel& p, NewDocumentForm& form) {
 }
 
 void preset_grid(ui::Context& ctx, const Panel& p, NewDocumentForm& form) {
-  const std::vector<DocPreset> presets = presets_in_category(form.category);
+  const std::vector<doc::DocPreset> presets = doc::presets_in_category(form.category);
   const bool classic_fonts = widgets::is_classic_fonts_on(ctx);
   widgets::set_cursor_screen_pos({p.x0 + grid_left, p.y0 + details_top});
   classic::classic_dialog_heading(ctx, "PRESETS (" + std::to_string(presets.size()) + ")");
@@ -130,12 +130,12 @@ void preset_grid(ui::Context& ctx, const Panel& p, NewDocumentForm& form) {
     const ui::Painter painter = ui::Painter::current(ctx);
     const ui::Visuals& v = ctx.style().visuals;
     for (std::size_t i = 0; i < presets.size(); ++i) {
-      const DocPreset& preset = presets[i];
+      const doc::DocPreset& preset = presets[i];
       const ui::Vec2 at{origin.x + grid_left + static_cast<float>(i % 3) * card_pitch,
                         origin.y + grid_top + static_cast<float>(i / 3) * card_pitch};
       const ui::ScreenRect card = ui::ScreenRect::from_min_size(at, {card_side, card_side});
-      const std::string text = preset_label(preset);
-      const bool selected = preset_matches(preset, form.width, form.height, form.fps_text);
+      const std::string text = doc::preset_label(preset);
+      const bool selected = doc::preset_matches(preset, form.width, form.height, form.fps_text);
       const ui::Response r = ui::interact(ctx, card, ui::make_id("preset_card", text), ui::Sense::clicks());
       widgets::widget_info_toggle_button(ctx, r, text, selected);
       widgets::hover_text(ctx, r, preset.description);
@@ -146,9 +146,9 @@ void preset_grid(ui::Context& ctx, const Panel& p, NewDocumentForm& form) {
       const ui::FontId name_font = classic_fonts ? ui::FontId{12.108108f, ui::FontFamily::named("Title")}
                                                  : ui::FontId::proportional(12.0f);
       painter.text({cx, at.y + 98}, ui::Align2::center_center(), preset.name, name_font, strong(p.dark));
-      painter.text({cx, at.y + 118}, ui::Align2::center_center(), preset_card_subtitle(preset),
+      painter.text({cx, at.y + 118}, ui::Align2::center_center(), doc::preset_card_subtitle(preset),
                    ui::FontId{classic_fonts ? 12.093023f : 11.0f, ui::FontFamily::proportional()}, v.weak_text_color());
-      if (r.clicked) apply_preset(preset, form.width, form.height, form.fps_text);
+      if (r.clicked) doc::apply_preset(preset, form.width, form.height, form.fps_text);
     }
   }
   classic::end_classic_scroll_area();
@@ -243,9 +243,9 @@ std::optional<NewDocumentChoice> modern_body(ui::Context& ctx, NewDocumentForm& 
   {
     widgets::begin_child(ui::make_id("newdoc_type"), {type_width, list_height});
     classic::section_heading(ctx, "Type");
-    std::uint8_t category = static_cast<std::uint8_t>(clamped_category(form.category));
-    for (std::size_t i = 0; i < preset_categories.size(); ++i) {
-      if (widgets::option_value_row(ctx, category, static_cast<std::uint8_t>(i), preset_categories[i]).changed) {
+    std::uint8_t category = static_cast<std::uint8_t>(doc::clamped_category(form.category));
+    for (std::size_t i = 0; i < doc::preset_categories.size(); ++i) {
+      if (widgets::option_value_row(ctx, category, static_cast<std::uint8_t>(i), doc::preset_categories[i]).changed) {
         form.category = category;
       }
     }
@@ -255,11 +255,11 @@ std::optional<NewDocumentChoice> modern_body(ui::Context& ctx, NewDocumentForm& 
   {
     widgets::begin_child(ui::make_id("newdoc_presets"), {presets_list_width, list_height});
     classic::section_heading(ctx, "Presets");
-    for (const DocPreset& preset : presets_in_category(form.category)) {
-      const bool selected = preset_matches(preset, form.width, form.height, form.fps_text);
-      const ui::Response r = widgets::labelled_row(ctx, true, selected, preset_label(preset));
+    for (const doc::DocPreset& preset : doc::presets_in_category(form.category)) {
+      const bool selected = doc::preset_matches(preset, form.width, form.height, form.fps_text);
+      const ui::Response r = widgets::labelled_row(ctx, true, selected, doc::preset_label(preset));
       widgets::hover_text(ctx, r, preset.description);
-      if (r.clicked) apply_preset(preset, form.width, form.height, form.fps_text);
+      if (r.clicked) doc::apply_preset(preset, form.width, form.height, form.fps_text);
     }
     widgets::end_child();
   }
@@ -287,7 +287,7 @@ std::optional<NewDocumentChoice> modern_body(ui::Context& ctx, NewDocumentForm& 
     widgets::hover_text(ctx, fps, fps_hover);
     grid_label(ctx, "Background", grid_label_width);
     widgets::toolkit_colour_button(ctx, ui::make_id("newdoc_background"), form.background);
-    text_line(ctx, size_summary(form.width, form.height, form.fps_text));
+    text_line(ctx, doc::size_summary(form.width, form.height, form.fps_text));
     weak_text_line(ctx, later_note);
   }
   widgets::end_group();
@@ -317,7 +317,7 @@ NewDocumentCheck check_new_document(const NewDocumentForm& form) {
 
 bool fps_choice_list(ui::Context& ctx, std::string& fps_text) {
   bool changed = false;
-  for (const std::string_view value : fps_choices) {
+  for (const std::string_view value : doc::fps_choices) {
     if (widgets::text_value_row(ctx, fps_text, std::string(value), std::string(value) + " fps").changed) changed = true;
   }
   return changed;

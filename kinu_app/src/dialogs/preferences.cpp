@@ -62,13 +62,13 @@ ui::Response slider_log_row(ui::Context& ctx, std::string_view label, std::uint6
   return r;
 }
 
-void restore_default_prefs(Prefs& prefs) {
+void restore_default_prefs(prefs::Prefs& prefs) {
   std::vector<std::string> recent = std::move(prefs.recent_files);
-  prefs = Prefs{};
+  prefs = prefs::Prefs{};
   prefs.recent_files = std::move(recent);
 }
 
-PreferencesEdit preferences_body(ui::Context& ctx, Prefs& prefs, const std::optional<std::filesystem::path>& stored_in) {
+PreferencesEdit preferences_body(ui::Context& ctx, prefs::Prefs& prefs, const std::optional<std::filesystem::path>& stored_in) {
   const bool classic = widgets::is_classic_chrome_on(ctx);
   if (classic) widgets::reserve_space({classic_body_width, 0});
   PreferencesEdit edit;
@@ -95,8 +95,8 @@ PreferencesEdit preferences_body(ui::Context& ctx, Prefs& prefs, const std::opti
     }
   }
   // The Classic workspace edits its own onion colours, made with their defaults when missing.
-  const bool classic_onion = prefs.workspace == WorkspaceKind::Classic;
-  if (classic_onion && !prefs.classic_onion) prefs.classic_onion = OnionColours{};
+  const bool classic_onion = prefs.workspace == prefs::WorkspaceKind::Classic;
+  if (classic_onion && !prefs.classic_onion) prefs.classic_onion = prefs::OnionColours{};
   float& opacity = classic_onion ? prefs.classic_onion->opacity : prefs.onion.opacity;
   core::Rgba8& before = classic_onion ? prefs.classic_onion->before_color : prefs.onion.before_color;
   core::Rgba8& after = classic_onion ? prefs.classic_onion->after_color : prefs.onion.after_color;

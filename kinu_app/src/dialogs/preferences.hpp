@@ -23,13 +23,13 @@ ui::Response slider_log_row(ui::Context& ctx, std::string_view label, std::uint6
                             std::uint64_t max, bool logarithmic);
 
 // Every preference back to its default but the recent files.
-void restore_default_prefs(Prefs& prefs);
+void restore_default_prefs(prefs::Prefs& prefs);
 
 struct PreferencesEdit {
   bool changed = false;   // something changed in this frame
   bool restored = false;  // "Restore default preferences" was clicked
 };
 // One frame of the body over the live preferences; `stored_in` is the preferences file.
-PreferencesEdit preferences_body(ui::Context& ctx, Prefs& prefs, const std::optional<std::filesystem::path>& stored_in);
+PreferencesEdit preferences_body(ui::Context& ctx, prefs::Prefs& prefs, const std::optional<std::filesystem::path>& stored_in);
 
 }  // namespace kinu::app::dialogs

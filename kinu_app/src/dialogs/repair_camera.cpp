@@ -32,7 +32,7 @@ std::vector<std::uint32_t> camera_repair_changed_frames(const core::Document& do
   core::Document repaired = doc;
   if (!repaired.apply(core::Command::CameraRepairViews{how})) return {};
   // A keyframe without a view shows the whole stage: that view stands in for it.
-  return camera_repair_collect(doc, repaired, core::stage_view(doc), export_timeline_length(doc));
+  return actions::camera_repair_collect(doc, repaired, core::stage_view(doc), export_timeline_length(doc));
 }
 
 std::string camera_repair_preview(const std::vector<std::uint32_t>& frames) {

@@ -35,7 +35,7 @@ void column(float x0, float offset) {
 }  // namespace
 
 ShortcutsEdit keyboard_shortcuts_body(ui::Context& ctx, const keymap::Keymap& keymap, bool classic_workspace,
-                                      std::optional<MenuCommand> capturing) {
+                                      std::optional<actions::MenuCommand> capturing) {
   ShortcutsEdit edit;
   text_line(ctx, "Click 'Change' and press a key combination. Escape cancels; Backspace in capture mode unbinds.");
   for (const keymap::ShortcutConflict& conflict : keymap::shortcut_conflicts(keymap)) text_line(ctx, keymap::conflict_line(conflict), conflict_colour);
@@ -46,12 +46,12 @@ ShortcutsEdit keyboard_shortcuts_body(ui::Context& ctx, const keymap::Keymap& ke
     widgets::UnderlayScope stripes(ctx);
     const float half_gap = ctx.style().spacing.item_spacing.y / 2;
     std::size_t row = 0;
-    for (const MenuCommand action : shortcut_dialog_commands(classic_workspace)) {
+    for (const actions::MenuCommand action : actions::shortcut_dialog_commands(classic_workspace)) {
       const bool striped = row % 2 == 1;
       widgets::IdScope scope(ui::make_id("keys_row", row++));
       const ui::Vec2 top = widgets::cursor_screen_pos();
       const float x0 = top.x;
-      text_line(ctx, command_label(action));
+      text_line(ctx, actions::command_label(action));
       column(x0, shortcut_label_column);
       const std::vector<std::string> texts = keymap::shortcut_texts_collect(keymap, action);
       text_line(ctx, texts.empty() ? std::string("\u2014") : joined(texts));
@@ -72,9 +72,9 @@ ShortcutsEdit keyboard_shortcuts_body(ui::Context& ctx, const keymap::Keymap& ke
   return edit;
 }
 
-bool capture_into_overrides(KeymapOverrides& overrides, MenuCommand action, ui::Key key, const ui::Modifiers& modifiers) {
+bool capture_into_overrides(prefs::KeymapOverrides& overrides, actions::MenuCommand action, ui::Key key, const ui::Modifiers& modifiers) {
   if (key == ui::Key::Escape) return false;
-  std::vector<std::string>& entry = overrides[command_id_text(action)];
+  std::vector<std::string>& entry = overrides[actions::command_id_text(action)];
   entry.clear();
   if (key == ui::Key::Backspace) return true;
   entry.push_back(keymap::shortcut_text(keymap::Shortcut{modifiers.ctrl || modifiers.command, modifiers.shift, modifiers.alt, key}));

@@ -34,7 +34,7 @@ struct UnsavedChanges {
 struct UnsavedOnExit {};
 struct KeyboardShortcuts {
   // The action whose shortcut is being captured: no key runs an action meanwhile.
-  std::optional<MenuCommand> capturing;
+  std::optional<actions::MenuCommand> capturing;
 };
 // The one dialog that does not block shortcuts.
 struct PenDiagnostics {};

@@ -7,7 +7,7 @@
 
 #include "audio_mix.hpp"
 
-namespace kinu::app {
+namespace kinu::app::doc {
 namespace {
 
 // The mixer's rate, which clip offsets and lengths count in.
@@ -74,4 +74,4 @@ std::string_view waveform_status_text(const audio::AudioError& error) {
   return error.kind == audio::AudioError::Kind::Preparing ? "preparing the long sound\u2026" : "missing audio";
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::doc

@@ -10,7 +10,7 @@
 
 #include "audio_cache.hpp"
 
-namespace kinu::app {
+namespace kinu::app::doc {
 
 // At most this many samples are read per column of a decoded sound, whatever the zoom.
 inline constexpr std::uint64_t waveform_samples_per_column = 64;
@@ -28,4 +28,4 @@ void clip_waveform_columns(const audio::Sound& sound, std::uint64_t src_offset, 
 // "preparing the long sound…" for a sound still being prepared, "missing audio" otherwise.
 std::string_view waveform_status_text(const audio::AudioError& error);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::doc

@@ -5,7 +5,7 @@
 
 #include "text.hpp"
 
-namespace kinu::app {
+namespace kinu::app::doc {
 namespace {
 
 std::string join_and(std::span<const std::string> parts) {
@@ -72,4 +72,4 @@ std::string save_compat_warning(const core::Document& document, std::uint32_t ol
          "'; " + opens_copy + " and later saves never overwrite it.";
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::doc

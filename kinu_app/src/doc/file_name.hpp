@@ -10,7 +10,7 @@
 
 #include "model.hpp"
 
-namespace kinu::app {
+namespace kinu::app::doc {
 
 // Every character that may not stand in a file name (\ / : * ? " < > | and the control
 // characters U+0000–U+001F and U+007F–U+009F) becomes "_"; everything else stays. The
@@ -31,4 +31,4 @@ std::filesystem::path with_project_extension(std::filesystem::path path);
 std::string save_compat_warning(const core::Document& document, std::uint32_t old_schema, std::string_view backup_name,
                                 std::span<const std::string> format2_features);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::doc

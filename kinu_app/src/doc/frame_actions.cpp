@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace kinu::app {
+namespace kinu::app::doc {
 
 bool layer_has_frames(const core::Layer& layer) {
   return layer.kind != core::LayerKind::Audio && layer.kind != core::LayerKind::Folder;
@@ -86,4 +86,4 @@ std::optional<SelectedInstance> selected_instance(const DocSession& session) {
   return std::nullopt;
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::doc

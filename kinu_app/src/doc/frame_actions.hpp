@@ -15,7 +15,7 @@
 #include "frames.hpp"
 #include "model.hpp"
 
-namespace kinu::app {
+namespace kinu::app::doc {
 
 // Whether the layer holds frames: folders and sound layers have none.
 bool layer_has_frames(const core::Layer& layer);
@@ -55,4 +55,4 @@ struct SelectedInstance {
 };
 std::optional<SelectedInstance> selected_instance(const DocSession& session);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::doc

@@ -8,7 +8,7 @@
 #include "audio_mix.hpp"
 #include "audio_playback.hpp"
 
-namespace kinu::app {
+namespace kinu::app::doc {
 namespace {
 
 std::int64_t saturate_i64(double v) {
@@ -235,4 +235,4 @@ std::vector<FrameDragStep> frame_drag_move(const FrameDragInput& in, const DocSe
   return out;
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::doc

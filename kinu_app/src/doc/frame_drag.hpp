@@ -16,7 +16,7 @@
 #include "doc/timeline_drag.hpp"
 #include "model.hpp"
 
-namespace kinu::app {
+namespace kinu::app::doc {
 
 // Changes of the session's frame and layer selection, made in field order: the frame selection
 // held at `hold_at` (as DocSession::hold_frame_selection_at), the active layer, the current
@@ -87,4 +87,4 @@ std::uint64_t snap_to_frame_start(std::uint64_t sample, core::Fps fps);
 // active one (null: none). Reads and writes the process-wide drag state.
 std::vector<FrameDragStep> frame_drag_move(const FrameDragInput& in, const DocSession* session);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::doc

@@ -10,7 +10,7 @@
 #include "text.hpp"
 #include "util/png.hpp"
 
-namespace kinu::app {
+namespace kinu::app::doc {
 
 PixelSize thumbnail_size(std::uint32_t stage_width, std::uint32_t stage_height) {
   const double w = std::max<std::uint32_t>(stage_width, 1);
@@ -128,4 +128,4 @@ NoticeText svg_export_notice(std::uint32_t frame, std::string_view path, const s
   return {notices::NoticeLevel::Warn, head + " Converted or left out: " + listed_notes(others, shown_notes)};
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::doc

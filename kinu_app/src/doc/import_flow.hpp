@@ -17,7 +17,7 @@
 #include "render.hpp"
 #include "svg/svg.hpp"
 
-namespace kinu::app {
+namespace kinu::app::doc {
 
 // The thumbnail's longer side, pixels; a smaller stage keeps its own size.
 inline constexpr double thumbnail_max_side = 256.0;
@@ -63,4 +63,4 @@ std::uint32_t main_timeline_frame(const DocSession& session);
 // is the verification line.
 NoticeText svg_export_notice(std::uint32_t frame, std::string_view path, const std::vector<std::string>& notes);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::doc

@@ -6,7 +6,7 @@
 #include <set>
 #include <string_view>
 
-namespace kinu::app {
+namespace kinu::app::doc {
 
 namespace {
 
@@ -81,4 +81,4 @@ std::optional<std::string> classic_new_layer_name(const core::LayerList& layers,
   }
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::doc

@@ -10,7 +10,7 @@
 #include "doc/session.hpp"
 #include "model.hpp"
 
-namespace kinu::app {
+namespace kinu::app::doc {
 
 // The index the new layer takes (directly above its target) and the folder it joins.
 struct LayerPlacement {
@@ -34,4 +34,4 @@ LayerAddCommands add_layer_commands(const DocSession& session, std::optional<cor
 // "Layer_" and an unsigned 32-bit number (a leading "+" allowed); none otherwise.
 std::optional<std::string> classic_new_layer_name(const core::LayerList& layers, core::LayerKind kind);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::doc

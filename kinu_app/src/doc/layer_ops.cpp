@@ -7,7 +7,7 @@
 #include "doc/timeline_rows.hpp"
 #include "text.hpp"
 
-namespace kinu::app {
+namespace kinu::app::doc {
 namespace {
 
 std::optional<std::size_t> index_in(const core::LayerList& layers, core::LayerId id) {
@@ -81,4 +81,4 @@ std::vector<core::Command> mask_and_lock_commands(const core::Document& doc, cor
   return out;
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::doc

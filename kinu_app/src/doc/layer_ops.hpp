@@ -12,7 +12,7 @@
 #include "command.hpp"
 #include "model.hpp"
 
-namespace kinu::app {
+namespace kinu::app::doc {
 
 // Expands every folder that holds the layer (its parent chain, at most 64 steps, itself
 // excluded). Nothing for a layer the list does not hold.
@@ -42,4 +42,4 @@ std::optional<core::Command> move_layer_command(const core::LayerList& layers, c
 // document's own masking rules decide; a refused change locks only the layer itself.
 std::vector<core::Command> mask_and_lock_commands(const core::Document& doc, core::TimelineRef tl, core::LayerId layer);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::doc

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <utility>
 
-namespace kinu::app {
+namespace kinu::app::doc {
 
 core::Rgba8 tint_colour_of(const core::ColorFx& fx) {
   const double amount = 1.0 - static_cast<double>(fx.mul[0]);
@@ -40,4 +40,4 @@ core::Command bitmap_settings_command(const EditPlace& at, const core::BitmapEle
   return core::Command::ElementReplace{at.tl, at.layer, at.frame, core::Element{edited}};
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::doc

@@ -9,7 +9,7 @@
 #include "command.hpp"
 #include "model.hpp"
 
-namespace kinu::app {
+namespace kinu::app::doc {
 
 // Where a panel edit goes: the edited timeline, the active layer and the current frame.
 struct EditPlace {
@@ -40,4 +40,4 @@ core::Command instance_settings_command(const EditPlace& at, core::ElementId ins
 core::Command bitmap_settings_command(const EditPlace& at, const core::BitmapElement& bitmap, const core::Xform& xform,
                                       double alpha_percent);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::doc

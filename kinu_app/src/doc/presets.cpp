@@ -7,7 +7,7 @@
 
 #include "text.hpp"
 
-namespace kinu::app {
+namespace kinu::app::doc {
 namespace {
 
 // Reduced sides above this are written as a decimal ratio instead.
@@ -100,4 +100,4 @@ std::string size_summary(std::uint32_t width, std::uint32_t height, std::string_
          std::string(core::trim_white_space(fps_text)) + " fps";
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::doc

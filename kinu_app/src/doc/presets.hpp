@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kinu::app {
+namespace kinu::app::doc {
 
 struct DocPreset {
   std::string_view category;
@@ -55,4 +55,4 @@ std::string aspect_text(std::uint32_t width, std::uint32_t height);
 // "{w} × {h} px · {aspect} · {fps} fps" with the frame-rate text trimmed but not parsed.
 std::string size_summary(std::uint32_t width, std::uint32_t height, std::string_view fps_text);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::doc

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace kinu::app {
+namespace kinu::app::doc {
 namespace {
 
 bool listed(std::span<const core::LayerId> ids, core::LayerId id) {
@@ -69,4 +69,4 @@ std::optional<std::string> layer_delete_refusal(const core::LayerList& timeline,
   return std::nullopt;
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::doc

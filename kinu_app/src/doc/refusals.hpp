@@ -10,7 +10,7 @@
 #include "doc/session.hpp"
 #include "model.hpp"
 
-namespace kinu::app {
+namespace kinu::app::doc {
 
 // How far up the parent links the folder walks go before they give up.
 inline constexpr int folder_walk_levels = 64;
@@ -25,4 +25,4 @@ std::optional<std::string> layer_draw_refusal(const DocSession& session);
 // not a folder. None when they may go.
 std::optional<std::string> layer_delete_refusal(const core::LayerList& timeline, std::span<const core::LayerId> ids);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::doc

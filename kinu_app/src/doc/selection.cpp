@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace kinu::app {
+namespace kinu::app::doc {
 
 void session_list_retain(std::optional<std::vector<core::LayerId>>& layers, const core::LayerList& timeline) {
   if (!layers) return;
@@ -26,4 +26,4 @@ std::vector<core::ElementId> session_entries_collect(std::span<const core::Eleme
   return out;
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::doc

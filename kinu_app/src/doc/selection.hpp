@@ -9,7 +9,7 @@
 
 #include "model.hpp"
 
-namespace kinu::app {
+namespace kinu::app::doc {
 
 // Keeps the layer ids that name a layer of the timeline, in order; the list goes when
 // nothing is left.
@@ -21,4 +21,4 @@ void retain_selected_elements(std::vector<core::ElementId>& selected, const std:
 std::vector<core::ElementId> session_entries_collect(std::span<const core::ElementId> ids,
                                                      const std::function<bool(core::ElementId)>& still_there);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::doc

@@ -22,7 +22,7 @@
 #define KINU_GETPID getpid
 #endif
 
-namespace kinu::app {
+namespace kinu::app::doc {
 
 namespace json = core::json;
 using core::Command;
@@ -399,4 +399,4 @@ void DocSession::journal_result(json::Value payload, const core::ApplyResult& re
   }
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::doc

@@ -19,7 +19,7 @@
 #include "json.hpp"
 #include "model.hpp"
 
-namespace kinu::app {
+namespace kinu::app::doc {
 
 // The deferred "draw.merge_down" of moved plain shapes: exactly that command's fields.
 struct PendingMerge {
@@ -160,4 +160,4 @@ class DocSession {
   std::optional<std::string> step(bool forward);
 };
 
-}  // namespace kinu::app
+}  // namespace kinu::app::doc

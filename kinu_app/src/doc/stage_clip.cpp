@@ -8,7 +8,7 @@
 #include "align.hpp"
 #include "path.hpp"
 
-namespace kinu::app {
+namespace kinu::app::doc {
 
 namespace {
 
@@ -75,4 +75,4 @@ std::string stage_copy_notice(bool cut, std::size_t count, bool painted_left_out
   return text;
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::doc

@@ -13,7 +13,7 @@
 #include "doc/session.hpp"
 #include "model.hpp"
 
-namespace kinu::app {
+namespace kinu::app::doc {
 
 // What stage Cut and Copy put on the system clipboard: the elements themselves stay inside.
 inline constexpr std::string_view stage_clipboard_marker = "Velmora Zizuvora stage selection";
@@ -43,4 +43,4 @@ std::vector<core::ElementId> last_created_ids(std::uint64_t next_id, std::size_t
 // "Copied 2 object(s) (painted pixels were left out)".
 std::string stage_copy_notice(bool cut, std::size_t count, bool painted_left_out);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::doc

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <numbers>
 
-namespace kinu::app {
+namespace kinu::app::doc {
 namespace {
 
 core::Affine translation(double x, double y) {
@@ -128,4 +128,4 @@ void reset_last_canvas_rect() {
   slot.area.reset();
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::doc

@@ -8,7 +8,7 @@
 #include "model.hpp"
 #include "ui/geometry.hpp"
 
-namespace kinu::app {
+namespace kinu::app::doc {
 
 // The zoom every operation keeps to, screen points per stage unit.
 inline constexpr double view_zoom_min = 0.02;
@@ -58,4 +58,4 @@ void store_last_canvas_rect(ui::ScreenRect area);
 // Forgets the stored area, for tests of the process-wide slot.
 void reset_last_canvas_rect();
 
-}  // namespace kinu::app
+}  // namespace kinu::app::doc

@@ -1,7 +1,7 @@
 // The symbols an instance can show.
 #include "doc/symbol_choices.hpp"
 
-namespace kinu::app {
+namespace kinu::app::doc {
 
 std::vector<SymbolChoice> symbol_choices(const core::Document& doc) {
   std::vector<SymbolChoice> out;
@@ -10,4 +10,4 @@ std::vector<SymbolChoice> symbol_choices(const core::Document& doc) {
   return out;
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::doc

@@ -6,7 +6,7 @@
 
 #include "model.hpp"
 
-namespace kinu::app {
+namespace kinu::app::doc {
 
 struct SymbolChoice {
   core::SymbolId id;
@@ -17,4 +17,4 @@ struct SymbolChoice {
 // Every symbol of the document, in ascending id order, with a copy of its name.
 std::vector<SymbolChoice> symbol_choices(const core::Document& doc);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::doc

@@ -6,7 +6,7 @@
 #include <limits>
 #include <mutex>
 
-namespace kinu::app {
+namespace kinu::app::doc {
 namespace {
 
 // Each record has its own lock, taken for one copy in or out and never while another is held.
@@ -84,4 +84,4 @@ float centred_frame_scroll(const std::optional<TimelineGeometry>& geometry, std:
   return static_cast<float>(std::max(static_cast<double>(frame) + 0.5 - half, 0.0));
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::doc

@@ -8,7 +8,7 @@
 
 #include "model.hpp"
 
-namespace kinu::app {
+namespace kinu::app::doc {
 
 namespace drag {
 
@@ -79,4 +79,4 @@ std::uint32_t grid_frame_at(const TimelineGeometry& g, float x);
 // The row under y, none in the ruler (above the rows area).
 std::optional<std::uint64_t> grid_row_at(const TimelineGeometry& g, float y);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::doc

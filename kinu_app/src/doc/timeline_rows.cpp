@@ -8,7 +8,7 @@
 
 #include "doc/session.hpp"
 
-namespace kinu::app {
+namespace kinu::app::doc {
 
 bool timeline_row_visible(const core::LayerList& layers, const std::set<core::LayerId>& collapsed_folders,
                           std::size_t index) {
@@ -178,4 +178,4 @@ std::array<core::Pt, 24> row_icon_ellipse_points(double x0, double y0, double x1
   return out;
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::doc

@@ -13,7 +13,7 @@
 #include "command.hpp"
 #include "model.hpp"
 
-namespace kinu::app {
+namespace kinu::app::doc {
 
 // Whether the layer at `index` (inside `layers`) has a row: false when one of its first 64
 // ancestors is in `collapsed_folders`. A parent that names no layer of the list ends the chain;
@@ -78,4 +78,4 @@ std::vector<core::Command> layer_duplicate_commands(const std::vector<core::Laye
 // (x0, y0)–(x1, y1), s being its shorter side.
 std::array<core::Pt, 24> row_icon_ellipse_points(double x0, double y0, double x1, double y1);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::doc

@@ -7,7 +7,7 @@
 
 #include "model.hpp"
 
-namespace kinu::app {
+namespace kinu::app::doc {
 
 struct TimelineState {
   std::set<core::LayerId> collapsed_folders;
@@ -15,4 +15,4 @@ struct TimelineState {
   float row_scroll = 0.0f;    // points, shared by the layer list and the grid
 };
 
-}  // namespace kinu::app
+}  // namespace kinu::app::doc

@@ -9,7 +9,7 @@
 
 #include "doc/frame_actions.hpp"
 
-namespace kinu::app {
+namespace kinu::app::doc {
 namespace {
 
 template <class K, class... Ks>
@@ -190,4 +190,4 @@ ElementIdMap element_id_remap(const core::ElementList& elements, std::uint64_t b
   return ids;
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::doc

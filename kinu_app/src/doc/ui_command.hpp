@@ -14,7 +14,7 @@
 #include "doc/session.hpp"
 #include "model.hpp"
 
-namespace kinu::app {
+namespace kinu::app::doc {
 
 // Where a command edits content.
 struct EditTarget {
@@ -69,4 +69,4 @@ bool outcome_message_hidden(const core::Command& command);
 // (ascending, no repeats), so that one edit of the same elements keeps one key.
 std::string merge_ids_text(std::vector<core::ElementId> ids);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::doc

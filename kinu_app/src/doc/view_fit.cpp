@@ -6,7 +6,7 @@
 
 #include "eval.hpp"
 
-namespace kinu::app {
+namespace kinu::app::doc {
 namespace {
 
 bool finite(const core::Rect& r) {
@@ -42,4 +42,4 @@ core::Rect mapped_box(const core::Affine& m, core::Rect r) {
   return box;
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::doc

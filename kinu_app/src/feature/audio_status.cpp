@@ -9,12 +9,12 @@
 namespace kinu::app {
 
 void audio_row_status(audio::SoundCache* cache, const core::Document& doc, const ui::Painter& painter, core::AssetId asset,
-                      std::uint64_t src_offset, std::uint64_t length, ui::ScreenRect box, std::vector<WaveColumn>& columns) {
+                      std::uint64_t src_offset, std::uint64_t length, ui::ScreenRect box, std::vector<doc::WaveColumn>& columns) {
   if (cache == nullptr) return;
   const auto sound = cache->sound_for_asset(doc, asset);
   const float mid = box.center().y;
   if (!sound) {
-    painter.text({box.min.x + 4, mid}, ui::Align2::left_center(), waveform_status_text(sound.error()),
+    painter.text({box.min.x + 4, mid}, ui::Align2::left_center(), doc::waveform_status_text(sound.error()),
                  ui::FontId::proportional(audio_status_text_size), ui::Color::white);
     return;
   }
@@ -24,7 +24,7 @@ void audio_row_status(audio::SoundCache* cache, const core::Document& doc, const
   const double last = std::max(0.0, std::ceil(static_cast<double>(clip_rect.max.x) - box.min.x) + 1);
   const auto first_col = static_cast<std::uint64_t>(std::min(first, static_cast<double>(n)));
   const auto last_col = static_cast<std::uint64_t>(std::min(last, static_cast<double>(n)));
-  clip_waveform_columns(*sound, src_offset, length, n, first_col, last_col, columns);
+  doc::clip_waveform_columns(*sound, src_offset, length, n, first_col, last_col, columns);
   const float g = box.height() / 2 - 1;
   for (std::size_t k = 0; k < columns.size(); ++k) {
     const float x = box.min.x + static_cast<float>(first_col + k);

@@ -52,7 +52,7 @@ namespace effect {
 
 // What a feature does once its one-shot edit was applied: reads the session as it is now and the
 // edit's outcome, and may post further effects, which the shell applies right after.
-using AppliedFollowUp = std::function<void(const DocSession&, const core::ApplyOutcome&, Outbox&)>;
+using AppliedFollowUp = std::function<void(const doc::DocSession&, const core::ApplyOutcome&, Outbox&)>;
 
 // A one-shot edit: one undo step; a refusal becomes the notice "{label}: {error}". With
 // `session_id`, it goes to that session (dropped when it is no longer open) instead of the
@@ -64,12 +64,12 @@ struct Apply {
   std::optional<std::string> session_id{};
   bool direct = false;
   // When it applied: the timeline selection that follows it, and an Info notice.
-  std::optional<FramePick> then{};
+  std::optional<doc::FramePick> then{};
   std::optional<std::string> applied_notice{};
   // A refusal's notice with this text before the error instead of "{label}: ", and what the
   // feature does once the edit was refused (with the session as it stayed).
   std::optional<std::string> refusal_prefix{};
-  std::function<void(const DocSession&, Outbox&)> on_refused = nullptr;
+  std::function<void(const doc::DocSession&, Outbox&)> on_refused = nullptr;
   notices::NoticeLevel refusal_level = notices::NoticeLevel::Error;
 };
 // A continuous edit (a drag, typing): joins the top step while edits under the same key follow
@@ -119,7 +119,7 @@ struct SetFrame {
 };
 // The active session's view; view actions and the canvas change nothing else with it.
 struct SetView {
-  DocView view;
+  doc::DocView view;
 };
 // Every open session's pan moved by `by` (the canvas keeps the stage still when its rulers come
 // and go).
@@ -130,7 +130,7 @@ struct ShiftViews {
 struct ViewFitted {};
 // The timeline's frame and layer selection (see FramePick for the order).
 struct SelectFrames {
-  FramePick pick;
+  doc::FramePick pick;
 };
 // The layer becomes the active one and the only selected layer at the current frame.
 struct SelectLayer {
@@ -144,7 +144,7 @@ struct ScrubPreview {
 };
 // A preference written directly; `mark_changed` has it saved at the next periodic save.
 struct EditPrefs {
-  std::function<void(Prefs&)> edit;
+  std::function<void(prefs::Prefs&)> edit;
   bool mark_changed = true;
 };
 // The layer name being typed in the timeline, kept in the session so that leaving the document
@@ -161,7 +161,7 @@ struct AddLayer {
 };
 // An action, run through the one path of every action (refusal, handler, unchanged notice).
 struct RunAction {
-  MenuCommand action;
+  actions::MenuCommand action;
 };
 // The symbol's timeline becomes the edit context (the current one is kept to return to).
 struct EnterSymbol {
@@ -207,11 +207,11 @@ struct OpenNewSymbol {
 // applied right after.
 struct ForSession {
   std::string session_id;
-  std::function<void(const DocSession*, Outbox&)> run;
+  std::function<void(const doc::DocSession*, Outbox&)> run;
 };
 // The tool options a panel edited; the shell puts them into the preferences, saved later.
 struct SetToolOptions {
-  ToolOptions options;
+  prefs::ToolOptions options;
 };
 // The motion-path pick the canvas's next stage press finishes; none cancels a running one.
 struct SetMotionPathPick {
@@ -256,7 +256,7 @@ class Outbox {
   void apply_direct(core::Command command, effect::AppliedFollowUp on_applied) {
     effects_.emplace_back(effect::Apply{std::move(command), std::move(on_applied), std::nullopt, true});
   }
-  void for_session(std::string session_id, std::function<void(const DocSession*, Outbox&)> run) {
+  void for_session(std::string session_id, std::function<void(const doc::DocSession*, Outbox&)> run) {
     effects_.emplace_back(effect::ForSession{std::move(session_id), std::move(run)});
   }
   void panel_edit(core::Command command, std::string merge_key,
@@ -275,19 +275,19 @@ class Outbox {
     effects_.emplace_back(effect::MarqueeSelect{from, to, additive});
   }
   void set_frame(std::uint32_t frame) { effects_.emplace_back(effect::SetFrame{frame}); }
-  void set_view(const DocView& view) { effects_.emplace_back(effect::SetView{view}); }
+  void set_view(const doc::DocView& view) { effects_.emplace_back(effect::SetView{view}); }
   void shift_views(ui::Vec2 by) { effects_.emplace_back(effect::ShiftViews{by}); }
   void view_fitted() { effects_.emplace_back(effect::ViewFitted{}); }
-  void run_action(MenuCommand action) { effects_.emplace_back(effect::RunAction{action}); }
-  void apply_then(core::Command command, std::optional<FramePick> then, std::optional<std::string> applied_notice = {}) {
+  void run_action(actions::MenuCommand action) { effects_.emplace_back(effect::RunAction{action}); }
+  void apply_then(core::Command command, std::optional<doc::FramePick> then, std::optional<std::string> applied_notice = {}) {
     effects_.emplace_back(
         effect::Apply{.command = std::move(command), .then = std::move(then), .applied_notice = std::move(applied_notice)});
   }
-  void select_frames(FramePick pick) { effects_.emplace_back(effect::SelectFrames{std::move(pick)}); }
+  void select_frames(doc::FramePick pick) { effects_.emplace_back(effect::SelectFrames{std::move(pick)}); }
   void select_layer(core::LayerId layer) { effects_.emplace_back(effect::SelectLayer{layer}); }
   void stop_playback() { effects_.emplace_back(effect::StopPlayback{}); }
   void scrub_preview(std::uint32_t frame) { effects_.emplace_back(effect::ScrubPreview{frame}); }
-  void edit_prefs(std::function<void(Prefs&)> edit, bool mark_changed = true) {
+  void edit_prefs(std::function<void(prefs::Prefs&)> edit, bool mark_changed = true) {
     effects_.emplace_back(effect::EditPrefs{std::move(edit), mark_changed});
   }
   void add_layer(core::LayerKind kind) { effects_.emplace_back(effect::AddLayer{kind}); }
@@ -312,7 +312,7 @@ class Outbox {
   void open_new_symbol(std::string name, std::string folder) {
     effects_.emplace_back(effect::OpenNewSymbol{std::move(name), std::move(folder)});
   }
-  void set_tool_options(const ToolOptions& options) { effects_.emplace_back(effect::SetToolOptions{options}); }
+  void set_tool_options(const prefs::ToolOptions& options) { effects_.emplace_back(effect::SetToolOptions{options}); }
   void apply_with(effect::Apply posted) { effects_.emplace_back(std::move(posted)); }
   void select_in(std::string session_id, std::vector<core::ElementId> ids) {
     effects_.emplace_back(effect::Select{std::move(ids), std::move(session_id)});
@@ -337,12 +337,12 @@ class Outbox {
 struct FeatureContext {
   ui::Context& ui;
   // The active session; null while no document is open.
-  const DocSession* session = nullptr;
+  const doc::DocSession* session = nullptr;
   Outbox& out;
 
   // What the canvas and the bars read of the application; null or default where a shell gives none.
-  const Prefs* prefs = nullptr;
-  WorkspaceKind workspace = WorkspaceKind::Classic;
+  const prefs::Prefs* prefs = nullptr;
+  prefs::WorkspaceKind workspace = prefs::WorkspaceKind::Classic;
   const tools::ToolState* tools = nullptr;
   // The window's native pixels per point when the window system reported one.
   std::optional<float> display_scale{};
@@ -357,7 +357,7 @@ struct FeatureContext {
   // For the menus a feature draws itself: the keymap of the current workspace, and why an action
   // cannot run now (the shell's own check, asked while the menu is drawn).
   const keymap::Keymap* keymap = nullptr;
-  std::function<std::optional<std::string>(MenuCommand)> action_refusal = nullptr;
+  std::function<std::optional<std::string>(actions::MenuCommand)> action_refusal = nullptr;
   // The application's renderer state and where the last stage render's time goes (milliseconds);
   // given only to the canvas, which renders the stage image.
   render::RenderCache* render_cache = nullptr;

@@ -23,10 +23,10 @@ bool primary_released_in_frame(const ui::Context& ctx) {
   return false;
 }
 
-FrameDragInput grid_drag_input(ui::Context& ctx, const ui::Response& r, ui::ScreenRect rect,
-                               const TimelineGeometry& geometry, const std::vector<const core::Layer*>& rows,
+doc::FrameDragInput grid_drag_input(ui::Context& ctx, const ui::Response& r, ui::ScreenRect rect,
+                               const doc::TimelineGeometry& geometry, const std::vector<const core::Layer*>& rows,
                                core::Fps fps) {
-  FrameDragInput in;
+  doc::FrameDragInput in;
   in.geometry = geometry;
   for (const core::Layer* l : rows) {
     in.row_layers.push_back(l->id);
@@ -35,31 +35,31 @@ FrameDragInput grid_drag_input(ui::Context& ctx, const ui::Response& r, ui::Scre
   in.fps = fps;
   const bool secondary = r.secondary_or_long();
   if (r.drag_started || r.clicked || secondary) {
-    if (const auto at = drag_origin_in_rect(ctx, r, rect)) in.press_at = GridPoint{at->x, at->y};
+    if (const auto at = drag_origin_in_rect(ctx, r, rect)) in.press_at = doc::GridPoint{at->x, at->y};
   }
   in.drag_started = r.drag_started;
   in.secondary = secondary;
-  if (r.dragged && r.interact_pointer_pos) in.drag_at = GridPoint{r.interact_pointer_pos->x, r.interact_pointer_pos->y};
+  if (r.dragged && r.interact_pointer_pos) in.drag_at = doc::GridPoint{r.interact_pointer_pos->x, r.interact_pointer_pos->y};
   in.released = r.drag_released || primary_released_in_frame(ctx);
   in.shift = ctx.input().modifiers.shift;
   in.alt = ctx.input().modifiers.alt;
   return in;
 }
 
-void post_frame_steps(Outbox& out, std::vector<FrameDragStep> steps) {
-  for (FrameDragStep& step : steps) {
+void post_frame_steps(Outbox& out, std::vector<doc::FrameDragStep> steps) {
+  for (doc::FrameDragStep& step : steps) {
     std::visit(
         [&](auto& st) {
           using S = std::remove_cvref_t<decltype(st)>;
-          if constexpr (std::is_same_v<S, frame_step::StopPlayback>) {
+          if constexpr (std::is_same_v<S, doc::frame_step::StopPlayback>) {
             out.stop_playback();
-          } else if constexpr (std::is_same_v<S, frame_step::ScrubPreview>) {
+          } else if constexpr (std::is_same_v<S, doc::frame_step::ScrubPreview>) {
             out.scrub_preview(st.frame);
-          } else if constexpr (std::is_same_v<S, FramePick>) {
+          } else if constexpr (std::is_same_v<S, doc::FramePick>) {
             out.select_frames(std::move(st));
-          } else if constexpr (std::is_same_v<S, frame_step::Apply>) {
+          } else if constexpr (std::is_same_v<S, doc::frame_step::Apply>) {
             out.apply_then(std::move(st.command), std::move(st.then));
-          } else if constexpr (std::is_same_v<S, frame_step::Warn>) {
+          } else if constexpr (std::is_same_v<S, doc::frame_step::Warn>) {
             out.notice(notices::NoticeLevel::Warn, std::move(st.text));
           }
         },

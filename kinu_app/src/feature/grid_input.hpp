@@ -24,10 +24,10 @@ std::optional<ui::Vec2> drag_origin_in_rect(ui::Context& ctx, const ui::Response
 bool primary_released_in_frame(const ui::Context& ctx);
 
 // The frame drag's input from the grid's response over `rect` and the rows' layers, top first.
-FrameDragInput grid_drag_input(ui::Context& ctx, const ui::Response& grid, ui::ScreenRect rect,
-                               const TimelineGeometry& geometry, const std::vector<const core::Layer*>& rows,
+doc::FrameDragInput grid_drag_input(ui::Context& ctx, const ui::Response& grid, ui::ScreenRect rect,
+                               const doc::TimelineGeometry& geometry, const std::vector<const core::Layer*>& rows,
                                core::Fps fps);
 // Each step as its effect, in order.
-void post_frame_steps(Outbox& out, std::vector<FrameDragStep> steps);
+void post_frame_steps(Outbox& out, std::vector<doc::FrameDragStep> steps);
 
 }  // namespace kinu::app

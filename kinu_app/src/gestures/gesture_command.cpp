@@ -25,7 +25,7 @@ struct DisplayedAndStored {
   core::Affine stored;
 };
 
-std::optional<DisplayedAndStored> displayed_and_stored_matrices(const DocSession& session, bool auto_keyframe) {
+std::optional<DisplayedAndStored> displayed_and_stored_matrices(const doc::DocSession& session, bool auto_keyframe) {
   if (auto_keyframe || session.selection.size() != 1) return std::nullopt;
   const core::Layer* layer = session.active_layer();
   if (layer == nullptr) return std::nullopt;
@@ -57,7 +57,7 @@ std::optional<core::Pt> opposite_handle(core::Pt dragged, core::Pt other) {
 
 struct Builder {
   const GestureCommandInput& in;
-  const DocSession& session;
+  const doc::DocSession& session;
   core::LayerId layer;
 
   std::optional<core::Command> operator()(const tools::gesture::Stroke& g) const {
@@ -145,7 +145,7 @@ std::optional<core::Affine> transform_matrix(const tools::TransformHandle& handl
   return skew_matrix(k.ax, k.ay, press, current, at, pivot, alt);
 }
 
-core::Affine transform_match_display(const core::Affine& m, const DocSession& session, bool auto_keyframe) {
+core::Affine transform_match_display(const core::Affine& m, const doc::DocSession& session, bool auto_keyframe) {
   if (std::abs(m.a - 1.0) < identity_eps && std::abs(m.b) < identity_eps && std::abs(m.c) < identity_eps &&
       std::abs(m.d - 1.0) < identity_eps) {
     return m;
@@ -161,7 +161,7 @@ core::Affine transform_match_display(const core::Affine& m, const DocSession& se
   return core::is_finite(out) ? out : m;
 }
 
-bool shown_differs_from_stored(const DocSession& session, bool auto_keyframe) {
+bool shown_differs_from_stored(const doc::DocSession& session, bool auto_keyframe) {
   return displayed_and_stored_matrices(session, auto_keyframe).has_value();
 }
 

@@ -16,8 +16,8 @@ namespace kinu::app::gestures {
 // What a gesture's command is built from.
 struct GestureCommandInput {
   const tools::ToolState& tools;
-  const Prefs& prefs;
-  const DocSession* session = nullptr;  // the active one; none while no document is open
+  const prefs::Prefs& prefs;
+  const doc::DocSession* session = nullptr;  // the active one; none while no document is open
   std::size_t session_index = 0;        // of the active session
 };
 
@@ -33,9 +33,9 @@ std::optional<core::Affine> transform_matrix(const tools::TransformHandle& handl
 // A transform of an element shown tweened, re-expressed so that it acts on what is displayed:
 // S · D⁻¹ · M · D · S⁻¹ with D the shown and S the stored element's matrix. Pure moves, several
 // ids, automatic keyframing and untweened elements keep M.
-core::Affine transform_match_display(const core::Affine& m, const DocSession& session, bool auto_keyframe);
+core::Affine transform_match_display(const core::Affine& m, const doc::DocSession& session, bool auto_keyframe);
 // Whether the one selected element is shown otherwise than it is stored (tweened), so that a
 // transform of it is re-expressed; never with automatic keyframing.
-bool shown_differs_from_stored(const DocSession& session, bool auto_keyframe);
+bool shown_differs_from_stored(const doc::DocSession& session, bool auto_keyframe);
 
 }  // namespace kinu::app::gestures

@@ -18,15 +18,15 @@ bool id_listed(const std::vector<core::ElementId>& ids, core::ElementId id) {
 
 // The keyframe a part cut may change: on a drawable vector layer, the key at the frame itself,
 // or one without a tween that holds there.
-bool part_cut_allowed(const DocSession& s, const core::Layer& layer) {
-  if (layer.kind != core::LayerKind::Normal || layer_draw_refusal(s)) return false;
+bool part_cut_allowed(const doc::DocSession& s, const core::Layer& layer) {
+  if (layer.kind != core::LayerKind::Normal || doc::layer_draw_refusal(s)) return false;
   const auto key = layer.keyframe_at(s.current_frame);
   return key && (key->frame == s.current_frame || !key->key->tween);
 }
 
 }  // namespace
 
-bool marquee_select(DocSession& s, core::Pt from, core::Pt to, bool additive) {
+bool marquee_select(doc::DocSession& s, core::Pt from, core::Pt to, bool additive) {
   if (s.tentative_ids) {
     s.tentative_ids.reset();
     if (s.history.cancel_tentative()) s.fix_context();
@@ -39,7 +39,7 @@ bool marquee_select(DocSession& s, core::Pt from, core::Pt to, bool additive) {
   const core::Layer* active = s.active_layer();
   if (active != nullptr && part_cut_allowed(s, *active)) {
     const core::LayerId layer = active->id;
-    const tools::ElementIndex before = index_elements_by_id(active->keyframe_at(s.current_frame)->key->elements);
+    const tools::ElementIndex before = prefs::index_elements_by_id(active->keyframe_at(s.current_frame)->key->elements);
     auto cut = s.apply_tentative(core::Command::SelectPart{s.edit_context, layer, s.current_frame, lo, hi});
     if (cut) {
       parts = tools::created_element_ids(cut->created);

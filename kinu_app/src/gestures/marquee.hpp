@@ -14,6 +14,6 @@ inline constexpr const char* marquee_other_layers_text =
 // `from` to `to` (a tentative step kept while its parts stay selected), and selects the picked
 // elements of the active layer followed by the parts; `additive` keeps the selection. True when
 // something on another layer was picked and skipped.
-bool marquee_select(DocSession& session, core::Pt from, core::Pt to, bool additive);
+bool marquee_select(doc::DocSession& session, core::Pt from, core::Pt to, bool additive);
 
 }  // namespace kinu::app::gestures

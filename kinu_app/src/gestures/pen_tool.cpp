@@ -31,7 +31,7 @@ core::PathNode new_node(core::Pt at, std::size_t index) {
 
 }  // namespace
 
-tools::PenShapeSettings pen_shape_settings(const Prefs& prefs) {
+tools::PenShapeSettings pen_shape_settings(const prefs::Prefs& prefs) {
   return tools::PenShapeSettings{prefs.shape_stroke_width, prefs.stroke_color, prefs.fill_color, prefs.shape_use_stroke,
                           prefs.shape_use_fill};
 }
@@ -51,7 +51,7 @@ std::string pen_reason_text(std::size_t nodes, std::string_view reason) {
   return "Pen path with " + std::to_string(nodes) + " points added because " + std::string(reason) + ".";
 }
 
-PenOutcome pen_path_commit(tools::ToolState& tools, PenCommitMode mode, const Prefs& prefs, std::optional<std::string> reason,
+PenOutcome pen_path_commit(tools::ToolState& tools, PenCommitMode mode, const prefs::Prefs& prefs, std::optional<std::string> reason,
                            const SessionOpen& session_open) {
   std::optional<tools::PenPathDraft> draft = std::exchange(tools.pen_path, std::nullopt);
   if (!draft) return {};
@@ -81,8 +81,8 @@ PenOutcome pen_path_commit(tools::ToolState& tools, PenCommitMode mode, const Pr
   return out;
 }
 
-PenOutcome pen_add_node(tools::ToolState& tools, const DocSession& session, const PenPress& press, double zoom,
-                        const Prefs& prefs) {
+PenOutcome pen_add_node(tools::ToolState& tools, const doc::DocSession& session, const PenPress& press, double zoom,
+                        const prefs::Prefs& prefs) {
   const SessionOpen here = [&](std::string_view id) { return id == session.session_id; };
   const auto near = [&](core::Pt a, core::Pt b) { return zoom * tools::stage_distance(a, b) <= pen_near_pt; };
   core::Pt p = press.at;
@@ -136,7 +136,7 @@ PenOutcome pen_add_node(tools::ToolState& tools, const DocSession& session, cons
                                                 "' is a paint layer. Select a drawing layer or add one (Insert › New "
                                                 "Layer).");
     }
-    if (auto refused = layer_draw_refusal(session)) return notice_only(notices::NoticeLevel::Warn, std::move(*refused));
+    if (auto refused = doc::layer_draw_refusal(session)) return notice_only(notices::NoticeLevel::Warn, std::move(*refused));
     if (!session.active_layer_id) return {};
     tools.pen_path = tools::PenPathDraft{session.edit_context, session.session_id, *session.active_layer_id,
                                   session.current_frame, {new_node(p, 0)}};
@@ -171,7 +171,7 @@ std::optional<PenKey> pen_path_key(const tools::ToolState& tools, ui::Key key, c
   }
 }
 
-std::optional<std::string> pen_path_finish_reason(const tools::ToolState& tools, const DocSession* active) {
+std::optional<std::string> pen_path_finish_reason(const tools::ToolState& tools, const doc::DocSession* active) {
   if (!tools.pen_path) return std::nullopt;
   const tools::PenPathDraft& path = *tools.pen_path;
   if (tools.tool != tools::ToolKind::Pen) return "another tool was chosen";

@@ -62,7 +62,7 @@ struct PenOutcome {
 using SessionOpen = std::function<bool(std::string_view)>;
 
 // The shape settings of the preferences.
-tools::PenShapeSettings pen_shape_settings(const Prefs& prefs);
+tools::PenShapeSettings pen_shape_settings(const prefs::Prefs& prefs);
 
 // The vector snapped to the nearest multiple of 45° keeping its length; a zero or non-finite
 // length leaves it unchanged.
@@ -71,7 +71,7 @@ core::Pt snap_to_45(core::Pt v);
 // Ends the path (it is gone whatever follows): cancelled, too short, its document closed, or
 // one "element.add" (with object drawing off, a closed path with stroke and fill is a batch
 // "Pen Path" of the fill and then the outline). A running PenPath gesture becomes idle.
-PenOutcome pen_path_commit(tools::ToolState& tools, PenCommitMode mode, const Prefs& prefs, std::optional<std::string> reason,
+PenOutcome pen_path_commit(tools::ToolState& tools, PenCommitMode mode, const prefs::Prefs& prefs, std::optional<std::string> reason,
                            const SessionOpen& session_open);
 
 // A press of the Pen tool at the (guide-snapped) stage point of the active session.
@@ -81,8 +81,8 @@ struct PenPress {
   bool drag = false;          // a press or drag start that shapes handles
   bool double_click = false;  // the release click of a double-click
 };
-PenOutcome pen_add_node(tools::ToolState& tools, const DocSession& session, const PenPress& press, double zoom,
-                        const Prefs& prefs);
+PenOutcome pen_add_node(tools::ToolState& tools, const doc::DocSession& session, const PenPress& press, double zoom,
+                        const prefs::Prefs& prefs);
 
 // Drops the last node; a running PenPath gesture becomes idle, an emptied path is cancelled.
 PenOutcome pen_path_backspace(tools::ToolState& tools);
@@ -94,7 +94,7 @@ std::optional<PenKey> pen_path_key(const tools::ToolState& tools, ui::Key key, c
 
 // Why the path must be finished now: the tool, the document, the timeline, the layer or the frame
 // differs from the path's; none while they all match.
-std::optional<std::string> pen_path_finish_reason(const tools::ToolState& tools, const DocSession* active);
+std::optional<std::string> pen_path_finish_reason(const tools::ToolState& tools, const doc::DocSession* active);
 
 // The drag of the PenPath gesture's node handles towards the stage point (Shift snaps to 45°).
 void pen_handle_drag(tools::ToolState& tools, core::Pt pointer, bool shift, double zoom);

@@ -72,7 +72,7 @@ double axis_snap(double lo, double hi, double d, std::span<const core::Guide> gu
 
 }  // namespace
 
-SelectionQuery selection_query(const DocSession& session) {
+SelectionQuery selection_query(const doc::DocSession& session) {
   return SelectionQuery{session.history.document(), session.edit_context, session.current_frame,
                         session.active_layer_id, session.selection, session.history.revision()};
 }
@@ -115,18 +115,18 @@ std::optional<tools::SelectionFrame> selection_frame(const SelectionQuery& q, co
     return kept->box;
   }
   if (items.empty()) return std::nullopt;
-  std::vector<StageElementBox> boxes;
+  std::vector<prefs::StageElementBox> boxes;
   boxes.reserve(items.size());
   for (const core::OwnerLocalBounds& e : items) boxes.push_back({e.rect, e.owner.element, e.owner_xform});
   constexpr double inf = std::numeric_limits<double>::infinity();
-  return tools::SelectionFrame{union_transformed_bounds({inf, inf, -inf, -inf}, boxes, q.ids), core::Affine{}};
+  return tools::SelectionFrame{prefs::union_transformed_bounds({inf, inf, -inf, -inf}, boxes, q.ids), core::Affine{}};
 }
 
 std::optional<core::SymbolInstance> selected_instance(const SelectionQuery& q) {
   if (!q.layer || q.ids.size() != 1) return std::nullopt;
   const auto layers = q.doc.timeline(q.tl);
   if (!layers) return std::nullopt;
-  const core::Layer* layer = layer_by_id(**layers, *q.layer);
+  const core::Layer* layer = doc::layer_by_id(**layers, *q.layer);
   if (layer == nullptr) return std::nullopt;
   const core::Element* e = layer->element_at(q.frame, q.ids.front());
   if (e == nullptr) return std::nullopt;
@@ -143,17 +143,17 @@ std::optional<core::Pt> selection_transform_point(const SelectionQuery& q, const
   return frame_centre(*frame);
 }
 
-double view_scale(const DocView& view, ui::Vec2 origin) {
-  const core::Affine m = full_view_matrix(view, origin);
+double view_scale(const doc::DocView& view, ui::Vec2 origin) {
+  const core::Affine m = doc::full_view_matrix(view, origin);
   return std::sqrt(std::abs(m.a * m.d - m.b * m.c));
 }
 
-std::optional<tools::TransformHandle> box_edge_hit(const tools::SelectionFrame& frame, const DocView& view, ui::Vec2 origin,
+std::optional<tools::TransformHandle> box_edge_hit(const tools::SelectionFrame& frame, const doc::DocView& view, ui::Vec2 origin,
                                             core::Pt at) {
-  const ui::Vec2 pointer = stage_to_screen(view, origin, at);
+  const ui::Vec2 pointer = doc::stage_to_screen(view, origin, at);
   const auto corners_stage = frame_corners(frame);
   std::array<ui::Vec2, 4> corners;
-  for (std::size_t i = 0; i < 4; ++i) corners[i] = stage_to_screen(view, origin, corners_stage[i]);
+  for (std::size_t i = 0; i < 4; ++i) corners[i] = doc::stage_to_screen(view, origin, corners_stage[i]);
   const float width = screen_distance(corners[0], corners[1]);
   const float height = screen_distance(corners[0], corners[3]);
   const bool thin = (width < thin_frame_side_pt) != (height < thin_frame_side_pt);

@@ -54,7 +54,7 @@ struct SelectionQuery {
   std::span<const core::ElementId> ids;
   std::uint64_t revision = 0;
 };
-SelectionQuery selection_query(const DocSession& session);
+SelectionQuery selection_query(const doc::DocSession& session);
 
 // The frame around the selected objects as stored: one transformed object keeps its own slanted
 // box; else a still valid kept frame; else the stage-aligned box around them all.
@@ -74,11 +74,11 @@ core::Pt frame_centre(const tools::SelectionFrame& frame);
 // Which part of the frame lies under the stage point: a scale handle (nearest of the eight, the
 // corners left out of a thin frame), the rotation zone just outside a corner, an edge for skewing,
 // or the inside for moving; none elsewhere.
-std::optional<tools::TransformHandle> box_edge_hit(const tools::SelectionFrame& frame, const DocView& view, ui::Vec2 origin,
+std::optional<tools::TransformHandle> box_edge_hit(const tools::SelectionFrame& frame, const doc::DocView& view, ui::Vec2 origin,
                                             core::Pt at);
 
 // The view's scale: the square root of the absolute determinant of the full view matrix.
-double view_scale(const DocView& view, ui::Vec2 origin);
+double view_scale(const doc::DocView& view, ui::Vec2 origin);
 
 // The delta of a moved box adjusted so that its nearest edge or middle (per axis) lands on a
 // guide within 6 screen points; unchanged when no guide is that near.

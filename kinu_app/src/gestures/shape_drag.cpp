@@ -42,7 +42,7 @@ std::optional<core::Rect> drag_box(core::Pt s, core::Pt c, bool constrain) {
 }  // namespace
 
 std::optional<DrawnShape> shape_of_drag(tools::ToolKind tool, core::Pt start, core::Pt current, bool constrain,
-                                        const Prefs& prefs) {
+                                        const prefs::Prefs& prefs) {
   const double dx = current.x - start.x;
   const double dy = current.y - start.y;
   DrawnShape out;

@@ -25,7 +25,7 @@ struct DrawnShape {
 // The shape a drag from `start` to `current` makes with the tool (Shift as `constrain`), styled
 // from the preferences; none for another tool, a drag too small, or a shape without stroke and fill.
 std::optional<DrawnShape> shape_of_drag(tools::ToolKind tool, core::Pt start, core::Pt current, bool constrain,
-                                        const Prefs& prefs);
+                                        const prefs::Prefs& prefs);
 
 // One "draw.shape", or with object drawing off and both stroke and fill, a batch "Draw Shape" of
 // the merged fill and then the unmerged outline.

@@ -38,8 +38,8 @@ double wrap_degrees(double a) {
 
 }  // namespace
 
-std::optional<RotateSnap> rotate_snap_option(const Prefs& prefs) {
-  if (prefs.workspace != WorkspaceKind::Classic || !prefs.rotate_snap) return std::nullopt;
+std::optional<RotateSnap> rotate_snap_option(const prefs::Prefs& prefs) {
+  if (prefs.workspace != prefs::WorkspaceKind::Classic || !prefs.rotate_snap) return std::nullopt;
   if (!(prefs.rotate_snap_step > 0.0) || !(prefs.rotate_snap_reach > 0.0)) return std::nullopt;
   return RotateSnap{prefs.rotate_snap_step, prefs.rotate_snap_reach};
 }

@@ -16,7 +16,7 @@ struct RotateSnap {
   double reach = 3.0;
 };
 // Present only in the Classic workspace with the snap on and both values above 0.
-std::optional<RotateSnap> rotate_snap_option(const Prefs& prefs);
+std::optional<RotateSnap> rotate_snap_option(const prefs::Prefs& prefs);
 
 // The selection frame at the press: a local rectangle and the matrix that places it.
 struct FrameAtPress {

@@ -129,7 +129,7 @@ struct StepPerformer {
   float ppp;
 
   std::optional<ui::Vec2> map(core::Pt p) const {
-    DocSession* s = host.active_session();
+    doc::DocSession* s = host.active_session();
     if (s == nullptr) return std::nullopt;
     return gui_step_point_to_window(*s, p);
   }
@@ -227,11 +227,11 @@ struct StepPerformer {
     return "colours stroke " + colour_option(s.stroke) + " fill " + colour_option(s.fill);
   }
   Outcome operator()(const ZoomStep& s) {
-    const auto area = last_canvas_rect();
-    DocSession* session = host.active_session();
+    const auto area = doc::last_canvas_rect();
+    doc::DocSession* session = host.active_session();
     if (!area || session == nullptr || !(s.percent > 0)) return std::unexpected("zoom: no stage yet, or a zoom of 0");
-    zoom_about_centre(session->view, *area, s.percent / 100.0);
-    centre_stage_point(session->view, *area, s.at);
+    doc::zoom_about_centre(session->view, *area, s.percent / 100.0);
+    doc::centre_stage_point(session->view, *area, s.at);
     return "zoom " + log_percent(s.percent) + "% at " + log_point(s.at);
   }
   Outcome operator()(const WaitStep& s) {
@@ -360,10 +360,10 @@ void queue_click(GuiScriptRun& run, ui::Vec2 pos, ui::PointerButton b, ui::Modif
   push(run, {});
 }
 
-std::optional<ui::Vec2> gui_step_point_to_window(const DocSession& session, core::Pt p) {
-  const auto area = last_canvas_rect();
+std::optional<ui::Vec2> gui_step_point_to_window(const doc::DocSession& session, core::Pt p) {
+  const auto area = doc::last_canvas_rect();
   if (!area) return std::nullopt;
-  const ui::Vec2 w = stage_to_screen(session.view, area->min, p);
+  const ui::Vec2 w = doc::stage_to_screen(session.view, area->min, p);
   if (!(w.x >= area->min.x && w.x <= area->max.x && w.y >= area->min.y && w.y <= area->max.y)) return std::nullopt;
   return w;
 }

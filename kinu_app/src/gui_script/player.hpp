@@ -67,7 +67,7 @@ class PlayerHost {
  public:
   virtual ~PlayerHost() = default;
   // The active session; none when no document is open.
-  virtual DocSession* active_session() = 0;
+  virtual doc::DocSession* active_session() = 0;
   // The given colours become the current stroke and fill colours.
   virtual void set_colours(std::optional<core::Rgba8> stroke, std::optional<core::Rgba8> fill) = 0;
   virtual core::json::Value state_report() = 0;
@@ -93,7 +93,7 @@ void queue_click(GuiScriptRun& run, ui::Vec2 pos, ui::PointerButton button, ui::
 
 // The window position of a stage point through the session's view and the canvas's last stage
 // area; none before the canvas was laid out, or when the point falls outside that area.
-std::optional<ui::Vec2> gui_step_point_to_window(const DocSession& session, core::Pt p);
+std::optional<ui::Vec2> gui_step_point_to_window(const doc::DocSession& session, core::Pt p);
 
 // Straight alpha from premultiplied, in place; alpha 0 and 255 are kept as they are.
 void unpremultiply(std::vector<std::uint8_t>& rgba);

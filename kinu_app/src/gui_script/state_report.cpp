@@ -22,7 +22,7 @@ json::Value paint_colour(const std::optional<core::Paint>& paint) {
       [](const auto& k) -> json::Value {
         using K = std::decay_t<decltype(k)>;
         if constexpr (std::is_same_v<K, core::Paint::Solid>) {
-          return field_value(k.color);
+          return prefs::field_value(k.color);
         } else {
           return json::Value(k.stops.empty() ? std::string("#000000") : k.stops.front().color.to_text());
         }
@@ -39,23 +39,23 @@ json::Value element_object(const core::Element& e) {
         if constexpr (std::is_same_v<E, core::VectorPath>) {
           o.insert("kind", "path");
           const auto b = core::bounds(el);
-          o.insert("bounds", b ? json::Value(json::Value::Array{field_value(b->x0), field_value(b->y0),
-                                                                field_value(b->x1), field_value(b->y1)})
+          o.insert("bounds", b ? json::Value(json::Value::Array{prefs::field_value(b->x0), prefs::field_value(b->y0),
+                                                                prefs::field_value(b->x1), prefs::field_value(b->y1)})
                                : json::Value());
           o.insert("contours", static_cast<std::uint64_t>(el.contours.size()));
           o.insert("fill", paint_colour(el.fill));
           o.insert("stroke", el.stroke ? paint_colour(el.stroke->paint) : json::Value());
         } else if constexpr (std::is_same_v<E, core::SymbolInstance>) {
           o.insert("kind", "instance");
-          insert_field(o, "pivot", el.pivot);
+          prefs::insert_field(o, "pivot", el.pivot);
           json::Value x{json::Value::Object{}};
-          insert_field(x, "x", el.xform.x);
-          insert_field(x, "y", el.xform.y);
-          insert_field(x, "sx", el.xform.sx);
-          insert_field(x, "sy", el.xform.sy);
-          insert_field(x, "rot", el.xform.rot);
-          insert_field(x, "skx", el.xform.skx);
-          insert_field(x, "sky", el.xform.sky);
+          prefs::insert_field(x, "x", el.xform.x);
+          prefs::insert_field(x, "y", el.xform.y);
+          prefs::insert_field(x, "sx", el.xform.sx);
+          prefs::insert_field(x, "sy", el.xform.sy);
+          prefs::insert_field(x, "rot", el.xform.rot);
+          prefs::insert_field(x, "skx", el.xform.skx);
+          prefs::insert_field(x, "sky", el.xform.sky);
           o.insert("xform", std::move(x));
         } else if constexpr (std::is_same_v<E, core::BitmapElement>) {
           o.insert("kind", "bitmap");
@@ -76,7 +76,7 @@ json::Value::Array gui_state_element(const core::ElementList& elements) {
   return out;
 }
 
-json::Value::Array gui_state_dump(const core::LayerList& layers, const DocSession& session) {
+json::Value::Array gui_state_dump(const core::LayerList& layers, const doc::DocSession& session) {
   json::Value::Array out;
   out.reserve(layers.size());
   for (const auto& layer : layers) {
@@ -110,16 +110,16 @@ json::Value gui_state_json(const StateInputs& in) {
   o.insert("pointers_cached", in.pointers_cached);
   if (in.fill_gaps) {
     json::Value::Array gaps;
-    for (const core::Pt& p : *in.fill_gaps) gaps.push_back(field_value(p));
+    for (const core::Pt& p : *in.fill_gaps) gaps.push_back(prefs::field_value(p));
     o.insert("fill_gaps", std::move(gaps));
   } else {
     o.insert("fill_gaps", json::Value());
   }
   if (in.session == nullptr) return o;
-  const DocSession& s = *in.session;
+  const doc::DocSession& s = *in.session;
   o.insert("frame", s.current_frame);
   o.insert("layer", s.active_layer_id ? json::Value(s.active_layer_id->value) : json::Value());
-  o.insert("timeline", timeline_debug_text(s.edit_context));
+  o.insert("timeline", doc::timeline_debug_text(s.edit_context));
   o.insert("undo_len", static_cast<std::uint64_t>(s.history.undo_steps().size()));
   json::Value::Array selection;
   for (const auto& id : s.selection) selection.emplace_back(id.value);
@@ -137,12 +137,12 @@ json::Value gui_state_json(const StateInputs& in) {
   }
   o.insert("layers", gui_state_dump(s.current_timeline(), s));
   // The selection's box is axis-aligned on the stage; its transformation point is its centre.
-  const auto box = s.selection.empty() ? std::nullopt : active_selection_bounds(s);
+  const auto box = s.selection.empty() ? std::nullopt : doc::active_selection_bounds(s);
   if (box) {
     o.insert("transform_box",
-             json::Value::Array{field_value(core::Pt{box->x0, box->y0}), field_value(core::Pt{box->x1, box->y0}),
-                                field_value(core::Pt{box->x1, box->y1}), field_value(core::Pt{box->x0, box->y1})});
-    o.insert("transform_point", field_value(core::Pt{(box->x0 + box->x1) / 2, (box->y0 + box->y1) / 2}));
+             json::Value::Array{prefs::field_value(core::Pt{box->x0, box->y0}), prefs::field_value(core::Pt{box->x1, box->y0}),
+                                prefs::field_value(core::Pt{box->x1, box->y1}), prefs::field_value(core::Pt{box->x0, box->y1})});
+    o.insert("transform_point", prefs::field_value(core::Pt{(box->x0 + box->x1) / 2, (box->y0 + box->y1) / 2}));
   } else {
     o.insert("transform_box", json::Value());
     o.insert("transform_point", json::Value());

@@ -86,11 +86,11 @@ void home_actions(const FeatureContext& fc, HomeState& state) {
   ui::Context& ctx = fc.ui;
   const bool classic = widgets::is_classic_chrome_on(ctx);
   widgets::add_vertical_space(classic ? 37 : 24);
-  if (new_file_button(ctx).clicked) fc.out.run_action(MenuCommand(ActionId::NewDocument));
+  if (new_file_button(ctx).clicked) fc.out.run_action(actions::MenuCommand(actions::ActionId::NewDocument));
   widgets::add_vertical_space(8);
   const ui::Response open = start_link_button(ctx, classic, "Open");
   widgets::hover_text(ctx, open, "Open a project");
-  if (open.clicked) fc.out.run_action(MenuCommand(ActionId::Open));
+  if (open.clicked) fc.out.run_action(actions::MenuCommand(actions::ActionId::Open));
   if (fc.prefs && !fc.prefs->recent_files.empty()) {
     const std::string& last = fc.prefs->recent_files.front();
     const auto details = home_loader_poll(*state.loads.details, last);
@@ -121,23 +121,23 @@ void workspace_choice(const FeatureContext& fc) {
   classic::section_heading(ctx, "Workspace");
   const std::uint8_t current = static_cast<std::uint8_t>(fc.workspace);
   std::uint8_t chosen = current;
-  const std::string classic_name = command_label(MenuCommand::workspace(WorkspaceKind::Classic));
-  const ui::Response classic_row = widgets::radio_value_row(ctx, chosen, static_cast<std::uint8_t>(WorkspaceKind::Classic), classic_name);
+  const std::string classic_name = actions::command_label(actions::MenuCommand::workspace(prefs::WorkspaceKind::Classic));
+  const ui::Response classic_row = widgets::radio_value_row(ctx, chosen, static_cast<std::uint8_t>(prefs::WorkspaceKind::Classic), classic_name);
   widgets::hover_text(ctx, classic_row,
                       "The traditional studio layout: full menus, the tools column, Properties tabs, the Library, a "
                       "layered timeline and the matching shortcuts.");
   const ui::Response modern_row =
-      widgets::radio_value_row(ctx, chosen, static_cast<std::uint8_t>(WorkspaceKind::Modern), "Velmora Zizuvora Modern");
+      widgets::radio_value_row(ctx, chosen, static_cast<std::uint8_t>(prefs::WorkspaceKind::Modern), "Velmora Zizuvora Modern");
   widgets::hover_text(ctx, modern_row, "A compact layout: Properties and Library in one column, a simpler timeline.");
   if ((classic_row.changed || modern_row.changed) && chosen != current) {
-    fc.out.run_action(MenuCommand::workspace(static_cast<WorkspaceKind>(chosen)));
+    fc.out.run_action(actions::MenuCommand::workspace(static_cast<prefs::WorkspaceKind>(chosen)));
   }
   wrapped_label(ctx, "Window \u203a Workspaces switches at any time. Documents are not affected.", small_size(ctx),
                 weak_text(ctx));
   widgets::add_vertical_space(14);
   bool show = fc.prefs ? fc.prefs->show_home : true;
   if (widgets::classic_checkbox(ctx, show, "Show this screen at startup").changed) {
-    fc.out.edit_prefs([show](Prefs& p) { p.show_home = show; });
+    fc.out.edit_prefs([show](prefs::Prefs& p) { p.show_home = show; });
   }
 }
 

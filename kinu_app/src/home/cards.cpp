@@ -67,8 +67,8 @@ void card_lines(ui::Context& ctx, const ui::Response& r, bool classic, std::stri
 }
 
 // One preset's card at the cursor; true when it was activated.
-bool preset_card(ui::Context& ctx, const DocPreset& preset, bool classic) {
-  const std::string subtitle = preset_card_subtitle(preset);
+bool preset_card(ui::Context& ctx, const doc::DocPreset& preset, bool classic) {
+  const std::string subtitle = doc::preset_card_subtitle(preset);
   const ui::Response r = ui::allocate_exact_size(ctx, card_size, ui::Sense::clicks(), ui::make_id("kinu_quick_card", preset.name));
   widgets::widget_info_button_text(ctx, r, std::string(preset.name) + ": " + subtitle + ". " + std::string(preset.description));
   widgets::hover_text(ctx, r, preset.description);
@@ -103,17 +103,17 @@ ui::Response more_presets_card(ui::Context& ctx) {
   return r;
 }
 
-std::vector<DocPreset> quick_presets() {
-  std::vector<DocPreset> out;
-  for (const std::string_view name : quick_preset_names) {
-    if (auto p = preset_by_name(name)) out.push_back(*p);
+std::vector<doc::DocPreset> quick_presets() {
+  std::vector<doc::DocPreset> out;
+  for (const std::string_view name : doc::quick_preset_names) {
+    if (auto p = doc::preset_by_name(name)) out.push_back(*p);
   }
   return out;
 }
 
 // The first activated card of the frame.
 struct CardPick {
-  std::optional<DocPreset> preset;
+  std::optional<doc::DocPreset> preset;
   bool more = false;
 };
 
@@ -124,7 +124,7 @@ void post(const FeatureContext& fc, const CardPick& pick) {
                                                   .height = pick.preset->height,
                                                   .fps_text = std::string(pick.preset->fps)});
   } else if (pick.more) {
-    fc.out.run_action(MenuCommand(ActionId::NewDocument));
+    fc.out.run_action(actions::MenuCommand(actions::ActionId::NewDocument));
   }
 }
 
@@ -145,7 +145,7 @@ void classic_grid(const FeatureContext& fc, float W) {
       ctx, {{x0, y0 + classic_heading_top}, {x0 + W, y0 + classic_heading_bottom}}, ui::make_id("kinu_quick_heading"),
       ui::Sense::hover());
   widgets::widget_info_text_label(ctx, heading_area, heading);
-  const std::vector<DocPreset> presets = quick_presets();
+  const std::vector<doc::DocPreset> presets = quick_presets();
   CardPick pick;
   for (std::size_t i = 0; i <= presets.size() && i < card_slots; ++i) {
     const std::size_t row = i / c, column = i % c;
@@ -188,7 +188,7 @@ void modern_block(const FeatureContext& fc, float W) {
     widgets::add_vertical_space(10);
     const float top = widgets::cursor_screen_pos().y;
     const float lead = std::round(std::max(0.0f, (inner - modern_full_row) / 2) * 32.0f) / 32.0f;
-    const std::vector<DocPreset> presets = quick_presets();
+    const std::vector<doc::DocPreset> presets = quick_presets();
     CardPick pick;
     for (std::size_t i = 0; i < cards; ++i) {
       const std::size_t line = i / per_line, at = i % per_line;

@@ -25,10 +25,10 @@ std::optional<RecentFileDetails> home_loader_poll(HomeLoaderSlot& slot, const st
 
 void home_loader_thread(std::vector<std::string> paths, std::shared_ptr<HomeLoaderSlot> slot, std::uint64_t generation,
                         ui::Waker waker) {
-  std::vector<RecentFileDetails> details = recent_file_info(std::move(paths));
+  std::vector<RecentFileDetails> details = prefs::recent_file_info(std::move(paths));
   {
     std::lock_guard lock(slot->mutex);
-    if (!slot->broken) loader_state_reset(slot->state, generation, std::move(details));
+    if (!slot->broken) prefs::loader_state_reset(slot->state, generation, std::move(details));
   }
   waker.wake();
 }

@@ -15,13 +15,13 @@
 namespace kinu::app::home {
 
 // What the loader learnt of one recent path.
-using RecentFileDetails = RecentFileInfo;
+using RecentFileDetails = prefs::RecentFileInfo;
 
 // Shared by the interface and every loader thread under its mutex. `broken` is set when a holder
 // of the lock failed while holding it; from then on nothing is stored or answered.
 struct HomeLoaderSlot {
   std::mutex mutex;
-  LoaderState state;
+  prefs::LoaderState state;
   bool broken = false;
 };
 

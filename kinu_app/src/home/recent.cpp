@@ -134,7 +134,7 @@ void recent_files_table(const FeatureContext& fc, HomeState& state, float A) {
                          ctx.style().visuals.widgets.noninteractive.bg_stroke);
   }
 
-  const std::string lowered = lowercase_text(state.filter);
+  const std::string lowered = prefs::lowercase_text(state.filter);
   const auto now = std::filesystem::file_time_type::clock::now();
   const ui::FontId large = ui::FontId::proportional(font_size(ctx, 13.0f, 14.651163f));
   const ui::FontId small = ui::FontId::proportional(font_size(ctx, 12.0f, 13.255814f));
@@ -142,7 +142,7 @@ void recent_files_table(const FeatureContext& fc, HomeState& state, float A) {
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const std::string& path = paths[i];
     const std::string name = recent_display_name(path);
-    if (!lowered.empty() && lowercase_text(name).find(lowered) == std::string::npos) continue;
+    if (!lowered.empty() && prefs::lowercase_text(name).find(lowered) == std::string::npos) continue;
     const auto details = home_loader_poll(*state.loads.details, path);
     const bool missing = details && !details->exists;
     const std::string row_text = missing ? name + " (missing)" : name;

@@ -99,25 +99,25 @@ void paint_align_picture(const ui::Painter& painter, ui::ScreenRect rect, core::
   }
 }
 
-void paint_panel_picture(const ui::Painter& painter, ui::ScreenRect rect, PanelKind panel, ui::Color c) {
+void paint_panel_picture(const ui::Painter& painter, ui::ScreenRect rect, prefs::PanelKind panel, ui::Color c) {
   const IconPen pen(painter, rect);
-  switch (panel_row(panel).picture) {
-    case PanelPicture::Align:
+  switch (prefs::panel_row(panel).picture) {
+    case prefs::PanelPicture::Align:
       pen.rect_fill({0.10f, 0.08f}, {0.20f, 0.92f}, c);
       pen.rect_fill({0.28f, 0.20f}, {0.86f, 0.44f}, c, 1);
       pen.rect_fill({0.28f, 0.56f}, {0.62f, 0.80f}, c, 1);
       return;
-    case PanelPicture::Info: {
+    case prefs::PanelPicture::Info: {
       const ui::Color letter = glyph_colour_on(c);
       pen.disc({0.5f, 0.5f}, 0.46f, c);
       pen.disc({0.50f, 0.28f}, 0.07f, letter);
       pen.rect_fill({0.43f, 0.42f}, {0.57f, 0.76f}, letter);
       return;
     }
-    case PanelPicture::Transform:
+    case prefs::PanelPicture::Transform:
       transform_picture(pen, c);
       return;
-    case PanelPicture::Frame:
+    case prefs::PanelPicture::Frame:
       pen.rect_stroke({0.12f, 0.12f}, {0.88f, 0.88f}, ui::Stroke{generic_frame_stroke, c}, ui::StrokeKind::Middle, 1);
       return;
   }

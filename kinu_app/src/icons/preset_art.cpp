@@ -97,7 +97,7 @@ void paint_badge_glyphs(const ui::Painter& painter, ui::Vec2 centre, float s, st
   }
 }
 
-void quick_preset_art(const ui::Painter& painter, ui::ScreenRect box, const DocPreset& preset, ui::Color c) {
+void quick_preset_art(const ui::Painter& painter, ui::ScreenRect box, const doc::DocPreset& preset, ui::Color c) {
   const std::string_view name = preset.name;
   if (name == "HD") {
     const ui::ScreenRect f = fit_frame(box, preset.width, preset.height);

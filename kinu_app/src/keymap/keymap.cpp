@@ -10,7 +10,7 @@
 namespace kinu::app::keymap {
 namespace {
 
-using A = ActionId;
+using A = actions::ActionId;
 
 std::string modifier_prefix(const Shortcut& s) {
   std::string out;
@@ -85,19 +85,19 @@ std::optional<Shortcut> parse_shortcut(std::string_view text) {
 namespace {
 
 // One column of default keys: the panels' of the panel table or the tools' of the tool table.
-using KeyColumn = std::variant<std::string_view PanelRow::*, tools::ToolKeyTexts tools::ToolRow::*>;
+using KeyColumn = std::variant<std::string_view prefs::PanelRow::*, tools::ToolKeyTexts tools::ToolRow::*>;
 
 // The keys of the column, in its table's order.
 void append_column(std::vector<DefaultBinding>& rows, KeyColumn column) {
-  if (const auto* panel_keys = std::get_if<std::string_view PanelRow::*>(&column)) {
-    for (const PanelRow& panel : panel_table) {
-      if (!(panel.**panel_keys).empty()) rows.push_back({MenuCommand::panel(panel.kind), panel.**panel_keys});
+  if (const auto* panel_keys = std::get_if<std::string_view prefs::PanelRow::*>(&column)) {
+    for (const prefs::PanelRow& panel : prefs::panel_table) {
+      if (!(panel.**panel_keys).empty()) rows.push_back({actions::MenuCommand::panel(panel.kind), panel.**panel_keys});
     }
     return;
   }
   for (const tools::ToolRow& tool : tools::tool_table) {
     for (const std::string_view keys : tool.*std::get<tools::ToolKeyTexts tools::ToolRow::*>(column)) {
-      if (!keys.empty()) rows.push_back({MenuCommand::tool(tool.kind), keys});
+      if (!keys.empty()) rows.push_back({actions::MenuCommand::tool(tool.kind), keys});
     }
   }
 }
@@ -175,7 +175,7 @@ const std::vector<DefaultBinding>& modern_default_bindings() {
     {A::DefaultColors, "D"},
     {A::BrushSizeUp, "CloseBracket"},
     {A::BrushSizeDown, "OpenBracket"},
-  }, &PanelRow::modern_shortcut);
+  }, &prefs::PanelRow::modern_shortcut);
   return rows;
 }
 
@@ -227,8 +227,8 @@ const std::vector<DefaultBinding>& classic_default_bindings() {
     {A::ZoomIn, "Ctrl+Plus"},
     {A::ZoomOut, "Ctrl+Minus"},
     {A::Zoom100, "Ctrl+1"},
-    {MenuCommand::zoom_percent(400), "Ctrl+4"},
-    {MenuCommand::zoom_percent(800), "Ctrl+8"},
+    {actions::MenuCommand::zoom_percent(400), "Ctrl+4"},
+    {actions::MenuCommand::zoom_percent(800), "Ctrl+8"},
     {A::CenterStage, "Ctrl+0"},
     {A::ArrangeFront, "Ctrl+Shift+Up"},
     {A::ArrangeForward, "Ctrl+Up"},
@@ -238,17 +238,17 @@ const std::vector<DefaultBinding>& classic_default_bindings() {
     {A::ExportPngSequence, "Ctrl+Alt+Shift+S"},
     {A::DocumentSettings, "Ctrl+J"},
     {A::Preferences, "Ctrl+U"},
-  }, &PanelRow::classic_shortcut, {
-    {MenuCommand::align(core::AlignOp::Left), "Ctrl+Alt+1"},
-    {MenuCommand::align(core::AlignOp::HorizontalCenter), "Ctrl+Alt+2"},
-    {MenuCommand::align(core::AlignOp::Right), "Ctrl+Alt+3"},
-    {MenuCommand::align(core::AlignOp::Top), "Ctrl+Alt+4"},
-    {MenuCommand::align(core::AlignOp::VerticalCenter), "Ctrl+Alt+5"},
-    {MenuCommand::align(core::AlignOp::Bottom), "Ctrl+Alt+6"},
-    {MenuCommand::align(core::AlignOp::DistributeHorizontalCenter), "Ctrl+Alt+7"},
-    {MenuCommand::align(core::AlignOp::DistributeVerticalCenter), "Ctrl+Alt+9"},
-    {MenuCommand::align(core::AlignOp::MatchWidth), "Ctrl+Alt+Shift+7"},
-    {MenuCommand::align(core::AlignOp::MatchHeight), "Ctrl+Alt+Shift+9"},
+  }, &prefs::PanelRow::classic_shortcut, {
+    {actions::MenuCommand::align(core::AlignOp::Left), "Ctrl+Alt+1"},
+    {actions::MenuCommand::align(core::AlignOp::HorizontalCenter), "Ctrl+Alt+2"},
+    {actions::MenuCommand::align(core::AlignOp::Right), "Ctrl+Alt+3"},
+    {actions::MenuCommand::align(core::AlignOp::Top), "Ctrl+Alt+4"},
+    {actions::MenuCommand::align(core::AlignOp::VerticalCenter), "Ctrl+Alt+5"},
+    {actions::MenuCommand::align(core::AlignOp::Bottom), "Ctrl+Alt+6"},
+    {actions::MenuCommand::align(core::AlignOp::DistributeHorizontalCenter), "Ctrl+Alt+7"},
+    {actions::MenuCommand::align(core::AlignOp::DistributeVerticalCenter), "Ctrl+Alt+9"},
+    {actions::MenuCommand::align(core::AlignOp::MatchWidth), "Ctrl+Alt+Shift+7"},
+    {actions::MenuCommand::align(core::AlignOp::MatchHeight), "Ctrl+Alt+Shift+9"},
     {A::ToggleAlignToStage, "Ctrl+Alt+8"},
   }, &tools::ToolRow::classic_keys, {
     {A::SwapColors, "X"},
@@ -267,10 +267,10 @@ const std::vector<DefaultBinding>& classic_default_bindings() {
 Keymap modern_default_keymap() { return parse_defaults(modern_default_bindings()); }
 Keymap classic_default_keymap() { return parse_defaults(classic_default_bindings()); }
 
-Keymap resolve_keymap(bool classic, const KeymapOverrides& overrides) {
+Keymap resolve_keymap(bool classic, const prefs::KeymapOverrides& overrides) {
   Keymap from_overrides;
-  for (const MenuCommand& action : command_catalogue()) {
-    const auto it = overrides.find(command_id_text(action));
+  for (const actions::MenuCommand& action : actions::command_catalogue()) {
+    const auto it = overrides.find(actions::command_id_text(action));
     if (it == overrides.end()) continue;
     for (const std::string& text : it->second) {
       if (auto s = parse_shortcut(text)) from_overrides.push_back({action, *s});
@@ -278,7 +278,7 @@ Keymap resolve_keymap(bool classic, const KeymapOverrides& overrides) {
   }
   Keymap keymap;
   for (const KeyBinding& b : classic ? classic_default_keymap() : modern_default_keymap()) {
-    if (overrides.contains(command_id_text(b.action))) continue;
+    if (overrides.contains(actions::command_id_text(b.action))) continue;
     const bool keys_taken = std::any_of(from_overrides.begin(), from_overrides.end(),
                                         [&](const KeyBinding& o) { return o.shortcut == b.shortcut; });
     if (classic && keys_taken) continue;
@@ -288,30 +288,30 @@ Keymap resolve_keymap(bool classic, const KeymapOverrides& overrides) {
   return keymap;
 }
 
-Keymap resolve_keymap_for(const Prefs& prefs) {
-  const bool classic = prefs.workspace == WorkspaceKind::Classic;
+Keymap resolve_keymap_for(const prefs::Prefs& prefs) {
+  const bool classic = prefs.workspace == prefs::WorkspaceKind::Classic;
   return resolve_keymap(classic, classic ? prefs.classic_keymap_overrides : prefs.keymap_overrides);
 }
 
-std::optional<MenuCommand> keymap_lookup(const Keymap& keymap, ui::Key key, const ui::Modifiers& modifiers) {
+std::optional<actions::MenuCommand> keymap_lookup(const Keymap& keymap, ui::Key key, const ui::Modifiers& modifiers) {
   return keymap_find(keymap, Shortcut{modifiers.command, modifiers.shift, modifiers.alt, key});
 }
 
-std::optional<MenuCommand> keymap_find(const Keymap& keymap, const Shortcut& s) {
+std::optional<actions::MenuCommand> keymap_find(const Keymap& keymap, const Shortcut& s) {
   for (const KeyBinding& b : keymap) {
     if (b.shortcut == s) return b.action;
   }
   return std::nullopt;
 }
 
-std::optional<std::string> command_shortcut_text(const Keymap& keymap, MenuCommand action) {
+std::optional<std::string> command_shortcut_text(const Keymap& keymap, actions::MenuCommand action) {
   for (const KeyBinding& b : keymap) {
     if (b.action == action) return shortcut_text(b.shortcut);
   }
   return std::nullopt;
 }
 
-std::vector<std::string> shortcut_texts_collect(const Keymap& keymap, MenuCommand action) {
+std::vector<std::string> shortcut_texts_collect(const Keymap& keymap, actions::MenuCommand action) {
   std::vector<std::string> out;
   for (const KeyBinding& b : keymap) {
     if (b.action == action) out.push_back(shortcut_text(b.shortcut));
@@ -337,7 +337,7 @@ std::string conflict_line(const ShortcutConflict& conflict) {
   std::string line = "Conflict: " + shortcut_text(conflict.shortcut) + " is bound to ";
   for (std::size_t i = 0; i < conflict.actions.size(); ++i) {
     if (i > 0) line += ", ";
-    line += command_label(conflict.actions[i]);
+    line += actions::command_label(conflict.actions[i]);
   }
   return line;
 }

@@ -23,7 +23,7 @@ struct Shortcut {
 };
 
 struct KeyBinding {
-  MenuCommand action;
+  actions::MenuCommand action;
   Shortcut shortcut;
   bool operator==(const KeyBinding&) const = default;
 };
@@ -42,7 +42,7 @@ std::optional<Shortcut> parse_shortcut(std::string_view text);
 
 // One row of a default keymap as written.
 struct DefaultBinding {
-  MenuCommand action;
+  actions::MenuCommand action;
   std::string_view keys;
 };
 const std::vector<DefaultBinding>& modern_default_bindings();
@@ -53,23 +53,23 @@ Keymap classic_default_keymap();
 // The kept defaults, then the overrides in catalogue order. An action named in the overrides loses
 // all its defaults; in the Classic workspace a default whose keys an override uses goes too.
 // Texts that do not parse, and names of no action, are skipped without a word.
-Keymap resolve_keymap(bool classic, const KeymapOverrides& overrides);
+Keymap resolve_keymap(bool classic, const prefs::KeymapOverrides& overrides);
 // The keymap of the preferences' current workspace with that workspace's overrides.
-Keymap resolve_keymap_for(const Prefs& prefs);
+Keymap resolve_keymap_for(const prefs::Prefs& prefs);
 
 // The first binding whose key and all three modifiers match the event's (the command modifier
 // standing for Ctrl).
-std::optional<MenuCommand> keymap_lookup(const Keymap& keymap, ui::Key key, const ui::Modifiers& modifiers);
+std::optional<actions::MenuCommand> keymap_lookup(const Keymap& keymap, ui::Key key, const ui::Modifiers& modifiers);
 // The first binding whose shortcut equals `s` exactly.
-std::optional<MenuCommand> keymap_find(const Keymap& keymap, const Shortcut& s);
+std::optional<actions::MenuCommand> keymap_find(const Keymap& keymap, const Shortcut& s);
 // shortcut_text of the action's first binding.
-std::optional<std::string> command_shortcut_text(const Keymap& keymap, MenuCommand action);
+std::optional<std::string> command_shortcut_text(const Keymap& keymap, actions::MenuCommand action);
 // shortcut_text of every binding of the action, in keymap order, repeats kept.
-std::vector<std::string> shortcut_texts_collect(const Keymap& keymap, MenuCommand action);
+std::vector<std::string> shortcut_texts_collect(const Keymap& keymap, actions::MenuCommand action);
 
 struct ShortcutConflict {
   Shortcut shortcut;
-  std::vector<MenuCommand> actions;  // two or more, in first-bound order
+  std::vector<actions::MenuCommand> actions;  // two or more, in first-bound order
   bool operator==(const ShortcutConflict&) const = default;
 };
 // Every shortcut bound to two or more different actions, by ascending shortcut text.

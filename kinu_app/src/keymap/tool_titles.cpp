@@ -9,7 +9,7 @@ std::string_view tool_title_name(tools::ToolKind tool) { return tools::tool_row(
 
 std::string tool_shortcut_text(const Keymap& keymap, tools::ToolKind tool) {
   std::vector<std::string> texts;
-  for (std::string& text : shortcut_texts_collect(keymap, MenuCommand::tool(tool))) {
+  for (std::string& text : shortcut_texts_collect(keymap, actions::MenuCommand::tool(tool))) {
     if (std::ranges::find(texts, text) == texts.end()) texts.push_back(std::move(text));
   }
   std::string joined;

@@ -26,7 +26,7 @@ constexpr float header_height = 20.8f;  // the search field's
 core::Pt stage_centre(const core::Document& doc) { return {doc.stage.width / 2.0, doc.stage.height / 2.0}; }
 
 std::optional<LibraryMessage> place_symbol(const FeatureContext& fc, core::SymbolId id) {
-  const DocSession& s = *fc.session;
+  const doc::DocSession& s = *fc.session;
   if (!s.active_layer_id) return LibraryMessage{std::string(select_drawing_layer_text), notices::NoticeLevel::Warn};
   // Inside a symbol the instance goes to the symbol's registration point.
   const core::Pt at = s.edit_context.is_root() ? stage_centre(*fc.document()) : core::Pt{0, 0};
@@ -35,7 +35,7 @@ std::optional<LibraryMessage> place_symbol(const FeatureContext& fc, core::Symbo
 }
 
 std::optional<LibraryMessage> place_asset(const FeatureContext& fc, core::AssetId id) {
-  const DocSession& s = *fc.session;
+  const doc::DocSession& s = *fc.session;
   const core::Document& doc = *fc.document();
   const auto asset = doc.asset(id);
   if (!asset || !std::holds_alternative<core::AssetKind::Audio>((*asset)->kind.type)) {
@@ -44,7 +44,7 @@ std::optional<LibraryMessage> place_asset(const FeatureContext& fc, core::AssetI
     return std::nullopt;
   }
   // Clips always go to the main timeline's first audio layer, made when there is none.
-  std::optional<core::LayerId> layer = first_audio_layer(doc.root.layers);
+  std::optional<core::LayerId> layer = doc::first_audio_layer(doc.root.layers);
   if (!layer) {
     const core::LayerId made{doc.next_id};
     if (auto refused = library_command(
@@ -53,7 +53,7 @@ std::optional<LibraryMessage> place_asset(const FeatureContext& fc, core::AssetI
     }
     layer = made;
   }
-  const std::uint64_t start = s.edit_context.is_root() ? sound_start_sample(s.current_frame, doc.stage.fps) : 0;
+  const std::uint64_t start = s.edit_context.is_root() ? doc::sound_start_sample(s.current_frame, doc.stage.fps) : 0;
   fc.out.apply(core::Command::AudioPlaceClip{*layer, id, start});
   return std::nullopt;
 }

@@ -34,10 +34,10 @@ std::expected<core::AlignPlan, std::string> frame_plan(const FeatureContext& fc)
   if (fc.session == nullptr) return std::unexpected(std::string("Select a layer first."));
   const bool to_stage = fc.prefs != nullptr && fc.prefs->align_to_stage;
   const bool auto_keyframe = fc.prefs != nullptr && fc.prefs->auto_keyframe;
-  return align_selection_check(*fc.session, to_stage, auto_keyframe);
+  return actions::align_selection_check(*fc.session, to_stage, auto_keyframe);
 }
 
-std::optional<std::string> shortcut_of(const FeatureContext& fc, MenuCommand action) {
+std::optional<std::string> shortcut_of(const FeatureContext& fc, actions::MenuCommand action) {
   if (fc.keymap == nullptr) return std::nullopt;
   return keymap::command_shortcut_text(*fc.keymap, action);
 }
@@ -58,7 +58,7 @@ const std::array<AlignGroup, 6>& align_groups() {
 }
 
 std::string align_button_label(core::AlignOp op, const std::optional<std::string>& shortcut) {
-  std::string label(align_op_label(op));
+  std::string label(actions::align_op_label(op));
   if (shortcut) label += " (" + *shortcut + ")";
   return label;
 }
@@ -92,8 +92,8 @@ void align_panel(const FeatureContext& fc) {
       const core::AlignOp op = *group.ops[i];
       const ui::Vec2 centre{L + group.first_button.x + align_button_pitch * static_cast<float>(i), T + group.first_button.y};
       const ui::Vec2 half{align_button_side / 2, align_button_side / 2};
-      const std::optional<std::string> refusal = align_op_refusal(plan, op);
-      const std::string label = align_button_label(op, shortcut_of(fc, MenuCommand::align(op)));
+      const std::optional<std::string> refusal = actions::align_op_refusal(plan, op);
+      const std::string label = align_button_label(op, shortcut_of(fc, actions::MenuCommand::align(op)));
       const classic::IconButton button{ui::make_id("classic_align_button", static_cast<std::uint64_t>(op)), label, label,
                                        refusal ? std::optional<std::string_view>(*refusal) : std::nullopt,
                                        align_icon_size};
@@ -114,14 +114,14 @@ void align_panel(const FeatureContext& fc) {
   if (widgets::begin_child(ui::make_id("classic_align_to_stage"), box_size)) {
     // The box shows a copy: only the action changes the preference.
     const ui::Response box = widgets::align_to_stage_toggle(ctx, to_stage);
-    widgets::hover_text_owned(ctx, box, align_to_stage_hover(shortcut_of(fc, ActionId::ToggleAlignToStage)));
+    widgets::hover_text_owned(ctx, box, align_to_stage_hover(shortcut_of(fc, actions::ActionId::ToggleAlignToStage)));
     toggled = box.changed;
   }
   widgets::end_child();
   widgets::set_cursor_screen_pos(after);
 
-  if (toggled) fc.out.run_action(ActionId::ToggleAlignToStage);
-  if (clicked) fc.out.run_action(MenuCommand::align(*clicked));
+  if (toggled) fc.out.run_action(actions::ActionId::ToggleAlignToStage);
+  if (clicked) fc.out.run_action(actions::MenuCommand::align(*clicked));
 }
 
 }  // namespace kinu::app::panels

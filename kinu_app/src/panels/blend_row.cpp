@@ -30,7 +30,7 @@ constexpr std::string_view drop_down_name = "Blending";
 
 }  // namespace
 
-BlendRowState blend_row_state(const core::Document& doc, const EditPlace& at, const core::ElementList& targets) {
+BlendRowState blend_row_state(const core::Document& doc, const doc::EditPlace& at, const core::ElementList& targets) {
   BlendRowState state;
   for (const auto& e : targets) {
     if (const auto* inst = std::get_if<core::SymbolInstance>(&e->type)) {
@@ -56,7 +56,7 @@ BlendRowState blend_row_state(const core::Document& doc, const EditPlace& at, co
   return state;
 }
 
-std::optional<core::Command> blend_row_command(const EditPlace& at, const BlendRowState& state) {
+std::optional<core::Command> blend_row_command(const doc::EditPlace& at, const BlendRowState& state) {
   if (!state.chosen || !state.enabled()) return std::nullopt;
   if (*state.chosen == state.current && !state.mixed) return std::nullopt;
   std::vector<core::ElementId> ids;
@@ -138,7 +138,7 @@ ui::Response blend_choice(ui::Context& ctx, BlendRowState& state) {
   return r;
 }
 
-void blend_section(const FeatureContext& fc, const EditPlace& at, const core::ElementList& targets) {
+void blend_section(const FeatureContext& fc, const doc::EditPlace& at, const core::ElementList& targets) {
   ui::Context& ctx = fc.ui;
   BlendRowState state = blend_row_state(*fc.document(), at, targets);
   state.classic = widgets::is_classic_chrome_on(ctx);

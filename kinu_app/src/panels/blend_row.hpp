@@ -38,11 +38,11 @@ struct BlendRowState {
   // At least one target and no reason.
   bool enabled() const { return !targets.empty() && !reason; }
 };
-BlendRowState blend_row_state(const core::Document& doc, const EditPlace& at, const core::ElementList& targets);
+BlendRowState blend_row_state(const core::Document& doc, const doc::EditPlace& at, const core::ElementList& targets);
 
 // "element.set_blend" over every target in selection order, once a mode is chosen that differs
 // from the current one or the targets are mixed; none otherwise.
-std::optional<core::Command> blend_row_command(const EditPlace& at, const BlendRowState& state);
+std::optional<core::Command> blend_row_command(const doc::EditPlace& at, const BlendRowState& state);
 
 inline constexpr std::string_view blend_mixed_text = "Mixed";
 inline constexpr std::string_view blend_none_reason =

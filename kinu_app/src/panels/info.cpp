@@ -100,7 +100,7 @@ std::int64_t info_pixel_index(double v) {
   return static_cast<std::int64_t>(f);
 }
 
-InfoSample info_sample(InfoState& state, render::RenderCache& cache, const DocSession& session, core::Pt stage,
+InfoSample info_sample(InfoState& state, render::RenderCache& cache, const doc::DocSession& session, core::Pt stage,
                        double scale) {
   scale = std::max(scale, min_sample_scale);
   const InfoProbeKey key{session.edit_context, session.history.revision(), info_pixel_index(stage.x * scale),
@@ -145,7 +145,7 @@ void info_panel(const FeatureContext& fc, InfoState& state, std::optional<ui::Sc
 
   // The selection block.
   const InfoSelectionTexts box =
-      info_selection_texts(fc.session != nullptr ? active_selection_bounds(*fc.session) : std::nullopt);
+      info_selection_texts(fc.session != nullptr ? doc::active_selection_bounds(*fc.session) : std::nullopt);
   put(label_x, row1_y, "W:", text);
   put(value_x, row1_y, box.width, text);
   put(right_label_x, row1_y, "X:", text);
@@ -167,7 +167,7 @@ void info_panel(const FeatureContext& fc, InfoState& state, std::optional<ui::Sc
   if (fc.session != nullptr && canvas_rect && pointer && canvas_rect->contains(*pointer)) {
     const std::optional<ui::AreaLayer> top = ctx.areas().layer_at(*pointer);
     if (!top || top->order == ui::Order::Background) {
-      const core::Pt stage = screen_to_stage(fc.session->view, canvas_rect->min, *pointer);
+      const core::Pt stage = doc::screen_to_stage(fc.session->view, canvas_rect->min, *pointer);
       state.pointer = stage;
       sample = info_sample(state, cache, *fc.session, stage, fc.session->view.zoom * ctx.pixels_per_point());
     }

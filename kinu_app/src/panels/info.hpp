@@ -77,7 +77,7 @@ std::int64_t info_pixel_index(double v);
 // The sample at a stage point for `scale` device pixels per stage unit: the probe's when its key
 // matches, else one pixel rendered (edited timeline at the current frame, as an exported frame
 // is evaluated, no clear colour, no stage background) and stored in the probe.
-InfoSample info_sample(InfoState& state, render::RenderCache& cache, const DocSession& session, core::Pt stage,
+InfoSample info_sample(InfoState& state, render::RenderCache& cache, const doc::DocSession& session, core::Pt stage,
                        double scale);
 
 // Draws the panel in the space the dock gives it. The pointer is sampled only over the canvas

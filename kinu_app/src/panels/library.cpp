@@ -34,9 +34,9 @@ constexpr std::string_view new_symbol_text = "New symbol";
 constexpr std::string_view import_text = "Import\u2026";
 
 void library_buttons(const FeatureContext& fc) {
-  if (button(fc.ui, new_symbol_text).clicked) fc.out.run_action(MenuCommand(ActionId::NewSymbol));
+  if (button(fc.ui, new_symbol_text).clicked) fc.out.run_action(actions::MenuCommand(actions::ActionId::NewSymbol));
   widgets::same_line();
-  if (button(fc.ui, import_text).clicked) fc.out.run_action(MenuCommand(ActionId::ImportToLibrary));
+  if (button(fc.ui, import_text).clicked) fc.out.run_action(actions::MenuCommand(actions::ActionId::ImportToLibrary));
 }
 
 void library_toolbar(const FeatureContext& fc, LibraryState& state) {
@@ -106,10 +106,10 @@ std::vector<LibraryRow> library_rows(const core::Document& doc, std::string_view
   for (const auto& [id, asset] : doc.assets) {
     rows.push_back({{LibraryItemKind::Asset, id.value}, asset->folder, asset->name, asset_info_text(*asset)});
   }
-  const std::string query = lowercase_text(search);
-  std::erase_if(rows, [&](const LibraryRow& r) { return !library_item_matches(query, LibraryEntry{r.folder, r.name}); });
+  const std::string query = prefs::lowercase_text(search);
+  std::erase_if(rows, [&](const LibraryRow& r) { return !prefs::library_item_matches(query, prefs::LibraryEntry{r.folder, r.name}); });
   std::stable_sort(rows.begin(), rows.end(), [](const LibraryRow& a, const LibraryRow& b) {
-    return library_item_less(LibraryEntry{a.folder, a.name}, LibraryEntry{b.folder, b.name});
+    return prefs::library_item_less(prefs::LibraryEntry{a.folder, a.name}, prefs::LibraryEntry{b.folder, b.name});
   });
   return rows;
 }

@@ -43,7 +43,7 @@ bool alpha_row(ui::Context& ctx, double& alpha_percent) {
   return number_field(ctx, "Alpha", alpha_percent, 1.0, -1e9, 1e9, " %", field_width).changed;
 }
 
-void instance_rows(const FeatureContext& fc, const EditPlace& at, const core::SymbolInstance& inst) {
+void instance_rows(const FeatureContext& fc, const doc::EditPlace& at, const core::SymbolInstance& inst) {
   ui::Context& ctx = fc.ui;
   const core::Document& doc = *fc.document();
   widgets::IdScope scope(ui::make_id("instance").with(inst.id.value));
@@ -113,7 +113,7 @@ void instance_rows(const FeatureContext& fc, const EditPlace& at, const core::Sy
   }
 
   row_caption(ctx, "Swap");
-  const std::vector<SymbolChoice> choices = symbol_choices(doc);
+  const std::vector<doc::SymbolChoice> choices = doc::symbol_choices(doc);
   const widgets::ComboResponse swap = widgets::begin_combo(ctx, ui::make_id("swap"), symbol ? symbol->name : std::string(),
                                                            combo_width, classic::classic_combo_box(ctx, {}));
   widgets::set_accessible_label(ctx, swap.button, "Swap");
@@ -130,7 +130,7 @@ void instance_rows(const FeatureContext& fc, const EditPlace& at, const core::Sy
   if (v.changed || v.swap) fc.out.panel_edit(instance_set_command(at, inst, v), "inst_" + std::to_string(inst.id.value));
 }
 
-void bitmap_rows(const FeatureContext& fc, const EditPlace& at, const core::BitmapElement& bitmap) {
+void bitmap_rows(const FeatureContext& fc, const doc::EditPlace& at, const core::BitmapElement& bitmap) {
   ui::Context& ctx = fc.ui;
   widgets::IdScope scope(ui::make_id("bitmap").with(bitmap.id.value));
   core::Xform xform = bitmap.xform;
@@ -143,7 +143,7 @@ void bitmap_rows(const FeatureContext& fc, const EditPlace& at, const core::Bitm
   }
 }
 
-void selection_part(const FeatureContext& fc, const core::Layer& layer, const EditPlace& at, const core::ElementList& targets) {
+void selection_part(const FeatureContext& fc, const core::Layer& layer, const doc::EditPlace& at, const core::ElementList& targets) {
   ui::Context& ctx = fc.ui;
   label(ctx, selection_header(targets, layer.name), LabelTone::Strong);
   const core::Element& first = *targets.front();
@@ -162,7 +162,7 @@ void selection_part(const FeatureContext& fc, const core::Layer& layer, const Ed
 
 void layer_part(const FeatureContext& fc, const core::Layer& layer) {
   ui::Context& ctx = fc.ui;
-  const DocSession& s = *fc.session;
+  const doc::DocSession& s = *fc.session;
   if (layer.kind == core::LayerKind::Audio || layer.kind == core::LayerKind::Folder) {
     audio_layer_section(fc, layer);
     return;
@@ -182,7 +182,7 @@ void layer_part(const FeatureContext& fc, const core::Layer& layer) {
 void document_part(const FeatureContext& fc) {
   ui::Context& ctx = fc.ui;
   label(ctx, document_line(*fc.document()));
-  if (button(ctx, "Document Settings\u2026").clicked) fc.out.run_action(MenuCommand(ActionId::DocumentSettings));
+  if (button(ctx, "Document Settings\u2026").clicked) fc.out.run_action(actions::MenuCommand(actions::ActionId::DocumentSettings));
 }
 
 }  // namespace
@@ -200,18 +200,18 @@ void properties_panel(const FeatureContext& fc) {
   // With the Classic chrome on, the sections draw their Classic faces in the same order.
   if (fc.session == nullptr) return;
   ui::Context& ctx = fc.ui;
-  const DocSession& s = *fc.session;
+  const doc::DocSession& s = *fc.session;
   const core::Layer* layer = s.active_layer();
   if (layer != nullptr) {
     const bool auto_keyframe = fc.prefs != nullptr && fc.prefs->auto_keyframe;
     const core::ElementList targets = panel_targets(s, auto_keyframe);
-    const EditPlace at{s.edit_context, layer->id, s.current_frame};
+    const doc::EditPlace at{s.edit_context, layer->id, s.current_frame};
     if (!targets.empty()) selection_part(fc, *layer, at, targets);
     layer_part(fc, *layer);
   }
   separator(ctx);
   const tools::ToolKind tool = fc.tools != nullptr ? fc.tools->tool : tools::ToolKind::Selection;
-  label(ctx, std::string(tool_display_name(tool)) + " options", LabelTone::Strong);
+  label(ctx, std::string(actions::tool_display_name(tool)) + " options", LabelTone::Strong);
   tool_options_section(fc);
   separator(ctx);
   document_part(fc);

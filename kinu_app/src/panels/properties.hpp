@@ -16,9 +16,9 @@ namespace kinu::app::panels {
 void properties_panel(const FeatureContext& fc);
 
 // The sections, each over the edit place it is given.
-void stroke_fill_section(const FeatureContext& fc, const EditPlace& at, const core::ElementList& targets,
+void stroke_fill_section(const FeatureContext& fc, const doc::EditPlace& at, const core::ElementList& targets,
                          const core::VectorPath& shape);
-void blend_section(const FeatureContext& fc, const EditPlace& at, const core::ElementList& targets);
+void blend_section(const FeatureContext& fc, const doc::EditPlace& at, const core::ElementList& targets);
 void camera_section(const FeatureContext& fc, core::LayerId layer, std::uint32_t key_frame);
 void tween_section(const FeatureContext& fc, core::TimelineRef tl, core::LayerId layer, std::uint32_t key_frame,
                    const core::Keyframe& key, bool has_end, bool camera_layer);

@@ -45,7 +45,7 @@ void recovery_row(const FeatureContext& fc, const io::RecoveryEntry& entry, std:
       added.document = std::move(opened->document);
       if (entry.meta.original_path) added.file_path = std::filesystem::path(*entry.meta.original_path);
       added.session_id = entry.meta.session;
-      if (auto summary = message_with_warnings("Recovered '" + entry.meta.doc_name + "'", opened->warnings)) {
+      if (auto summary = actions::message_with_warnings("Recovered '" + entry.meta.doc_name + "'", opened->warnings)) {
         added.level = notices::NoticeLevel::Warn;
         added.notice = *summary + " " + std::string(keep_hint);
       } else {

@@ -119,12 +119,12 @@ void motion_path_row(const FeatureContext& fc, core::TimelineRef tl, core::Layer
 
 }  // namespace
 
-void stroke_fill_section(const FeatureContext& fc, const EditPlace& at, const core::ElementList& targets,
+void stroke_fill_section(const FeatureContext& fc, const doc::EditPlace& at, const core::ElementList& targets,
                          const core::VectorPath& shape) {
   ui::Context& ctx = fc.ui;
   widgets::IdScope scope(ui::make_id("stroke_fill"));
-  const Prefs defaults;
-  const Prefs& prefs = fc.prefs != nullptr ? *fc.prefs : defaults;
+  const prefs::Prefs defaults;
+  const prefs::Prefs& prefs = fc.prefs != nullptr ? *fc.prefs : defaults;
   StrokeFillValues v = stroke_fill_values(targets, shape, prefs.stroke_color, prefs.fill_color);
   bool stroke_changed = false;
   bool fill_changed = false;
@@ -151,7 +151,7 @@ void stroke_fill_section(const FeatureContext& fc, const EditPlace& at, const co
 void camera_section(const FeatureContext& fc, core::LayerId layer, std::uint32_t key_frame) {
   ui::Context& ctx = fc.ui;
   widgets::IdScope scope(ui::make_id("camera").with(layer.value));
-  const DocSession& s = *fc.session;
+  const doc::DocSession& s = *fc.session;
   const core::Document& doc = *fc.document();
   const std::optional<core::CameraState> read = core::camera_at(doc, s.current_frame);
   if (!read) {
@@ -184,7 +184,7 @@ void camera_section(const FeatureContext& fc, core::LayerId layer, std::uint32_t
   bool preview = fc.camera_preview;
   const ui::Response toggle = checkbox(ctx, preview, "Preview");
   widgets::hover_text(ctx, toggle, "View \u203a Camera Preview");
-  if (toggle.changed) fc.out.run_action(MenuCommand(ActionId::ToggleCameraPreview));
+  if (toggle.changed) fc.out.run_action(actions::MenuCommand(actions::ActionId::ToggleCameraPreview));
   if (key_frame != s.current_frame) label(ctx, "Changing a value adds a camera keyframe at this frame.", LabelTone::Weak);
   const bool finite = std::isfinite(state.x) && std::isfinite(state.y) && std::isfinite(state.rot) && std::isfinite(state.zoom);
   if (changed && finite && state != *read) {

@@ -19,7 +19,7 @@ namespace {
 
 struct Options {
   ui::Context& ctx;
-  ToolOptions prefs;  // the copy the controls edit
+  prefs::ToolOptions prefs;  // the copy the controls edit
   bool classic = false;
   bool changed = false;
 
@@ -175,7 +175,7 @@ void bucket_tool(Options& o, bool paint_layer) {
 void tool_options_section(const FeatureContext& fc) {
   if (fc.prefs == nullptr || fc.tools == nullptr) return;
   widgets::IdScope scope(ui::make_id("tool_options"));
-  Options o{fc.ui, tool_options_of(*fc.prefs), widgets::is_classic_chrome_on(fc.ui), false};
+  Options o{fc.ui, prefs::tool_options_of(*fc.prefs), widgets::is_classic_chrome_on(fc.ui), false};
   const core::Layer* layer = fc.session != nullptr ? fc.session->active_layer() : nullptr;
   const bool paint_layer = layer != nullptr && layer->kind == core::LayerKind::Raster;
   const tools::ToolKind tool = fc.tools->tool;

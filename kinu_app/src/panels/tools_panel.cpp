@@ -41,26 +41,26 @@ ui::Response tool_button(const FeatureContext& fc, tools::ToolKind tool, bool cu
 }
 
 // A colour of the tool palette under its label; a change goes to the preferences.
-void colour_chip(const FeatureContext& fc, std::string_view name, core::Rgba8 colour, core::Rgba8 Prefs::*field) {
+void colour_chip(const FeatureContext& fc, std::string_view name, core::Rgba8 colour, core::Rgba8 prefs::Prefs::*field) {
   label(fc.ui, name);
   if (colour_edit_button(fc.ui, ui::make_id("tools_panel_chip", name), colour)) {
-    fc.out.edit_prefs([colour, field](Prefs& p) { p.*field = colour; });
+    fc.out.edit_prefs([colour, field](prefs::Prefs& p) { p.*field = colour; });
   }
 }
 
 }  // namespace
 
 std::string tool_button_hover(const keymap::Keymap* keymap, tools::ToolKind tool) {
-  std::string text(tool_display_name(tool));
+  std::string text(actions::tool_display_name(tool));
   if (keymap != nullptr) {
-    if (const auto keys = keymap::command_shortcut_text(*keymap, MenuCommand::tool(tool))) text += " (" + *keys + ")";
+    if (const auto keys = keymap::command_shortcut_text(*keymap, actions::MenuCommand::tool(tool))) text += " (" + *keys + ")";
   }
   text += '\n';
   text += tools::tool_row(tool).description;
   return text;
 }
 
-void swap_tool_colours(Prefs& prefs) { std::swap(prefs.stroke_color, prefs.fill_color); }
+void swap_tool_colours(prefs::Prefs& prefs) { std::swap(prefs.stroke_color, prefs.fill_color); }
 
 void tools_panel_body(const FeatureContext& fc) {
   ui::Context& ctx = fc.ui;
@@ -68,13 +68,13 @@ void tools_panel_body(const FeatureContext& fc) {
   widgets::add_vertical_space(top_space);
   for (const tools::ToolRow& row : tools::tool_table) {
     // The current tool's button runs its action again, which changes nothing.
-    if (tool_button(fc, row.kind, row.kind == current).clicked) fc.out.run_action(MenuCommand::tool(row.kind));
+    if (tool_button(fc, row.kind, row.kind == current).clicked) fc.out.run_action(actions::MenuCommand::tool(row.kind));
   }
   separator(ctx);
-  const Prefs defaults;
-  const Prefs& prefs = fc.prefs != nullptr ? *fc.prefs : defaults;
-  colour_chip(fc, "Stroke", prefs.stroke_color, &Prefs::stroke_color);
-  colour_chip(fc, "Fill", prefs.fill_color, &Prefs::fill_color);
+  const prefs::Prefs defaults;
+  const prefs::Prefs& prefs = fc.prefs != nullptr ? *fc.prefs : defaults;
+  colour_chip(fc, "Stroke", prefs.stroke_color, &prefs::Prefs::stroke_color);
+  colour_chip(fc, "Fill", prefs.fill_color, &prefs::Prefs::fill_color);
   // The same exchange as the Swap Colors action, done directly: no action runs, no document changes.
   const ui::Response swap = button(ctx, swap_label);
   widgets::hover_text(ctx, swap, swap_hover);

@@ -18,7 +18,7 @@ namespace kinu::app::panels {
 std::string tool_button_hover(const keymap::Keymap* keymap, tools::ToolKind tool);
 
 // What "swap" does: the stroke and fill colours of the tool palette change places.
-void swap_tool_colours(Prefs& prefs);
+void swap_tool_colours(prefs::Prefs& prefs);
 inline constexpr std::string_view swap_label = "swap";
 inline constexpr std::string_view swap_hover = "Swap stroke and fill colors";
 

@@ -143,7 +143,7 @@ std::optional<std::string_view> transform_reset_refusal(bool has_target, const c
   return std::nullopt;
 }
 
-std::optional<TransformEdit> transform_edit(const DocSession& session, const TransformTarget& target,
+std::optional<TransformEdit> transform_edit(const doc::DocSession& session, const TransformTarget& target,
                                             const core::Xform& xform) {
   if (!session.active_layer_id) return std::nullopt;
   const std::string id = std::to_string(target.id.value);

@@ -54,7 +54,7 @@ struct TransformEdit {
 // "instance.set" with only the transform for an instance ("classic_instance_{id}"), or
 // "element.replace" with the whole bitmap carrying the transform ("classic_bitmap_{id}"); none
 // without a current layer.
-std::optional<TransformEdit> transform_edit(const DocSession& session, const TransformTarget& target,
+std::optional<TransformEdit> transform_edit(const doc::DocSession& session, const TransformTarget& target,
                                             const core::Xform& xform);
 
 // Draws the panel and posts at most one panel edit.

@@ -42,13 +42,13 @@ std::string fixed_text(double value, int decimals) {
   return buf;
 }
 
-core::ElementList panel_targets(const DocSession& session, bool auto_keyframe) {
+core::ElementList panel_targets(const doc::DocSession& session, bool auto_keyframe) {
   const core::Layer* layer = session.active_layer();
   if (layer == nullptr || session.selection.empty()) return {};
-  if (auto_keyframe) return target_elements_collect(session.current_keyframe(), session.selection);
+  if (auto_keyframe) return actions::target_elements_collect(session.current_keyframe(), session.selection);
   const auto key = layer->keyframe_at(session.current_frame);
   if (!key) return {};
-  return target_elements_collect(key->key->elements, session.selection);
+  return actions::target_elements_collect(key->key->elements, session.selection);
 }
 
 std::string_view element_kind_word(const core::Element& element) {
@@ -112,7 +112,7 @@ StrokeFillValues stroke_fill_values(const core::ElementList& targets, const core
   return v;
 }
 
-core::Command set_stroke_command(const EditPlace& at, const StrokeFillValues& v) {
+core::Command set_stroke_command(const doc::EditPlace& at, const StrokeFillValues& v) {
   std::optional<core::StrokeStyle> stroke;
   if (v.has_stroke) {
     stroke = v.stroke;
@@ -121,27 +121,27 @@ core::Command set_stroke_command(const EditPlace& at, const StrokeFillValues& v)
   return core::Command::ElementSetStroke{at.tl, at.layer, at.frame, v.shape_ids, std::move(stroke)};
 }
 
-core::Command set_fill_command(const EditPlace& at, const StrokeFillValues& v) {
+core::Command set_fill_command(const doc::EditPlace& at, const StrokeFillValues& v) {
   core::Command::ElementSetFill c{at.tl, at.layer, at.frame, v.shape_ids, std::nullopt};
   if (v.has_fill) c.fill = solid(v.fill_colour);
   return c;
 }
 
-std::string stroke_merge_key(const core::ElementList& targets) { return "stroke_props" + merge_ids_text(key_element_ids(targets)); }
-std::string fill_merge_key(const core::ElementList& targets) { return "fill_props" + merge_ids_text(key_element_ids(targets)); }
+std::string stroke_merge_key(const core::ElementList& targets) { return "stroke_props" + doc::merge_ids_text(actions::key_element_ids(targets)); }
+std::string fill_merge_key(const core::ElementList& targets) { return "fill_props" + doc::merge_ids_text(actions::key_element_ids(targets)); }
 
 std::string symbol_line(const core::SymbolDef& symbol) {
   const char* kind = symbol.kind == core::SymbolKind::MovieClip ? "Movie Clip" : "Graphic";
   return "Symbol: " + symbol.name + " (" + kind + ") \u00b7 " + std::to_string(core::symbol_length(symbol)) + " frame(s)";
 }
 
-std::string image_line(const core::Asset& asset) { return "Image: " + asset.name + " (" + asset_kind_description(asset.kind) + ")"; }
+std::string image_line(const core::Asset& asset) { return "Image: " + asset.name + " (" + prefs::asset_kind_description(asset.kind) + ")"; }
 
 InstanceValues instance_values(const core::SymbolInstance& inst) {
   InstanceValues v;
   v.xform = inst.xform;
   v.alpha_percent = static_cast<double>(inst.color.mul[3]) * 100.0;
-  v.tint = tint_colour_of(inst.color);
+  v.tint = doc::tint_colour_of(inst.color);
   v.tint_percent = (1.0 - static_cast<double>(inst.color.mul[0])) * 100.0;
   v.loop_mode = inst.loop_mode;
   v.first_frame = static_cast<double>(inst.first_frame) + 1.0;
@@ -149,7 +149,7 @@ InstanceValues instance_values(const core::SymbolInstance& inst) {
   return v;
 }
 
-core::Command instance_set_command(const EditPlace& at, const core::SymbolInstance& inst, const InstanceValues& v) {
+core::Command instance_set_command(const doc::EditPlace& at, const core::SymbolInstance& inst, const InstanceValues& v) {
   const auto a = static_cast<float>(std::clamp(v.alpha_percent / 100.0, 0.0, 1.0));
   core::ColorFx fx = inst.color;
   if (v.tint_changed) {
@@ -167,12 +167,12 @@ core::Command instance_set_command(const EditPlace& at, const core::SymbolInstan
     fx.mul[3] = a;
   }
   const auto first = static_cast<std::uint32_t>(std::clamp(v.first_frame - 1.0, 0.0, 4294967295.0));
-  return instance_settings_command(at, inst.id, {v.xform, fx, v.loop_mode, first, v.name, v.swap});
+  return doc::instance_settings_command(at, inst.id, {v.xform, fx, v.loop_mode, first, v.name, v.swap});
 }
 
-core::Command bitmap_replace_command(const EditPlace& at, const core::BitmapElement& bitmap, const core::Xform& xform,
+core::Command bitmap_replace_command(const doc::EditPlace& at, const core::BitmapElement& bitmap, const core::Xform& xform,
                                      double alpha_percent) {
-  return bitmap_settings_command(at, bitmap, xform, alpha_percent);
+  return doc::bitmap_settings_command(at, bitmap, xform, alpha_percent);
 }
 
 std::vector<core::Ease> ease_choices() {

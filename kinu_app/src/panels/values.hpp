@@ -29,7 +29,7 @@ std::string fixed_text(double value, int decimals);
 
 // The selected elements of the active layer's keyframe at the current frame, in drawing order;
 // as they stand at the frame (tween applied) while automatic keyframing is on, else as stored.
-core::ElementList panel_targets(const DocSession& session, bool auto_keyframe);
+core::ElementList panel_targets(const doc::DocSession& session, bool auto_keyframe);
 
 // "path", "symbol instance", "bitmap" or "raster".
 std::string_view element_kind_word(const core::Element& element);
@@ -59,10 +59,10 @@ struct StrokeFillValues {
 StrokeFillValues stroke_fill_values(const core::ElementList& targets, const core::VectorPath& shape,
                                     core::Rgba8 pref_stroke, core::Rgba8 pref_fill);
 
-using ::kinu::app::EditPlace;
+using ::kinu::app::doc::EditPlace;
 // "element.set_stroke" over the shape ids: the stroke with a solid paint of the colour, or none.
-core::Command set_stroke_command(const EditPlace& at, const StrokeFillValues& v);
-core::Command set_fill_command(const EditPlace& at, const StrokeFillValues& v);
+core::Command set_stroke_command(const doc::EditPlace& at, const StrokeFillValues& v);
+core::Command set_fill_command(const doc::EditPlace& at, const StrokeFillValues& v);
 // "stroke_props_{ids}" and "fill_props_{ids}" over all targets.
 std::string stroke_merge_key(const core::ElementList& targets);
 std::string fill_merge_key(const core::ElementList& targets);
@@ -88,10 +88,10 @@ struct InstanceValues {
 };
 InstanceValues instance_values(const core::SymbolInstance& inst);
 // "instance.set" for the edited values, the colour effect rebuilt from the tint when it changed.
-core::Command instance_set_command(const EditPlace& at, const core::SymbolInstance& inst, const InstanceValues& v);
+core::Command instance_set_command(const doc::EditPlace& at, const core::SymbolInstance& inst, const InstanceValues& v);
 
 // The bitmap with the edited transform and alpha multiplier (clamped to 0 … 1).
-core::Command bitmap_replace_command(const EditPlace& at, const core::BitmapElement& bitmap, const core::Xform& xform,
+core::Command bitmap_replace_command(const doc::EditPlace& at, const core::BitmapElement& bitmap, const core::Xform& xform,
                                      double alpha_percent);
 
 inline constexpr std::array<std::string_view, 5> loop_mode_names{"Loop", "PlayOnce", "SingleFrame", "LoopReverse",

@@ -30,9 +30,9 @@ std::set<std::string> folder_closure(const Paths& paths) {
 void add_level(const std::vector<const LibraryEntry*>& listed, const std::set<std::string>& folders,
                const LibrarySort& sort, bool searching, std::string_view prefix, int depth,
                std::vector<LibraryRow>& rows) {
-  std::vector<std::string> children = library_subfolders(folders, prefix);
+  std::vector<std::string> children = prefs::library_subfolders(folders, prefix);
   std::stable_sort(children.begin(), children.end(), [](const std::string& a, const std::string& b) {
-    return lowercase_text(a) < lowercase_text(b);
+    return prefs::lowercase_text(a) < prefs::lowercase_text(b);
   });
   if (sort.column == LibraryColumn::Name && sort.descending) std::reverse(children.begin(), children.end());
   for (const std::string& path : children) {
@@ -69,7 +69,7 @@ std::vector<LibraryItem> navigable_items(const std::vector<LibraryRow>& rows) {
 
 std::string normalise_folder_path(std::string_view folder) {
   std::string joined;
-  for (const std::string& part : folder_path_parts(folder)) {
+  for (const std::string& part : prefs::folder_path_parts(folder)) {
     if (!joined.empty()) joined += '/';
     joined += part;
   }
@@ -119,16 +119,16 @@ std::vector<LibraryEntry> library_entries(const core::Document& doc, const UseCo
 }
 
 bool library_item_order(const LibrarySort& sort, const LibraryEntry& a, const LibraryEntry& b) {
-  return classic_library_item_less(ClassicLibrarySort{sort.column, sort.descending},
-                                   ClassicLibraryEntry{a.name, a.type_label, a.use_count},
-                                   ClassicLibraryEntry{b.name, b.type_label, b.use_count});
+  return prefs::classic_library_item_less(prefs::ClassicLibrarySort{sort.column, sort.descending},
+                                   prefs::ClassicLibraryEntry{a.name, a.type_label, a.use_count},
+                                   prefs::ClassicLibraryEntry{b.name, b.type_label, b.use_count});
 }
 
 std::vector<LibraryRow> classic_library_build_rows(const std::vector<LibraryEntry>& entries, const LibrarySort& sort,
                                                    std::string_view search) {
   std::vector<const LibraryEntry*> listed;
   for (const LibraryEntry& e : entries) {
-    if (library_item_matches(search, ::kinu::app::LibraryEntry{e.folder, e.name})) listed.push_back(&e);
+    if (prefs::library_item_matches(search, ::kinu::app::prefs::LibraryEntry{e.folder, e.name})) listed.push_back(&e);
   }
   std::vector<std::string_view> paths;
   for (const LibraryEntry* e : listed) paths.push_back(e->folder);

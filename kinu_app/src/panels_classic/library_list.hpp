@@ -24,7 +24,7 @@ namespace kinu::app::panels_classic {
 
 using library::LibraryItem;
 using library::LibraryItemKind;
-using LibraryColumn = SortColumn;
+using LibraryColumn = prefs::SortColumn;
 
 struct LibraryItemHash {
   std::size_t operator()(const LibraryItem& item) const noexcept {

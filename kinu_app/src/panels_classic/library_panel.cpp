@@ -73,7 +73,7 @@ void keep_selection_listed(library::LibraryState& shared, ClassicLibraryState& s
   }
 }
 
-std::string lowered_search(std::string_view search) { return lowercase_text(core::trim_white_space(search)); }
+std::string lowered_search(std::string_view search) { return prefs::lowercase_text(core::trim_white_space(search)); }
 
 void column_header(ui::Context& ctx, ClassicLibraryState& state, ui::ScreenRect box, float top,
                    const LibraryColumns& edges, float content_right) {
@@ -128,7 +128,7 @@ void column_header(ui::Context& ctx, ClassicLibraryState& state, ui::ScreenRect 
 }
 
 std::string new_symbol_hover(const FeatureContext& fc) {
-  std::string text = fc.keymap ? classic::command_label_with_shortcut(*fc.keymap, MenuCommand(ActionId::NewSymbol))
+  std::string text = fc.keymap ? classic::command_label_with_shortcut(*fc.keymap, actions::MenuCommand(actions::ActionId::NewSymbol))
                                : std::string("New Symbol\u2026");
   for (std::size_t at = text.find("\u2026"); at != std::string::npos; at = text.find("\u2026")) text.erase(at, 3);
   return text;
@@ -186,7 +186,7 @@ void drag_and_drop(ui::Context& ctx, ClassicLibraryState& state, const std::vect
   }
   if (ctx.primary_down()) return;
   const LibraryItem source = *std::exchange(state.drag_source, std::nullopt);
-  const std::optional<ui::ScreenRect> canvas = last_canvas_rect();
+  const std::optional<ui::ScreenRect> canvas = doc::last_canvas_rect();
   if (!pointer || !canvas || !canvas->contains(*pointer)) return;
   // A window, popup or floating panel over the stage takes the drop from it.
   const auto under = ctx.areas().layer_at(*pointer);
@@ -201,9 +201,9 @@ std::optional<std::string> message_of(std::optional<library::LibraryMessage> out
 
 std::optional<std::string> drop_on_stage(const FeatureContext& fc, library::LibraryState& shared,
                                          const request::DropOnStage& drop) {
-  const DocSession& s = *fc.session;
+  const doc::DocSession& s = *fc.session;
   const core::Document& doc = s.history.document();
-  const core::Pt at = screen_to_stage(s.view, drop.canvas.min, drop.pos);
+  const core::Pt at = doc::screen_to_stage(s.view, drop.canvas.min, drop.pos);
   if (drop.item.kind == LibraryItemKind::Asset) {
     const auto asset = doc.asset(core::AssetId{drop.item.id});
     if (!asset || std::holds_alternative<core::AssetKind::Audio>((*asset)->kind.type)) {
@@ -220,7 +220,7 @@ std::optional<std::string> drop_on_stage(const FeatureContext& fc, library::Libr
   // The placed element becomes the stage's selection, and the properties panel shows its
   // Object tab next, remembering this context so that its change rule sees no change.
   auto select_created = [ctx = &fc.ui, tools = fc.tools, index = fc.active_index](
-                            const DocSession& session, const core::ApplyOutcome& outcome, Outbox& out) {
+                            const doc::DocSession& session, const core::ApplyOutcome& outcome, Outbox& out) {
     std::vector<core::ElementId> ids;
     for (const core::AnyId& id : outcome.created) {
       if (id.kind == core::AnyId::Kind::Element) ids.push_back(core::ElementId{id.id});
@@ -290,7 +290,7 @@ void classic_library_panel_show(const FeatureContext& fc, library::LibraryState&
   ClassicLibraryState state =
       ctx.memory().take<ClassicLibraryState>(ui::make_id(widgets::key::classic_library_panel)).value_or(ClassicLibraryState{});
   const std::optional<std::string> frame_message = state.message;
-  const DocSession& session = *fc.session;
+  const doc::DocSession& session = *fc.session;
   const core::Document doc = session.history.document();
   // 3. An item the document no longer has.
   if (shared.selection && !library::library_item_exists(doc, *shared.selection)) shared.selection.reset();

@@ -144,7 +144,7 @@ void document_settings_section_body(const FeatureContext& fc, const classic::Col
   const ui::Response settings =
       section_command_button(ctx, ui::make_id("classic_document_settings"), "Document Settings\u2026");
   widgets::hover_text(ctx, settings, "Stage size, frame rate with Scale Spans, background");
-  if (settings.clicked) fc.out.run_action(MenuCommand(ActionId::DocumentSettings));
+  if (settings.clicked) fc.out.run_action(actions::MenuCommand(actions::ActionId::DocumentSettings));
 }
 
 }  // namespace kinu::app::panels_classic

@@ -157,7 +157,7 @@ bool wh_locked(ui::Context& ctx) { return ctx.memory().get<bool>(ui::make_id(wh_
 void classic_size_section(const FeatureContext& fc, const ObjectPlace& at, const core::ElementList& selected,
                           std::string_view key_suffix) {
   ui::Context& ctx = fc.ui;
-  const DocSession& session = *fc.session;
+  const doc::DocSession& session = *fc.session;
   const std::vector<core::ElementId> ids = size_edit_ids(selected);
   const bool auto_keyframe = fc.prefs != nullptr && fc.prefs->auto_keyframe;
   const bool in_tween = frame_in_tween(session.active_layer(), session.current_frame, auto_keyframe);
@@ -166,7 +166,7 @@ void classic_size_section(const FeatureContext& fc, const ObjectPlace& at, const
                       position_merge_key(field, key_suffix));
   };
 
-  if (const std::optional<core::Rect> bounds = active_selection_bounds(session)) {
+  if (const std::optional<core::Rect> bounds = doc::active_selection_bounds(session)) {
     SizeFields f = size_fields(*bounds);
     bool locked = wh_locked(ctx);
     std::optional<char> key;

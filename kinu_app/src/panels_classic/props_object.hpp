@@ -33,7 +33,7 @@ void classic_size_section(const FeatureContext& fc, const ObjectPlace& at, const
 struct InstanceCard {
   const core::SymbolInstance& instance;
   const core::SymbolDef* symbol = nullptr;  // none: missing
-  std::span<const SymbolChoice> choices;    // every symbol, by id
+  std::span<const doc::SymbolChoice> choices;    // every symbol, by id
   InstanceEdit& edit;
 };
 void instance_card_body(ui::Context& ctx, InstanceCard& card);

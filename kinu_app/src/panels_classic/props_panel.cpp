@@ -79,7 +79,7 @@ bool stage_press_seen(ui::Context& ctx, tools::ToolKind tool, bool temporary_pan
   });
   if (!pressed) return false;
   const std::optional<ui::Vec2> at = ctx.pointer_pos();
-  const std::optional<ui::ScreenRect> canvas = last_canvas_rect();
+  const std::optional<ui::ScreenRect> canvas = doc::last_canvas_rect();
   if (!at || !canvas) return false;
   if (at->x < canvas->min.x || at->x > canvas->max.x || at->y < canvas->min.y || at->y > canvas->max.y) return false;
   const std::optional<ui::AreaLayer> over = ctx.areas().layer_at(*at);
@@ -92,17 +92,17 @@ void convert_to_symbol_row(const FeatureContext& fc, std::string_view label, std
   const ui::ScreenRect row = square_row(fc.ui);
   const SquareButton button{.kind = SquareKind::Plain, .label = label, .hover = hover, .icon = icons::OptionIcon::IntoSymbol};
   if (classic_square_button(fc.ui, row, button, row.min.x + square_first_left).clicked) {
-    fc.out.run_action(MenuCommand(ActionId::ConvertToSymbol));
+    fc.out.run_action(actions::MenuCommand(actions::ActionId::ConvertToSymbol));
   }
   square_row_end(fc.ui);
 }
 
 void convert_to_symbol_button(const FeatureContext& fc) {
   std::optional<std::string> shortcut;
-  std::string hover = std::string(command_label(MenuCommand(ActionId::ConvertToSymbol)));
+  std::string hover = std::string(actions::command_label(actions::MenuCommand(actions::ActionId::ConvertToSymbol)));
   if (fc.keymap != nullptr) {
-    shortcut = keymap::command_shortcut_text(*fc.keymap, MenuCommand(ActionId::ConvertToSymbol));
-    hover = classic::command_label_with_shortcut(*fc.keymap, MenuCommand(ActionId::ConvertToSymbol));
+    shortcut = keymap::command_shortcut_text(*fc.keymap, actions::MenuCommand(actions::ActionId::ConvertToSymbol));
+    hover = classic::command_label_with_shortcut(*fc.keymap, actions::MenuCommand(actions::ActionId::ConvertToSymbol));
   }
   constexpr std::string_view ellipsis = "\u2026";
   for (std::size_t at = hover.find(ellipsis); at != std::string::npos; at = hover.find(ellipsis)) hover.erase(at, ellipsis.size());
@@ -117,7 +117,7 @@ void tool_tab(const FeatureContext& fc, const SharedSections& shared) {
   const core::Layer* layer = fc.session->active_layer();
   const bool paint_layer = layer != nullptr && layer->kind == core::LayerKind::Raster;
   const bool as_fill = fc.prefs == nullptr || fc.prefs->brush_as_fill;
-  const EraserMode eraser = fc.prefs != nullptr ? fc.prefs->eraser_mode : EraserMode::Normal;
+  const prefs::EraserMode eraser = fc.prefs != nullptr ? fc.prefs->eraser_mode : prefs::EraserMode::Normal;
   std::string hover(tool_description(tool));
   if (const std::string_view hint = tool_hint(tool, paint_layer, as_fill, eraser); !hint.empty()) {
     hover += "\n" + std::string(hint);
@@ -173,7 +173,7 @@ void instance_object(const FeatureContext& fc, const SharedSections& shared, con
   const core::Document& doc = *fc.document();
   const auto found = doc.symbol(inst.symbol);
   const core::SymbolDef* symbol = found ? *found : nullptr;
-  const std::vector<SymbolChoice> choices = symbol_choices(doc);
+  const std::vector<doc::SymbolChoice> choices = doc::symbol_choices(doc);
   InstanceEdit edit = instance_edit(inst);
   InstanceCard card{inst, symbol, choices, edit};
   classic_card(fc.ui, [&](ui::Context& c) {
@@ -205,17 +205,17 @@ void instance_object(const FeatureContext& fc, const SharedSections& shared, con
 
 void object_tab(const FeatureContext& fc, const SharedSections& shared) {
   ui::Context& ctx = fc.ui;
-  const DocSession& s = *fc.session;
+  const doc::DocSession& s = *fc.session;
   const core::Layer* layer = s.active_layer();
   const core::ElementList targets =
-      layer != nullptr ? target_elements_collect(s.current_keyframe(), s.selection) : core::ElementList{};
+      layer != nullptr ? actions::target_elements_collect(s.current_keyframe(), s.selection) : core::ElementList{};
   if (layer == nullptr || targets.empty()) {
     std::string tool_label = std::string(keymap::tool_title_name(tools::ToolKind::Selection)) + " Tool";
     std::optional<std::string> select_all;
     if (fc.keymap != nullptr) {
       const std::string keys = keymap::tool_shortcut_text(*fc.keymap, tools::ToolKind::Selection);
       if (!keys.empty()) tool_label += " (" + keys + ")";
-      select_all = keymap::command_shortcut_text(*fc.keymap, MenuCommand(ActionId::SelectAll));
+      select_all = keymap::command_shortcut_text(*fc.keymap, actions::MenuCommand(actions::ActionId::SelectAll));
     }
     header(ctx, "No Selection", option_icon(icons::OptionIcon::ShapeObjects), no_selection_hint(tool_label, select_all));
     return;
@@ -241,7 +241,7 @@ std::string frame_hover(std::uint32_t frame, std::string_view layer_name, std::u
 
 void frame_tab(const FeatureContext& fc, const SharedSections& shared) {
   ui::Context& ctx = fc.ui;
-  const DocSession& s = *fc.session;
+  const doc::DocSession& s = *fc.session;
   const core::Layer* layer = s.active_layer();
   const widgets::IconPainter frame_mark = option_icon(icons::OptionIcon::FrameMark);
   if (layer == nullptr) {

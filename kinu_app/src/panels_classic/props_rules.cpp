@@ -14,7 +14,7 @@ std::uint8_t gesture_byte(const tools::Gesture& gesture) {
   return 0;
 }
 
-PanelContextSnapshot panel_context_snapshot(const DocSession& session, std::size_t document_index, const tools::ToolState& tools) {
+PanelContextSnapshot panel_context_snapshot(const doc::DocSession& session, std::size_t document_index, const tools::ToolState& tools) {
   PanelContextSnapshot s;
   s.context = session.edit_context;
   s.session_id = session.session_id;
@@ -84,7 +84,7 @@ std::array<bool, 4> dimmed_tabs(const PanelContextSnapshot& now) {
 
 std::string_view tool_description(tools::ToolKind tool) { return tools::tool_row(tool).description; }
 
-std::string_view tool_hint(tools::ToolKind tool, bool paint_layer, bool brush_as_fill, EraserMode eraser_mode) {
+std::string_view tool_hint(tools::ToolKind tool, bool paint_layer, bool brush_as_fill, prefs::EraserMode eraser_mode) {
   // The text that ends the tool's options.
   switch (tools::tool_row(tool).options) {
     case tools::ToolOptionSet::Brush:
@@ -100,10 +100,10 @@ std::string_view tool_hint(tools::ToolKind tool, bool paint_layer, bool brush_as
     case tools::ToolOptionSet::Eraser:
       if (paint_layer) return "Erases pixels on this paint layer.";
       switch (eraser_mode) {
-        case EraserMode::Normal: return "Removes the part of the lines and fills it passes over; the rest stays editable.";
-        case EraserMode::Fills: return "Removes only fills under it; lines stay.";
-        case EraserMode::Lines: return "Removes only lines under it; fills stay.";
-        case EraserMode::WholeObjects: return "Deletes every stroke or shape it touches, whole (an object eraser).";
+        case prefs::EraserMode::Normal: return "Removes the part of the lines and fills it passes over; the rest stays editable.";
+        case prefs::EraserMode::Fills: return "Removes only fills under it; lines stay.";
+        case prefs::EraserMode::Lines: return "Removes only lines under it; fills stay.";
+        case prefs::EraserMode::WholeObjects: return "Deletes every stroke or shape it touches, whole (an object eraser).";
       }
       return {};
     case tools::ToolOptionSet::None:

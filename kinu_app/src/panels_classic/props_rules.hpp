@@ -33,7 +33,7 @@ struct PanelContextSnapshot {
   core::TimelineRef context;
   std::string session_id;
   std::vector<core::ElementId> selected;
-  std::optional<FrameSelection> frames;
+  std::optional<doc::FrameSelection> frames;
   std::size_t document_index = 0;
   std::uint64_t revision = 0;
   // 1 while an object press, a transform-handle drag or a node edit runs; 2 while a marquee that
@@ -46,7 +46,7 @@ struct PanelContextSnapshot {
 using ClassicPropertiesState = widgets::ClassicPropertiesMemory<PanelContextSnapshot>;
 
 std::uint8_t gesture_byte(const tools::Gesture& gesture);
-PanelContextSnapshot panel_context_snapshot(const DocSession& session, std::size_t document_index, const tools::ToolState& tools);
+PanelContextSnapshot panel_context_snapshot(const doc::DocSession& session, std::size_t document_index, const tools::ToolState& tools);
 
 // Object with something selected, else Doc.
 PropertiesTab default_tab(const PanelContextSnapshot& now);
@@ -74,6 +74,6 @@ std::array<bool, 4> dimmed_tabs(const PanelContextSnapshot& now);
 
 // The Tool tab's header: the tool's description, and the hint after it (empty for none).
 std::string_view tool_description(tools::ToolKind tool);
-std::string_view tool_hint(tools::ToolKind tool, bool paint_layer, bool brush_as_fill, EraserMode eraser_mode);
+std::string_view tool_hint(tools::ToolKind tool, bool paint_layer, bool brush_as_fill, prefs::EraserMode eraser_mode);
 
 }  // namespace kinu::app::panels_classic

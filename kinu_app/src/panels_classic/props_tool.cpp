@@ -27,8 +27,8 @@ void option_popup(ui::Context& ctx, ui::Id id, const std::function<void(ui::Cont
   }
 }
 
-const Prefs& prefs_or_defaults(const FeatureContext& fc) {
-  static const Prefs defaults;
+const prefs::Prefs& prefs_or_defaults(const FeatureContext& fc) {
+  static const prefs::Prefs defaults;
   return fc.prefs != nullptr ? *fc.prefs : defaults;
 }
 
@@ -39,7 +39,7 @@ bool on_paint_layer(const FeatureContext& fc) {
 
 }  // namespace
 
-ToolOptionButtons tool_option_buttons_for(tools::ToolKind tool, bool paint_layer, const Prefs& prefs) {
+ToolOptionButtons tool_option_buttons_for(tools::ToolKind tool, bool paint_layer, const prefs::Prefs& prefs) {
   ToolOptionButtons o;
   o.tool = tool;
   const tools::ToolOptionSet options = tools::tool_row(tool).options;
@@ -137,7 +137,7 @@ void tool_option_buttons(ui::Context& ctx, ToolOptionButtons& o) {
 }
 
 void post_tool_option_changes(Outbox& out, const ToolOptionButtons& o) {
-  out.edit_prefs([object_drawing = o.object_drawing, mode = o.eraser_mode, gap = o.bucket_gap](Prefs& p) {
+  out.edit_prefs([object_drawing = o.object_drawing, mode = o.eraser_mode, gap = o.bucket_gap](prefs::Prefs& p) {
     p.object_drawing = object_drawing;
     p.eraser_mode = mode;
     p.bucket_gap = gap;
@@ -178,7 +178,7 @@ std::optional<std::string_view> fill_switch_text(tools::ToolKind tool) {
 }
 
 void post_tool_colour_changes(Outbox& out, const ToolColours& c) {
-  out.edit_prefs([c](Prefs& p) {
+  out.edit_prefs([c](prefs::Prefs& p) {
     p.fill_color = c.fill;
     p.stroke_color = c.stroke;
     p.shape_use_fill = c.use_fill;
@@ -189,7 +189,7 @@ void post_tool_colour_changes(Outbox& out, const ToolColours& c) {
 void tool_colour_section_body(const FeatureContext& fc, ui::Context& ctx, const ToolColourRows& rows,
                               const ToolOptionsBody& tool_options) {
   SectionBodyStyle style(ctx);
-  const Prefs& prefs = prefs_or_defaults(fc);
+  const prefs::Prefs& prefs = prefs_or_defaults(fc);
   const tools::ToolKind tool = fc.tools != nullptr ? fc.tools->tool : tools::ToolKind::Selection;
   ToolColours c{prefs.fill_color, prefs.stroke_color, prefs.shape_use_fill, prefs.shape_use_stroke, false};
   if (rows.fill) {
@@ -219,7 +219,7 @@ void tool_options_section_body(const FeatureContext& fc, ui::Context& ctx, const
 void tool_tab_body(const FeatureContext& fc, const ToolOptionsBody& tool_options) {
   if (fc.tools == nullptr) return;
   ui::Context& ctx = fc.ui;
-  const Prefs& prefs = prefs_or_defaults(fc);
+  const prefs::Prefs& prefs = prefs_or_defaults(fc);
   const tools::ToolKind tool = fc.tools->tool;
   const bool paint_layer = on_paint_layer(fc);
   ToolOptionButtons row = tool_option_buttons_for(tool, paint_layer, prefs);

@@ -28,7 +28,7 @@ struct ToolOptionButtons {
   bool show_object_drawing = false;
   bool show_eraser_mode = false;
   bool show_gap_size = false;
-  EraserMode eraser_mode = EraserMode::Normal;
+  prefs::EraserMode eraser_mode = prefs::EraserMode::Normal;
   double bucket_gap = 0;
   bool object_drawing = false;
   tools::ToolKind tool = tools::ToolKind::Selection;
@@ -37,7 +37,7 @@ struct ToolOptionButtons {
   bool any() const { return show_object_drawing || show_eraser_mode || show_gap_size; }
 };
 // Which buttons apply to the tool on this layer, with the preferences' values.
-ToolOptionButtons tool_option_buttons_for(tools::ToolKind tool, bool paint_layer, const Prefs& prefs);
+ToolOptionButtons tool_option_buttons_for(tools::ToolKind tool, bool paint_layer, const prefs::Prefs& prefs);
 
 enum class OptionButton : std::uint8_t { ObjectDrawing, EraserMode, GapSize };
 // One button of the row as drawn this frame, with its texts owned.

@@ -103,7 +103,7 @@ ShownColourFx shown_colour_fx(const core::ColorFx& fx) {
   shown.alpha_percent = static_cast<double>(fx.mul[3]) * 100.0;
   const double amount = 1.0 - static_cast<double>(fx.mul[0]);
   shown.tint_percent = amount * 100.0;
-  shown.tint = tint_colour_of(fx);
+  shown.tint = doc::tint_colour_of(fx);
   return shown;
 }
 
@@ -157,13 +157,13 @@ InstanceEdit instance_edit(const core::SymbolInstance& inst) {
 
 core::Command instance_set_command(const ObjectPlace& at, const core::SymbolInstance& inst, const InstanceEdit& edit) {
   const auto first = static_cast<std::uint32_t>(std::clamp(std::round(edit.first_shown) - 1.0, 0.0, most_first_frame - 1.0));
-  return instance_settings_command(at, inst.id, {inst.xform, edit.colour, edit.loop_mode, first, edit.name, edit.swap});
+  return doc::instance_settings_command(at, inst.id, {inst.xform, edit.colour, edit.loop_mode, first, edit.name, edit.swap});
 }
 
 std::string instance_merge_key(core::ElementId id) { return "classic_instance_" + std::to_string(id.value); }
 
 core::Command bitmap_alpha_command(const ObjectPlace& at, const core::BitmapElement& bitmap, double alpha_percent) {
-  return bitmap_settings_command(at, bitmap, bitmap.xform, alpha_percent);
+  return doc::bitmap_settings_command(at, bitmap, bitmap.xform, alpha_percent);
 }
 
 std::string bitmap_merge_key(core::ElementId id) { return "classic_bitmap_" + std::to_string(id.value); }

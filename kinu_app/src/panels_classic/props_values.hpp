@@ -20,7 +20,7 @@
 namespace kinu::app::panels_classic {
 
 // Where a panel edit goes: the edited timeline, the active layer and the current frame.
-using ObjectPlace = EditPlace;
+using ObjectPlace = doc::EditPlace;
 
 std::vector<core::ElementId> sorted_unique_ids(const core::ElementList& targets);
 

@@ -5,14 +5,14 @@
 
 namespace kinu::app::panels_classic {
 
-std::array<std::optional<ViewToggle>, 3> doc_view_toggles(const StageView& view) {
-  return {ViewToggle{MenuCommand(ActionId::ToggleSnapToGuides), view.snap_to_guides, icons::OptionIcon::SnapToGuides},
-          ViewToggle{MenuCommand(ActionId::ToggleRulers), view.rulers, icons::OptionIcon::Rulers},
-          ViewToggle{MenuCommand(ActionId::LockGuides), view.lock_guides, icons::OptionIcon::GuideLock}};
+std::array<std::optional<ViewToggle>, 3> doc_view_toggles(const prefs::StageView& view) {
+  return {ViewToggle{actions::MenuCommand(actions::ActionId::ToggleSnapToGuides), view.snap_to_guides, icons::OptionIcon::SnapToGuides},
+          ViewToggle{actions::MenuCommand(actions::ActionId::ToggleRulers), view.rulers, icons::OptionIcon::Rulers},
+          ViewToggle{actions::MenuCommand(actions::ActionId::LockGuides), view.lock_guides, icons::OptionIcon::GuideLock}};
 }
 
-std::string view_toggle_label(const keymap::Keymap* keymap, MenuCommand command) {
-  std::string label = command_label(command);
+std::string view_toggle_label(const keymap::Keymap* keymap, actions::MenuCommand command) {
+  std::string label = actions::command_label(command);
   if (keymap == nullptr) return label;
   if (const std::optional<std::string> keys = keymap::command_shortcut_text(*keymap, command)) label += " (" + *keys + ")";
   return label;

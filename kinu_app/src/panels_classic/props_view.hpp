@@ -16,14 +16,14 @@
 namespace kinu::app::panels_classic {
 
 struct ViewToggle {
-  MenuCommand command;
+  actions::MenuCommand command;
   bool selected = false;
   icons::OptionIcon icon = icons::OptionIcon::SnapToGuides;
 };
 // Snap to Guides, Rulers and Lock Guides with the workspace's switches.
-std::array<std::optional<ViewToggle>, 3> doc_view_toggles(const StageView& view);
+std::array<std::optional<ViewToggle>, 3> doc_view_toggles(const prefs::StageView& view);
 // The command's label, with " ({shortcut})" when the keymap binds it; also its hover text.
-std::string view_toggle_label(const keymap::Keymap* keymap, MenuCommand command);
+std::string view_toggle_label(const keymap::Keymap* keymap, actions::MenuCommand command);
 
 // One toggle per item up to the first absent one; a click runs the item's action, whose switch
 // shows flipped in the next frame.

@@ -57,8 +57,8 @@ const keymap::Keymap& keymap_of(const FeatureContext& fc) {
   return fc.keymap != nullptr ? *fc.keymap : none;
 }
 
-const Prefs& prefs_of(const FeatureContext& fc) {
-  static const Prefs defaults;
+const prefs::Prefs& prefs_of(const FeatureContext& fc) {
+  static const prefs::Prefs defaults;
   return fc.prefs != nullptr ? *fc.prefs : defaults;
 }
 
@@ -127,7 +127,7 @@ void group_button(const FeatureContext& fc, ToolGroupMemory& memory, std::size_t
   }
   if (r.clicked && click_chooses(memory, group)) {
     remember_tool(memory, shown);
-    fc.out.run_action(MenuCommand::tool(shown));
+    fc.out.run_action(actions::MenuCommand::tool(shown));
   }
   if (!r.pointer_down_on) flyout_release(memory, group);
   if (!several) return;
@@ -136,17 +136,17 @@ void group_button(const FeatureContext& fc, ToolGroupMemory& memory, std::size_t
     classic::classic_tool_flyout_menu(ctx, tools, keymap, current, chosen);
     if (chosen) {
       remember_tool(memory, *chosen);
-      fc.out.run_action(MenuCommand::tool(*chosen));
+      fc.out.run_action(actions::MenuCommand::tool(*chosen));
     }
     classic::end_option_popup(ctx);
   }
 }
 
 // Black and White or Swap Colors: half of the colour row.
-void colour_command_button(const FeatureContext& fc, ui::ScreenRect rect, ActionId action, icons::OptionIcon glyph) {
+void colour_command_button(const FeatureContext& fc, ui::ScreenRect rect, actions::ActionId action, icons::OptionIcon glyph) {
   ui::Context& ctx = fc.ui;
-  const MenuCommand command(action);
-  const ui::Response r = ui::interact(ctx, rect, ui::make_id("classic_color_button", action_name(action)), ui::Sense::clicks());
+  const actions::MenuCommand command(action);
+  const ui::Response r = ui::interact(ctx, rect, ui::make_id("classic_color_button", actions::action_name(action)), ui::Sense::clicks());
   const std::string label = classic::command_label_with_shortcut(keymap_of(fc), command);
   widgets::widget_info_color_button_formatted(ctx, r, label);
   const ui::Painter painter = ui::Painter::current(ctx);
@@ -162,7 +162,7 @@ void colour_command_button(const FeatureContext& fc, ui::ScreenRect rect, Action
 // draw without that paint; a click opens the colour popup over the tool colour.
 void colour_chip(const FeatureContext& fc, ui::ScreenRect chip, bool stroke, colour_ui::PopupPlace anchor) {
   ui::Context& ctx = fc.ui;
-  const Prefs& prefs = prefs_of(fc);
+  const prefs::Prefs& prefs = prefs_of(fc);
   const tools::ToolKind tool = current_tool(fc);
   const bool dark = ctx.dark_theme();
   const std::string_view name = stroke ? "Stroke Color" : "Fill Color";
@@ -190,7 +190,7 @@ void colour_chip(const FeatureContext& fc, ui::ScreenRect chip, bool stroke, col
   const std::string_view caption = stroke ? "Stroke" : tool == tools::ToolKind::Pen ? "Fill closed paths" : "Fill";
   const colour_ui::ColourBinding binding{colour, shape_tool ? &use : nullptr, caption, true};
   if (!colour_ui::colour_shield(ctx, r, anchor, binding)) return;
-  fc.out.edit_prefs([stroke, colour, use, shape_tool](Prefs& p) {
+  fc.out.edit_prefs([stroke, colour, use, shape_tool](prefs::Prefs& p) {
     (stroke ? p.stroke_color : p.fill_color) = colour;
     if (shape_tool) (stroke ? p.shape_use_stroke : p.shape_use_fill) = use;
   });
@@ -200,8 +200,8 @@ void colour_block(const FeatureContext& fc, float left, float width, float panel
   widgets::set_cursor_screen_pos({left, widgets::cursor_screen_pos().y});
   const ui::ScreenRect row = widgets::reserve_space({width, colour_row_height});
   const float mid = row.center().x;
-  colour_command_button(fc, {row.min, {mid - 1, row.max.y}}, ActionId::DefaultColors, icons::OptionIcon::BlackAndWhite);
-  colour_command_button(fc, {{mid + 1, row.min.y}, row.max}, ActionId::SwapColors, icons::OptionIcon::SwapColours);
+  colour_command_button(fc, {row.min, {mid - 1, row.max.y}}, actions::ActionId::DefaultColors, icons::OptionIcon::BlackAndWhite);
+  colour_command_button(fc, {{mid + 1, row.min.y}, row.max}, actions::ActionId::SwapColors, icons::OptionIcon::SwapColours);
   const colour_ui::PopupPlace anchor = colour_ui::place::At{{panel_right + popup_gap, row.min.y}};
   widgets::add_vertical_space(4);
   const float side = std::min(width, chip_area_max);
@@ -215,7 +215,7 @@ void colour_block(const FeatureContext& fc, float left, float width, float panel
 void drawing_option(const FeatureContext& fc, float left, float width) {
   if (fc.session == nullptr) return;
   ui::Context& ctx = fc.ui;
-  const Prefs& prefs = prefs_of(fc);
+  const prefs::Prefs& prefs = prefs_of(fc);
   const tools::ToolKind tool = current_tool(fc);
   const core::Layer* layer = fc.session->active_layer();
   const bool paint_layer = layer != nullptr && layer->kind == core::LayerKind::Raster;
@@ -234,7 +234,7 @@ void drawing_option(const FeatureContext& fc, float left, float width) {
             : "On: the stroke and the fill stay one object. Off: the fill and the outline are separate objects that you can "
               "select and edit on their own.";
     widgets::hover_text(ctx, r, hover);
-    if (r.clicked) fc.out.edit_prefs([](Prefs& p) { p.object_drawing = !p.object_drawing; });
+    if (r.clicked) fc.out.edit_prefs([](prefs::Prefs& p) { p.object_drawing = !p.object_drawing; });
     return;
   }
   if (tools::tool_row(tool).options != tools::ToolOptionSet::Bucket || paint_layer) return;
@@ -251,7 +251,7 @@ void drawing_option(const FeatureContext& fc, float left, float width) {
   if (r.clicked) widgets::open_popup(menu);
   if (classic::begin_option_popup(ctx, menu, classic::OptionPopup::OptionMenu)) {
     double gap = prefs.bucket_gap;
-    if (gap_size_menu(ctx, gap)) fc.out.edit_prefs([gap](Prefs& p) { p.bucket_gap = gap; });
+    if (gap_size_menu(ctx, gap)) fc.out.edit_prefs([gap](prefs::Prefs& p) { p.bucket_gap = gap; });
     classic::end_option_popup(ctx);
   }
 }
@@ -274,7 +274,7 @@ float menu_width(ui::Context& ctx, std::span<const std::string> names) {
 
 }  // namespace
 
-bool eraser_mode_menu(ui::Context& ctx, EraserMode& mode) {
+bool eraser_mode_menu(ui::Context& ctx, prefs::EraserMode& mode) {
   const auto& modes = classic::eraser_mode_texts;
   std::array<std::string, classic::eraser_mode_texts.size()> names;
   for (std::size_t i = 0; i < modes.size(); ++i) names[i] = std::string(modes[i].name);

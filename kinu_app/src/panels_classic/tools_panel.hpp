@@ -16,7 +16,7 @@ void classic_tools_panel(const FeatureContext& fc);
 
 // Bodies of popup menus their caller opened: a clicked row writes its value and closes the
 // menu; true when the value changed.
-bool eraser_mode_menu(ui::Context& ctx, EraserMode& mode);
+bool eraser_mode_menu(ui::Context& ctx, prefs::EraserMode& mode);
 bool gap_size_menu(ui::Context& ctx, double& gap);
 
 }  // namespace kinu::app::panels_classic

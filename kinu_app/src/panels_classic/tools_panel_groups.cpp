@@ -36,7 +36,7 @@ constexpr double flyout_wake_margin_secs = 0.01;
 
 std::vector<std::string> distinct_shortcuts(const keymap::Keymap& keymap, tools::ToolKind tool) {
   std::vector<std::string> texts;
-  for (std::string& t : keymap::shortcut_texts_collect(keymap, MenuCommand::tool(tool))) {
+  for (std::string& t : keymap::shortcut_texts_collect(keymap, actions::MenuCommand::tool(tool))) {
     if (std::find(texts.begin(), texts.end(), t) == texts.end()) texts.push_back(std::move(t));
   }
   return texts;

@@ -10,7 +10,7 @@
 
 #include "tools/canvas_geometry.hpp"
 
-namespace kinu::app {
+namespace kinu::app::prefs {
 
 namespace fs = std::filesystem;
 
@@ -105,4 +105,4 @@ void classic_layer_entries(std::span<const std::size_t> positions, const core::L
   }
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::prefs

@@ -15,7 +15,7 @@
 #include "model.hpp"
 #include "tools/element_index.hpp"
 
-namespace kinu::app {
+namespace kinu::app::prefs {
 
 // Each element under its id; of two with the same id the later one wins.
 tools::ElementIndex index_elements_by_id(const core::ElementList& elements);
@@ -81,4 +81,4 @@ void classic_layer_entries(std::span<const std::size_t> positions, const core::L
 // Straight to premultiplied alpha, each channel c·a/255 rounded to the nearest.
 core::Rgba8 premultiplied(core::Rgba8 colour);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::prefs

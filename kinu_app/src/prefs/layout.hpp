@@ -10,7 +10,7 @@
 
 #include "prefs/panels.hpp"
 
-namespace kinu::app {
+namespace kinu::app::prefs {
 
 // The workspace preset; each keeps its own layout, shortcuts and stage view switches.
 enum class WorkspaceKind : std::uint8_t { Modern, Classic };
@@ -59,4 +59,4 @@ struct Layout {
   bool operator==(const Layout&) const = default;
 };
 
-}  // namespace kinu::app
+}  // namespace kinu::app::prefs

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace kinu::app {
+namespace kinu::app::prefs {
 
 namespace {
 
@@ -258,4 +258,4 @@ Layout clone_layout(const Layout& layout) {
   return copy;
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::prefs

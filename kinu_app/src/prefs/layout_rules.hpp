@@ -7,7 +7,7 @@
 
 #include "prefs/layout.hpp"
 
-namespace kinu::app {
+namespace kinu::app::prefs {
 
 // Sizes given to an area that is new or whose stored size is unusable, in logical pixels.
 inline constexpr float new_side_area_size = 290.0f;    // left and right
@@ -66,4 +66,4 @@ Layout layout_base_panels(const Layout& layout);
 // every remaining strip turned into a tabs area without icons only.
 Layout clone_layout(const Layout& layout);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::prefs

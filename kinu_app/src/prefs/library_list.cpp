@@ -8,7 +8,7 @@
 
 #include "text.hpp"
 
-namespace kinu::app {
+namespace kinu::app::prefs {
 
 namespace {
 
@@ -92,4 +92,4 @@ std::vector<std::string> library_subfolders(const std::set<std::string>& folders
   return inside;
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::prefs

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kinu::app {
+namespace kinu::app::prefs {
 
 // The full Unicode lower-case mapping of a UTF-8 text.
 std::string lowercase_text(std::string_view text);
@@ -52,4 +52,4 @@ struct ClassicLibrarySort {
 // for a stable sort, so that equal entries keep the order in which they were collected.
 bool classic_library_item_less(const ClassicLibrarySort& sort, const ClassicLibraryEntry& a, const ClassicLibraryEntry& b);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::prefs

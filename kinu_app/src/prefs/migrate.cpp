@@ -4,7 +4,7 @@
 
 #include "prefs/prefs.hpp"
 
-namespace kinu::app {
+namespace kinu::app::prefs {
 
 namespace {
 
@@ -88,4 +88,4 @@ void sanitise(Prefs& p) {
   }
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::prefs

@@ -8,7 +8,7 @@
 
 #include "text.hpp"
 
-namespace kinu::app {
+namespace kinu::app::prefs {
 namespace {
 
 constexpr std::string_view unicode_minus = "\u2212";
@@ -139,4 +139,4 @@ std::optional<double> decimal_text_equals(double current, std::string_view typed
   return parse_decimal(text, non_finite);
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::prefs

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace kinu::app {
+namespace kinu::app::prefs {
 
 // Two decimals, then trailing zeros and a trailing point removed; "-0" becomes "0".
 // Non-finite values give "inf", "-inf" and "NaN".
@@ -34,4 +34,4 @@ std::optional<double> parse_decimal(std::string_view text, NonFinite non_finite 
 std::optional<double> decimal_text_equals(double current, std::string_view typed,
                                           NonFinite non_finite = NonFinite::Refused);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::prefs

@@ -1,6 +1,6 @@
 #include "prefs/panels.hpp"
 
-namespace kinu::app {
+namespace kinu::app::prefs {
 namespace {
 
 // The table is checked once here rather than in every file that includes it.
@@ -43,4 +43,4 @@ std::vector<PanelKind> modern_window_menu_panels() {
   return panels_by_place([](const PanelRow& r) { return r.modern_menu_place; });
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::prefs

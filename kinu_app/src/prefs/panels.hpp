@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kinu::app {
+namespace kinu::app::prefs {
 
 // The nine dockable panels. The first four (the base panels) are all that the Modern workspace
 // offers; the Classic workspace offers all nine. The order is the order of repair and of `hidden`.
@@ -90,4 +90,4 @@ constexpr bool is_base_panel(PanelKind panel) { return panel_row(panel).modern_m
 std::vector<PanelKind> classic_window_menu_panels(ClassicMenuGroup group);
 std::vector<PanelKind> modern_window_menu_panels();
 
-}  // namespace kinu::app
+}  // namespace kinu::app::prefs

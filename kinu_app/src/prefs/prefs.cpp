@@ -7,7 +7,7 @@
 #include "archive/format.hpp"
 #include "archive/fs.hpp"
 
-namespace kinu::app {
+namespace kinu::app::prefs {
 
 std::string_view program_version() { return io::project_app_version; }
 
@@ -43,4 +43,4 @@ void add_recent_file(std::vector<std::string>& recent_files, const std::filesyst
   if (recent_files.size() > recent_files_max) recent_files.resize(recent_files_max);
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::prefs

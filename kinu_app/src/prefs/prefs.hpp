@@ -19,7 +19,7 @@
 #include "prefs/layout.hpp"
 #include "prefs/layout_rules.hpp"
 
-namespace kinu::app {
+namespace kinu::app::prefs {
 
 // --- Enumerations, by their stored spellings ----------------------------------------------
 
@@ -178,4 +178,4 @@ void sanitise(Prefs& prefs);
 // Puts the path's display text first, without a second copy, and keeps the first 10.
 void add_recent_file(std::vector<std::string>& recent_files, const std::filesystem::path& path);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::prefs

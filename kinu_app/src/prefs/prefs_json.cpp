@@ -14,7 +14,7 @@
 #include "json_record.hpp"
 #include "model_json_fields.hpp"
 
-namespace kinu::app {
+namespace kinu::app::prefs {
 
 namespace {
 
@@ -504,4 +504,4 @@ std::string prefs_pretty_text(const Prefs& prefs) {
 
 const core::json::Value* classic_layout_lookup(const core::json::Value& object) { return object.find("classic_layout"); }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::prefs

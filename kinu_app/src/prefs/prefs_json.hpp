@@ -13,7 +13,7 @@
 #include "json.hpp"
 #include "prefs/prefs.hpp"
 
-namespace kinu::app {
+namespace kinu::app::prefs {
 
 // The value reader: a tree parsed from prefs.json (objects in key order, each key once). The
 // error text has no position.
@@ -29,4 +29,4 @@ std::string prefs_pretty_text(const Prefs& prefs);
 // The value stored under "classic_layout" of a parsed object, or nullptr.
 const core::json::Value* classic_layout_lookup(const core::json::Value& object);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::prefs

@@ -16,7 +16,7 @@
 #include "text.hpp"
 #include "prefs/layout_rules.hpp"
 
-namespace kinu::app {
+namespace kinu::app::prefs {
 
 namespace fs = std::filesystem;
 namespace j = core::json;
@@ -241,4 +241,4 @@ std::expected<void, std::string> write_json_atomically(std::string_view bytes, c
   return {};
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::prefs

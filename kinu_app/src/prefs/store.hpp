@@ -15,7 +15,7 @@
 #include "json.hpp"
 #include "prefs/prefs.hpp"
 
-namespace kinu::app {
+namespace kinu::app::prefs {
 
 inline constexpr const char* config_dir_env = "KINU_CONFIG_DIR";
 
@@ -55,4 +55,4 @@ std::expected<void, std::string> write_json_atomically(std::string_view bytes, c
 // when any key was put back.
 std::optional<std::string> restore_dropped_keys(core::json::Value& object, const std::filesystem::path& path);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::prefs

@@ -3,7 +3,7 @@
 
 #include <variant>
 
-namespace kinu::app {
+namespace kinu::app::prefs {
 
 std::string tool_command_id(tools::ToolKind tool) { return "Tool." + std::string(enum_spelling(tools::tool_kind_names, tool)); }
 
@@ -16,4 +16,4 @@ std::string asset_kind_description(const core::AssetKind& kind) {
          ", frames: " + std::to_string(audio.frames) + " }";
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::prefs

@@ -7,7 +7,7 @@
 #include "model.hpp"
 #include "prefs/prefs.hpp"
 
-namespace kinu::app {
+namespace kinu::app::prefs {
 
 // "Tool." and the tool's name: "Tool.Brush", "Tool.PaintBucket".
 std::string tool_command_id(tools::ToolKind tool);
@@ -15,4 +15,4 @@ std::string tool_command_id(tools::ToolKind tool);
 // "Bitmap { width: 640, height: 480 }", "Audio { sample_rate: 48000, channels: 2, frames: 96000 }".
 std::string asset_kind_description(const core::AssetKind& kind);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::prefs

@@ -1,7 +1,7 @@
 // Taking the tool options out of the preferences and putting them back, and the rings' sizes.
 #include "prefs/tool_options.hpp"
 
-namespace kinu::app {
+namespace kinu::app::prefs {
 
 ToolOptions tool_options_of(const Prefs& p) {
   return ToolOptions{p.brush,          p.pencil,           p.raster_brush,   p.eraser_size,      p.eraser_mode,
@@ -40,4 +40,4 @@ std::optional<double> tool_ring_size(tools::ToolKind tool, const Prefs& prefs, b
   return std::nullopt;
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::prefs

@@ -7,7 +7,7 @@
 
 #include "prefs/prefs.hpp"
 
-namespace kinu::app {
+namespace kinu::app::prefs {
 
 struct ToolOptions {
   core::BrushSettings brush;
@@ -37,4 +37,4 @@ void set_tool_options(Prefs& prefs, const ToolOptions& options);
 // Eraser's; none for the other tools.
 std::optional<double> tool_ring_size(tools::ToolKind tool, const Prefs& prefs, bool paint_layer);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::prefs

@@ -5,7 +5,7 @@
 
 #include "command_json.hpp"
 
-namespace kinu::app {
+namespace kinu::app::prefs {
 
 namespace j = core::json;
 
@@ -43,4 +43,4 @@ j::Value field_value(const core::Contour& contour) {
   return out;
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::prefs

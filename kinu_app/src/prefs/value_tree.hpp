@@ -16,7 +16,7 @@
 #include "json.hpp"
 #include "model.hpp"
 
-namespace kinu::app {
+namespace kinu::app::prefs {
 
 core::json::Value field_value(bool b);
 core::json::Value field_value(std::uint64_t n);
@@ -50,4 +50,4 @@ void insert_field(core::json::Value& object, std::string_view key, const T& valu
   object.insert(std::string(key), field_value(value));
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::prefs

@@ -77,14 +77,14 @@ std::string wait_limit_text(std::chrono::steady_clock::duration limit) {
 
 }  // namespace
 
-std::vector<PlannedPenSample> plan_pen_stroke(const DocView& view, ui::Vec2 corner, ui::PixelPoint origin,
+std::vector<PlannedPenSample> plan_pen_stroke(const doc::DocView& view, ui::Vec2 corner, ui::PixelPoint origin,
                                               double ppp) {
   std::vector<PlannedPenSample> plan;
   plan.reserve(stroke_sample_count);
   for (std::uint32_t j = 0; j < stroke_sample_count; ++j) {
     const double t = static_cast<double>(j) / (stroke_sample_count - 1);
     const core::Pt s{500.0 + 900.0 * t, 540.0 + 120.0 * std::sin(2.0 * std::numbers::pi * t)};
-    const ui::Vec2 w = stage_to_screen(view, corner, s);
+    const ui::Vec2 w = doc::stage_to_screen(view, corner, s);
     PlannedPenSample p;
     p.pixel_x = saturated_pixel(origin.x + ppp * static_cast<double>(w.x));
     p.pixel_y = saturated_pixel(origin.y + ppp * static_cast<double>(w.y));
@@ -94,7 +94,7 @@ std::vector<PlannedPenSample> plan_pen_stroke(const DocView& view, ui::Vec2 corn
     p.pressure = static_cast<std::uint32_t>(std::round(64.0 + 960.0 * t));
     const ui::Vec2 at{static_cast<float>((p.pixel_x - static_cast<double>(origin.x)) / ppp),
                       static_cast<float>((p.pixel_y - static_cast<double>(origin.y)) / ppp)};
-    const core::Pt stage = screen_to_stage(view, corner, at);
+    const core::Pt stage = doc::screen_to_stage(view, corner, at);
     p.stage_x = stage.x;
     p.stage_y = stage.y;
     plan.push_back(p);
@@ -204,7 +204,7 @@ void pen_selftest_worker(std::vector<PlannedPenSample> plan, std::shared_ptr<Sha
   });
 }
 
-const core::VectorPath* find_self_test_stroke(const DocSession& session) {
+const core::VectorPath* find_self_test_stroke(const doc::DocSession& session) {
   for (const core::SharedLayer& layer : session.current_timeline()) {
     if (!layer || layer->kind == core::LayerKind::Audio || layer->kind == core::LayerKind::Folder) continue;
     const auto key = layer->keys.find(0);

@@ -94,7 +94,7 @@ struct PenSelfTest {
 struct SelfTestScene {
   ui::NativeWindow window = nullptr;
   std::optional<ui::ScreenRect> canvas_rect;
-  const DocSession* session = nullptr;  // the active document; null when none is open
+  const doc::DocSession* session = nullptr;  // the active document; null when none is open
   float pixels_per_point = 1.0f;
 };
 
@@ -112,7 +112,7 @@ SelfTestStep run_pen_self_test(PenSelfTest& run, ui::WindowFrame& frame, const S
 
 // The 120 planned samples over the canvas whose corner is `canvas_corner` (points), with the
 // client corner `origin` (screen pixels); their stage points as the canvas will compute them.
-std::vector<PlannedPenSample> plan_pen_stroke(const DocView& view, ui::Vec2 canvas_corner, ui::PixelPoint origin,
+std::vector<PlannedPenSample> plan_pen_stroke(const doc::DocView& view, ui::Vec2 canvas_corner, ui::PixelPoint origin,
                                               double pixels_per_point);
 
 std::optional<std::string> pen_injection_blocker(ui::NativeWindow window);
@@ -124,7 +124,7 @@ void pen_selftest_worker(std::vector<PlannedPenSample> plan, std::shared_ptr<Sha
 
 // The stroke the test examines: the last vector path at frame 0 of the first layer from the top
 // that is neither audio nor folder, in the session's current timeline.
-const core::VectorPath* find_self_test_stroke(const DocSession& session);
+const core::VectorPath* find_self_test_stroke(const doc::DocSession& session);
 
 // The report of a finished run (status, reason, measured figures; the pen state's counters).
 PenSelfTestReport evaluate_pen_self_test(const std::optional<std::string>& blocker,

@@ -90,9 +90,9 @@ struct DrawnClip {
 };
 
 void audio_row(const Grid& g, const ui::Painter& pt, const core::Layer& l, float top, float bottom,
-               const std::optional<TimelineDrag>& drag, std::vector<DrawnClip>& drawn) {
-  const double spf = samples_per_frame(g.fc.document()->stage.fps);
-  const auto* moving = drag ? std::get_if<drag::ClipMove>(&*drag) : nullptr;
+               const std::optional<doc::TimelineDrag>& drag, std::vector<DrawnClip>& drawn) {
+  const double spf = doc::samples_per_frame(g.fc.document()->stage.fps);
+  const auto* moving = drag ? std::get_if<doc::drag::ClipMove>(&*drag) : nullptr;
   for (const core::AudioClip& clip : l.clips) {
     std::uint64_t start = clip.start;
     if (moving != nullptr && moving->layer == l.id && moving->clip == clip.id) start = moving->new_start;
@@ -108,16 +108,16 @@ void audio_row(const Grid& g, const ui::Painter& pt, const core::Layer& l, float
   }
 }
 
-ui::Color span_colour(const ClassicTimelinePalette& pal, const KeySpan& s) {
+ui::Color span_colour(const ClassicTimelinePalette& pal, const doc::KeySpan& s) {
   if (s.keyframe->tween) {
     return s.keyframe->tween->kind == core::TweenKind::Shape ? pal.span_shape_tween : pal.span_classic_tween;
   }
   return s.keyframe->elements.empty() ? pal.span_blank : pal.span_content;
 }
 
-void key_marks(const Grid& g, const ui::Painter& pt, const std::vector<KeySpan>& spans, float top, float bottom) {
+void key_marks(const Grid& g, const ui::Painter& pt, const std::vector<doc::KeySpan>& spans, float top, float bottom) {
   const float y = top + 0.59f * g.row_height;
-  for (const KeySpan& s : spans) {
+  for (const doc::KeySpan& s : spans) {
     const bool content = !s.keyframe->elements.empty();
     const float cx = g.x(s.start) + g.fw / 2;
     if (content) {
@@ -158,9 +158,9 @@ void key_marks(const Grid& g, const ui::Painter& pt, const std::vector<KeySpan>&
 }
 
 void drawing_row(const Grid& g, const ui::Painter& pt, const core::Layer& l, float top, float bottom,
-                 const FrameSelection* selected) {
-  const std::vector<KeySpan> spans = visible_key_spans(l, g.f0, g.f1);
-  for (const KeySpan& s : spans) {
+                 const doc::FrameSelection* selected) {
+  const std::vector<doc::KeySpan> spans = doc::visible_key_spans(l, g.f0, g.f1);
+  for (const doc::KeySpan& s : spans) {
     const ui::Color c = span_colour(g.pal, s);
     span_cell(g, pt, g.x(s.start), g.x(s.end), top, c);
     if (g.fw >= min_frame_width_for_ticks && !s.keyframe->tween) {
@@ -171,7 +171,7 @@ void drawing_row(const Grid& g, const ui::Painter& pt, const core::Layer& l, flo
       }
     }
   }
-  for (const KeySpan& s : spans) {
+  for (const doc::KeySpan& s : spans) {
     const float xe = g.x(s.end);
     pt.rect_filled(ui::ScreenRect{{xe - 0.8f, top}, {xe + 0.8f, bottom - g.p}}, {}, g.pal.span_end);
   }
@@ -186,9 +186,9 @@ void drawing_row(const Grid& g, const ui::Painter& pt, const core::Layer& l, flo
 }
 
 void paint_rows(const Grid& g, const ui::Painter& pt, const core::LayerList& layers, const ClassicTimelineRows& rows,
-                const std::optional<TimelineDrag>& drag, std::vector<DrawnClip>& clips) {
-  const DocSession& s = *g.fc.session;
-  const FrameSelection* sel = s.frame_selection ? &*s.frame_selection : nullptr;
+                const std::optional<doc::TimelineDrag>& drag, std::vector<DrawnClip>& clips) {
+  const doc::DocSession& s = *g.fc.session;
+  const doc::FrameSelection* sel = s.frame_selection ? &*s.frame_selection : nullptr;
   for (std::size_t i = g.first_row; i < rows.rows.size(); ++i) {
     const float top = g.rows_top + g.row_height * static_cast<float>(i - g.first_row);
     if (top >= g.rect.max.y) break;
@@ -215,9 +215,9 @@ void paint_rows(const Grid& g, const ui::Painter& pt, const core::LayerList& lay
 }
 
 void move_preview(const Grid& g, const ui::Painter& pt, const core::LayerList& layers, const ClassicTimelineRows& rows,
-                  const std::optional<TimelineDrag>& drag) {
-  const auto* move = drag ? std::get_if<drag::FrameMove>(&*drag) : nullptr;
-  const DocSession& s = *g.fc.session;
+                  const std::optional<doc::TimelineDrag>& drag) {
+  const auto* move = drag ? std::get_if<doc::drag::FrameMove>(&*drag) : nullptr;
+  const doc::DocSession& s = *g.fc.session;
   if (move == nullptr || !s.frame_selection) return;
   const auto df = static_cast<double>(move->current_frame) - static_cast<double>(move->start_frame);
   const auto dr = static_cast<double>(move->current_row) - static_cast<double>(move->start_row);
@@ -243,13 +243,13 @@ float onion_end_x(const Grid& g, std::uint32_t current, std::uint32_t after) {
 }
 
 void paint_ruler(const Grid& g, const ui::Painter& pt) {
-  const DocSession& s = *g.fc.session;
+  const doc::DocSession& s = *g.fc.session;
   const ui::ScreenRect& r = g.rect;
   const float bottom_line = g.rows_top - 1.6f;
   pt.rect_filled(ui::ScreenRect{r.min, {r.max.x, g.rows_top}}, {}, g.pal.ruler_bg);
   pt.rect_filled(ui::ScreenRect{{r.min.x, r.min.y + ruler_band}, {r.max.x, r.min.y + ruler_band_end}}, {}, g.pal.ruler_line);
   pt.rect_filled(ui::ScreenRect{{r.min.x, bottom_line}, {r.max.x, g.rows_top}}, {}, g.pal.ruler_line);
-  const OnionSettings& onion = g.fc.prefs->onion;
+  const prefs::OnionSettings& onion = g.fc.prefs->onion;
   const float os = onion_start_x(g, s.current_frame, onion.before);
   const float oe = onion_end_x(g, s.current_frame, onion.after);
   if (onion.enabled) {
@@ -292,7 +292,7 @@ void paint_ruler(const Grid& g, const ui::Painter& pt) {
 
 // --- input
 
-void zoom_and_wheel(Grid& g, TimelineState& state, const ui::Response& r, const ClassicTimelineRows& rows) {
+void zoom_and_wheel(Grid& g, doc::TimelineState& state, const ui::Response& r, const ClassicTimelineRows& rows) {
   if (!r.hovered) return;
   ui::Context& ctx = g.fc.ui;
   float zoom = 1;
@@ -302,7 +302,7 @@ void zoom_and_wheel(Grid& g, TimelineState& state, const ui::Response& r, const 
     if (const auto* d = std::get_if<ui::ScrollEvent>(&e)) delta = delta + d->delta;
   }
   if (const std::optional<float> to = zoomed_frame_width(g.fw, zoom)) {
-    g.fc.out.edit_prefs([w = *to](Prefs& p) { p.classic_frame_width = w; });
+    g.fc.out.edit_prefs([w = *to](prefs::Prefs& p) { p.classic_frame_width = w; });
     return;
   }
   if (delta.x == 0 && delta.y == 0) return;
@@ -314,10 +314,10 @@ void zoom_and_wheel(Grid& g, TimelineState& state, const ui::Response& r, const 
 }
 
 void onion_markers(const Grid& g) {
-  const OnionSettings& onion = g.fc.prefs->onion;
+  const prefs::OnionSettings& onion = g.fc.prefs->onion;
   if (!onion.enabled) return;
   ui::Context& ctx = g.fc.ui;
-  const DocSession& s = *g.fc.session;
+  const doc::DocSession& s = *g.fc.session;
   const ui::ScreenRect clip = ui::Painter::current(ctx).clip_rect();
   const float xs[2] = {onion_start_x(g, s.current_frame, onion.before), onion_end_x(g, s.current_frame, onion.after)};
   for (std::uint64_t k = 0; k < 2; ++k) {
@@ -340,7 +340,7 @@ void onion_markers(const Grid& g) {
     const std::optional<std::uint32_t> v = onion_marker_value(k == 0, s.current_frame, t, onion.before, onion.after);
     if (!v) continue;
     const bool both = ctx.input().modifiers.ctrl;
-    g.fc.out.edit_prefs([start = k == 0, both, value = *v](Prefs& p) {
+    g.fc.out.edit_prefs([start = k == 0, both, value = *v](prefs::Prefs& p) {
       (start ? p.onion.before : p.onion.after) = value;
       if (both) (start ? p.onion.after : p.onion.before) = value;
     });
@@ -351,11 +351,11 @@ void onion_markers(const Grid& g) {
 
 // --- the call
 
-void classic_timeline_grid(const FeatureContext& fc, TimelineState& state, ui::ScreenRect rect, float ruler_height,
+void classic_timeline_grid(const FeatureContext& fc, doc::TimelineState& state, ui::ScreenRect rect, float ruler_height,
                            const ClassicTimelineRows& rows, const ClassicTimelinePalette& palette) {
   if (fc.session == nullptr || fc.prefs == nullptr) return;
   ui::Context& ctx = fc.ui;
-  const DocSession& s = *fc.session;
+  const doc::DocSession& s = *fc.session;
   const ui::Response r = ui::interact(ctx, rect, ui::make_id("classic_tl_grid"), ui::Sense::click_and_drag());
   widgets::set_accessible_label(ctx, r, "Frame grid");
 
@@ -376,12 +376,12 @@ void classic_timeline_grid(const FeatureContext& fc, TimelineState& state, ui::S
   g.f0 = first_frame(g.scroll);
   g.f1 = g.f0 + static_cast<std::uint32_t>(std::ceil(rect.width() / g.fw)) + 1;
 
-  TimelineGeometry geo{rect.min.x, rect.min.y, rect.max.x, rect.max.y, g.first_row, ruler_height, g.row_height, g.fw, g.scroll};
-  timeline_geometry_set(geo);
+  doc::TimelineGeometry geo{rect.min.x, rect.min.y, rect.max.x, rect.max.y, g.first_row, ruler_height, g.row_height, g.fw, g.scroll};
+  doc::timeline_geometry_set(geo);
 
   const ui::Painter pt = ui::Painter::current(ctx).with_clip_rect(rect);
   const core::LayerList& layers = s.current_timeline();
-  const std::optional<TimelineDrag> drag = timeline_drag_get();
+  const std::optional<doc::TimelineDrag> drag = doc::timeline_drag_get();
 
   // Background.
   const float rows_span = g.row_height * (static_cast<float>(rows.rows.size()) - static_cast<float>(g.first_row));
@@ -396,7 +396,7 @@ void classic_timeline_grid(const FeatureContext& fc, TimelineState& state, ui::S
 
   std::vector<DrawnClip> clips;
   paint_rows(g, pt, layers, rows, drag, clips);
-  std::vector<WaveColumn> columns;
+  std::vector<doc::WaveColumn> columns;
   for (const DrawnClip& c : clips) {
     audio_row_status(fc.sound_cache, s.history.document(), pt, c.asset, c.src_offset, c.length, c.box, columns);
   }
@@ -408,8 +408,8 @@ void classic_timeline_grid(const FeatureContext& fc, TimelineState& state, ui::S
   onion_markers(g);
   std::vector<const core::Layer*> drawn;
   drawn.reserve(rows.rows.size());
-  for (const auto& l : layers_at_rows(rows.rows, layers)) drawn.push_back(l.get());
-  post_frame_steps(fc.out, frame_drag_move(grid_drag_input(ctx, r, rect, geo, drawn, s.history.document().stage.fps), &s));
+  for (const auto& l : doc::layers_at_rows(rows.rows, layers)) drawn.push_back(l.get());
+  post_frame_steps(fc.out, doc::frame_drag_move(grid_drag_input(ctx, r, rect, geo, drawn, s.history.document().stage.fps), &s));
   classic::classic_context_menu(ctx, r, [&fc](ui::Context& menu) { frames_context_menu(fc, menu); });
 }
 

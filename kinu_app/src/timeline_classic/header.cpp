@@ -74,7 +74,7 @@ struct Row {
 };
 
 ui::Response header_button(Row& row, float width, icons::TimelineIcon icon, std::string_view label,
-                           std::optional<MenuCommand> command, std::optional<bool> toggle = std::nullopt) {
+                           std::optional<actions::MenuCommand> command, std::optional<bool> toggle = std::nullopt) {
   return classic_header_icon_button(row.fc, row.take(width), icon, label, command, toggle);
 }
 
@@ -95,9 +95,9 @@ void options_menu(Row& row, ui::ScreenRect slot, ui::ScreenRect owner, const cha
   }
 }
 
-void choice_items(const FeatureContext& fc, ui::Context& menu, ui::Id memory, std::initializer_list<ActionId> actions) {
-  for (const ActionId a : actions) {
-    if (classic::menu_item_with_reason(fc, menu, a)) fc.ui.memory().insert(memory, MenuCommand(a));
+void choice_items(const FeatureContext& fc, ui::Context& menu, ui::Id memory, std::initializer_list<actions::ActionId> actions) {
+  for (const actions::ActionId a : actions) {
+    if (classic::menu_item_with_reason(fc, menu, a)) fc.ui.memory().insert(memory, actions::MenuCommand(a));
   }
 }
 
@@ -109,7 +109,7 @@ std::string two_decimals(double v) {
   return text;
 }
 
-void fps_shown(Row& row, const DocSession& s) {
+void fps_shown(Row& row, const doc::DocSession& s) {
   ui::Context& ctx = row.fc.ui;
   const core::Fps fps = s.history.document().stage.fps;
   const std::string number = fps_shown_text(fps);
@@ -117,7 +117,7 @@ void fps_shown(Row& row, const DocSession& s) {
   const ui::ScreenRect area = ui::ScreenRect::from_center_size(slot.center(), {60, 24});
   const ui::Response r = ui::interact(ctx, area, ui::make_id("classic_tl_fps"), ui::Sense::clicks());
   const std::optional<std::string> key =
-      row.fc.keymap ? keymap::command_shortcut_text(*row.fc.keymap, ActionId::DocumentSettings) : std::nullopt;
+      row.fc.keymap ? keymap::command_shortcut_text(*row.fc.keymap, actions::ActionId::DocumentSettings) : std::nullopt;
   widgets::hover_text_owned(ctx, r, "Frame rate. Click to type a new one; Document Settings" + (key ? " (" + *key + ")" : "") +
                                         " has more options.");
   widgets::widget_info_button_text(ctx, r, number + " FPS");
@@ -142,7 +142,7 @@ bool escape_in_frame(const ui::Context& ctx) {
   return false;
 }
 
-void fps_field(Row& row, const DocSession& s) {
+void fps_field(Row& row, const doc::DocSession& s) {
   ui::Context& ctx = row.fc.ui;
   Outbox& out = row.fc.out;
   row.space_to(row.X + 34);
@@ -150,7 +150,7 @@ void fps_field(Row& row, const DocSession& s) {
   if (rec && rec->session_id != s.session_id) {
     // Typed for a document that is no longer the active one: it goes to that document.
     ctx.memory().remove<FpsEditRecord>(fps_edit_id());
-    out.for_session(rec->session_id, [typed = std::string(core::trim_white_space(rec->text))](const DocSession* other, Outbox& more) {
+    out.for_session(rec->session_id, [typed = std::string(core::trim_white_space(rec->text))](const doc::DocSession* other, Outbox& more) {
       typed_fps_for_other(other, typed, more);
     });
     rec.reset();
@@ -185,7 +185,7 @@ void fps_field(Row& row, const DocSession& s) {
 
 // --- the current-frame field
 
-void frame_field(Row& row, const DocSession& s) {
+void frame_field(Row& row, const doc::DocSession& s) {
   ui::Context& ctx = row.fc.ui;
   std::uint32_t length = 1;
   for (const auto& l : s.current_timeline()) {
@@ -221,7 +221,7 @@ void auto_key(Row& row, ui::ScreenRect hit) {
   const ui::Response r = ui::interact(ctx, hit, ui::make_id("classic_tl_auto_key"), ui::Sense::clicks());
   widgets::widget_info_toggle_button(ctx, r, "Auto-Key", on);
   const std::optional<std::string> key =
-      row.fc.keymap ? keymap::command_shortcut_text(*row.fc.keymap, ActionId::ToggleAutoKeyframe) : std::nullopt;
+      row.fc.keymap ? keymap::command_shortcut_text(*row.fc.keymap, actions::ActionId::ToggleAutoKeyframe) : std::nullopt;
   const std::string lead = key ? "Auto-Keyframe (" + *key + ")" : std::string("Auto-Keyframe");
   widgets::hover_text_owned(ctx, r, lead + ": when on, drawing on or moving artwork at a held frame first makes that frame "
                                            "a keyframe, so the frames before it keep their pose. When off, a change at a "
@@ -238,7 +238,7 @@ void auto_key(Row& row, ui::ScreenRect hit) {
   }
   const ui::FontFamily family = widgets::is_classic_fonts_on(ctx) ? ui::FontFamily::named("Title") : ui::FontFamily::proportional();
   pt.text(box.center(), ui::Align2::center_center(), "A", ui::FontId{9.5f, family}, letter);
-  if (r.clicked) row.fc.out.run_action(ActionId::ToggleAutoKeyframe);
+  if (r.clicked) row.fc.out.run_action(actions::ActionId::ToggleAutoKeyframe);
 }
 
 void toolbar(Row& row) {
@@ -251,60 +251,60 @@ void toolbar(Row& row) {
   } else {
     row.space_to(row.X + toolbar_offset);
   }
-  if (pressed(header_button(row, 30, icons::TimelineIcon::PrevKeyframe, "Previous Keyframe", ActionId::PrevKeyframe))) {
-    fc.out.run_action(ActionId::PrevKeyframe);
+  if (pressed(header_button(row, 30, icons::TimelineIcon::PrevKeyframe, "Previous Keyframe", actions::ActionId::PrevKeyframe))) {
+    fc.out.run_action(actions::ActionId::PrevKeyframe);
   }
-  const MenuCommand insert = insert_choice(ctx);
+  const actions::MenuCommand insert = insert_choice(ctx);
   const ui::ScreenRect insert_rect = row.take(24);
-  if (pressed(classic_header_icon_button(fc, insert_rect, insert_choice_icon(insert), command_label(insert), insert, std::nullopt))) {
+  if (pressed(classic_header_icon_button(fc, insert_rect, insert_choice_icon(insert), actions::command_label(insert), insert, std::nullopt))) {
     fc.out.run_action(insert);
   }
   const ui::ScreenRect slot = row.take(30);
-  if (pressed(header_button(row, 30, icons::TimelineIcon::NextKeyframe, "Next Keyframe", ActionId::NextKeyframe))) {
-    fc.out.run_action(ActionId::NextKeyframe);
+  if (pressed(header_button(row, 30, icons::TimelineIcon::NextKeyframe, "Next Keyframe", actions::ActionId::NextKeyframe))) {
+    fc.out.run_action(actions::ActionId::NextKeyframe);
   }
   auto_key(row, ui::ScreenRect{slot.min, {slot.max.x + 6, slot.min.y + 22}});
   options_menu(row, ui::ScreenRect{{slot.min.x, slot.min.y + 22}, {slot.max.x + 6, slot.max.y}}, insert_rect,
                "Insert Keyframe Options", [&](ui::Context& menu) {
                  choice_items(fc, menu, insert_choice_id(),
-                              {ActionId::InsertKeyframe, ActionId::InsertBlankKeyframe, ActionId::InsertFrame});
+                              {actions::ActionId::InsertKeyframe, actions::ActionId::InsertBlankKeyframe, actions::ActionId::InsertFrame});
                });
   header_separator(ctx, row.take(12));
   const ui::ScreenRect onion_rect = row.take(24);
-  if (pressed(classic_header_icon_button(fc, onion_rect, icons::TimelineIcon::OnionSkin, "Onion Skin", ActionId::ToggleOnion,
+  if (pressed(classic_header_icon_button(fc, onion_rect, icons::TimelineIcon::OnionSkin, "Onion Skin", actions::ActionId::ToggleOnion,
                                          fc.prefs->onion.enabled))) {
-    fc.out.run_action(ActionId::ToggleOnion);
+    fc.out.run_action(actions::ActionId::ToggleOnion);
   }
   options_menu(row, row.take(12), onion_rect, "Onion Skin Options", [&](ui::Context& menu) { onion_popup(fc, menu); });
-  const MenuCommand tween = tween_choice(ctx);
+  const actions::MenuCommand tween = tween_choice(ctx);
   const ui::ScreenRect tween_rect = row.take(24);
-  if (pressed(classic_header_icon_button(fc, tween_rect, icons::TimelineIcon::CreateTween, command_label(tween), tween,
+  if (pressed(classic_header_icon_button(fc, tween_rect, icons::TimelineIcon::CreateTween, actions::command_label(tween), tween,
                                          std::nullopt))) {
     fc.out.run_action(tween);
   }
   options_menu(row, row.take(12), tween_rect, "Create Tween Options", [&](ui::Context& menu) {
-    choice_items(fc, menu, tween_choice_id(), {ActionId::CreateClassicTween, ActionId::CreateShapeTween});
+    choice_items(fc, menu, tween_choice_id(), {actions::ActionId::CreateClassicTween, actions::ActionId::CreateShapeTween});
     classic::classic_separator(menu);
-    classic::menu_item_with_reason(fc, menu, ActionId::RemoveTween);
+    classic::menu_item_with_reason(fc, menu, actions::ActionId::RemoveTween);
   });
   header_separator(ctx, row.take(12));
-  if (pressed(header_button(row, 30, icons::TimelineIcon::LoopPlayback, "Loop Playback", ActionId::ToggleLoop,
+  if (pressed(header_button(row, 30, icons::TimelineIcon::LoopPlayback, "Loop Playback", actions::ActionId::ToggleLoop,
                             fc.prefs->loop_playback))) {
-    fc.out.run_action(ActionId::ToggleLoop);
+    fc.out.run_action(actions::ActionId::ToggleLoop);
   }
-  if (pressed(header_button(row, 30, icons::TimelineIcon::StepBack, "Step Backward One Frame", ActionId::PrevFrame))) {
-    fc.out.run_action(ActionId::PrevFrame);
+  if (pressed(header_button(row, 30, icons::TimelineIcon::StepBack, "Step Backward One Frame", actions::ActionId::PrevFrame))) {
+    fc.out.run_action(actions::ActionId::PrevFrame);
   }
   if (pressed(header_button(row, 30, fc.playing ? icons::TimelineIcon::Stop : icons::TimelineIcon::Play,
-                            fc.playing ? "Stop" : "Play", ActionId::PlayStop))) {
-    fc.out.run_action(ActionId::PlayStop);
+                            fc.playing ? "Stop" : "Play", actions::ActionId::PlayStop))) {
+    fc.out.run_action(actions::ActionId::PlayStop);
   }
-  if (pressed(header_button(row, 30, icons::TimelineIcon::StepForward, "Step Forward One Frame", ActionId::NextFrame))) {
-    fc.out.run_action(ActionId::NextFrame);
+  if (pressed(header_button(row, 30, icons::TimelineIcon::StepForward, "Step Forward One Frame", actions::ActionId::NextFrame))) {
+    fc.out.run_action(actions::ActionId::NextFrame);
   }
   row.space_to(row.rect.max.x - 142);
-  if (pressed(header_button(row, 30, icons::TimelineIcon::CenterFrame, "Center Frame", ActionId::CenterFrame))) {
-    fc.out.run_action(ActionId::CenterFrame);
+  if (pressed(header_button(row, 30, icons::TimelineIcon::CenterFrame, "Center Frame", actions::ActionId::CenterFrame))) {
+    fc.out.run_action(actions::ActionId::CenterFrame);
   }
   row.x += 4;
   const ui::ScreenRect slider = row.take(96);
@@ -314,7 +314,7 @@ void toolbar(Row& row) {
       classic::classic_slider(ctx, width, classic::SliderRange{classic_frame_width_min, classic_frame_width_max}, 96);
   widgets::set_accessible_label(ctx, r, "Frame width");
   widgets::hover_text(ctx, r, frame_width_hover);
-  if (r.changed) fc.out.edit_prefs([width](Prefs& p) { p.classic_frame_width = width; });
+  if (r.changed) fc.out.edit_prefs([width](prefs::Prefs& p) { p.classic_frame_width = width; });
 }
 
 }  // namespace
@@ -323,7 +323,7 @@ std::string typed_fps_refused_prefix(const std::string& name) {
   return "Frame rate typed for '" + name + "' was not applied: ";
 }
 
-void typed_fps_for_other(const DocSession* other, const std::string& typed, Outbox& out) {
+void typed_fps_for_other(const doc::DocSession* other, const std::string& typed, Outbox& out) {
   if (other == nullptr) {
     out.notice(notices::NoticeLevel::Warn, "Frame rate '" + typed + "' was not applied: the document it was typed for was closed.");
     return;
@@ -339,7 +339,7 @@ void typed_fps_for_other(const DocSession* other, const std::string& typed, Outb
   const std::string notice = "Frame rate of '" + name + "' set to " + fps_shown_text(*parsed) +
                              " FPS, as typed there before switching documents (Undo in '" + name + "' takes it back).";
   effect::Apply posted{core::Command::SetFps{*parsed, false},
-                       [notice](const DocSession&, const core::ApplyOutcome&, Outbox& more) {
+                       [notice](const doc::DocSession&, const core::ApplyOutcome&, Outbox& more) {
                          more.notice(notices::NoticeLevel::Info, notice);
                        },
                        other->session_id, true};
@@ -376,20 +376,20 @@ std::string fps_seed_text(core::Fps fps) {
   return std::to_string(fps.num) + "/" + std::to_string(fps.den);
 }
 
-MenuCommand insert_choice(ui::Context& ctx) {
-  return ctx.memory().get<MenuCommand>(insert_choice_id()).value_or(MenuCommand(ActionId::InsertKeyframe));
+actions::MenuCommand insert_choice(ui::Context& ctx) {
+  return ctx.memory().get<actions::MenuCommand>(insert_choice_id()).value_or(actions::MenuCommand(actions::ActionId::InsertKeyframe));
 }
-MenuCommand tween_choice(ui::Context& ctx) {
-  return ctx.memory().get<MenuCommand>(tween_choice_id()).value_or(MenuCommand(ActionId::CreateClassicTween));
+actions::MenuCommand tween_choice(ui::Context& ctx) {
+  return ctx.memory().get<actions::MenuCommand>(tween_choice_id()).value_or(actions::MenuCommand(actions::ActionId::CreateClassicTween));
 }
-icons::TimelineIcon insert_choice_icon(MenuCommand choice) {
-  if (choice.id == ActionId::InsertFrame) return icons::TimelineIcon::InsertFrame;
-  if (choice.id == ActionId::InsertBlankKeyframe) return icons::TimelineIcon::InsertBlankKeyframe;
+icons::TimelineIcon insert_choice_icon(actions::MenuCommand choice) {
+  if (choice.id == actions::ActionId::InsertFrame) return icons::TimelineIcon::InsertFrame;
+  if (choice.id == actions::ActionId::InsertBlankKeyframe) return icons::TimelineIcon::InsertBlankKeyframe;
   return icons::TimelineIcon::InsertKeyframe;
 }
 
 ui::Response classic_header_icon_button(const FeatureContext& fc, ui::ScreenRect rect, icons::TimelineIcon icon,
-                                        std::string_view label, std::optional<MenuCommand> command,
+                                        std::string_view label, std::optional<actions::MenuCommand> command,
                                         std::optional<bool> toggle) {
   ui::Context& ctx = fc.ui;
   const ui::Id id = ui::make_id("classic_tl_button").with(label);
@@ -441,9 +441,9 @@ void header_separator(ui::Context& ctx, ui::ScreenRect slot) {
 
 void onion_popup(const FeatureContext& fc, ui::Context& menu) {
   if (fc.prefs == nullptr) return;
-  OnionSettings onion = fc.prefs->onion;
-  const bool classic = fc.workspace == WorkspaceKind::Classic;
-  std::optional<OnionColours> classic_onion = fc.prefs->classic_onion;
+  prefs::OnionSettings onion = fc.prefs->onion;
+  const bool classic = fc.workspace == prefs::WorkspaceKind::Classic;
+  std::optional<prefs::OnionColours> classic_onion = fc.prefs->classic_onion;
   const bool created = classic && !classic_onion;
   bool changed = classic::onion_grid_body(menu, ui::make_id("classic_onion_grid"), onion, classic_onion, classic);
   changed |= widgets::classic_checkbox(menu, onion.outline, "Outlines").changed;
@@ -454,7 +454,7 @@ void onion_popup(const FeatureContext& fc, ui::Context& menu) {
   if (!changed && !created) return;
   // The Classic colours made on first showing are kept, but only a change is saved for it.
   fc.out.edit_prefs(
-      [onion, classic_onion](Prefs& p) {
+      [onion, classic_onion](prefs::Prefs& p) {
         p.onion.before = onion.before;
         p.onion.after = onion.after;
         p.onion.outline = onion.outline;
@@ -472,7 +472,7 @@ void classic_timeline_header(const FeatureContext& fc, ui::ScreenRect rect, floa
                              const ClassicTimelinePalette& palette) {
   if (fc.session == nullptr || fc.prefs == nullptr || !rect.is_positive()) return;
   ui::Context& ctx = fc.ui;
-  const DocSession& s = *fc.session;
+  const doc::DocSession& s = *fc.session;
   const ui::Painter pt = ui::Painter::current(ctx).with_clip_rect(rect);
   pt.rect_filled(rect, {}, palette.grid_empty);
   pt.rect_filled(ui::ScreenRect{{rect.min.x, rect.max.y - bottom_line}, rect.max}, {}, palette.ruler_line);
@@ -484,28 +484,28 @@ void classic_timeline_header(const FeatureContext& fc, ui::ScreenRect rect, floa
   row.X = rect.min.x + list_width;
 
   const ui::ScreenRect new_layer = row.take(24);
-  if (pressed(classic_header_icon_button(fc, new_layer, icons::TimelineIcon::NewLayer, "New Layer", ActionId::NewLayer,
+  if (pressed(classic_header_icon_button(fc, new_layer, icons::TimelineIcon::NewLayer, "New Layer", actions::ActionId::NewLayer,
                                          std::nullopt))) {
-    fc.out.run_action(ActionId::NewLayer);
+    fc.out.run_action(actions::ActionId::NewLayer);
   }
   options_menu(row, row.take(12), new_layer, "New Layer Options", [&](ui::Context& menu) {
-    for (const ActionId a : {ActionId::NewLayer, ActionId::NewPaintLayer, ActionId::NewAudioLayer}) {
+    for (const actions::ActionId a : {actions::ActionId::NewLayer, actions::ActionId::NewPaintLayer, actions::ActionId::NewAudioLayer}) {
       classic::menu_item_with_reason(fc, menu, a);
     }
   });
   if (pressed(header_button(row, 30, icons::TimelineIcon::NewFolder, "New Folder", std::nullopt))) {
     fc.out.add_layer_at(s.active_layer_id, core::LayerKind::Folder, true);
   }
-  if (pressed(header_button(row, 30, icons::TimelineIcon::DeleteLayer, "Delete Layer", ActionId::DeleteLayer))) {
-    fc.out.run_action(ActionId::DeleteLayer);
+  if (pressed(header_button(row, 30, icons::TimelineIcon::DeleteLayer, "Delete Layer", actions::ActionId::DeleteLayer))) {
+    fc.out.run_action(actions::ActionId::DeleteLayer);
   }
   row.space_to(row.X - 46);
   bool camera = false;
   if (s.edit_context.is_root()) {
     for (const auto& l : s.history.document().root.layers) camera = camera || l->kind == core::LayerKind::Camera;
   }
-  if (pressed(header_button(row, 30, icons::TimelineIcon::AddCamera, "Add Camera", ActionId::NewCameraLayer, camera))) {
-    fc.out.run_action(ActionId::NewCameraLayer);
+  if (pressed(header_button(row, 30, icons::TimelineIcon::AddCamera, "Add Camera", actions::ActionId::NewCameraLayer, camera))) {
+    fc.out.run_action(actions::ActionId::NewCameraLayer);
   }
   fps_field(row, s);
   frame_field(row, s);

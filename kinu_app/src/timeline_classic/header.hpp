@@ -44,17 +44,17 @@ std::string fps_seed_text(core::Fps fps);
 // A rate typed for the document of `other` (null: closed meanwhile) while another document
 // became the active one: applied there as its own undo step, with a notice either way.
 std::string typed_fps_refused_prefix(const std::string& name);
-void typed_fps_for_other(const DocSession* other, const std::string& typed, Outbox& out);
+void typed_fps_for_other(const doc::DocSession* other, const std::string& typed, Outbox& out);
 // The insert and tween choice buttons: the remembered action (InsertKeyframe and
 // CreateClassicTween at first) and the insert button's icon.
-MenuCommand insert_choice(ui::Context& ctx);
-MenuCommand tween_choice(ui::Context& ctx);
-icons::TimelineIcon insert_choice_icon(MenuCommand choice);
+actions::MenuCommand insert_choice(ui::Context& ctx);
+actions::MenuCommand tween_choice(ui::Context& ctx);
+icons::TimelineIcon insert_choice_icon(actions::MenuCommand choice);
 
 // A button of the Classic header: `width` × 34, the icon in 16 × 16 at its centre, greyed while
 // the action would be refused; the caller runs it on a click.
 ui::Response classic_header_icon_button(const FeatureContext& fc, ui::ScreenRect rect, icons::TimelineIcon icon,
-                                        std::string_view label, std::optional<MenuCommand> command,
+                                        std::string_view label, std::optional<actions::MenuCommand> command,
                                         std::optional<bool> toggle);
 // The options corner beside a header button (`owner`), named `name`.
 ui::Response options_corner_button(ui::Context& ctx, ui::ScreenRect rect, ui::ScreenRect owner, std::string_view name);

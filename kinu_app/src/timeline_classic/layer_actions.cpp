@@ -28,19 +28,19 @@ std::optional<core::Command> set_others_batch(const core::LayerList& layers, cor
 }
 
 core::Command mask_locked_batch(const core::LayerList& layers, core::TimelineRef tl, core::LayerId mask, bool locked) {
-  return core::Command::Batch{locked ? "Show Masking" : "Unlock Mask", mask_lock_commands(layers, tl, mask, locked)};
+  return core::Command::Batch{locked ? "Show Masking" : "Unlock Mask", doc::mask_lock_commands(layers, tl, mask, locked)};
 }
 
 core::Command delete_layers_batch(const std::vector<core::LayerId>& ids, core::TimelineRef tl) {
-  return core::Command::Batch{ids.size() < 2 ? "Delete Layer" : "Delete Layers", layer_delete_commands(ids, tl)};
+  return core::Command::Batch{ids.size() < 2 ? "Delete Layer" : "Delete Layers", doc::layer_delete_commands(ids, tl)};
 }
 
 core::Command duplicate_layers_batch(const std::vector<core::LayerId>& ids, core::TimelineRef tl) {
-  return core::Command::Batch{ids.size() < 2 ? "Duplicate Layer" : "Duplicate Layers", layer_duplicate_commands(ids, tl)};
+  return core::Command::Batch{ids.size() < 2 ? "Duplicate Layer" : "Duplicate Layers", doc::layer_duplicate_commands(ids, tl)};
 }
 
 core::Command mask_layer_batch(const core::Document& doc, core::TimelineRef tl, core::LayerId layer) {
-  return core::Command::Batch{"Mask Layer", mask_and_lock_commands(doc, tl, layer)};
+  return core::Command::Batch{"Mask Layer", doc::mask_and_lock_commands(doc, tl, layer)};
 }
 
 }  // namespace kinu::app::timeline_classic

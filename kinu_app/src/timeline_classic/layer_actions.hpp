@@ -69,7 +69,7 @@ struct InsertLayer {
 };
 struct MoveLayer {
   core::LayerId dragged;
-  LayerDropTarget target;
+  doc::LayerDropTarget target;
 };
 struct OpenLayerProperties {
   core::LayerId layer;

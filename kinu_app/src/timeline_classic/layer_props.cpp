@@ -18,13 +18,13 @@ bool same_colour(core::Rgba8 a, core::Rgba8 b) { return a.r == b.r && a.g == b.g
 std::optional<std::string> covering_mask_name(const core::LayerList& layers, core::LayerId layer) {
   const auto mask = core::mask_of(layers, layer);
   if (!mask) return std::nullopt;
-  const core::Layer* m = layer_by_id(layers, *mask);
+  const core::Layer* m = doc::layer_by_id(layers, *mask);
   return m ? std::optional<std::string>(m->name) : std::nullopt;
 }
 
 }  // namespace
 
-LayerPropsState layer_props_state(const DocSession& session, const core::Layer& layer, std::uint64_t pass) {
+LayerPropsState layer_props_state(const doc::DocSession& session, const core::Layer& layer, std::uint64_t pass) {
   LayerPropsState s;
   s.tl = session.edit_context;
   s.session = session.session_id;
@@ -43,7 +43,7 @@ LayerPropsState layer_props_state(const DocSession& session, const core::Layer& 
   return s;
 }
 
-void open_layer_properties(ui::Context& ctx, const DocSession& session, const core::Layer& layer) {
+void open_layer_properties(ui::Context& ctx, const doc::DocSession& session, const core::Layer& layer) {
   ctx.memory().insert(state_id(), layer_props_state(session, layer, ctx.pass()));
 }
 
@@ -70,7 +70,7 @@ LayerPropsOk layer_properties_ok(const core::Document& doc, const LayerPropsStat
   if (!same_colour(state.color, layer.color)) props.color = state.color;
   if (props.visible || props.locked || props.outline || props.color) list.emplace_back(std::move(props));
   if (state.role == core::LayerRole::Mask && layer.role != core::LayerRole::Mask && state.locked) {
-    for (core::Command& c : mask_and_lock_commands(doc, state.tl, state.layer)) list.push_back(std::move(c));
+    for (core::Command& c : doc::mask_and_lock_commands(doc, state.tl, state.layer)) list.push_back(std::move(c));
   } else if (state.role != layer.role) {
     list.emplace_back(core::Command::LayerSetRole{state.tl, state.layer, state.role});
   }
@@ -86,9 +86,9 @@ void host_layer_properties(const FeatureContext& fc) {
     layer_properties_close(ctx);
     return;
   }
-  const DocSession& s = *fc.session;
+  const doc::DocSession& s = *fc.session;
   const core::LayerList& layers = s.current_timeline();
-  const core::Layer* found = layer_by_id(layers, state->layer);
+  const core::Layer* found = doc::layer_by_id(layers, state->layer);
   if (found == nullptr || s.session_id != state->session || s.edit_context != state->tl ||
       ctx.pass() > state->opened_pass + 1) {
     layer_properties_close(ctx);

@@ -24,8 +24,8 @@ inline constexpr float layer_props_height = 280;
 using classic::LayerPropsState;
 
 // The window state for the layer, as the layer list opens it.
-LayerPropsState layer_props_state(const DocSession& session, const core::Layer& layer, std::uint64_t pass);
-void open_layer_properties(ui::Context& ctx, const DocSession& session, const core::Layer& layer);
+LayerPropsState layer_props_state(const doc::DocSession& session, const core::Layer& layer, std::uint64_t pass);
+void open_layer_properties(ui::Context& ctx, const doc::DocSession& session, const core::Layer& layer);
 // The window was shown in this frame or the previous one.
 bool layer_properties_showing(ui::Context& ctx);
 void layer_properties_close(ui::Context& ctx);

@@ -50,11 +50,11 @@ constexpr float icon_side = 11;
 
 struct List {
   const FeatureContext& fc;
-  TimelineState& state;
+  doc::TimelineState& state;
   const ClassicTimelinePalette& pal;
   ui::ScreenRect rect;
   const core::LayerList& layers;
-  std::vector<ClassicLayerEntry> rows;
+  std::vector<prefs::ClassicLayerEntry> rows;
   float h = 24;
   std::size_t first = 0;
   std::vector<core::LayerId> selected;
@@ -71,7 +71,7 @@ struct List {
 
 ui::Vec2 at(ui::Vec2 o, float fx, float fy) { return {o.x + icon_side * fx, o.y + icon_side * fy}; }
 
-void paint_kind_icon(const List& list, const ui::Painter& pt, const ClassicLayerEntry& row, ui::Vec2 centre) {
+void paint_kind_icon(const List& list, const ui::Painter& pt, const prefs::ClassicLayerEntry& row, ui::Vec2 centre) {
   const ui::Vec2 o{centre.x - icon_side / 2, centre.y - icon_side / 2};
   const ui::Stroke line{list.icon_stroke, list.icon};
   const ui::Color fill = list.icon;
@@ -104,7 +104,7 @@ void paint_kind_icon(const List& list, const ui::Painter& pt, const ClassicLayer
   if (row.role == core::LayerRole::Mask) {
     pt.rect_stroke(ui::ScreenRect{at(o, .12f, .16f), at(o, .88f, .84f)}, ui::Rounding::same(1), line, ui::StrokeKind::Middle);
     std::array<ui::Vec2, 24> ellipse;
-    const auto points = row_icon_ellipse_points(o.x, o.y, o.x + icon_side, o.y + icon_side);
+    const auto points = doc::row_icon_ellipse_points(o.x, o.y, o.x + icon_side, o.y + icon_side);
     for (std::size_t k = 0; k < ellipse.size(); ++k) {
       ellipse[k] = {static_cast<float>(points[k].x), static_cast<float>(points[k].y)};
     }
@@ -136,7 +136,7 @@ bool key_pressed(const ui::Context& ctx, ui::Key key) {
   return false;
 }
 
-void rename_field(List& list, const ClassicLayerEntry& row, float name_x, float top, float bottom) {
+void rename_field(List& list, const prefs::ClassicLayerEntry& row, float name_x, float top, float bottom) {
   ui::Context& ctx = list.fc.ui;
   list.rename_drawn = true;
   std::string text = list.rename->second;
@@ -155,7 +155,7 @@ void rename_field(List& list, const ClassicLayerEntry& row, float name_x, float 
     return;
   }
   if (key_pressed(ctx, ui::Key::Enter) || r.lost_focus) {
-    const core::Layer* l = layer_by_id(list.layers, row.id);
+    const core::Layer* l = doc::layer_by_id(list.layers, row.id);
     if (!core::trim_white_space(text).empty() && l != nullptr && text != l->name) {
       list.actions.emplace_back(layer_action::Apply{core::Command::LayerRename{list.fc.session->edit_context, row.id, text}});
     }
@@ -165,7 +165,7 @@ void rename_field(List& list, const ClassicLayerEntry& row, float name_x, float 
   list.actions.emplace_back(layer_action::KeepRenameText{row.id, std::move(text)});
 }
 
-void name_area(List& list, const ClassicLayerEntry& row, std::size_t index, float name_x, float icon_x, float top,
+void name_area(List& list, const prefs::ClassicLayerEntry& row, std::size_t index, float name_x, float icon_x, float top,
                float bottom, ui::Color text_colour) {
   ui::Context& ctx = list.fc.ui;
   const ui::Painter pt = ui::Painter::current(ctx).with_clip_rect(list.rect);
@@ -196,8 +196,8 @@ void name_area(List& list, const ClassicLayerEntry& row, std::size_t index, floa
       list.actions.emplace_back(layer_action::BeginRename{row.id, row.name});
     }
   }
-  if (r.drag_started && drag_origin_in_rect(ctx, r, area)) timeline_drag_set(drag::LayerDrag{row.id, index});
-  const core::Layer* layer = layer_by_id(list.layers, row.id);
+  if (r.drag_started && drag_origin_in_rect(ctx, r, area)) doc::timeline_drag_set(doc::drag::LayerDrag{row.id, index});
+  const core::Layer* layer = doc::layer_by_id(list.layers, row.id);
   if (layer == nullptr) return;
   classic::classic_context_menu(ctx, r, [&](ui::Context& menu) {
     const LayerMenuContext context =
@@ -206,7 +206,7 @@ void name_area(List& list, const ClassicLayerEntry& row, std::size_t index, floa
   });
 }
 
-void toggles(List& list, const ClassicLayerEntry& row, float top, float bottom, ui::Color text_colour) {
+void toggles(List& list, const prefs::ClassicLayerEntry& row, float top, float bottom, ui::Color text_colour) {
   ui::Context& ctx = list.fc.ui;
   const ui::Painter pt = ui::Painter::current(ctx).with_clip_rect(list.rect);
   const float X = list.rect.max.x;
@@ -262,7 +262,7 @@ void toggles(List& list, const ClassicLayerEntry& row, float top, float bottom, 
   }
 }
 
-void fold_triangle(List& list, const ClassicLayerEntry& row, float top, float bottom, ui::Color text_colour) {
+void fold_triangle(List& list, const prefs::ClassicLayerEntry& row, float top, float bottom, ui::Color text_colour) {
   ui::Context& ctx = list.fc.ui;
   const float left = list.rect.min.x + depth_step + depth_step * static_cast<float>(row.depth);
   const ui::ScreenRect box{{left, top}, {left + depth_step, bottom}};
@@ -285,8 +285,8 @@ void fold_triangle(List& list, const ClassicLayerEntry& row, float top, float bo
 
 void draw_row(List& list, std::size_t i, float top) {
   ui::Context& ctx = list.fc.ui;
-  const ClassicLayerEntry& row = list.rows[i];
-  const DocSession& s = *list.fc.session;
+  const prefs::ClassicLayerEntry& row = list.rows[i];
+  const doc::DocSession& s = *list.fc.session;
   const float bottom = top + list.h;
   const ui::Painter pt = ui::Painter::current(ctx).with_clip_rect(list.rect);
   const float ppp = std::max(ctx.pixels_per_point(), 0.01f);
@@ -314,8 +314,8 @@ void draw_row(List& list, std::size_t i, float top) {
 // --- dragging
 
 void layer_drag(List& list) {
-  const std::optional<TimelineDrag> drag = timeline_drag_get();
-  const auto* d = drag ? std::get_if<drag::LayerDrag>(&*drag) : nullptr;
+  const std::optional<doc::TimelineDrag> drag = doc::timeline_drag_get();
+  const auto* d = drag ? std::get_if<doc::drag::LayerDrag>(&*drag) : nullptr;
   if (d == nullptr) return;
   ui::Context& ctx = list.fc.ui;
   const core::LayerId dragged = d->layer;
@@ -324,7 +324,7 @@ void layer_drag(List& list) {
     const double step = std::max(std::floor((p->y - list.rect.min.y) / list.h), 0.0f);
     const auto last = static_cast<double>(list.rows.empty() ? 0 : list.rows.size() - 1);
     t = static_cast<std::uint64_t>(std::min(static_cast<double>(list.first) + step, last));
-    timeline_drag_set(drag::LayerDrag{dragged, t});
+    doc::timeline_drag_set(doc::drag::LayerDrag{dragged, t});
     const float y = list.rect.min.y + (static_cast<float>(t) - static_cast<float>(list.first)) * list.h;
     const ui::Painter pt = ui::Painter::current(ctx).with_clip_rect(list.rect);
     const bool into = t < list.rows.size() && list.rows[t].id != dragged &&
@@ -337,14 +337,14 @@ void layer_drag(List& list) {
     }
   }
   if (!primary_released_in_frame(ctx)) return;
-  const std::optional<TimelineDrag> now = timeline_drag_get();
-  timeline_drag_set(std::nullopt);
-  const auto* last = now ? std::get_if<drag::LayerDrag>(&*now) : nullptr;
+  const std::optional<doc::TimelineDrag> now = doc::timeline_drag_get();
+  doc::timeline_drag_set(std::nullopt);
+  const auto* last = now ? std::get_if<doc::drag::LayerDrag>(&*now) : nullptr;
   if (last == nullptr || last->target_row >= list.rows.size()) return;
-  const auto own = std::find_if(list.rows.begin(), list.rows.end(), [&](const ClassicLayerEntry& r) { return r.id == dragged; });
+  const auto own = std::find_if(list.rows.begin(), list.rows.end(), [&](const prefs::ClassicLayerEntry& r) { return r.id == dragged; });
   if (own != list.rows.end() && static_cast<std::uint64_t>(own - list.rows.begin()) == last->target_row) return;
-  const ClassicLayerEntry& onto = list.rows[last->target_row];
-  list.actions.emplace_back(layer_action::MoveLayer{dragged, LayerDropTarget{onto.id, onto.kind, onto.role}});
+  const prefs::ClassicLayerEntry& onto = list.rows[last->target_row];
+  list.actions.emplace_back(layer_action::MoveLayer{dragged, doc::LayerDropTarget{onto.id, onto.kind, onto.role}});
 }
 
 // --- carrying out the actions
@@ -352,7 +352,7 @@ void layer_drag(List& list) {
 void run_actions(List& list) {
   const FeatureContext& fc = list.fc;
   Outbox& out = fc.out;
-  const DocSession& s = *fc.session;
+  const doc::DocSession& s = *fc.session;
   const core::TimelineRef tl = s.edit_context;
   const core::LayerList& layers = list.layers;
   auto& folded = list.state.collapsed_folders;
@@ -364,7 +364,7 @@ void run_actions(List& list) {
           if constexpr (std::is_same_v<A, Select>) {
             out.select_layer(act.layer);
           } else if constexpr (std::is_same_v<A, MakeActive>) {
-            out.select_frames(FramePick{.active_layer = act.layer});
+            out.select_frames(doc::FramePick{.active_layer = act.layer});
           } else if constexpr (std::is_same_v<A, BeginRename> || std::is_same_v<A, KeepRenameText>) {
             out.set_layer_rename(std::pair{act.layer, std::move(act.text)});
           } else if constexpr (std::is_same_v<A, EndRename>) {
@@ -385,7 +385,7 @@ void run_actions(List& list) {
             if (!act.collapsed) {
               folded.clear();
             } else {
-              for (const core::LayerId id : folder_layer_ids(layers)) folded.insert(id);
+              for (const core::LayerId id : doc::folder_layer_ids(layers)) folded.insert(id);
             }
           } else if constexpr (std::is_same_v<A, SetOthers>) {
             if (auto batch = set_others_batch(layers, tl, act.layer, act.mode)) out.apply(std::move(*batch));
@@ -400,9 +400,9 @@ void run_actions(List& list) {
           } else if constexpr (std::is_same_v<A, InsertLayer>) {
             out.add_layer_at(act.anchor, act.kind, true);
           } else if constexpr (std::is_same_v<A, MoveLayer>) {
-            if (auto c = move_layer_command(layers, tl, act.dragged, act.target)) out.apply(std::move(*c));
+            if (auto c = doc::move_layer_command(layers, tl, act.dragged, act.target)) out.apply(std::move(*c));
           } else if constexpr (std::is_same_v<A, OpenLayerProperties>) {
-            if (const core::Layer* l = layer_by_id(layers, act.layer)) open_layer_properties(fc.ui, s, *l);
+            if (const core::Layer* l = doc::layer_by_id(layers, act.layer)) open_layer_properties(fc.ui, s, *l);
           }
         },
         a);
@@ -413,24 +413,24 @@ void run_actions(List& list) {
 
 // --- the list
 
-void classic_timeline_layers(const FeatureContext& fc, TimelineState& state, ui::ScreenRect rect,
+void classic_timeline_layers(const FeatureContext& fc, doc::TimelineState& state, ui::ScreenRect rect,
                              const ClassicTimelineRows& model, const ClassicTimelinePalette& palette) {
   if (fc.session == nullptr || fc.prefs == nullptr || rect.height() <= 0) return;
   ui::Context& ctx = fc.ui;
-  const DocSession& s = *fc.session;
+  const doc::DocSession& s = *fc.session;
   const core::LayerList& layers = s.current_timeline();
   const ui::Painter pt = ui::Painter::current(ctx).with_clip_rect(rect);
   pt.rect_filled(rect, {}, palette.grid_empty);
 
   List list{fc, state, palette, rect, layers};
   list.h = classic_row_height(fc.prefs->classic_layer_height);
-  classic_layer_entries(model.rows, layers, list.rows);
+  prefs::classic_layer_entries(model.rows, layers, list.rows);
   const float first = model.single_layer ? 0.0f : std::floor(state.row_scroll / list.h);
   list.first = first > 0 ? static_cast<std::size_t>(first) : 0;
   const auto visible = static_cast<std::size_t>(std::max(0.0f, std::ceil(rect.height() / list.h)));
   if (s.frame_selection) list.selected = s.frame_selection->layers;
   list.rename = s.pending_rename;
-  list.has_folder = !folder_layer_ids(layers).empty();
+  list.has_folder = !doc::folder_layer_ids(layers).empty();
   list.icon = palette.list_outline;
   const bool no_icon = list.icon.r == 0 && list.icon.g == 0 && list.icon.b == 0 && list.icon.a == 0;
   list.icon_stroke = no_icon ? 0.0f : 1.3f;
@@ -464,9 +464,9 @@ void classic_timeline_layers(const FeatureContext& fc, TimelineState& state, ui:
     // Its field left the view (scrolled, folded or filtered away): the typed name is committed.
     const auto& [id, typed] = *list.rename;
     list.actions.emplace_back(layer_action::EndRename{});
-    if (auto c = layer_rename_command(layers, s.edit_context, id, typed)) {
-      const core::Layer* l = layer_by_id(layers, id);
-      fc.out.apply_then(std::move(*c), std::nullopt, rename_out_of_view_notice(l->name, typed));
+    if (auto c = doc::layer_rename_command(layers, s.edit_context, id, typed)) {
+      const core::Layer* l = doc::layer_by_id(layers, id);
+      fc.out.apply_then(std::move(*c), std::nullopt, doc::rename_out_of_view_notice(l->name, typed));
     }
   }
   run_actions(list);

@@ -19,7 +19,7 @@ namespace kinu::app::timeline_classic {
 LayerMenuRow layer_menu_row(const core::LayerList& layers, const core::Layer& layer) {
   LayerMenuRow row{layer.id, layer.name, layer.kind, layer.role, layer.locked, std::nullopt, std::nullopt};
   if (const std::optional<core::LayerId> mask = core::mask_of(layers, layer.id)) {
-    if (const core::Layer* m = layer_by_id(layers, *mask)) {
+    if (const core::Layer* m = doc::layer_by_id(layers, *mask)) {
       row.mask_name = m->name;
       row.mask_parent = m->parent;
     }
@@ -33,12 +33,12 @@ LayerMenuContext layer_menu_context(const core::LayerList& layers, core::Timelin
   c.tl = tl;
   const bool row_selected = std::find(selected.begin(), selected.end(), row) != selected.end();
   c.targets = row_selected && selected.size() > 1 ? selected : std::vector<core::LayerId>{row};
-  c.delete_refusal = layer_delete_refusal(layers, c.targets);
+  c.delete_refusal = doc::layer_delete_refusal(layers, c.targets);
   for (const core::LayerId id : c.targets) {
-    const core::Layer* l = layer_by_id(layers, id);
+    const core::Layer* l = doc::layer_by_id(layers, id);
     if (l != nullptr && l->kind == core::LayerKind::Camera) c.duplicate_refusal = camera_duplicate_refusal;
   }
-  c.has_folder = !folder_layer_ids(layers).empty();
+  c.has_folder = !doc::folder_layer_ids(layers).empty();
   return c;
 }
 
@@ -125,18 +125,18 @@ void layer_context_menu(ui::Context& menu, const LayerMenuRow& row, const LayerM
   }
 }
 
-std::vector<std::pair<MenuCommand, std::optional<std::string>>> frames_menu_tween_items(const DocSession& s) {
-  const auto plain = std::vector<std::pair<MenuCommand, std::optional<std::string>>>{
-      {ActionId::CreateClassicTween, std::nullopt}, {ActionId::CreateShapeTween, std::nullopt}};
+std::vector<std::pair<actions::MenuCommand, std::optional<std::string>>> frames_menu_tween_items(const doc::DocSession& s) {
+  const auto plain = std::vector<std::pair<actions::MenuCommand, std::optional<std::string>>>{
+      {actions::ActionId::CreateClassicTween, std::nullopt}, {actions::ActionId::CreateShapeTween, std::nullopt}};
   if (!s.frame_selection || s.frame_selection->layers.empty()) return plain;
-  const core::Layer* l = layer_by_id(s.current_timeline(), s.frame_selection->layers.front());
+  const core::Layer* l = doc::layer_by_id(s.current_timeline(), s.frame_selection->layers.front());
   if (l == nullptr) return plain;
   const std::optional<core::KeyAt> at = l->keyframe_at(s.current_frame);
   if (!at || !at->key || !at->key->tween) return plain;
   if (at->key->tween->kind == core::TweenKind::Shape) {
-    return {{ActionId::CreateClassicTween, std::nullopt}, {ActionId::RemoveTween, "Remove Shape Tween"}};
+    return {{actions::ActionId::CreateClassicTween, std::nullopt}, {actions::ActionId::RemoveTween, "Remove Shape Tween"}};
   }
-  return {{ActionId::RemoveTween, "Remove Classic Tween"}, {ActionId::CreateShapeTween, std::nullopt}};
+  return {{actions::ActionId::RemoveTween, "Remove Classic Tween"}, {actions::ActionId::CreateShapeTween, std::nullopt}};
 }
 
 void frames_context_menu(const FeatureContext& fc, ui::Context& menu) {
@@ -146,15 +146,15 @@ void frames_context_menu(const FeatureContext& fc, ui::Context& menu) {
     menu_item_with_reason(fc, menu, action, label ? std::optional<std::string_view>(*label) : std::nullopt);
   }
   classic::classic_separator(menu);
-  for (const ActionId a : {ActionId::InsertFrame, ActionId::RemoveFrame}) menu_item_with_reason(fc, menu, a);
+  for (const actions::ActionId a : {actions::ActionId::InsertFrame, actions::ActionId::RemoveFrame}) menu_item_with_reason(fc, menu, a);
   classic::classic_separator(menu);
-  for (const ActionId a : {ActionId::InsertKeyframe, ActionId::InsertBlankKeyframe, ActionId::ClearKeyframe,
-                           ActionId::ConvertToKeyframes, ActionId::ConvertToBlankKeyframes}) {
+  for (const actions::ActionId a : {actions::ActionId::InsertKeyframe, actions::ActionId::InsertBlankKeyframe, actions::ActionId::ClearKeyframe,
+                           actions::ActionId::ConvertToKeyframes, actions::ActionId::ConvertToBlankKeyframes}) {
     menu_item_with_reason(fc, menu, a);
   }
   classic::classic_separator(menu);
-  for (const ActionId a : {ActionId::CutFrames, ActionId::CopyFrames, ActionId::PasteFrames,
-                           ActionId::PasteOverwriteFrames, ActionId::ClearFrames, ActionId::SelectAllFrames}) {
+  for (const actions::ActionId a : {actions::ActionId::CutFrames, actions::ActionId::CopyFrames, actions::ActionId::PasteFrames,
+                           actions::ActionId::PasteOverwriteFrames, actions::ActionId::ClearFrames, actions::ActionId::SelectAllFrames}) {
     menu_item_with_reason(fc, menu, a);
   }
   bool holds = fc.prefs != nullptr && fc.prefs->paste_holds;
@@ -163,28 +163,28 @@ void frames_context_menu(const FeatureContext& fc, ui::Context& menu) {
   widgets::hover_text(menu, r, paste_holds_hover);
   if (holds != was) {
     widgets::close_current_popup();
-    fc.out.edit_prefs([holds](Prefs& p) { p.paste_holds = holds; });
+    fc.out.edit_prefs([holds](prefs::Prefs& p) { p.paste_holds = holds; });
   }
   classic::classic_separator(menu);
-  menu_item_with_reason(fc, menu, ActionId::ReverseFrames);
+  menu_item_with_reason(fc, menu, actions::ActionId::ReverseFrames);
 }
 
-float rescaled_row_scroll(float scroll, LayerHeight from, LayerHeight to) {
+float rescaled_row_scroll(float scroll, prefs::LayerHeight from, prefs::LayerHeight to) {
   return scroll * (classic_row_height(to) / classic_row_height(from));
 }
 
 void layer_height_rows(const FeatureContext& fc, ui::Context& menu,
-                       const std::function<void(LayerHeight from, LayerHeight to)>& rescale) {
+                       const std::function<void(prefs::LayerHeight from, prefs::LayerHeight to)>& rescale) {
   if (fc.prefs == nullptr) return;
-  static constexpr std::pair<LayerHeight, const char*> heights[] = {
-      {LayerHeight::Short, "Short"}, {LayerHeight::Medium, "Medium"}, {LayerHeight::Tall, "Tall"}};
-  const LayerHeight now = fc.prefs->classic_layer_height;
+  static constexpr std::pair<prefs::LayerHeight, const char*> heights[] = {
+      {prefs::LayerHeight::Short, "Short"}, {prefs::LayerHeight::Medium, "Medium"}, {prefs::LayerHeight::Tall, "Tall"}};
+  const prefs::LayerHeight now = fc.prefs->classic_layer_height;
   for (const auto& [height, label] : heights) {
     const ui::Response r = classic::classic_radio_menu_row(menu, height == now, label);
     if (!r.clicked && !classic::primary_released_over(menu, r)) continue;
     widgets::close_current_popup();
     if (height != now && rescale) rescale(now, height);
-    fc.out.edit_prefs([h = height](Prefs& p) { p.classic_layer_height = h; });
+    fc.out.edit_prefs([h = height](prefs::Prefs& p) { p.classic_layer_height = h; });
   }
 }
 

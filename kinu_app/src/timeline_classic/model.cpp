@@ -41,11 +41,11 @@ ClassicTimelineLayout classic_timeline_layout(ui::ScreenRect R, float ppp) {
   return L;
 }
 
-float classic_row_height(LayerHeight height) {
+float classic_row_height(prefs::LayerHeight height) {
   switch (height) {
-    case LayerHeight::Short: return 19;
-    case LayerHeight::Medium: return 24;
-    case LayerHeight::Tall: return 32;
+    case prefs::LayerHeight::Short: return 19;
+    case prefs::LayerHeight::Medium: return 24;
+    case prefs::LayerHeight::Tall: return 32;
   }
   return 24;
 }
@@ -56,7 +56,7 @@ float classic_frame_width(std::optional<float> stored) {
   return std::clamp(w, classic_frame_width_min, classic_frame_width_max);
 }
 
-ClassicTimelineRows classic_timeline_rows(const DocSession& session, const std::set<core::LayerId>& collapsed_folders,
+ClassicTimelineRows classic_timeline_rows(const doc::DocSession& session, const std::set<core::LayerId>& collapsed_folders,
                                           bool single_layer_view) {
   const core::LayerList& layers = session.current_timeline();
   ClassicTimelineRows out;
@@ -68,14 +68,14 @@ ClassicTimelineRows classic_timeline_rows(const DocSession& session, const std::
       return out;
     }
   }
-  out.rows = collect_timeline_rows(layers, collapsed_folders);
+  out.rows = doc::collect_timeline_rows(layers, collapsed_folders);
   return out;
 }
 
-std::optional<FrameSelection> pruned_frame_selection(const std::optional<FrameSelection>& selection,
+std::optional<doc::FrameSelection> pruned_frame_selection(const std::optional<doc::FrameSelection>& selection,
                                                      const std::vector<core::LayerId>& row_layers) {
   if (!selection) return std::nullopt;
-  FrameSelection kept = *selection;
+  doc::FrameSelection kept = *selection;
   std::erase_if(kept.layers, [&](core::LayerId id) {
     return std::find(row_layers.begin(), row_layers.end(), id) == row_layers.end();
   });
@@ -85,7 +85,7 @@ std::optional<FrameSelection> pruned_frame_selection(const std::optional<FrameSe
 
 AllLayersState all_layers_state(const core::LayerList& layers) {
   AllLayersState s;
-  for (const auto& l : non_audio_layers(layers)) {
+  for (const auto& l : doc::non_audio_layers(layers)) {
     s.all_outlined = s.all_outlined && l->outline;
     s.all_visible = s.all_visible && l->visible;
     s.all_locked = s.all_locked && l->locked;
@@ -95,13 +95,13 @@ AllLayersState all_layers_state(const core::LayerList& layers) {
 
 namespace {
 
-LayerToggle head_toggle(ColumnHead head) {
+doc::LayerToggle head_toggle(ColumnHead head) {
   switch (head) {
-    case ColumnHead::Outlines: return LayerToggle::Outline;
-    case ColumnHead::ShowHide: return LayerToggle::Visible;
-    case ColumnHead::Lock: return LayerToggle::Locked;
+    case ColumnHead::Outlines: return doc::LayerToggle::Outline;
+    case ColumnHead::ShowHide: return doc::LayerToggle::Visible;
+    case ColumnHead::Lock: return doc::LayerToggle::Locked;
   }
-  return LayerToggle::Visible;
+  return doc::LayerToggle::Visible;
 }
 
 bool head_state(ColumnHead head, const AllLayersState& s) {
@@ -116,15 +116,15 @@ bool head_state(ColumnHead head, const AllLayersState& s) {
 }  // namespace
 
 std::string column_head_action_text(ColumnHead head, const AllLayersState& s) {
-  return all_layers_toggle_label(head_toggle(head), head_state(head, s));
+  return doc::all_layers_toggle_label(head_toggle(head), head_state(head, s));
 }
 
 core::Command column_head_batch(const core::LayerList& layers, core::TimelineRef tl, ColumnHead head) {
   const AllLayersState s = all_layers_state(layers);
   std::vector<core::LayerId> ids;
-  for (const auto& l : non_audio_layers(layers)) ids.push_back(l->id);
+  for (const auto& l : doc::non_audio_layers(layers)) ids.push_back(l->id);
   return core::Command{core::Command::Batch{column_head_action_text(head, s),
-                                            all_layers_toggle_commands(ids, tl, head_toggle(head), head_state(head, s))}};
+                                            doc::all_layers_toggle_commands(ids, tl, head_toggle(head), head_state(head, s))}};
 }
 
 float frame_rail_total(const core::LayerList& layers, float scroll, float visible) {

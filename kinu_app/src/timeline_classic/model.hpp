@@ -58,7 +58,7 @@ ClassicTimelineLayout classic_timeline_layout(ui::ScreenRect area, float pixels_
 int classic_header_rows(float panel_width, float list_width);
 
 // 19, 24, 32.
-float classic_row_height(LayerHeight height);
+float classic_row_height(prefs::LayerHeight height);
 // The stored frame width, 39 when unset, always within [6, 54].
 inline constexpr float classic_frame_width_default = 39;
 inline constexpr float classic_frame_width_min = 6;
@@ -71,10 +71,10 @@ struct ClassicTimelineRows {
   std::vector<std::size_t> rows;  // indices into the edited timeline, top first
   bool single_layer = false;      // Single Layer View found the current layer
 };
-ClassicTimelineRows classic_timeline_rows(const DocSession& session, const std::set<core::LayerId>& collapsed_folders,
+ClassicTimelineRows classic_timeline_rows(const doc::DocSession& session, const std::set<core::LayerId>& collapsed_folders,
                                           bool single_layer_view);
 // In Single Layer View the frame selection keeps only layers that have a row; none left, none.
-std::optional<FrameSelection> pruned_frame_selection(const std::optional<FrameSelection>& selection,
+std::optional<doc::FrameSelection> pruned_frame_selection(const std::optional<doc::FrameSelection>& selection,
                                                      const std::vector<core::LayerId>& row_layers);
 
 // --- the "all layers" column heads

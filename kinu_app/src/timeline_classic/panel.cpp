@@ -27,7 +27,7 @@ ui::Id single_layer_id(const std::string& session_id) { return ui::make_id("clas
 
 void column_heads(const FeatureContext& fc, const ClassicTimelineLayout& L, const ClassicTimelinePalette& pal) {
   ui::Context& ctx = fc.ui;
-  const DocSession& s = *fc.session;
+  const doc::DocSession& s = *fc.session;
   const ui::Painter pt = ui::Painter::current(ctx).with_clip_rect(L.strip);
   const ui::ScreenRect clip = pt.clip_rect();
   const ui::ScreenRect& strip = L.strip;
@@ -99,7 +99,7 @@ void column_heads(const FeatureContext& fc, const ClassicTimelineLayout& L, cons
   }
 }
 
-void rails(const FeatureContext& fc, TimelineState& state, const ClassicTimelineLayout& L, ui::ScreenRect R,
+void rails(const FeatureContext& fc, doc::TimelineState& state, const ClassicTimelineLayout& L, ui::ScreenRect R,
            const ClassicTimelineRows& rows, float strip_bottom) {
   ui::Context& ctx = fc.ui;
   const float fw = classic_frame_width(fc.prefs->classic_frame_width);
@@ -124,10 +124,10 @@ bool single_layer_view(ui::Context& ctx, const std::string& session_id) {
   return ctx.memory().get<bool>(single_layer_id(session_id)).value_or(false);
 }
 
-void classic_timeline(const FeatureContext& fc, TimelineState& state, ui::ScreenRect R) {
-  if (fc.workspace != WorkspaceKind::Classic || fc.session == nullptr || fc.prefs == nullptr) return;
+void classic_timeline(const FeatureContext& fc, doc::TimelineState& state, ui::ScreenRect R) {
+  if (fc.workspace != prefs::WorkspaceKind::Classic || fc.session == nullptr || fc.prefs == nullptr) return;
   ui::Context& ctx = fc.ui;
-  const DocSession& s = *fc.session;
+  const doc::DocSession& s = *fc.session;
   const ClassicTimelinePalette& pal = classic_timeline_palette(ctx.dark_theme());
   const ClassicTimelineLayout L = classic_timeline_layout(R, ctx.pixels_per_point());
 
@@ -136,9 +136,9 @@ void classic_timeline(const FeatureContext& fc, TimelineState& state, ui::Screen
 
   const ClassicTimelineRows rows = classic_timeline_rows(s, state.collapsed_folders, single_layer_view(ctx, s.session_id));
   if (rows.single_layer && s.frame_selection) {
-    const auto kept = pruned_frame_selection(s.frame_selection, row_layer_ids(rows.rows, s.current_timeline()));
+    const auto kept = pruned_frame_selection(s.frame_selection, doc::row_layer_ids(rows.rows, s.current_timeline()));
     if (!kept || kept->layers != s.frame_selection->layers) {
-      FramePick pick;
+      doc::FramePick pick;
       pick.selection = kept;
       pick.clear_selection = !kept;
       fc.out.select_frames(std::move(pick));

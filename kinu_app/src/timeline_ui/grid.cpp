@@ -74,7 +74,7 @@ void paint_keyframes(const FrameGridView& v, GridCanvas& c, const core::Layer& l
   const float w = v.frame_width;
   const bool dark = v.dark;
   const ui::Color black = ui::Color::black;
-  for (const KeySpan& span : visible_key_spans(layer, win.first_frame, win.last_frame + 1)) {
+  for (const doc::KeySpan& span : doc::visible_key_spans(layer, win.first_frame, win.last_frame + 1)) {
     const core::Keyframe& key = *span.keyframe;
     const float xs = grid_frame_x(v, span.start);
     const bool has_content = !key.elements.empty();
@@ -110,7 +110,7 @@ void paint_keyframes(const FrameGridView& v, GridCanvas& c, const core::Layer& l
 }
 
 void paint_clips(const FrameGridView& v, GridCanvas& c, const core::Layer& layer, float y0, float y1) {
-  const auto* moving = v.drag ? std::get_if<drag::ClipMove>(&*v.drag) : nullptr;
+  const auto* moving = v.drag ? std::get_if<doc::drag::ClipMove>(&*v.drag) : nullptr;
   std::vector<std::pair<const core::AudioClip*, ui::ScreenRect>> drawn;
   for (const core::AudioClip& clip : layer.clips) {
     std::uint64_t start = clip.start;
@@ -184,7 +184,7 @@ void paint_frame_grid(const FrameGridView& v, GridCanvas& c) {
   c.line({x_end, G.min.y}, {x_end, G.max.y}, 1, v.weak_text);
 
   // The moved selection's outline, over every row the selection is on, drawn or not.
-  if (const auto* move = v.drag ? std::get_if<drag::FrameMove>(&*v.drag) : nullptr; move && v.selection) {
+  if (const auto* move = v.drag ? std::get_if<doc::drag::FrameMove>(&*v.drag) : nullptr; move && v.selection) {
     const double d_f = static_cast<double>(move->current_frame) - move->start_frame;
     const double d_r = static_cast<double>(move->current_row) - static_cast<double>(move->start_row);
     for (std::size_t i = 0; i < v.rows.size(); ++i) {
@@ -232,7 +232,7 @@ void PainterGridCanvas::text(ui::Vec2 at, ui::Align2 anchor, std::string_view te
 namespace {
 
 // The waveform of one clip box: columns outside the painter's clip are not computed.
-void paint_waveform(const FeatureContext& fc, const ui::Painter& painter, std::vector<WaveColumn>& columns,
+void paint_waveform(const FeatureContext& fc, const ui::Painter& painter, std::vector<doc::WaveColumn>& columns,
                     const core::AudioClip& clip, ui::ScreenRect box) {
   if (fc.document() == nullptr) return;
   audio_row_status(fc.sound_cache, *fc.document(), painter, clip.asset, clip.src_offset, clip.length, box, columns);
@@ -242,10 +242,10 @@ std::uint64_t rows_of_timeline(const FeatureContext& fc) { return fc.session->cu
 
 }  // namespace
 
-void frame_grid(const FeatureContext& fc, TimelineState& state, ui::ScreenRect rect, const std::vector<const core::Layer*>& rows) {
+void frame_grid(const FeatureContext& fc, doc::TimelineState& state, ui::ScreenRect rect, const std::vector<const core::Layer*>& rows) {
   if (fc.session == nullptr || fc.prefs == nullptr || !rect.is_positive()) return;
   ui::Context& ctx = fc.ui;
-  const DocSession& s = *fc.session;
+  const doc::DocSession& s = *fc.session;
   const float w = std::clamp(fc.prefs->timeline_frame_width, frame_width_min, frame_width_max);
 
   // 1-2. The area, zoom and scroll.
@@ -261,7 +261,7 @@ void frame_grid(const FeatureContext& fc, TimelineState& state, ui::ScreenRect r
     const bool shift = ctx.input().modifiers.shift;
     if (std::abs(zoom - 1) > zoom_epsilon) {
       const float to = std::clamp(w * zoom, frame_width_min, frame_width_max);
-      fc.out.edit_prefs([to](Prefs& p) { p.timeline_frame_width = to; }, false);
+      fc.out.edit_prefs([to](prefs::Prefs& p) { p.timeline_frame_width = to; }, false);
     } else if (scroll.x != 0 || scroll.y != 0) {
       const float d = shift ? scroll.y : scroll.x;
       state.frame_scroll = std::max(0.0f, state.frame_scroll - d / w);
@@ -282,20 +282,20 @@ void frame_grid(const FeatureContext& fc, TimelineState& state, ui::ScreenRect r
   view.selection = s.frame_selection ? &*s.frame_selection : nullptr;
   if (fc.prefs->onion.enabled) view.onion = std::pair{fc.prefs->onion.before, fc.prefs->onion.after};
   const core::Fps fps = s.history.document().stage.fps;
-  view.samples_per_frame = samples_per_frame(fps);
-  view.drag = timeline_drag_get();
+  view.samples_per_frame = doc::samples_per_frame(fps);
+  view.drag = doc::timeline_drag_get();
   view.dark = ctx.dark_theme();
   view.text = ctx.style().visuals.text_color();
   view.weak_text = ctx.style().visuals.weak_text_color();
   const ui::Painter painter = ui::Painter::current(ctx).with_clip_rect(rect);
-  std::vector<WaveColumn> columns;
+  std::vector<doc::WaveColumn> columns;
   view.waveform = [&](const core::AudioClip& clip, ui::ScreenRect box) { paint_waveform(fc, painter, columns, clip, box); };
   PainterGridCanvas canvas(painter);
   paint_frame_grid(view, canvas);
 
   // 10. The geometry.
   const GridWindow win = grid_window(view);
-  TimelineGeometry g;
+  doc::TimelineGeometry g;
   g.min_x = rect.min.x;
   g.min_y = rect.min.y;
   g.max_x = rect.max.x;
@@ -305,10 +305,10 @@ void frame_grid(const FeatureContext& fc, TimelineState& state, ui::ScreenRect r
   g.row_height = grid_row_height;
   g.frame_width = w;
   g.scroll_frames = state.frame_scroll;
-  timeline_geometry_set(g);
+  doc::timeline_geometry_set(g);
 
   // 11. The pointer work.
-  post_frame_steps(fc.out, frame_drag_move(grid_drag_input(ctx, r, rect, g, rows, fps), fc.session));
+  post_frame_steps(fc.out, doc::frame_drag_move(grid_drag_input(ctx, r, rect, g, rows, fps), fc.session));
 
   // 12. The context menu.
   classic::classic_context_menu(ctx, r, [&fc](ui::Context& menu) { modern_frames_menu(fc, menu); });

@@ -50,10 +50,10 @@ struct FrameGridView {
   std::vector<const core::Layer*> rows;  // the shown layers, top first
   std::uint32_t end_frame = 1;           // the end of the timeline
   std::uint32_t current_frame = 0;
-  const FrameSelection* selection = nullptr;
+  const doc::FrameSelection* selection = nullptr;
   std::optional<std::pair<std::uint32_t, std::uint32_t>> onion;  // frames before and after, when on
   double samples_per_frame = 2000;
-  std::optional<TimelineDrag> drag;
+  std::optional<doc::TimelineDrag> drag;
   bool dark = true;
   ui::Color text;
   ui::Color weak_text;
@@ -90,7 +90,7 @@ class PainterGridCanvas final : public GridCanvas {
 
 // The whole grid in `rect`: wheel zoom and scroll, drawing, the stored geometry, the pointer work
 // and the context menu.
-void frame_grid(const FeatureContext& fc, TimelineState& state, ui::ScreenRect rect,
+void frame_grid(const FeatureContext& fc, doc::TimelineState& state, ui::ScreenRect rect,
                 const std::vector<const core::Layer*>& rows);
 
 }  // namespace kinu::app::timeline_ui

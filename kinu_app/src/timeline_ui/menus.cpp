@@ -52,7 +52,7 @@ void layer_row_context_menu(const FeatureContext& fc, ui::Context& menu, const L
   const core::TimelineRef tl = fc.session->edit_context;
   const core::LayerList& layers = fc.session->current_timeline();
   if (plain_item(menu, "Rename", std::nullopt)) out.rename = std::pair{row.id, row.name};
-  const core::Layer* layer = layer_by_id(layers, row.id);
+  const core::Layer* layer = doc::layer_by_id(layers, row.id);
   const bool camera = layer != nullptr && layer->kind == core::LayerKind::Camera;
   if (plain_item(menu, "Duplicate Layer", camera ? std::optional<std::string>(camera_exists_text) : std::nullopt)) {
     out.commands.emplace_back(core::Command::LayerDuplicate{tl, row.id});
@@ -60,7 +60,7 @@ void layer_row_context_menu(const FeatureContext& fc, ui::Context& menu, const L
   if (row.kind == core::LayerKind::Normal || row.kind == core::LayerKind::Raster) {
     classic::classic_separator(menu);
     const std::optional<core::LayerId> mask = core::mask_of(layers, row.id);
-    const core::Layer* mask_layer = mask ? layer_by_id(layers, *mask) : nullptr;
+    const core::Layer* mask_layer = mask ? doc::layer_by_id(layers, *mask) : nullptr;
     if (mask_layer != nullptr) {
       if (plain_item(menu, "Remove from Mask '" + mask_layer->name + "'", std::nullopt)) {
         out.commands.emplace_back(core::Command::LayerSetParent{tl, row.id, mask_layer->parent});
@@ -77,32 +77,32 @@ void layer_row_context_menu(const FeatureContext& fc, ui::Context& menu, const L
       }
     }
   }
-  if (plain_item(menu, "Delete Layer", layer_delete_refusal(layers, std::array<core::LayerId, 1>{row.id}))) {
+  if (plain_item(menu, "Delete Layer", doc::layer_delete_refusal(layers, std::array<core::LayerId, 1>{row.id}))) {
     out.commands.emplace_back(core::Command::LayerDelete{tl, row.id});
   }
 }
 
 void modern_frames_menu(const FeatureContext& fc, ui::Context& menu) {
   using classic::menu_item_with_reason;
-  for (const ActionId a : {ActionId::InsertFrame, ActionId::RemoveFrame, ActionId::InsertKeyframe,
-                           ActionId::InsertBlankKeyframe, ActionId::ClearKeyframe}) {
+  for (const actions::ActionId a : {actions::ActionId::InsertFrame, actions::ActionId::RemoveFrame, actions::ActionId::InsertKeyframe,
+                           actions::ActionId::InsertBlankKeyframe, actions::ActionId::ClearKeyframe}) {
     menu_item_with_reason(fc, menu, a);
   }
   classic::classic_separator(menu);
-  for (const ActionId a : {ActionId::CreateClassicTween, ActionId::CreateShapeTween, ActionId::RemoveTween}) {
+  for (const actions::ActionId a : {actions::ActionId::CreateClassicTween, actions::ActionId::CreateShapeTween, actions::ActionId::RemoveTween}) {
     menu_item_with_reason(fc, menu, a);
   }
   classic::classic_separator(menu);
-  for (const ActionId a : {ActionId::CopyFrames, ActionId::CutFrames, ActionId::PasteFrames,
-                           ActionId::PasteOverwriteFrames, ActionId::ClearFrames}) {
+  for (const actions::ActionId a : {actions::ActionId::CopyFrames, actions::ActionId::CutFrames, actions::ActionId::PasteFrames,
+                           actions::ActionId::PasteOverwriteFrames, actions::ActionId::ClearFrames}) {
     menu_item_with_reason(fc, menu, a);
   }
   const bool holds = fc.prefs != nullptr && fc.prefs->paste_holds;
   if (check_item(menu, holds, paste_holds_label, paste_holds_hover)) {
-    fc.out.edit_prefs([on = !holds](Prefs& p) { p.paste_holds = on; });
+    fc.out.edit_prefs([on = !holds](prefs::Prefs& p) { p.paste_holds = on; });
   }
   classic::classic_separator(menu);
-  for (const ActionId a : {ActionId::ConvertToKeyframes, ActionId::ConvertToBlankKeyframes, ActionId::ReverseFrames}) {
+  for (const actions::ActionId a : {actions::ActionId::ConvertToKeyframes, actions::ActionId::ConvertToBlankKeyframes, actions::ActionId::ReverseFrames}) {
     menu_item_with_reason(fc, menu, a);
   }
 }

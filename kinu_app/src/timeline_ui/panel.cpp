@@ -50,7 +50,7 @@ struct LayerMark {
   const char* text = nullptr;
   std::optional<icons::LayerIcon> icon;
 };
-LayerMark layer_mark(const TimelineRow& row) {
+LayerMark layer_mark(const doc::TimelineRow& row) {
   if (row.role == core::LayerRole::Mask) return {"\U0001F3AD", icons::LayerIcon::Mask};
   if (row.role == core::LayerRole::Guide) return {"\U0001F4D0", icons::LayerIcon::Guide};
   switch (row.kind) {
@@ -76,17 +76,17 @@ struct ListFrame {
 
 struct List {
   const FeatureContext& fc;
-  TimelineState& state;
+  doc::TimelineState& state;
   ui::ScreenRect L;
   const core::LayerList& layers;
-  std::vector<TimelineRow> rows;
+  std::vector<doc::TimelineRow> rows;
   std::size_t first = 0;
   ListFrame frame;
 };
 
 // --- one row
 
-void toggles(List& list, const TimelineRow& row, float y0) {
+void toggles(List& list, const doc::TimelineRow& row, float y0) {
   ui::Context& ctx = list.fc.ui;
   const ui::Painter p = ui::Painter::current(ctx).with_clip_rect(list.L);
   const core::TimelineRef tl = list.fc.session->edit_context;
@@ -119,7 +119,7 @@ void toggles(List& list, const TimelineRow& row, float y0) {
   }
 }
 
-void fold_triangle(List& list, const TimelineRow& row, float x, float y0) {
+void fold_triangle(List& list, const doc::TimelineRow& row, float x, float y0) {
   ui::Context& ctx = list.fc.ui;
   const ui::ScreenRect box = ui::ScreenRect::from_min_size({x, y0 + 4}, {14, 14});
   const ui::Response r = ui::interact(ctx, box, ui::make_id("fold").with(row.id.value), ui::Sense::clicks());
@@ -143,7 +143,7 @@ void fold_triangle(List& list, const TimelineRow& row, float x, float y0) {
                 ui::Color::from_rgba_unmultiplied(chip(row.color.r), chip(row.color.g), chip(row.color.b), 204));
 }
 
-void rename_field(List& list, const TimelineRow& row, const std::string& typed, float x, float y0, float y1) {
+void rename_field(List& list, const doc::TimelineRow& row, const std::string& typed, float x, float y0, float y1) {
   ui::Context& ctx = list.fc.ui;
   list.frame.rename_drawn = true;
   std::string text = typed;
@@ -162,7 +162,7 @@ void rename_field(List& list, const TimelineRow& row, const std::string& typed, 
     return;
   }
   if (r.lost_focus) {
-    if (auto c = layer_rename_command(list.layers, list.fc.session->edit_context, row.id, text)) {
+    if (auto c = doc::layer_rename_command(list.layers, list.fc.session->edit_context, row.id, text)) {
       list.frame.queued.push_back(std::move(*c));
     }
     list.frame.rename_ended = true;
@@ -171,7 +171,7 @@ void rename_field(List& list, const TimelineRow& row, const std::string& typed, 
   if (text != typed) list.frame.rename_typed = std::pair{row.id, text};
 }
 
-void layer_name(List& list, const TimelineRow& row, std::size_t index, float x, float y0, float y1) {
+void layer_name(List& list, const doc::TimelineRow& row, std::size_t index, float x, float y0, float y1) {
   ui::Context& ctx = list.fc.ui;
   const ui::Painter p = ui::Painter::current(ctx).with_clip_rect(list.L);
   const LayerMark mark = layer_mark(row);
@@ -196,7 +196,7 @@ void layer_name(List& list, const TimelineRow& row, std::size_t index, float x, 
   } else if (r.clicked) {
     list.frame.clicked = row.id;
   }
-  if (r.drag_started && drag_origin_in_rect(ctx, r, area)) timeline_drag_set(drag::LayerDrag{row.id, index});
+  if (r.drag_started && drag_origin_in_rect(ctx, r, area)) doc::timeline_drag_set(doc::drag::LayerDrag{row.id, index});
   LayerMenuOut menu_out;
   const LayerMenuRow menu_row{row.id, row.name, row.kind, row.role};
   classic::classic_context_menu(ctx, r, [&](ui::Context& m) { layer_row_context_menu(list.fc, m, menu_row, menu_out); });
@@ -205,8 +205,8 @@ void layer_name(List& list, const TimelineRow& row, std::size_t index, float x, 
 }
 
 void draw_row(List& list, std::size_t i) {
-  const TimelineRow& row = list.rows[i];
-  const DocSession& s = *list.fc.session;
+  const doc::TimelineRow& row = list.rows[i];
+  const doc::DocSession& s = *list.fc.session;
   ui::Context& ctx = list.fc.ui;
   const float y0 = list.L.min.y + header_height + static_cast<float>(i - list.first) * row_height;
   const float y1 = y0 + row_height;
@@ -236,45 +236,45 @@ void draw_row(List& list, std::size_t i) {
 // --- after the rows
 
 void layer_drop(List& list) {
-  const std::optional<TimelineDrag> drag = timeline_drag_get();
-  const auto* d = drag ? std::get_if<drag::LayerDrag>(&*drag) : nullptr;
+  const std::optional<doc::TimelineDrag> drag = doc::timeline_drag_get();
+  const auto* d = drag ? std::get_if<doc::drag::LayerDrag>(&*drag) : nullptr;
   ui::Context& ctx = list.fc.ui;
   if (d == nullptr) return;
   const bool released = primary_released_in_frame(ctx);
   const std::optional<ui::Vec2> at = ctx.pointer_pos();
   if (!at || list.rows.empty()) {
     // Released outside the window: the drag ends without a move.
-    if (released) timeline_drag_set(std::nullopt);
+    if (released) doc::timeline_drag_set(std::nullopt);
     return;
   }
   const double raw = std::floor((at->y - list.L.min.y - header_height) / row_height);
   const auto last = static_cast<double>(list.rows.size() - 1);
   const auto target = static_cast<std::uint64_t>(std::clamp(static_cast<double>(list.first) + raw, 0.0, last));
   const core::LayerId dragged = d->layer;
-  timeline_drag_set(drag::LayerDrag{dragged, target});
+  doc::timeline_drag_set(doc::drag::LayerDrag{dragged, target});
   const float y = list.L.min.y + header_height + (static_cast<float>(target) - static_cast<float>(list.first)) * row_height;
   ui::Painter::current(ctx).with_clip_rect(list.L).line_segment({list.L.min.x, y}, {list.L.max.x, y}, ui::Stroke{2, drop_line});
   if (!released) return;
-  timeline_drag_set(std::nullopt);
-  const TimelineRow& onto = list.rows[target];
+  doc::timeline_drag_set(std::nullopt);
+  const doc::TimelineRow& onto = list.rows[target];
   if (onto.id == dragged) return;
-  if (auto c = move_layer_command(list.layers, list.fc.session->edit_context, dragged, LayerDropTarget{onto.id, onto.kind, onto.role})) {
+  if (auto c = doc::move_layer_command(list.layers, list.fc.session->edit_context, dragged, doc::LayerDropTarget{onto.id, onto.kind, onto.role})) {
     list.frame.queued.push_back(std::move(*c));
   }
 }
 
 void after_rows(List& list) {
   Outbox& out = list.fc.out;
-  const DocSession& s = *list.fc.session;
+  const doc::DocSession& s = *list.fc.session;
   layer_drop(list);
   if (list.frame.clicked) out.select_layer(*list.frame.clicked);
   if (s.pending_rename && !list.frame.rename_drawn) {
     // Its field left the view (scrolled or folded away): the typed name is committed.
     const auto& [id, typed] = *s.pending_rename;
     out.set_layer_rename(std::nullopt);
-    if (auto c = layer_rename_command(list.layers, s.edit_context, id, typed)) {
-      const core::Layer* l = layer_by_id(list.layers, id);
-      out.apply_then(std::move(*c), std::nullopt, rename_out_of_view_notice(l->name, typed));
+    if (auto c = doc::layer_rename_command(list.layers, s.edit_context, id, typed)) {
+      const core::Layer* l = doc::layer_by_id(list.layers, id);
+      out.apply_then(std::move(*c), std::nullopt, doc::rename_out_of_view_notice(l->name, typed));
     }
   } else if (list.frame.rename_ended) {
     out.set_layer_rename(std::nullopt);
@@ -302,10 +302,10 @@ void button_strip(const FeatureContext& fc, ui::ScreenRect strip) {
   const struct {
     const char* label;
     const char* hover;
-    ActionId action;
-  } buttons[] = {{"+ Layer", "New drawing layer", ActionId::NewLayer},
-                 {"+ Paint", "New paint (raster) layer", ActionId::NewPaintLayer},
-                 {"+ Audio", "New audio layer (main timeline)", ActionId::NewAudioLayer}};
+    actions::ActionId action;
+  } buttons[] = {{"+ Layer", "New drawing layer", actions::ActionId::NewLayer},
+                 {"+ Paint", "New paint (raster) layer", actions::ActionId::NewPaintLayer},
+                 {"+ Audio", "New audio layer (main timeline)", actions::ActionId::NewAudioLayer}};
   for (const auto& b : buttons) {
     const ui::Response r = widgets::classic_dialog_button(ctx, b.label, 1, true, 0);
     widgets::hover_text(ctx, r, b.hover);
@@ -316,7 +316,7 @@ void button_strip(const FeatureContext& fc, ui::ScreenRect strip) {
   widgets::hover_text(ctx, folder, "New layer folder (drag layers onto it)");
   if (folder.clicked) fc.out.add_layer(core::LayerKind::Folder);
   widgets::same_line();
-  const std::optional<std::string> refusal = fc.action_refusal ? fc.action_refusal(ActionId::DeleteLayer) : std::nullopt;
+  const std::optional<std::string> refusal = fc.action_refusal ? fc.action_refusal(actions::ActionId::DeleteLayer) : std::nullopt;
   // A small button with the bin icon (its glyph lies outside the fonts' range).
   ui::Response del;
   {
@@ -336,7 +336,7 @@ void button_strip(const FeatureContext& fc, ui::ScreenRect strip) {
     widgets::disabled_hover_text_string(ctx, del, std::move(text));
   } else {
     widgets::hover_text(ctx, del, "Delete the selected layer");
-    if (del.clicked) fc.out.run_action(ActionId::DeleteLayer);
+    if (del.clicked) fc.out.run_action(actions::ActionId::DeleteLayer);
   }
 }
 
@@ -344,10 +344,10 @@ void button_strip(const FeatureContext& fc, ui::ScreenRect strip) {
 
 // --- the panel
 
-void timeline_panel(const FeatureContext& fc, TimelineState& state, ui::ScreenRect region) {
-  if (fc.workspace == WorkspaceKind::Classic || fc.session == nullptr) return;
+void timeline_panel(const FeatureContext& fc, doc::TimelineState& state, ui::ScreenRect region) {
+  if (fc.workspace == prefs::WorkspaceKind::Classic || fc.session == nullptr) return;
   ui::Context& ctx = fc.ui;
-  const DocSession& s = *fc.session;
+  const doc::DocSession& s = *fc.session;
 
   // The transport bar, then the rest below it.
   widgets::set_cursor_screen_pos(region.min);
@@ -358,7 +358,7 @@ void timeline_panel(const FeatureContext& fc, TimelineState& state, ui::ScreenRe
   const ui::ScreenRect L{R.min, {R.min.x + layer_list_width, R.max.y - layer_strip_height}};
 
   const core::LayerList& layers = s.current_timeline();
-  List list{fc, state, L, layers, timeline_row_map(collect_timeline_rows(layers, state.collapsed_folders), layers), 0, {}};
+  List list{fc, state, L, layers, doc::timeline_row_map(doc::collect_timeline_rows(layers, state.collapsed_folders), layers), 0, {}};
 
   // The list's background and header.
   const ui::Painter p = ui::Painter::current(ctx).with_clip_rect(L);
@@ -394,7 +394,7 @@ void timeline_panel(const FeatureContext& fc, TimelineState& state, ui::ScreenRe
 
   std::vector<const core::Layer*> grid_rows;
   grid_rows.reserve(list.rows.size());
-  for (const TimelineRow& row : list.rows) grid_rows.push_back(layer_by_id(layers, row.id));
+  for (const doc::TimelineRow& row : list.rows) grid_rows.push_back(doc::layer_by_id(layers, row.id));
   frame_grid(fc, state, ui::ScreenRect{{R.min.x + layer_list_width + grid_left_gap, R.min.y}, R.max}, grid_rows);
 }
 

@@ -5,6 +5,6 @@
 
 namespace kinu::app::timeline_ui {
 
-using TimelineState = kinu::app::TimelineState;
+using TimelineState = kinu::app::doc::TimelineState;
 
 }  // namespace kinu::app::timeline_ui

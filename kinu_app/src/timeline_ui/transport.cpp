@@ -32,7 +32,7 @@ constexpr float loop_stroke = 1.4f;
 constexpr float loop_head = 0.16f;  // the loop's arrowhead, in glyph units
 
 // The hover text of a button that runs `action`: "label (shortcut)", the reason on a new line.
-std::string action_hover(const FeatureContext& fc, std::string_view label, std::optional<MenuCommand> action,
+std::string action_hover(const FeatureContext& fc, std::string_view label, std::optional<actions::MenuCommand> action,
                          const std::optional<std::string>& refusal) {
   std::string text(label);
   if (action && fc.keymap != nullptr) {
@@ -44,7 +44,7 @@ std::string action_hover(const FeatureContext& fc, std::string_view label, std::
 
 // A 24 × 22 button with its glyph; `on` draws it pressed. True when clicked.
 bool transport_icon_button(const FeatureContext& fc, TransportGlyph glyph, std::string_view label,
-                           std::optional<MenuCommand> action, std::optional<bool> on) {
+                           std::optional<actions::MenuCommand> action, std::optional<bool> on) {
   ui::Context& ctx = fc.ui;
   const std::optional<std::string> refusal = action && fc.action_refusal ? fc.action_refusal(*action) : std::nullopt;
   const ui::Response r = ui::allocate_exact_size(ctx, transport_button_size, ui::Sense::clicks(),
@@ -157,8 +157,8 @@ std::string transport_counter_text(std::uint32_t length, std::uint32_t frame, co
 void timeline_transport(const FeatureContext& fc) {
   if (fc.session == nullptr || fc.prefs == nullptr) return;
   ui::Context& ctx = fc.ui;
-  const Prefs& prefs = *fc.prefs;
-  const DocSession& s = *fc.session;
+  const prefs::Prefs& prefs = *fc.prefs;
+  const doc::DocSession& s = *fc.session;
   const core::Fps fps = s.history.document().stage.fps;
   const std::uint32_t length = core::timeline_length(s.current_timeline());
 
@@ -166,16 +166,16 @@ void timeline_transport(const FeatureContext& fc) {
   const struct {
     TransportGlyph glyph;
     const char* label;
-    ActionId action;
-  } steps[] = {{TransportGlyph::First, "First frame", ActionId::FirstFrame}, {TransportGlyph::Previous, "Previous frame", ActionId::PrevFrame},
-               {fc.playing ? TransportGlyph::Stop : TransportGlyph::Play, fc.playing ? "Stop" : "Play", ActionId::PlayStop},
-               {TransportGlyph::Next, "Next frame", ActionId::NextFrame}, {TransportGlyph::Last, "Last frame", ActionId::LastFrame}};
+    actions::ActionId action;
+  } steps[] = {{TransportGlyph::First, "First frame", actions::ActionId::FirstFrame}, {TransportGlyph::Previous, "Previous frame", actions::ActionId::PrevFrame},
+               {fc.playing ? TransportGlyph::Stop : TransportGlyph::Play, fc.playing ? "Stop" : "Play", actions::ActionId::PlayStop},
+               {TransportGlyph::Next, "Next frame", actions::ActionId::NextFrame}, {TransportGlyph::Last, "Last frame", actions::ActionId::LastFrame}};
   for (const auto& b : steps) {
-    if (transport_icon_button(fc, b.glyph, b.label, MenuCommand(b.action), std::nullopt)) fc.out.run_action(b.action);
+    if (transport_icon_button(fc, b.glyph, b.label, actions::MenuCommand(b.action), std::nullopt)) fc.out.run_action(b.action);
     same_line();
   }
   if (transport_icon_button(fc, TransportGlyph::Loop, "Loop", std::nullopt, prefs.loop_playback)) {
-    fc.out.edit_prefs([](Prefs& p) {
+    fc.out.edit_prefs([](prefs::Prefs& p) {
       p.loop_playback = !p.loop_playback;
       p.loop_chosen = true;
     });
@@ -207,18 +207,18 @@ void timeline_transport(const FeatureContext& fc) {
   bool onion = prefs.onion.enabled;
   const ui::Response onion_box = widgets::classic_checkbox(ctx, onion, "Onion skin");
   widgets::hover_text(ctx, onion_box, "Onion skin (Ctrl+Alt+O)");
-  if (onion_box.changed) fc.out.edit_prefs([onion](Prefs& p) { p.onion.enabled = onion; });
+  if (onion_box.changed) fc.out.edit_prefs([onion](prefs::Prefs& p) { p.onion.enabled = onion; });
 
   // 4. The frame buttons.
   separator(ctx);
   const struct {
     const char* text;
-    ActionId action;
-  } frame_buttons[] = {{"+ Frame", ActionId::InsertFrame}, {"+ Keyframe", ActionId::InsertKeyframe},
-                       {"+ Blank", ActionId::InsertBlankKeyframe}};
+    actions::ActionId action;
+  } frame_buttons[] = {{"+ Frame", actions::ActionId::InsertFrame}, {"+ Keyframe", actions::ActionId::InsertKeyframe},
+                       {"+ Blank", actions::ActionId::InsertBlankKeyframe}};
   for (const auto& b : frame_buttons) {
     const ui::Response r = widgets::classic_dialog_button(ctx, b.text, 1, true, 0);
-    widgets::hover_text_owned(ctx, r, action_hover(fc, command_label(b.action), MenuCommand(b.action), std::nullopt));
+    widgets::hover_text_owned(ctx, r, action_hover(fc, actions::command_label(b.action), actions::MenuCommand(b.action), std::nullopt));
     if (r.clicked) fc.out.run_action(b.action);
     same_line();
   }
@@ -227,7 +227,7 @@ void timeline_transport(const FeatureContext& fc) {
   bool auto_key = prefs.auto_keyframe;
   const ui::Response ak = widgets::classic_checkbox(ctx, auto_key, "Auto-Key");
   widgets::hover_text(ctx, ak, auto_key_hover);
-  if (ak.changed) fc.out.run_action(ActionId::ToggleAutoKeyframe);
+  if (ak.changed) fc.out.run_action(actions::ActionId::ToggleAutoKeyframe);
 
   // 6. The onion range, while onion skin is on (off in this frame hides it at once).
   if (onion) {
@@ -243,7 +243,7 @@ void timeline_transport(const FeatureContext& fc) {
     if (br.changed || ar.changed || outlines.changed) {
       const auto b = static_cast<std::uint32_t>(std::clamp(before, 0.0, onion_frames_max));
       const auto a = static_cast<std::uint32_t>(std::clamp(after, 0.0, onion_frames_max));
-      fc.out.edit_prefs([b, a, outline](Prefs& p) {
+      fc.out.edit_prefs([b, a, outline](prefs::Prefs& p) {
         p.onion.before = b;
         p.onion.after = a;
         p.onion.outline = outline;
@@ -262,7 +262,7 @@ void timeline_transport(const FeatureContext& fc) {
   ui::rich_text_label(ctx, "Frame width", ctx.style().visuals.text_color());
   if (wr.changed) {
     const auto w = static_cast<float>(std::clamp<double>(width, frame_width_min, frame_width_max));
-    fc.out.edit_prefs([w](Prefs& p) { p.timeline_frame_width = w; });
+    fc.out.edit_prefs([w](prefs::Prefs& p) { p.timeline_frame_width = w; });
   }
 }
 

@@ -52,27 +52,27 @@ float screen_distance(ui::Vec2 a, ui::Vec2 b) { return std::hypot(a.x - b.x, a.y
 
 }  // namespace
 
-std::array<core::Pt, 4> screen_quad_to_local(const std::array<ui::Vec2, 4>& quad, const DocView& view,
+std::array<core::Pt, 4> screen_quad_to_local(const std::array<ui::Vec2, 4>& quad, const doc::DocView& view,
                                              ui::Vec2 origin, const core::Affine& m) {
   std::array<core::Pt, 4> out;
-  for (std::size_t i = 0; i < 4; ++i) out[i] = m.apply(screen_to_stage(view, origin, quad[i]));
+  for (std::size_t i = 0; i < 4; ++i) out[i] = m.apply(doc::screen_to_stage(view, origin, quad[i]));
   return out;
 }
 
-std::optional<BoxHandleHit> nearest_box_handle(core::Rect box, const core::Affine& element, const DocView& view,
+std::optional<BoxHandleHit> nearest_box_handle(core::Rect box, const core::Affine& element, const doc::DocView& view,
                                                ui::Vec2 origin, ui::Vec2 pointer, bool edges_only) {
   std::optional<BoxHandleHit> best;
   for (const HandleRow& row : box_handles) {
     if (edges_only && row.dx != 0 && row.dy != 0) continue;
     const core::Pt local{box.x0 + row.u * (box.x1 - box.x0), box.y0 + row.v * (box.y1 - box.y0)};
-    const float d = screen_distance(stage_to_screen(view, origin, element.apply(local)), pointer);
+    const float d = screen_distance(doc::stage_to_screen(view, origin, element.apply(local)), pointer);
     if (!(d <= box_handle_reach_pt)) continue;
     if (!best || d < best->distance) best = BoxHandleHit{row.dx, row.dy, d};
   }
   return best;
 }
 
-std::optional<std::vector<ui::Vec2>> motion_path_screen_points(const core::MotionPath& path, const DocView& view,
+std::optional<std::vector<ui::Vec2>> motion_path_screen_points(const core::MotionPath& path, const doc::DocView& view,
                                                                ui::Vec2 origin) {
   const auto line = core::motion_path_points(path.contour);
   if (!line) return std::nullopt;
@@ -80,21 +80,21 @@ std::optional<std::vector<ui::Vec2>> motion_path_screen_points(const core::Motio
   out.reserve(motion_path_preview_points);
   const double last = static_cast<double>(motion_path_preview_points - 1);
   for (std::size_t i = 0; i < motion_path_preview_points; ++i) {
-    out.push_back(stage_to_screen(view, origin, core::motion_path_point(*line, static_cast<double>(i) / last)));
+    out.push_back(doc::stage_to_screen(view, origin, core::motion_path_point(*line, static_cast<double>(i) / last)));
   }
   return out;
 }
 
-std::vector<ui::Vec2> stage_points_to_screen(std::span<const core::Pt> points, const DocView& view, ui::Vec2 origin) {
+std::vector<ui::Vec2> stage_points_to_screen(std::span<const core::Pt> points, const doc::DocView& view, ui::Vec2 origin) {
   std::vector<ui::Vec2> out;
   out.reserve(points.size());
-  for (const core::Pt p : points) out.push_back(stage_to_screen(view, origin, p));
+  for (const core::Pt p : points) out.push_back(doc::stage_to_screen(view, origin, p));
   return out;
 }
 
-bool path_node_near_pointer(const core::VectorPath& path, core::ElementId id, const DocView& view, ui::Vec2 origin,
+bool path_node_near_pointer(const core::VectorPath& path, core::ElementId id, const doc::DocView& view, ui::Vec2 origin,
                             ui::Vec2 pointer, std::optional<SelectedNode> selected) {
-  const auto near = [&](core::Pt p) { return screen_distance(stage_to_screen(view, origin, p), pointer) <= path_node_reach_pt; };
+  const auto near = [&](core::Pt p) { return screen_distance(doc::stage_to_screen(view, origin, p), pointer) <= path_node_reach_pt; };
   for (const core::Contour& contour : path.contours) {
     for (const core::PathNode& node : contour.nodes) {
       if (near(node.p)) return true;
@@ -106,10 +106,10 @@ bool path_node_near_pointer(const core::VectorPath& path, core::ElementId id, co
   return false;
 }
 
-core::Pt shape_drag_start(std::optional<ui::Vec2> press, core::Pt stage_point, std::span<const DocSession> sessions,
+core::Pt shape_drag_start(std::optional<ui::Vec2> press, core::Pt stage_point, std::span<const doc::DocSession> sessions,
                           std::size_t active, ui::Vec2 origin) {
   if (!press || sessions.empty()) return stage_point;
-  return screen_to_stage(sessions[std::min(active, sessions.size() - 1)].view, origin, *press);
+  return doc::screen_to_stage(sessions[std::min(active, sessions.size() - 1)].view, origin, *press);
 }
 
 core::Rect union_of_transformed_boxes(const std::vector<PlacedBox>& boxes, core::Rect start) {

@@ -48,7 +48,7 @@ inline constexpr std::array<HandleRow, 8> box_handles{{{0, 0, -1, -1},
                                                       {0, 0.5, -1, 0}}};
 
 // Each screen point mapped to the stage through the view, then through `m`.
-std::array<core::Pt, 4> screen_quad_to_local(const std::array<ui::Vec2, 4>& quad, const DocView& view,
+std::array<core::Pt, 4> screen_quad_to_local(const std::array<ui::Vec2, 4>& quad, const doc::DocView& view,
                                              ui::Vec2 origin, const core::Affine& m);
 
 // A selection-box handle within reach: its drag direction and screen distance.
@@ -59,14 +59,14 @@ struct BoxHandleHit {
 };
 // The nearest of the eight handles of the element-space box (corners first, then edge middles;
 // on equal distances the earlier), or with `edges_only` of the four edge middles.
-std::optional<BoxHandleHit> nearest_box_handle(core::Rect box, const core::Affine& element, const DocView& view,
+std::optional<BoxHandleHit> nearest_box_handle(core::Rect box, const core::Affine& element, const doc::DocView& view,
                                                ui::Vec2 origin, ui::Vec2 pointer, bool edges_only);
 
 // The motion path at 97 evenly spread fractions of its length, on the screen; none for a path of
 // fewer than two nodes.
-std::optional<std::vector<ui::Vec2>> motion_path_screen_points(const core::MotionPath& path, const DocView& view,
+std::optional<std::vector<ui::Vec2>> motion_path_screen_points(const core::MotionPath& path, const doc::DocView& view,
                                                                ui::Vec2 origin);
-std::vector<ui::Vec2> stage_points_to_screen(std::span<const core::Pt> points, const DocView& view, ui::Vec2 origin);
+std::vector<ui::Vec2> stage_points_to_screen(std::span<const core::Pt> points, const doc::DocView& view, ui::Vec2 origin);
 
 // The node of a path currently selected for editing: path id and node id.
 struct SelectedNode {
@@ -74,12 +74,12 @@ struct SelectedNode {
   std::uint32_t node = 0;
 };
 // Whether a node of the path, or a handle of its selected node, lies within 6 points of the pointer.
-bool path_node_near_pointer(const core::VectorPath& path, core::ElementId id, const DocView& view, ui::Vec2 origin,
+bool path_node_near_pointer(const core::VectorPath& path, core::ElementId id, const doc::DocView& view, ui::Vec2 origin,
                             ui::Vec2 pointer, std::optional<SelectedNode> selected);
 
 // Where a shape drag starts: the exact press point mapped through the active session's view when
 // there is one, else the stage point. `active` is clamped to the last session.
-core::Pt shape_drag_start(std::optional<ui::Vec2> press, core::Pt stage_point, std::span<const DocSession> sessions,
+core::Pt shape_drag_start(std::optional<ui::Vec2> press, core::Pt stage_point, std::span<const doc::DocSession> sessions,
                           std::size_t active, ui::Vec2 origin);
 
 // A box in element space and the matrix that places it on the stage.

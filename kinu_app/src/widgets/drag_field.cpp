@@ -64,9 +64,9 @@ ui::DragValue drag_value_styled_suffix(double& value, double speed, ui::RichText
   field.clamp_existing = false;  // unbounded until the caller sets a range, and never clamped when shown
   field.speed = speed;
   field.suffix = std::move(suffix);
-  field.formatter = [](double v) { return format_decimal_trimmed(v); };
+  field.formatter = [](double v) { return prefs::format_decimal_trimmed(v); };
   // Read against the value as it was when the description was built.
-  field.parser = [start = value](std::string_view text) { return decimal_text_equals(start, text); };
+  field.parser = [start = value](std::string_view text) { return prefs::decimal_text_equals(start, text); };
   return field;
 }
 

@@ -62,11 +62,11 @@ ui::Response back_button(ui::Context& ctx) {
   return r;
 }
 
-std::uint64_t tab_key(const DocSession& session) { return std::hash<std::string>{}(session.session_id); }
+std::uint64_t tab_key(const doc::DocSession& session) { return std::hash<std::string>{}(session.session_id); }
 
 }  // namespace
 
-std::string document_tab_title(const DocSession& session) {
+std::string document_tab_title(const doc::DocSession& session) {
   // The file's stem names the tab; the display name elsewhere keeps the extension.
   const std::filesystem::path* file = session.file_path && session.file_path->has_filename() ? &*session.file_path : nullptr;
   std::string title = file != nullptr ? io::display_text(file->stem()) : session.history.document().name;
@@ -74,19 +74,19 @@ std::string document_tab_title(const DocSession& session) {
   return title;
 }
 
-std::vector<std::string> breadcrumb_parts(const DocSession& session) {
+std::vector<std::string> breadcrumb_parts(const doc::DocSession& session) {
   const core::Document& doc = session.history.document();
   std::vector<std::string> parts{"Scene"};
   if (session.edit_context.is_root()) return parts;
-  for (const EditPathEntry& entry : session.edit_path) {
+  for (const doc::EditPathEntry& entry : session.edit_path) {
     if (entry.timeline.symbol) parts.push_back(symbol_name(doc, *entry.timeline.symbol));
   }
   parts.push_back(symbol_name(doc, *session.edit_context.symbol));
   return parts;
 }
 
-std::optional<std::string> breadcrumb_text(const DocSession& session, WorkspaceKind workspace) {
-  if (workspace != WorkspaceKind::Modern || session.edit_context.is_root()) return std::nullopt;
+std::optional<std::string> breadcrumb_text(const doc::DocSession& session, prefs::WorkspaceKind workspace) {
+  if (workspace != prefs::WorkspaceKind::Modern || session.edit_context.is_root()) return std::nullopt;
   std::string text = "Editing: ";
   const std::vector<std::string> parts = breadcrumb_parts(session);
   for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -96,8 +96,8 @@ std::optional<std::string> breadcrumb_text(const DocSession& session, WorkspaceK
   return text;
 }
 
-TabRequests document_tabs(ui::Context& ctx, std::span<const DocSession> sessions, std::size_t active,
-                          WorkspaceKind workspace) {
+TabRequests document_tabs(ui::Context& ctx, std::span<const doc::DocSession> sessions, std::size_t active,
+                          prefs::WorkspaceKind workspace) {
   TabRequests requests;
   BarRow row;
   for (std::size_t i = 0; i < sessions.size(); ++i) {
@@ -134,7 +134,7 @@ TabRequests document_tabs(ui::Context& ctx, std::span<const DocSession> sessions
   return requests;
 }
 
-TabRequests classic_document_tabs(ui::Context& ctx, std::span<const DocSession> sessions, std::size_t active) {
+TabRequests classic_document_tabs(ui::Context& ctx, std::span<const doc::DocSession> sessions, std::size_t active) {
   TabRequests requests;
   const bool dark = ctx.dark_theme();
   const ui::ScreenRect strip =
@@ -144,7 +144,7 @@ TabRequests classic_document_tabs(ui::Context& ctx, std::span<const DocSession> 
   const float pixel = 1.0f / std::max(ctx.pixels_per_point(), 0.01f);
   float x = strip.min.x;
   for (std::size_t i = 0; i < sessions.size(); ++i) {
-    const DocSession& s = sessions[i];
+    const doc::DocSession& s = sessions[i];
     const float left = x;
     const std::string title = s.title_star();
     const std::string hover = s.file_path ? io::display_text(*s.file_path) : title;

@@ -39,19 +39,19 @@ inline constexpr std::string_view breadcrumb_separator = " \u203a ";
 // The Modern tab's title: the file stem of the session's path (the name without its last
 // extension; a name whose only dot is its first character stays whole), else the document's
 // name, with " •" while the session is not saved.
-std::string document_tab_title(const DocSession& session);
+std::string document_tab_title(const doc::DocSession& session);
 // "Scene", the symbols entered through from the outermost (main-timeline entries skipped), then
 // the symbol being edited; a symbol that no longer exists gives an empty part. Just "Scene" on
 // the main timeline.
-std::vector<std::string> breadcrumb_parts(const DocSession& session);
+std::vector<std::string> breadcrumb_parts(const doc::DocSession& session);
 // "Editing: Scene › Walk › Leg" while a symbol is edited in the Modern workspace; none otherwise.
-std::optional<std::string> breadcrumb_text(const DocSession& session, WorkspaceKind workspace);
+std::optional<std::string> breadcrumb_text(const doc::DocSession& session, prefs::WorkspaceKind workspace);
 
 // The Modern strip in the current horizontal row. `active` is the valid active index.
-TabRequests document_tabs(ui::Context& ctx, std::span<const DocSession> sessions, std::size_t active,
-                          WorkspaceKind workspace);
+TabRequests document_tabs(ui::Context& ctx, std::span<const doc::DocSession> sessions, std::size_t active,
+                          prefs::WorkspaceKind workspace);
 // The Classic strip over the current area (the "doc_tabs" bar): Classic tabs titled with "*" for
 // unsaved changes, the file path as hover text, and "+".
-TabRequests classic_document_tabs(ui::Context& ctx, std::span<const DocSession> sessions, std::size_t active);
+TabRequests classic_document_tabs(ui::Context& ctx, std::span<const doc::DocSession> sessions, std::size_t active);
 
 }  // namespace kinu::app

@@ -41,24 +41,24 @@ std::string area_name(ui::Id id) {
   return text;
 }
 
-ui::Id dock_id(WorkspaceKind ws, const DockArea& area, std::uint32_t generation) {
+ui::Id dock_id(prefs::WorkspaceKind ws, const prefs::DockArea& area, std::uint32_t generation) {
   return ui::make_id("dock").with(n(ws)).with(n(area.side)).with(n(area.panels.front())).with(generation);
 }
-ui::Id strip_id(const DockArea& area) {
+ui::Id strip_id(const prefs::DockArea& area) {
   return ui::make_id("dock").with(n(true)).with(n(area.side)).with(n(area.panels.front())).with("strip");
 }
 ui::Id gutter_id(ui::Id area_id) { return ui::make_id("dock_gutter").with(area_id.value); }
-ui::Id sizes_applied_id(WorkspaceKind ws) { return ui::make_id("workspace_saved_sizes_applied", n(ws)); }
+ui::Id sizes_applied_id(prefs::WorkspaceKind ws) { return ui::make_id("workspace_saved_sizes_applied", n(ws)); }
 
-bool across(DockSide side) { return side == DockSide::Left || side == DockSide::Right; }
-bool is_hidden(const Layout& layout, PanelKind p) {
+bool across(prefs::DockSide side) { return side == prefs::DockSide::Left || side == prefs::DockSide::Right; }
+bool is_hidden(const prefs::Layout& layout, prefs::PanelKind p) {
   return std::find(layout.hidden.begin(), layout.hidden.end(), p) != layout.hidden.end();
 }
-std::vector<PanelKind> visible_panels(const Layout& layout, const DockArea& area) {
-  return strip_visible_panels(area.panels, layout.hidden);
+std::vector<prefs::PanelKind> visible_panels(const prefs::Layout& layout, const prefs::DockArea& area) {
+  return prefs::strip_visible_panels(area.panels, layout.hidden);
 }
-bool only_tools(const std::vector<PanelKind>& visible) { return visible.size() == 1 && visible.front() == PanelKind::Tools; }
-void hide_panel(Layout& layout, PanelKind p) { set_panel_shown(layout, p, false); }
+bool only_tools(const std::vector<prefs::PanelKind>& visible) { return visible.size() == 1 && visible.front() == prefs::PanelKind::Tools; }
+void hide_panel(prefs::Layout& layout, prefs::PanelKind p) { prefs::set_panel_shown(layout, p, false); }
 
 ui::FrameStyle filled_frame(ui::Color fill) {
   ui::FrameStyle f;
@@ -69,19 +69,19 @@ ui::FrameStyle filled_frame(ui::Color fill) {
 // The toolkit's one-line border between a panel and the rest, along the panel's inner edge. It
 // is painted with the panel's area, while that area is drawn, so that menus and popups opened
 // over it cover it.
-void separator_line(ui::Context& ctx, ui::ScreenRect rect, DockSide side) {
+void separator_line(ui::Context& ctx, ui::ScreenRect rect, prefs::DockSide side) {
   const ui::Painter painter = widgets::window_edge_painter(ctx);
   const ui::Stroke stroke{1, ctx.style().visuals.widgets.noninteractive.bg_stroke.color};
   switch (side) {
-    case DockSide::Left: painter.line_segment({rect.max.x, rect.min.y}, rect.max, stroke); break;
-    case DockSide::Right: painter.line_segment(rect.min, {rect.min.x, rect.max.y}, stroke); break;
-    case DockSide::Top: painter.line_segment({rect.min.x, rect.max.y}, rect.max, stroke); break;
-    case DockSide::Bottom: painter.line_segment(rect.min, {rect.max.x, rect.min.y}, stroke); break;
+    case prefs::DockSide::Left: painter.line_segment({rect.max.x, rect.min.y}, rect.max, stroke); break;
+    case prefs::DockSide::Right: painter.line_segment(rect.min, {rect.min.x, rect.max.y}, stroke); break;
+    case prefs::DockSide::Top: painter.line_segment({rect.min.x, rect.max.y}, rect.max, stroke); break;
+    case prefs::DockSide::Bottom: painter.line_segment(rect.min, {rect.max.x, rect.min.y}, stroke); break;
   }
 }
 
 // A bar the user cannot resize: `thickness` exactly.
-ui::ScreenRect fixed_bar(ui::Context& ctx, ui::ScreenRect& free, const char* name, DockSide side, float thickness) {
+ui::ScreenRect fixed_bar(ui::Context& ctx, ui::ScreenRect& free, const char* name, prefs::DockSide side, float thickness) {
   SidePanelSpec spec;
   spec.id = ui::make_id(name);
   spec.side = side;
@@ -108,7 +108,7 @@ void remember_height(ui::Context& ctx, ui::Id key, std::optional<float> last, fl
 struct Frame {
   ui::Context& ctx;
   WorkspaceHost& host;
-  Layout work;
+  prefs::Layout work;
   std::vector<LayoutRequest> requests;
   bool sizes_pending = false;
   bool classic = false;
@@ -120,14 +120,14 @@ struct Frame {
   bool strip_seen = false;
   FrameGeometry geometry;
 
-  void show_panel(PanelKind p) {
+  void show_panel(prefs::PanelKind p) {
     if (host.panel) host.panel(ctx, p);
   }
 };
 
 // --- the panel menu
 
-void open_panel_menu(ui::Context& ctx, const ui::Response& button, ui::Id popup, PanelKind panel,
+void open_panel_menu(ui::Context& ctx, const ui::Response& button, ui::Id popup, prefs::PanelKind panel,
                      std::vector<LayoutRequest>& requests, const PanelMenuRows& rows) {
   widgets::hover_text(ctx, button, classic::panel_menu_hover);
   if (button.clicked || classic::primary_released_over(ctx, button)) widgets::open_popup(popup);
@@ -137,7 +137,7 @@ void open_panel_menu(ui::Context& ctx, const ui::Response& button, ui::Id popup,
   }
 }
 
-void context_panel_menu(ui::Context& ctx, const ui::Response& widget, PanelKind panel, std::vector<LayoutRequest>& requests,
+void context_panel_menu(ui::Context& ctx, const ui::Response& widget, prefs::PanelKind panel, std::vector<LayoutRequest>& requests,
                         const PanelMenuRows& rows) {
   classic::classic_context_menu(ctx, widget, [&](ui::Context& c) { panel_menu(c, panel, requests, rows); });
 }
@@ -145,7 +145,7 @@ void context_panel_menu(ui::Context& ctx, const ui::Response& widget, PanelKind 
 // --- dock-area bodies
 
 // The panel inside a frame of 8, 8, 2, 2 margins without fill.
-void margined_panel(Frame& f, PanelKind p) {
+void margined_panel(Frame& f, prefs::PanelKind p) {
   const ui::Vec2 at = widgets::cursor_screen_pos();
   const ui::Vec2 room = widgets::available_size();
   widgets::set_cursor_screen_pos({at.x + 8, at.y + 2});
@@ -155,18 +155,18 @@ void margined_panel(Frame& f, PanelKind p) {
   widgets::end_child();
 }
 
-void panel_scroll(Frame& f, PanelKind p) {
+void panel_scroll(Frame& f, prefs::PanelKind p) {
   if (classic::begin_classic_scroll_area(f.ctx, ui::make_id("panel_scroll", n(p)), {0, 0})) f.show_panel(p);
   classic::end_classic_scroll_area();
 }
 
 // The panel's body where its row places it.
-void placed_panel(Frame& f, PanelKind p, PanelPlacement placement) {
+void placed_panel(Frame& f, prefs::PanelKind p, prefs::PanelPlacement placement) {
   switch (placement) {
-    case PanelPlacement::Plain: f.show_panel(p); return;
-    case PanelPlacement::Margined: margined_panel(f, p); return;
-    case PanelPlacement::Scrolled: panel_scroll(f, p); return;
-    case PanelPlacement::Raised: {
+    case prefs::PanelPlacement::Plain: f.show_panel(p); return;
+    case prefs::PanelPlacement::Margined: margined_panel(f, p); return;
+    case prefs::PanelPlacement::Scrolled: panel_scroll(f, p); return;
+    case prefs::PanelPlacement::Raised: {
       const ui::Vec2 at = widgets::cursor_screen_pos();
       widgets::set_cursor_screen_pos({at.x, at.y - classic::round_to_32nd(f.ctx.style().spacing.item_spacing.y)});
       f.show_panel(p);
@@ -175,17 +175,17 @@ void placed_panel(Frame& f, PanelKind p, PanelPlacement placement) {
   }
 }
 
-void tabs_body(Frame& f, DockArea& area, const std::vector<PanelKind>& visible) {
+void tabs_body(Frame& f, prefs::DockArea& area, const std::vector<prefs::PanelKind>& visible) {
   ui::Context& ctx = f.ctx;
   const bool chrome = widgets::is_classic_chrome_on(ctx);
-  PanelKind shown = visible.front();
+  prefs::PanelKind shown = visible.front();
   if (area.active && std::find(visible.begin(), visible.end(), *area.active) != visible.end()) shown = *area.active;
   const ui::ScreenRect row = classic::classic_tab_background(ctx, panel_tab_row_height,
-                                                             classic::tab_strip_fill(f.dark, shown == PanelKind::Timeline));
+                                                             classic::tab_strip_fill(f.dark, shown == prefs::PanelKind::Timeline));
   float x = row.min.x;
-  for (PanelKind p : visible) {
+  for (prefs::PanelKind p : visible) {
     const ui::Response tab = classic::classic_tab_button(ctx, row.min.y, row.max.y, x, ui::make_id("classic_panel_tab", n(p)),
-                                                         panel_title(p), 11.0f, p == shown, 0, 19.0f, true);
+                                                         prefs::panel_title(p), 11.0f, p == shown, 0, 19.0f, true);
     if (tab.clicked || classic::primary_released_over(ctx, tab)) area.active = p;
     context_panel_menu(ctx, tab, p, f.requests, f.host.panel_menu_rows);
   }
@@ -193,20 +193,20 @@ void tabs_body(Frame& f, DockArea& area, const std::vector<PanelKind>& visible) 
   open_panel_menu(ctx, classic::classic_panel_menu_button(ctx, row, menu_id), menu_id.with("menu"), shown, f.requests,
                   f.host.panel_menu_rows);
 
-  const PanelRow& shown_row = panel_row(shown);
+  const prefs::PanelRow& shown_row = prefs::panel_row(shown);
   placed_panel(f, shown, chrome ? shown_row.classic_tab : shown_row.tab);
 }
 
-void stack_sections(Frame& f, const std::vector<PanelKind>& visible) {
-  for (PanelKind p : visible) {
+void stack_sections(Frame& f, const std::vector<prefs::PanelKind>& visible) {
+  for (prefs::PanelKind p : visible) {
     ui::Response header;
-    const bool open = widgets::collapsing_section(f.ctx, ui::make_id("section", n(p)), panel_title(p), &header);
+    const bool open = widgets::collapsing_section(f.ctx, ui::make_id("section", n(p)), prefs::panel_title(p), &header);
     context_panel_menu(f.ctx, header, p, f.requests, f.host.panel_menu_rows);
     if (open) f.show_panel(p);
   }
 }
 
-void dock_area_body(Frame& f, DockArea& area, const std::vector<PanelKind>& visible) {
+void dock_area_body(Frame& f, prefs::DockArea& area, const std::vector<prefs::PanelKind>& visible) {
   ui::Context& ctx = f.ctx;
   if (only_tools(visible)) {
     const ui::Vec2 at = widgets::cursor_screen_pos();
@@ -216,23 +216,23 @@ void dock_area_body(Frame& f, DockArea& area, const std::vector<PanelKind>& visi
       if (widgets::is_classic_chrome_on(ctx)) {
         const ui::ScreenRect header = widgets::reserve_space({room.x, panel_tab_row_height});
         const ui::Id menu_id = ui::make_id("classic_tools_menu");
-        open_panel_menu(ctx, classic::classic_panel_menu_button(ctx, header, menu_id), menu_id.with("menu"), PanelKind::Tools,
+        open_panel_menu(ctx, classic::classic_panel_menu_button(ctx, header, menu_id), menu_id.with("menu"), prefs::PanelKind::Tools,
                         f.requests, f.host.panel_menu_rows);
       }
-      f.show_panel(PanelKind::Tools);
+      f.show_panel(prefs::PanelKind::Tools);
       // After the body, so that the panel's own widgets keep their clicks.
       const ui::Response whole = ui::interact(ctx, child, ui::make_id("tools_menu").with("context"), ui::Sense::clicks());
-      context_panel_menu(ctx, whole, PanelKind::Tools, f.requests, f.host.panel_menu_rows);
+      context_panel_menu(ctx, whole, prefs::PanelKind::Tools, f.requests, f.host.panel_menu_rows);
     }
     widgets::end_child();
     return;
   }
-  if (area.style != DockStyle::Stack) {
+  if (area.style != prefs::DockStyle::Stack) {
     tabs_body(f, area, visible);
     return;
   }
-  if (visible.size() == 1 && visible.front() == PanelKind::Timeline) {
-    f.show_panel(PanelKind::Timeline);
+  if (visible.size() == 1 && visible.front() == prefs::PanelKind::Timeline) {
+    f.show_panel(prefs::PanelKind::Timeline);
     return;
   }
   // As tall as the sections were in the last frame, at most the room left: a short stack leaves
@@ -250,7 +250,7 @@ void dock_area_body(Frame& f, DockArea& area, const std::vector<PanelKind>& visi
   classic::end_classic_scroll_area();
 }
 
-void gutter(Frame& f, ui::Id area_id, DockSide side) {
+void gutter(Frame& f, ui::Id area_id, prefs::DockSide side) {
   SidePanelSpec spec;
   spec.id = gutter_id(area_id);
   spec.side = side;
@@ -261,8 +261,8 @@ void gutter(Frame& f, ui::Id area_id, DockSide side) {
   ui::end_panel(f.ctx);
 }
 
-void docked_area(Frame& f, std::size_t index, const std::vector<PanelKind>& visible) {
-  DockArea& area = f.work.areas[index];
+void docked_area(Frame& f, std::size_t index, const std::vector<prefs::PanelKind>& visible) {
+  prefs::DockArea& area = f.work.areas[index];
   const bool tools = only_tools(visible) && across(area.side);
   SidePanelSpec spec;
   spec.id = dock_id(f.host.workspace, area, f.work.generation);
@@ -281,7 +281,7 @@ void docked_area(Frame& f, std::size_t index, const std::vector<PanelKind>& visi
   }
   const ui::ScreenRect rect = take_side_panel(f.ctx, f.free, spec);
   f.geometry.areas[index] = rect;
-  const bool filled = area.style == DockStyle::Tabs && !only_tools(visible);
+  const bool filled = area.style == prefs::DockStyle::Tabs && !only_tools(visible);
   ui::begin_panel(f.ctx, area_name(spec.id), rect,
                   filled ? filled_frame(f.ctx.style().visuals.panel_fill) : ui::FrameStyle::panel(f.ctx.style()));
   dock_area_body(f, area, visible);
@@ -300,13 +300,13 @@ void docked_area(Frame& f, std::size_t index, const std::vector<PanelKind>& visi
 float strip_room(const Frame& f, std::size_t index) {
   float taken = 0;
   for (std::size_t i = 0; i < f.work.areas.size(); ++i) {
-    const DockArea& a = f.work.areas[i];
+    const prefs::DockArea& a = f.work.areas[i];
     if (i == index || !across(a.side)) continue;
     const auto visible = visible_panels(f.work, a);
     if (visible.empty()) continue;
     if (only_tools(visible)) {
       taken += tools_only_width_classic + gutter_width;
-    } else if (a.style == DockStyle::Strip) {
+    } else if (a.style == prefs::DockStyle::Strip) {
       taken += (a.icons_only ? strip_width_icons : strip_width_expanded) + gutter_width;
     } else {
       taken += std::max(side_area_min, std::min(a.size, area_max_share * f.W)) + gutter_width;
@@ -315,7 +315,7 @@ float strip_room(const Frame& f, std::size_t index) {
   return f.W - taken - gutter_width;
 }
 
-void classic_panel_strip(Frame& f, DockArea& area, const std::vector<PanelKind>& visible, ui::ScreenRect rect, float width,
+void classic_panel_strip(Frame& f, prefs::DockArea& area, const std::vector<prefs::PanelKind>& visible, ui::ScreenRect rect, float width,
                          bool forced) {
   ui::Context& ctx = f.ctx;
   const float l = rect.min.x;
@@ -332,20 +332,20 @@ void classic_panel_strip(Frame& f, DockArea& area, const std::vector<PanelKind>&
   const float bottom = visible.empty() ? t + 16 : items_top + 28.0f * static_cast<float>(visible.size() - 1) + 24 + 3.2f;
   classic::classic_panel_header_background(ctx, ui::ScreenRect{{l, t + 12.8f}, {r, bottom}});
   for (std::size_t i = 0; i < visible.size(); ++i) {
-    const PanelKind p = visible[i];
+    const prefs::PanelKind p = visible[i];
     const float top = items_top + 28.0f * static_cast<float>(i);
     const ui::ScreenRect item{{l + 3.2f, top}, {icons ? r - 3.2f : r - 8.8f, top + 24}};
     const bool open = f.host.open_flyout == p;
     const ui::Response click =
-        classic::classic_panel_title_toggle(ctx, item, ui::make_id("classic_strip_item", n(p)), panel_title(p), open, icons, p);
+        classic::classic_panel_title_toggle(ctx, item, ui::make_id("classic_strip_item", n(p)), prefs::panel_title(p), open, icons, p);
     if (click.clicked || classic::primary_released_over(ctx, click)) {
       f.host.open_flyout = open ? std::nullopt : std::optional(p);
     }
   }
 }
 
-void strip_area(Frame& f, std::size_t index, const std::vector<PanelKind>& visible) {
-  DockArea& area = f.work.areas[index];
+void strip_area(Frame& f, std::size_t index, const std::vector<prefs::PanelKind>& visible) {
+  prefs::DockArea& area = f.work.areas[index];
   f.strip_seen = true;
   const float room = strip_room(f, index);
   float width = area.icons_only ? strip_width_icons : strip_width_expanded;
@@ -379,8 +379,8 @@ void strip_area(Frame& f, std::size_t index, const std::vector<PanelKind>& visib
 void strip_flyout(Frame& f) {
   auto& open = f.host.open_flyout;
   if (!open) return;
-  const auto strip = std::find_if(f.work.areas.begin(), f.work.areas.end(), [&](const DockArea& a) {
-    return a.style == DockStyle::Strip && std::find(a.panels.begin(), a.panels.end(), *open) != a.panels.end();
+  const auto strip = std::find_if(f.work.areas.begin(), f.work.areas.end(), [&](const prefs::DockArea& a) {
+    return a.style == prefs::DockStyle::Strip && std::find(a.panels.begin(), a.panels.end(), *open) != a.panels.end();
   });
   if (strip == f.work.areas.end() || is_hidden(f.work, *open) || !f.strip_seen || !f.strip_anchor) {
     open.reset();
@@ -388,14 +388,14 @@ void strip_flyout(Frame& f) {
   }
   ui::Context& ctx = f.ctx;
   const ui::ScreenRect anchor = *f.strip_anchor;
-  const std::vector<PanelKind> visible = visible_panels(f.work, *strip);
+  const std::vector<prefs::PanelKind> visible = visible_panels(f.work, *strip);
   std::vector<classic::FlyoutPanel> panels;
-  for (PanelKind p : visible) panels.push_back({p, panel_title(p)});
+  for (prefs::PanelKind p : visible) panels.push_back({p, prefs::panel_title(p)});
   std::uint8_t open_byte = static_cast<std::uint8_t>(*open);
   bool close = false;
   classic::FlyoutContext flyout{panels, open_byte, classic::tab_strip_fill(f.dark, true), close,
-                                [&](ui::Context& c, PanelKind p) { panel_menu(c, p, f.requests, f.host.panel_menu_rows); },
-                                [&](ui::Context&, PanelKind p) { f.show_panel(p); }};
+                                [&](ui::Context& c, prefs::PanelKind p) { panel_menu(c, p, f.requests, f.host.panel_menu_rows); },
+                                [&](ui::Context&, prefs::PanelKind p) { f.show_panel(p); }};
   ui::AreaOptions area;
   area.id = "classic_strip_flyout";
   area.order = ui::Order::Foreground;
@@ -403,7 +403,7 @@ void strip_flyout(Frame& f) {
   const ui::Response shown = widgets::classic_strip_flyout_scope(
       ctx, area, widgets::FlyoutContent{widgets::by_theme(f.dark, 0x222222, 0xbebebe), [&](ui::Context& c) { classic::classic_flyout_body(c, flyout); }});
   f.geometry.flyout = shown.rect;
-  open = open_byte == classic::no_flyout ? std::nullopt : std::optional(static_cast<PanelKind>(open_byte));
+  open = open_byte == classic::no_flyout ? std::nullopt : std::optional(static_cast<prefs::PanelKind>(open_byte));
   bool pressed_outside = false;
   for (const ui::Event& e : ctx.input().events) {
     const auto* b = std::get_if<ui::PointerButtonEvent>(&e);
@@ -431,7 +431,7 @@ ui::Response toolkit_menu_button(ui::Context& ctx, ui::Id id, ui::Vec2 at) {
 
 // The header row of a floating window with its panel menu button: the Classic one in the Classic
 // workspace, the toolkit's in the Modern one.
-void floating_panel_menu_button(Frame& f, PanelKind p) {
+void floating_panel_menu_button(Frame& f, prefs::PanelKind p) {
   ui::Context& ctx = f.ctx;
   const ui::ScreenRect row = widgets::reserve_space({widgets::available_size().x, ctx.style().spacing.interact_size.y});
   const ui::Id menu_id = ui::make_id("floating_panel_menu", n(p));
@@ -441,16 +441,16 @@ void floating_panel_menu_button(Frame& f, PanelKind p) {
 }
 
 void floating_panels(Frame& f) {
-  for (FloatingPanel& entry : f.work.floating) {
+  for (prefs::FloatingPanel& entry : f.work.floating) {
     if (is_hidden(f.work, entry.panel)) continue;
-    const PanelKind p = entry.panel;
+    const prefs::PanelKind p = entry.panel;
     bool open = true;
     std::optional<ui::ScreenRect> rect;
-    const widgets::FloatingWindow window{ui::make_id("floating_panel", n(p)), std::string(panel_title(p)),
+    const widgets::FloatingWindow window{ui::make_id("floating_panel", n(p)), std::string(prefs::panel_title(p)),
                                          {entry.pos.x, entry.pos.y}, {entry.size.x, entry.size.y}, f.sizes_pending};
     if (widgets::begin_floating_window(window, open, rect)) {
       floating_panel_menu_button(f, p);
-      const PanelRow& row = panel_row(p);
+      const prefs::PanelRow& row = prefs::panel_row(p);
       placed_panel(f, p, f.classic ? row.classic_floating : row.floating);
     }
     widgets::end_floating_window();
@@ -462,7 +462,7 @@ void floating_panels(Frame& f) {
   }
 }
 
-void bar(Frame& f, const char* name, DockSide side, float thickness, const ui::FrameStyle& frame, bool separator,
+void bar(Frame& f, const char* name, prefs::DockSide side, float thickness, const ui::FrameStyle& frame, bool separator,
          const std::function<void(ui::Context&)>& contents) {
   const ui::ScreenRect rect = fixed_bar(f.ctx, f.free, name, side, thickness);
   ui::begin_panel(f.ctx, area_name(ui::make_id(name)), rect, frame);
@@ -473,7 +473,7 @@ void bar(Frame& f, const char* name, DockSide side, float thickness, const ui::F
 
 // A bar of the toolkit's default thickness: as tall as its contents were in the last frame
 // (the area pads all four sides by the frame's top margin), with the separator line.
-void content_bar(Frame& f, const char* name, DockSide side, const std::function<void(ui::Context&)>& contents) {
+void content_bar(Frame& f, const char* name, prefs::DockSide side, const std::function<void(ui::Context&)>& contents) {
   ui::Context& ctx = f.ctx;
   const ui::FrameStyle frame = ui::FrameStyle::panel(ctx.style());
   const ui::Id measured = ui::make_id(name).with("content_height");
@@ -516,24 +516,24 @@ void central_area(Frame& f, const ui::FrameStyle& frame, const std::function<voi
 
 }  // namespace
 
-void apply_layout_requests(Layout& layout, const std::vector<LayoutRequest>& requests) {
+void apply_layout_requests(prefs::Layout& layout, const std::vector<LayoutRequest>& requests) {
   for (const LayoutRequest& r : requests) {
     switch (r.kind) {
-      case LayoutRequestKind::DockLeft: dock_panel(layout, r.panel, DockSide::Left); break;
-      case LayoutRequestKind::DockRight: dock_panel(layout, r.panel, DockSide::Right); break;
-      case LayoutRequestKind::DockTop: dock_panel(layout, r.panel, DockSide::Top); break;
-      case LayoutRequestKind::DockBottom: dock_panel(layout, r.panel, DockSide::Bottom); break;
-      case LayoutRequestKind::Float: float_panel(layout, r.panel); break;
+      case LayoutRequestKind::DockLeft: prefs::dock_panel(layout, r.panel, prefs::DockSide::Left); break;
+      case LayoutRequestKind::DockRight: prefs::dock_panel(layout, r.panel, prefs::DockSide::Right); break;
+      case LayoutRequestKind::DockTop: prefs::dock_panel(layout, r.panel, prefs::DockSide::Top); break;
+      case LayoutRequestKind::DockBottom: prefs::dock_panel(layout, r.panel, prefs::DockSide::Bottom); break;
+      case LayoutRequestKind::Float: prefs::float_panel(layout, r.panel); break;
       case LayoutRequestKind::Close: hide_panel(layout, r.panel); break;
     }
   }
 }
 
-void panel_menu(ui::Context& ctx, PanelKind panel, std::vector<LayoutRequest>& requests, const PanelMenuRows& rows) {
+void panel_menu(ui::Context& ctx, prefs::PanelKind panel, std::vector<LayoutRequest>& requests, const PanelMenuRows& rows) {
   if (ctx.style().visuals.window_fill == classic::classic_menu_fill) {
-    classic::menu_label_row(ctx, panel_title(panel));
+    classic::menu_label_row(ctx, prefs::panel_title(panel));
   } else {
-    classic::section_heading(ctx, panel_title(panel));
+    classic::section_heading(ctx, prefs::panel_title(panel));
   }
   // The Classic timeline's layer heights join this menu with that timeline.
   if (rows) rows(ctx, panel);
@@ -553,16 +553,16 @@ void panel_menu(ui::Context& ctx, PanelKind panel, std::vector<LayoutRequest>& r
   for (const auto& [label, kind] : docks) choice(label, kind);
   choice("Float in Window", LayoutRequestKind::Float);
   classic::classic_separator(ctx);
-  choice("Close " + std::string(panel_title(panel)), LayoutRequestKind::Close);
+  choice("Close " + std::string(prefs::panel_title(panel)), LayoutRequestKind::Close);
 }
 
 void reset_saved_sizes_flag(ui::Context& ctx) {
-  ctx.memory().remove<std::uint32_t>(sizes_applied_id(WorkspaceKind::Modern));
-  ctx.memory().remove<std::uint32_t>(sizes_applied_id(WorkspaceKind::Classic));
+  ctx.memory().remove<std::uint32_t>(sizes_applied_id(prefs::WorkspaceKind::Modern));
+  ctx.memory().remove<std::uint32_t>(sizes_applied_id(prefs::WorkspaceKind::Classic));
 }
 
 FrameGeometry workspace_frame(ui::Context& ctx, WorkspaceHost& host) {
-  Frame f{ctx, host, {}, {}, false, host.workspace == WorkspaceKind::Classic, ctx.dark_theme(), 0, 0, ctx.screen_rect(), {}, false, {}};
+  Frame f{ctx, host, {}, {}, false, host.workspace == prefs::WorkspaceKind::Classic, ctx.dark_theme(), 0, 0, ctx.screen_rect(), {}, false, {}};
   menu_bar(f);
 
   if (host.home_visible) {
@@ -579,9 +579,9 @@ FrameGeometry workspace_frame(ui::Context& ctx, WorkspaceHost& host) {
     host.workspace_shown_at = ctx.time();
   }
   f.work = host.layout;
-  if (!f.classic) content_bar(f, "tabs", DockSide::Top, host.document_tabs);
+  if (!f.classic) content_bar(f, "tabs", prefs::DockSide::Top, host.document_tabs);
   if (f.work.status_bar) {
-    content_bar(f, "status", DockSide::Bottom, [&](ui::Context& c) { status_bar_row(c, host.status_bar); });
+    content_bar(f, "status", prefs::DockSide::Bottom, [&](ui::Context& c) { status_bar_row(c, host.status_bar); });
   }
 
   const auto applied = ctx.memory().get<std::uint32_t>(sizes_applied_id(host.workspace));
@@ -591,9 +591,9 @@ FrameGeometry workspace_frame(ui::Context& ctx, WorkspaceHost& host) {
 
   f.geometry.areas.assign(f.work.areas.size(), std::nullopt);
   for (std::size_t i = 0; i < f.work.areas.size(); ++i) {
-    const std::vector<PanelKind> visible = visible_panels(f.work, f.work.areas[i]);
+    const std::vector<prefs::PanelKind> visible = visible_panels(f.work, f.work.areas[i]);
     if (visible.empty()) continue;
-    if (f.work.areas[i].style == DockStyle::Strip) {
+    if (f.work.areas[i].style == prefs::DockStyle::Strip) {
       strip_area(f, i, visible);
     } else {
       docked_area(f, i, visible);
@@ -602,8 +602,8 @@ FrameGeometry workspace_frame(ui::Context& ctx, WorkspaceHost& host) {
   strip_flyout(f);
   floating_panels(f);
   if (f.classic) {
-    bar(f, "doc_tabs", DockSide::Top, doc_tabs_height, ui::FrameStyle::none(), false, host.document_tabs);
-    bar(f, "edit_bar", DockSide::Top, edit_bar_height, filled_frame(ctx.style().visuals.panel_fill), false, host.edit_bar);
+    bar(f, "doc_tabs", prefs::DockSide::Top, doc_tabs_height, ui::FrameStyle::none(), false, host.document_tabs);
+    bar(f, "edit_bar", prefs::DockSide::Top, edit_bar_height, filled_frame(ctx.style().visuals.panel_fill), false, host.edit_bar);
   }
   central_area(f, ui::FrameStyle::none(), [&](ui::Context& c) {
     if (host.canvas) host.canvas(c, f.geometry.central);

@@ -18,12 +18,12 @@ namespace kinu::app {
 // What a panel menu or flyout asks of the layout; carried out after the central area.
 enum class LayoutRequestKind : std::uint8_t { DockLeft, DockRight, DockTop, DockBottom, Float, Close };
 struct LayoutRequest {
-  PanelKind panel = PanelKind::Tools;
+  prefs::PanelKind panel = prefs::PanelKind::Tools;
   LayoutRequestKind kind = LayoutRequestKind::Close;
   bool operator==(const LayoutRequest&) const = default;
 };
 // Carries out the requests in the order they were made.
-void apply_layout_requests(Layout& layout, const std::vector<LayoutRequest>& requests);
+void apply_layout_requests(prefs::Layout& layout, const std::vector<LayoutRequest>& requests);
 
 // Sizes of the frame's fixed pieces, in points.
 inline constexpr float tools_only_width_classic = 48.0f;
@@ -47,16 +47,16 @@ inline constexpr float classic_toast_inset = 8.0f;
 // What the frame reads and changes of the application, and the parts other subsystems draw.
 // An empty drawing function leaves its frame with an empty body.
 // Rows a panel's menu shows under its heading (the Classic timeline's layer heights).
-using PanelMenuRows = std::function<void(ui::Context&, PanelKind)>;
+using PanelMenuRows = std::function<void(ui::Context&, prefs::PanelKind)>;
 
 struct WorkspaceHost {
-  WorkspaceKind workspace;
-  Layout& layout;  // the stored layout of the current workspace
+  prefs::WorkspaceKind workspace;
+  prefs::Layout& layout;  // the stored layout of the current workspace
   bool& prefs_dirty;
   bool home_visible;
   bool& home_was_visible;
   std::optional<double>& workspace_shown_at;  // the toolkit clock when the workspace came back
-  std::optional<PanelKind>& open_flyout;
+  std::optional<prefs::PanelKind>& open_flyout;
   bool popup_open = false;
   bool dialog_open = false;
 
@@ -65,7 +65,7 @@ struct WorkspaceHost {
   std::function<void(ui::Context&)> document_tabs{};     // the Modern tab bar or the Classic document tabs
   std::function<void(ui::Context&)> edit_bar{};          // Classic
   std::function<void(ui::Context&)> status_bar{};
-  std::function<void(ui::Context&, PanelKind)> panel{};  // a panel's body into the current area
+  std::function<void(ui::Context&, prefs::PanelKind)> panel{};  // a panel's body into the current area
   PanelMenuRows panel_menu_rows{};
   std::function<void(ui::Context&, ui::ScreenRect)> canvas{};
   std::function<void(ui::Context&, ui::ScreenRect, bool status_bar)> toasts{};
@@ -87,6 +87,6 @@ void reset_saved_sizes_flag(ui::Context& ctx);
 
 // The panel menu's entries for `panel`: its title, "Dock Left" … "Dock Bottom", "Float in
 // Window" and "Close {title}"; a choice appends its request and closes the menu.
-void panel_menu(ui::Context& ctx, PanelKind panel, std::vector<LayoutRequest>& requests, const PanelMenuRows& rows = {});
+void panel_menu(ui::Context& ctx, prefs::PanelKind panel, std::vector<LayoutRequest>& requests, const PanelMenuRows& rows = {});
 
 }  // namespace kinu::app

@@ -11,7 +11,7 @@
 namespace kinu::app {
 namespace {
 
-bool horizontal(DockSide side) { return side == DockSide::Left || side == DockSide::Right; }
+bool horizontal(prefs::DockSide side) { return side == prefs::DockSide::Left || side == prefs::DockSide::Right; }
 
 ui::Id size_key(ui::Id id) { return id.with("side_panel_size"); }
 
@@ -31,10 +31,10 @@ ui::ScreenRect take_side_panel(ui::Context& ctx, ui::ScreenRect& free, const Sid
   if (spec.resizable) {
     float edge = 0;
     switch (spec.side) {
-      case DockSide::Left: edge = free.min.x + size; break;
-      case DockSide::Right: edge = free.max.x - size; break;
-      case DockSide::Top: edge = free.min.y + size; break;
-      case DockSide::Bottom: edge = free.max.y - size; break;
+      case prefs::DockSide::Left: edge = free.min.x + size; break;
+      case prefs::DockSide::Right: edge = free.max.x - size; break;
+      case prefs::DockSide::Top: edge = free.min.y + size; break;
+      case prefs::DockSide::Bottom: edge = free.max.y - size; break;
     }
     const ui::ScreenRect band = across ? ui::ScreenRect{{edge - side_panel_grab_half_width, free.min.y},
                                                         {edge + side_panel_grab_half_width, free.max.y}}
@@ -57,10 +57,10 @@ ui::ScreenRect take_side_panel(ui::Context& ctx, ui::ScreenRect& free, const Sid
     if (grip.dragged) {
       if (const auto p = ctx.pointer_pos()) {
         switch (spec.side) {
-          case DockSide::Left: size = p->x - free.min.x; break;
-          case DockSide::Right: size = free.max.x - p->x; break;
-          case DockSide::Top: size = p->y - free.min.y; break;
-          case DockSide::Bottom: size = free.max.y - p->y; break;
+          case prefs::DockSide::Left: size = p->x - free.min.x; break;
+          case prefs::DockSide::Right: size = free.max.x - p->x; break;
+          case prefs::DockSide::Top: size = p->y - free.min.y; break;
+          case prefs::DockSide::Bottom: size = free.max.y - p->y; break;
         }
         size = std::clamp(size, spec.min_size, std::max(spec.min_size, spec.max_size));
       }
@@ -71,19 +71,19 @@ ui::ScreenRect take_side_panel(ui::Context& ctx, ui::ScreenRect& free, const Sid
   const float taken = std::min(size, room);
   ui::ScreenRect rect = free;
   switch (spec.side) {
-    case DockSide::Left:
+    case prefs::DockSide::Left:
       rect.max.x = free.min.x + taken;
       free.min.x = rect.max.x;
       break;
-    case DockSide::Right:
+    case prefs::DockSide::Right:
       rect.min.x = free.max.x - taken;
       free.max.x = rect.min.x;
       break;
-    case DockSide::Top:
+    case prefs::DockSide::Top:
       rect.max.y = free.min.y + taken;
       free.min.y = rect.max.y;
       break;
-    case DockSide::Bottom:
+    case prefs::DockSide::Bottom:
       rect.min.y = free.max.y - taken;
       free.max.y = rect.min.y;
       break;

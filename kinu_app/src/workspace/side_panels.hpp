@@ -17,7 +17,7 @@ inline constexpr float side_panel_grab_half_width = 3.0f;
 
 struct SidePanelSpec {
   ui::Id id;  // the thickness is remembered under it
-  DockSide side = DockSide::Left;
+  prefs::DockSide side = prefs::DockSide::Left;
   float default_size = 0;  // used while nothing is remembered, and whenever `impose` is on
   float min_size = 0;
   float max_size = std::numeric_limits<float>::infinity();

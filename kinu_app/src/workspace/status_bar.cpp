@@ -102,7 +102,7 @@ bool status_bar_contents(ui::Context& ctx, const StatusInputs& in) {
   item(frame_status_text(in.frame, in.fps), false);
   item(fps_status_text(in.fps), true);
   item(zoom_status_text(in.zoom), true);
-  item(std::string(tool_display_name(in.tool)), true);
+  item(std::string(actions::tool_display_name(in.tool)), true);
   if (auto playing = playback_status_text(in.playback)) item(*playing, true);
   if (auto pen = pen_status_text(in.pen)) item(*pen, true);
   item(render_status_text(in.render_ms), true);

@@ -127,7 +127,7 @@ void chrome_column(ui::Context& ctx, KitState& s, KitMarks& marks) {
   classic_strip_collapse_button(ctx, header, ui::make_id("classic_strip_chevron", 1), true, false);
   classic_panel_header_background(ctx, header);
   marks.panel_strip = header;
-  const PanelKind kinds[] = {PanelKind::Library, PanelKind::Color, PanelKind::Align};
+  const prefs::PanelKind kinds[] = {prefs::PanelKind::Library, prefs::PanelKind::Color, prefs::PanelKind::Align};
   const char* names[] = {"Library", "Color", "Align"};
   for (int i = 0; i < 3; ++i) {
     const float top = strip.min.y + 24 + 28.0f * static_cast<float>(i);
@@ -174,12 +174,12 @@ void chrome_column(ui::Context& ctx, KitState& s, KitMarks& marks) {
 
   caption(ctx, "A flyout beside the strip");
   const ui::Vec2 fly_at = widgets::cursor_screen_pos();
-  const FlyoutPanel group[] = {{PanelKind::Library, "Library"}, {PanelKind::Color, "Color"}};
+  const FlyoutPanel group[] = {{prefs::PanelKind::Library, "Library"}, {prefs::PanelKind::Color, "Color"}};
   FlyoutContext flyout{group, s.open_flyout, tab_strip_fill(dark, true), s.collapse_request, {},
-                       [](ui::Context& c, PanelKind kind) {
+                       [](ui::Context& c, prefs::PanelKind kind) {
                          widgets::add_vertical_space(10);
                          widgets::add_horizontal_space(10);
-                         ui::rich_text_label(c, ui::RichText(kind == PanelKind::Library ? "12 items" : "Fill and stroke"),
+                         ui::rich_text_label(c, ui::RichText(kind == prefs::PanelKind::Library ? "12 items" : "Fill and stroke"),
                                              c.style().visuals.text_color());
                        }};
   const ui::ScreenRect frame = ui::ScreenRect::from_min_size(fly_at, flyout_size).expand(1);

@@ -54,7 +54,7 @@ std::vector<SheetIcon> make_icons() {
   add_kinds<tools::ToolKind>(out, "Tool icons", tools::tool_kind_names, paint_ui_icon);
   add_kinds<tools::ToolKind>(out, "Tools panel icons", tools::tool_kind_names, paint_tools_panel_icon);
   add_kinds<core::AlignOp>(out, "Align pictures", align_names, paint_align_picture);
-  add_kinds<PanelKind>(out, "Panel pictures", panel_kind_names, paint_panel_picture);
+  add_kinds<prefs::PanelKind>(out, "Panel pictures", prefs::panel_kind_names, paint_panel_picture);
   for (std::string_view category : {"Web", "Character Animation", "Social", "Game", "Advanced"}) {
     out.push_back({"Preset cards", std::string(category), [category](const ui::Painter& p, ui::ScreenRect r, ui::Color c) {
                      paint_preset_card(p, r, category, c);

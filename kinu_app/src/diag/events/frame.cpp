@@ -23,13 +23,13 @@ bool on_canvas(const std::optional<ui::ScreenRect>& rect, ui::Vec2 p) {
 
 // A point of 32-bit coordinates, each widened as it is.
 json::Value vec_json(ui::Vec2 p) {
-  return json::Value(json::Value::Array{field_value(p.x), field_value(p.y)});
+  return json::Value(json::Value::Array{prefs::field_value(p.x), prefs::field_value(p.y)});
 }
 
 json::Value stage_json(const FrameFacts& f, ui::Vec2 p) {
   if (!f.canvas_rect) return json::Value(nullptr);
-  const DocSession& s = (*f.docs)[f.active];
-  const core::Pt at = screen_to_stage(s.view, f.canvas_rect->min, p);
+  const doc::DocSession& s = (*f.docs)[f.active];
+  const core::Pt at = doc::screen_to_stage(s.view, f.canvas_rect->min, p);
   return diag_point_json(at.x, at.y);
 }
 
@@ -44,7 +44,7 @@ std::string_view button_name(ui::PointerButton b) {
   return "Primary";
 }
 
-void announce_doc(const DocSession& s) {
+void announce_doc(const doc::DocSession& s) {
   const core::Document& doc = s.history.document();
   json::Value p = object();
   p.insert("doc", s.session_id);
@@ -123,11 +123,11 @@ std::int64_t zoom_milli(double zoom) {
 }
 
 void diag_frame(const FrameFacts& f, DiagFrameState& state) {
-  const std::vector<DocSession>& docs = *f.docs;
-  for (const DocSession& s : docs) {
+  const std::vector<doc::DocSession>& docs = *f.docs;
+  for (const doc::DocSession& s : docs) {
     if (state.announced_docs.insert(s.session_id).second) announce_doc(s);
   }
-  const DocSession& active = docs[f.active];
+  const doc::DocSession& active = docs[f.active];
   if (state.last_active_doc != active.session_id) {
     state.last_active_doc = active.session_id;
     json::Value p = object();
@@ -163,7 +163,7 @@ void diag_frame(const FrameFacts& f, DiagFrameState& state) {
     diag_record("selection", std::move(p));
     state.last_selection = std::move(selection);
   }
-  PlaceKey place{active.session_id, timeline_debug_text(active.edit_context), active.current_frame, active.active_layer_id};
+  PlaceKey place{active.session_id, doc::timeline_debug_text(active.edit_context), active.current_frame, active.active_layer_id};
   if (state.last_place != place) {
     json::Value p = object();
     p.insert("doc", active.session_id);
@@ -177,9 +177,9 @@ void diag_frame(const FrameFacts& f, DiagFrameState& state) {
   if (state.last_zoom_milli != zoom) {
     state.last_zoom_milli = zoom;
     json::Value p = object();
-    p.insert("zoom", field_value(active.view.zoom));
+    p.insert("zoom", prefs::field_value(active.view.zoom));
     p.insert("pan", vec_json(active.view.pan));
-    p.insert("rotation", field_value(active.view.rotation));
+    p.insert("rotation", prefs::field_value(active.view.rotation));
     diag_record("view", std::move(p));
   }
   if (state.last_drag != f.drag) {

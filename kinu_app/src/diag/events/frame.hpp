@@ -47,7 +47,7 @@ struct DiagFrameState {
 
 // What the frame's events read of the application, gathered by the shell.
 struct FrameFacts {
-  const std::vector<DocSession>* docs = nullptr;  // never empty
+  const std::vector<doc::DocSession>* docs = nullptr;  // never empty
   std::size_t active = 0;
   std::string_view tool;       // "Selection", "Brush", ...
   std::string_view workspace;  // "Modern" or "Classic"
