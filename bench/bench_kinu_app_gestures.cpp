@@ -79,8 +79,8 @@ PerSample studio_stroke(const core::Document& doc, std::vector<core::Command>& p
   const auto start = std::chrono::steady_clock::now();
   for (std::size_t i = 0; i < stroke_samples; ++i) {
     app::pointers::pen_queue_push(sample(i));
-    app::Outbox out;
-    const app::FeatureContext fc = a.feature_context(ctx, out);
+    app::feature::Outbox out;
+    const app::feature::FeatureContext fc = a.feature_context(ctx, out);
     app::canvas::CanvasScope scope{fc, a.views().tool_state, state, view, {0, 0}};
     app::canvas::pen_input(scope, ui::ScreenRect{{0, 0}, {1600, 960}});
     apply_effects(a, ctx, out.take());

@@ -135,8 +135,8 @@ TEST(AppQueries, DocumentSettingsOpenOnTheStageWithTheRateAsStored) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
     doc.stage.fps = row.fps;
-    const Dialog opened = current_document_settings(doc);
-    const auto* settings = std::get_if<dialog::DocumentSettings>(&opened);
+    const dialogs::Dialog opened = dialogs::current_document_settings(doc);
+    const auto* settings = std::get_if<dialogs::dialog::DocumentSettings>(&opened);
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(settings->form.fps_text, row.text);
     EXPECT_EQ(settings->form.width, 640u);
@@ -147,8 +147,8 @@ TEST(AppQueries, DocumentSettingsOpenOnTheStageWithTheRateAsStored) {
 }
 
 TEST(AppQueries, NewDocumentOpensOnTheDefaultForm) {
-  const Dialog opened = default_new_document_settings("Untitled");
-  const auto* created = std::get_if<dialog::NewDocument>(&opened);
+  const dialogs::Dialog opened = dialogs::default_new_document_settings("Untitled");
+  const auto* created = std::get_if<dialogs::dialog::NewDocument>(&opened);
   ASSERT_NE(created, nullptr);
   EXPECT_EQ(created->form.name, "Untitled");
   EXPECT_EQ(created->form.fps_text, "24");

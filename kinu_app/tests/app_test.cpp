@@ -490,7 +490,7 @@ TEST_F(Shell, TheStartScreenRunsOnlyNewOpenAndQuit) {
   keys({key(ui::Key::N, false, true)});  // New runs: its dialog opens over the start screen
   EXPECT_TRUE(app.settings().messages.empty());
   ASSERT_TRUE(app.dialogs().dialog.has_value());
-  EXPECT_TRUE(std::holds_alternative<dialog::NewDocument>(*app.dialogs().dialog));
+  EXPECT_TRUE(std::holds_alternative<dialogs::dialog::NewDocument>(*app.dialogs().dialog));
   EXPECT_TRUE(app.dialogs().home_visible);  // New keeps the start screen
 }
 
@@ -567,7 +567,7 @@ TEST_F(Shell, EscapeClosesTheDialogBeforeTheLayerPropertiesWindow) {
   const core::Layer& layer = *session().history.document().root.layers.front();
   const auto escape = [&] { keys({key(ui::Key::Escape)}); };
   timeline_classic::open_layer_properties(ctx, session(), layer);
-  app.dialogs().dialog = dialog::About{};
+  app.dialogs().dialog = dialogs::dialog::About{};
   escape();
   EXPECT_FALSE(app.dialogs().dialog.has_value()) << "the dialog takes precedence";
   EXPECT_TRUE(timeline_classic::layer_properties_showing(ctx));

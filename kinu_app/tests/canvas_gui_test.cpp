@@ -105,8 +105,8 @@ TEST_F(CanvasGui, ModernHasNoRailsAndTooSmallRulersSayWhy) {
   bool ruler = false;
   FrameScript small;
   small.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
-    Outbox out;
-    const FeatureContext fc = app.feature_context(ctx, out);
+    feature::Outbox out;
+    const feature::FeatureContext fc = app.feature_context(ctx, out);
     testing::begin_test_panel(ctx, "small canvas", {{0, 0}, {400, 400}});
     canvas::canvas_show(fc, app.views().canvas_states["small"], app.views().tool_state, false, {{10, 10}, {82, 300}});
     testing::end_test_panel(ctx);
@@ -130,8 +130,8 @@ TEST_F(CanvasGui, ADocumentIsFirstFittedOnceTheStageAreaIsWiderThan50Points) {
   doc::DocView before;
   FrameScript script;
   script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
-    Outbox out;
-    const FeatureContext fc = app.feature_context(ctx, out);
+    feature::Outbox out;
+    const feature::FeatureContext fc = app.feature_context(ctx, out);
     const float width = frame < 3 ? 40.0f : 60.0f;
     testing::begin_test_panel(ctx, "narrow canvas", {{0, 0}, {400, 400}});
     canvas::canvas_show(fc, app.views().canvas_states["narrow"], app.views().tool_state, false, {{0, 0}, {width, 300}});
@@ -353,8 +353,8 @@ TEST_F(CanvasGui, TheStageTextureGuidesAndRulersArePaintedWhereTheViewPutsThem) 
       const std::vector<std::uint8_t> red{200, 0, 0, 255, 200, 0, 0, 255, 200, 0, 0, 255, 200, 0, 0, 255};
       state.stage_texture = ctx.textures().load("canvas", 2, 2, red, {});
     }
-    Outbox out;
-    const FeatureContext fc = app.feature_context(ctx, out);
+    feature::Outbox out;
+    const feature::FeatureContext fc = app.feature_context(ctx, out);
     testing::begin_test_panel(ctx, "canvas pixels", {{0, 0}, {800, 600}});
     canvas::canvas_show(fc, state, app.views().tool_state, false, {{0, 0}, {800, 600}});
     testing::end_test_panel(ctx);
@@ -394,8 +394,8 @@ TEST_F(CanvasGui, AStageKeptPastItsWindowIsDrawnAgainInTheNext) {
   app.active_doc_mut().view_fitted = true;  // zoom 1, the stage origin 40 points into the stage area
   canvas::CanvasState state;
   const auto draw = [&](int, ui::Context& ctx) {
-    Outbox out;
-    FeatureContext fc = app.feature_context(ctx, out);
+    feature::Outbox out;
+    feature::FeatureContext fc = app.feature_context(ctx, out);
     fc.render_cache = &app.media().render_cache;
     testing::begin_test_panel(ctx, "canvas again", {{0, 0}, {800, 600}});
     canvas::canvas_show(fc, state, app.views().tool_state, false, {{0, 0}, {800, 600}});

@@ -30,7 +30,7 @@ struct CanvasRig : ui::AppInterface {
   ui::HeadlessFrames frames;
   ui::Context& ctx;
   App app;
-  Outbox out;
+  feature::Outbox out;
   canvas::CanvasState state;
   doc::DocView view;
   ui::ScreenRect area{{0, 0}, {200, 200}};  // the stage area of the frames
@@ -55,7 +55,7 @@ struct CanvasRig : ui::AppInterface {
 
   template <class F>
   void with_scope(F&& f) {
-    const FeatureContext fc = app.feature_context(ctx, out);
+    const feature::FeatureContext fc = app.feature_context(ctx, out);
     canvas::CanvasScope scope{fc, app.views().tool_state, state, view, area.min};
     f(scope);
     apply_effects(app, ctx, out.take());

@@ -37,7 +37,7 @@ struct AheadRig {
   StagePixelSize size{60, 40, 1.0f};
   StageAhead ahead;
   std::optional<std::uint32_t> guess;
-  PlaybackFrameAt clock = [this](Clock::time_point) { return guess; };
+  feature::PlaybackFrameAt clock = [this](Clock::time_point) { return guess; };
 
   // The stage at the canvas's top-left corner, the pasteboard right of and below it.
   AheadRig() { session.view.pan = {0, 0}; }
@@ -169,7 +169,7 @@ TEST(StageAhead, TheGuessIsTheClocksFrameAfterTheLeadElseTheNextOne) {
   // 24 frames a second from `zero`, ten frames, looping or not.
   const Clock::time_point zero{};
   const auto clock_of = [&](bool loop) {
-    return PlaybackFrameAt([zero, loop](Clock::time_point t) -> std::optional<std::uint32_t> {
+    return feature::PlaybackFrameAt([zero, loop](Clock::time_point t) -> std::optional<std::uint32_t> {
       const auto frame = std::chrono::duration_cast<std::chrono::nanoseconds>(t - zero).count() * 24 / 1'000'000'000;
       if (frame < 10) return static_cast<std::uint32_t>(frame);
       return loop ? static_cast<std::uint32_t>(frame % 10) : 9u;
@@ -267,7 +267,7 @@ TEST(StageAhead, StoppingTheApplicationsPlaybackLeavesNothingRunning) {
   // The canvas's first frame of the run starts the next one ahead.
   CanvasState state;
   const StageSources in{app.active_doc(), app.active_index(), app.settings().prefs, app.views().tool_state, true};
-  const PlaybackFrameAt clock = [](Clock::time_point) { return std::optional<std::uint32_t>(1); };
+  const feature::PlaybackFrameAt clock = [](Clock::time_point) { return std::optional<std::uint32_t>(1); };
   auto up = refresh_stage_picture(in, app.media().render_cache, state, {60, 40, 1.0f}, app.media().stage_ahead.get(), clock);
   ASSERT_TRUE(up);
   ASSERT_TRUE(app.media().stage_ahead->wanted());

@@ -303,7 +303,7 @@ TEST(CanvasTools, ThePensKeysAndItsAutomaticFinish) {
   r.app.views().tool_state.tool = tools::ToolKind::Pen;
   r.click({20, 100});
   r.click({60, 100});
-  Outbox panel;
+  feature::Outbox panel;
   panel.pen_path_commit(gestures::PenCommitMode::Closed);
   apply_effects(r.app, r.ctx, panel.take());
   ASSERT_EQ(r.elements().size(), 2u);

@@ -295,7 +295,7 @@ TEST(ClassicLibrary, LayoutNumbers) {
 struct Requests : ::testing::Test {
   ui::Context ctx;
   ui::WindowFrame frame;
-  Outbox out;
+  feature::Outbox out;
   doc::DocSession session{library_scene(), std::nullopt};
   library::LibraryState shared;
   ClassicLibraryState state;
@@ -312,7 +312,7 @@ struct Requests : ::testing::Test {
     session.active_layer_id = core::LayerId{1};
   }
   void run(std::vector<LibraryRequest> requests) {
-    FeatureContext fc{.ui = ctx, .session = &session, .out = out};
+    feature::FeatureContext fc{.ui = ctx, .session = &session, .out = out};
     const auto entries = library_entries(session.history.document(), {});
     run_library_requests(fc, shared, state, session.history.document(), entries, requests);
   }
@@ -337,10 +337,10 @@ TEST_F(Requests, NewSymbolAndNewFolderOpenTheirDialogsOnFreeNames) {
   run({request::NewSymbol{}, request::NewFolder{symbol_item(60)}});
   const auto effects = out.take();
   ASSERT_EQ(effects.size(), 2u);
-  const auto& made = std::get<effect::OpenNewSymbol>(effects[0]);
+  const auto& made = std::get<feature::effect::OpenNewSymbol>(effects[0]);
   EXPECT_EQ(made.name, "Symbol 1 2");
   EXPECT_EQ(made.folder, "Props") << "the selected item's folder";
-  const auto& moved = std::get<effect::NameLibraryItem>(effects[1]);
+  const auto& moved = std::get<feature::effect::NameLibraryItem>(effects[1]);
   EXPECT_TRUE(moved.symbol && moved.move);
   EXPECT_EQ(moved.id, 60u);
   EXPECT_EQ(moved.text, "Folder 1");
@@ -355,7 +355,7 @@ TEST_F(Requests, ADropPlacesAnInstanceAtTheStagePointUnderThePointer) {
   EXPECT_EQ(state.message, std::nullopt);
   auto effects = out.take();
   ASSERT_EQ(effects.size(), 1u);
-  const auto& applied = std::get<effect::Apply>(effects[0]);
+  const auto& applied = std::get<feature::effect::Apply>(effects[0]);
   const auto& place = std::get<core::Command::PlaceInstance>(applied.command.kind);
   const core::Pt expected = doc::screen_to_stage(session.view, canvas.min, pointer);
   EXPECT_EQ(place.symbol, core::SymbolId{30});
@@ -366,11 +366,11 @@ TEST_F(Requests, ADropPlacesAnInstanceAtTheStagePointUnderThePointer) {
   EXPECT_DOUBLE_EQ(expected.y, 90);  // (250 − 50 − 20) / 2
   // Once applied, the placed instance becomes the selection.
   ASSERT_TRUE(applied.on_applied);
-  Outbox more;
+  feature::Outbox more;
   applied.on_applied(session, core::ApplyOutcome{{core::AnyId::of(core::ElementId{100})}, std::nullopt, {}}, more);
   const auto selected = more.take();
   ASSERT_EQ(selected.size(), 1u);
-  EXPECT_EQ(std::get<effect::Select>(selected[0]).ids, std::vector<core::ElementId>{core::ElementId{100}});
+  EXPECT_EQ(std::get<feature::effect::Select>(selected[0]).ids, std::vector<core::ElementId>{core::ElementId{100}});
 }
 
 TEST_F(Requests, ADropWithoutAnActiveLayerOrOfARefusedPlacementSaysWhy) {

@@ -281,7 +281,7 @@ TEST(DiagFrame, FirstFrameWritesTheWholePictureAndAQuietFrameNothing) {
   docs.emplace_back(core::Document::create("Film", 320, 200, 30000, 1001), fs::path("/home/someone/Film.kinu"));
   docs[1].view.pan = {0.1f, -2.5f};
   ui::RawInput input;
-  FrameFacts facts;
+  events::FrameFacts facts;
   facts.docs = &docs;
   facts.active = 1;
   facts.tool = "Brush";
@@ -289,10 +289,10 @@ TEST(DiagFrame, FirstFrameWritesTheWholePictureAndAQuietFrameNothing) {
   facts.drag = "none";
   facts.input = &input;
   facts.now = std::chrono::steady_clock::now();
-  DiagFrameState state;
-  diag_frame(facts, state);
+  events::DiagFrameState state;
+  events::diag_frame(facts, state);
   facts.now += std::chrono::milliseconds(10);
-  diag_frame(facts, state);
+  events::diag_frame(facts, state);
   diag_flush();
   std::vector<std::string> events;
   std::vector<json::Value> values;
@@ -371,7 +371,7 @@ TEST(DiagFrame, PointerAndKeyInputFollowTheCanvasAndTheTextFocus) {
     std::vector<doc::DocSession> docs;
     docs.emplace_back(core::Document::create("A", 640, 480, 24, 1), std::nullopt);
     ui::RawInput input;
-    FrameFacts facts;
+    events::FrameFacts facts;
     facts.docs = &docs;
     facts.tool = "Brush";
     facts.workspace = "Modern";
@@ -380,15 +380,15 @@ TEST(DiagFrame, PointerAndKeyInputFollowTheCanvasAndTheTextFocus) {
     facts.canvas_rect = ui::ScreenRect{{0, 0}, {100, 100}};
     const auto start = std::chrono::steady_clock::now();
     facts.now = start;
-    DiagFrameState state;
-    diag_frame(facts, state);
+    events::DiagFrameState state;
+    events::diag_frame(facts, state);
     diag_flush();
     const std::size_t picture = lines_of(*path).size();
     facts.text_focus = row.text_focus;
     for (const auto& [at, event] : row.events) {
       input.events = {event};
       facts.now = start + at;
-      diag_frame(facts, state);
+      events::diag_frame(facts, state);
     }
     diag_flush();
     EXPECT_EQ(input_lines(*path, picture), row.expected);
@@ -396,10 +396,10 @@ TEST(DiagFrame, PointerAndKeyInputFollowTheCanvasAndTheTextFocus) {
 }
 
 TEST(DiagFrame, ZoomKeyRoundsToThousandths) {
-  EXPECT_EQ(zoom_milli(1.0004), 1000);
-  EXPECT_EQ(zoom_milli(1.0006), 1001);
-  EXPECT_EQ(zoom_milli(std::nan("")), 0);
-  EXPECT_EQ(zoom_milli(1e300), std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(events::zoom_milli(1.0004), 1000);
+  EXPECT_EQ(events::zoom_milli(1.0006), 1001);
+  EXPECT_EQ(events::zoom_milli(std::nan("")), 0);
+  EXPECT_EQ(events::zoom_milli(1e300), std::numeric_limits<std::int64_t>::max());
 }
 
 }  // namespace

@@ -177,7 +177,7 @@ struct DialogsGui : testing::WindowTest {
   }
 
   const core::Document& doc() const { return app->active_doc().history.document(); }
-  bool showing(const char* title) const { return app->dialogs().dialog && dialog_title(*app->dialogs().dialog) == title; }
+  bool showing(const char* title) const { return app->dialogs().dialog && dialogs::dialog_title(*app->dialogs().dialog) == title; }
 };
 
 TEST_F(DialogsGui, DocumentSettingsAppliesOneUndoStepAndEscapeChangesNothing) {
@@ -305,7 +305,7 @@ TEST_F(DialogsGui, NewSymbolCreatesAndOpensItAndConvertsWithItsFolder) {
 TEST_F(DialogsGui, RenameAndMoveToFolderFromTheLibraryRowMenu) {
   ASSERT_TRUE(play("rename", {
       check([&](ui::Context& ctx) {
-        Outbox out;
+        feature::Outbox out;
         out.name_library_item(true, 30, false);
         apply_effects(*app, ctx, out.take());
         EXPECT_TRUE(showing("Rename"));
@@ -315,7 +315,7 @@ TEST_F(DialogsGui, RenameAndMoveToFolderFromTheLibraryRowMenu) {
       click("OK"),
       check([&](ui::Context& ctx) {
         EXPECT_EQ(doc().symbols.at(core::SymbolId{30})->name, "Marble");
-        Outbox out;
+        feature::Outbox out;
         out.name_library_item(false, 40, true);
         apply_effects(*app, ctx, out.take());
         EXPECT_TRUE(showing("Move to Folder"));
@@ -408,7 +408,7 @@ TEST_F(DialogsGui, UnsavedChangesOnQuitCancelThenSaveAllAndExit) {
   ASSERT_TRUE(play("unsaved_quit", {
       action(actions::ActionId::Quit),
       check([&](ui::Context& ctx) {
-        EXPECT_TRUE(std::holds_alternative<dialog::UnsavedOnExit>(*app->dialogs().dialog));
+        EXPECT_TRUE(std::holds_alternative<dialogs::dialog::UnsavedOnExit>(*app->dialogs().dialog));
         EXPECT_NE(ctx.access().find("\u2022 quit.kinu \u2022"), nullptr);
       }),
       shot("unsaved_on_exit_modern"),
@@ -464,7 +464,7 @@ TEST_F(DialogsGui, MessagesFiltersNewestFirstAndClears) {
       check([&](ui::Context&) {
         EXPECT_TRUE(app->settings().messages.empty());
         ASSERT_TRUE(showing("Messages"));
-        EXPECT_EQ(std::get<dialog::Messages>(*app->dialogs().dialog).filter, "thing");
+        EXPECT_EQ(std::get<dialogs::dialog::Messages>(*app->dialogs().dialog).filter, "thing");
       }),
   }));
 }
@@ -515,7 +515,7 @@ TEST_F(DialogsGui, KeyboardShortcutsCaptureBindsAndEscapeCancels) {
       shot("keyboard_shortcuts_modern"),
       click("Change"),
       check([&](ui::Context&) {
-        EXPECT_EQ(std::get<dialog::KeyboardShortcuts>(*app->dialogs().dialog).capturing, first);
+        EXPECT_EQ(std::get<dialogs::dialog::KeyboardShortcuts>(*app->dialogs().dialog).capturing, first);
       }),
       press(ui::Key::K, [] {
         ui::Modifiers m = ctrl();
@@ -525,13 +525,13 @@ TEST_F(DialogsGui, KeyboardShortcutsCaptureBindsAndEscapeCancels) {
       check([&](ui::Context&) {
         EXPECT_EQ(app->settings().prefs.keymap_overrides.at(id), std::vector<std::string>{"Ctrl+Shift+K"});
         EXPECT_EQ(keymap::keymap_find(app->settings().keymap, keymap::Shortcut{true, true, false, ui::Key::K}), first);
-        EXPECT_FALSE(std::get<dialog::KeyboardShortcuts>(*app->dialogs().dialog).capturing.has_value());
+        EXPECT_FALSE(std::get<dialogs::dialog::KeyboardShortcuts>(*app->dialogs().dialog).capturing.has_value());
       }),
       click("Change"),
       press(ui::Key::Escape, ctrl()),
       check([&](ui::Context&) {
         ASSERT_TRUE(showing("Keyboard Shortcuts"));
-        EXPECT_FALSE(std::get<dialog::KeyboardShortcuts>(*app->dialogs().dialog).capturing.has_value());
+        EXPECT_FALSE(std::get<dialogs::dialog::KeyboardShortcuts>(*app->dialogs().dialog).capturing.has_value());
         EXPECT_EQ(app->settings().prefs.keymap_overrides.at(id), std::vector<std::string>{"Ctrl+Shift+K"});
       }),
       click("Reset all shortcuts to defaults"),
@@ -577,7 +577,7 @@ TEST_F(DialogsGui, KeyboardShortcutsCaptureTheKeyAfterTheModifiersOfARealKeyboar
       {"Ctrl+Shift+K while capturing", [](ui::Context&, ui::WindowFrame&) { return std::optional(keyboard_chord(ui::Key::K)); }},
       as_step(check([&](ui::Context& ctx) {
         ASSERT_TRUE(showing("Keyboard Shortcuts"));
-        EXPECT_FALSE(std::get<dialog::KeyboardShortcuts>(*app->dialogs().dialog).capturing.has_value());
+        EXPECT_FALSE(std::get<dialogs::dialog::KeyboardShortcuts>(*app->dialogs().dialog).capturing.has_value());
         EXPECT_EQ(app->settings().prefs.keymap_overrides.at("Undo"), std::vector<std::string>{"Ctrl+Shift+K"});
         EXPECT_NE(ctx.access().find("Ctrl+Shift+K"), nullptr) << "the grid shows the new binding";
         EXPECT_EQ(doc().name, "Renamed") << "the captured keys ran nothing";
@@ -742,7 +742,7 @@ TEST_F(DialogsGui, RecoveryAtStartUpOfACopyLeftByAKilledRun) {
   };
   script.steps = {
       {"Recover", [&](ui::Context& ctx, ui::WindowFrame& wf) -> std::optional<testing::StepPlan> {
-         EXPECT_TRUE(started->dialogs().dialog && std::holds_alternative<dialog::RecoverUnsavedWork>(*started->dialogs().dialog));
+         EXPECT_TRUE(started->dialogs().dialog && std::holds_alternative<dialogs::dialog::RecoverUnsavedWork>(*started->dialogs().dialog));
          if (const char* shots = std::getenv("KINU_DIALOG_SHOTS")) {
            wf.request_screenshot([path = std::filesystem::path(shots) / "recover_modern.png"](ui::WindowImage image) {
              testing::write_png_file(path, image);
@@ -1204,7 +1204,7 @@ TEST_F(IdleStudio, ACloseRequestWithUnsavedWorkShowsUnsavedChangesAtOnce) {
       const bool was_open = app->dialogs().dialog.has_value();
       app->update(ctx, f);
       if (frame < 3) f.request_repaint();  // the layout's first frames; then only what the studio asks for
-      const bool open = app->dialogs().dialog && std::holds_alternative<dialog::UnsavedOnExit>(*app->dialogs().dialog);
+      const bool open = app->dialogs().dialog && std::holds_alternative<dialogs::dialog::UnsavedOnExit>(*app->dialogs().dialog);
       if (open && !was_open) {
         seen->opened_at = Clock::now();
       } else if (open && seen->opened_at && !seen->shown_after) {

@@ -25,16 +25,16 @@ TEST(DialogsLogic, DocumentSettingsSendsOnlyWhatChangedInItsOrder) {
   stage.height = 480;
   stage.fps = core::Fps{24, 1};
   stage.background = core::Rgba8{255, 255, 255, 255};
-  const DocumentSettingsForm same{"24/1", 640, 480, stage.background, true};
+  const dialogs::DocumentSettingsForm same{"24/1", 640, 480, stage.background, true};
   EXPECT_TRUE(dialogs::document_settings_commands(stage, same, core::Fps{24, 1}).empty());
 
-  DocumentSettingsForm background = same;
+  dialogs::DocumentSettingsForm background = same;
   background.background.a = 254;
   auto one = dialogs::document_settings_commands(stage, background, core::Fps{24, 1});
   ASSERT_EQ(one.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<core::Command::StageSetBackground>(one[0].kind));
 
-  DocumentSettingsForm both = same;
+  dialogs::DocumentSettingsForm both = same;
   both.height = 500;
   auto two = dialogs::document_settings_commands(stage, both, core::Fps{30000, 1001});
   ASSERT_EQ(two.size(), 2u);
@@ -57,7 +57,7 @@ TEST(DialogsLogic, NewSymbolSummaryChoosesItsWordsByTheCount) {
 TEST(DialogsLogic, LibraryItemDialogSendsTheCommandOfItsTargetAndMode) {
   struct Row {
     const char* name;
-    dialog::RenameOrMove form;
+    dialogs::dialog::RenameOrMove form;
     std::size_t kind;
   };
   const Row rows[] = {
@@ -73,8 +73,8 @@ TEST(DialogsLogic, LibraryItemDialogSendsTheCommandOfItsTargetAndMode) {
     core::Document doc = core::fixture::scene();
     ASSERT_TRUE(doc.apply(c).has_value());
   }
-  EXPECT_EQ(dialog_title(Dialog{dialog::RenameOrMove{.move = true}}), "Move to Folder");
-  EXPECT_EQ(dialog_title(Dialog{dialog::RenameOrMove{}}), "Rename");
+  EXPECT_EQ(dialogs::dialog_title(dialogs::Dialog{dialogs::dialog::RenameOrMove{.move = true}}), "Move to Folder");
+  EXPECT_EQ(dialogs::dialog_title(dialogs::Dialog{dialogs::dialog::RenameOrMove{}}), "Rename");
 }
 
 TEST(DialogsLogic, CameraRepairPreviewJoinsRunsAndFindsChangedFrames) {

@@ -279,7 +279,7 @@ TEST_F(DocumentsInTheStudio, AnAutosaveSurvivesTheProcessBeingKilledAndIsFoundAt
   ASSERT_EQ(again.documents().recovered_copies.size(), 1u);
   EXPECT_EQ(again.documents().recovered_copies.front().meta.original_path, project.string());
   ASSERT_TRUE(again.dialogs().dialog.has_value());
-  EXPECT_TRUE(std::holds_alternative<dialog::RecoverUnsavedWork>(*again.dialogs().dialog));
+  EXPECT_TRUE(std::holds_alternative<dialogs::dialog::RecoverUnsavedWork>(*again.dialogs().dialog));
   const auto copy = io::open_project(again.documents().recovered_copies.front().project_path);
   ASSERT_TRUE(copy.has_value());
   EXPECT_EQ(copy->document.name, "Unsaved work");

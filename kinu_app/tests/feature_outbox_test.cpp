@@ -24,7 +24,7 @@ Command insert_point(std::uint64_t element) {
 }
 
 // A feature as the shell calls it: reads through the context, posts to the outbox.
-void rename_and_pick(const FeatureContext& fc) {
+void rename_and_pick(const feature::FeatureContext& fc) {
   ASSERT_NE(fc.document(), nullptr);
   fc.out.apply(Command::DocumentRename{fc.document()->name + " 2"});
   // A frame change clears the selection, so the pick comes after it.
@@ -40,11 +40,11 @@ struct OutboxEffects : ::testing::Test {
 
   void SetUp() override { app.documents().docs.emplace_back(core::fixture::scene(), std::nullopt); }
 
-  void run(double t, void (*feature)(const FeatureContext&)) {
+  void run(double t, void (*feature)(const feature::FeatureContext&)) {
     ui::RawInput input;
     input.time = t;
     ctx.begin_frame(frame, std::move(input), 1.0f);
-    app::Outbox out;
+    app::feature::Outbox out;
     feature(app.feature_context(ctx, out));
     apply_effects(app, ctx, out.take());
     EXPECT_TRUE(out.empty());
@@ -62,7 +62,7 @@ TEST_F(OutboxEffects, EffectsApplyInPostingOrderOnTheActiveSession) {
 }
 
 // The context click's pick: another layer's element alone, the frame selection dropped.
-void pick_on_paint(const FeatureContext& fc) { fc.out.select_on_layer(LayerId{2}, {ElementId{20}}); }
+void pick_on_paint(const feature::FeatureContext& fc) { fc.out.select_on_layer(LayerId{2}, {ElementId{20}}); }
 
 TEST_F(OutboxEffects, APickOnALayerMakesItActiveAndClearsTheFrameSelection) {
   doc::DocSession& s = app.active_doc_mut();
@@ -76,7 +76,7 @@ TEST_F(OutboxEffects, APickOnALayerMakesItActiveAndClearsTheFrameSelection) {
 }
 
 // What the menus a feature draws ask of the shell.
-void ask_refusals(const FeatureContext& fc) {
+void ask_refusals(const feature::FeatureContext& fc) {
   ASSERT_TRUE(fc.action_refusal);
   ASSERT_NE(fc.keymap, nullptr);
   EXPECT_EQ(fc.action_refusal(actions::ActionId::StageCopy), std::optional<std::string>("Select something on the stage first."));
@@ -85,15 +85,15 @@ void ask_refusals(const FeatureContext& fc) {
 TEST_F(OutboxEffects, FeaturesAskTheShellWhyAnActionCannotRun) { run(0, ask_refusals); }
 
 TEST_F(OutboxEffects, RefusalsBecomeErrorNotices) {
-  run(0, [](const FeatureContext& fc) { fc.out.apply(Command::LayerDelete{TimelineRef::root(), LayerId{999}}); });
+  run(0, [](const feature::FeatureContext& fc) { fc.out.apply(Command::LayerDelete{TimelineRef::root(), LayerId{999}}); });
   ASSERT_EQ(app.settings().messages.size(), 1u);
   EXPECT_EQ(app.settings().messages.back().level, notices::NoticeLevel::Error);
   EXPECT_TRUE(app.settings().messages.back().text.starts_with("Delete Layer: ")) << app.settings().messages.back().text;
 }
 
 TEST_F(OutboxEffects, ARefusalCanCarryItsOwnWordsAndLevel) {
-  run(0, [](const FeatureContext& fc) {
-    effect::Apply posted{Command::LayerDelete{TimelineRef::root(), LayerId{999}}};
+  run(0, [](const feature::FeatureContext& fc) {
+    feature::effect::Apply posted{Command::LayerDelete{TimelineRef::root(), LayerId{999}}};
     posted.refusal_prefix = "Not deleted: ";
     posted.refusal_level = notices::NoticeLevel::Warn;
     fc.out.apply_with(std::move(posted));
@@ -111,8 +111,8 @@ TEST_F(OutboxEffects, ARateTypedForAnotherDocumentLandsThere) {
   const auto typed = [&](std::optional<std::string> session, std::string text) {
     app.settings().messages.clear();
     ctx.begin_frame(frame, ui::RawInput{}, 1.0f);
-    app::Outbox out;
-    out.for_session(session.value_or("closed"), [text](const doc::DocSession* s, app::Outbox& more) {
+    app::feature::Outbox out;
+    out.for_session(session.value_or("closed"), [text](const doc::DocSession* s, app::feature::Outbox& more) {
       timeline_classic::typed_fps_for_other(s, text, more);
     });
     apply_effects(app, ctx, out.take());
@@ -140,7 +140,7 @@ TEST_F(OutboxEffects, ARateTypedForAnotherDocumentLandsThere) {
 TEST_F(OutboxEffects, PanelEditsUnderOneKeyMakeOneStep) {
   const std::size_t steps = session().history.undo_steps().size();
   for (int i = 0; i < 5; ++i) {
-    run(i * 0.016, [](const FeatureContext& fc) {
+    run(i * 0.016, [](const feature::FeatureContext& fc) {
       const auto width = fc.document()->stage.width + 1;
       fc.out.panel_edit(Command::StageSetSize{width, 480}, "stage_size");
     });
@@ -152,15 +152,15 @@ TEST_F(OutboxEffects, PanelEditsUnderOneKeyMakeOneStep) {
 TEST_F(OutboxEffects, OutcomeMessagesShowWhereTheFeatureAsks) {
   struct Row {
     const char* name;
-    void (*feature)(const FeatureContext&);
+    void (*feature)(const feature::FeatureContext&);
     std::size_t notices;
   };
   const Row rows[] = {
       // The inserted point's message reports what the user just saw: hidden on the ordinary path.
-      {"apply", [](const FeatureContext& fc) { fc.out.apply(insert_point(10)); }, 0},
-      {"panel edit", [](const FeatureContext& fc) { fc.out.panel_edit(insert_point(10), "k"); }, 0},
+      {"apply", [](const feature::FeatureContext& fc) { fc.out.apply(insert_point(10)); }, 0},
+      {"panel edit", [](const feature::FeatureContext& fc) { fc.out.panel_edit(insert_point(10), "k"); }, 0},
       {"panel edit with notice",
-       [](const FeatureContext& fc) { fc.out.panel_edit(insert_point(10), "k", notices::NoticeLevel::Warn); }, 1},
+       [](const feature::FeatureContext& fc) { fc.out.panel_edit(insert_point(10), "k", notices::NoticeLevel::Warn); }, 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -176,7 +176,7 @@ TEST_F(OutboxEffects, OutcomeMessagesShowWhereTheFeatureAsks) {
 
 TEST_F(OutboxEffects, WithoutADocumentOnlyNoticesArrive) {
   app.documents().docs.clear();
-  run(0, [](const FeatureContext& fc) {
+  run(0, [](const feature::FeatureContext& fc) {
     EXPECT_EQ(fc.document(), nullptr);
     fc.out.apply(Command::DocumentRename{"X"});
     fc.out.notice(notices::NoticeLevel::Warn, "no document");

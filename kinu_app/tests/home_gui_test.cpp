@@ -143,8 +143,8 @@ TEST_F(HomeGui, TheWorkspaceChoiceSwitchesAndTheDialogMakesADocumentFromAPreset)
       shot("start_screen_modern"),
       click("New file"),
       check([&] {
-        ASSERT_TRUE(app->dialogs().dialog && std::holds_alternative<dialog::NewDocument>(*app->dialogs().dialog));
-        EXPECT_EQ(std::get<dialog::NewDocument>(*app->dialogs().dialog).form.name, "Untitled");
+        ASSERT_TRUE(app->dialogs().dialog && std::holds_alternative<dialogs::dialog::NewDocument>(*app->dialogs().dialog));
+        EXPECT_EQ(std::get<dialogs::dialog::NewDocument>(*app->dialogs().dialog).form.name, "Untitled");
         EXPECT_TRUE(app->dialogs().home_visible);
       }),
       click("Social"),
@@ -152,7 +152,7 @@ TEST_F(HomeGui, TheWorkspaceChoiceSwitchesAndTheDialogMakesADocumentFromAPreset)
       shot("new_document_modern"),
       click("Swap W/H"),
       check([&] {
-        const NewDocumentForm& form = std::get<dialog::NewDocument>(*app->dialogs().dialog).form;
+        const dialogs::NewDocumentForm& form = std::get<dialogs::dialog::NewDocument>(*app->dialogs().dialog).form;
         EXPECT_EQ(form.width, 1920u);
         EXPECT_EQ(form.height, 1080u);
         EXPECT_EQ(form.fps_text, "30");
@@ -173,7 +173,7 @@ TEST_F(HomeGui, TheWorkspaceChoiceSwitchesAndTheDialogMakesADocumentFromAPreset)
       press(ui::Key::N, ctrl()),
       check([&] {
         EXPECT_TRUE(app->dialogs().home_visible);
-        EXPECT_TRUE(app->dialogs().dialog && std::holds_alternative<dialog::NewDocument>(*app->dialogs().dialog)) << "New runs";
+        EXPECT_TRUE(app->dialogs().dialog && std::holds_alternative<dialogs::dialog::NewDocument>(*app->dialogs().dialog)) << "New runs";
       }),
       click("Cancel"),
       check([&] {
@@ -187,8 +187,8 @@ TEST_F(HomeGui, TheClassicDialogMakesADocumentFromAnAdvancedPreset) {
   play("classic preset", {
       click("More Presets"),
       check([&] {
-        ASSERT_TRUE(app->dialogs().dialog && std::holds_alternative<dialog::NewDocument>(*app->dialogs().dialog));
-        EXPECT_EQ(std::get<dialog::NewDocument>(*app->dialogs().dialog).form.name, "Untitled-1");
+        ASSERT_TRUE(app->dialogs().dialog && std::holds_alternative<dialogs::dialog::NewDocument>(*app->dialogs().dialog));
+        EXPECT_EQ(std::get<dialogs::dialog::NewDocument>(*app->dialogs().dialog).form.name, "Untitled-1");
       }),
       click("Advanced"),
       click("NTSC video  \u00b7  1920 \u00d7 1080 px  \u00b7  29.97 fps"),

@@ -82,7 +82,7 @@ TEST(DocPresets, AFormShowsThePresetWhoseSizeAndTrimmedRateItHas) {
   }
   for (const doc::DocPreset& p : doc::doc_presets()) EXPECT_FALSE(doc::preset_matches(p, 1920, 1080, "24.0")) << p.name;
 
-  NewDocumentForm form{.name = "My scene", .fps_text = "24", .category = 4, .width = 800, .height = 600,
+  dialogs::NewDocumentForm form{.name = "My scene", .fps_text = "24", .category = 4, .width = 800, .height = 600,
                        .background = {1, 2, 3, 255}};
   doc::apply_preset(*doc::preset_by_name("NTSC video"), form.width, form.height, form.fps_text);
   EXPECT_EQ(form.name, "My scene");
@@ -127,7 +127,7 @@ TEST(NewDocumentForm, CreateNeedsARateThatParsesAndANameThatIsNotBlank) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.name) + " / " + row.fps);
-    NewDocumentForm form{.name = row.name, .fps_text = row.fps, .width = 1920, .height = 1080};
+    dialogs::NewDocumentForm form{.name = row.name, .fps_text = row.fps, .width = 1920, .height = 1080};
     const dialogs::NewDocumentCheck check = dialogs::check_new_document(form);
     EXPECT_EQ(check.can_create, row.can_create);
     if (row.error) {
@@ -139,7 +139,7 @@ TEST(NewDocumentForm, CreateNeedsARateThatParsesAndANameThatIsNotBlank) {
       EXPECT_TRUE(check.fps);
     }
   }
-  const NewDocumentForm ntsc{.name = "x", .fps_text = "30000/1001"};
+  const dialogs::NewDocumentForm ntsc{.name = "x", .fps_text = "30000/1001"};
   EXPECT_EQ(*dialogs::check_new_document(ntsc).fps, (core::Fps{30000, 1001}));
 }
 

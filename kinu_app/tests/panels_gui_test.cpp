@@ -446,7 +446,7 @@ struct RecoveryRowGui : testing::WindowTest {
     };
     script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
       testing::begin_test_panel(ctx, "recovery", ui::ScreenRect{{10, 10}, {600, 200}});
-      Outbox out;
+      feature::Outbox out;
       panels::recovery_row(app.feature_context(ctx, out), entry, 3, handled);
       testing::end_test_panel(ctx);
       apply_effects(app, ctx, out.take());
@@ -502,7 +502,7 @@ struct PropertiesRowsGui : testing::WindowTest {
     script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
       widgets::set_classic_chrome_on(ctx, classic);
       testing::begin_test_panel(ctx, "properties", ui::ScreenRect{{0, 0}, {400, 900}});
-      Outbox out;
+      feature::Outbox out;
       panels::properties_panel(app.feature_context(ctx, out));
       testing::end_test_panel(ctx);
       for (std::size_t i = 0; i < names.size(); ++i) {
@@ -543,7 +543,7 @@ TEST_F(PropertiesRowsGui, EachAudioClipInAFilledFrame) {
   FrameScript script;
   script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame& wf) {
     testing::begin_test_panel(ctx, "properties", ui::ScreenRect{{0, 0}, {400, 900}});
-    Outbox out;
+    feature::Outbox out;
     panels::properties_panel(app.feature_context(ctx, out));
     testing::end_test_panel(ctx);
     if (frame == 3) {

@@ -224,7 +224,7 @@ TEST_F(ModernBarsGui, TabsSwitchAndTheNoticeOpensMessages) {
   EXPECT_EQ(app.active_index(), 0u);
   ASSERT_TRUE(play("notice", {click("Look here", ui::Role::Button)}));
   ASSERT_TRUE(app.dialogs().dialog.has_value());
-  EXPECT_TRUE(std::holds_alternative<dialog::Messages>(*app.dialogs().dialog));
+  EXPECT_TRUE(std::holds_alternative<dialogs::dialog::Messages>(*app.dialogs().dialog));
   app.dialogs().dialog.reset();
   app.enter_symbol(testing::box_symbol);
   ASSERT_TRUE(play("breadcrumb", {shot("modern_breadcrumb"), click("\u2b05 Back", ui::Role::Button)}));
@@ -242,7 +242,7 @@ TEST_F(ModernBarsGui, EveryAlignButtonOfThePanel) {
     app.active_doc_mut().selection = {testing::shape_a, testing::shape_b, testing::shape_c};
     const bool done = play_steps("align button", {click(align_name(c.op))}, [this](ui::Context& ctx, ui::WindowFrame&) {
       testing::begin_test_panel(ctx, "align_test", ui::ScreenRect{{20, 20}, {260, 220}});
-      Outbox out;
+      feature::Outbox out;
       panels::align_panel(app.feature_context(ctx, out));
       testing::end_test_panel(ctx);
       apply_effects(app, ctx, out.take());

@@ -531,7 +531,7 @@ struct LibraryActions : ::testing::Test {
   std::optional<panels::LibraryMessage> act(LibraryItem item, std::string_view word) {
     ui::RawInput input;
     ctx.begin_frame(frame, std::move(input), 1.0f);
-    Outbox out;
+    feature::Outbox out;
     auto message = panels::library_item_actions(app.feature_context(ctx, out), state, item, word);
     apply_effects(app, ctx, out.take());
     return message;

@@ -90,30 +90,30 @@ TEST(PrefsLibrary, ClassicKeyTable) {
     const char* name;
     K key;
     ui::Modifiers mods;
-    std::optional<LibraryKeyCode> code;
+    std::optional<widgets::LibraryKeyCode> code;
   };
   const Row rows[] = {
-      {"up", K::Up, none, LibraryKeyCode::Previous},
-      {"down", K::Down, none, LibraryKeyCode::Next},
-      {"left", K::Left, none, LibraryKeyCode::Swallow},
-      {"shift down", K::Down, shift, LibraryKeyCode::Swallow},
-      {"mac command up", K::Up, mac, LibraryKeyCode::Swallow},
-      {"tab", K::Tab, none, LibraryKeyCode::Next},
-      {"shift tab", K::Tab, shift, LibraryKeyCode::Previous},
-      {"shift tab with ctrl alone", K::Tab, shift_ctrl_only, LibraryKeyCode::Previous},
+      {"up", K::Up, none, widgets::LibraryKeyCode::Previous},
+      {"down", K::Down, none, widgets::LibraryKeyCode::Next},
+      {"left", K::Left, none, widgets::LibraryKeyCode::Swallow},
+      {"shift down", K::Down, shift, widgets::LibraryKeyCode::Swallow},
+      {"mac command up", K::Up, mac, widgets::LibraryKeyCode::Swallow},
+      {"tab", K::Tab, none, widgets::LibraryKeyCode::Next},
+      {"shift tab", K::Tab, shift, widgets::LibraryKeyCode::Previous},
+      {"shift tab with ctrl alone", K::Tab, shift_ctrl_only, widgets::LibraryKeyCode::Previous},
       {"shift alt tab", K::Tab, shift_alt, std::nullopt},
       {"ctrl tab", K::Tab, ctrl, std::nullopt},
-      {"backspace", K::Backspace, none, LibraryKeyCode::Delete},
-      {"delete", K::Delete, none, LibraryKeyCode::Delete},
+      {"backspace", K::Backspace, none, widgets::LibraryKeyCode::Delete},
+      {"delete", K::Delete, none, widgets::LibraryKeyCode::Delete},
       {"shift backspace", K::Backspace, shift, std::nullopt},
-      {"enter", K::Enter, none, LibraryKeyCode::Confirm},
+      {"enter", K::Enter, none, widgets::LibraryKeyCode::Confirm},
       {"ctrl enter", K::Enter, ctrl, std::nullopt},
       {"escape", K::Escape, none, std::nullopt},
       {"space", K::Space, none, std::nullopt},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    EXPECT_EQ(library_key_of(r.key, r.mods), r.code);
+    EXPECT_EQ(panels_classic::library_key_of(r.key, r.mods), r.code);
   }
 }
 
@@ -125,14 +125,14 @@ TEST(PrefsLibrary, ClassicKeyCaptureUnderThePointer) {
   areas.record(library, {{0, 0}, {100, 100}}, 0);
   areas.record(popup, {{60, 60}, {90, 90}}, 0);
   areas.finish_pass();
-  const LibraryListArea area{library, 0, {{0, 0}, {100, 100}}, true};
+  const widgets::LibraryListArea area{library, 0, {{0, 0}, {100, 100}}, true};
 
-  PointerTracker tracker;
-  std::vector<LibraryKey> keys;
+  panels_classic::PointerTracker tracker;
+  std::vector<widgets::LibraryKey> keys;
   auto key = [](ui::Key k, bool pressed = true, bool repeat = false, ui::Modifiers m = {}) {
     return ui::Event(ui::KeyEvent{k, std::nullopt, pressed, repeat, m});
   };
-  auto run = [&](const ui::Event& e) { return classic_library_key_filter(tracker, area, areas, keys, e); };
+  auto run = [&](const ui::Event& e) { return panels_classic::classic_library_key_filter(tracker, area, areas, keys, e); };
 
   EXPECT_TRUE(run(key(ui::Key::Down)));  // no pointer position yet
   EXPECT_TRUE(run(ui::Event(ui::PointerMovedEvent{{100, 100}})));  // the corner still counts
@@ -149,7 +149,7 @@ TEST(PrefsLibrary, ClassicKeyCaptureUnderThePointer) {
   EXPECT_TRUE(run(key(ui::Key::Up)));
   EXPECT_TRUE(run(ui::Event(ui::PointerMovedEvent{{100.5f, 10}})));  // outside
   EXPECT_TRUE(run(key(ui::Key::Up)));
-  EXPECT_EQ(keys, (std::vector<LibraryKey>{{LibraryKeyCode::Next, true}, {LibraryKeyCode::Swallow, false}, {LibraryKeyCode::Confirm, false}}));
+  EXPECT_EQ(keys, (std::vector<widgets::LibraryKey>{{widgets::LibraryKeyCode::Next, true}, {widgets::LibraryKeyCode::Swallow, false}, {widgets::LibraryKeyCode::Confirm, false}}));
 }
 
 TEST(PrefsLibrary, FolderPathParts) {

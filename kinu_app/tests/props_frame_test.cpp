@@ -250,12 +250,12 @@ struct ClassicFrameEdits : ::testing::Test {
     ui::RawInput input;
     input.time = now += gap;
     ctx.begin_frame(frame, std::move(input), 1.0f);
-    Outbox out;
+    feature::Outbox out;
     post(out);
     apply_effects(app, ctx, out.take());
   }
   void edit_tween(const KeyframeSpan& span, const TweenChoiceState& v, double gap = 0.016) {
-    frame_with([&](Outbox& out) {
+    frame_with([&](feature::Outbox& out) {
       out.panel_edit(panels_classic::tween_set_command(span, v), panels_classic::tween_merge_key(span.layer, span.frame),
                      notices::NoticeLevel::Warn);
     }, gap);
@@ -315,7 +315,7 @@ TEST_F(ClassicFrameEdits, NoneInTheTweenRowMergesButRemoveTweenIsItsOwnStep) {
   ASSERT_TRUE(key(1, 0).tween.has_value());
   EXPECT_EQ(key(1, 0).tween->ease, core::Ease{}) << "the tween before both edits";
 
-  frame_with([&](Outbox& out) { out.apply(panels_classic::remove_tween_command(span_at(doc(), 1, 0))); });
+  frame_with([&](feature::Outbox& out) { out.apply(panels_classic::remove_tween_command(span_at(doc(), 1, 0))); });
   EXPECT_FALSE(key(1, 0).tween.has_value());
   EXPECT_NE(key(1, 0).motion, nullptr) << "the path stays with the keyframe";
   EXPECT_EQ(steps(), 1u);
@@ -327,13 +327,13 @@ TEST_F(ClassicFrameEdits, NoneInTheTweenRowMergesButRemoveTweenIsItsOwnStep) {
 
 TEST_F(ClassicFrameEdits, OrientToPathKeepsTheNodesAndRemoveKeepsTheTween) {
   const core::MotionPath before = *key(1, 0).motion;
-  frame_with([&](Outbox& out) {
+  frame_with([&](feature::Outbox& out) {
     out.apply(panels_classic::orient_path_command(span_at(doc(), 1, 0), *key(1, 0).motion, true));
   });
   ASSERT_NE(key(1, 0).motion, nullptr);
   EXPECT_TRUE(key(1, 0).motion->orient);
   EXPECT_EQ(key(1, 0).motion->contour, before.contour);
-  frame_with([&](Outbox& out) { out.apply(panels_classic::remove_path_command(span_at(doc(), 1, 0))); });
+  frame_with([&](feature::Outbox& out) { out.apply(panels_classic::remove_path_command(span_at(doc(), 1, 0))); });
   EXPECT_EQ(key(1, 0).motion, nullptr);
   ASSERT_TRUE(key(1, 0).tween.has_value());
   EXPECT_EQ(key(1, 0).tween->kind, core::TweenKind::Classic);
@@ -342,11 +342,11 @@ TEST_F(ClassicFrameEdits, OrientToPathKeepsTheNodesAndRemoveKeepsTheTween) {
 
 TEST_F(ClassicFrameEdits, TheLabelIsSetOnTheSpansKeyframeAndARefusalChangesNothing) {
   // Shown at frame 8, the label goes to the keyframe at 5.
-  frame_with([&](Outbox& out) { out.apply(panels_classic::frame_label_command(span_at(doc(), 1, 7), "walk")); });
+  frame_with([&](feature::Outbox& out) { out.apply(panels_classic::frame_label_command(span_at(doc(), 1, 7), "walk")); });
   EXPECT_EQ(key(1, 5).label, "walk");
   EXPECT_EQ(steps(), 1u);
   const core::Document kept = doc();
-  frame_with([&](Outbox& out) {
+  frame_with([&](feature::Outbox& out) {
     out.apply(panels_classic::frame_label_command(span_at(doc(), 1, 7), std::string(201, 'a')));
   });
   EXPECT_TRUE(core::Document::eq(doc(), kept));

@@ -127,7 +127,7 @@ struct ToolPrefsShell : ::testing::Test {
   App app;
   ui::Context ctx;
   void SetUp() override { app.add_document(core::fixture::scene()); }
-  void apply(Outbox& out) { apply_effects(app, ctx, out.take()); }
+  void apply(feature::Outbox& out) { apply_effects(app, ctx, out.take()); }
 };
 
 TEST_F(ToolPrefsShell, EachOptionButtonsChangeIsAPreferenceThatRaisesTheChangedFlag) {
@@ -137,7 +137,7 @@ TEST_F(ToolPrefsShell, EachOptionButtonsChangeIsAPreferenceThatRaisesTheChangedF
     SCOPED_TRACE(expected ? "first click" : "second click");
     app.settings().prefs_dirty = false;
     options.object_drawing = !options.object_drawing;
-    Outbox out;
+    feature::Outbox out;
     panels_classic::post_tool_option_changes(out, options);
     apply(out);
     EXPECT_EQ(app.settings().prefs.object_drawing, expected);
@@ -146,7 +146,7 @@ TEST_F(ToolPrefsShell, EachOptionButtonsChangeIsAPreferenceThatRaisesTheChangedF
   app.settings().prefs_dirty = false;
   options.eraser_mode = prefs::EraserMode::WholeObjects;
   options.bucket_gap = 40;
-  Outbox out;
+  feature::Outbox out;
   panels_classic::post_tool_option_changes(out, options);
   apply(out);
   EXPECT_EQ(app.settings().prefs.eraser_mode, prefs::EraserMode::WholeObjects);
@@ -157,7 +157,7 @@ TEST_F(ToolPrefsShell, EachOptionButtonsChangeIsAPreferenceThatRaisesTheChangedF
 
 TEST_F(ToolPrefsShell, TheToolColoursArePreferencesThatRaiseTheChangedFlag) {
   panels_classic::ToolColours colours{core::Rgba8{10, 20, 30, 255}, core::Rgba8{1, 2, 3, 128}, false, true, true};
-  Outbox out;
+  feature::Outbox out;
   panels_classic::post_tool_colour_changes(out, colours);
   apply(out);
   EXPECT_EQ(app.settings().prefs.fill_color, (core::Rgba8{10, 20, 30, 255}));

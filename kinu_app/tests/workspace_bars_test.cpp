@@ -28,13 +28,13 @@ namespace {
 
 TEST(DocumentTabs, AnEditMarksTheTitleAndUndoToTheSavedRevisionClearsIt) {
   doc::DocSession s(testing::panels_document(), std::filesystem::path("/work/shots/walk.kinu"));
-  EXPECT_EQ(document_tab_title(s), "walk");
+  EXPECT_EQ(workspace::document_tab_title(s), "walk");
   ASSERT_TRUE(s.apply_command(core::Command::DocumentRename{"Walk"}));
-  EXPECT_EQ(document_tab_title(s), "walk \u2022");
+  EXPECT_EQ(workspace::document_tab_title(s), "walk \u2022");
   s.undo();
-  EXPECT_EQ(document_tab_title(s), "walk");
+  EXPECT_EQ(workspace::document_tab_title(s), "walk");
   doc::DocSession untitled(testing::panels_document(), std::nullopt);
-  EXPECT_EQ(document_tab_title(untitled), "Panels");
+  EXPECT_EQ(workspace::document_tab_title(untitled), "Panels");
 }
 
 TEST(DocumentTabs, TheTitleIsTheFileStemWhereTheDisplayNameKeepsTheExtension) {
@@ -47,7 +47,7 @@ TEST(DocumentTabs, TheTitleIsTheFileStemWhereTheDisplayNameKeepsTheExtension) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.path);
     const doc::DocSession s(testing::panels_document(), std::filesystem::path(row.path));
-    EXPECT_EQ(document_tab_title(s), row.title);
+    EXPECT_EQ(workspace::document_tab_title(s), row.title);
   }
   const doc::DocSession s(testing::panels_document(), std::filesystem::path("/work/walk.kinu"));
   EXPECT_EQ(s.display_name(), "walk.kinu") << "menus, dialogs and the Classic tabs name the file with its extension";
@@ -62,17 +62,17 @@ TEST(DocumentTabs, TheBreadcrumbNamesTheSymbolPathInTheModernWorkspaceOnly) {
     doc.symbols.emplace(symbol->id, symbol);
   }
   doc::DocSession s(std::move(doc), std::nullopt);
-  EXPECT_EQ(breadcrumb_text(s, prefs::WorkspaceKind::Modern), std::nullopt) << "no breadcrumb on the main timeline";
+  EXPECT_EQ(workspace::breadcrumb_text(s, prefs::WorkspaceKind::Modern), std::nullopt) << "no breadcrumb on the main timeline";
   doc::EditPathEntry from_scene;
   from_scene.timeline = core::TimelineRef::root();
   doc::EditPathEntry from_walk;
   from_walk.timeline = core::TimelineRef::of(core::SymbolId{40});
   s.edit_path = {from_scene, from_walk};
   s.edit_context = core::TimelineRef::of(core::SymbolId{41});
-  EXPECT_EQ(breadcrumb_text(s, prefs::WorkspaceKind::Modern), "Editing: Scene \u203a Walk \u203a Leg");
-  EXPECT_EQ(breadcrumb_text(s, prefs::WorkspaceKind::Classic), std::nullopt);
+  EXPECT_EQ(workspace::breadcrumb_text(s, prefs::WorkspaceKind::Modern), "Editing: Scene \u203a Walk \u203a Leg");
+  EXPECT_EQ(workspace::breadcrumb_text(s, prefs::WorkspaceKind::Classic), std::nullopt);
   s.edit_context = core::TimelineRef::of(core::SymbolId{99});
-  EXPECT_EQ(breadcrumb_parts(s), (std::vector<std::string>{"Scene", "Walk", ""})) << "a symbol gone gives an empty part";
+  EXPECT_EQ(workspace::breadcrumb_parts(s), (std::vector<std::string>{"Scene", "Walk", ""})) << "a symbol gone gives an empty part";
 }
 
 struct TabRequestsRun : ::testing::Test {
@@ -101,7 +101,7 @@ TEST_F(TabRequestsRun, ASavedTabClosesAtOnceAndAnUnsavedOneAsksFirst) {
   const std::string unsaved_id = app.documents().docs[1].session_id;
   app.carry_out_tab_requests({.close = 1});
   ASSERT_TRUE(app.dialogs().dialog.has_value());
-  const auto* ask = std::get_if<dialog::UnsavedChanges>(&*app.dialogs().dialog);
+  const auto* ask = std::get_if<dialogs::dialog::UnsavedChanges>(&*app.dialogs().dialog);
   ASSERT_NE(ask, nullptr);
   EXPECT_EQ(ask->session_id, unsaved_id);
   EXPECT_EQ(app.documents().docs.size(), 2u) << "nothing closed yet";
@@ -117,7 +117,7 @@ TEST_F(TabRequestsRun, PlusOpensNewDocumentNamedUntitledEveryTime) {
   app.documents().docs[0].history = core::History(core::Document::create("Untitled", 100, 100, 24, 1));
   app.carry_out_tab_requests({.new_document = true});
   ASSERT_TRUE(app.dialogs().dialog.has_value());
-  const auto* d = std::get_if<dialog::NewDocument>(&*app.dialogs().dialog);
+  const auto* d = std::get_if<dialogs::dialog::NewDocument>(&*app.dialogs().dialog);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->form.name, "Untitled") << "even with an Untitled open";
   EXPECT_EQ(d->form.fps_text, "24");
@@ -150,36 +150,36 @@ TEST(StatusBar, FrameAndTimecode) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
-    EXPECT_EQ(frame_status_text(row.frame, row.fps), row.text);
+    EXPECT_EQ(workspace::frame_status_text(row.frame, row.fps), row.text);
   }
 }
 
 TEST(StatusBar, RateZoomPlaybackPenAndRenderTexts) {
-  EXPECT_EQ(fps_status_text({24, 1}), "24 fps");
-  EXPECT_EQ(fps_status_text({30000, 1001}), "30000/1001 (29.970) fps");
-  EXPECT_EQ(zoom_status_text(1.0), "Zoom 100%");
-  EXPECT_EQ(zoom_status_text(0.255), "Zoom 26%");
-  EXPECT_EQ(playback_status_text({false, false, 3}), std::nullopt);
-  EXPECT_EQ(playback_status_text({true, false, 3}), "\u25b6 wall clock \u00b7 3 frame(s) skipped");
-  EXPECT_EQ(playback_status_text({true, true, 0}), "\u25b6 audio clock");
-  EXPECT_EQ(pen_status_text({}), std::nullopt) << "no Pen item before a sample";
-  EXPECT_EQ(pen_status_text({true, 0.57f, false}), "Pen 57%");
-  EXPECT_EQ(pen_status_text({true, std::nullopt, true}), "Pen no pressure (eraser)");
-  EXPECT_EQ(render_status_text(4.25), "Render 4.2 ms");
+  EXPECT_EQ(workspace::fps_status_text({24, 1}), "24 fps");
+  EXPECT_EQ(workspace::fps_status_text({30000, 1001}), "30000/1001 (29.970) fps");
+  EXPECT_EQ(workspace::zoom_status_text(1.0), "Zoom 100%");
+  EXPECT_EQ(workspace::zoom_status_text(0.255), "Zoom 26%");
+  EXPECT_EQ(workspace::playback_status_text({false, false, 3}), std::nullopt);
+  EXPECT_EQ(workspace::playback_status_text({true, false, 3}), "\u25b6 wall clock \u00b7 3 frame(s) skipped");
+  EXPECT_EQ(workspace::playback_status_text({true, true, 0}), "\u25b6 audio clock");
+  EXPECT_EQ(workspace::pen_status_text({}), std::nullopt) << "no Pen item before a sample";
+  EXPECT_EQ(workspace::pen_status_text({true, 0.57f, false}), "Pen 57%");
+  EXPECT_EQ(workspace::pen_status_text({true, std::nullopt, true}), "Pen no pressure (eraser)");
+  EXPECT_EQ(workspace::render_status_text(4.25), "Render 4.2 ms");
 }
 
 TEST(StatusBar, NoticeColoursAndTheHoverListNewestFirst) {
   const ui::Color text = ui::Color::from_rgb(1, 2, 3);
-  EXPECT_EQ(notice_colour(notices::NoticeLevel::Done, text), text);
-  EXPECT_EQ(notice_colour(notices::NoticeLevel::Info, text), text);
-  EXPECT_EQ(notice_colour(notices::NoticeLevel::Warn, text), ui::Color::from_rgb(230, 170, 40));
-  EXPECT_EQ(notice_colour(notices::NoticeLevel::Error, text), ui::Color::from_rgb(235, 80, 80));
+  EXPECT_EQ(workspace::notice_colour(notices::NoticeLevel::Done, text), text);
+  EXPECT_EQ(workspace::notice_colour(notices::NoticeLevel::Info, text), text);
+  EXPECT_EQ(workspace::notice_colour(notices::NoticeLevel::Warn, text), ui::Color::from_rgb(230, 170, 40));
+  EXPECT_EQ(workspace::notice_colour(notices::NoticeLevel::Error, text), ui::Color::from_rgb(235, 80, 80));
   std::vector<notices::Notice> messages;
-  EXPECT_EQ(notices_hover(messages), "Click for all messages (Window \u203a Messages).");
+  EXPECT_EQ(workspace::notices_hover(messages), "Click for all messages (Window \u203a Messages).");
   for (int i = 1; i <= 17; ++i) {
     messages.push_back(notices::Notice{"note " + std::to_string(i), {}, i % 2 ? notices::NoticeLevel::Info : notices::NoticeLevel::Warn});
   }
-  const std::string hover = notices_hover(messages);
+  const std::string hover = workspace::notices_hover(messages);
   EXPECT_TRUE(hover.starts_with("Info: note 17\nWarn: note 16\n")) << hover;
   EXPECT_NE(hover.find("Info: note 3\n"), std::string::npos);
   EXPECT_EQ(hover.find("note 2\n"), std::string::npos) << "fifteen at most";
@@ -194,11 +194,11 @@ TEST(StatusBar, TheShellCapturesTheActiveSession) {
   app.views().tool_state.tool = tools::ToolKind::PaintBucket;
   app.media().last_stage_render_ms = 3.5;
   app.notice(notices::NoticeLevel::Warn, "Careful");
-  const StatusInputs in = app.status_inputs();
-  EXPECT_EQ(frame_status_text(in.frame, in.fps), "Frame 25 \u00b7 00:00:01:00");
-  EXPECT_EQ(zoom_status_text(in.zoom), "Zoom 200%");
+  const workspace::StatusInputs in = app.status_inputs();
+  EXPECT_EQ(workspace::frame_status_text(in.frame, in.fps), "Frame 25 \u00b7 00:00:01:00");
+  EXPECT_EQ(workspace::zoom_status_text(in.zoom), "Zoom 200%");
   EXPECT_EQ(in.tool, tools::ToolKind::PaintBucket);
-  EXPECT_EQ(render_status_text(in.render_ms), "Render 3.5 ms");
+  EXPECT_EQ(workspace::render_status_text(in.render_ms), "Render 3.5 ms");
   ASSERT_EQ(in.messages.size(), 1u);
   EXPECT_EQ(in.messages.back().text, "Careful");
 }

@@ -37,8 +37,8 @@ struct HostState {
   std::optional<prefs::PanelKind> flyout;
 };
 
-WorkspaceHost host_of(HostState& s, prefs::WorkspaceKind ws) {
-  return WorkspaceHost{.workspace = ws,
+workspace::WorkspaceHost host_of(HostState& s, prefs::WorkspaceKind ws) {
+  return workspace::WorkspaceHost{.workspace = ws,
                        .layout = s.layout,
                        .prefs_dirty = s.prefs_dirty,
                        .home_visible = false,
@@ -68,27 +68,27 @@ TEST_F(WorkspaceFrameGui, ARepairedClassicLayoutIsLaidOutAtTheSizesTheRepairGave
   s.layout.status_bar = false;
   prefs::repair(s.layout, prefs::WorkspaceKind::Classic);
   const prefs::Layout repaired = s.layout;
-  FrameGeometry g;
+  workspace::FrameGeometry g;
   FrameScript script;
   script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
-    WorkspaceHost host = host_of(s, prefs::WorkspaceKind::Classic);
-    g = workspace_frame(ctx, host);
+    workspace::WorkspaceHost host = host_of(s, prefs::WorkspaceKind::Classic);
+    g = workspace::workspace_frame(ctx, host);
     return frame < 4;
   };
   run("repaired layout", script);
   ASSERT_EQ(g.areas.size(), repaired.areas.size());
   const auto rect_of = [&](prefs::PanelKind p) { return g.areas.at(area_listing(repaired, p)).value(); };
-  EXPECT_FLOAT_EQ(rect_of(prefs::PanelKind::Tools).width(), tools_only_width_classic);
+  EXPECT_FLOAT_EQ(rect_of(prefs::PanelKind::Tools).width(), workspace::tools_only_width_classic);
   EXPECT_FLOAT_EQ(rect_of(prefs::PanelKind::Timeline).height(), 230.0f);
-  EXPECT_NEAR(rect_of(prefs::PanelKind::Align).width(), strip_width_expanded, 1e-3);
+  EXPECT_NEAR(rect_of(prefs::PanelKind::Align).width(), workspace::strip_width_expanded, 1e-3);
   EXPECT_FLOAT_EQ(rect_of(prefs::PanelKind::Properties).width(), 290.0f);
   // The tool bar and the right areas span the height under the menu bar; the timeline lies between them.
   EXPECT_EQ(rect_of(prefs::PanelKind::Tools).max.y, 960.0f);
-  EXPECT_EQ(rect_of(prefs::PanelKind::Timeline).min.x, rect_of(prefs::PanelKind::Tools).max.x + gutter_width);
+  EXPECT_EQ(rect_of(prefs::PanelKind::Timeline).min.x, rect_of(prefs::PanelKind::Tools).max.x + workspace::gutter_width);
   // The repair puts the timeline back before the right areas, so it runs to the window's right edge.
   EXPECT_EQ(rect_of(prefs::PanelKind::Timeline).max.x, 1600.0f);
-  EXPECT_EQ(rect_of(prefs::PanelKind::Properties).max.y + gutter_width, rect_of(prefs::PanelKind::Timeline).min.y);
-  EXPECT_EQ(g.central.max.y + gutter_width, rect_of(prefs::PanelKind::Timeline).min.y);
+  EXPECT_EQ(rect_of(prefs::PanelKind::Properties).max.y + workspace::gutter_width, rect_of(prefs::PanelKind::Timeline).min.y);
+  EXPECT_EQ(g.central.max.y + workspace::gutter_width, rect_of(prefs::PanelKind::Timeline).min.y);
   // The classic toasts stand 8 further in than the canvas's corner.
   EXPECT_EQ(g.toasts.max, (g.central.max - ui::Vec2{8, 8}));
   EXPECT_EQ(s.layout, repaired) << "laying out what the repair gave changes nothing";
@@ -111,8 +111,8 @@ TEST_F(WorkspaceFrameGui, EveryDefaultLayoutNamesItsPanelsInTheAccessibilityTree
     std::vector<std::string_view> missing;
     FrameScript script;
     script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
-      WorkspaceHost host = host_of(s, row.workspace);
-      workspace_frame(ctx, host);
+      workspace::WorkspaceHost host = host_of(s, row.workspace);
+      workspace::workspace_frame(ctx, host);
       missing.clear();
       for (std::string_view name : row.names) {
         if (ctx.access().find(name) == nullptr) missing.push_back(name);
@@ -136,8 +136,8 @@ struct RightAreaWidths : WorkspaceFrameGui {
     FrameScript script;
     script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
       change(frame, ctx);
-      WorkspaceHost host = host_of(s, prefs::WorkspaceKind::Modern);
-      widths[frame] = workspace_frame(ctx, host).areas.at(right)->width();
+      workspace::WorkspaceHost host = host_of(s, prefs::WorkspaceKind::Modern);
+      widths[frame] = workspace::workspace_frame(ctx, host).areas.at(right)->width();
       return frame < frames;
     };
     run(name, script);
@@ -164,7 +164,7 @@ TEST_F(RightAreaWidths, ResettingTheSavedSizesFlagImposesTheStoredSizesAgain) {
   run_frames("reset flag", 6, [&](int frame, ui::Context& ctx) {
     if (frame != 4) return;
     s.layout.areas[right].size = 400;
-    reset_saved_sizes_flag(ctx);
+    workspace::reset_saved_sizes_flag(ctx);
   });
   EXPECT_FLOAT_EQ(widths[3], 290.0f);
   EXPECT_FLOAT_EQ(widths[4], 400.0f);
@@ -174,9 +174,9 @@ TEST_F(RightAreaWidths, ResettingTheSavedSizesFlagImposesTheStoredSizesAgain) {
 
 TEST_F(WorkspaceFrameGui, LayoutRequestsAreCarriedOutInTheirOrder) {
   prefs::Layout layout = prefs::default_layout(prefs::WorkspaceKind::Classic);
-  apply_layout_requests(layout, {{prefs::PanelKind::Library, LayoutRequestKind::Float},
-                                 {prefs::PanelKind::Info, LayoutRequestKind::Close},
-                                 {prefs::PanelKind::Library, LayoutRequestKind::DockLeft}});
+  workspace::apply_layout_requests(layout, {{prefs::PanelKind::Library, workspace::LayoutRequestKind::Float},
+                                 {prefs::PanelKind::Info, workspace::LayoutRequestKind::Close},
+                                 {prefs::PanelKind::Library, workspace::LayoutRequestKind::DockLeft}});
   EXPECT_TRUE(layout.floating.empty());
   EXPECT_EQ(layout.hidden, std::vector<prefs::PanelKind>{prefs::PanelKind::Info});
   EXPECT_EQ(layout.areas.front().panels, (std::vector<prefs::PanelKind>{prefs::PanelKind::Tools, prefs::PanelKind::Library}));
@@ -201,7 +201,7 @@ TEST_F(WorkspaceFrameGui, AToastCardStandsAboveTheBottomCentreOnlyWhereItFits) {
     bool named = false;
     FrameScript script;
     script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
-      toast_area(ctx, messages, false, row.rect, true);
+      workspace::toast_area(ctx, messages, false, row.rect, true);
       card = ctx.areas().rect(ui::AreaLayer{ui::Order::Foreground, ui::make_id("kinu_message_toast")});
       named = ctx.access().find("Dismiss message") != nullptr;
       return frame < 5;
@@ -211,7 +211,7 @@ TEST_F(WorkspaceFrameGui, AToastCardStandsAboveTheBottomCentreOnlyWhereItFits) {
     EXPECT_EQ(named, row.card);
     if (!card) continue;
     EXPECT_NEAR(card->center().x, row.rect.center().x, 1.0);
-    EXPECT_NEAR(card->max.y, row.rect.max.y - toast_bottom_gap, 1.0);
+    EXPECT_NEAR(card->max.y, row.rect.max.y - workspace::toast_bottom_gap, 1.0);
   }
 }
 
@@ -221,18 +221,18 @@ TEST_F(WorkspaceFrameGui, TheStartScreenLeavesTheLayoutAloneAndTheWorkspaceNotes
   const std::size_t right = area_listing(s.layout, prefs::PanelKind::Properties);
   s.layout.areas[right].size = 100;  // under the smallest width: laid out, it reads back wider
   int start_screens = 0;
-  std::map<int, FrameGeometry> g;
+  std::map<int, workspace::FrameGeometry> g;
   std::map<int, std::optional<double>> shown_at;
   std::map<int, bool> was_visible;
   std::map<int, bool> dirty;
   double clock_at_return = -1;
   FrameScript script;
   script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
-    WorkspaceHost host = host_of(s, prefs::WorkspaceKind::Modern);
+    workspace::WorkspaceHost host = host_of(s, prefs::WorkspaceKind::Modern);
     host.home_visible = frame <= 3;
     host.start_screen = [&](ui::Context&) { ++start_screens; };
     if (frame == 4) clock_at_return = ctx.time();
-    g[frame] = workspace_frame(ctx, host);
+    g[frame] = workspace::workspace_frame(ctx, host);
     shown_at[frame] = s.shown_at;
     was_visible[frame] = s.home_was_visible;
     dirty[frame] = s.prefs_dirty;
@@ -252,7 +252,7 @@ TEST_F(WorkspaceFrameGui, TheStartScreenLeavesTheLayoutAloneAndTheWorkspaceNotes
   EXPECT_DOUBLE_EQ(*shown_at[4], clock_at_return);
   EXPECT_EQ(shown_at[6], shown_at[4]) << "set once per return, then kept";
   EXPECT_TRUE(dirty[4]);
-  EXPECT_FLOAT_EQ(s.layout.areas[right].size, side_area_min);
+  EXPECT_FLOAT_EQ(s.layout.areas[right].size, workspace::side_area_min);
 }
 
 TEST_F(WorkspaceFrameGui, AModernBarIsAsTallAsItsContents) {
@@ -265,15 +265,15 @@ TEST_F(WorkspaceFrameGui, AModernBarIsAsTallAsItsContents) {
     SCOPED_TRACE(row.name);
     HostState s;
     s.layout = prefs::default_layout(prefs::WorkspaceKind::Modern);
-    FrameGeometry g;
+    workspace::FrameGeometry g;
     float padding = 0;
     FrameScript script;
     script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
-      WorkspaceHost host = host_of(s, prefs::WorkspaceKind::Modern);
+      workspace::WorkspaceHost host = host_of(s, prefs::WorkspaceKind::Modern);
       host.document_tabs = [&](ui::Context&) {
         if (row.content > 0) widgets::reserve_space({100, row.content});
       };
-      g = workspace_frame(ctx, host);
+      g = workspace::workspace_frame(ctx, host);
       padding = 2 * ui::FrameStyle::panel(ctx.style()).inner_margin.top;
       return frame < 4;
     };
@@ -313,10 +313,10 @@ TEST_F(WorkspaceFrameGui, TheStripFlyoutClosesOnAPressOutsideOnly) {
       testing::click_in_frames(frame, in, at, 4);
     };
     script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
-      WorkspaceHost host = host_of(s, prefs::WorkspaceKind::Classic);
+      workspace::WorkspaceHost host = host_of(s, prefs::WorkspaceKind::Classic);
       host.popup_open = row.popup_open;
       host.dialog_open = row.dialog_open;
-      const FrameGeometry g = workspace_frame(ctx, host);
+      const workspace::FrameGeometry g = workspace::workspace_frame(ctx, host);
       if (frame == 3 && g.flyout && g.areas.at(strip)) {
         flyout_drawn = true;
         const ui::ScreenRect strip_rect = *g.areas.at(strip);
@@ -343,8 +343,8 @@ TEST_F(WorkspaceFrameGui, ANarrowWindowForcesTheStripToIconsThenLeavesItOut) {
     bool chevron_collapses;
   };
   const Row rows[] = {
-      {"1600 wide: expanded, the chevron collapses it", 1600, strip_width_expanded, true},
-      {"700 wide: icons only, the chevron does nothing", 700, strip_width_icons, false},
+      {"1600 wide: expanded, the chevron collapses it", 1600, workspace::strip_width_expanded, true},
+      {"700 wide: icons only, the chevron does nothing", 700, workspace::strip_width_icons, false},
       {"520 wide: not drawn", 520, std::nullopt, false},
   };
   for (const Row& row : rows) {
@@ -364,8 +364,8 @@ TEST_F(WorkspaceFrameGui, ANarrowWindowForcesTheStripToIconsThenLeavesItOut) {
     };
     script.draw = [&](int frame, ui::Context& ctx, ui::WindowFrame&) {
       if (frame == 7) s.flyout = prefs::PanelKind::Info;  // as the Window menu's toggle would open it
-      WorkspaceHost host = host_of(s, prefs::WorkspaceKind::Classic);
-      const FrameGeometry g = workspace_frame(ctx, host);
+      workspace::WorkspaceHost host = host_of(s, prefs::WorkspaceKind::Classic);
+      const workspace::FrameGeometry g = workspace::workspace_frame(ctx, host);
       if (frame == 3) {
         strip_rect = g.areas.at(strip);
         chevron = centre_of(ctx, row.chevron_collapses ? "Collapse to Icons" : "Expand Panels");
@@ -384,8 +384,8 @@ TEST_F(WorkspaceFrameGui, ANarrowWindowForcesTheStripToIconsThenLeavesItOut) {
     ASSERT_TRUE(flyout.has_value()) << "the flyout opens with the strip drawn or not";
     if (!row.strip_width) {
       // Anchored 3 right of the space still free when the strip was left out: the window's right edge.
-      EXPECT_NEAR(flyout->min.x, static_cast<float>(row.width) + gutter_width - flyout_left_gap, 1e-3);
-      EXPECT_NEAR(flyout->min.y, menu_bar.max.y + flyout_top_offset, 1e-3);
+      EXPECT_NEAR(flyout->min.x, static_cast<float>(row.width) + workspace::gutter_width - workspace::flyout_left_gap, 1e-3);
+      EXPECT_NEAR(flyout->min.y, menu_bar.max.y + workspace::flyout_top_offset, 1e-3);
     }
   }
 }
@@ -407,8 +407,8 @@ TEST_F(WorkspaceFrameGui, ClosingAFloatingWindowHidesItsPanelAndKeepsItsPlace) {
       after_close = s.layout;
       prefs::set_panel_shown(s.layout, prefs::PanelKind::Library, true);
     }
-    WorkspaceHost host = host_of(s, prefs::WorkspaceKind::Classic);
-    workspace_frame(ctx, host);
+    workspace::WorkspaceHost host = host_of(s, prefs::WorkspaceKind::Classic);
+    workspace::workspace_frame(ctx, host);
     return frame < 11;
   };
   run("floating close", script);
@@ -438,7 +438,7 @@ TEST_F(WorkspaceFrameGui, AToastIsRaisedWhenItAppearsAndLaterLayersGoAboveIt) {
       ui::begin_area(ctx, o);
       ui::end_area(ctx);
     }
-    toast_area(ctx, messages, false, rect, true);
+    workspace::toast_area(ctx, messages, false, rect, true);
     if (frame <= 5) {
       if (const auto r = ctx.areas().rect(toast)) card = r;
     }
@@ -486,7 +486,7 @@ TEST_F(StudioRun, APanelMovedByItsMenuAndADraggedEdgeLastThroughARestartUntilRes
     return frame < 24;
   };
   run("studio frames", script);
-  EXPECT_LT(seen["☰"].x, tools_only_width_classic) << "the first panel menu button is the tool bar's";
+  EXPECT_LT(seen["☰"].x, workspace::tools_only_width_classic) << "the first panel menu button is the tool bar's";
   const prefs::Layout& moved = app.settings().prefs.classic_layout;
   ASSERT_EQ(area_listing(moved, prefs::PanelKind::Tools), area_listing(moved, prefs::PanelKind::Properties))
       << "Dock Right on the tool bar puts Tools into the properties group";

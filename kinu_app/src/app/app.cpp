@@ -150,8 +150,8 @@ std::optional<core::LayerId> App::add_layer(std::optional<core::LayerId> anchor,
   return app::add_layer(documents(), views(), settings(), anchor, kind);
 }
 
-FeatureContext App::feature_context(ui::Context& ctx, Outbox& out) const {
-  FeatureContext fc{.ui = ctx, .session = documents().docs.empty() ? nullptr : &documents().docs[active_index()], .out = out};
+feature::FeatureContext App::feature_context(ui::Context& ctx, feature::Outbox& out) const {
+  feature::FeatureContext fc{.ui = ctx, .session = documents().docs.empty() ? nullptr : &documents().docs[active_index()], .out = out};
   fc.prefs = &settings().prefs;
   fc.workspace = settings().prefs.workspace;
   fc.tools = &views().tool_state;
@@ -182,112 +182,112 @@ void select_timeline_frames(doc::DocSession& s, const doc::FramePick& pick) {
 
 }  // namespace
 
-void apply_effects(App& app, ui::Context& ctx, std::vector<Effect> effects) {
-  for (Effect& posted : effects) {
+void apply_effects(App& app, ui::Context& ctx, std::vector<feature::Effect> effects) {
+  for (feature::Effect& posted : effects) {
     std::visit(
         [&](auto& e) {
           using E = std::remove_cvref_t<decltype(e)>;
-          if constexpr (std::is_same_v<E, effect::PostNotice>) {
+          if constexpr (std::is_same_v<E, feature::effect::PostNotice>) {
             app.notice(e.level, std::move(e.text));
             return;
-          } else if constexpr (std::is_same_v<E, effect::RunAction>) {
+          } else if constexpr (std::is_same_v<E, feature::effect::RunAction>) {
             app.run_action(e.action, &ctx);
             return;
-          } else if constexpr (std::is_same_v<E, effect::CreateDocument>) {
+          } else if constexpr (std::is_same_v<E, feature::effect::CreateDocument>) {
             app.create_document(std::move(e.name), e.width, e.height, e.fps_text, e.background);
             return;
-          } else if constexpr (std::is_same_v<E, effect::OpenPath>) {
+          } else if constexpr (std::is_same_v<E, feature::effect::OpenPath>) {
             app.open_path(e.path);
             return;
-          } else if constexpr (std::is_same_v<E, effect::LeaveHome>) {
+          } else if constexpr (std::is_same_v<E, feature::effect::LeaveHome>) {
             app.dialogs().home_visible = false;
             return;
-          } else if constexpr (std::is_same_v<E, effect::ShiftViews>) {
+          } else if constexpr (std::is_same_v<E, feature::effect::ShiftViews>) {
             for (doc::DocSession& s : app.documents().docs) s.view.pan += e.by;
             return;
-          } else if constexpr (std::is_same_v<E, effect::Apply>) {
+          } else if constexpr (std::is_same_v<E, feature::effect::Apply>) {
             apply_posted_command(app, ctx, std::move(e));
             return;
-          } else if constexpr (std::is_same_v<E, effect::EnterSymbol>) {
+          } else if constexpr (std::is_same_v<E, feature::effect::EnterSymbol>) {
             app.enter_symbol(e.symbol);
             return;
-          } else if constexpr (std::is_same_v<E, effect::EditInPlace>) {
+          } else if constexpr (std::is_same_v<E, feature::effect::EditInPlace>) {
             app.edit_in_place(e.layer, e.instance);
             return;
-          } else if constexpr (std::is_same_v<E, effect::RelinkAsset>) {
+          } else if constexpr (std::is_same_v<E, feature::effect::RelinkAsset>) {
             app.relink_asset(e.asset);
             return;
-          } else if constexpr (std::is_same_v<E, effect::AddRecovered>) {
+          } else if constexpr (std::is_same_v<E, feature::effect::AddRecovered>) {
             app.add_recovered(std::move(e));
             return;
-          } else if constexpr (std::is_same_v<E, effect::DiscardRecovery>) {
+          } else if constexpr (std::is_same_v<E, feature::effect::DiscardRecovery>) {
             std::error_code ignored;
             std::filesystem::remove(e.archive, ignored);
             std::filesystem::remove(e.meta, ignored);
             return;
-          } else if constexpr (std::is_same_v<E, effect::NameLibraryItem>) {
+          } else if constexpr (std::is_same_v<E, feature::effect::NameLibraryItem>) {
             app.open_library_item_dialog(e);
               return;
-          } else if constexpr (std::is_same_v<E, effect::OpenNewSymbol>) {
-            app.dialogs().dialog = dialog::NewSymbol{.name = std::move(e.name), .folder = std::move(e.folder)};
+          } else if constexpr (std::is_same_v<E, feature::effect::OpenNewSymbol>) {
+            app.dialogs().dialog = dialogs::dialog::NewSymbol{.name = std::move(e.name), .folder = std::move(e.folder)};
             return;
-          } else if constexpr (std::is_same_v<E, effect::ForSession>) {
+          } else if constexpr (std::is_same_v<E, feature::effect::ForSession>) {
             const auto it = std::find_if(app.documents().docs.begin(), app.documents().docs.end(), [&](const doc::DocSession& s) { return s.session_id == e.session_id; });
-            Outbox more;
+            feature::Outbox more;
             e.run(it == app.documents().docs.end() ? nullptr : &*it, more);
             apply_effects(app, ctx, more.take());
             return;
-          } else if constexpr (std::is_same_v<E, effect::SetToolOptions>) {
+          } else if constexpr (std::is_same_v<E, feature::effect::SetToolOptions>) {
             prefs::set_tool_options(app.settings().prefs, e.options);
             app.settings().prefs_dirty = true;
             return;
-          } else if constexpr (std::is_same_v<E, effect::DropNotices>) {
+          } else if constexpr (std::is_same_v<E, feature::effect::DropNotices>) {
             std::erase_if(app.settings().messages, [&](const notices::Notice& n) { return n.level == e.level && n.text.starts_with(e.prefix); });
             return;
-          } else if constexpr (std::is_same_v<E, effect::PenPathCommit>) {
+          } else if constexpr (std::is_same_v<E, feature::effect::PenPathCommit>) {
             app.pen_path_commit(ctx, e.mode, std::nullopt);
               return;
-          } else if constexpr (std::is_same_v<E, effect::SetMotionPathPick>) {
+          } else if constexpr (std::is_same_v<E, feature::effect::SetMotionPathPick>) {
             app.views().tool_state.motion_path_pick = e.pick;
             return;
           }
           // Everything else acts on the active document.
           if (app.documents().docs.empty()) return;
           doc::DocSession& session = app.active_doc_mut();
-          if constexpr (std::is_same_v<E, effect::SelectFrames>) {
+          if constexpr (std::is_same_v<E, feature::effect::SelectFrames>) {
             select_timeline_frames(session, e.pick);
-          } else if constexpr (std::is_same_v<E, effect::SelectLayer>) {
+          } else if constexpr (std::is_same_v<E, feature::effect::SelectLayer>) {
             doc::select_layer(session, e.layer);
-          } else if constexpr (std::is_same_v<E, effect::StopPlayback>) {
+          } else if constexpr (std::is_same_v<E, feature::effect::StopPlayback>) {
             app.stop_playback();
-          } else if constexpr (std::is_same_v<E, effect::ScrubPreview>) {
+          } else if constexpr (std::is_same_v<E, feature::effect::ScrubPreview>) {
             app.audio_scrub_preview(e.frame);
-          } else if constexpr (std::is_same_v<E, effect::EditPrefs>) {
+          } else if constexpr (std::is_same_v<E, feature::effect::EditPrefs>) {
             e.edit(app.settings().prefs);
             if (e.mark_changed) app.settings().prefs_dirty = true;
-          } else if constexpr (std::is_same_v<E, effect::SetLayerRename>) {
+          } else if constexpr (std::is_same_v<E, feature::effect::SetLayerRename>) {
             session.pending_rename = std::move(e.rename);
-          } else if constexpr (std::is_same_v<E, effect::AddLayer>) {
+          } else if constexpr (std::is_same_v<E, feature::effect::AddLayer>) {
             const std::optional<core::LayerId> made = app.add_layer(e.anchor ? e.anchor : session.active_layer_id, e.kind);
             if (made && e.select) doc::select_layer(app.active_doc_mut(), *made);
-          } else if constexpr (std::is_same_v<E, effect::PanelEdit>) {
+          } else if constexpr (std::is_same_v<E, feature::effect::PanelEdit>) {
             const auto outcome = panel_edit_command(app.documents(), app.settings(), ctx, std::move(e.command), e.merge_key);
             if (outcome && outcome->message && e.outcome_notice) app.notice(*e.outcome_notice, *outcome->message);
-          } else if constexpr (std::is_same_v<E, effect::Select>) {
+          } else if constexpr (std::is_same_v<E, feature::effect::Select>) {
             if (!e.session_id || *e.session_id == session.session_id) session.selection = std::move(e.ids);
-          } else if constexpr (std::is_same_v<E, effect::SelectOnLayer>) {
+          } else if constexpr (std::is_same_v<E, feature::effect::SelectOnLayer>) {
             session.active_layer_id = e.layer;
             session.selection = std::move(e.ids);
             session.frame_selection.reset();
-          } else if constexpr (std::is_same_v<E, effect::SelectNode>) {
+          } else if constexpr (std::is_same_v<E, feature::effect::SelectNode>) {
             session.node_selection = e.node;
-          } else if constexpr (std::is_same_v<E, effect::MarqueeSelect>) {
+          } else if constexpr (std::is_same_v<E, feature::effect::MarqueeSelect>) {
             if (gestures::marquee_select(session, e.from, e.to, e.additive)) app.notice_static(notices::NoticeLevel::Info, gestures::marquee_other_layers_text);
-          } else if constexpr (std::is_same_v<E, effect::SetFrame>) {
+          } else if constexpr (std::is_same_v<E, feature::effect::SetFrame>) {
             session.set_frame(e.frame);
-          } else if constexpr (std::is_same_v<E, effect::SetView>) {
+          } else if constexpr (std::is_same_v<E, feature::effect::SetView>) {
             session.view = e.view;
-          } else if constexpr (std::is_same_v<E, effect::ViewFitted>) {
+          } else if constexpr (std::is_same_v<E, feature::effect::ViewFitted>) {
             session.view_fitted = true;
           }
         },
@@ -296,7 +296,7 @@ void apply_effects(App& app, ui::Context& ctx, std::vector<Effect> effects) {
 }
 
 
-void apply_posted_command(App& app, ui::Context& ctx, effect::Apply posted) {
+void apply_posted_command(App& app, ui::Context& ctx, feature::effect::Apply posted) {
   std::size_t index = app.active_index();
   if (posted.session_id) {
     const auto it = std::find_if(app.documents().docs.begin(), app.documents().docs.end(), [&](const doc::DocSession& s) { return s.session_id == *posted.session_id; });
@@ -311,7 +311,7 @@ void apply_posted_command(App& app, ui::Context& ctx, effect::Apply posted) {
   if (!result) {
     app.notice(posted.refusal_level, posted.refusal_prefix.value_or(label + ": ") + result.error().display());
     if (!posted.on_refused) return;
-    Outbox more;
+    feature::Outbox more;
     posted.on_refused(app.documents().docs[index], more);
     apply_effects(app, ctx, more.take());
     return;
@@ -319,7 +319,7 @@ void apply_posted_command(App& app, ui::Context& ctx, effect::Apply posted) {
   if (posted.then) select_timeline_frames(app.documents().docs[index], *posted.then);
   if (posted.applied_notice) app.notice(notices::NoticeLevel::Info, std::move(*posted.applied_notice));
   if (!posted.on_applied) return;
-  Outbox more;
+  feature::Outbox more;
   posted.on_applied(app.documents().docs[index], *result, more);
   apply_effects(app, ctx, more.take());
 }
@@ -420,7 +420,7 @@ void App::request_close_document(std::size_t index) {
     close_document(index, true);
     return;
   }
-  dialogs().dialog = dialog::UnsavedChanges{index, documents().docs[index].session_id};
+  dialogs().dialog = dialogs::dialog::UnsavedChanges{index, documents().docs[index].session_id};
 }
 
 void App::close_document(std::size_t index, bool delete_recovery) {
@@ -529,7 +529,7 @@ void leave_symbol(Documents& documents, Media& media, Settings& settings) {
 
 void App::leave_symbol() { app::leave_symbol(documents(), media(), settings()); }
 
-void App::add_recovered(effect::AddRecovered added) {
+void App::add_recovered(feature::effect::AddRecovered added) {
   if (!documents().docs.empty()) commit_layer_rename(active_index());
   doc::DocSession session(std::move(added.document), std::move(added.file_path));
   session.history.set_saved_revision(std::nullopt);
@@ -623,7 +623,7 @@ void App::start_recording(double pixels_per_point) {
     notice(notices::NoticeLevel::Error, "Could not start the diagnostic recording: " + io::io_error_text(started.error()));
     return;
   }
-  services().diag_state = diag::DiagFrameState{};
+  services().diag_state = diag::events::DiagFrameState{};
   notice(notices::NoticeLevel::Done,
          "Recording diagnostics in " + io::display_text(*started) + " (Help \u203a Diagnostics stops or exports it).");
 }

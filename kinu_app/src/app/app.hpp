@@ -51,11 +51,6 @@ struct AudioError;
 
 namespace kinu::app {
 
-class Outbox;
-struct DocumentSettingsForm;
-struct FeatureContext;
-struct StatusInputs;
-struct TabRequests;
 namespace actions {
 struct MenuCommand;
 struct RefusalView;
@@ -76,10 +71,20 @@ enum class WorkspaceKind : std::uint8_t;
 namespace gestures {
 enum class PenCommitMode : std::uint8_t;
 }
+namespace feature {
+class Outbox;
+struct FeatureContext;
 namespace effect {
 struct AddRecovered;
 struct NameLibraryItem;
 }  // namespace effect
+}  // namespace feature
+namespace workspace {
+struct StatusInputs;
+struct TabRequests;
+}  // namespace workspace
+namespace dialogs {
+struct DocumentSettingsForm;
 namespace dialog {
 struct KeyboardShortcuts;
 struct Messages;
@@ -87,7 +92,6 @@ struct NewSymbol;
 struct RecoverUnsavedWork;
 struct UnsavedChanges;
 }  // namespace dialog
-namespace dialogs {
 struct ExportState;
 enum class UnsavedChoice : std::uint8_t;
 enum class NewSymbolChoice : std::uint8_t;
@@ -172,9 +176,9 @@ class App final : public ui::AppInterface, public ShellRoutines {
   void close_document(std::size_t index, bool delete_recovery);
   // What a document tab strip asked for in this frame: switching (the old session's rename
   // committed and playback stopped first), closing, New Document, leaving the symbol.
-  void carry_out_tab_requests(const TabRequests& requests);
+  void carry_out_tab_requests(const workspace::TabRequests& requests);
   // What the status bar shows in this frame; the list must not be empty.
-  StatusInputs status_inputs() const;
+  workspace::StatusInputs status_inputs() const;
   // Applies the session's half-typed layer name, if any.
   void commit_layer_rename(std::size_t index);
   // One undo step of "element.add" on the active layer; the added elements become the selection.
@@ -184,7 +188,7 @@ class App final : public ui::AppInterface, public ShellRoutines {
   std::optional<core::LayerId> add_layer(std::optional<core::LayerId> anchor, core::LayerKind kind);
   void enter_symbol(core::SymbolId symbol);
   // Appends the recovered copy's session and makes it the active one, with its notice.
-  void add_recovered(effect::AddRecovered added);
+  void add_recovered(feature::effect::AddRecovered added);
   // Replaces the asset's media from a file the user picks (no dialog under a GUI script).
   void relink_asset(core::AssetId asset);
   void edit_in_place(core::LayerId layer, core::ElementId element);
@@ -273,7 +277,7 @@ class App final : public ui::AppInterface, public ShellRoutines {
 
   // --- features
   // What a feature reads while it draws, with `out` for what it changes.
-  FeatureContext feature_context(ui::Context& ctx, Outbox& out) const;
+  feature::FeatureContext feature_context(ui::Context& ctx, feature::Outbox& out) const;
   // (The outbox is carried out by apply_effects, app/effects.hpp.)
 
   // --- dialogs (app_dialogs.cpp)
@@ -287,7 +291,7 @@ class App final : public ui::AppInterface, public ShellRoutines {
   void select_newest_element();
   // Rename or Move to Folder of a library item of the active document, on its name or folder
   // as it is now; nothing for an item the document does not have.
-  void open_library_item_dialog(const effect::NameLibraryItem& item);
+  void open_library_item_dialog(const feature::effect::NameLibraryItem& item);
   // The selection into a new symbol on the active layer, as one undo step ("Convert to Symbol",
   // with the folder filed in it when one is given and not blank); false when nothing applied.
   bool convert_selection_to_symbol(const std::string& name, core::SymbolKind kind, core::Registration registration,
@@ -361,18 +365,18 @@ class App final : public ui::AppInterface, public ShellRoutines {
   void screenshot_step(ui::WindowFrame& frame, const ui::Waker& waker);
   void draw_workspace(ui::Context& ctx);
   void nudge_selection(double dx, double dy);
-  void show_recover(ui::Context& ctx, dialog::RecoverUnsavedWork& d, bool& open, bool& done);
-  void unsaved_changes_choice(const dialog::UnsavedChanges& d, dialogs::UnsavedChoice choice, bool& done);
+  void show_recover(ui::Context& ctx, dialogs::dialog::RecoverUnsavedWork& d, bool& open, bool& done);
+  void unsaved_changes_choice(const dialogs::dialog::UnsavedChanges& d, dialogs::UnsavedChoice choice, bool& done);
   void unsaved_exit_choice(ui::Context& ctx, dialogs::UnsavedChoice choice, bool& done);
-  void show_messages(ui::Context& ctx, dialog::Messages& d, bool& open);
-  void apply_document_settings(const DocumentSettingsForm& form, bool& done);
+  void show_messages(ui::Context& ctx, dialogs::dialog::Messages& d, bool& open);
+  void apply_document_settings(const dialogs::DocumentSettingsForm& form, bool& done);
   // A Preferences edit of this frame: saved later, the visuals and the keymap at once.
   void preferences_changed(ui::Context& ctx, bool restored);
-  void show_shortcuts(ui::Context& ctx, dialog::KeyboardShortcuts& d, bool& open);
+  void show_shortcuts(ui::Context& ctx, dialogs::dialog::KeyboardShortcuts& d, bool& open);
   void show_export(ui::Context& ctx, dialogs::ExportState& state, const std::string& title, bool& open, bool& done);
   // Delete Diagnostic Recordings: every recording but the running one, with the count deleted.
   void delete_recordings(const std::filesystem::path& folder);
-  void new_symbol_choice(const dialog::NewSymbol& d, dialogs::NewSymbolChoice choice, bool& done);
+  void new_symbol_choice(const dialogs::dialog::NewSymbol& d, dialogs::NewSymbolChoice choice, bool& done);
   void set_playing_flag_off();
 
   // Declared in this order so that they are destroyed in the reverse: the interface's states

@@ -37,7 +37,7 @@ void quit(ActionContext& ac, actions::MenuCommand) {
 void open_document(ActionContext& ac, actions::MenuCommand) { ac.shell.open_document_dialog(); }
 // A fresh form every time: nothing typed at an earlier opening comes back.
 void new_document(ActionContext& ac, actions::MenuCommand) {
-  ac.dialogs.dialog = default_new_document_settings(suggested_document_name(ac.documents, ac.dialogs, ac.settings, "Untitled"));
+  ac.dialogs.dialog = dialogs::default_new_document_settings(suggested_document_name(ac.documents, ac.dialogs, ac.settings, "Untitled"));
 }
 // Nothing moves behind the start screen, and its recent files are read anew.
 void show_home(ActionContext& ac, actions::MenuCommand) {
@@ -116,20 +116,20 @@ void run_command(ActionContext& ac, actions::MenuCommand) { run_command_action(a
 void open_dialog(ActionContext& ac, actions::MenuCommand action) {
   const auto symbol_name = [&] { return core::unique_symbol_name(ac.documents.active_doc().history.document(), "Symbol 1"); };
   switch (action.id) {
-    case actions::ActionId::DocumentSettings: ac.dialogs.dialog = current_document_settings(ac.documents.active_doc().history.document()); return;
-    case actions::ActionId::ConvertToSymbol: ac.dialogs.dialog = dialog::ConvertToSymbol{.name = symbol_name()}; return;
-    case actions::ActionId::NewSymbol: ac.dialogs.dialog = dialog::NewSymbol{.name = symbol_name()}; return;
-    case actions::ActionId::ShowMessages: ac.dialogs.dialog = dialog::Messages{}; return;
-    case actions::ActionId::Preferences: ac.dialogs.dialog = dialog::Preferences{}; return;
-    case actions::ActionId::KeyboardShortcuts: ac.dialogs.dialog = dialog::KeyboardShortcuts{}; return;
-    case actions::ActionId::About: ac.dialogs.dialog = dialog::About{}; return;
-    case actions::ActionId::RepairCameraKeys: ac.dialogs.dialog = dialog::RepairCamera{}; return;
-    case actions::ActionId::PenDiagnostics: ac.dialogs.dialog = dialog::PenDiagnostics{}; return;
-    case actions::ActionId::DiagExport: ac.dialogs.dialog = dialog::ExportBugReport{}; return;
-    case actions::ActionId::DiagDelete: ac.dialogs.dialog = dialog::DeleteRecordings{}; return;
+    case actions::ActionId::DocumentSettings: ac.dialogs.dialog = dialogs::current_document_settings(ac.documents.active_doc().history.document()); return;
+    case actions::ActionId::ConvertToSymbol: ac.dialogs.dialog = dialogs::dialog::ConvertToSymbol{.name = symbol_name()}; return;
+    case actions::ActionId::NewSymbol: ac.dialogs.dialog = dialogs::dialog::NewSymbol{.name = symbol_name()}; return;
+    case actions::ActionId::ShowMessages: ac.dialogs.dialog = dialogs::dialog::Messages{}; return;
+    case actions::ActionId::Preferences: ac.dialogs.dialog = dialogs::dialog::Preferences{}; return;
+    case actions::ActionId::KeyboardShortcuts: ac.dialogs.dialog = dialogs::dialog::KeyboardShortcuts{}; return;
+    case actions::ActionId::About: ac.dialogs.dialog = dialogs::dialog::About{}; return;
+    case actions::ActionId::RepairCameraKeys: ac.dialogs.dialog = dialogs::dialog::RepairCamera{}; return;
+    case actions::ActionId::PenDiagnostics: ac.dialogs.dialog = dialogs::dialog::PenDiagnostics{}; return;
+    case actions::ActionId::DiagExport: ac.dialogs.dialog = dialogs::dialog::ExportBugReport{}; return;
+    case actions::ActionId::DiagDelete: ac.dialogs.dialog = dialogs::dialog::DeleteRecordings{}; return;
     case actions::ActionId::ExportImage: case actions::ActionId::ExportPngSequence: case actions::ActionId::ExportGif: case actions::ActionId::ExportSpriteSheet:
     case actions::ActionId::ExportAudio: case actions::ActionId::ExportVideo:
-      ac.dialogs.dialog = dialog::Export{dialogs::fresh_export_state(action, ac.documents.active_doc().history.document())};
+      ac.dialogs.dialog = dialogs::dialog::Export{dialogs::fresh_export_state(action, ac.documents.active_doc().history.document())};
       return;
     default: return;
   }

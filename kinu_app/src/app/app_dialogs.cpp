@@ -139,47 +139,47 @@ std::optional<std::size_t> App::session_index(const std::string& session_id) con
 void App::show_dialogs(ui::Context& ctx) {
   if (jobs().job && job_window(ctx, *jobs().job)) jobs().job->cancel();
   if (!dialogs().dialog) return;
-  Dialog taken = std::move(*dialogs().dialog);
+  dialogs::Dialog taken = std::move(*dialogs().dialog);
   dialogs().dialog.reset();
   bool open = true;
   bool done = false;
-  const std::string title = dialog_title(taken);
+  const std::string title = dialogs::dialog_title(taken);
   const bool classic_workspace = settings().prefs.workspace == prefs::WorkspaceKind::Classic;
   std::visit(
       [&](auto& d) {
         using D = std::remove_cvref_t<decltype(d)>;
-        if constexpr (std::is_same_v<D, dialog::RecoverUnsavedWork>) {
+        if constexpr (std::is_same_v<D, dialogs::dialog::RecoverUnsavedWork>) {
           show_recover(ctx, d, open, done);
-        } else if constexpr (std::is_same_v<D, dialog::UnsavedChanges>) {
+        } else if constexpr (std::is_same_v<D, dialogs::dialog::UnsavedChanges>) {
           // The label follows the session, not the index: the tab may have moved since.
           const auto index = session_index(d.session_id);
           const std::string label = !index ? std::string() : classic_workspace ? documents().docs[*index].display_name() : documents().docs[*index].title();
           std::optional<dialogs::UnsavedChoice> choice;
           dialog_window(ctx, title, open, FrameKind::Headed, [&] { choice = dialogs::unsaved_changes_body(ctx, label); });
           if (choice) unsaved_changes_choice(d, *choice, done);
-        } else if constexpr (std::is_same_v<D, dialog::UnsavedOnExit>) {
+        } else if constexpr (std::is_same_v<D, dialogs::dialog::UnsavedOnExit>) {
           const std::vector<std::string> labels = actions::unsaved_document_names(documents().docs, classic_workspace);
           std::optional<dialogs::UnsavedChoice> choice;
           dialog_window(ctx, title, open, FrameKind::Headed, [&] { choice = dialogs::unsaved_exit_body(ctx, labels); });
           if (choice) unsaved_exit_choice(ctx, *choice, done);
-        } else if constexpr (std::is_same_v<D, dialog::Messages>) {
+        } else if constexpr (std::is_same_v<D, dialogs::dialog::Messages>) {
           show_messages(ctx, d, open);
-        } else if constexpr (std::is_same_v<D, dialog::DocumentSettings>) {
+        } else if constexpr (std::is_same_v<D, dialogs::dialog::DocumentSettings>) {
           bool apply = false;
           dialog_window(ctx, title, open, FrameKind::Titled, [&] { apply = dialogs::document_settings_body(ctx, d.form); });
           if (apply) apply_document_settings(d.form, done);
-        } else if constexpr (std::is_same_v<D, dialog::NewDocument>) {
+        } else if constexpr (std::is_same_v<D, dialogs::dialog::NewDocument>) {
           std::optional<dialogs::NewDocumentChoice> choice;
           dialog_window(ctx, title, open, FrameKind::Titled, [&] { choice = dialogs::new_document_body(ctx, d.form); });
           if (choice == dialogs::NewDocumentChoice::Create) {
             create_document(d.form.name, d.form.width, d.form.height, d.form.fps_text, d.form.background);
           }
           if (choice) done = true;
-        } else if constexpr (std::is_same_v<D, dialog::ConvertToSymbol>) {
+        } else if constexpr (std::is_same_v<D, dialogs::dialog::ConvertToSymbol>) {
           bool confirmed = false;
           dialog_window(ctx, title, open, FrameKind::Titled, [&] { confirmed = dialogs::convert_to_symbol_body(ctx, d, done); });
           if (confirmed && convert_selection_to_symbol(d.name, d.kind, d.registration, std::nullopt)) done = true;
-        } else if constexpr (std::is_same_v<D, dialog::NewSymbol>) {
+        } else if constexpr (std::is_same_v<D, dialogs::dialog::NewSymbol>) {
           std::optional<std::string> summary;
           if (!documents().docs.empty() && !active_doc().selection.empty() && !action_refusal_reason(actions::MenuCommand(actions::ActionId::ConvertToSymbol))) {
             summary = dialogs::selection_summary_text(active_doc().selection.size());
@@ -187,19 +187,19 @@ void App::show_dialogs(ui::Context& ctx) {
           std::optional<dialogs::NewSymbolChoice> choice;
           dialog_window(ctx, title, open, FrameKind::Titled, [&] { choice = dialogs::new_symbol_body(ctx, d, summary, done); });
           if (choice) new_symbol_choice(d, *choice, done);
-        } else if constexpr (std::is_same_v<D, dialog::RenameOrMove>) {
+        } else if constexpr (std::is_same_v<D, dialogs::dialog::RenameOrMove>) {
           bool ok = false;
           dialog_window(ctx, title, open, FrameKind::Titled, [&] { ok = dialogs::rename_or_move_body(ctx, d); });
           if (ok && apply_ui_command(dialogs::rename_or_move_command(d))) done = true;
-        } else if constexpr (std::is_same_v<D, dialog::Preferences>) {
+        } else if constexpr (std::is_same_v<D, dialogs::dialog::Preferences>) {
           dialogs::PreferencesEdit edit;
           dialog_window(ctx, title, open, FrameKind::Titled, [&] { edit = dialogs::preferences_body(ctx, settings().prefs, prefs::prefs_path()); });
           if (edit.changed) preferences_changed(ctx, edit.restored);
-        } else if constexpr (std::is_same_v<D, dialog::KeyboardShortcuts>) {
+        } else if constexpr (std::is_same_v<D, dialogs::dialog::KeyboardShortcuts>) {
           show_shortcuts(ctx, d, open);
-        } else if constexpr (std::is_same_v<D, dialog::About>) {
+        } else if constexpr (std::is_same_v<D, dialogs::dialog::About>) {
           dialog_window(ctx, title, open, FrameKind::Titled, [&] { dialogs::about_body(ctx); });
-        } else if constexpr (std::is_same_v<D, dialog::RepairCamera>) {
+        } else if constexpr (std::is_same_v<D, dialogs::dialog::RepairCamera>) {
           if (documents().docs.empty()) {
             done = true;
             return;
@@ -209,9 +209,9 @@ void App::show_dialogs(ui::Context& ctx) {
           dialog_window(ctx, title, open, FrameKind::Titled, [&] { choice = dialogs::repair_camera_body(ctx, doc, d.how); });
           if (choice == dialogs::RepairChoice::Repair) apply_ui_command(core::Command::CameraRepairViews{d.how});
           if (choice) done = true;
-        } else if constexpr (std::is_same_v<D, dialog::Export>) {
+        } else if constexpr (std::is_same_v<D, dialogs::dialog::Export>) {
           show_export(ctx, d.state, title, open, done);
-        } else if constexpr (std::is_same_v<D, dialog::PenDiagnostics>) {
+        } else if constexpr (std::is_same_v<D, dialogs::dialog::PenDiagnostics>) {
           take_opened_audio(true);
           dialogs::PenDisplayReport report{.pen = pointers::pen_stats_snapshot(),
                                            .dpi = static_cast<std::uint32_t>(std::lround(96.0 * ctx.native_pixels_per_point())),
@@ -221,7 +221,7 @@ void App::show_dialogs(ui::Context& ctx) {
                                            .render_ms = media().last_stage_render_ms};
           dialog_window(ctx, title, open, FrameKind::Titled, [&] { dialogs::pen_diagnostics_body(ctx, report); });
           ctx.request_repaint_after(std::chrono::milliseconds(100));
-        } else if constexpr (std::is_same_v<D, dialog::ExportBugReport>) {
+        } else if constexpr (std::is_same_v<D, dialogs::dialog::ExportBugReport>) {
           const auto folder = diag::diagnostics_dir();
           const std::size_t count = folder ? diag::list_recordings(*folder).size() : 0;
           std::optional<dialogs::BugReportChoice> choice;
@@ -229,7 +229,7 @@ void App::show_dialogs(ui::Context& ctx) {
                         [&] { choice = dialogs::bug_report_body(ctx, count, d.include_project, d.include_picture); });
           if (choice) done = true;
           if (choice == dialogs::BugReportChoice::Export) export_bug_report(ctx.pixels_per_point(), d.include_project, d.include_picture);
-        } else if constexpr (std::is_same_v<D, dialog::DeleteRecordings>) {
+        } else if constexpr (std::is_same_v<D, dialogs::dialog::DeleteRecordings>) {
           const auto folder = diag::diagnostics_dir();
           const std::size_t count = folder ? diag::list_deletable_recordings(*folder).size() : 0;
           std::optional<dialogs::DeleteChoice> choice;
@@ -247,12 +247,12 @@ void App::show_dialogs(ui::Context& ctx) {
   if (open && !done) dialogs().dialog = std::move(taken);
 }
 
-void App::show_recover(ui::Context& ctx, dialog::RecoverUnsavedWork& d, bool& open, bool& done) {
+void App::show_recover(ui::Context& ctx, dialogs::dialog::RecoverUnsavedWork& d, bool& open, bool& done) {
   std::optional<std::size_t> handled;
-  Outbox out;
+  feature::Outbox out;
   bool later = false;
   dialog_window(ctx, "Recover Unsaved Work", open, FrameKind::Titled, [&] {
-    const FeatureContext fc = feature_context(ctx, out);
+    const feature::FeatureContext fc = feature_context(ctx, out);
     later = dialogs::recover_body(ctx, d.entries.size(), [&](std::size_t i) { panels::recovery_row(fc, d.entries[i], i, handled); });
   });
   if (handled && *handled < d.entries.size()) d.entries.erase(d.entries.begin() + static_cast<std::ptrdiff_t>(*handled));
@@ -260,7 +260,7 @@ void App::show_recover(ui::Context& ctx, dialog::RecoverUnsavedWork& d, bool& op
   if (later || d.entries.empty()) done = true;
 }
 
-void App::unsaved_changes_choice(const dialog::UnsavedChanges& d, dialogs::UnsavedChoice choice, bool& done) {
+void App::unsaved_changes_choice(const dialogs::dialog::UnsavedChanges& d, dialogs::UnsavedChoice choice, bool& done) {
   done = true;
   const auto index = session_index(d.session_id);
   // Its session is gone (closed meanwhile): no other document is saved or closed in its place.
@@ -306,7 +306,7 @@ void App::unsaved_exit_choice(ui::Context& ctx, dialogs::UnsavedChoice choice, b
   done = true;
 }
 
-void App::show_messages(ui::Context& ctx, dialog::Messages& d, bool& open) {
+void App::show_messages(ui::Context& ctx, dialogs::dialog::Messages& d, bool& open) {
   const bool classic = widgets::is_classic_chrome_on(ctx);
   const ui::ScreenRect screen = ctx.screen_rect();
   widgets::DialogWindow window{.id = ui::make_id("kinu_messages"),
@@ -332,13 +332,13 @@ void App::show_messages(ui::Context& ctx, dialog::Messages& d, bool& open) {
 
 void App::preferences_changed(ui::Context& ctx, bool restored) {
   settings().prefs_dirty = true;
-  if (restored) reset_saved_sizes_flag(ctx);
+  if (restored) workspace::reset_saved_sizes_flag(ctx);
   apply_visuals(ctx, settings().prefs);
   services().applied_visuals = std::pair{settings().prefs.dark_theme, settings().prefs.workspace};
   rebuild_keymap();
 }
 
-void App::show_shortcuts(ui::Context& ctx, dialog::KeyboardShortcuts& d, bool& open) {
+void App::show_shortcuts(ui::Context& ctx, dialogs::dialog::KeyboardShortcuts& d, bool& open) {
   const bool classic_workspace = settings().prefs.workspace == prefs::WorkspaceKind::Classic;
   prefs::KeymapOverrides& overrides = classic_workspace ? settings().prefs.classic_keymap_overrides : settings().prefs.keymap_overrides;
   dialogs::ShortcutsEdit edit;
@@ -399,7 +399,7 @@ void App::delete_recordings(const std::filesystem::path& folder) {
   notice(notices::NoticeLevel::Done, "Deleted " + std::to_string(deleted) + " diagnostic recording(s).");
 }
 
-void App::apply_document_settings(const DocumentSettingsForm& form, bool& done) {
+void App::apply_document_settings(const dialogs::DocumentSettingsForm& form, bool& done) {
   if (documents().docs.empty()) return;
   const auto fps = core::parse_fps(form.fps_text);
   if (!fps) return;
@@ -432,7 +432,7 @@ bool App::convert_selection_to_symbol(const std::string& name, core::SymbolKind 
   return applied;
 }
 
-void App::new_symbol_choice(const dialog::NewSymbol& d, dialogs::NewSymbolChoice choice, bool& done) {
+void App::new_symbol_choice(const dialogs::dialog::NewSymbol& d, dialogs::NewSymbolChoice choice, bool& done) {
   if (documents().docs.empty()) return;
   if (choice == dialogs::NewSymbolChoice::ConvertSelection) {
     if (convert_selection_to_symbol(d.name, d.kind, core::Registration::Center, d.folder)) done = true;
@@ -444,7 +444,7 @@ void App::new_symbol_choice(const dialog::NewSymbol& d, dialogs::NewSymbolChoice
   done = true;
 }
 
-void App::open_library_item_dialog(const effect::NameLibraryItem& item) {
+void App::open_library_item_dialog(const feature::effect::NameLibraryItem& item) {
   if (documents().docs.empty()) return;
   const core::Document& doc = active_doc().history.document();
   std::string name;
@@ -461,7 +461,7 @@ void App::open_library_item_dialog(const effect::NameLibraryItem& item) {
     folder = (*asset)->folder;
   }
   std::string text = item.text ? *item.text : item.move ? folder : name;
-  dialogs().dialog = dialog::RenameOrMove{.symbol = item.symbol, .id = item.id, .text = std::move(text), .move = item.move};
+  dialogs().dialog = dialogs::dialog::RenameOrMove{.symbol = item.symbol, .id = item.id, .text = std::move(text), .move = item.move};
 }
 
 void App::select_newest_element() {

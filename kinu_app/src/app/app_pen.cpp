@@ -15,7 +15,7 @@ void App::pen_path_commit(ui::Context& ctx, gestures::PenCommitMode mode, std::o
   const gestures::SessionOpen open = [this](std::string_view id) {
     return std::any_of(documents().docs.begin(), documents().docs.end(), [&](const doc::DocSession& s) { return s.session_id == id; });
   };
-  Outbox out;
+  feature::Outbox out;
   canvas::post_pen_outcome(out, gestures::pen_path_commit(views().tool_state, mode, settings().prefs, std::move(reason), open));
   apply_effects(*this, ctx, out.take());
 }

@@ -213,7 +213,7 @@ App::App(ui::CreationContext& context, LaunchOptions options, std::shared_ptr<Ea
     start_recording(context.ctx != nullptr ? context.ctx->pixels_per_point() : 1.0);
   }
   // 24. The recovery dialog.
-  if (!documents().recovered_copies.empty()) dialogs().dialog = dialog::RecoverUnsavedWork{documents().recovered_copies};
+  if (!documents().recovered_copies.empty()) dialogs().dialog = dialogs::dialog::RecoverUnsavedWork{documents().recovered_copies};
   // Without the faces of a last run (a first start), those of the first screen are baked before
   // the first frame, which draws each text at its own size as a repeat start's does.
   if (context.ctx != nullptr && !context.ctx->fonts().expects_faces() && !dialogs().dialog) {

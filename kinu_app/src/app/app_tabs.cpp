@@ -13,7 +13,7 @@
 
 namespace kinu::app {
 
-void App::carry_out_tab_requests(const TabRequests& requests) {
+void App::carry_out_tab_requests(const workspace::TabRequests& requests) {
   if (requests.switch_to && *requests.switch_to < documents().docs.size() && *requests.switch_to != active_index()) {
     commit_layer_rename(active_index());
     stop_playback();
@@ -22,15 +22,15 @@ void App::carry_out_tab_requests(const TabRequests& requests) {
   if (requests.close) request_close_document(*requests.close);
   if (requests.new_document) {
     // The Classic strip proposes a numbered name, as New does; the Modern one plain "Untitled".
-    dialogs().dialog = default_new_document_settings(settings().prefs.workspace == prefs::WorkspaceKind::Classic ? suggested_document_name("Untitled")
+    dialogs().dialog = dialogs::default_new_document_settings(settings().prefs.workspace == prefs::WorkspaceKind::Classic ? suggested_document_name("Untitled")
                                                                                      : std::string("Untitled"));
   }
   if (requests.leave_symbol) leave_symbol();
 }
 
-StatusInputs App::status_inputs() const {
+workspace::StatusInputs App::status_inputs() const {
   const doc::DocSession& s = active_doc();
-  StatusInputs in;
+  workspace::StatusInputs in;
   in.frame = s.current_frame;
   in.fps = s.history.document().stage.fps;
   in.zoom = s.view.zoom;

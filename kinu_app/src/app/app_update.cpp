@@ -80,7 +80,7 @@ std::uint32_t timeline_frames(const core::LayerList& layers) {
 
 }  // namespace
 
-bool App::only_unblocking_dialog() const { return dialogs().dialog && std::holds_alternative<dialog::PenDiagnostics>(*dialogs().dialog); }
+bool App::only_unblocking_dialog() const { return dialogs().dialog && std::holds_alternative<dialogs::dialog::PenDiagnostics>(*dialogs().dialog); }
 
 namespace {
 
@@ -142,7 +142,7 @@ void App::update(ui::Context& ctx, ui::WindowFrame& frame) {
   colour_ui::colour_popup_frame(ctx, settings().prefs.colour_outside_picks, settings().prefs.own_swatches);
   draw_workspace(ctx);
   colour_ui::screen_colour_pick(ctx, [this, &ctx](std::uint64_t width, std::uint64_t height, float scale) {
-    Outbox out;
+    feature::Outbox out;
     const auto sources = documents().docs.empty() ? std::nullopt : canvas::stage_sources(feature_context(ctx, out));
     auto picture = sources ? canvas::stage_image(*sources, media().render_cache, width, height, scale) : std::nullopt;
     return picture ? std::optional<render::Pixmap>(std::move(picture->pixmap)) : std::nullopt;
@@ -171,7 +171,7 @@ void App::update_before_interface(ui::Context& ctx, ui::WindowFrame& frame) {
   views().popup_open = widgets::any_popup_open();
   // 8-9. Diagnostics: the frame's changes into a running recording, then the recorder's stop.
   if (diag::diag_is_recording() && !documents().docs.empty()) {
-    diag::FrameFacts facts;
+    diag::events::FrameFacts facts;
     facts.docs = &documents().docs;
     facts.active = active_index();
     facts.tool = tools::tool_kind_names[static_cast<std::size_t>(views().tool_state.tool)];
@@ -181,7 +181,7 @@ void App::update_before_interface(ui::Context& ctx, ui::WindowFrame& frame) {
     facts.input = &ctx.input();
     facts.text_focus = ctx.wants_keyboard_input();
     facts.now = std::chrono::steady_clock::now();
-    diag::diag_frame(facts, services().diag_state);
+    diag::events::diag_frame(facts, services().diag_state);
     diag::crash_for_test_when_asked();
   }
   if (auto stopped = diag::diag_take_stop_message()) {
@@ -194,7 +194,7 @@ void App::update_before_interface(ui::Context& ctx, ui::WindowFrame& frame) {
     const bool unsaved = std::any_of(documents().docs.begin(), documents().docs.end(), [](const doc::DocSession& s) { return !s.history.is_saved(); });
     if (unsaved) {
       frame.cancel_close();
-      dialogs().dialog = dialog::UnsavedOnExit{};
+      dialogs().dialog = dialogs::dialog::UnsavedOnExit{};
     } else {
       services().exiting = true;
       prepare_exit();
@@ -331,7 +331,7 @@ void App::handle_keys(ui::Context& ctx, const std::vector<ui::Event>& events) {
     }
     if (text_focus) continue;
     if (dialogs().dialog) {
-      if (const auto* ks = std::get_if<dialog::KeyboardShortcuts>(&*dialogs().dialog); ks != nullptr && ks->capturing) continue;
+      if (const auto* ks = std::get_if<dialogs::dialog::KeyboardShortcuts>(&*dialogs().dialog); ks != nullptr && ks->capturing) continue;
     }
     // A dialog takes precedence over the Layer Properties window, which may stay open under it.
     if (dialogs().dialog && !only_unblocking_dialog()) {
@@ -573,7 +573,7 @@ void App::screenshot_step(ui::WindowFrame& frame, const ui::Waker& waker) {
 }
 
 void App::draw_workspace(ui::Context& ctx) {
-  WorkspaceHost host{.workspace = settings().prefs.workspace,
+  workspace::WorkspaceHost host{.workspace = settings().prefs.workspace,
                      .layout = current_layout(),
                      .prefs_dirty = settings().prefs_dirty,
                      .home_visible = dialogs().home_visible,
@@ -590,7 +590,7 @@ void App::draw_workspace(ui::Context& ctx) {
     }
   };
   host.toasts = [this](ui::Context& c, ui::ScreenRect rect, bool status_bar) {
-    toast_area(c, settings().messages, settings().prefs.toast_routine, rect, status_bar);
+    workspace::toast_area(c, settings().messages, settings().prefs.toast_routine, rect, status_bar);
   };
   bool canvas_shown = false;
   host.canvas = [this, &canvas_shown](ui::Context& c, ui::ScreenRect rect) {
@@ -600,8 +600,8 @@ void App::draw_workspace(ui::Context& ctx) {
       views().canvas_hidden = false;
       views().canvas_back_at = c.time();
     }
-    Outbox out;
-    FeatureContext fc = feature_context(c, out);
+    feature::Outbox out;
+    feature::FeatureContext fc = feature_context(c, out);
     fc.render_cache = &media().render_cache;
     fc.last_stage_render_ms = &media().last_stage_render_ms;
     fc.stage_ahead = media().stage_ahead.get();
@@ -617,15 +617,15 @@ void App::draw_workspace(ui::Context& ctx) {
   };
   host.panel = [this](ui::Context& c, prefs::PanelKind panel) {
     if (documents().docs.empty()) return;
-    Outbox out;
-    const FeatureContext fc = feature_context(c, out);
+    feature::Outbox out;
+    const feature::FeatureContext fc = feature_context(c, out);
     draw_panel(*this, c, fc, panel);
     apply_effects(*this, c, out.take());
   };
   host.panel_menu_rows = [this](ui::Context& c, prefs::PanelKind panel) {
     if (panel != prefs::PanelKind::Timeline || documents().docs.empty() || !widgets::is_classic_chrome_on(c)) return;
-    Outbox out;
-    const FeatureContext fc = feature_context(c, out);
+    feature::Outbox out;
+    const feature::FeatureContext fc = feature_context(c, out);
     timeline_classic::layer_height_rows(fc, c, [this](prefs::LayerHeight from, prefs::LayerHeight to) {
       for (auto& [id, state] : views().timeline_states) {
         state.row_scroll = timeline_classic::rescaled_row_scroll(state.row_scroll, from, to);
@@ -638,26 +638,26 @@ void App::draw_workspace(ui::Context& ctx) {
   host.document_tabs = [this](ui::Context& c) {
     if (documents().docs.empty()) return;
     carry_out_tab_requests(settings().prefs.workspace == prefs::WorkspaceKind::Classic
-                               ? classic_document_tabs(c, documents().docs, active_index())
-                               : document_tabs(c, documents().docs, active_index(), settings().prefs.workspace));
+                               ? workspace::classic_document_tabs(c, documents().docs, active_index())
+                               : workspace::document_tabs(c, documents().docs, active_index(), settings().prefs.workspace));
   };
   host.status_bar = [this](ui::Context& c) {
     if (documents().docs.empty()) return;
-    if (status_bar_contents(c, status_inputs())) dialogs().dialog = dialog::Messages{};
+    if (workspace::status_bar_contents(c, status_inputs())) dialogs().dialog = dialogs::dialog::Messages{};
   };
   host.start_screen = [this](ui::Context& c) {
     home::HomeView view;  // filled member by member: g++ 12 takes a designated one for an uninitialised string
-    view.toast_reserve = toast_reserved_height(c);
+    view.toast_reserve = workspace::toast_reserved_height(c);
     for (const doc::DocSession& s : documents().docs) {
       if (!s.file_path && s.history.undo_steps().empty()) continue;
       ++view.documents.count;
       view.documents.only_name = s.history.document().name;
     }
-    Outbox out;
+    feature::Outbox out;
     home::start_screen(feature_context(c, out), dialogs().home, view);
     apply_effects(*this, c, out.take());
   };
-  views().workspace_geometry = workspace_frame(ctx, host);
+  views().workspace_geometry = workspace::workspace_frame(ctx, host);
   show_dialogs(ctx);
   // Pen samples made where no canvas shows (over the start screen, or while the workspace shows
   // no canvas) never reach one; the canvas notes when it comes back.

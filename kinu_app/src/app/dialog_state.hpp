@@ -11,7 +11,7 @@
 namespace kinu::app {
 
 struct DialogState {
-  std::optional<Dialog> dialog;
+  std::optional<dialogs::Dialog> dialog;
   bool home_visible = false;
   // The start screen's filter and its recent-file details, kept for the whole run.
   home::HomeState home;

@@ -235,8 +235,8 @@ void view_controls(App& app, ui::Context& ctx, ui::ScreenRect bar) {
   float x = std::max(bar.min.x, bar.max.x - right_part_width);
   widgets::set_cursor_screen_pos({x, mid - canvas::zoom_button_height / 2});
   {
-    Outbox out;
-    const FeatureContext fc = app.feature_context(ctx, out);
+    feature::Outbox out;
+    const feature::FeatureContext fc = app.feature_context(ctx, out);
     canvas::zoom_percent_button(fc);
     apply_effects(app, ctx, out.take());
   }

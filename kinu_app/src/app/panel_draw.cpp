@@ -27,7 +27,7 @@
 namespace kinu::app {
 namespace {
 
-void properties(App& app, ui::Context&, const FeatureContext& fc) {
+void properties(App& app, ui::Context&, const feature::FeatureContext& fc) {
   if (app.settings().prefs.workspace == prefs::WorkspaceKind::Classic) {
     panels_classic::classic_properties_panel_show(fc, classic_shared_sections());
   } else {
@@ -35,7 +35,7 @@ void properties(App& app, ui::Context&, const FeatureContext& fc) {
   }
 }
 
-void library(App& app, ui::Context& ctx, const FeatureContext& fc) {
+void library(App& app, ui::Context& ctx, const feature::FeatureContext& fc) {
   if (!widgets::is_classic_chrome_on(ctx)) {
     panels::library_panel(fc, app.views().library);
     return;
@@ -44,12 +44,12 @@ void library(App& app, ui::Context& ctx, const FeatureContext& fc) {
   // diagnostics and no Layer Properties window is up.
   const ui::ScreenRect region = ui::ScreenRect::from_min_size(widgets::cursor_screen_pos(), widgets::available_size());
   const bool keys_allowed = (!app.dialogs().dialog || app.only_unblocking_dialog()) && !fc.layer_properties_showing;
-  FeatureContext library_fc = fc;
+  feature::FeatureContext library_fc = fc;
   library_fc.render_cache = &app.media().render_cache;
   panels_classic::classic_library_panel_show(library_fc, app.views().library, region, keys_allowed);
 }
 
-void tools(App&, ui::Context& ctx, const FeatureContext& fc) {
+void tools(App&, ui::Context& ctx, const feature::FeatureContext& fc) {
   if (widgets::is_classic_chrome_on(ctx)) {
     panels_classic::classic_tools_panel(fc);
   } else {
@@ -57,7 +57,7 @@ void tools(App&, ui::Context& ctx, const FeatureContext& fc) {
   }
 }
 
-void timeline(App& app, ui::Context&, const FeatureContext& fc) {
+void timeline(App& app, ui::Context&, const feature::FeatureContext& fc) {
   const ui::Vec2 at = widgets::cursor_screen_pos();
   const ui::ScreenRect region = ui::ScreenRect::from_min_size(at, widgets::available_size());
   doc::TimelineState& state = app.views().timeline_states[app.active_doc().session_id];
@@ -71,15 +71,15 @@ void timeline(App& app, ui::Context&, const FeatureContext& fc) {
   widgets::reserve_space(region.size());
 }
 
-void colour(App&, ui::Context&, const FeatureContext& fc) { colour_ui::classic_colour_panel(fc); }
-void swatches(App&, ui::Context&, const FeatureContext& fc) { colour_ui::swatches_panel_show(fc); }
-void align(App&, ui::Context&, const FeatureContext& fc) { panels::align_panel(fc); }
-void info(App& app, ui::Context&, const FeatureContext& fc) {
+void colour(App&, ui::Context&, const feature::FeatureContext& fc) { colour_ui::classic_colour_panel(fc); }
+void swatches(App&, ui::Context&, const feature::FeatureContext& fc) { colour_ui::swatches_panel_show(fc); }
+void align(App&, ui::Context&, const feature::FeatureContext& fc) { panels::align_panel(fc); }
+void info(App& app, ui::Context&, const feature::FeatureContext& fc) {
   panels::info_panel(fc, app.views().info, doc::last_canvas_rect(), app.media().render_cache);
 }
-void transform(App&, ui::Context&, const FeatureContext& fc) { panels::transform_panel(fc); }
+void transform(App&, ui::Context&, const feature::FeatureContext& fc) { panels::transform_panel(fc); }
 
-using Draw = void (*)(App&, ui::Context&, const FeatureContext&);
+using Draw = void (*)(App&, ui::Context&, const feature::FeatureContext&);
 // In the kinds' order, one for each row of the panel table.
 constexpr std::array<std::pair<prefs::PanelKind, Draw>, prefs::panel_kind_count> draws{{
     {prefs::PanelKind::Tools, tools},
@@ -103,7 +103,7 @@ static_assert(in_kind_order(), "one draw function for each panel kind, in the ki
 
 }  // namespace
 
-void draw_panel(App& app, ui::Context& ctx, const FeatureContext& fc, prefs::PanelKind panel) {
+void draw_panel(App& app, ui::Context& ctx, const feature::FeatureContext& fc, prefs::PanelKind panel) {
   draws[static_cast<std::size_t>(panel)].second(app, ctx, fc);
 }
 

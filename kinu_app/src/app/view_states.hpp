@@ -33,7 +33,7 @@ struct ViewStates {
   // The Info panel's last colour sample and pointer position.
   panels::InfoState info;
   // Where the workspace frame put its parts in the last frame.
-  FrameGeometry workspace_geometry;
+  workspace::FrameGeometry workspace_geometry;
   std::optional<prefs::PanelKind> open_flyout;
   bool camera_preview = false;
   bool popup_open = false;

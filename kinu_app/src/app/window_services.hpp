@@ -30,7 +30,7 @@ struct WindowServices {
   // The (dark theme, workspace) the visuals were last applied for; none: apply on the next frame.
   std::optional<std::pair<bool, prefs::WorkspaceKind>> applied_visuals;
   // What the per-frame diagnostics events last wrote; fresh at every recording's start.
-  diag::DiagFrameState diag_state;
+  diag::events::DiagFrameState diag_state;
 
   // This run's command line and automated runs.
   LaunchOptions launch;

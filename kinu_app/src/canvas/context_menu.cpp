@@ -19,7 +19,7 @@ constexpr double hit_tolerance_points = 4.0;
 
 // The element under the pointer becomes the selection, alone, unless it is selected on its layer
 // already: a context click on one element of a multiple selection acts on all of them.
-void select_under_pointer(const FeatureContext& fc, const doc::DocView& view, ui::ScreenRect stage, ui::Vec2 pointer) {
+void select_under_pointer(const feature::FeatureContext& fc, const doc::DocView& view, ui::ScreenRect stage, ui::Vec2 pointer) {
   const doc::DocSession& session = *fc.session;
   const core::Pt at = doc::screen_to_stage(view, stage.min, pointer);
   const std::optional<core::ItemOwner> hit =
@@ -34,7 +34,7 @@ void select_under_pointer(const FeatureContext& fc, const doc::DocView& view, ui
 
 }  // namespace
 
-void canvas_context_click(const FeatureContext& fc, const tools::ToolState& tools, const doc::DocView& view, ui::ScreenRect stage,
+void canvas_context_click(const feature::FeatureContext& fc, const tools::ToolState& tools, const doc::DocView& view, ui::ScreenRect stage,
                           const ui::Response& stage_widget) {
   if (fc.session == nullptr || tools.pen_path) return;
   const bool context_click = stage_widget.long_touched || stage_widget.secondary_clicked;
@@ -44,7 +44,7 @@ void canvas_context_click(const FeatureContext& fc, const tools::ToolState& tool
   classic::classic_context_menu(fc.ui, stage_widget, [&fc](ui::Context& ctx) { stage_context_menu(fc, ctx); });
 }
 
-void stage_context_menu(const FeatureContext& fc, ui::Context& ctx) {
+void stage_context_menu(const feature::FeatureContext& fc, ui::Context& ctx) {
   using classic::menu_item_with_reason;
   menu_item_with_reason(fc, ctx, actions::ActionId::ConvertToSymbol);
   if (fc.session != nullptr && doc::selected_instance(*fc.session)) {

@@ -60,7 +60,7 @@ ui::ScreenRect label(const ui::Painter& p, ui::Vec2 at, std::string_view text, f
 }
 
 // Step 2: a change of the ruler inset moves every document's pan so that the stage stays put.
-void follow_ruler_inset(const FeatureContext& fc, doc::DocView& view, float inset) {
+void follow_ruler_inset(const feature::FeatureContext& fc, doc::DocView& view, float inset) {
   const ui::Id stored_id = ui::make_id("kinu_canvas_ruler_inset");
   const std::optional<float> stored = fc.ui.memory().get<float>(stored_id);
   fc.ui.memory().insert(stored_id, inset);
@@ -70,7 +70,7 @@ void follow_ruler_inset(const FeatureContext& fc, doc::DocView& view, float inse
   view.pan += by;
 }
 
-void paint_guides(const FeatureContext& fc, const tools::ToolState& tools, const doc::DocView& view, ui::ScreenRect area,
+void paint_guides(const feature::FeatureContext& fc, const tools::ToolState& tools, const doc::DocView& view, ui::ScreenRect area,
                   const ui::Painter& p, bool show) {
   const doc::DocSession& s = *fc.session;
   if (!s.edit_context.is_root()) return;
@@ -112,7 +112,7 @@ void paint_guides(const FeatureContext& fc, const tools::ToolState& tools, const
   label(p, *pointer + ui::Vec2{12, 10}, text, label_text_size, ui::Color::black_alpha(170), 3, 3);
 }
 
-void held_frame_hint(const FeatureContext& fc, ui::ScreenRect area, const ui::Painter& p, ui::Id panel) {
+void held_frame_hint(const feature::FeatureContext& fc, ui::ScreenRect area, const ui::Painter& p, ui::Id panel) {
   const doc::DocSession& s = *fc.session;
   const bool auto_keyframe = fc.prefs != nullptr && fc.prefs->auto_keyframe;
   const std::optional<std::string> text = held_frame_hint_text(s.active_layer(), s.current_frame, fc.playing, auto_keyframe);
@@ -124,7 +124,7 @@ void held_frame_hint(const FeatureContext& fc, ui::ScreenRect area, const ui::Pa
   widgets::widget_info_canvas_label(fc.ui, r, *text);
 }
 
-void rulers_need_room(const FeatureContext& fc, ui::ScreenRect area, const ui::Painter& p, ui::Id panel) {
+void rulers_need_room(const feature::FeatureContext& fc, ui::ScreenRect area, const ui::Painter& p, ui::Id panel) {
   const ui::ScreenRect back =
       label(p, area.min + ui::Vec2{6, 4}, rulers_need_room_text, label_text_size, ui::Color::black_alpha(170), 3, 3);
   const ui::Response r = ui::interact(fc.ui, back.intersect(p.clip_rect()), panel.with("rulers_need_room"), ui::Sense::hover());
@@ -132,7 +132,7 @@ void rulers_need_room(const FeatureContext& fc, ui::ScreenRect area, const ui::P
   widgets::hover_text(fc.ui, r, rulers_need_room_hover());
 }
 
-void paint_rulers(const FeatureContext& fc, const CanvasLayout& l, const doc::DocView& view) {
+void paint_rulers(const feature::FeatureContext& fc, const CanvasLayout& l, const doc::DocView& view) {
   const ui::Painter p = ui::Painter::current(fc.ui).with_clip_rect(l.canvas);
   const RulerColours colours = ruler_colours(fc.prefs == nullptr || fc.prefs->dark_theme);
   const ui::ScreenRect& R = l.canvas;
@@ -168,7 +168,7 @@ void paint_rulers(const FeatureContext& fc, const CanvasLayout& l, const doc::Do
   if (pointer->y >= l.stage.min.y) p.line_segment({R.min.x, pointer->y}, {R.min.x + inset, pointer->y}, {1, pointer_mark_colour});
 }
 
-void classic_rails(const FeatureContext& fc, const CanvasLayout& l, doc::DocView& view) {
+void classic_rails(const feature::FeatureContext& fc, const CanvasLayout& l, doc::DocView& view) {
   const doc::DocSession& s = *fc.session;
   const core::Stage& stage = s.history.document().stage;
   const std::optional<doc::EditTransform> edit = s.edit_transform();
@@ -188,7 +188,7 @@ void classic_rails(const FeatureContext& fc, const CanvasLayout& l, doc::DocView
 }
 
 // Escape during a motion-path pick cancels it; the pick shows the crosshair meanwhile.
-void motion_path_pick(const FeatureContext& fc, tools::ToolState& tools) {
+void motion_path_pick(const feature::FeatureContext& fc, tools::ToolState& tools) {
   if (!tools.motion_path_pick) return;
   fc.ui.cursors().set_icon(ui::CursorIcon::Crosshair);
   for (const ui::Event& e : fc.ui.input().events) {
@@ -202,7 +202,7 @@ void motion_path_pick(const FeatureContext& fc, tools::ToolState& tools) {
 
 }  // namespace
 
-void canvas_show(const FeatureContext& fc, CanvasState& state, tools::ToolState& tools, bool custom_cursor_shown,
+void canvas_show(const feature::FeatureContext& fc, CanvasState& state, tools::ToolState& tools, bool custom_cursor_shown,
                  ui::ScreenRect canvas) {
   if (fc.session == nullptr) return;
   const doc::DocSession& session = *fc.session;

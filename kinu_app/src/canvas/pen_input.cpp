@@ -45,7 +45,7 @@ void record_sample(const pointers::RawPenSample& s, core::Pt at) {
 // that does not draw, so that the system's press of the same contact does not act as a mouse press.
 void touch_down(CanvasScope& c, const pointers::RawPenSample& s, ui::Vec2 window_point, core::Pt at,
                 ui::ScreenRect area) {
-  const FeatureContext& fc = c.fc;
+  const feature::FeatureContext& fc = c.fc;
   tools::ToolState& tools = c.tools;
   if (pen_started(tools.gesture)) canvas_pointer_release(c);
   tools.pen_claims_press = false;
@@ -95,7 +95,7 @@ void extend(CanvasScope& c, const pointers::RawPenSample& s, core::Pt at) {
   }
 }
 
-void capture_lost(const FeatureContext& fc, tools::ToolState& tools, bool touched_down) {
+void capture_lost(const feature::FeatureContext& fc, tools::ToolState& tools, bool touched_down) {
   // Nothing of the gesture is committed.
   tools.pending_press.reset();
   tools.pen_pressing = true;

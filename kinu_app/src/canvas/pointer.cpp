@@ -174,12 +174,12 @@ std::optional<core::Pt> gesture_start(const tools::Gesture& g) {
 }
 
 // What a committed canvas command leaves for the canvas and the selection once it was applied.
-effect::AppliedFollowUp commit_follow_up(CanvasScope& c, const tools::Gesture& g, const core::Command& command) {
+feature::effect::AppliedFollowUp commit_follow_up(CanvasScope& c, const tools::Gesture& g, const core::Command& command) {
   if (std::holds_alternative<tools::gesture::ShapeDrag>(g)) {
     const auto* batch = std::get_if<core::Command::Batch>(&command.kind);
     const std::size_t n = batch != nullptr ? batch->commands.size() : 1;
     const bool modern = c.fc.workspace == prefs::WorkspaceKind::Modern;
-    return [n, modern](const doc::DocSession& s, const core::ApplyOutcome&, Outbox& out) {
+    return [n, modern](const doc::DocSession& s, const core::ApplyOutcome&, feature::Outbox& out) {
       out.select(modern ? doc::last_created_ids(s.history.document().next_id, n) : std::vector<core::ElementId>{});
     };
   }
@@ -191,7 +191,7 @@ effect::AppliedFollowUp commit_follow_up(CanvasScope& c, const tools::Gesture& g
   std::optional<tools::SelectionFrame> box;
   if (const auto* t = std::get_if<tools::gesture::Transform>(&g)) box = t->frame;
   return [state = &c.state, box, ids = transform->ids, matrix = transform->matrix,
-          before = s.history.revision()](const doc::DocSession& after, const core::ApplyOutcome&, Outbox&) {
+          before = s.history.revision()](const doc::DocSession& after, const core::ApplyOutcome&, feature::Outbox&) {
     if (gestures::StoredPivot* p = state->stored_pivot ? &*state->stored_pivot : nullptr;
         p != nullptr && p->ids == ids && p->revision == before) {
       p->point = matrix.apply(p->point);
@@ -208,7 +208,7 @@ effect::AppliedFollowUp commit_follow_up(CanvasScope& c, const tools::Gesture& g
 
 void commit(CanvasScope& c, const tools::Gesture& g, std::optional<core::Command> command) {
   if (!command) return;
-  effect::AppliedFollowUp follow_up = commit_follow_up(c, g, *command);
+  feature::effect::AppliedFollowUp follow_up = commit_follow_up(c, g, *command);
   c.fc.out.apply(std::move(*command), std::move(follow_up));
 }
 
@@ -228,7 +228,7 @@ double guide_position(core::GuideAxis axis, core::Pt at) {
   return std::clamp(std::round(v), -guide_position_max, guide_position_max);
 }
 
-const prefs::StageView& stage_view_of(const FeatureContext& fc) {
+const prefs::StageView& stage_view_of(const feature::FeatureContext& fc) {
   static const prefs::StageView defaults;
   if (fc.prefs == nullptr) return defaults;
   return fc.prefs->stage_view.of(fc.workspace);
@@ -632,7 +632,7 @@ void canvas_pointer_release(CanvasScope& c) {
                    if (x.hits.empty()) return;
                    const std::size_t n = x.hits.size();
                    c.fc.out.apply_to(x.session, core::Command::ElementDelete{x.tl, x.layer, x.frame, x.hits},
-                                     [n](const doc::DocSession&, const core::ApplyOutcome&, Outbox& out) {
+                                     [n](const doc::DocSession&, const core::ApplyOutcome&, feature::Outbox& out) {
                                        out.notice(notices::NoticeLevel::Done, "Erased " + std::to_string(n) + " object(s)");
                                      });
                  },
@@ -711,7 +711,7 @@ void motion_path_pick_press(CanvasScope& c, const tools::MotionPathPick& pick, c
   const bool keep_shape = source != nullptr && source->role == core::LayerRole::Guide;
   c.fc.out.apply_direct(
       core::Command::TweenMotionPathFromShape{pick.tl, pick.layer, pick.frame, hit->layer, hit->element, false, keep_shape},
-      [keep_shape](const doc::DocSession&, const core::ApplyOutcome& outcome, Outbox& out) {
+      [keep_shape](const doc::DocSession&, const core::ApplyOutcome& outcome, feature::Outbox& out) {
         std::string text = "The tween now follows the picked path.";
         if (outcome.message) text += " " + *outcome.message;
         if (!keep_shape) text += " Tip: draw paths on a guide layer to keep them visible while editing.";
@@ -872,9 +872,9 @@ void guide_release(CanvasScope& c, const PointerFrame& f) {
     if (!inside) return;
     guides.push_back(core::Guide{g.current.axis, g.current.position});
   }
-  effect::AppliedFollowUp follow_up = nullptr;
+  feature::effect::AppliedFollowUp follow_up = nullptr;
   if (removed) {
-    follow_up = [](const doc::DocSession&, const core::ApplyOutcome&, Outbox& out) {
+    follow_up = [](const doc::DocSession&, const core::ApplyOutcome&, feature::Outbox& out) {
       out.notice(notices::NoticeLevel::Done, "Guide removed (Undo brings it back).");
     };
   }

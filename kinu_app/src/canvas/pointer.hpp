@@ -82,7 +82,7 @@ RulerInput ruler_widgets(ui::Context& ctx, ui::Id panel, ui::ScreenRect horizont
 // application's tool state, the canvas's own state of the session, the view the frame draws with
 // (the wheel, the Hand and the Zoom tool change it) and the stage area's top-left corner.
 struct CanvasScope {
-  const FeatureContext& fc;
+  const feature::FeatureContext& fc;
   tools::ToolState& tools;
   CanvasState& state;
   doc::DocView& view;
@@ -120,7 +120,7 @@ const prefs::Prefs& prefs_of(const CanvasScope& c);
 double guide_position(core::GuideAxis axis, core::Pt at);
 // The stage switches (rulers, guides, snapping) of the current workspace; the defaults without
 // preferences.
-const prefs::StageView& stage_view_of(const FeatureContext& fc);
+const prefs::StageView& stage_view_of(const feature::FeatureContext& fc);
 // A stroke or eraser gesture the pen started: only the pen's lift ends it.
 bool pen_started(const tools::Gesture& g);
 // Whether less than 400 ms have passed since the instant.

@@ -226,7 +226,7 @@ void StageAhead::note_clock_read(std::chrono::steady_clock::time_point now) {
   started_at_.reset();
 }
 
-std::optional<AheadFrame> frame_to_render_ahead(const PlaybackFrameAt& frame_at, std::chrono::steady_clock::time_point now,
+std::optional<AheadFrame> frame_to_render_ahead(const feature::PlaybackFrameAt& frame_at, std::chrono::steady_clock::time_point now,
                                                 std::chrono::steady_clock::duration lead, std::uint32_t shown,
                                                 core::Fps fps) {
   if (!frame_at || fps.num == 0 || fps.den == 0) return std::nullopt;

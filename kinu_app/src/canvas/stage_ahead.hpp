@@ -132,7 +132,7 @@ struct AheadFrame {
   std::chrono::steady_clock::time_point clock_at;
   bool operator==(const AheadFrame&) const = default;
 };
-std::optional<AheadFrame> frame_to_render_ahead(const PlaybackFrameAt& frame_at, std::chrono::steady_clock::time_point now,
+std::optional<AheadFrame> frame_to_render_ahead(const feature::PlaybackFrameAt& frame_at, std::chrono::steady_clock::time_point now,
                                                 std::chrono::steady_clock::duration lead, std::uint32_t shown,
                                                 core::Fps fps);
 

@@ -76,7 +76,7 @@ bool StageKey::operator==(const StageKey& o) const {
          same_bits(rotation, o.rotation) && same_bits(affine, o.affine) && width == o.width && height == o.height;
 }
 
-std::optional<StageSources> stage_sources(const FeatureContext& fc) {
+std::optional<StageSources> stage_sources(const feature::FeatureContext& fc) {
   if (fc.session == nullptr || fc.prefs == nullptr || fc.tools == nullptr) return std::nullopt;
   return StageSources{*fc.session, fc.active_index, *fc.prefs, *fc.tools, fc.playing};
 }
@@ -187,7 +187,7 @@ bool same_but_frame(const StageAheadTarget& a, const StageAheadTarget& b) {
 // The picture into the texture "canvas", made at the first picture and then updated; the texture
 // takes the renderer's words as they are. False when no texture could be made: the picture is
 // then drawn again next frame instead of being thought shown.
-bool upload_stage_picture(const FeatureContext& fc, CanvasState& state, const StageUpload& up) {
+bool upload_stage_picture(const feature::FeatureContext& fc, CanvasState& state, const StageUpload& up) {
   const render::Pixmap& picture = up.picture;
   const std::uint32_t width = picture.width(), height = picture.height();
   const std::span<const std::uint32_t> words(picture.words(), picture.pixel_count());
@@ -211,7 +211,7 @@ bool upload_stage_picture(const FeatureContext& fc, CanvasState& state, const St
 
 std::optional<StageUpload> refresh_stage_picture(const StageSources& in, render::RenderCache& cache, CanvasState& state,
                                                  StagePixelSize size, StageAhead* ahead,
-                                                 const PlaybackFrameAt& frame_at) {
+                                                 const feature::PlaybackFrameAt& frame_at) {
   const auto here = [&]() -> std::optional<StageUpload> {
     auto done = refresh_stage_render(in, cache, state, size);
     if (!done) return std::nullopt;
@@ -247,7 +247,7 @@ std::optional<StageUpload> refresh_stage_picture(const StageSources& in, render:
   return up;
 }
 
-std::optional<ui::TextureHandle> refresh_stage_image(const FeatureContext& fc, CanvasState& state, ui::Vec2 area_pt,
+std::optional<ui::TextureHandle> refresh_stage_image(const feature::FeatureContext& fc, CanvasState& state, ui::Vec2 area_pt,
                                                      const doc::DocView& view) {
   auto in = stage_sources(fc);
   if (!in || fc.render_cache == nullptr) return state.stage_texture;

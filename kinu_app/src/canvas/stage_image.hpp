@@ -39,7 +39,7 @@ struct StageSources {
   const doc::DocView& shown_view() const { return view != nullptr ? *view : session.view; }
 };
 // None while no document is open or the shell gave no preferences or tool state.
-std::optional<StageSources> stage_sources(const FeatureContext& fc);
+std::optional<StageSources> stage_sources(const feature::FeatureContext& fc);
 
 // SipHash-1-3 (keys 0) of what the preview shows: the clip and theme switches, the gesture's
 // moving parts and the pen path with its style.
@@ -81,7 +81,7 @@ struct StageUpload {
 // ahead. None when the picture shown stays.
 std::optional<StageUpload> refresh_stage_picture(const StageSources& in, render::RenderCache& cache, CanvasState& state,
                                                  StagePixelSize size, StageAhead* ahead,
-                                                 const PlaybackFrameAt& frame_at);
+                                                 const feature::PlaybackFrameAt& frame_at);
 
 // Where the picture is painted: a picture of the area's pixel size at the area's top-left corner
 // moved onto the pixel grid, so that every rendered pixel lands on one screen pixel; a picture
@@ -92,7 +92,7 @@ ui::ScreenRect stage_image_rect(ui::ScreenRect area, const ui::TextureHandle& te
 // session's view as the panel has brought it up to date in this frame) when needed, beside the
 // render ahead the context gives, the texture "canvas" made or updated, and the render time
 // stored. The texture to paint, if any.
-std::optional<ui::TextureHandle> refresh_stage_image(const FeatureContext& fc, CanvasState& state, ui::Vec2 area_pt,
+std::optional<ui::TextureHandle> refresh_stage_image(const feature::FeatureContext& fc, CanvasState& state, ui::Vec2 area_pt,
                                                      const doc::DocView& view);
 
 }  // namespace kinu::app::canvas

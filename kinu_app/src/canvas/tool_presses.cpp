@@ -43,23 +43,23 @@ std::int32_t pixel_index(double v) {
   return static_cast<std::int32_t>(f);
 }
 
-effect::AppliedFollowUp clear_bucket_errors() {
-  return [](const doc::DocSession&, const core::ApplyOutcome&, Outbox& out) {
+feature::effect::AppliedFollowUp clear_bucket_errors() {
+  return [](const doc::DocSession&, const core::ApplyOutcome&, feature::Outbox& out) {
     out.drop_notices(notices::NoticeLevel::Error, bucket_error_prefix);
   };
 }
 
 }  // namespace
 
-void post_pen_outcome(Outbox& out, gestures::PenOutcome outcome) {
+void post_pen_outcome(feature::Outbox& out, gestures::PenOutcome outcome) {
   for (gestures::PenNotice& n : outcome.notices) out.notice(n.level, std::move(n.text));
   if (!outcome.add) return;
   gestures::PenPathAdd add = std::move(*outcome.add);
-  effect::Apply posted{std::move(add.command)};
+  feature::effect::Apply posted{std::move(add.command)};
   posted.session_id = add.session;
   posted.refusal_prefix = gestures::pen_failed_prefix;
   posted.on_applied = [tl = add.tl, layer = add.layer, frame = add.frame, elements = add.elements, nodes = add.nodes,
-                       reason = std::move(add.reason)](const doc::DocSession& s, const core::ApplyOutcome&, Outbox& more) {
+                       reason = std::move(add.reason)](const doc::DocSession& s, const core::ApplyOutcome&, feature::Outbox& more) {
     if (s.edit_context == tl && s.active_layer_id == layer && s.current_frame == frame) {
       more.select_in(s.session_id, doc::last_created_ids(s.history.document().next_id, elements));
     }
@@ -88,10 +88,10 @@ void paint_bucket_press(CanvasScope& c, core::Pt at) {
   core::Command::FillRegion fill{s.edit_context,    layer->id,         s.current_frame,    at,
                                  core::Paint{core::Paint::Solid{prefs.fill_color}}, prefs.bucket_gap,
                                  prefs.bucket_sample};
-  effect::Apply posted{fill};
+  feature::effect::Apply posted{fill};
   posted.on_applied = clear_bucket_errors();
   // The command's refusal names the leak; the search once more says where the gaps are.
-  posted.on_refused = [tools = &c.tools, fill](const doc::DocSession& after, Outbox&) {
+  posted.on_refused = [tools = &c.tools, fill](const doc::DocSession& after, feature::Outbox&) {
     const auto found = core::fill_bucket(after.history.document(), fill.tl, fill.layer, fill.frame, fill.at, fill.gap,
                                          fill.sample, fill.paint);
     if (found || found.error().kind != core::BucketError::Kind::Leak || found.error().marks.empty()) return;

@@ -23,7 +23,7 @@ inline constexpr double eyedropper_reach_pt = 4.0;
 // Posts a pen operation's notices, then its path to the path's own document; once added, the new
 // elements are selected when that document is still active at the path's place, and a reason
 // becomes the information notice of the path added.
-void post_pen_outcome(Outbox& out, gestures::PenOutcome outcome);
+void post_pen_outcome(feature::Outbox& out, gestures::PenOutcome outcome);
 
 // The Pen tool's press at the stage point (snapped to guides here).
 void pen_press(CanvasScope& c, core::Pt at, bool shift, bool drag, bool double_click);

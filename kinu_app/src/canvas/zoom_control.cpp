@@ -21,7 +21,7 @@ namespace {
 constexpr ui::Vec2 hover_patch{22, 24};
 constexpr float text_padding = 8;
 
-void presets_menu(const FeatureContext& fc, const std::string& shown) {
+void presets_menu(const feature::FeatureContext& fc, const std::string& shown) {
   ui::Context& ctx = fc.ui;
   const bool classic = widgets::is_classic_chrome_on(ctx);
   const std::vector<actions::ZoomMenuEntry> entries = actions::zoom_menu_entries();
@@ -41,7 +41,7 @@ void presets_menu(const FeatureContext& fc, const std::string& shown) {
 
 }  // namespace
 
-void zoom_percent_button(const FeatureContext& fc) {
+void zoom_percent_button(const feature::FeatureContext& fc) {
   if (fc.session == nullptr) return;
   ui::Context& ctx = fc.ui;
   const std::string text = actions::zoom_percent_text(fc.session->view.zoom);

@@ -9,6 +9,6 @@ namespace kinu::app::canvas {
 inline constexpr float zoom_button_height = 24.0f;
 
 // Draws the control at the layout's cursor and posts the chosen entry's action.
-void zoom_percent_button(const FeatureContext& fc);
+void zoom_percent_button(const feature::FeatureContext& fc);
 
 }  // namespace kinu::app::canvas

@@ -12,7 +12,7 @@
 
 namespace kinu::app::classic {
 
-bool menu_item_with_reason(const FeatureContext& fc, ui::Context& ctx, actions::MenuCommand action,
+bool menu_item_with_reason(const feature::FeatureContext& fc, ui::Context& ctx, actions::MenuCommand action,
                            std::optional<std::string_view> label) {
   const std::optional<std::string> refusal = fc.action_refusal ? fc.action_refusal(action) : std::nullopt;
   const std::string own_label = label ? std::string() : actions::command_label(action);

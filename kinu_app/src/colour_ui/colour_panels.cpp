@@ -71,7 +71,7 @@ bool enter_pressed(const ui::Context& ctx) {
 ui::ScreenRect body_rect(ui::Vec2 o, float l, float t, float r, float b) { return {{o.x + l, o.y + t}, {o.x + r, o.y + b}}; }
 
 // One target row: the target button and the swatch that opens the colour popup.
-void target_row(const FeatureContext& fc, ColourPanelsState& state, colour::ColourEditTarget t0, colour::ColourEditTarget t, ui::Vec2 o,
+void target_row(const feature::FeatureContext& fc, ColourPanelsState& state, colour::ColourEditTarget t0, colour::ColourEditTarget t, ui::Vec2 o,
                 float dy) {
   ui::Context& ctx = fc.ui;
   const bool dark = ctx.style().visuals.dark_mode;
@@ -142,7 +142,7 @@ ui::Response add_to_swatches_button(ui::Context& ctx, ui::ScreenRect rect) {
   return r;
 }
 
-void colour_panel_body(const FeatureContext& fc, ColourPanelsState& state) {
+void colour_panel_body(const feature::FeatureContext& fc, ColourPanelsState& state) {
   ui::Context& ctx = fc.ui;
   if (primary_pressed(ctx) || enter_pressed(ctx)) ++state.press_count;
   const ui::ScreenRect body = widgets::reserve_space({widgets::available_size().x, body_height});
@@ -216,19 +216,19 @@ void colour_panels_state_set(ui::Context& ctx, const ColourPanelsState& state) {
 
 std::string_view target_label(colour::ColourEditTarget target) { return target == colour::ColourEditTarget::Stroke ? "Stroke" : "Fill"; }
 
-std::optional<colour::ColourEditContext> colour_targets_of(const FeatureContext& fc) {
+std::optional<colour::ColourEditContext> colour_targets_of(const feature::FeatureContext& fc) {
   if (fc.session == nullptr) return std::nullopt;
   return colour::colour_targets(*fc.session, fc.prefs != nullptr && fc.prefs->auto_keyframe);
 }
 
-colour::TargetColour target_colour_of(const FeatureContext& fc, colour::ColourEditTarget target) {
+colour::TargetColour target_colour_of(const feature::FeatureContext& fc, colour::ColourEditTarget target) {
   const prefs::Prefs defaults;
   const prefs::Prefs& prefs = fc.prefs != nullptr ? *fc.prefs : defaults;
   const tools::ToolKind tool = fc.tools != nullptr ? fc.tools->tool : tools::ToolKind::Selection;
   return colour::target_colour(colour_targets_of(fc), target, prefs, tool);
 }
 
-void apply_colour(const FeatureContext& fc, const ColourPanelsState& state, std::string_view label,
+void apply_colour(const feature::FeatureContext& fc, const ColourPanelsState& state, std::string_view label,
                   std::span<const colour::ColourChange> changes) {
   const auto targets = colour_targets_of(fc);
   if (!targets) {
@@ -243,7 +243,7 @@ void apply_colour(const FeatureContext& fc, const ColourPanelsState& state, std:
   }
 }
 
-void add_swatch(const FeatureContext& fc, ColourPanelsState& state, core::Rgba8 colour) {
+void add_swatch(const feature::FeatureContext& fc, ColourPanelsState& state, core::Rgba8 colour) {
   std::vector<core::Rgba8> own = fc.prefs != nullptr ? fc.prefs->own_swatches : std::vector<core::Rgba8>{};
   const colour::SwatchAddOutcome outcome = colour::add_own_swatch(own, colour);
   if (const auto* refused = std::get_if<colour::SwatchRefused>(&outcome)) {
@@ -255,7 +255,7 @@ void add_swatch(const FeatureContext& fc, ColourPanelsState& state, core::Rgba8 
   state.picked_index = std::get<colour::SwatchAdded>(outcome).index;
 }
 
-void classic_colour_panel(const FeatureContext& fc) {
+void classic_colour_panel(const feature::FeatureContext& fc) {
   ui::Context& ctx = fc.ui;
   ColourPanelsState state = colour_panels_state(ctx);
   const ui::Vec2 room = widgets::available_size();
@@ -266,7 +266,7 @@ void classic_colour_panel(const FeatureContext& fc) {
   colour_panels_state_set(ctx, state);
 }
 
-void swatches_panel_show(const FeatureContext& fc) {
+void swatches_panel_show(const feature::FeatureContext& fc) {
   ui::Context& ctx = fc.ui;
   ColourPanelsState state = colour_panels_state(ctx);
   if (primary_pressed(ctx)) ++state.press_count;

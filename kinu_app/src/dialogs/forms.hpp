@@ -7,7 +7,7 @@
 
 #include "color.hpp"
 
-namespace kinu::app {
+namespace kinu::app::dialogs {
 
 struct DocumentSettingsForm {
   std::string fps_text;  // the frame rate as the user edits it: "24" or "30000/1001"
@@ -26,4 +26,4 @@ struct NewDocumentForm {
   core::Rgba8 background{255, 255, 255, 255};
 };
 
-}  // namespace kinu::app
+}  // namespace kinu::app::dialogs

@@ -4,7 +4,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace kinu::app {
+namespace kinu::app::dialogs {
 
 std::string dialog_title(const Dialog& dialog) {
   return std::visit(
@@ -55,4 +55,4 @@ Dialog default_new_document_settings(std::string name) {
   }};
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::dialogs

@@ -18,7 +18,7 @@
 #include "model.hpp"
 #include "model_services.hpp"
 
-namespace kinu::app::dialog {
+namespace kinu::app::dialogs::dialog {
 
 // Offered at start-up, newest copy first.
 struct RecoverUnsavedWork {
@@ -79,9 +79,9 @@ struct RepairCamera {
   core::CameraRepairHow how = core::CameraRepairHow::HoldBefore;
 };
 
-}  // namespace kinu::app::dialog
+}  // namespace kinu::app::dialogs::dialog
 
-namespace kinu::app {
+namespace kinu::app::dialogs {
 
 using Dialog = std::variant<dialog::RecoverUnsavedWork, dialog::UnsavedChanges, dialog::UnsavedOnExit,
                             dialog::KeyboardShortcuts, dialog::PenDiagnostics, dialog::Messages,
@@ -99,4 +99,4 @@ Dialog current_document_settings(const core::Document& doc);
 // white.
 Dialog default_new_document_settings(std::string name);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::dialogs

@@ -6,7 +6,7 @@
 
 #include "audio_cache.hpp"
 
-namespace kinu::app {
+namespace kinu::app::feature {
 
 void audio_row_status(audio::SoundCache* cache, const core::Document& doc, const ui::Painter& painter, core::AssetId asset,
                       std::uint64_t src_offset, std::uint64_t length, ui::ScreenRect box, std::vector<doc::WaveColumn>& columns) {
@@ -32,4 +32,4 @@ void audio_row_status(audio::SoundCache* cache, const core::Document& doc, const
   }
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::feature

@@ -14,7 +14,7 @@ namespace kinu::audio {
 class SoundCache;
 }
 
-namespace kinu::app {
+namespace kinu::app::feature {
 
 inline constexpr ui::Color waveform_colour = ui::Color::from_rgb(170, 230, 180);
 inline constexpr float audio_status_text_size = 10;
@@ -26,4 +26,4 @@ inline constexpr float audio_status_text_size = 10;
 void audio_row_status(audio::SoundCache* cache, const core::Document& doc, const ui::Painter& painter, core::AssetId asset,
                       std::uint64_t src_offset, std::uint64_t length, ui::ScreenRect box, std::vector<doc::WaveColumn>& columns);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::feature

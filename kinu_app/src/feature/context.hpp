@@ -37,12 +37,13 @@ namespace kinu::audio {
 class SoundCache;
 }
 
-namespace kinu::app {
-
-class Outbox;
-namespace canvas {
+namespace kinu::app::canvas {
 class StageAhead;
 }
+
+namespace kinu::app::feature {
+
+class Outbox;
 
 // The playback clock as the canvas sees it: the frame the window shows at a time (the last one of
 // a run that does not loop, once the run has passed it).
@@ -372,4 +373,4 @@ struct FeatureContext {
   const core::Document* document() const { return session ? &session->history.document() : nullptr; }
 };
 
-}  // namespace kinu::app
+}  // namespace kinu::app::feature

@@ -4,7 +4,7 @@
 #include <type_traits>
 #include <variant>
 
-namespace kinu::app {
+namespace kinu::app::feature {
 
 std::optional<ui::Vec2> drag_origin_in_rect(ui::Context& ctx, const ui::Response& response, ui::ScreenRect rect) {
   std::optional<ui::Vec2> at = ctx.pointer_pos();
@@ -67,4 +67,4 @@ void post_frame_steps(Outbox& out, std::vector<doc::FrameDragStep> steps) {
   }
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::feature

@@ -13,7 +13,7 @@
 #include "ui/geometry.hpp"
 #include "ui/response.hpp"
 
-namespace kinu::app {
+namespace kinu::app::feature {
 
 // The toolkit's latest pointer position (else the widget's interaction position) when it lies in
 // `rect`, edges included, and the layer on top there is none or the widget's own; none otherwise
@@ -30,4 +30,4 @@ doc::FrameDragInput grid_drag_input(ui::Context& ctx, const ui::Response& grid, 
 // Each step as its effect, in order.
 void post_frame_steps(Outbox& out, std::vector<doc::FrameDragStep> steps);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::feature

@@ -82,7 +82,7 @@ void separator_line(ui::Context& ctx, float height, ui::Color colour) {
 
 }  // namespace
 
-void home_actions(const FeatureContext& fc, HomeState& state) {
+void home_actions(const feature::FeatureContext& fc, HomeState& state) {
   ui::Context& ctx = fc.ui;
   const bool classic = widgets::is_classic_chrome_on(ctx);
   widgets::add_vertical_space(classic ? 37 : 24);
@@ -116,7 +116,7 @@ void home_actions(const FeatureContext& fc, HomeState& state) {
   workspace_choice(fc);
 }
 
-void workspace_choice(const FeatureContext& fc) {
+void workspace_choice(const feature::FeatureContext& fc) {
   ui::Context& ctx = fc.ui;
   classic::section_heading(ctx, "Workspace");
   const std::uint8_t current = static_cast<std::uint8_t>(fc.workspace);

@@ -117,9 +117,9 @@ struct CardPick {
   bool more = false;
 };
 
-void post(const FeatureContext& fc, const CardPick& pick) {
+void post(const feature::FeatureContext& fc, const CardPick& pick) {
   if (pick.preset) {
-    fc.out.create_document(effect::CreateDocument{.name = std::nullopt,
+    fc.out.create_document(feature::effect::CreateDocument{.name = std::nullopt,
                                                   .width = pick.preset->width,
                                                   .height = pick.preset->height,
                                                   .fps_text = std::string(pick.preset->fps)});
@@ -128,7 +128,7 @@ void post(const FeatureContext& fc, const CardPick& pick) {
   }
 }
 
-void classic_grid(const FeatureContext& fc, float W) {
+void classic_grid(const feature::FeatureContext& fc, float W) {
   ui::Context& ctx = fc.ui;
   const std::size_t c = quick_grid_columns(W);
   const float H = quick_grid_height(c);
@@ -164,7 +164,7 @@ void classic_grid(const FeatureContext& fc, float W) {
   post(fc, pick);
 }
 
-void modern_block(const FeatureContext& fc, float W) {
+void modern_block(const feature::FeatureContext& fc, float W) {
   ui::Context& ctx = fc.ui;
   const ui::Vec2 origin = widgets::cursor_screen_pos();
   const float inner = std::max(W - 2 * modern_margin, card_size.x);
@@ -209,7 +209,7 @@ void modern_block(const FeatureContext& fc, float W) {
 
 }  // namespace
 
-void quick_create_cards(const FeatureContext& fc, float width) {
+void quick_create_cards(const feature::FeatureContext& fc, float width) {
   if (widgets::is_classic_chrome_on(fc.ui)) {
     classic_grid(fc, width);
   } else {

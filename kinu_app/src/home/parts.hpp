@@ -27,12 +27,12 @@ void wrapped_label(ui::Context& ctx, std::string_view text, float size, ui::Colo
 
 // The action column: New file, Open, Continue, the Home row; in the Modern layout then the
 // workspace block.
-void home_actions(const FeatureContext& fc, HomeState& state);
+void home_actions(const feature::FeatureContext& fc, HomeState& state);
 // The workspace block: the two workspace rows, the note and "Show this screen at startup".
-void workspace_choice(const FeatureContext& fc);
+void workspace_choice(const feature::FeatureContext& fc);
 // "Start a new file fast": the quick presets and More Presets, `width` wide from the cursor.
-void quick_create_cards(const FeatureContext& fc, float width);
+void quick_create_cards(const feature::FeatureContext& fc, float width);
 // The heading, the filter and one row per recent project, `width` wide from the cursor.
-void recent_files_table(const FeatureContext& fc, HomeState& state, float width);
+void recent_files_table(const feature::FeatureContext& fc, HomeState& state, float width);
 
 }  // namespace kinu::app::home

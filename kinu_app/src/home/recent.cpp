@@ -80,7 +80,7 @@ void paint_page_glyph(const ui::Painter& painter, float cx, float cy, ui::Color 
 
 }  // namespace
 
-void recent_files_table(const FeatureContext& fc, HomeState& state, float A) {
+void recent_files_table(const feature::FeatureContext& fc, HomeState& state, float A) {
   ui::Context& ctx = fc.ui;
   const bool classic = widgets::is_classic_chrome_on(ctx);
   const bool dark = ctx.dark_theme();

@@ -81,7 +81,7 @@ void greeting(ui::Context& ctx, float left, float width, bool with_logo) {
   widgets::add_vertical_space(20);
 }
 
-void continue_button(const FeatureContext& fc, const HomeView& view) {
+void continue_button(const feature::FeatureContext& fc, const HomeView& view) {
   const std::string text = continue_label(view.documents);
   if (widgets::classic_dialog_button(fc.ui, text, 1, true, 0).clicked) fc.out.leave_home();
 }
@@ -97,7 +97,7 @@ struct HomeColumnMemory {
 
 // The scrolled column over `area`: its bottom moved up by the toast reserve.
 template <typename Contents>
-void main_column(const FeatureContext& fc, ui::ScreenRect area, float reserve, Contents&& contents) {
+void main_column(const feature::FeatureContext& fc, ui::ScreenRect area, float reserve, Contents&& contents) {
   const ui::Id id = ui::make_id("kinu_home_main_column");
   const HomeColumnMemory kept = fc.ui.memory().get<HomeColumnMemory>(id).value_or(HomeColumnMemory{.reserve = reserve});
   const float wanted = std::clamp(kept.offset + kept.reserve_change, 0.0f, kept.max_offset);
@@ -116,7 +116,7 @@ void main_column(const FeatureContext& fc, ui::ScreenRect area, float reserve, C
 }
 
 // Under the greeting: the cards, the recent files and the return button, from `left`, `width` wide.
-void column_sections(const FeatureContext& fc, HomeState& state, const HomeView& view, float left, float width,
+void column_sections(const feature::FeatureContext& fc, HomeState& state, const HomeView& view, float left, float width,
                      float after_cards) {
   at_left(left);
   quick_create_cards(fc, width);
@@ -128,7 +128,7 @@ void column_sections(const FeatureContext& fc, HomeState& state, const HomeView&
   continue_button(fc, view);
 }
 
-void classic_main_column(const FeatureContext& fc, HomeState& state, const HomeView& view, ui::ScreenRect area) {
+void classic_main_column(const feature::FeatureContext& fc, HomeState& state, const HomeView& view, ui::ScreenRect area) {
   main_column(fc, area, view.toast_reserve, [&] {
     const float A = widgets::available_size().x;
     const float w = std::max(A - classic_column_indent - classic_column_right, classic_column_min);
@@ -141,7 +141,7 @@ void classic_main_column(const FeatureContext& fc, HomeState& state, const HomeV
   });
 }
 
-void modern_main_column(const FeatureContext& fc, HomeState& state, const HomeView& view, ui::ScreenRect area) {
+void modern_main_column(const feature::FeatureContext& fc, HomeState& state, const HomeView& view, ui::ScreenRect area) {
   main_column(fc, area, view.toast_reserve, [&] {
     widgets::add_vertical_space(modern_column_top);
     const float A = widgets::available_size().x;
@@ -199,7 +199,7 @@ void wrapped_label(ui::Context& ctx, std::string_view text, float size, ui::Colo
   widgets::widget_info_text_label(ctx, r, text);
 }
 
-void start_screen(const FeatureContext& fc, HomeState& state, const HomeView& view) {
+void start_screen(const feature::FeatureContext& fc, HomeState& state, const HomeView& view) {
   ui::Context& ctx = fc.ui;
   static const std::vector<std::string> no_files;
   const std::vector<std::string>& recent = fc.prefs ? fc.prefs->recent_files : no_files;

@@ -26,7 +26,7 @@ struct HomeView {
 
 // One frame of the whole screen into the central area. Everything it changes goes to the
 // outbox: a new document, a project opened, an action run, the workspace, `show_home`, leaving.
-void start_screen(const FeatureContext& fc, HomeState& state, const HomeView& view);
+void start_screen(const feature::FeatureContext& fc, HomeState& state, const HomeView& view);
 
 // The Home button of the Modern top bar, with its bar while `active`; true when activated.
 bool home_button(ui::Context& ctx, bool active);

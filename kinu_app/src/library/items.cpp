@@ -25,7 +25,7 @@ constexpr float header_height = 20.8f;  // the search field's
 
 core::Pt stage_centre(const core::Document& doc) { return {doc.stage.width / 2.0, doc.stage.height / 2.0}; }
 
-std::optional<LibraryMessage> place_symbol(const FeatureContext& fc, core::SymbolId id) {
+std::optional<LibraryMessage> place_symbol(const feature::FeatureContext& fc, core::SymbolId id) {
   const doc::DocSession& s = *fc.session;
   if (!s.active_layer_id) return LibraryMessage{std::string(select_drawing_layer_text), notices::NoticeLevel::Warn};
   // Inside a symbol the instance goes to the symbol's registration point.
@@ -34,7 +34,7 @@ std::optional<LibraryMessage> place_symbol(const FeatureContext& fc, core::Symbo
   return std::nullopt;
 }
 
-std::optional<LibraryMessage> place_asset(const FeatureContext& fc, core::AssetId id) {
+std::optional<LibraryMessage> place_asset(const feature::FeatureContext& fc, core::AssetId id) {
   const doc::DocSession& s = *fc.session;
   const core::Document& doc = *fc.document();
   const auto asset = doc.asset(id);
@@ -105,8 +105,8 @@ bool library_item_exists(const core::Document& doc, const LibraryItem& item) {
   return doc.assets.contains(core::AssetId{item.id});
 }
 
-std::optional<LibraryMessage> library_command(const FeatureContext& fc, core::Command command,
-                                              effect::AppliedFollowUp on_applied) {
+std::optional<LibraryMessage> library_command(const feature::FeatureContext& fc, core::Command command,
+                                              feature::effect::AppliedFollowUp on_applied) {
   // Tried on a copy first, so that the caller learns whether it will apply (a delete clears the
   // selection only then); the shell then applies the same command to the same document.
   core::Document trial = *fc.document();
@@ -117,7 +117,7 @@ std::optional<LibraryMessage> library_command(const FeatureContext& fc, core::Co
   return std::nullopt;
 }
 
-std::optional<LibraryMessage> library_item_actions(const FeatureContext& fc, LibraryState& state, LibraryItem item,
+std::optional<LibraryMessage> library_item_actions(const feature::FeatureContext& fc, LibraryState& state, LibraryItem item,
                                                    std::string_view word) {
   if (fc.session == nullptr) return std::nullopt;
   const core::Document& doc = *fc.document();

@@ -40,13 +40,13 @@ bool library_item_exists(const core::Document& doc, const LibraryItem& item);
 
 // Applies the command when it applies to the active document as it is now; otherwise the
 // message "{label}: {error}". `on_applied` sees the outcome once the shell applied it.
-std::optional<LibraryMessage> library_command(const FeatureContext& fc, core::Command command,
-                                              effect::AppliedFollowUp on_applied = nullptr);
+std::optional<LibraryMessage> library_command(const feature::FeatureContext& fc, core::Command command,
+                                              feature::effect::AppliedFollowUp on_applied = nullptr);
 
 // Carries out an action word ("place", "edit", "edit_or_place", "kind", "duplicate", "relink",
 // "rename", "folder", "delete") on the item in the active session: commands and requests go to
 // the outbox, and a message to show comes back. A word a kind does not have does nothing.
-std::optional<LibraryMessage> library_item_actions(const FeatureContext& fc, LibraryState& state, LibraryItem item,
+std::optional<LibraryMessage> library_item_actions(const feature::FeatureContext& fc, LibraryState& state, LibraryItem item,
                                                    std::string_view word);
 
 // The item's context menu rows; the word of the row clicked, which closes the menu.

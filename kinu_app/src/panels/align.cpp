@@ -30,14 +30,14 @@ constexpr float checkbox_right_inset = 12.0f;
 constexpr float checkbox_bottom = 182.0f;
 
 // What the panel needs before any button is drawn: no layer stops every operation alike.
-std::expected<core::AlignPlan, std::string> frame_plan(const FeatureContext& fc) {
+std::expected<core::AlignPlan, std::string> frame_plan(const feature::FeatureContext& fc) {
   if (fc.session == nullptr) return std::unexpected(std::string("Select a layer first."));
   const bool to_stage = fc.prefs != nullptr && fc.prefs->align_to_stage;
   const bool auto_keyframe = fc.prefs != nullptr && fc.prefs->auto_keyframe;
   return actions::align_selection_check(*fc.session, to_stage, auto_keyframe);
 }
 
-std::optional<std::string> shortcut_of(const FeatureContext& fc, actions::MenuCommand action) {
+std::optional<std::string> shortcut_of(const feature::FeatureContext& fc, actions::MenuCommand action) {
   if (fc.keymap == nullptr) return std::nullopt;
   return keymap::command_shortcut_text(*fc.keymap, action);
 }
@@ -69,7 +69,7 @@ std::string align_to_stage_hover(const std::optional<std::string>& shortcut) {
   return text;
 }
 
-void align_panel(const FeatureContext& fc) {
+void align_panel(const feature::FeatureContext& fc) {
   ui::Context& ctx = fc.ui;
   // Space only: a widget over the whole panel would take the pointer from the buttons.
   const ui::ScreenRect whole = widgets::reserve_space({widgets::available_size().x, align_panel_height});

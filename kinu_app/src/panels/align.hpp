@@ -20,7 +20,7 @@ namespace kinu::ui {
 class Context;
 }
 
-namespace kinu::app {
+namespace kinu::app::feature {
 struct FeatureContext;
 }
 
@@ -48,6 +48,6 @@ std::string align_to_stage_hover(const std::optional<std::string>& shortcut);
 
 // Draws the panel and posts at most two actions: Align to Stage when the checkbox was clicked,
 // then Align with the clicked operation.
-void align_panel(const FeatureContext& fc);
+void align_panel(const feature::FeatureContext& fc);
 
 }  // namespace kinu::app::panels

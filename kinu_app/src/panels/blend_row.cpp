@@ -138,7 +138,7 @@ ui::Response blend_choice(ui::Context& ctx, BlendRowState& state) {
   return r;
 }
 
-void blend_section(const FeatureContext& fc, const doc::EditPlace& at, const core::ElementList& targets) {
+void blend_section(const feature::FeatureContext& fc, const doc::EditPlace& at, const core::ElementList& targets) {
   ui::Context& ctx = fc.ui;
   BlendRowState state = blend_row_state(*fc.document(), at, targets);
   state.classic = widgets::is_classic_chrome_on(ctx);

@@ -125,7 +125,7 @@ InfoSample info_sample(InfoState& state, render::RenderCache& cache, const doc::
   return sample;
 }
 
-void info_panel(const FeatureContext& fc, InfoState& state, std::optional<ui::ScreenRect> canvas_rect,
+void info_panel(const feature::FeatureContext& fc, InfoState& state, std::optional<ui::ScreenRect> canvas_rect,
                 render::RenderCache& cache) {
   ui::Context& ctx = fc.ui;
   const ui::Response whole =

@@ -18,7 +18,7 @@ namespace kinu::render {
 struct RenderCache;
 }
 
-namespace kinu::app {
+namespace kinu::app::feature {
 struct FeatureContext;
 }
 
@@ -82,7 +82,7 @@ InfoSample info_sample(InfoState& state, render::RenderCache& cache, const doc::
 
 // Draws the panel in the space the dock gives it. The pointer is sampled only over the canvas
 // (`canvas_rect`, edges included) where no window, popup or tooltip covers it.
-void info_panel(const FeatureContext& fc, InfoState& state, std::optional<ui::ScreenRect> canvas_rect,
+void info_panel(const feature::FeatureContext& fc, InfoState& state, std::optional<ui::ScreenRect> canvas_rect,
                 render::RenderCache& cache);
 
 }  // namespace kinu::app::panels

@@ -26,20 +26,20 @@ constexpr std::size_t digest_shown_chars = 12;
 
 std::string frames_text(const core::SymbolDef& symbol) { return std::to_string(core::symbol_length(symbol)) + " frame(s)"; }
 
-void report(const FeatureContext& fc, std::optional<LibraryMessage> message) {
+void report(const feature::FeatureContext& fc, std::optional<LibraryMessage> message) {
   if (message) fc.out.notice(message->second, std::move(message->first));
 }
 
 constexpr std::string_view new_symbol_text = "New symbol";
 constexpr std::string_view import_text = "Import\u2026";
 
-void library_buttons(const FeatureContext& fc) {
+void library_buttons(const feature::FeatureContext& fc) {
   if (button(fc.ui, new_symbol_text).clicked) fc.out.run_action(actions::MenuCommand(actions::ActionId::NewSymbol));
   widgets::same_line();
   if (button(fc.ui, import_text).clicked) fc.out.run_action(actions::MenuCommand(actions::ActionId::ImportToLibrary));
 }
 
-void library_toolbar(const FeatureContext& fc, LibraryState& state) {
+void library_toolbar(const feature::FeatureContext& fc, LibraryState& state) {
   ui::Context& ctx = fc.ui;
   if (widgets::is_classic_chrome_on(ctx)) {
     const core::Document& doc = *fc.document();
@@ -65,7 +65,7 @@ void library_toolbar(const FeatureContext& fc, LibraryState& state) {
   library_buttons(fc);
 }
 
-void library_details(const FeatureContext& fc, LibraryState& state) {
+void library_details(const feature::FeatureContext& fc, LibraryState& state) {
   ui::Context& ctx = fc.ui;
   const LibraryItem item = *state.selection;
   const std::vector<std::string> lines = library_detail_lines(*fc.document(), item);
@@ -147,7 +147,7 @@ std::vector<std::string> library_detail_lines(const core::Document& doc, const L
   return lines;
 }
 
-void library_panel(const FeatureContext& fc, LibraryState& state) {
+void library_panel(const feature::FeatureContext& fc, LibraryState& state) {
   if (fc.session == nullptr) return;
   ui::Context& ctx = fc.ui;
   library_toolbar(fc, state);

@@ -49,6 +49,6 @@ std::string library_row_text(const LibraryRow& row);
 std::vector<std::string> library_detail_lines(const core::Document& doc, const LibraryItem& item);
 
 // The panel's body; at most one row action runs, at the end of the frame.
-void library_panel(const FeatureContext& fc, LibraryState& state);
+void library_panel(const feature::FeatureContext& fc, LibraryState& state);
 
 }  // namespace kinu::app::panels

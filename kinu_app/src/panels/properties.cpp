@@ -43,7 +43,7 @@ bool alpha_row(ui::Context& ctx, double& alpha_percent) {
   return number_field(ctx, "Alpha", alpha_percent, 1.0, -1e9, 1e9, " %", field_width).changed;
 }
 
-void instance_rows(const FeatureContext& fc, const doc::EditPlace& at, const core::SymbolInstance& inst) {
+void instance_rows(const feature::FeatureContext& fc, const doc::EditPlace& at, const core::SymbolInstance& inst) {
   ui::Context& ctx = fc.ui;
   const core::Document& doc = *fc.document();
   widgets::IdScope scope(ui::make_id("instance").with(inst.id.value));
@@ -130,7 +130,7 @@ void instance_rows(const FeatureContext& fc, const doc::EditPlace& at, const cor
   if (v.changed || v.swap) fc.out.panel_edit(instance_set_command(at, inst, v), "inst_" + std::to_string(inst.id.value));
 }
 
-void bitmap_rows(const FeatureContext& fc, const doc::EditPlace& at, const core::BitmapElement& bitmap) {
+void bitmap_rows(const feature::FeatureContext& fc, const doc::EditPlace& at, const core::BitmapElement& bitmap) {
   ui::Context& ctx = fc.ui;
   widgets::IdScope scope(ui::make_id("bitmap").with(bitmap.id.value));
   core::Xform xform = bitmap.xform;
@@ -143,7 +143,7 @@ void bitmap_rows(const FeatureContext& fc, const doc::EditPlace& at, const core:
   }
 }
 
-void selection_part(const FeatureContext& fc, const core::Layer& layer, const doc::EditPlace& at, const core::ElementList& targets) {
+void selection_part(const feature::FeatureContext& fc, const core::Layer& layer, const doc::EditPlace& at, const core::ElementList& targets) {
   ui::Context& ctx = fc.ui;
   label(ctx, selection_header(targets, layer.name), LabelTone::Strong);
   const core::Element& first = *targets.front();
@@ -160,7 +160,7 @@ void selection_part(const FeatureContext& fc, const core::Layer& layer, const do
   separator(ctx);
 }
 
-void layer_part(const FeatureContext& fc, const core::Layer& layer) {
+void layer_part(const feature::FeatureContext& fc, const core::Layer& layer) {
   ui::Context& ctx = fc.ui;
   const doc::DocSession& s = *fc.session;
   if (layer.kind == core::LayerKind::Audio || layer.kind == core::LayerKind::Folder) {
@@ -179,7 +179,7 @@ void layer_part(const FeatureContext& fc, const core::Layer& layer) {
   tween_section(fc, s.edit_context, layer.id, key->frame, *key->key, layer.has_key_after(key->frame), camera);
 }
 
-void document_part(const FeatureContext& fc) {
+void document_part(const feature::FeatureContext& fc) {
   ui::Context& ctx = fc.ui;
   label(ctx, document_line(*fc.document()));
   if (button(ctx, "Document Settings\u2026").clicked) fc.out.run_action(actions::MenuCommand(actions::ActionId::DocumentSettings));
@@ -187,7 +187,7 @@ void document_part(const FeatureContext& fc) {
 
 }  // namespace
 
-void key_label_row(const FeatureContext& fc, core::TimelineRef tl, core::LayerId layer, std::uint32_t key_frame,
+void key_label_row(const feature::FeatureContext& fc, core::TimelineRef tl, core::LayerId layer, std::uint32_t key_frame,
                    const core::Keyframe& key) {
   row_caption(fc.ui, "Label");
   const ui::Id label_id = ui::make_id("key_label").with(layer.value).with(key_frame);
@@ -196,7 +196,7 @@ void key_label_row(const FeatureContext& fc, core::TimelineRef tl, core::LayerId
   }
 }
 
-void properties_panel(const FeatureContext& fc) {
+void properties_panel(const feature::FeatureContext& fc) {
   // With the Classic chrome on, the sections draw their Classic faces in the same order.
   if (fc.session == nullptr) return;
   ui::Context& ctx = fc.ui;

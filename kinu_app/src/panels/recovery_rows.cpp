@@ -30,7 +30,7 @@ std::string recovery_age_line(const io::RecoveryEntry& entry, std::chrono::syste
          " min ago";
 }
 
-void recovery_row(const FeatureContext& fc, const io::RecoveryEntry& entry, std::size_t index,
+void recovery_row(const feature::FeatureContext& fc, const io::RecoveryEntry& entry, std::size_t index,
                   std::optional<std::size_t>& handled) {
   ui::Context& ctx = fc.ui;
   widgets::IdScope scope(ui::make_id("recovery_row", entry.meta.session));
@@ -41,7 +41,7 @@ void recovery_row(const FeatureContext& fc, const io::RecoveryEntry& entry, std:
     if (!opened) {
       fc.out.notice(notices::NoticeLevel::Error, "Recovery failed: " + io::io_error_text(opened.error()));
     } else {
-      effect::AddRecovered added;
+      feature::effect::AddRecovered added;
       added.document = std::move(opened->document);
       if (entry.meta.original_path) added.file_path = std::filesystem::path(*entry.meta.original_path);
       added.session_id = entry.meta.session;

@@ -20,7 +20,7 @@ std::string recovery_age_line(const io::RecoveryEntry& entry, std::chrono::syste
 
 // The entry's lines and buttons; `handled` receives `index` once the copy was recovered or
 // discarded, and the list drops it.
-void recovery_row(const FeatureContext& fc, const io::RecoveryEntry& entry, std::size_t index,
+void recovery_row(const feature::FeatureContext& fc, const io::RecoveryEntry& entry, std::size_t index,
                   std::optional<std::size_t>& handled);
 
 }  // namespace kinu::app::panels

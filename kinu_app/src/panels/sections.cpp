@@ -78,7 +78,7 @@ constexpr std::string_view pick_path_text = "Pick a path on stage\u2026";
 // The keyframe's motion path: its orientation and removal, or the pick of a line or shape on
 // the stage that the canvas finishes. Its edits are one step each, whatever else the tween
 // section sends in the same frame.
-void motion_path_row(const FeatureContext& fc, core::TimelineRef tl, core::LayerId layer, std::uint32_t key_frame,
+void motion_path_row(const feature::FeatureContext& fc, core::TimelineRef tl, core::LayerId layer, std::uint32_t key_frame,
                      const core::Keyframe& key) {
   ui::Context& ctx = fc.ui;
   const bool classic_face = widgets::is_classic_chrome_on(ctx);
@@ -119,7 +119,7 @@ void motion_path_row(const FeatureContext& fc, core::TimelineRef tl, core::Layer
 
 }  // namespace
 
-void stroke_fill_section(const FeatureContext& fc, const doc::EditPlace& at, const core::ElementList& targets,
+void stroke_fill_section(const feature::FeatureContext& fc, const doc::EditPlace& at, const core::ElementList& targets,
                          const core::VectorPath& shape) {
   ui::Context& ctx = fc.ui;
   widgets::IdScope scope(ui::make_id("stroke_fill"));
@@ -148,7 +148,7 @@ void stroke_fill_section(const FeatureContext& fc, const doc::EditPlace& at, con
   if (fill_changed) fc.out.panel_edit(set_fill_command(at, v), fill_merge_key(targets));
 }
 
-void camera_section(const FeatureContext& fc, core::LayerId layer, std::uint32_t key_frame) {
+void camera_section(const feature::FeatureContext& fc, core::LayerId layer, std::uint32_t key_frame) {
   ui::Context& ctx = fc.ui;
   widgets::IdScope scope(ui::make_id("camera").with(layer.value));
   const doc::DocSession& s = *fc.session;
@@ -200,7 +200,7 @@ void camera_section(const FeatureContext& fc, core::LayerId layer, std::uint32_t
   separator(ctx);
 }
 
-void tween_section(const FeatureContext& fc, core::TimelineRef tl, core::LayerId layer, std::uint32_t key_frame,
+void tween_section(const feature::FeatureContext& fc, core::TimelineRef tl, core::LayerId layer, std::uint32_t key_frame,
                    const core::Keyframe& key, bool has_end, bool camera_layer) {
   ui::Context& ctx = fc.ui;
   widgets::IdScope scope(ui::make_id("tween").with(layer.value).with(key_frame));
@@ -266,7 +266,7 @@ void tween_section(const FeatureContext& fc, core::TimelineRef tl, core::LayerId
   if (v.changed) fc.out.panel_edit(tween_set_command(tl, layer, key_frame, v), tween_merge_key(layer, key_frame), notices::NoticeLevel::Warn);
 }
 
-void audio_layer_section(const FeatureContext& fc, const core::Layer& layer) {
+void audio_layer_section(const feature::FeatureContext& fc, const core::Layer& layer) {
   ui::Context& ctx = fc.ui;
   widgets::IdScope scope(ui::make_id("audio_layer").with(layer.id.value));
   const core::Document& doc = *fc.document();

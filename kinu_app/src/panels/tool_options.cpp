@@ -172,7 +172,7 @@ void bucket_tool(Options& o, bool paint_layer) {
 
 }  // namespace
 
-void tool_options_section(const FeatureContext& fc) {
+void tool_options_section(const feature::FeatureContext& fc) {
   if (fc.prefs == nullptr || fc.tools == nullptr) return;
   widgets::IdScope scope(ui::make_id("tool_options"));
   Options o{fc.ui, prefs::tool_options_of(*fc.prefs), widgets::is_classic_chrome_on(fc.ui), false};

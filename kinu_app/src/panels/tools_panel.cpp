@@ -21,7 +21,7 @@ constexpr float icon_inset = 5;
 constexpr float top_space = 4;
 constexpr ui::Vec2 scroll_min{64, 64};
 
-ui::Response tool_button(const FeatureContext& fc, tools::ToolKind tool, bool current) {
+ui::Response tool_button(const feature::FeatureContext& fc, tools::ToolKind tool, bool current) {
   ui::Context& ctx = fc.ui;
   const ui::Response r =
       ui::allocate_exact_size(ctx, tool_button_size, ui::Sense::clicks(), ui::make_id("tools_panel_tool", static_cast<std::uint64_t>(tool)));
@@ -41,7 +41,7 @@ ui::Response tool_button(const FeatureContext& fc, tools::ToolKind tool, bool cu
 }
 
 // A colour of the tool palette under its label; a change goes to the preferences.
-void colour_chip(const FeatureContext& fc, std::string_view name, core::Rgba8 colour, core::Rgba8 prefs::Prefs::*field) {
+void colour_chip(const feature::FeatureContext& fc, std::string_view name, core::Rgba8 colour, core::Rgba8 prefs::Prefs::*field) {
   label(fc.ui, name);
   if (colour_edit_button(fc.ui, ui::make_id("tools_panel_chip", name), colour)) {
     fc.out.edit_prefs([colour, field](prefs::Prefs& p) { p.*field = colour; });
@@ -62,7 +62,7 @@ std::string tool_button_hover(const keymap::Keymap* keymap, tools::ToolKind tool
 
 void swap_tool_colours(prefs::Prefs& prefs) { std::swap(prefs.stroke_color, prefs.fill_color); }
 
-void tools_panel_body(const FeatureContext& fc) {
+void tools_panel_body(const feature::FeatureContext& fc) {
   ui::Context& ctx = fc.ui;
   const tools::ToolKind current = fc.tools != nullptr ? fc.tools->tool : tools::ToolKind::Selection;
   widgets::add_vertical_space(top_space);
@@ -81,7 +81,7 @@ void tools_panel_body(const FeatureContext& fc) {
   if (swap.clicked) fc.out.edit_prefs(swap_tool_colours);
 }
 
-void tools_panel(const FeatureContext& fc) {
+void tools_panel(const feature::FeatureContext& fc) {
   ui::Context& ctx = fc.ui;
   const ui::Vec2 room = widgets::available_size();
   if (widgets::begin_scroll_area(ui::make_id("tools_panel_scroll"), {std::max(room.x, scroll_min.x), std::max(room.y, scroll_min.y)},

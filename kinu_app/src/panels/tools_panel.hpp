@@ -24,8 +24,8 @@ inline constexpr std::string_view swap_hover = "Swap stroke and fill colors";
 
 // The buttons in tool order, then the "Stroke" and "Fill" chips and "swap"; the chips and swap
 // write the preferences, marked for the periodic save.
-void tools_panel_body(const FeatureContext& fc);
+void tools_panel_body(const feature::FeatureContext& fc);
 // The body in the panel's scroll area.
-void tools_panel(const FeatureContext& fc);
+void tools_panel(const feature::FeatureContext& fc);
 
 }  // namespace kinu::app::panels

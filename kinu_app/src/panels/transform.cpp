@@ -163,7 +163,7 @@ std::optional<TransformEdit> transform_edit(const doc::DocSession& session, cons
   return TransformEdit{core::Command{std::move(replace)}, "classic_bitmap_" + id};
 }
 
-void transform_panel(const FeatureContext& fc) {
+void transform_panel(const feature::FeatureContext& fc) {
   ui::Context& ctx = fc.ui;
   const bool auto_keyframe = fc.prefs != nullptr && fc.prefs->auto_keyframe;
   const std::expected<TransformTarget, std::string_view> target =

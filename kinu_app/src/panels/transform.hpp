@@ -13,7 +13,7 @@
 #include "doc/session.hpp"
 #include "model.hpp"
 
-namespace kinu::app {
+namespace kinu::app::feature {
 struct FeatureContext;
 }
 
@@ -58,6 +58,6 @@ std::optional<TransformEdit> transform_edit(const doc::DocSession& session, cons
                                             const core::Xform& xform);
 
 // Draws the panel and posts at most one panel edit.
-void transform_panel(const FeatureContext& fc);
+void transform_panel(const feature::FeatureContext& fc);
 
 }  // namespace kinu::app::panels

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace kinu::app {
+namespace kinu::app::panels_classic {
 
 namespace {
 
@@ -78,4 +78,4 @@ void register_classic_library_keys(ui::Context& ctx) {
   ctx.plugins().add(std::string(classic_library_keys_plugin), classic_library_keys_hook);
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::panels_classic

@@ -12,7 +12,7 @@
 #include "ui/input.hpp"
 #include "widgets/ui_state.hpp"
 
-namespace kinu::app {
+namespace kinu::app::panels_classic {
 
 using widgets::LibraryKey;
 using widgets::LibraryKeyCode;
@@ -41,4 +41,4 @@ void classic_library_keys_hook(ui::Context& ctx, ui::RawInput& input);
 // Registers the plugin with the context once.
 void register_classic_library_keys(ui::Context& ctx);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::panels_classic

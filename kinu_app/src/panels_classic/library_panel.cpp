@@ -127,14 +127,14 @@ void column_header(ui::Context& ctx, ClassicLibraryState& state, ui::ScreenRect 
   }
 }
 
-std::string new_symbol_hover(const FeatureContext& fc) {
+std::string new_symbol_hover(const feature::FeatureContext& fc) {
   std::string text = fc.keymap ? classic::command_label_with_shortcut(*fc.keymap, actions::MenuCommand(actions::ActionId::NewSymbol))
                                : std::string("New Symbol\u2026");
   for (std::size_t at = text.find("\u2026"); at != std::string::npos; at = text.find("\u2026")) text.erase(at, 3);
   return text;
 }
 
-void classic_library_toolbar(const FeatureContext& fc, ui::ScreenRect strip, std::vector<LibraryRequest>& requests,
+void classic_library_toolbar(const feature::FeatureContext& fc, ui::ScreenRect strip, std::vector<LibraryRequest>& requests,
                              const std::optional<LibraryEntry>& selected) {
   ui::Context& ctx = fc.ui;
   const widgets::SpacingScope no_spacing({0, 0});
@@ -199,7 +199,7 @@ std::optional<std::string> message_of(std::optional<library::LibraryMessage> out
   return std::move(outcome->first);
 }
 
-std::optional<std::string> drop_on_stage(const FeatureContext& fc, library::LibraryState& shared,
+std::optional<std::string> drop_on_stage(const feature::FeatureContext& fc, library::LibraryState& shared,
                                          const request::DropOnStage& drop) {
   const doc::DocSession& s = *fc.session;
   const core::Document& doc = s.history.document();
@@ -220,7 +220,7 @@ std::optional<std::string> drop_on_stage(const FeatureContext& fc, library::Libr
   // The placed element becomes the stage's selection, and the properties panel shows its
   // Object tab next, remembering this context so that its change rule sees no change.
   auto select_created = [ctx = &fc.ui, tools = fc.tools, index = fc.active_index](
-                            const doc::DocSession& session, const core::ApplyOutcome& outcome, Outbox& out) {
+                            const doc::DocSession& session, const core::ApplyOutcome& outcome, feature::Outbox& out) {
     std::vector<core::ElementId> ids;
     for (const core::AnyId& id : outcome.created) {
       if (id.kind == core::AnyId::Kind::Element) ids.push_back(core::ElementId{id.id});
@@ -238,7 +238,7 @@ std::optional<std::string> drop_on_stage(const FeatureContext& fc, library::Libr
 
 }  // namespace
 
-void run_library_requests(const FeatureContext& fc, library::LibraryState& shared, ClassicLibraryState& state,
+void run_library_requests(const feature::FeatureContext& fc, library::LibraryState& shared, ClassicLibraryState& state,
                           const core::Document& doc, const std::vector<LibraryEntry>& entries,
                           const std::vector<LibraryRequest>& requests) {
   const std::optional<std::string> before = state.message;
@@ -280,7 +280,7 @@ void run_library_requests(const FeatureContext& fc, library::LibraryState& share
   if (state.message != before) fc.ui.request_repaint();
 }
 
-void classic_library_panel_show(const FeatureContext& fc, library::LibraryState& shared, ui::ScreenRect region,
+void classic_library_panel_show(const feature::FeatureContext& fc, library::LibraryState& shared, ui::ScreenRect region,
                                 bool keys_allowed) {
   if (fc.session == nullptr) return;
   ui::Context& ctx = fc.ui;

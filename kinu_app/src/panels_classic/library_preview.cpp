@@ -107,7 +107,7 @@ void caption(const ui::Painter& painter, ui::ScreenRect rect, std::string_view t
                ui::FontId::proportional(caption_size), caption_colour);
 }
 
-void waveform(const FeatureContext& fc, const ui::Painter& painter, ui::ScreenRect rect, const core::Document& doc,
+void waveform(const feature::FeatureContext& fc, const ui::Painter& painter, ui::ScreenRect rect, const core::Document& doc,
               core::AssetId id) {
   if (fc.sound_cache == nullptr) return;
   const auto sound = fc.sound_cache->sound_for_asset(doc, id);
@@ -227,7 +227,7 @@ std::string waveform_caption(const WaveformSource& sound) {
   return text;
 }
 
-void classic_library_preview(const FeatureContext& fc, ui::ScreenRect rect, ClassicLibraryState& state,
+void classic_library_preview(const feature::FeatureContext& fc, ui::ScreenRect rect, ClassicLibraryState& state,
                              const std::optional<LibraryItem>& selection, const core::Document& doc) {
   ui::Context& ctx = fc.ui;
   const ui::Response r = ui::interact(ctx, rect, ui::make_id("classic_library_preview_area"), ui::Sense::hover());

@@ -57,7 +57,7 @@ std::vector<std::pair<float, float>> waveform_columns(const WaveformSource& soun
 std::string waveform_caption(const WaveformSource& sound);
 
 // Allocates the preview rectangle and paints it for the selection.
-void classic_library_preview(const FeatureContext& fc, ui::ScreenRect rect, ClassicLibraryState& state,
+void classic_library_preview(const feature::FeatureContext& fc, ui::ScreenRect rect, ClassicLibraryState& state,
                              const std::optional<LibraryItem>& selection, const core::Document& doc);
 
 }  // namespace kinu::app::panels_classic

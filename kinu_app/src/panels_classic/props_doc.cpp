@@ -110,7 +110,7 @@ FpsCommit fps_commit(core::Fps current, std::string_view typed) {
   return out;
 }
 
-void document_settings_section_body(const FeatureContext& fc, const classic::ColourPopup& popup) {
+void document_settings_section_body(const feature::FeatureContext& fc, const classic::ColourPopup& popup) {
   ui::Context& ctx = fc.ui;
   const core::Stage& stage = fc.document()->stage;
   double width = stage.width;

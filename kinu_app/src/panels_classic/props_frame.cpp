@@ -175,7 +175,7 @@ ui::Response rotation_choice(ui::Context& ctx, TweenChoiceState& v, const Keyfra
 
 // The row "Path": the path's orientation and removal, or the pick of a line or shape on the
 // stage that the canvas finishes. Its edits are one step each, whatever the other rows send.
-ui::Response motion_path_row(const FeatureContext& fc, ui::Context& ctx, const KeyframeSpan& span) {
+ui::Response motion_path_row(const feature::FeatureContext& fc, ui::Context& ctx, const KeyframeSpan& span) {
   const core::Keyframe& key = *span.key;
   if (key.motion) {
     bool orient = key.motion->orient;
@@ -358,7 +358,7 @@ PickClick pick_click(const std::optional<tools::MotionPathPick>& running, const 
 
 // --- The section bodies.
 
-void frame_label_section_body(const FeatureContext& fc, const KeyframeSpan& span) {
+void frame_label_section_body(const feature::FeatureContext& fc, const KeyframeSpan& span) {
   ui::Context& ctx = fc.ui;
   std::optional<std::string> committed;
   classic::labelled_row(ctx, "Name", classic::row_label_column, classic::row_height, [&](ui::Context& c) {
@@ -370,7 +370,7 @@ void frame_label_section_body(const FeatureContext& fc, const KeyframeSpan& span
   if (committed) fc.out.apply(frame_label_command(span, std::move(*committed)));
 }
 
-void tweening_section_body(const FeatureContext& fc, const KeyframeSpan& span) {
+void tweening_section_body(const feature::FeatureContext& fc, const KeyframeSpan& span) {
   ui::Context& ctx = fc.ui;
   const widgets::IdScope scope(ui::make_id("classic_tweening", span.layer.value).with(span.frame));
   const auto row = [&](std::string_view label, const classic::RowContent& content) {

@@ -119,7 +119,7 @@ PickClick pick_click(const std::optional<tools::MotionPathPick>& running, const 
 
 // --- The section bodies.
 
-void frame_label_section_body(const FeatureContext& fc, const KeyframeSpan& span);
-void tweening_section_body(const FeatureContext& fc, const KeyframeSpan& span);
+void frame_label_section_body(const feature::FeatureContext& fc, const KeyframeSpan& span);
+void tweening_section_body(const feature::FeatureContext& fc, const KeyframeSpan& span);
 
 }  // namespace kinu::app::panels_classic

@@ -154,7 +154,7 @@ std::optional<core::LoopMode> loop_mode_strip(ui::Context& ctx, core::LoopMode c
 
 bool wh_locked(ui::Context& ctx) { return ctx.memory().get<bool>(ui::make_id(wh_locked_key)).value_or(false); }
 
-void classic_size_section(const FeatureContext& fc, const ObjectPlace& at, const core::ElementList& selected,
+void classic_size_section(const feature::FeatureContext& fc, const ObjectPlace& at, const core::ElementList& selected,
                           std::string_view key_suffix) {
   ui::Context& ctx = fc.ui;
   const doc::DocSession& session = *fc.session;

@@ -26,7 +26,7 @@ inline constexpr std::string_view wh_locked_key = "classic_wh_locked";
 bool wh_locked(ui::Context& ctx);
 
 // Draws the four fields over the selection and posts one element.transform when one changed.
-void classic_size_section(const FeatureContext& fc, const ObjectPlace& at, const core::ElementList& selected,
+void classic_size_section(const feature::FeatureContext& fc, const ObjectPlace& at, const core::ElementList& selected,
                           std::string_view key_suffix);
 
 // What the instance card shows and reports.

@@ -88,7 +88,7 @@ bool stage_press_seen(ui::Context& ctx, tools::ToolKind tool, bool temporary_pan
 
 // --- The Convert to Symbol row.
 
-void convert_to_symbol_row(const FeatureContext& fc, std::string_view label, std::string_view hover) {
+void convert_to_symbol_row(const feature::FeatureContext& fc, std::string_view label, std::string_view hover) {
   const ui::ScreenRect row = square_row(fc.ui);
   const SquareButton button{.kind = SquareKind::Plain, .label = label, .hover = hover, .icon = icons::OptionIcon::IntoSymbol};
   if (classic_square_button(fc.ui, row, button, row.min.x + square_first_left).clicked) {
@@ -97,7 +97,7 @@ void convert_to_symbol_row(const FeatureContext& fc, std::string_view label, std
   square_row_end(fc.ui);
 }
 
-void convert_to_symbol_button(const FeatureContext& fc) {
+void convert_to_symbol_button(const feature::FeatureContext& fc) {
   std::optional<std::string> shortcut;
   std::string hover = std::string(actions::command_label(actions::MenuCommand(actions::ActionId::ConvertToSymbol)));
   if (fc.keymap != nullptr) {
@@ -111,7 +111,7 @@ void convert_to_symbol_button(const FeatureContext& fc) {
 
 // --- Tabs.
 
-void tool_tab(const FeatureContext& fc, const SharedSections& shared) {
+void tool_tab(const feature::FeatureContext& fc, const SharedSections& shared) {
   ui::Context& ctx = fc.ui;
   const tools::ToolKind tool = fc.tools->tool;
   const core::Layer* layer = fc.session->active_layer();
@@ -127,19 +127,19 @@ void tool_tab(const FeatureContext& fc, const SharedSections& shared) {
   tool_tab_body(fc, shared.tool_options);
 }
 
-void blending_section(const FeatureContext& fc, const SharedSections& shared, const ObjectPlace& at,
+void blending_section(const feature::FeatureContext& fc, const SharedSections& shared, const ObjectPlace& at,
                       const core::ElementList& targets) {
   classic_section_show(fc.ui, "Blend", "Blending", [&](ui::Context&) {
     if (shared.blend) shared.blend(fc, at, targets);
   });
 }
 
-void position_section(const FeatureContext& fc, const ObjectPlace& at, const core::ElementList& targets) {
+void position_section(const feature::FeatureContext& fc, const ObjectPlace& at, const core::ElementList& targets) {
   const std::string suffix = size_key_suffix(targets);
   classic_section_show(fc.ui, "Position and Size", [&](ui::Context&) { classic_size_section(fc, at, targets, suffix); });
 }
 
-void shape_object(const FeatureContext& fc, const SharedSections& shared, const ObjectPlace& at,
+void shape_object(const feature::FeatureContext& fc, const SharedSections& shared, const ObjectPlace& at,
                   const core::Layer& layer, const core::ElementList& targets, const core::VectorPath& shape) {
   const std::vector<std::string> notes = shared.shape_note ? shared.shape_note(shape) : std::vector<std::string>{};
   const std::string hover = shape_header_hover(layer.name, notes);
@@ -152,7 +152,7 @@ void shape_object(const FeatureContext& fc, const SharedSections& shared, const 
   if (has_blendable(targets)) blending_section(fc, shared, at, targets);
 }
 
-void bitmap_object(const FeatureContext& fc, const SharedSections& shared, const ObjectPlace& at,
+void bitmap_object(const feature::FeatureContext& fc, const SharedSections& shared, const ObjectPlace& at,
                    const core::ElementList& targets, const core::BitmapElement& bitmap) {
   header(fc.ui, "Bitmap", small_icon(icons::SmallIcon::BitmapItem));
   const auto asset = fc.document()->asset(bitmap.asset);
@@ -168,7 +168,7 @@ void bitmap_object(const FeatureContext& fc, const SharedSections& shared, const
   blending_section(fc, shared, at, targets);
 }
 
-void instance_object(const FeatureContext& fc, const SharedSections& shared, const ObjectPlace& at,
+void instance_object(const feature::FeatureContext& fc, const SharedSections& shared, const ObjectPlace& at,
                      const core::ElementList& targets, const core::SymbolInstance& inst) {
   const core::Document& doc = *fc.document();
   const auto found = doc.symbol(inst.symbol);
@@ -203,7 +203,7 @@ void instance_object(const FeatureContext& fc, const SharedSections& shared, con
   if (edit.changed || edit.swap) fc.out.panel_edit(instance_set_command(at, inst, edit), instance_merge_key(inst.id));
 }
 
-void object_tab(const FeatureContext& fc, const SharedSections& shared) {
+void object_tab(const feature::FeatureContext& fc, const SharedSections& shared) {
   ui::Context& ctx = fc.ui;
   const doc::DocSession& s = *fc.session;
   const core::Layer* layer = s.active_layer();
@@ -239,7 +239,7 @@ std::string frame_hover(std::uint32_t frame, std::string_view layer_name, std::u
          std::to_string(std::uint64_t{key_frame} + 1);
 }
 
-void frame_tab(const FeatureContext& fc, const SharedSections& shared) {
+void frame_tab(const feature::FeatureContext& fc, const SharedSections& shared) {
   ui::Context& ctx = fc.ui;
   const doc::DocSession& s = *fc.session;
   const core::Layer* layer = s.active_layer();
@@ -278,7 +278,7 @@ void frame_tab(const FeatureContext& fc, const SharedSections& shared) {
   classic_section_show(ctx, "Tweening", [&](ui::Context&) { tweening_section_body(fc, *span); });
 }
 
-void doc_tab(const FeatureContext& fc) {
+void doc_tab(const feature::FeatureContext& fc) {
   const std::string title = fc.session->title_star();
   header(fc.ui, title, option_icon(icons::OptionIcon::DocumentPage), std::nullopt, std::nullopt,
          std::string_view("Document"));
@@ -334,7 +334,7 @@ void classic_segment_switch(ui::Context& ctx, std::span<const std::pair<std::uin
   }
 }
 
-void classic_properties_panel_show(const FeatureContext& fc, const SharedSections& shared) {
+void classic_properties_panel_show(const feature::FeatureContext& fc, const SharedSections& shared) {
   if (fc.session == nullptr || fc.tools == nullptr) return;
   ui::Context& ctx = fc.ui;
   const ui::Id memory_id = ui::make_id(widgets::key::classic_properties_panel);

@@ -22,18 +22,18 @@ namespace kinu::app::panels_classic {
 
 // The section bodies the properties panels share, handed in by the shell.
 struct SharedSections {
-  std::function<void(const FeatureContext&, const ObjectPlace&, const core::ElementList&, const core::VectorPath&)>
+  std::function<void(const feature::FeatureContext&, const ObjectPlace&, const core::ElementList&, const core::VectorPath&)>
       stroke_fill;
-  std::function<void(const FeatureContext&, const ObjectPlace&, const core::ElementList&)> blend;
+  std::function<void(const feature::FeatureContext&, const ObjectPlace&, const core::ElementList&)> blend;
   // The lines that describe a shape's points and pen samples.
   std::function<std::vector<std::string>(const core::VectorPath&)> shape_note;
-  std::function<void(const FeatureContext&)> tool_options;
-  std::function<void(const FeatureContext&, core::LayerId, std::uint32_t)> camera;
-  std::function<void(const FeatureContext&, const core::Layer&)> sound;
+  std::function<void(const feature::FeatureContext&)> tool_options;
+  std::function<void(const feature::FeatureContext&, core::LayerId, std::uint32_t)> camera;
+  std::function<void(const feature::FeatureContext&, const core::Layer&)> sound;
 };
 
 // Draws the whole panel for the active document into the area it is given.
-void classic_properties_panel_show(const FeatureContext& fc, const SharedSections& shared);
+void classic_properties_panel_show(const feature::FeatureContext& fc, const SharedSections& shared);
 
 // The segmented tab strip: one segment per (value, label), `selected` overwritten when the user
 // activates one in this frame; a segment whose value is dimmed shows its label dim.

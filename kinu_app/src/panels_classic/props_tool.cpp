@@ -27,12 +27,12 @@ void option_popup(ui::Context& ctx, ui::Id id, const std::function<void(ui::Cont
   }
 }
 
-const prefs::Prefs& prefs_or_defaults(const FeatureContext& fc) {
+const prefs::Prefs& prefs_or_defaults(const feature::FeatureContext& fc) {
   static const prefs::Prefs defaults;
   return fc.prefs != nullptr ? *fc.prefs : defaults;
 }
 
-bool on_paint_layer(const FeatureContext& fc) {
+bool on_paint_layer(const feature::FeatureContext& fc) {
   const core::Layer* layer = fc.session != nullptr ? fc.session->active_layer() : nullptr;
   return layer != nullptr && layer->kind == core::LayerKind::Raster;
 }
@@ -136,7 +136,7 @@ void tool_option_buttons(ui::Context& ctx, ToolOptionButtons& o) {
   square_row_end(ctx);
 }
 
-void post_tool_option_changes(Outbox& out, const ToolOptionButtons& o) {
+void post_tool_option_changes(feature::Outbox& out, const ToolOptionButtons& o) {
   out.edit_prefs([object_drawing = o.object_drawing, mode = o.eraser_mode, gap = o.bucket_gap](prefs::Prefs& p) {
     p.object_drawing = object_drawing;
     p.eraser_mode = mode;
@@ -177,7 +177,7 @@ std::optional<std::string_view> fill_switch_text(tools::ToolKind tool) {
   return std::nullopt;
 }
 
-void post_tool_colour_changes(Outbox& out, const ToolColours& c) {
+void post_tool_colour_changes(feature::Outbox& out, const ToolColours& c) {
   out.edit_prefs([c](prefs::Prefs& p) {
     p.fill_color = c.fill;
     p.stroke_color = c.stroke;
@@ -186,7 +186,7 @@ void post_tool_colour_changes(Outbox& out, const ToolColours& c) {
   });
 }
 
-void tool_colour_section_body(const FeatureContext& fc, ui::Context& ctx, const ToolColourRows& rows,
+void tool_colour_section_body(const feature::FeatureContext& fc, ui::Context& ctx, const ToolColourRows& rows,
                               const ToolOptionsBody& tool_options) {
   SectionBodyStyle style(ctx);
   const prefs::Prefs& prefs = prefs_or_defaults(fc);
@@ -211,12 +211,12 @@ void tool_colour_section_body(const FeatureContext& fc, ui::Context& ctx, const 
   if (tool_options) tool_options(fc);
 }
 
-void tool_options_section_body(const FeatureContext& fc, ui::Context& ctx, const ToolOptionsBody& tool_options) {
+void tool_options_section_body(const feature::FeatureContext& fc, ui::Context& ctx, const ToolOptionsBody& tool_options) {
   SectionBodyStyle style(ctx);
   if (tool_options) tool_options(fc);
 }
 
-void tool_tab_body(const FeatureContext& fc, const ToolOptionsBody& tool_options) {
+void tool_tab_body(const feature::FeatureContext& fc, const ToolOptionsBody& tool_options) {
   if (fc.tools == nullptr) return;
   ui::Context& ctx = fc.ui;
   const prefs::Prefs& prefs = prefs_or_defaults(fc);

@@ -59,7 +59,7 @@ std::string_view object_drawing_hover(tools::ToolKind tool);
 // Draws the row (nothing when no button applies) and the popups its buttons opened.
 void tool_option_buttons(ui::Context& ctx, ToolOptionButtons& options);
 // The row's values as one preference edit that marks the preferences changed.
-void post_tool_option_changes(Outbox& out, const ToolOptionButtons& options);
+void post_tool_option_changes(feature::Outbox& out, const ToolOptionButtons& options);
 
 // --- The sections under the row.
 
@@ -88,17 +88,17 @@ struct ToolColours {
   bool use_stroke = true;
   bool changed = false;
 };
-void post_tool_colour_changes(Outbox& out, const ToolColours& colours);
+void post_tool_colour_changes(feature::Outbox& out, const ToolColours& colours);
 
 // The options of the current tool, drawn by the tool options section the panels share.
-using ToolOptionsBody = std::function<void(const FeatureContext&)>;
+using ToolOptionsBody = std::function<void(const feature::FeatureContext&)>;
 // The "Fill" and "Stroke" colour rows that are wanted, then the tool's options.
-void tool_colour_section_body(const FeatureContext& fc, ui::Context& ctx, const ToolColourRows& rows,
+void tool_colour_section_body(const feature::FeatureContext& fc, ui::Context& ctx, const ToolColourRows& rows,
                               const ToolOptionsBody& tool_options);
 // The tool's options in the section-body style.
-void tool_options_section_body(const FeatureContext& fc, ui::Context& ctx, const ToolOptionsBody& tool_options);
+void tool_options_section_body(const feature::FeatureContext& fc, ui::Context& ctx, const ToolOptionsBody& tool_options);
 
 // The Tool tab after its header: the option row when a button applies, then its section.
-void tool_tab_body(const FeatureContext& fc, const ToolOptionsBody& tool_options);
+void tool_tab_body(const feature::FeatureContext& fc, const ToolOptionsBody& tool_options);
 
 }  // namespace kinu::app::panels_classic

@@ -18,7 +18,7 @@ std::string view_toggle_label(const keymap::Keymap* keymap, actions::MenuCommand
   return label;
 }
 
-void view_toggle_buttons(const FeatureContext& fc, std::span<const std::optional<ViewToggle>> items) {
+void view_toggle_buttons(const feature::FeatureContext& fc, std::span<const std::optional<ViewToggle>> items) {
   const ui::ScreenRect row = square_row(fc.ui);
   int slot = 0;
   for (const std::optional<ViewToggle>& item : items) {

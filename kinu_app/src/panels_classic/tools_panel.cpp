@@ -52,17 +52,17 @@ constexpr float menu_extra_width = 56.0f;
 constexpr double gap_match = 1e-9;
 constexpr std::array<double, 4> gap_values{tools::gap_none_px, tools::gap_small_px, tools::gap_medium_px, tools::gap_large_px};
 
-const keymap::Keymap& keymap_of(const FeatureContext& fc) {
+const keymap::Keymap& keymap_of(const feature::FeatureContext& fc) {
   static const keymap::Keymap none;
   return fc.keymap != nullptr ? *fc.keymap : none;
 }
 
-const prefs::Prefs& prefs_of(const FeatureContext& fc) {
+const prefs::Prefs& prefs_of(const feature::FeatureContext& fc) {
   static const prefs::Prefs defaults;
   return fc.prefs != nullptr ? *fc.prefs : defaults;
 }
 
-tools::ToolKind current_tool(const FeatureContext& fc) { return fc.tools != nullptr ? fc.tools->tool : tools::ToolKind::Selection; }
+tools::ToolKind current_tool(const feature::FeatureContext& fc) { return fc.tools != nullptr ? fc.tools->tool : tools::ToolKind::Selection; }
 
 ui::Response column_area(ui::Context& ctx, float left, ui::Vec2 size, ui::Id id) {
   widgets::set_cursor_screen_pos({left, widgets::cursor_screen_pos().y});
@@ -96,7 +96,7 @@ void flyout_mark(ui::Context& ctx, ui::Vec2 c) {
   ui::Painter::current(ctx).polygon(mark, by_theme(ctx.dark_theme(), 0x969696, 0x6e6e6e), {});
 }
 
-void group_button(const FeatureContext& fc, ToolGroupMemory& memory, std::size_t group, float left, float width) {
+void group_button(const feature::FeatureContext& fc, ToolGroupMemory& memory, std::size_t group, float left, float width) {
   ui::Context& ctx = fc.ui;
   const keymap::Keymap& keymap = keymap_of(fc);
   const tools::ToolKind current = current_tool(fc);
@@ -143,7 +143,7 @@ void group_button(const FeatureContext& fc, ToolGroupMemory& memory, std::size_t
 }
 
 // Black and White or Swap Colors: half of the colour row.
-void colour_command_button(const FeatureContext& fc, ui::ScreenRect rect, actions::ActionId action, icons::OptionIcon glyph) {
+void colour_command_button(const feature::FeatureContext& fc, ui::ScreenRect rect, actions::ActionId action, icons::OptionIcon glyph) {
   ui::Context& ctx = fc.ui;
   const actions::MenuCommand command(action);
   const ui::Response r = ui::interact(ctx, rect, ui::make_id("classic_color_button", actions::action_name(action)), ui::Sense::clicks());
@@ -160,7 +160,7 @@ void colour_command_button(const FeatureContext& fc, ui::ScreenRect rect, action
 
 // One chip: the stroke chip a ring, the fill chip a square, crossed out while the shape tools
 // draw without that paint; a click opens the colour popup over the tool colour.
-void colour_chip(const FeatureContext& fc, ui::ScreenRect chip, bool stroke, colour_ui::PopupPlace anchor) {
+void colour_chip(const feature::FeatureContext& fc, ui::ScreenRect chip, bool stroke, colour_ui::PopupPlace anchor) {
   ui::Context& ctx = fc.ui;
   const prefs::Prefs& prefs = prefs_of(fc);
   const tools::ToolKind tool = current_tool(fc);
@@ -196,7 +196,7 @@ void colour_chip(const FeatureContext& fc, ui::ScreenRect chip, bool stroke, col
   });
 }
 
-void colour_block(const FeatureContext& fc, float left, float width, float panel_right) {
+void colour_block(const feature::FeatureContext& fc, float left, float width, float panel_right) {
   widgets::set_cursor_screen_pos({left, widgets::cursor_screen_pos().y});
   const ui::ScreenRect row = widgets::reserve_space({width, colour_row_height});
   const float mid = row.center().x;
@@ -212,7 +212,7 @@ void colour_block(const FeatureContext& fc, float left, float width, float panel
   colour_chip(fc, ui::ScreenRect::from_min_size(area.min, {chip_side, chip_side}), false, anchor);
 }
 
-void drawing_option(const FeatureContext& fc, float left, float width) {
+void drawing_option(const feature::FeatureContext& fc, float left, float width) {
   if (fc.session == nullptr) return;
   ui::Context& ctx = fc.ui;
   const prefs::Prefs& prefs = prefs_of(fc);
@@ -316,7 +316,7 @@ bool gap_size_menu(ui::Context& ctx, double& gap) {
   return changed;
 }
 
-void classic_tools_panel(const FeatureContext& fc) {
+void classic_tools_panel(const feature::FeatureContext& fc) {
   ui::Context& ctx = fc.ui;
   const ui::Id record_id = ui::make_id(widgets::key::classic_tools_panel);
   ToolGroupMemory memory = ctx.memory().get<ToolGroupMemory>(record_id).value_or(ToolGroupMemory{});

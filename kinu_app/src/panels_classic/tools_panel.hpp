@@ -12,7 +12,7 @@
 namespace kinu::app::panels_classic {
 
 // The panel: the scroll area `classic_tools` with the body laid out top to bottom, centred.
-void classic_tools_panel(const FeatureContext& fc);
+void classic_tools_panel(const feature::FeatureContext& fc);
 
 // Bodies of popup menus their caller opened: a clicked row writes its value and closes the
 // menu; true when the value changed.

@@ -43,7 +43,7 @@ constexpr const char* marker_names[2] = {"Onion Skin Start Marker", "Onion Skin 
 constexpr const char* marker_hover = ": drag to change how many frames onion skin shows (Ctrl+drag: both sides)";
 
 struct Grid {
-  const FeatureContext& fc;
+  const feature::FeatureContext& fc;
   const ClassicTimelinePalette& pal;
   ui::ScreenRect rect;
   float ruler_height = 0;
@@ -351,7 +351,7 @@ void onion_markers(const Grid& g) {
 
 // --- the call
 
-void classic_timeline_grid(const FeatureContext& fc, doc::TimelineState& state, ui::ScreenRect rect, float ruler_height,
+void classic_timeline_grid(const feature::FeatureContext& fc, doc::TimelineState& state, ui::ScreenRect rect, float ruler_height,
                            const ClassicTimelineRows& rows, const ClassicTimelinePalette& palette) {
   if (fc.session == nullptr || fc.prefs == nullptr) return;
   ui::Context& ctx = fc.ui;
@@ -398,7 +398,7 @@ void classic_timeline_grid(const FeatureContext& fc, doc::TimelineState& state, 
   paint_rows(g, pt, layers, rows, drag, clips);
   std::vector<doc::WaveColumn> columns;
   for (const DrawnClip& c : clips) {
-    audio_row_status(fc.sound_cache, s.history.document(), pt, c.asset, c.src_offset, c.length, c.box, columns);
+    feature::audio_row_status(fc.sound_cache, s.history.document(), pt, c.asset, c.src_offset, c.length, c.box, columns);
   }
   move_preview(g, pt, layers, rows, drag);
   const float xp = g.x(s.current_frame) + g.fw / 2;
@@ -409,7 +409,7 @@ void classic_timeline_grid(const FeatureContext& fc, doc::TimelineState& state, 
   std::vector<const core::Layer*> drawn;
   drawn.reserve(rows.rows.size());
   for (const auto& l : doc::layers_at_rows(rows.rows, layers)) drawn.push_back(l.get());
-  post_frame_steps(fc.out, doc::frame_drag_move(grid_drag_input(ctx, r, rect, geo, drawn, s.history.document().stage.fps), &s));
+  feature::post_frame_steps(fc.out, doc::frame_drag_move(feature::grid_drag_input(ctx, r, rect, geo, drawn, s.history.document().stage.fps), &s));
   classic::classic_context_menu(ctx, r, [&fc](ui::Context& menu) { frames_context_menu(fc, menu); });
 }
 

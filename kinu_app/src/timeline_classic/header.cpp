@@ -53,7 +53,7 @@ struct FpsEditRecord {
 // --- the row's cursor: controls follow each other left to right in one 34-point band.
 
 struct Row {
-  const FeatureContext& fc;
+  const feature::FeatureContext& fc;
   const ClassicTimelinePalette& pal;
   ui::ScreenRect rect;
   float x = 0;
@@ -95,7 +95,7 @@ void options_menu(Row& row, ui::ScreenRect slot, ui::ScreenRect owner, const cha
   }
 }
 
-void choice_items(const FeatureContext& fc, ui::Context& menu, ui::Id memory, std::initializer_list<actions::ActionId> actions) {
+void choice_items(const feature::FeatureContext& fc, ui::Context& menu, ui::Id memory, std::initializer_list<actions::ActionId> actions) {
   for (const actions::ActionId a : actions) {
     if (classic::menu_item_with_reason(fc, menu, a)) fc.ui.memory().insert(memory, actions::MenuCommand(a));
   }
@@ -144,13 +144,13 @@ bool escape_in_frame(const ui::Context& ctx) {
 
 void fps_field(Row& row, const doc::DocSession& s) {
   ui::Context& ctx = row.fc.ui;
-  Outbox& out = row.fc.out;
+  feature::Outbox& out = row.fc.out;
   row.space_to(row.X + 34);
   std::optional<FpsEditRecord> rec = ctx.memory().get<FpsEditRecord>(fps_edit_id());
   if (rec && rec->session_id != s.session_id) {
     // Typed for a document that is no longer the active one: it goes to that document.
     ctx.memory().remove<FpsEditRecord>(fps_edit_id());
-    out.for_session(rec->session_id, [typed = std::string(core::trim_white_space(rec->text))](const doc::DocSession* other, Outbox& more) {
+    out.for_session(rec->session_id, [typed = std::string(core::trim_white_space(rec->text))](const doc::DocSession* other, feature::Outbox& more) {
       typed_fps_for_other(other, typed, more);
     });
     rec.reset();
@@ -208,7 +208,7 @@ void frame_field(Row& row, const doc::DocSession& s) {
             ui::FontId::proportional(classic_fonts ? unit_font_classic : unit_font), row.pal.header_frame_text);
   }
   if (!r.changed) return;
-  if (r.dragged && !drag_origin_in_rect(ctx, r, r.rect)) return;
+  if (r.dragged && !feature::drag_origin_in_rect(ctx, r, r.rect)) return;
   row.fc.out.stop_playback();
   row.fc.out.set_frame(shown == 0 ? 0 : shown - 1);
 }
@@ -242,7 +242,7 @@ void auto_key(Row& row, ui::ScreenRect hit) {
 }
 
 void toolbar(Row& row) {
-  const FeatureContext& fc = row.fc;
+  const feature::FeatureContext& fc = row.fc;
   ui::Context& ctx = fc.ui;
   if (classic_header_rows(row.rect.width(), row.X - row.rect.min.x) > 1) {
     // Too narrow for one row: the toolbar starts the second row at the left.
@@ -323,7 +323,7 @@ std::string typed_fps_refused_prefix(const std::string& name) {
   return "Frame rate typed for '" + name + "' was not applied: ";
 }
 
-void typed_fps_for_other(const doc::DocSession* other, const std::string& typed, Outbox& out) {
+void typed_fps_for_other(const doc::DocSession* other, const std::string& typed, feature::Outbox& out) {
   if (other == nullptr) {
     out.notice(notices::NoticeLevel::Warn, "Frame rate '" + typed + "' was not applied: the document it was typed for was closed.");
     return;
@@ -338,8 +338,8 @@ void typed_fps_for_other(const doc::DocSession* other, const std::string& typed,
   if (parsed->num == now.num && parsed->den == now.den) return;
   const std::string notice = "Frame rate of '" + name + "' set to " + fps_shown_text(*parsed) +
                              " FPS, as typed there before switching documents (Undo in '" + name + "' takes it back).";
-  effect::Apply posted{core::Command::SetFps{*parsed, false},
-                       [notice](const doc::DocSession&, const core::ApplyOutcome&, Outbox& more) {
+  feature::effect::Apply posted{core::Command::SetFps{*parsed, false},
+                       [notice](const doc::DocSession&, const core::ApplyOutcome&, feature::Outbox& more) {
                          more.notice(notices::NoticeLevel::Info, notice);
                        },
                        other->session_id, true};
@@ -388,7 +388,7 @@ icons::TimelineIcon insert_choice_icon(actions::MenuCommand choice) {
   return icons::TimelineIcon::InsertKeyframe;
 }
 
-ui::Response classic_header_icon_button(const FeatureContext& fc, ui::ScreenRect rect, icons::TimelineIcon icon,
+ui::Response classic_header_icon_button(const feature::FeatureContext& fc, ui::ScreenRect rect, icons::TimelineIcon icon,
                                         std::string_view label, std::optional<actions::MenuCommand> command,
                                         std::optional<bool> toggle) {
   ui::Context& ctx = fc.ui;
@@ -439,7 +439,7 @@ void header_separator(ui::Context& ctx, ui::ScreenRect slot) {
   ui::Painter::current(ctx).rect_filled(ui::ScreenRect::from_center_size(slot.center(), {2, 26}), ui::Rounding::same(1), bar);
 }
 
-void onion_popup(const FeatureContext& fc, ui::Context& menu) {
+void onion_popup(const feature::FeatureContext& fc, ui::Context& menu) {
   if (fc.prefs == nullptr) return;
   prefs::OnionSettings onion = fc.prefs->onion;
   const bool classic = fc.workspace == prefs::WorkspaceKind::Classic;
@@ -468,7 +468,7 @@ void onion_popup(const FeatureContext& fc, ui::Context& menu) {
 
 // --- the header
 
-void classic_timeline_header(const FeatureContext& fc, ui::ScreenRect rect, float list_width,
+void classic_timeline_header(const feature::FeatureContext& fc, ui::ScreenRect rect, float list_width,
                              const ClassicTimelinePalette& palette) {
   if (fc.session == nullptr || fc.prefs == nullptr || !rect.is_positive()) return;
   ui::Context& ctx = fc.ui;

@@ -44,7 +44,7 @@ std::string fps_seed_text(core::Fps fps);
 // A rate typed for the document of `other` (null: closed meanwhile) while another document
 // became the active one: applied there as its own undo step, with a notice either way.
 std::string typed_fps_refused_prefix(const std::string& name);
-void typed_fps_for_other(const doc::DocSession* other, const std::string& typed, Outbox& out);
+void typed_fps_for_other(const doc::DocSession* other, const std::string& typed, feature::Outbox& out);
 // The insert and tween choice buttons: the remembered action (InsertKeyframe and
 // CreateClassicTween at first) and the insert button's icon.
 actions::MenuCommand insert_choice(ui::Context& ctx);
@@ -53,7 +53,7 @@ icons::TimelineIcon insert_choice_icon(actions::MenuCommand choice);
 
 // A button of the Classic header: `width` × 34, the icon in 16 × 16 at its centre, greyed while
 // the action would be refused; the caller runs it on a click.
-ui::Response classic_header_icon_button(const FeatureContext& fc, ui::ScreenRect rect, icons::TimelineIcon icon,
+ui::Response classic_header_icon_button(const feature::FeatureContext& fc, ui::ScreenRect rect, icons::TimelineIcon icon,
                                         std::string_view label, std::optional<actions::MenuCommand> command,
                                         std::optional<bool> toggle);
 // The options corner beside a header button (`owner`), named `name`.
@@ -62,10 +62,10 @@ ui::Response options_corner_button(ui::Context& ctx, ui::ScreenRect rect, ui::Sc
 void header_separator(ui::Context& ctx, ui::ScreenRect slot);
 
 // The onion-skin options: frames before and after, opacity, outlines, past and future colours.
-void onion_popup(const FeatureContext& fc, ui::Context& menu);
+void onion_popup(const feature::FeatureContext& fc, ui::Context& menu);
 
 // The whole header row in `rect`; the layer column is `list_width` wide.
-void classic_timeline_header(const FeatureContext& fc, ui::ScreenRect rect, float list_width,
+void classic_timeline_header(const feature::FeatureContext& fc, ui::ScreenRect rect, float list_width,
                              const ClassicTimelinePalette& palette);
 
 }  // namespace kinu::app::timeline_classic

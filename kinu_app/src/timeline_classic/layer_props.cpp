@@ -78,7 +78,7 @@ LayerPropsOk layer_properties_ok(const core::Document& doc, const LayerPropsStat
   return ok;
 }
 
-void host_layer_properties(const FeatureContext& fc) {
+void host_layer_properties(const feature::FeatureContext& fc) {
   ui::Context& ctx = fc.ui;
   std::optional<LayerPropsState> state = ctx.memory().get<LayerPropsState>(state_id());
   if (!state) return;

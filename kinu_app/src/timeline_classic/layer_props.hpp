@@ -39,6 +39,6 @@ struct LayerPropsOk {
 LayerPropsOk layer_properties_ok(const core::Document& doc, const LayerPropsState& state, const core::Layer& layer);
 
 // Once per frame after the rest of the Classic timeline: the checks, the window and OK.
-void host_layer_properties(const FeatureContext& fc);
+void host_layer_properties(const feature::FeatureContext& fc);
 
 }  // namespace kinu::app::timeline_classic

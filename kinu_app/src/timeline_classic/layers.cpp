@@ -49,7 +49,7 @@ constexpr float icon_side = 11;
 // --- rows
 
 struct List {
-  const FeatureContext& fc;
+  const feature::FeatureContext& fc;
   doc::TimelineState& state;
   const ClassicTimelinePalette& pal;
   ui::ScreenRect rect;
@@ -196,7 +196,7 @@ void name_area(List& list, const prefs::ClassicLayerEntry& row, std::size_t inde
       list.actions.emplace_back(layer_action::BeginRename{row.id, row.name});
     }
   }
-  if (r.drag_started && drag_origin_in_rect(ctx, r, area)) doc::timeline_drag_set(doc::drag::LayerDrag{row.id, index});
+  if (r.drag_started && feature::drag_origin_in_rect(ctx, r, area)) doc::timeline_drag_set(doc::drag::LayerDrag{row.id, index});
   const core::Layer* layer = doc::layer_by_id(list.layers, row.id);
   if (layer == nullptr) return;
   classic::classic_context_menu(ctx, r, [&](ui::Context& menu) {
@@ -336,7 +336,7 @@ void layer_drag(List& list) {
       pt.line_segment({list.rect.min.x, y}, {list.rect.max.x, y}, ui::Stroke{2, list.pal.list_drop_line});
     }
   }
-  if (!primary_released_in_frame(ctx)) return;
+  if (!feature::primary_released_in_frame(ctx)) return;
   const std::optional<doc::TimelineDrag> now = doc::timeline_drag_get();
   doc::timeline_drag_set(std::nullopt);
   const auto* last = now ? std::get_if<doc::drag::LayerDrag>(&*now) : nullptr;
@@ -350,8 +350,8 @@ void layer_drag(List& list) {
 // --- carrying out the actions
 
 void run_actions(List& list) {
-  const FeatureContext& fc = list.fc;
-  Outbox& out = fc.out;
+  const feature::FeatureContext& fc = list.fc;
+  feature::Outbox& out = fc.out;
   const doc::DocSession& s = *fc.session;
   const core::TimelineRef tl = s.edit_context;
   const core::LayerList& layers = list.layers;
@@ -413,7 +413,7 @@ void run_actions(List& list) {
 
 // --- the list
 
-void classic_timeline_layers(const FeatureContext& fc, doc::TimelineState& state, ui::ScreenRect rect,
+void classic_timeline_layers(const feature::FeatureContext& fc, doc::TimelineState& state, ui::ScreenRect rect,
                              const ClassicTimelineRows& model, const ClassicTimelinePalette& palette) {
   if (fc.session == nullptr || fc.prefs == nullptr || rect.height() <= 0) return;
   ui::Context& ctx = fc.ui;

@@ -139,7 +139,7 @@ std::vector<std::pair<actions::MenuCommand, std::optional<std::string>>> frames_
   return {{actions::ActionId::RemoveTween, "Remove Classic Tween"}, {actions::ActionId::CreateShapeTween, std::nullopt}};
 }
 
-void frames_context_menu(const FeatureContext& fc, ui::Context& menu) {
+void frames_context_menu(const feature::FeatureContext& fc, ui::Context& menu) {
   if (fc.session == nullptr) return;
   using classic::menu_item_with_reason;
   for (const auto& [action, label] : frames_menu_tween_items(*fc.session)) {
@@ -173,7 +173,7 @@ float rescaled_row_scroll(float scroll, prefs::LayerHeight from, prefs::LayerHei
   return scroll * (classic_row_height(to) / classic_row_height(from));
 }
 
-void layer_height_rows(const FeatureContext& fc, ui::Context& menu,
+void layer_height_rows(const feature::FeatureContext& fc, ui::Context& menu,
                        const std::function<void(prefs::LayerHeight from, prefs::LayerHeight to)>& rescale) {
   if (fc.prefs == nullptr) return;
   static constexpr std::pair<prefs::LayerHeight, const char*> heights[] = {

@@ -69,13 +69,13 @@ void layer_context_menu(ui::Context& menu, const LayerMenuRow& row, const LayerM
 // "Remove Classic Tween" then Create Shape Tween on a classic tween, Create Classic Tween then
 // "Remove Shape Tween" on a shape tween, else both creations.
 std::vector<std::pair<actions::MenuCommand, std::optional<std::string>>> frames_menu_tween_items(const doc::DocSession& session);
-void frames_context_menu(const FeatureContext& fc, ui::Context& menu);
+void frames_context_menu(const feature::FeatureContext& fc, ui::Context& menu);
 
 // The vertical scroll kept on the same rows when the row height changes.
 float rescaled_row_scroll(float scroll, prefs::LayerHeight from, prefs::LayerHeight to);
 // "Short", "Medium", "Tall" as radio rows; a choice rescales the scroll of every open document
 // (through `rescale`, with rescaled_row_scroll) and stores the height.
-void layer_height_rows(const FeatureContext& fc, ui::Context& menu,
+void layer_height_rows(const feature::FeatureContext& fc, ui::Context& menu,
                        const std::function<void(prefs::LayerHeight from, prefs::LayerHeight to)>& rescale);
 
 }  // namespace kinu::app::timeline_classic

@@ -25,7 +25,7 @@ constexpr float head_back = 26.4f;
 
 ui::Id single_layer_id(const std::string& session_id) { return ui::make_id("classic_tl_single_layer").with(session_id); }
 
-void column_heads(const FeatureContext& fc, const ClassicTimelineLayout& L, const ClassicTimelinePalette& pal) {
+void column_heads(const feature::FeatureContext& fc, const ClassicTimelineLayout& L, const ClassicTimelinePalette& pal) {
   ui::Context& ctx = fc.ui;
   const doc::DocSession& s = *fc.session;
   const ui::Painter pt = ui::Painter::current(ctx).with_clip_rect(L.strip);
@@ -99,7 +99,7 @@ void column_heads(const FeatureContext& fc, const ClassicTimelineLayout& L, cons
   }
 }
 
-void rails(const FeatureContext& fc, doc::TimelineState& state, const ClassicTimelineLayout& L, ui::ScreenRect R,
+void rails(const feature::FeatureContext& fc, doc::TimelineState& state, const ClassicTimelineLayout& L, ui::ScreenRect R,
            const ClassicTimelineRows& rows, float strip_bottom) {
   ui::Context& ctx = fc.ui;
   const float fw = classic_frame_width(fc.prefs->classic_frame_width);
@@ -124,7 +124,7 @@ bool single_layer_view(ui::Context& ctx, const std::string& session_id) {
   return ctx.memory().get<bool>(single_layer_id(session_id)).value_or(false);
 }
 
-void classic_timeline(const FeatureContext& fc, doc::TimelineState& state, ui::ScreenRect R) {
+void classic_timeline(const feature::FeatureContext& fc, doc::TimelineState& state, ui::ScreenRect R) {
   if (fc.workspace != prefs::WorkspaceKind::Classic || fc.session == nullptr || fc.prefs == nullptr) return;
   ui::Context& ctx = fc.ui;
   const doc::DocSession& s = *fc.session;

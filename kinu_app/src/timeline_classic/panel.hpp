@@ -18,6 +18,6 @@ inline constexpr const char* highlight_hover = "Highlight layers is not availabl
 // Whether Single Layer View is on for the session (off until first switched).
 bool single_layer_view(ui::Context& ctx, const std::string& session_id);
 
-void classic_timeline(const FeatureContext& fc, doc::TimelineState& state, ui::ScreenRect region);
+void classic_timeline(const feature::FeatureContext& fc, doc::TimelineState& state, ui::ScreenRect region);
 
 }  // namespace kinu::app::timeline_classic

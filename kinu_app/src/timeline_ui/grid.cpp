@@ -232,17 +232,17 @@ void PainterGridCanvas::text(ui::Vec2 at, ui::Align2 anchor, std::string_view te
 namespace {
 
 // The waveform of one clip box: columns outside the painter's clip are not computed.
-void paint_waveform(const FeatureContext& fc, const ui::Painter& painter, std::vector<doc::WaveColumn>& columns,
+void paint_waveform(const feature::FeatureContext& fc, const ui::Painter& painter, std::vector<doc::WaveColumn>& columns,
                     const core::AudioClip& clip, ui::ScreenRect box) {
   if (fc.document() == nullptr) return;
-  audio_row_status(fc.sound_cache, *fc.document(), painter, clip.asset, clip.src_offset, clip.length, box, columns);
+  feature::audio_row_status(fc.sound_cache, *fc.document(), painter, clip.asset, clip.src_offset, clip.length, box, columns);
 }
 
-std::uint64_t rows_of_timeline(const FeatureContext& fc) { return fc.session->current_timeline().size(); }
+std::uint64_t rows_of_timeline(const feature::FeatureContext& fc) { return fc.session->current_timeline().size(); }
 
 }  // namespace
 
-void frame_grid(const FeatureContext& fc, doc::TimelineState& state, ui::ScreenRect rect, const std::vector<const core::Layer*>& rows) {
+void frame_grid(const feature::FeatureContext& fc, doc::TimelineState& state, ui::ScreenRect rect, const std::vector<const core::Layer*>& rows) {
   if (fc.session == nullptr || fc.prefs == nullptr || !rect.is_positive()) return;
   ui::Context& ctx = fc.ui;
   const doc::DocSession& s = *fc.session;
@@ -308,7 +308,7 @@ void frame_grid(const FeatureContext& fc, doc::TimelineState& state, ui::ScreenR
   doc::timeline_geometry_set(g);
 
   // 11. The pointer work.
-  post_frame_steps(fc.out, doc::frame_drag_move(grid_drag_input(ctx, r, rect, g, rows, fps), fc.session));
+  feature::post_frame_steps(fc.out, doc::frame_drag_move(feature::grid_drag_input(ctx, r, rect, g, rows, fps), fc.session));
 
   // 12. The context menu.
   classic::classic_context_menu(ctx, r, [&fc](ui::Context& menu) { modern_frames_menu(fc, menu); });

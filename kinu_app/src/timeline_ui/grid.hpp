@@ -90,7 +90,7 @@ class PainterGridCanvas final : public GridCanvas {
 
 // The whole grid in `rect`: wheel zoom and scroll, drawing, the stored geometry, the pointer work
 // and the context menu.
-void frame_grid(const FeatureContext& fc, doc::TimelineState& state, ui::ScreenRect rect,
+void frame_grid(const feature::FeatureContext& fc, doc::TimelineState& state, ui::ScreenRect rect,
                 const std::vector<const core::Layer*>& rows);
 
 }  // namespace kinu::app::timeline_ui

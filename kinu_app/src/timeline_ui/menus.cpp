@@ -47,7 +47,7 @@ bool check_item(ui::Context& ctx, bool checked, std::string_view label, std::str
 
 }  // namespace
 
-void layer_row_context_menu(const FeatureContext& fc, ui::Context& menu, const LayerMenuRow& row, LayerMenuOut& out) {
+void layer_row_context_menu(const feature::FeatureContext& fc, ui::Context& menu, const LayerMenuRow& row, LayerMenuOut& out) {
   if (fc.session == nullptr) return;
   const core::TimelineRef tl = fc.session->edit_context;
   const core::LayerList& layers = fc.session->current_timeline();
@@ -82,7 +82,7 @@ void layer_row_context_menu(const FeatureContext& fc, ui::Context& menu, const L
   }
 }
 
-void modern_frames_menu(const FeatureContext& fc, ui::Context& menu) {
+void modern_frames_menu(const feature::FeatureContext& fc, ui::Context& menu) {
   using classic::menu_item_with_reason;
   for (const actions::ActionId a : {actions::ActionId::InsertFrame, actions::ActionId::RemoveFrame, actions::ActionId::InsertKeyframe,
                            actions::ActionId::InsertBlankKeyframe, actions::ActionId::ClearKeyframe}) {

@@ -75,7 +75,7 @@ struct ListFrame {
 };
 
 struct List {
-  const FeatureContext& fc;
+  const feature::FeatureContext& fc;
   doc::TimelineState& state;
   ui::ScreenRect L;
   const core::LayerList& layers;
@@ -196,7 +196,7 @@ void layer_name(List& list, const doc::TimelineRow& row, std::size_t index, floa
   } else if (r.clicked) {
     list.frame.clicked = row.id;
   }
-  if (r.drag_started && drag_origin_in_rect(ctx, r, area)) doc::timeline_drag_set(doc::drag::LayerDrag{row.id, index});
+  if (r.drag_started && feature::drag_origin_in_rect(ctx, r, area)) doc::timeline_drag_set(doc::drag::LayerDrag{row.id, index});
   LayerMenuOut menu_out;
   const LayerMenuRow menu_row{row.id, row.name, row.kind, row.role};
   classic::classic_context_menu(ctx, r, [&](ui::Context& m) { layer_row_context_menu(list.fc, m, menu_row, menu_out); });
@@ -240,7 +240,7 @@ void layer_drop(List& list) {
   const auto* d = drag ? std::get_if<doc::drag::LayerDrag>(&*drag) : nullptr;
   ui::Context& ctx = list.fc.ui;
   if (d == nullptr) return;
-  const bool released = primary_released_in_frame(ctx);
+  const bool released = feature::primary_released_in_frame(ctx);
   const std::optional<ui::Vec2> at = ctx.pointer_pos();
   if (!at || list.rows.empty()) {
     // Released outside the window: the drag ends without a move.
@@ -264,7 +264,7 @@ void layer_drop(List& list) {
 }
 
 void after_rows(List& list) {
-  Outbox& out = list.fc.out;
+  feature::Outbox& out = list.fc.out;
   const doc::DocSession& s = *list.fc.session;
   layer_drop(list);
   if (list.frame.clicked) out.select_layer(*list.frame.clicked);
@@ -291,7 +291,7 @@ void after_rows(List& list) {
 
 // --- the button strip
 
-void button_strip(const FeatureContext& fc, ui::ScreenRect strip) {
+void button_strip(const feature::FeatureContext& fc, ui::ScreenRect strip) {
   ui::Context& ctx = fc.ui;
   widgets::set_cursor_screen_pos({strip.min.x + 2, strip.min.y + 2});
   // Compact: the buttons' spacing and padding are 3 points.
@@ -344,7 +344,7 @@ void button_strip(const FeatureContext& fc, ui::ScreenRect strip) {
 
 // --- the panel
 
-void timeline_panel(const FeatureContext& fc, doc::TimelineState& state, ui::ScreenRect region) {
+void timeline_panel(const feature::FeatureContext& fc, doc::TimelineState& state, ui::ScreenRect region) {
   if (fc.workspace == prefs::WorkspaceKind::Classic || fc.session == nullptr) return;
   ui::Context& ctx = fc.ui;
   const doc::DocSession& s = *fc.session;

@@ -32,7 +32,7 @@ constexpr float loop_stroke = 1.4f;
 constexpr float loop_head = 0.16f;  // the loop's arrowhead, in glyph units
 
 // The hover text of a button that runs `action`: "label (shortcut)", the reason on a new line.
-std::string action_hover(const FeatureContext& fc, std::string_view label, std::optional<actions::MenuCommand> action,
+std::string action_hover(const feature::FeatureContext& fc, std::string_view label, std::optional<actions::MenuCommand> action,
                          const std::optional<std::string>& refusal) {
   std::string text(label);
   if (action && fc.keymap != nullptr) {
@@ -43,7 +43,7 @@ std::string action_hover(const FeatureContext& fc, std::string_view label, std::
 }
 
 // A 24 × 22 button with its glyph; `on` draws it pressed. True when clicked.
-bool transport_icon_button(const FeatureContext& fc, TransportGlyph glyph, std::string_view label,
+bool transport_icon_button(const feature::FeatureContext& fc, TransportGlyph glyph, std::string_view label,
                            std::optional<actions::MenuCommand> action, std::optional<bool> on) {
   ui::Context& ctx = fc.ui;
   const std::optional<std::string> refusal = action && fc.action_refusal ? fc.action_refusal(*action) : std::nullopt;
@@ -154,7 +154,7 @@ std::string transport_counter_text(std::uint32_t length, std::uint32_t frame, co
   return "/ " + std::to_string(length) + "  \u00b7  " + time_code_text(frame, fps) + "  \u00b7  " + fps.to_text() + " fps";
 }
 
-void timeline_transport(const FeatureContext& fc) {
+void timeline_transport(const feature::FeatureContext& fc) {
   if (fc.session == nullptr || fc.prefs == nullptr) return;
   ui::Context& ctx = fc.ui;
   const prefs::Prefs& prefs = *fc.prefs;

@@ -30,6 +30,6 @@ enum class TransportGlyph : std::uint8_t { First, Last, Loop, Previous, Play, St
 void paint_transport_glyph(const ui::Painter& painter, ui::ScreenRect button, TransportGlyph glyph, ui::Color colour);
 
 // Draws the bar left to right in the current row. Needs the session and the preferences.
-void timeline_transport(const FeatureContext& fc);
+void timeline_transport(const feature::FeatureContext& fc);
 
 }  // namespace kinu::app::timeline_ui

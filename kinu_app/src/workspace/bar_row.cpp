@@ -5,7 +5,7 @@
 #include "widgets/access.hpp"
 #include "widgets/layout.hpp"
 
-namespace kinu::app {
+namespace kinu::app::workspace {
 namespace {
 
 constexpr float text_padding_x = 6.0f;
@@ -70,4 +70,4 @@ ui::Response bar_label(ui::Context& ctx, std::string_view text, ui::Color colour
   return r;
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::workspace

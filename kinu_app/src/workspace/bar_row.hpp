@@ -9,7 +9,7 @@
 #include "ui/id.hpp"
 #include "ui/response.hpp"
 
-namespace kinu::app {
+namespace kinu::app::workspace {
 
 // A selectable button as wide as its text, filled while selected.
 ui::Response bar_selectable(ui::Context& ctx, ui::Id id, std::string_view text, bool selected);
@@ -26,4 +26,4 @@ struct BarRow {
   void next();
 };
 
-}  // namespace kinu::app
+}  // namespace kinu::app::workspace

@@ -18,7 +18,7 @@
 #include "widgets/palette.hpp"
 #include "workspace/bar_row.hpp"
 
-namespace kinu::app {
+namespace kinu::app::workspace {
 namespace {
 
 std::string symbol_name(const core::Document& doc, core::SymbolId id) {
@@ -165,4 +165,4 @@ TabRequests classic_document_tabs(ui::Context& ctx, std::span<const doc::DocSess
   return requests;
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::workspace

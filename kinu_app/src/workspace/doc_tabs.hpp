@@ -18,7 +18,7 @@ namespace kinu::ui {
 class Context;
 }
 
-namespace kinu::app {
+namespace kinu::app::workspace {
 
 // What a strip asked for in one frame; a later request of a kind replaces an earlier one.
 struct TabRequests {
@@ -54,4 +54,4 @@ TabRequests document_tabs(ui::Context& ctx, std::span<const doc::DocSession> ses
 // unsaved changes, the file path as hover text, and "+".
 TabRequests classic_document_tabs(ui::Context& ctx, std::span<const doc::DocSession> sessions, std::size_t active);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::workspace

@@ -27,7 +27,7 @@
 #include "prefs/layout_rules.hpp"
 #include "workspace/side_panels.hpp"
 
-namespace kinu::app {
+namespace kinu::app::workspace {
 namespace {
 
 // --- ids and small helpers
@@ -621,4 +621,4 @@ FrameGeometry workspace_frame(ui::Context& ctx, WorkspaceHost& host) {
   return f.geometry;
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::workspace

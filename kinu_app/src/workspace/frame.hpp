@@ -13,7 +13,7 @@
 #include "ui/geometry.hpp"
 #include "prefs/layout.hpp"
 
-namespace kinu::app {
+namespace kinu::app::workspace {
 
 // What a panel menu or flyout asks of the layout; carried out after the central area.
 enum class LayoutRequestKind : std::uint8_t { DockLeft, DockRight, DockTop, DockBottom, Float, Close };
@@ -89,4 +89,4 @@ void reset_saved_sizes_flag(ui::Context& ctx);
 // Window" and "Close {title}"; a choice appends its request and closes the menu.
 void panel_menu(ui::Context& ctx, prefs::PanelKind panel, std::vector<LayoutRequest>& requests, const PanelMenuRows& rows = {});
 
-}  // namespace kinu::app
+}  // namespace kinu::app::workspace

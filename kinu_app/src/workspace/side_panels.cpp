@@ -8,7 +8,7 @@
 #include "ui/areas.hpp"
 #include "ui/response.hpp"
 
-namespace kinu::app {
+namespace kinu::app::workspace {
 namespace {
 
 bool horizontal(prefs::DockSide side) { return side == prefs::DockSide::Left || side == prefs::DockSide::Right; }
@@ -91,4 +91,4 @@ ui::ScreenRect take_side_panel(ui::Context& ctx, ui::ScreenRect& free, const Sid
   return rect;
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::workspace

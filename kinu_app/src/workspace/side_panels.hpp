@@ -10,7 +10,7 @@
 #include "ui/id.hpp"
 #include "prefs/layout.hpp"
 
-namespace kinu::app {
+namespace kinu::app::workspace {
 
 // The grab band along a resizable panel's inner edge, points to either side of it.
 inline constexpr float side_panel_grab_half_width = 3.0f;
@@ -31,4 +31,4 @@ ui::ScreenRect take_side_panel(ui::Context& ctx, ui::ScreenRect& free, const Sid
 // The thickness remembered under the panel's id; none before its first frame.
 std::optional<float> remembered_panel_size(ui::Context& ctx, ui::Id id);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::workspace

@@ -12,7 +12,7 @@
 #include "widgets/hover.hpp"
 #include "workspace/bar_row.hpp"
 
-namespace kinu::app {
+namespace kinu::app::workspace {
 namespace {
 
 constexpr ui::Color warn_colour = ui::Color::from_rgb(230, 170, 40);
@@ -117,4 +117,4 @@ bool status_bar_contents(ui::Context& ctx, const StatusInputs& in) {
   return notice.clicked;
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::workspace

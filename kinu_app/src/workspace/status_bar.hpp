@@ -18,7 +18,7 @@ namespace kinu::ui {
 class Context;
 }
 
-namespace kinu::app {
+namespace kinu::app::workspace {
 
 struct PlaybackClockStatus {
   bool playing = false;
@@ -69,4 +69,4 @@ ui::Color notice_colour(notices::NoticeLevel level, ui::Color text);
 // The bar's items in the current row; true when the notice was clicked.
 bool status_bar_contents(ui::Context& ctx, const StatusInputs& in);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::workspace

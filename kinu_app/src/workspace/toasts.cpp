@@ -13,7 +13,7 @@
 #include "widgets/hover.hpp"
 #include "widgets/scopes.hpp"
 
-namespace kinu::app {
+namespace kinu::app::workspace {
 namespace {
 
 constexpr const char* toast_id_text = "kinu_message_toast";
@@ -130,4 +130,4 @@ void toast_area(ui::Context& ctx, const std::vector<notices::Notice>& messages, 
   store();
 }
 
-}  // namespace kinu::app
+}  // namespace kinu::app::workspace

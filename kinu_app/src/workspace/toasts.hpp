@@ -9,7 +9,7 @@
 #include "ui/geometry.hpp"
 #include "ui/painter.hpp"
 
-namespace kinu::app {
+namespace kinu::app::workspace {
 
 // A card needs a rectangle wider and taller than these, points.
 inline constexpr float toast_least_width = 84.0f;
@@ -25,4 +25,4 @@ float toast_reserved_height(ui::Context& ctx);
 // The level's picture in the square: an "i" in a ring, a warning triangle, or a crossed disc.
 void paint_toast_icon(const ui::Painter& painter, ui::ScreenRect square, notices::NoticeLevel level, ui::Color colour);
 
-}  // namespace kinu::app
+}  // namespace kinu::app::workspace

@@ -10,7 +10,7 @@
 #include "prefs/value_tree.hpp"
 #include "text.hpp"
 
-namespace kinu::app::diag {
+namespace kinu::app::diag::events {
 namespace json = core::json;
 
 namespace {
@@ -202,4 +202,4 @@ void diag_frame(const FrameFacts& f, DiagFrameState& state) {
   }
 }
 
-}  // namespace kinu::app::diag
+}  // namespace kinu::app::diag::events

@@ -13,7 +13,7 @@
 #include "doc/session.hpp"
 #include "ui/input.hpp"
 
-namespace kinu::app::diag {
+namespace kinu::app::diag::events {
 
 struct SelectionKey {
   std::string doc;
@@ -68,4 +68,4 @@ void diag_frame(const FrameFacts& facts, DiagFrameState& state);
 // The zoom times 1000, rounded with halves away from zero, saturated; NaN gives 0.
 std::int64_t zoom_milli(double zoom);
 
-}  // namespace kinu::app::diag
+}  // namespace kinu::app::diag::events
