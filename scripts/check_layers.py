@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
-"""Checks every #include of the project against the level table in LAYERS.txt.
+"""Checks every #include of the project against the level table in LAYERS.txt, and that every
+source of a library's modules puts its code in the namespace its folder gives (the `namespaces`
+lines of LAYERS.txt).
 
 usage: check_layers.py [ROOT]   (ROOT defaults to the checkout holding this script)
 
-Prints one line per forbidden edge and exits with 1 when there is any, 0 otherwise.
+Prints one line per forbidden edge or misplaced namespace and exits with 1 when there is any, 0
+otherwise.
 """
 import fnmatch
 import os
@@ -12,6 +15,12 @@ import sys
 
 SOURCE_EXTENSIONS = (".cpp", ".hpp", ".h", ".cc")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+
+# Sources that must also open another library's namespace for more than forward declarations,
+# each with the reason the language gives: path from the root -> (namespace, reason). A
+# specialisation of a std template, or a function found by argument-dependent lookup, has to be
+# declared in the namespace of what it extends; nothing else belongs here.
+NAMESPACE_ALLOWANCES = {}
 
 
 class TableError(Exception):
@@ -23,6 +32,7 @@ class Table:
         self.allowed = {}    # library -> list of (library, module or None)
         self.levels = {}     # library -> list of (level name, separate, [modules]), top first
         self.externals = []  # (patterns, places)
+        self.namespaces = {} # library -> (base namespace, modules that use the base itself)
 
     def module_level(self, library, module):
         for index, (_, separate, modules) in enumerate(self.levels.get(library, [])):
@@ -62,6 +72,13 @@ def read_table(path):
                     raise TableError(f"{where}: a level line needs a colon")
                 head = head.split()
                 table.levels[current].append((head[0], "separate" in head[1:], modules.split()))
+            elif word == "namespaces":
+                head, colon, shells = rest.rpartition(":")
+                head = head.split()
+                if not colon or len(head) != 2:
+                    raise TableError(f"{where}: a namespaces line reads 'namespaces LIBRARY NAMESPACE: MODULE ...'")
+                table.namespaces[head[0]] = (head[1], set(shells.split()))
+                current = None
             elif word == "external":
                 patterns, colon, places = rest.partition(":")
                 if not colon:
@@ -234,7 +251,129 @@ def source_files(root, roots):
                         yield os.path.join(base, name)
 
 
-def check(root):
+CPP_TOKEN = re.compile(r'''
+    (?P<skip>\s+|//[^\n]*|/\*.*?\*/)
+  | (?P<raw>R"(?P<delim>[^(\s]*)\(.*?\)(?P=delim)")
+  | (?P<literal>(?:u8|u|U|L)?"(?:\\.|[^"\\\n])*"|'(?:\\.|[^'\\\n])+')
+  | (?P<word>[A-Za-z_]\w*(?:\s*::\s*[A-Za-z_]\w*)*)
+  | (?P<other>.)
+''', re.S | re.X)
+
+
+def code_tokens(text):
+    """(token, line) for the code of a C++ source: without comments, literals (kept as one
+    token) and preprocessor lines. A qualified name is one token."""
+    tokens = []
+    lines = text.split("\n")
+    kept = []
+    continued = False
+    for line in lines:
+        is_directive = continued or line.lstrip().startswith("#")
+        continued = is_directive and line.endswith("\\")
+        kept.append("" if is_directive else line)
+    code = "\n".join(kept)
+    for m in CPP_TOKEN.finditer(code):
+        if m.lastgroup == "skip":
+            continue
+        line = code.count("\n", 0, m.start()) + 1
+        token = m.group(0)
+        if m.lastgroup == "word":
+            token = re.sub(r"\s+", "", token)
+        tokens.append((token, line))
+    return tokens
+
+
+def namespace_blocks(tokens):
+    """The named namespaces a file opens at file scope: (name, line, tokens inside the block)."""
+    blocks = []
+    depth = 0
+    i = 0
+    while i < len(tokens):
+        token = tokens[i][0]
+        if token == "{":
+            depth += 1
+        elif token == "}":
+            depth -= 1
+        elif (depth == 0 and token in ("namespace", "inline") and i + 2 < len(tokens)):
+            at = i + 1 if token == "namespace" else i + 2
+            if token == "inline" and tokens[i + 1][0] != "namespace":
+                i += 1
+                continue
+            name = tokens[at][0]
+            if name != "{" and at + 1 < len(tokens) and tokens[at + 1][0] == "{":
+                end = closing_brace(tokens, at + 1)
+                blocks.append((name, tokens[i][1], tokens[at + 2:end]))
+                i = end + 1
+                continue
+        i += 1
+    return blocks
+
+
+def closing_brace(tokens, opening):
+    depth = 0
+    for j in range(opening, len(tokens)):
+        if tokens[j][0] == "{":
+            depth += 1
+        elif tokens[j][0] == "}":
+            depth -= 1
+            if depth == 0:
+                return j
+    return len(tokens)
+
+
+FORWARD = re.compile(r"^(?:template<.*>)?(?:class|struct|union|enum(?:class|struct)?)\w+(?::[\w:<>,]+)?$")
+ALIAS = re.compile(r"^using\w+=.+$")
+
+
+def only_forward_declarations(tokens):
+    """Whether a block names another namespace's entities without defining any: class, enum and
+    template declarations, type aliases and nested blocks of the same."""
+    statement = []
+    i = 0
+    while i < len(tokens):
+        token = tokens[i][0]
+        if token == "namespace" and i + 2 < len(tokens) and tokens[i + 2][0] == "{" and not statement:
+            end = closing_brace(tokens, i + 2)
+            if not only_forward_declarations(tokens[i + 3:end]):
+                return False
+            i = end + 1
+            continue
+        if token in ("{", "}"):
+            return False
+        if token == ";":
+            text = " ".join(t for t, _ in statement)
+            packed = re.sub(r"\s+", "", re.sub(r"\b(class|struct|union|enum|template|using)\b", r"\1", text))
+            if not (FORWARD.match(packed) or ALIAS.match(packed)):
+                return False
+            statement = []
+        else:
+            statement.append(tokens[i])
+        i += 1
+    return not statement
+
+
+def check_namespaces(table, unit, shown, folder, text, allowances):
+    """Problems with the namespaces a module source opens at file scope: each named one is the
+    module's (or one inside it), or names another namespace's entities without defining them,
+    or is allowed for the file with a reason."""
+    base, shells = table.namespaces[unit.library]
+    expected = base if unit.module in shells else base + "::" + folder.replace("/", "::")
+    problems = []
+    for name, line, body in namespace_blocks(code_tokens(text)):
+        if name == expected or name.startswith(expected + "::"):
+            continue
+        if only_forward_declarations(body):
+            continue
+        allowed = allowances.get(shown.replace(os.sep, "/"))
+        if allowed and allowed[0] == name:
+            continue
+        problems.append(f"{shown}:{line}: namespace {name}: a {unit} source puts its code in {expected}")
+    return problems
+
+
+def check(root, allowances=None):
+    if allowances is None:
+        allowances = NAMESPACE_ALLOWANCES
     table = read_table(os.path.join(root, "LAYERS.txt"))
     roots = library_roots(root, table)
     problems = []
@@ -248,31 +387,37 @@ def check(root):
             problems.append(f"{shown}: belongs to no module of {unit.library} in LAYERS.txt")
             continue
         with open(path, encoding="utf-8", errors="replace") as f:
-            for number, line in enumerate(f, 1):
-                m = INCLUDE.match(line)
-                if not m:
-                    continue
-                kind, name = m.groups()
-                where = f"{shown}:{number}: #include {kind}{name}{'>' if kind == '<' else kind}"
-                if kind == "<":
-                    reason = check_external(table, unit, name)
-                    if reason:
-                        problems.append(f"{where}: {reason}")
-                    continue
-                target_path = resolve(roots, path, name)
-                if target_path is None:
-                    problems.append(f"{where}: no such project file")
-                    continue
-                target = classify(table, roots, target_path)
-                if target is None:
-                    continue
-                reason = check_edge(table, unit, target)
+            text = f.read()
+        if unit.library in table.namespaces and not unit.extra and path.endswith((".hpp", ".cpp")):
+            src = roots[unit.library][0]
+            folder = os.path.dirname(os.path.relpath(path, src)).replace(os.sep, "/")
+            if folder:
+                problems.extend(check_namespaces(table, unit, shown, folder, text, allowances))
+        for number, line in enumerate(text.split("\n"), 1):
+            m = INCLUDE.match(line)
+            if not m:
+                continue
+            kind, name = m.groups()
+            where = f"{shown}:{number}: #include {kind}{name}{'>' if kind == '<' else kind}"
+            if kind == "<":
+                reason = check_external(table, unit, name)
                 if reason:
                     problems.append(f"{where}: {reason}")
-                elif (target.library == unit.library and unit.library in table.levels and
-                      not unit.extra and not target.extra and
-                      unit.module and target.module and unit.module != target.module):
-                    same_level.setdefault(unit.library, {}).setdefault(unit.module, set()).add(target.module)
+                continue
+            target_path = resolve(roots, path, name)
+            if target_path is None:
+                problems.append(f"{where}: no such project file")
+                continue
+            target = classify(table, roots, target_path)
+            if target is None:
+                continue
+            reason = check_edge(table, unit, target)
+            if reason:
+                problems.append(f"{where}: {reason}")
+            elif (target.library == unit.library and unit.library in table.levels and
+                  not unit.extra and not target.extra and
+                  unit.module and target.module and unit.module != target.module):
+                same_level.setdefault(unit.library, {}).setdefault(unit.module, set()).add(target.module)
     for library, edges in sorted(same_level.items()):
         for cycle in find_cycles(edges):
             problems.append(f"{library}: modules include each other in a cycle: {' -> '.join(cycle)}")
@@ -289,7 +434,7 @@ def main(argv):
     for problem in problems:
         print(problem)
     if problems:
-        print(f"check_layers: {len(problems)} include(s) break the levels of LAYERS.txt", file=sys.stderr)
+        print(f"check_layers: {len(problems)} include(s) or namespace(s) break the rules of LAYERS.txt", file=sys.stderr)
         return 1
     return 0
 

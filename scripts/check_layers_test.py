@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Tests of check_layers.py: the project passes, and each kind of forbidden include is caught."""
+"""Tests of check_layers.py: the project passes, and each kind of forbidden include and each
+source outside its module's namespace is caught."""
 import os
 import shutil
 import subprocess
@@ -27,6 +28,8 @@ TABLE = textwrap.dedent("""\
 
     external gui.h: lib_ui lib_app/widgets
     external gtest/*: tests
+
+    namespaces lib_app lib::app: app
     """)
 
 BASE_FILES = {
@@ -55,12 +58,12 @@ def make_tree(root, files, table=TABLE):
 
 
 class Fixture(unittest.TestCase):
-    def problems(self, changes):
+    def problems(self, changes, allowances=None):
         files = dict(BASE_FILES)
         files.update(changes)
         with tempfile.TemporaryDirectory() as root:
             make_tree(root, files)
-            return check_layers.check(root)
+            return check_layers.check(root, allowances or {})
 
     def test_the_fixture_passes(self):
         self.assertEqual(self.problems({}), [])
@@ -99,6 +102,62 @@ class Fixture(unittest.TestCase):
             with self.subTest(name):
                 self.assertEqual(self.problems(changes), [expected])
 
+    def test_sources_outside_their_module_namespace(self):
+        rows = [
+            ("a module left in the shell's namespace",
+             {"lib_app/src/doc/session.hpp": "#pragma once\nnamespace lib::app {\nstruct Session {};\n}\n"},
+             "lib_app/src/doc/session.hpp:2: namespace lib::app: a lib_app/doc source puts its code in lib::app::doc"),
+            ("a source in another module's namespace",
+             {"lib_app/src/panels/panels.cpp": "namespace lib::app::canvas {\nvoid draw() {}\n}\n"},
+             "lib_app/src/panels/panels.cpp:1: namespace lib::app::canvas: a lib_app/panels source puts its code in "
+             "lib::app::panels"),
+            ("a nested folder in its parent's namespace",
+             {"lib_app/src/doc/events/frame.hpp": "namespace lib::app::doc {\nint frame();\n}\n"},
+             "lib_app/src/doc/events/frame.hpp:1: namespace lib::app::doc: a lib_app/doc source puts its code in "
+             "lib::app::doc::events"),
+            ("a definition added to another library's namespace",
+             {"lib_app/src/canvas/canvas.cpp": "namespace lib::ui {\nclass Context;\nint adapter(Context&) { return 0; }\n}\n"},
+             "lib_app/src/canvas/canvas.cpp:1: namespace lib::ui: a lib_app/canvas source puts its code in lib::app::canvas"),
+            ("a specialisation not in the allowance list",
+             {"lib_app/src/prefs/prefs.cpp": "namespace std {\ntemplate <> struct hash<Key> {};\n}\n"},
+             "lib_app/src/prefs/prefs.cpp:1: namespace std: a lib_app/prefs source puts its code in lib::app::prefs"),
+        ]
+        for name, changes, expected in rows:
+            with self.subTest(name):
+                self.assertEqual(self.problems(changes), [expected])
+
+    def test_sources_in_their_module_namespace(self):
+        rows = [
+            ("the shell's module in the library's namespace",
+             {"lib_app/src/app/app.cpp": "namespace lib::app {\nint run() { return 0; }\n}\n"}),
+            ("a module with helper namespaces inside its own",
+             {"lib_app/src/doc/session.cpp": "namespace {\nint helper() { return 1; }\n}\n"
+                                             "namespace lib::app::doc {\nnamespace detail { int x = 0; }\n}\n"
+                                             "namespace lib::app::doc::json {\nint y = 0;\n}\n"}),
+            ("a nested folder in the nested namespace",
+             {"lib_app/src/doc/events/frame.hpp": "namespace lib::app::doc::events {\nint frame();\n}\n"}),
+            ("forward declarations of other namespaces' types",
+             {"lib_app/src/canvas/canvas.hpp": "namespace lib::ui {\nclass Context;\nstruct Response;\n}\n"
+                                               "namespace lib::low {\ntemplate <typename Tag>\nstruct Id;\n"
+                                               "using LayerId = Id<struct LayerTag>;\n"
+                                               "enum class Kind : std::uint8_t;\n}\n"
+                                               "namespace lib::app::prefs {\nstruct Prefs;\n}\n"
+                                               "namespace lib::app::canvas {\nvoid draw(lib::ui::Context&);\n}\n"}),
+            ("namespaces written in comments and texts",
+             {"lib_app/src/doc/session.cpp": "// namespace lib::app {\n/* namespace x { */\n"
+                                             "namespace lib::app::doc {\nconst char* t = \"namespace y {\";\n}\n"}),
+        ]
+        for name, changes in rows:
+            with self.subTest(name):
+                self.assertEqual(self.problems(changes), [])
+
+    def test_an_allowed_file_may_open_the_namespace_it_names(self):
+        changes = {"lib_app/src/prefs/prefs.cpp": "namespace std {\ntemplate <> struct hash<Key> {};\n}\n"}
+        self.assertEqual(self.problems(changes, {"lib_app/src/prefs/prefs.cpp": ("std", "a hash for the key")}), [])
+        self.assertEqual(self.problems(changes, {"lib_app/src/prefs/prefs.cpp": ("fmt", "a formatter")}),
+                         ["lib_app/src/prefs/prefs.cpp:1: namespace std: a lib_app/prefs source puts its code in "
+                          "lib::app::prefs"])
+
     def test_a_cycle_within_a_level(self):
         problems = self.problems({"lib_app/src/prefs/prefs.hpp": '#include "doc/session.hpp"\n'})
         self.assertEqual(problems, ["lib_app: modules include each other in a cycle: doc -> prefs -> doc"])
@@ -129,6 +188,21 @@ class Project(unittest.TestCase):
             self.assertRegex(run.stdout, r'kinu_app/src/doc/session\.cpp:\d+: #include "app/app\.hpp": '
                                          r'kinu_app/doc may not include kinu_app/app, a higher level')
 
+
+    def test_a_module_in_the_wrong_namespace_fails_the_script(self):
+        with tempfile.TemporaryDirectory() as root:
+            copy_project(root)
+            kind = os.path.join(root, "kinu_app", "src", "tools", "tool_kind.cpp")
+            with open(kind, encoding="utf-8") as f:
+                text = f.read()
+            self.assertIn("namespace kinu::app::tools {", text)
+            with open(kind, "w", encoding="utf-8") as f:
+                f.write(text.replace("namespace kinu::app::tools {", "namespace kinu::app {"))
+            run = subprocess.run([sys.executable, os.path.join(HERE, "check_layers.py"), root],
+                                 capture_output=True, text=True)
+            self.assertEqual(run.returncode, 1)
+            self.assertRegex(run.stdout, r'^kinu_app/src/tools/tool_kind\.cpp:\d+: namespace kinu::app: '
+                                         r'a kinu_app/tools source puts its code in kinu::app::tools\n$')
 
     def test_the_classic_kit_stays_on_the_shared_level_without_the_toolkit_library(self):
         # classic is a module of the shared level: it reaches the toolkit's library only through
