@@ -2,8 +2,9 @@
 // are the action table's, actions/action_table.hpp) that every action runs through, and
 // run_action, the one path from menus, buttons, shortcuts and scripts to it. The handlers live
 // in the shell because they change the application (the parts of their action context); the
-// table sits here rather than in the action table for the same reason. A row without a handler is an action whose issue has not landed yet:
-// it is refused with a sentence saying so, never run as if it had worked.
+// table sits here rather than in the action table for the same reason. A row without a handler
+// is an action this version does not have yet: it is refused with a sentence saying so, never
+// run as if it had worked.
 #include <array>
 #include <cassert>
 
