@@ -144,6 +144,11 @@ void RenderCache::note(std::string_view text) {
 
 RenderCache new_render_cache() { return RenderCache{}; }
 
+std::shared_ptr<BandWorkers> shared_band_workers(RenderCache& cache) {
+  if (!cache.band_workers) cache.band_workers = std::make_shared<BandWorkers>();
+  return cache.band_workers;
+}
+
 void RenderCache::release_frame_memory() {
   frame_memory.release();
   if (band_workers) band_workers->release_memory();

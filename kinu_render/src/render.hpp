@@ -267,7 +267,8 @@ struct RenderCache {
   // 1 draws in one band; n asks for n, at most one a row. The pixels, notes and offscreen peak are
   // the same whichever count is used.
   std::uint32_t band_count = 0;
-  std::shared_ptr<BandWorkers> band_workers;  // started at the first frame drawn in bands
+  // Started at the first frame drawn in bands; shared with another cache by `shared_band_workers`.
+  std::shared_ptr<BandWorkers> band_workers;
   // Threads that decode the images a frame meets at once, the rendering thread among them: 0
   // chooses by the processor count; 1 decodes each image on the rendering thread where the frame
   // first needs it. The pixels and notes are the same whichever count is used.
@@ -285,6 +286,9 @@ struct RenderCache {
 };
 
 RenderCache new_render_cache();
+// The cache's band workers, made (without threads yet) where it has none: given to another cache,
+// they draw that cache's bands too, so that two renders at once share the processors' threads.
+std::shared_ptr<BandWorkers> shared_band_workers(RenderCache& cache);
 
 // The exact fill region of a vector path, cached under the shared element; none otherwise.
 SharedExactShape exact_shape_for(RenderCache& cache, const core::SharedElement& element);

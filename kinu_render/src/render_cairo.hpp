@@ -22,6 +22,7 @@
 #include <cassert>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <expected>
 #include <functional>
@@ -428,39 +429,51 @@ class KeptThinLineScratch {
 // ---------------------------------------------------------------------------------------------
 // Band workers
 
-// The threads a cache keeps for drawing the bands of its frames. One run at a time; the caller
-// draws bands too, so a pool whose threads could not be started still finishes every band.
+// The threads that draw the bands of frames: a cache's own, or one pool that several caches share
+// (the studio's frame loop and its render ahead), so that two renders at once take turns on the
+// same threads instead of each starting as many as there are processors. Runs of several callers
+// go on at once: a worker takes the next band of the oldest run that has one left, and each caller
+// draws bands of its own run only, so a pool whose threads could not be started still finishes
+// every band.
 class BandWorkers {
  public:
-  explicit BandWorkers(unsigned threads);
+  explicit BandWorkers(unsigned threads = 0);
   ~BandWorkers();
   BandWorkers(const BandWorkers&) = delete;
   BandWorkers& operator=(const BandWorkers&) = delete;
 
+  // Starts threads until there are `threads` (fewer where the system refuses some).
+  void reserve_threads(unsigned threads);
   // Calls task(0) … task(count − 1), each once, on the workers and the caller; returns when all
   // are done, rethrowing on the caller what a task threw.
   void run(unsigned count, const std::function<void(unsigned)>& task);
-  unsigned threads() const { return static_cast<unsigned>(threads_.size()); }
-  // Gives back the workers' thin-line scratch; not during a run.
+  unsigned threads() const;
+  // Gives back the workers' thin-line scratch: at once for an idle worker, after its band for one
+  // that draws a band of another caller's run.
   void release_memory();
 
  private:
-  void work(unsigned worker);
-  // Takes and runs tasks of the current run until none is left.
-  void drain(std::unique_lock<std::mutex>& lock);
+  struct Run {
+    const std::function<void(unsigned)>* task = nullptr;
+    unsigned next = 0;
+    unsigned count = 0;
+    unsigned unfinished = 0;
+    std::exception_ptr failure;
+  };
+  struct Worker {
+    std::vector<std::uint32_t> scratch;  // the thread's thin-line scratch, kept between bands
+    bool release = false;
+  };
+  void work(Worker& me);
+  // Takes the next task of `run` and draws it with the lock released.
+  void draw_one(Run& run, std::unique_lock<std::mutex>& lock);
 
-  std::mutex run_mutex_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;
-  const std::function<void(unsigned)>* task_ = nullptr;
-  unsigned next_ = 0;
-  unsigned count_ = 0;
-  unsigned unfinished_ = 0;
-  std::uint64_t generation_ = 0;
+  std::vector<Run*> runs_;  // runs with a task not yet taken, oldest first
   bool stop_ = false;
-  std::exception_ptr failure_;
-  std::vector<std::vector<std::uint32_t>> scratch_;  // each worker thread's thin-line scratch
+  std::deque<Worker> workers_;  // a deque: a worker's place stays while more are added
   std::vector<std::thread> threads_;
 };
 

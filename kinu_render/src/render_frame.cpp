@@ -954,9 +954,9 @@ void draw_ops(const RenderContext& ctx, const RenderOverride& style, const Frame
     frame.shared = &geometry.shared;
     frame.slot_of = geometry.slot_of;
 
-    if (!cache.band_workers || cache.band_workers->threads() + 1 < bands) {
-      cache.band_workers = std::make_shared<BandWorkers>(bands - 1);
-    }
+    // Grown in place, not replaced: other caches may draw their bands on the same workers.
+    if (!cache.band_workers) cache.band_workers = std::make_shared<BandWorkers>();
+    cache.band_workers->reserve_threads(bands - 1);
     cache.frame_memory.reserve_bands(bands);
     std::vector<double> took(bands, 0.0);
     cache.band_workers->run(bands, [&](unsigned b) {

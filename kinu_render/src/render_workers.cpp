@@ -10,17 +10,7 @@
 
 namespace kinu::render {
 
-BandWorkers::BandWorkers(unsigned threads) : scratch_(threads) {
-  threads_.reserve(threads);
-  for (unsigned k = 0; k < threads; ++k) {
-    // A thread the system refuses only means fewer helpers: the caller draws the rest.
-    try {
-      threads_.emplace_back([this, k] { work(k); });
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-}
+BandWorkers::BandWorkers(unsigned threads) { reserve_threads(threads); }
 
 BandWorkers::~BandWorkers() {
   {
@@ -31,60 +21,76 @@ BandWorkers::~BandWorkers() {
   for (std::thread& t : threads_) t.join();
 }
 
-void BandWorkers::drain(std::unique_lock<std::mutex>& lock) {
-  while (next_ < count_) {
-    const unsigned index = next_++;
-    const std::function<void(unsigned)>& task = *task_;
-    lock.unlock();
-    std::exception_ptr thrown;
+void BandWorkers::reserve_threads(unsigned threads) {
+  const std::lock_guard lock(mutex_);
+  while (threads_.size() < threads) {
+    Worker& worker = workers_.emplace_back();
+    // A thread the system refuses only means fewer helpers: the callers draw the rest.
     try {
-      task(index);
-    } catch (...) {
-      thrown = std::current_exception();
+      threads_.emplace_back([this, &worker] { work(worker); });
+    } catch (const std::system_error&) {
+      workers_.pop_back();
+      break;
     }
-    lock.lock();
-    if (thrown && !failure_) failure_ = thrown;
-    if (--unfinished_ == 0) done_.notify_all();
   }
 }
 
-void BandWorkers::work(unsigned worker) {
-  // Whichever bands this thread draws, their thin lines share its one scratch, kept between runs.
-  const KeptThinLineScratch kept(scratch_[worker]);
-  std::uint64_t seen = 0;
+unsigned BandWorkers::threads() const {
+  const std::lock_guard lock(mutex_);
+  return static_cast<unsigned>(threads_.size());
+}
+
+void BandWorkers::draw_one(Run& run, std::unique_lock<std::mutex>& lock) {
+  const unsigned index = run.next++;
+  if (run.next == run.count) runs_.erase(std::find(runs_.begin(), runs_.end(), &run));
+  const std::function<void(unsigned)>& task = *run.task;
+  lock.unlock();
+  std::exception_ptr thrown;
+  try {
+    task(index);
+  } catch (...) {
+    thrown = std::current_exception();
+  }
+  lock.lock();
+  if (thrown && !run.failure) run.failure = thrown;
+  if (--run.unfinished == 0) done_.notify_all();
+}
+
+void BandWorkers::work(Worker& me) {
+  // Whichever bands this thread draws, of whichever run, their thin lines share its one scratch.
+  const KeptThinLineScratch kept(me.scratch);
   std::unique_lock lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+    wake_.wait(lock, [&] { return stop_ || me.release || !runs_.empty(); });
     if (stop_) return;
-    seen = generation_;
-    drain(lock);
+    if (me.release) {
+      std::vector<std::uint32_t>().swap(me.scratch);
+      me.release = false;
+      continue;
+    }
+    draw_one(*runs_.front(), lock);
   }
 }
 
 void BandWorkers::run(unsigned count, const std::function<void(unsigned)>& task) {
   if (count == 0) return;
-  const std::lock_guard one_run(run_mutex_);
+  Run run{&task, 0, count, count, nullptr};
   std::unique_lock lock(mutex_);
-  task_ = &task;
-  next_ = 0;
-  count_ = count;
-  unfinished_ = count;
-  failure_ = nullptr;
-  ++generation_;
+  runs_.push_back(&run);
   wake_.notify_all();
-  drain(lock);
-  done_.wait(lock, [&] { return unfinished_ == 0; });
-  task_ = nullptr;
-  count_ = 0;
-  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+  // The caller draws bands of its own run only: one of another run could keep it past its own.
+  while (run.next < run.count) draw_one(run, lock);
+  done_.wait(lock, [&] { return run.unfinished == 0; });
+  if (run.failure) std::rethrow_exception(run.failure);
 }
 
 void BandWorkers::release_memory() {
-  // The workers last touched this memory inside a run, which ended under this lock.
-  const std::lock_guard lock(mutex_);
-  for (auto& scratch : scratch_) std::vector<std::uint32_t>().swap(scratch);
+  {
+    const std::lock_guard lock(mutex_);
+    for (Worker& worker : workers_) worker.release = true;
+  }
+  wake_.notify_all();
 }
-
 
 // ---------------------------------------------------------------------------------------------
 // Bitmap decoders

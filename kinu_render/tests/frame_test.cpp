@@ -964,5 +964,41 @@ TEST(Bands, ChosenForLargeFramesOnly) {
   EXPECT_EQ(cache.band_workers != nullptr, usable_cores() > 1);
 }
 
+// Two caches that share their band workers draw at once on two threads, frame after frame, each
+// exactly what one band draws; the pool starts no more threads than the larger count needs.
+TEST(Bands, TwoCachesOnOnePoolDrawAtOnceAsEachAlone) {
+  constexpr std::uint32_t w = 150, h = 130;
+  const core::Document doc;
+  const core::EvalScene busy = busy_scene(w, h);
+  const core::EvalScene petals = petals_scene(w, h);
+  const auto one_band = [&](const core::EvalScene& scene) {
+    RenderCache one = new_render_cache();
+    one.band_count = 1;
+    Pixmap want = blank(w, h, white);
+    render_frame(one, doc, scene, {}, want, {});
+    return want;
+  };
+  const Pixmap want_busy = one_band(busy), want_petals = one_band(petals);
+  RenderCache a = new_render_cache(), b = new_render_cache();
+  a.band_count = 4;
+  b.band_count = 3;
+  b.band_workers = shared_band_workers(a);
+  int differ_a = 0, differ_b = 0;
+  const auto draw = [&](RenderCache& cache, const core::EvalScene& scene, const Pixmap& want, int& differ) {
+    for (int k = 0; k < 20; ++k) {
+      Pixmap got = blank(w, h, white);
+      render_frame(cache, doc, scene, {}, got, {});
+      differ += !(got == want);
+    }
+  };
+  std::thread other([&] { draw(b, petals, want_petals, differ_b); });
+  draw(a, busy, want_busy, differ_a);
+  other.join();
+  EXPECT_EQ(differ_a, 0);
+  EXPECT_EQ(differ_b, 0);
+  EXPECT_EQ(a.band_workers, b.band_workers);
+  EXPECT_EQ(a.band_workers->threads(), 3u);
+}
+
 }  // namespace
 }  // namespace kinu::render

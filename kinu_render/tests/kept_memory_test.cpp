@@ -3,8 +3,10 @@
 // size or the cache's frame memory is released, and the band workers' scratch kept per thread.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <tuple>
 
@@ -208,6 +210,67 @@ TEST(BandWorkers, KeepEachThreadsThinLineScratch) {
   }
   workers.release_memory();
   for (const auto& [thread, capacity] : run()) EXPECT_EQ(capacity, 0u);
+}
+
+// Two callers' runs on one pool go on at once: a band of the first waits for the whole second run,
+// which would never come were runs taken one at a time. Every band of each runs once, a caller
+// draws only bands of its own run, and the threads are the pool's and the two callers.
+TEST(BandWorkers, RunTwoCallersAtOnce) {
+  BandWorkers workers(2);
+  std::mutex m;
+  std::condition_variable second_done;
+  bool finished = false;
+  struct Drawn {
+    std::thread::id thread;
+    int run;
+    unsigned band;
+  };
+  std::vector<Drawn> drawn;
+  const auto note = [&](int run, unsigned band) {
+    const std::lock_guard lock(m);
+    drawn.push_back({std::this_thread::get_id(), run, band});
+  };
+  bool waited_out = false;
+  std::thread::id first_caller, second_caller;
+  std::thread first([&] {
+    first_caller = std::this_thread::get_id();
+    workers.run(6, [&](unsigned band) {
+      note(1, band);
+      if (band != 0) return;
+      std::unique_lock lock(m);
+      waited_out = !second_done.wait_for(lock, std::chrono::seconds(10), [&] { return finished; });
+    });
+  });
+  // The second run starts once the first is under way.
+  for (;;) {
+    const std::lock_guard lock(m);
+    if (!drawn.empty()) break;
+  }
+  std::thread second([&] {
+    second_caller = std::this_thread::get_id();
+    workers.run(9, [&](unsigned band) { note(2, band); });
+    const std::lock_guard lock(m);
+    finished = true;
+    second_done.notify_all();
+  });
+  second.join();
+  first.join();
+  EXPECT_FALSE(waited_out) << "the second run waited for the first";
+  std::map<std::pair<int, unsigned>, int> times;
+  std::set<std::thread::id> threads;
+  for (const Drawn& d : drawn) {
+    ++times[{d.run, d.band}];
+    threads.insert(d.thread);
+    if (d.thread == first_caller) {
+      EXPECT_EQ(d.run, 1) << "a caller draws its own bands only";
+    }
+    if (d.thread == second_caller) {
+      EXPECT_EQ(d.run, 2) << "a caller draws its own bands only";
+    }
+  }
+  EXPECT_EQ(times.size(), 15u);
+  for (const auto& [band, n] : times) EXPECT_EQ(n, 1) << "run " << band.first << ", band " << band.second;
+  EXPECT_LE(threads.size(), 4u);
 }
 
 }  // namespace
