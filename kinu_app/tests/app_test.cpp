@@ -7,6 +7,7 @@
 #include "app/documents.hpp"
 #include "app/early_open.hpp"
 #include "app/media.hpp"
+#include "app/playback.hpp"
 #include "app/settings.hpp"
 #include "app/view_states.hpp"
 #include "app/window_services.hpp"

@@ -102,6 +102,7 @@ struct DialogState;
 struct Documents;
 struct EarlyProject;
 struct Media;
+struct PlaybackAt;
 struct Settings;
 struct ViewStates;
 struct WindowServices;
@@ -342,12 +343,7 @@ class App final : public ui::AppInterface, public ShellRoutines {
   void settle_documents();
   void handle_keys(ui::Context& ctx, const std::vector<ui::Event>& events);
   void advance_playback(ui::WindowFrame& frame);
-  // The frame the playback clock gives at `at` (the last one of a run that does not loop, once
-  // the run has passed it) and whether the run stops there; none while nothing plays.
-  struct PlaybackAt {
-    std::uint32_t frame = 0;
-    bool stops = false;
-  };
+  // The frame the playback clock gives at `at` (`playback.hpp`); none while nothing plays.
   std::optional<PlaybackAt> playback_at(std::chrono::steady_clock::time_point at) const;
   void schedule_autosaves();
   void collect_autosaves();

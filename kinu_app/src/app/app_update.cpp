@@ -2,6 +2,7 @@
 // job slot, the window title, the screenshot and the preference saves.
 #include <algorithm>
 #include <cstdio>
+#include <thread>
 #include <variant>
 
 #include "actions/action_lists.hpp"
@@ -14,6 +15,7 @@
 #include "app/media.hpp"
 #include "app/menu_bars.hpp"
 #include "app/panel_draw.hpp"
+#include "app/playback.hpp"
 #include "app/screenshot.hpp"
 #include "app/settings.hpp"
 #include "app/view_states.hpp"
@@ -53,6 +55,9 @@ constexpr auto busy_repaint = std::chrono::milliseconds(100);
 constexpr auto sound_repaint = std::chrono::milliseconds(500);
 // How soon an idle window looks again for the audio output being opened.
 constexpr auto audio_open_repaint = std::chrono::milliseconds(50);
+// A frame rendered ahead that the clock comes to within this long is waited for on the GUI thread;
+// a longer wait leaves the window to its input until then.
+constexpr auto hold_wait_limit = std::chrono::milliseconds(50);
 constexpr double nudge_step = 1.0;
 constexpr double nudge_step_shift = 10.0;
 
@@ -68,14 +73,6 @@ bool clears_clip_key(ui::Key k) {
   using K = ui::Key;
   return k == K::Insert || k == K::Delete || k == K::Copy || k == K::Cut || k == K::Paste || k == K::C || k == K::V ||
          k == K::X;
-}
-
-std::uint32_t timeline_frames(const core::LayerList& layers) {
-  std::uint32_t length = 1;
-  for (const auto& l : layers) {
-    if (l->kind != core::LayerKind::Audio) length = std::max(length, l->length);
-  }
-  return length;
 }
 
 }  // namespace
@@ -418,59 +415,41 @@ void App::set_playing_flag_off() {
   if (media().audio_output) media().audio_output->stop();
 }
 
-std::optional<App::PlaybackAt> App::playback_at(std::chrono::steady_clock::time_point at) const {
-  if (!media().playback || documents().docs.empty()) return std::nullopt;
-  const doc::DocSession& s = active_doc();
-  const core::Fps fps = s.history.document().stage.fps;
-  const std::uint64_t length = timeline_frames(s.current_timeline());
-  bool ended = false;
-  unsigned __int128 position = 0;
-  if (media().use_audio_clock) {
-    if (media().audio_output && media().audio_output->playing()) {
-      // The output's position now, carried forward (or back) to `at` at its sample rate.
-      unsigned __int128 samples = media().audio_output->position();
-      const auto ahead_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(at - std::chrono::steady_clock::now()).count();
-      if (ahead_ns > 0) samples += static_cast<unsigned __int128>(ahead_ns) * 48000u / 1'000'000'000u;
-      position = samples * fps.num / (std::uint64_t{fps.den} * 48000);
-    } else {
-      ended = true;
-    }
-  } else {
-    const auto elapsed = at - media().playback->started;
-    const auto ns = std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
-    position = media().playback->start_frame +
-               static_cast<unsigned __int128>(ns) * fps.num / (static_cast<unsigned __int128>(fps.den) * 1'000'000'000u);
-  }
-  if (ended || position >= length) {
-    if (settings().prefs.loop_playback) return PlaybackAt{static_cast<std::uint32_t>(ended ? 0 : position % length), false};
-    return PlaybackAt{static_cast<std::uint32_t>(length - 1), true};
-  }
-  return PlaybackAt{static_cast<std::uint32_t>(position), false};
+std::optional<PlaybackAt> App::playback_at(std::chrono::steady_clock::time_point at) const {
+  const std::optional<PlaybackClock> clock = playback_clock(documents(), media(), settings());
+  if (!clock) return std::nullopt;
+  return clock->at(at);
 }
 
 void App::advance_playback(ui::WindowFrame& frame) {
   // A render ahead of a run that has stopped is dropped and its memory given back.
-  if (!media().playback && media().stage_ahead) media().stage_ahead->stop();
+  canvas::StageAhead* const ahead = media().stage_ahead.get();
+  if (!media().playback && ahead) ahead->stop();
   auto now = std::chrono::steady_clock::now();
   std::optional<PlaybackAt> at = playback_at(now);
   if (!at) return;
   doc::DocSession& s = active_doc_mut();
-  if (media().stage_ahead) media().stage_ahead->note_clock_read(now);
-  if (media().stage_ahead && !at->stops && canvas::clock_before_ahead(*media().stage_ahead, s, at->frame, now)) {
-    // The next frame shown is the one rendered ahead: this frame waits for that render, though not
-    // past a time the clock shows its frame, and reads the clock again.
-    media().stage_ahead->wait_for_wanted(media().stage_ahead->wanted()->clock_at);
-    now = std::chrono::steady_clock::now();
-    at = playback_at(now);
-    if (!at) return;
-    if (!at->stops && canvas::clock_before_ahead(*media().stage_ahead, s, at->frame, now)) {
+  std::uint32_t frame_now = at->frame;
+  if (ahead && !at->stops) {
+    canvas::AheadChoice choice = canvas::ahead_choice(*ahead, s, at->frame, now);
+    if (choice.kind == canvas::AheadChoice::Kind::hold && choice.until - now <= hold_wait_limit) {
+      // The next frame shown is one rendered ahead, which the clock comes to in a moment: this
+      // frame waits for it and reads the clock again, instead of drawing the frame shown once more
+      // beside the render.
+      std::this_thread::sleep_until(choice.until);
+      now = std::chrono::steady_clock::now();
+      at = playback_at(now);
+      if (!at) return;
+      frame_now = at->frame;
+      choice = at->stops ? canvas::AheadChoice{} : canvas::ahead_choice(*ahead, s, at->frame, now);
+    }
+    if (choice.kind == canvas::AheadChoice::Kind::hold) {
       // Rendered before its time: the window sleeps until the clock shows it.
-      frame.request_repaint_after(std::chrono::ceil<std::chrono::milliseconds>(media().stage_ahead->wanted()->clock_at - now));
+      frame.request_repaint_after(std::chrono::ceil<std::chrono::milliseconds>(choice.until - now));
       return;
     }
+    if (choice.kind == canvas::AheadChoice::Kind::show) frame_now = choice.frame;
   }
-  const std::uint32_t frame_now =
-      media().stage_ahead && !at->stops ? canvas::frame_due(*media().stage_ahead, s, at->frame, now) : at->frame;
   if (frame_now > media().last_played_frame + std::uint64_t{1}) media().skipped_frames += frame_now - media().last_played_frame - 1;
   media().last_played_frame = frame_now;
   if (s.current_frame != frame_now) {
@@ -605,10 +584,11 @@ void App::draw_workspace(ui::Context& ctx) {
     fc.render_cache = &media().render_cache;
     fc.last_stage_render_ms = &media().last_stage_render_ms;
     fc.stage_ahead = media().stage_ahead.get();
-    if (media().playback) {
-      fc.playback_frame_at = [this](std::chrono::steady_clock::time_point at) -> std::optional<std::uint32_t> {
-        const std::optional<PlaybackAt> clock = playback_at(at);
-        return clock ? std::optional<std::uint32_t>(clock->frame) : std::nullopt;
+    if (const std::optional<PlaybackClock> clock = playback_clock(documents(), media(), settings())) {
+      // A value the render ahead reads on its own thread too.
+      fc.playback_frame_at = [clock = *clock](std::chrono::steady_clock::time_point at) {
+        const std::optional<PlaybackAt> shown = clock.at(at);
+        return shown ? std::optional<std::uint32_t>(shown->frame) : std::nullopt;
       };
     }
     canvas::canvas_show(fc, views().canvas_states[active_doc().session_id], views().tool_state, views().cursor_state.current_icon.has_value(),

@@ -14,6 +14,18 @@
 #include "canvas/stage_ahead.hpp"
 
 namespace kinu::app {
+namespace {
+
+// The frames a run plays: the longest layer but for the sound's.
+std::uint32_t timeline_frames(const core::LayerList& layers) {
+  std::uint32_t length = 1;
+  for (const auto& l : layers) {
+    if (l->kind != core::LayerKind::Audio) length = std::max(length, l->length);
+  }
+  return length;
+}
+
+}  // namespace
 
 void start_playback(Documents& documents, Media& media, Settings& settings) {
   if (documents.docs.empty()) return;
@@ -45,7 +57,8 @@ void start_playback(Documents& documents, Media& media, Settings& settings) {
   media.last_played_frame = start;
   if (!media.stage_ahead && std::getenv(canvas::no_stage_ahead_env) == nullptr) {
     try {
-      media.stage_ahead = std::make_unique<canvas::StageAhead>();
+      // Its bands and the frame loop's go to one set of workers.
+      media.stage_ahead = std::make_unique<canvas::StageAhead>(render::shared_band_workers(media.render_cache));
     } catch (const std::system_error&) {
       // Without the thread the canvas renders every frame itself, as it does while stopped.
     }
@@ -82,6 +95,53 @@ void App::audio_scrub_preview(std::uint32_t frame) {
   const std::uint64_t start = audio::mix_frame_of(frame, fps);
   const std::uint64_t end = audio::mix_frame_of(std::uint64_t{frame} + 2, fps);
   media().audio_output->preview_span(std::move(built.mix), start, end - start);
+}
+
+std::optional<PlaybackClock> playback_clock(const Documents& documents, const Media& media, const Settings& settings) {
+  if (!media.playback || documents.docs.empty()) return std::nullopt;
+  const doc::DocSession& s = documents.active_doc();
+  PlaybackClock clock;
+  clock.started = media.playback->started;
+  clock.start_frame = media.playback->start_frame;
+  clock.fps = s.history.document().stage.fps;
+  clock.length = timeline_frames(s.current_timeline());
+  clock.loop = settings.prefs.loop_playback;
+  clock.sound = media.use_audio_clock;
+  if (media.use_audio_clock) {
+    clock.read_at = std::chrono::steady_clock::now();
+    if (media.audio_output && media.audio_output->playing()) {
+      clock.samples = media.audio_output->position();
+    } else {
+      clock.sound_ended = true;
+    }
+  }
+  return clock;
+}
+
+std::optional<PlaybackAt> PlaybackClock::at(std::chrono::steady_clock::time_point t) const {
+  bool ended = false;
+  unsigned __int128 position = 0;
+  if (sound) {
+    if (!sound_ended) {
+      // The output's position when read, carried forward (never back) to `t` at its sample rate.
+      unsigned __int128 played = samples;
+      const auto ahead_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t - read_at).count();
+      if (ahead_ns > 0) played += static_cast<unsigned __int128>(ahead_ns) * 48000u / 1'000'000'000u;
+      position = played * fps.num / (std::uint64_t{fps.den} * 48000);
+    } else {
+      ended = true;
+    }
+  } else {
+    const auto elapsed = t - started;
+    const auto ns = std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
+    position = start_frame +
+               static_cast<unsigned __int128>(ns) * fps.num / (static_cast<unsigned __int128>(fps.den) * 1'000'000'000u);
+  }
+  if (ended || position >= length) {
+    if (loop) return PlaybackAt{static_cast<std::uint32_t>(ended ? 0 : position % length), false};
+    return PlaybackAt{static_cast<std::uint32_t>(length - 1), true};
+  }
+  return PlaybackAt{static_cast<std::uint32_t>(position), false};
 }
 
 }  // namespace kinu::app

@@ -1,9 +1,15 @@
-// The render ahead: its thread and hand-over, its snapshot and lead, and which frame it draws.
+// The render ahead: its thread, the frames it has pending and their hand-over, its snapshot and
+// lead, which frame it draws next and which one playback shows, and the trace.
 #include "canvas/stage_ahead.hpp"
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <system_error>
 
 #include "gestures/gesture_command.hpp"
 #include "jobs/thread.hpp"
@@ -12,33 +18,171 @@ namespace kinu::app::canvas {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr std::string_view ahead_thread_name = "kinu-stage-ahead";
-// Added to the lead measured, so that a guess errs toward a frame the clock has not come to yet
-// (which playback waits for) rather than one it has passed (which is dropped).
+// Added to the render time measured, so that a guess errs toward a frame the clock has not come
+// to yet (whose picture waits for it) rather than one it has passed (which is shown late).
 constexpr auto lead_margin = std::chrono::milliseconds(2);
+// How closely the time the clock comes to a frame is found.
+constexpr auto frame_start_precision = std::chrono::microseconds(1);
+// Records kept for a trace: about ten minutes of playback at 24 frames a second.
+constexpr std::size_t trace_records_most = 30'000;
+
+// What a trace notes: a render ahead, a picture the canvas showed, one given back unseen.
+struct TraceRecord {
+  enum class Kind : std::uint8_t { render, shown, dropped } kind = Kind::render;
+  std::uint32_t frame = 0;
+  Clock::time_point clock_at{};  // render: when the clock comes to its frame
+  Clock::time_point start{};     // render: its start; shown, dropped: when
+  Clock::time_point end{};       // render: its end
+  std::optional<std::uint32_t> clock_frame;  // shown: the clock's frame then
+  bool from_ahead = false;                   // shown
+};
+
+double ms_since(Clock::time_point origin, Clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(t - origin).count();
+}
+
+// The earliest time in (`before`, `at`] at which the clock shows `frame`, which it shows at `at`
+// and not at `before`, to `frame_start_precision`.
+Clock::time_point frame_start(const feature::PlaybackFrameAt& frame_at, std::uint32_t frame, Clock::time_point before,
+                              Clock::time_point at) {
+  if (frame_at(before) == frame) return before;
+  while (at - before > frame_start_precision) {
+    const Clock::time_point mid = before + (at - before) / 2;
+    (frame_at(mid) == frame ? at : before) = mid;
+  }
+  return at;
+}
 
 }  // namespace
 
 // What the GUI thread and the thread ahead share, under `mutex`.
 struct StageAhead::Shared {
+  struct Entry {
+    std::uint64_t id = 0;
+    AheadFrame frame;
+    enum class State : std::uint8_t { queued, rendering, done } state = State::queued;
+    std::optional<StageAheadResult> result;  // once done
+  };
+  struct Plan {
+    StageAheadJob job;
+    feature::PlaybackFrameAt clock;
+    core::Fps fps;
+    std::size_t depth = 1;
+    AheadFrame last;  // the frame queued last, or the one shown at the plan's start
+  };
+
   mutable std::mutex mutex;
-  std::condition_variable wake;          // the thread ahead waits for a job, a release or the end
-  mutable std::condition_variable done;  // the GUI thread waits for a result or for idleness
-  std::optional<StageAheadJob> queued;
-  std::uint64_t queued_id = 0;
-  std::uint64_t running_id = 0;  // 0: nothing renders
-  std::uint64_t wanted_id = 0;   // 0: no result is wanted
+  std::condition_variable wake;          // the thread ahead waits for a queued frame, a release or the end
+  mutable std::condition_variable done;  // the GUI thread waits for a picture or for idleness
+  std::optional<Plan> plan;
+  // The plan's frames in the order the clock comes to them: done, then at most one queued or
+  // rendering. A render of a plan since dropped has no entry; its picture is given back.
+  std::deque<Entry> pending;
   std::uint64_t next_id = 0;
-  std::optional<StageAheadResult> result;  // of `result_id`
-  std::uint64_t result_id = 0;
+  bool rendering = false;
   // Pictures given back by the GUI thread, for the cache to fill again.
   std::vector<render::Pixmap> returned;
   bool release = false;
   bool quit = false;
   std::uint64_t renders = 0;
+  std::array<Clock::duration, 8> render_times{};
+  std::size_t next_time = 0;
+  std::shared_ptr<render::BandWorkers> band_workers;
+  std::optional<std::filesystem::path> trace_path;
+  std::vector<TraceRecord> trace;
+
+  bool queued() const {
+    return std::any_of(pending.begin(), pending.end(), [](const Entry& e) { return e.state == Entry::State::queued; });
+  }
+
+  Clock::duration lead() const {
+    auto longest = Clock::duration::zero(), second = longest;
+    for (const auto t : render_times) {
+      if (t > longest) {
+        second = longest;
+        longest = t;
+      } else if (t > second) {
+        second = t;
+      }
+    }
+    // A single time seen counts until a second comes.
+    const auto lead = second == Clock::duration::zero() ? longest : second;
+    return lead == Clock::duration::zero() ? lead : lead + lead_margin;
+  }
+
+  // Queues the plan's next frame where none is queued or rendering and fewer than `depth`
+  // pictures wait done.
+  void queue_next(Clock::time_point now) {
+    if (!plan || pending.size() >= plan->depth) return;
+    if (std::any_of(pending.begin(), pending.end(), [](const Entry& e) { return e.state != Entry::State::done; })) return;
+    const std::optional<AheadFrame> next = frame_to_render_ahead(plan->clock, now, lead(), plan->last, plan->fps);
+    if (!next) return;
+    pending.push_back({++next_id, *next, Entry::State::queued, std::nullopt});
+    plan->last = *next;
+    wake.notify_one();
+  }
+
+  // Gives back the pictures of pending[0, count) unseen.
+  void give_back_pending(std::size_t count, Clock::time_point now) {
+    for (std::size_t k = 0; k < count; ++k) {
+      Entry& e = pending[k];
+      if (e.result && e.result->picture) returned.push_back(std::move(*e.result->picture));
+      note(TraceRecord{TraceRecord::Kind::dropped, e.frame.frame, {}, now, {}, std::nullopt, false});
+    }
+    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(count));
+  }
+
+  void note(const TraceRecord& record) {
+    if (trace_path && trace.size() < trace_records_most) trace.push_back(record);
+  }
+
+  // The trace as lines of tab-separated fields, milliseconds from the first record, into a file
+  // of its own name first, then moved onto the path.
+  void write_trace() const {
+    if (!trace_path || trace.empty()) return;
+    // Every record has its `start`; the first is the earliest but for a render noted at its end.
+    Clock::time_point origin = trace.front().start;
+    for (const TraceRecord& r : trace) origin = std::min(origin, r.start);
+    std::filesystem::path part = *trace_path;
+    part += ".part";
+    {
+      std::ofstream out(part);
+      out << "# render\tframe\tclock_at_ms\tstart_ms\tend_ms\n# shown\tframe\tat_ms\tclock_frame\tahead|here\n"
+             "# dropped\tframe\tat_ms\n";
+      for (const TraceRecord& r : trace) {
+        switch (r.kind) {
+          case TraceRecord::Kind::render:
+            out << "render\t" << r.frame << '\t' << ms_since(origin, r.clock_at) << '\t' << ms_since(origin, r.start)
+                << '\t' << ms_since(origin, r.end) << '\n';
+            break;
+          case TraceRecord::Kind::shown:
+            out << "shown\t" << r.frame << '\t' << ms_since(origin, r.start) << '\t'
+                << (r.clock_frame ? std::to_string(*r.clock_frame) : std::string("-")) << '\t'
+                << (r.from_ahead ? "ahead" : "here") << '\n';
+            break;
+          case TraceRecord::Kind::dropped:
+            out << "dropped\t" << r.frame << '\t' << ms_since(origin, r.start) << '\n';
+            break;
+        }
+      }
+      if (!out.flush()) return;
+    }
+    std::error_code ec;
+    std::filesystem::rename(part, *trace_path, ec);
+  }
 };
 
-StageAhead::StageAhead() : shared_(std::make_unique<Shared>()) { thread_ = std::thread([this] { work(); }); }
+StageAhead::StageAhead(std::shared_ptr<render::BandWorkers> band_workers) : shared_(std::make_unique<Shared>()) {
+  shared_->band_workers = std::move(band_workers);
+  if (const char* path = std::getenv(stage_ahead_trace_env); path != nullptr && *path != '\0') {
+    shared_->trace_path = path;
+    shared_->trace.reserve(trace_records_most);
+  }
+  thread_ = std::thread([this] { work(); });
+}
 
 StageAhead::~StageAhead() {
   {
@@ -47,34 +191,47 @@ StageAhead::~StageAhead() {
   }
   shared_->wake.notify_one();
   thread_.join();
+  shared_->write_trace();
 }
 
 void StageAhead::work() {
   jobs::name_current_thread(ahead_thread_name);
-  // Only this thread touches the cache: the application's serves the GUI thread.
-  render::RenderCache cache = render::new_render_cache();
   Shared& s = *shared_;
+  // Only this thread touches the cache: the application's serves the GUI thread. Their bands
+  // share the application's workers.
+  const auto fresh_cache = [&s] {
+    render::RenderCache cache = render::new_render_cache();
+    cache.band_workers = s.band_workers;
+    return cache;
+  };
+  render::RenderCache cache = fresh_cache();
   std::unique_lock lock(s.mutex);
   for (;;) {
-    s.wake.wait(lock, [&] { return s.quit || s.queued || s.release; });
+    s.wake.wait(lock, [&] { return s.quit || s.release || s.queued(); });
     if (s.quit) return;
-    if (!s.queued) {
+    const auto entry = std::find_if(s.pending.begin(), s.pending.end(),
+                                    [](const Shared::Entry& e) { return e.state == Shared::Entry::State::queued; });
+    if (entry == s.pending.end()) {
       s.release = false;
       s.returned.clear();
       lock.unlock();
-      cache = render::new_render_cache();
+      cache = fresh_cache();
       lock.lock();
       s.done.notify_all();
       continue;
     }
-    StageAheadJob job = std::move(*s.queued);
-    s.queued.reset();
-    const std::uint64_t id = s.queued_id;
-    s.running_id = id;
+    entry->state = Shared::Entry::State::rendering;
+    const std::uint64_t id = entry->id;
+    const AheadFrame frame = entry->frame;
+    StageAheadJob job = s.plan->job;
+    job.target.key.frame = frame.frame;
+    job.target.clock_at = frame.clock_at;
+    s.rendering = true;
     std::vector<render::Pixmap> returned = std::move(s.returned);
     s.returned.clear();
     lock.unlock();
     for (auto& picture : returned) cache.frame_memory.keep(std::move(picture));
+    const Clock::time_point started = Clock::now();
     StageAheadResult result;
     try {
       result = render_stage_ahead(job, cache);
@@ -84,63 +241,77 @@ void StageAhead::work() {
       result = StageAheadResult{};
     }
     result.target = std::move(job.target);
+    const Clock::time_point ended = Clock::now();
     lock.lock();
-    s.running_id = 0;
+    s.rendering = false;
     ++s.renders;
-    if (id == s.wanted_id) {
-      s.result = std::move(result);
-      s.result_id = id;
+    s.render_times[s.next_time] = ended - started;
+    s.next_time = (s.next_time + 1) % s.render_times.size();
+    s.note(TraceRecord{TraceRecord::Kind::render, frame.frame, frame.clock_at, started, ended, std::nullopt, false});
+    const auto own = std::find_if(s.pending.begin(), s.pending.end(), [&](const Shared::Entry& e) { return e.id == id; });
+    if (own != s.pending.end()) {
+      own->result = std::move(result);
+      own->state = Shared::Entry::State::done;
     } else if (result.picture) {
       s.returned.push_back(std::move(*result.picture));
     }
+    // The next render starts as this one ends, not when the window takes this one.
+    s.queue_next(ended);
     s.done.notify_all();
   }
 }
 
-void StageAhead::start(StageAheadJob job) {
+void StageAhead::start(StageAheadPlan plan) {
   stopped_ = false;
-  wanted_ = job.target;
-  started_at_ = std::chrono::steady_clock::now();
-  {
-    std::lock_guard lock(shared_->mutex);
-    Shared& s = *shared_;
-    if (s.result && s.result->picture) s.returned.push_back(std::move(*s.result->picture));
-    s.result.reset();
-    s.queued = std::move(job);
-    s.queued_id = ++s.next_id;
-    s.wanted_id = s.queued_id;
-    s.release = false;
-  }
-  shared_->wake.notify_one();
+  planned_ = plan.job.target;
+  const AheadFrame shown{plan.job.target.key.frame, plan.job.target.clock_at};
+  const Clock::time_point now = Clock::now();
+  std::lock_guard lock(shared_->mutex);
+  Shared& s = *shared_;
+  s.give_back_pending(s.pending.size(), now);
+  s.plan = Shared::Plan{std::move(plan.job), std::move(plan.clock), plan.fps, std::max<std::size_t>(1, plan.depth), shown};
+  s.release = false;
+  s.queue_next(now);
 }
 
-std::optional<StageAheadResult> StageAhead::take() {
-  if (!wanted_) return std::nullopt;
+std::vector<AheadPending> StageAhead::pending() const {
+  std::vector<AheadPending> out;
+  std::lock_guard lock(shared_->mutex);
+  out.reserve(shared_->pending.size());
+  for (const Shared::Entry& e : shared_->pending) out.push_back({e.frame, e.state == Shared::Entry::State::done});
+  return out;
+}
+
+void StageAhead::keep_clock(feature::PlaybackFrameAt clock) {
+  std::lock_guard lock(shared_->mutex);
+  Shared& s = *shared_;
+  if (!s.plan || !clock) return;
+  s.plan->clock = std::move(clock);
+  s.queue_next(Clock::now());
+}
+
+std::optional<StageAheadResult> StageAhead::take(std::uint32_t frame) {
+  if (!planned_) return std::nullopt;
   Shared& s = *shared_;
   std::unique_lock lock(s.mutex);
-  s.done.wait(lock, [&] { return s.result && s.result_id == s.wanted_id; });
-  std::optional<StageAheadResult> taken = std::move(s.result);
-  s.result.reset();
-  s.wanted_id = 0;
-  wanted_.reset();
+  const auto entry = std::find_if(s.pending.begin(), s.pending.end(),
+                                  [&](const Shared::Entry& e) { return e.frame.frame == frame; });
+  if (entry == s.pending.end()) return std::nullopt;
+  // The frames before it are ones the clock has passed.
+  s.give_back_pending(static_cast<std::size_t>(entry - s.pending.begin()), Clock::now());
+  s.done.wait(lock, [&] { return s.pending.front().state == Shared::Entry::State::done; });
+  std::optional<StageAheadResult> taken = std::move(s.pending.front().result);
+  s.pending.pop_front();
+  s.queue_next(Clock::now());
   return taken;
 }
 
-void StageAhead::wait_for_wanted(std::chrono::steady_clock::time_point deadline) const {
-  if (!wanted_) return;
-  const Shared& s = *shared_;
-  std::unique_lock lock(s.mutex);
-  s.done.wait_until(lock, deadline, [&] { return s.result && s.result_id == s.wanted_id; });
-}
-
 void StageAhead::drop() {
-  wanted_.reset();
+  planned_.reset();
   std::lock_guard lock(shared_->mutex);
   Shared& s = *shared_;
-  s.wanted_id = 0;
-  s.queued.reset();
-  if (s.result && s.result->picture) s.returned.push_back(std::move(*s.result->picture));
-  s.result.reset();
+  s.plan.reset();
+  s.give_back_pending(s.pending.size(), Clock::now());
 }
 
 void StageAhead::give_back(render::Pixmap&& picture) {
@@ -155,7 +326,6 @@ void StageAhead::stop() {
   snapshot_.reset();
   snapshot_session_.clear();
   bitmaps_.reset();
-  started_at_.reset();
   {
     std::lock_guard lock(shared_->mutex);
     shared_->release = true;
@@ -165,18 +335,24 @@ void StageAhead::stop() {
 
 bool StageAhead::busy() const {
   std::lock_guard lock(shared_->mutex);
-  return shared_->running_id != 0 || shared_->queued.has_value() || shared_->release;
+  return shared_->rendering || shared_->queued() || shared_->release;
 }
 
 void StageAhead::wait_until_idle() const {
   const Shared& s = *shared_;
   std::unique_lock lock(s.mutex);
-  s.done.wait(lock, [&] { return s.running_id == 0 && !s.queued && !s.release; });
+  s.done.wait(lock, [&] { return !s.rendering && !s.queued() && !s.release; });
 }
 
 std::uint64_t StageAhead::renders() const {
   std::lock_guard lock(shared_->mutex);
   return shared_->renders;
+}
+
+void StageAhead::note_shown(std::uint32_t frame, Clock::time_point at, std::optional<std::uint32_t> clock_frame,
+                            bool from_ahead) {
+  std::lock_guard lock(shared_->mutex);
+  shared_->note(TraceRecord{TraceRecord::Kind::shown, frame, {}, at, {}, clock_frame, from_ahead});
 }
 
 std::shared_ptr<const core::Document> StageAhead::snapshot(const doc::DocSession& session) {
@@ -204,74 +380,56 @@ std::shared_ptr<const SharedBitmaps> StageAhead::decoded_images(const render::Re
   return bitmaps_;
 }
 
-std::chrono::steady_clock::duration StageAhead::lead() const {
-  auto longest = std::chrono::steady_clock::duration::zero(), second = longest;
-  for (const auto lead : leads_) {
-    if (lead > longest) {
-      second = longest;
-      longest = lead;
-    } else if (lead > second) {
-      second = lead;
-    }
-  }
-  // A single time seen counts until a second comes.
-  const auto lead = second == std::chrono::steady_clock::duration::zero() ? longest : second;
-  return lead == std::chrono::steady_clock::duration::zero() ? lead : lead + lead_margin;
+Clock::duration StageAhead::lead() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->lead();
 }
 
-void StageAhead::note_clock_read(std::chrono::steady_clock::time_point now) {
-  if (!started_at_) return;
-  leads_[next_lead_] = now - *started_at_;
-  next_lead_ = (next_lead_ + 1) % leads_.size();
-  started_at_.reset();
-}
-
-std::optional<AheadFrame> frame_to_render_ahead(const feature::PlaybackFrameAt& frame_at, std::chrono::steady_clock::time_point now,
-                                                std::chrono::steady_clock::duration lead, std::uint32_t shown,
-                                                core::Fps fps) {
+std::optional<AheadFrame> frame_to_render_ahead(const feature::PlaybackFrameAt& frame_at, Clock::time_point now,
+                                                Clock::duration lead, AheadFrame last, core::Fps fps) {
   if (!frame_at || fps.num == 0 || fps.den == 0) return std::nullopt;
-  const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+  const auto period = std::chrono::duration_cast<Clock::duration>(
       std::chrono::duration<double>(static_cast<double>(fps.den) / static_cast<double>(fps.num)));
-  // A frame the clock is about to leave would be passed by a frame that reads the clock a little
-  // later than the lead foretells, and its render dropped: within a quarter period of the end of
-  // its frame, a time aims at the next one.
+  // A frame the clock is about to leave would be passed before its render is shown: within a
+  // quarter period of the end of its frame, a time aims at the next one.
   const auto guard = period / 4;
-  const auto settled = [&](std::chrono::steady_clock::time_point t) {
-    return frame_at(t + guard) == frame_at(t) ? t : t + guard;
-  };
-  const auto at = settled(now + lead);
-  const std::optional<std::uint32_t> next = frame_at(at);
+  const auto settled = [&](Clock::time_point t) { return frame_at(t + guard) == frame_at(t) ? t : t + guard; };
+  Clock::time_point at = settled(std::max(now + lead, last.clock_at));
+  std::optional<std::uint32_t> next = frame_at(at);
   if (!next) return std::nullopt;
-  if (*next != shown) return AheadFrame{*next, at};
-  // Still the frame shown: the one after it comes a frame period later, wherever in its period
-  // the clock stands now (which, settled, is not near the end of either).
-  const std::optional<std::uint32_t> after = frame_at(at + period);
-  if (!after || *after == shown) return std::nullopt;
-  return AheadFrame{*after, at + period};
+  if (*next == last.frame) {
+    // Still the last frame: the one after it comes a frame period later, wherever in its period
+    // the time stands (which, settled, is not near the end of either).
+    at = settled(at + period);
+    next = frame_at(at);
+    if (!next || *next == last.frame) return std::nullopt;
+  }
+  return AheadFrame{*next, frame_start(frame_at, *next, at - period, at)};
 }
 
-namespace {
-
-// The render ahead wanted for the session's timeline, if any.
-const StageAheadTarget* wanted_for(const StageAhead& ahead, const doc::DocSession& session) {
-  const std::optional<StageAheadTarget>& wanted = ahead.wanted();
-  if (!wanted || wanted->session_id != session.session_id || !(wanted->key.tl == session.edit_context)) return nullptr;
-  return &*wanted;
+AheadChoice choose_ahead_frame(std::span<const AheadPending> pending, std::uint32_t clock_frame, Clock::time_point now) {
+  if (pending.empty()) return {};
+  std::size_t due = 0;
+  while (due < pending.size() && (pending[due].frame.frame == clock_frame || now >= pending[due].frame.clock_at)) ++due;
+  if (due == 0) return {AheadChoice::Kind::hold, 0, pending.front().frame.clock_at};
+  for (std::size_t k = due; k-- > 0;) {
+    if (pending[k].done) return {AheadChoice::Kind::show, pending[k].frame.frame, {}};
+  }
+  return {AheadChoice::Kind::show, pending.front().frame.frame, {}};
 }
 
-}  // namespace
-
-bool clock_before_ahead(const StageAhead& ahead, const doc::DocSession& session, std::uint32_t clock_frame,
-                        std::chrono::steady_clock::time_point now) {
-  const StageAheadTarget* wanted = wanted_for(ahead, session);
-  // Before `clock_at` the clock stands at the frame ahead or before it.
-  return wanted != nullptr && clock_frame != wanted->key.frame && now < wanted->clock_at;
+AheadChoice ahead_choice(const StageAhead& ahead, const doc::DocSession& session, std::uint32_t clock_frame,
+                         Clock::time_point now) {
+  const std::optional<StageAheadTarget>& planned = ahead.planned();
+  if (!planned || planned->session_id != session.session_id || !(planned->key.tl == session.edit_context)) return {};
+  const std::vector<AheadPending> pending = ahead.pending();
+  return choose_ahead_frame(pending, clock_frame, now);
 }
 
-std::uint32_t frame_due(const StageAhead& ahead, const doc::DocSession& session, std::uint32_t clock_frame,
-                        std::chrono::steady_clock::time_point now) {
-  const StageAheadTarget* wanted = wanted_for(ahead, session);
-  return wanted != nullptr && now >= wanted->clock_at ? wanted->key.frame : clock_frame;
+std::size_t ahead_depth(StagePixelSize size) {
+  const std::uint64_t bytes = std::uint64_t{size.width} * size.height * 4;
+  if (bytes == 0) return ahead_pictures_most;
+  return static_cast<std::size_t>(std::clamp<std::uint64_t>(ahead_pictures_budget_bytes / bytes, 1, ahead_pictures_most));
 }
 
 StageAheadTarget stage_ahead_target(const StageSources& in, StagePixelSize size) {
@@ -299,7 +457,7 @@ bool stage_previews(const StageSources& in) {
 }
 
 StageAheadResult render_stage_ahead(const StageAheadJob& job, render::RenderCache& cache) {
-  const auto started = std::chrono::steady_clock::now();
+  const auto started = Clock::now();
   // An entry of the cache's own stays: the render takes whichever matches the asset's content.
   if (job.bitmaps) {
     for (const auto& [id, entry] : *job.bitmaps) cache.bitmap_cache.try_emplace(id, entry);
@@ -312,7 +470,7 @@ StageAheadResult render_stage_ahead(const StageAheadJob& job, render::RenderCach
   if (!picture) return result;
   result.notes = std::move(picture->notes);
   result.picture = std::move(picture->pixmap);
-  result.render_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  result.render_ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
   return result;
 }
 

@@ -1,15 +1,17 @@
-// The stage rendered ahead during playback: while the window lays out, uploads and presents one
-// frame, a thread of its own, with a render cache of its own (and so band workers of its own),
-// renders the frame the playback clock will show next from a value snapshot. The canvas shows a render ahead only when its key, look, size and session are
-// exactly those of the picture the window must show; any other is dropped.
+// The stage rendered ahead during playback: a thread of its own, with a render cache of its own
+// whose bands go to the band workers of the canvas's cache, renders the frames the playback clock
+// will show, one after another from a value snapshot, each as soon as the last is done, up to a
+// picture or two ahead of the window. The canvas shows a render ahead only when its key, look,
+// size and session are exactly those of the picture the window must show; any other is dropped.
 #pragma once
 
-#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <utility>
@@ -28,9 +30,19 @@ namespace kinu::app::canvas {
 // Set to any value, playback renders every frame on the GUI thread as it did before renders
 // ahead: for benchmarks that compare the two.
 inline constexpr const char* no_stage_ahead_env = "KINU_NO_STAGE_AHEAD";
+// Set to a file's path, the render ahead writes there when it ends a line for each render (its
+// frame, when the clock comes to it, when the render started and ended) and for each picture the
+// canvas showed during playback (its frame, when, the clock's frame then, where it was rendered):
+// a trace of playback for benchmarks.
+inline constexpr const char* stage_ahead_trace_env = "KINU_STAGE_AHEAD_TRACE";
+
+// Pictures rendered ahead and not yet shown take at most this much memory, and there are at most
+// two: the default window's canvas (2.8 MB a picture) holds two, a 4K canvas (33 MB) one.
+inline constexpr std::uint64_t ahead_pictures_budget_bytes = 48ull << 20;
+inline constexpr std::size_t ahead_pictures_most = 2;
 
 // What identifies the picture of a render ahead: the canvas's key, the look, the pixel size with
-// its scale, and the session; and a time at which the playback clock shows its frame.
+// its scale, and the session; and the time at which the playback clock comes to its frame.
 struct StageAheadTarget {
   StageKey key;
   StageLook look;
@@ -61,31 +73,71 @@ struct StageAheadResult {
   double render_ms = 0.0;                 // on the thread ahead
 };
 
+// A frame of playback and the time at which the clock comes to it.
+struct AheadFrame {
+  std::uint32_t frame = 0;
+  std::chrono::steady_clock::time_point clock_at;
+  bool operator==(const AheadFrame&) const = default;
+};
+
+// The renders ahead of one stretch of playback: the picture shown when it starts (its job, whose
+// frame and `clock_at` are that picture's), the clock, which the thread ahead reads too (so a
+// function of the time alone, over values), and how many pictures may wait done.
+struct StageAheadPlan {
+  StageAheadJob job;
+  feature::PlaybackFrameAt clock;
+  core::Fps fps;
+  std::size_t depth = 1;
+};
+
+// A frame rendered ahead or rendering, and whether its picture is done.
+struct AheadPending {
+  AheadFrame frame;
+  bool done = false;
+};
+
+// What playback shows once the clock has been read: the clock's own frame (nothing is rendered
+// ahead for it), the frame it shows now (`hold`, until the clock comes to the first frame ahead),
+// or a frame rendered ahead (`show`).
+struct AheadChoice {
+  enum class Kind : std::uint8_t { clock, hold, show };
+  Kind kind = Kind::clock;
+  std::uint32_t frame = 0;                            // show
+  std::chrono::steady_clock::time_point until;        // hold
+  bool operator==(const AheadChoice&) const = default;
+};
+
 // The thread ahead and what the canvas keeps of it between frames. Every member function but the
 // destructor is for the GUI thread.
 class StageAhead {
  public:
-  StageAhead();
-  // Waits for a render in progress.
+  // Bands go to `band_workers` (the canvas's cache's, so that the frame loop's renders and these
+  // take turns on one set of threads); none: the cache ahead starts its own.
+  explicit StageAhead(std::shared_ptr<render::BandWorkers> band_workers = nullptr);
+  // Waits for a render in progress; writes the trace when one is asked for.
   ~StageAhead();
   StageAhead(const StageAhead&) = delete;
   StageAhead& operator=(const StageAhead&) = delete;
 
-  // Renders `job` next: after the render in progress, if any; a job started before and not yet
-  // begun is never rendered. The job becomes the wanted one.
-  void start(StageAheadJob job);
-  // The target of the wanted render; none when none is.
-  const std::optional<StageAheadTarget>& wanted() const { return wanted_; }
-  // Waits for the wanted render and takes its result; none when no render is wanted.
-  std::optional<StageAheadResult> take();
-  // Waits until the wanted render is done or `deadline` has come.
-  void wait_for_wanted(std::chrono::steady_clock::time_point deadline) const;
-  // The wanted render is not: its result, when it comes, is kept as memory only.
+  // Renders the frames after the plan's, one after another, each frame the one the clock shows
+  // when the render is expected to end and never one before the last rendered, until `depth`
+  // pictures wait to be shown; whatever an earlier plan left is dropped.
+  void start(StageAheadPlan plan);
+  // The target of the plan's pictures but for their frame; none while no plan is.
+  const std::optional<StageAheadTarget>& planned() const { return planned_; }
+  // The frames rendered ahead and rendering, in the order the clock comes to them.
+  std::vector<AheadPending> pending() const;
+  // A newer reading of the clock for the frames chosen from now on.
+  void keep_clock(feature::PlaybackFrameAt clock);
+  // Waits for `frame`'s picture and takes it, giving back those before it unseen; none when the
+  // frame is not among the pending ones (then nothing changes).
+  std::optional<StageAheadResult> take(std::uint32_t frame);
+  // The plan is not: its pictures are given back unseen, the one rendering when it is done.
   void drop();
   // A taken result's picture, once uploaded, for a later render to fill.
   void give_back(render::Pixmap&& picture);
-  // Drops the wanted render and the snapshot; once the thread is idle, its cache is given up
-  // whole (frame memory, decoded images, band workers), to be made again at the next start.
+  // Drops the plan and the snapshot; once the thread is idle, its cache is given up whole (frame
+  // memory, decoded images), to be made again at the next start.
   void stop();
   // Whether a render runs or waits to run.
   bool busy() const;
@@ -93,6 +145,10 @@ class StageAhead {
   void wait_until_idle() const;
   // Renders finished since the start, for tests.
   std::uint64_t renders() const;
+  // For the trace: the canvas showed `frame` at `at`, the clock at `clock_frame`, a picture
+  // rendered ahead or in the frame loop.
+  void note_shown(std::uint32_t frame, std::chrono::steady_clock::time_point at, std::optional<std::uint32_t> clock_frame,
+                  bool from_ahead);
 
   // The document as an immutable value shared by the renders of one document state, made again
   // when the session's document differs from the one kept; with it, the images `here` (the
@@ -100,62 +156,55 @@ class StageAhead {
   std::shared_ptr<const core::Document> snapshot(const doc::DocSession& session);
   std::shared_ptr<const SharedBitmaps> decoded_images(const render::RenderCache& here);
 
-  // How long after a render ahead starts the next frame reads the playback clock: the second
-  // largest of the last few times seen (one frame that took long, a menu opened, moves no later
-  // guess), and a little more. Zero before the first.
+  // How long a render ahead takes: the second largest of the last few render times (one frame
+  // that took long, a menu opened beside it, moves no later guess), and a little more. Zero
+  // before the first.
   std::chrono::steady_clock::duration lead() const;
-  // The playback clock read at `now`: the first reading after a start measures the lead.
-  void note_clock_read(std::chrono::steady_clock::time_point now);
 
  private:
   struct Shared;
   void work();
 
   std::unique_ptr<Shared> shared_;
-  std::optional<StageAheadTarget> wanted_;
+  std::optional<StageAheadTarget> planned_;
   std::shared_ptr<const core::Document> snapshot_;
   std::string snapshot_session_;
   std::shared_ptr<const SharedBitmaps> bitmaps_;
-  std::optional<std::chrono::steady_clock::time_point> started_at_;
-  std::array<std::chrono::steady_clock::duration, 8> leads_{};
-  std::size_t next_lead_ = 0;
   bool stopped_ = true;
   std::thread thread_;
 };
 
-// The frame to render ahead after `shown` and a time at which the clock shows it: the clock's frame
-// at `now` + `lead`, or when that is still `shown`, the next one it comes to (one frame period of
-// `fps` later); a frame that ends within a quarter period of that time gives way to the one after
-// it. None when the run ends first.
-struct AheadFrame {
-  std::uint32_t frame = 0;
-  std::chrono::steady_clock::time_point clock_at;
-  bool operator==(const AheadFrame&) const = default;
-};
+// The frame to render after `last` (the frame last rendered ahead, or the one shown) and the time
+// the clock comes to it: the clock's frame at `now` + `lead`, but never one before `last`, and
+// when that is still `last`, the next one the clock comes to (one frame period of `fps` later); a
+// frame that ends within a quarter period of that time gives way to the one after it. None when
+// the run ends first.
 std::optional<AheadFrame> frame_to_render_ahead(const feature::PlaybackFrameAt& frame_at, std::chrono::steady_clock::time_point now,
-                                                std::chrono::steady_clock::duration lead, std::uint32_t shown,
+                                                std::chrono::steady_clock::duration lead, AheadFrame last,
                                                 core::Fps fps);
 
-// Whether the playback clock, at `clock_frame` at `now`, has not come to the frame rendered ahead
-// for the session yet. Playback then keeps the session at its current frame: the frames the clock
-// passes meanwhile are left out, as the frames a render outlasts are, since no picture of theirs
-// could be shown before the one ahead.
-bool clock_before_ahead(const StageAhead& ahead, const doc::DocSession& session, std::uint32_t clock_frame,
-                        std::chrono::steady_clock::time_point now);
+// What playback shows with these frames pending ahead (in the order the clock comes to them),
+// the clock at `clock_frame` at `now`. A frame is due once the clock has come to it. None due:
+// the frame shown holds until the first comes. Else the last due frame whose picture is done,
+// also where the clock has already gone on past it: the render was of the frame the clock showed
+// when it was expected to end, and a window that reads the clock later than that shows it late,
+// as it shows every frame late by what its render outlasts the guess, rather than drop it and
+// render the clock's frame again. Where none due is done, the first due, whose render runs.
+AheadChoice choose_ahead_frame(std::span<const AheadPending> pending, std::uint32_t clock_frame,
+                               std::chrono::steady_clock::time_point now);
 
-// The frame playback shows once the clock, at `clock_frame` at `now`, has come to the frame rendered
-// ahead for the session: that frame, also where the clock has already gone on past it. The render
-// was of the frame the clock showed at the time the guess gave; a window that reads the clock
-// later than that shows it late, as it shows every frame late by what its render outlasts the
-// lead, rather than drop it and render the clock's frame again. The clock's frame where no render
-// ahead is wanted for the session.
-std::uint32_t frame_due(const StageAhead& ahead, const doc::DocSession& session, std::uint32_t clock_frame,
-                        std::chrono::steady_clock::time_point now);
+// `choose_ahead_frame` of what `ahead` has pending for the session's edited timeline; the clock's
+// frame for another session or timeline, or where nothing is pending.
+AheadChoice ahead_choice(const StageAhead& ahead, const doc::DocSession& session, std::uint32_t clock_frame,
+                         std::chrono::steady_clock::time_point now);
+
+// How many pictures of this size may wait done ahead.
+std::size_t ahead_depth(StagePixelSize size);
 
 // The target of the stage picture of these sources at this size.
 StageAheadTarget stage_ahead_target(const StageSources& in, StagePixelSize size);
-// The render of these sources' stage at the frame ahead instead of their current one, without a
-// preview. The document and the images decoded `here` are the snapshot `ahead` keeps.
+// The render of these sources' stage at `frame` instead of their current one, without a preview.
+// The document and the images decoded `here` are the snapshot `ahead` keeps.
 StageAheadJob stage_ahead_job(const StageSources& in, StageAhead& ahead, const render::RenderCache& here,
                               StagePixelSize size, AheadFrame frame);
 // Whether the sources show a gesture's or the pen path's preview, which is never rendered ahead.

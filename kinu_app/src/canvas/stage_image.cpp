@@ -223,26 +223,28 @@ std::optional<StageUpload> refresh_stage_picture(const StageSources& in, render:
   const bool ahead_allowed = in.playing && frame_at && !stage_previews(in);
   const bool shown = state.stage_texture && state.stage_key && *state.stage_key == target.key;
   // Stopped, previewing, or an edit, a view, size, look or session change: never shown.
-  if (ahead->wanted() && (!ahead_allowed || !same_but_frame(*ahead->wanted(), target))) ahead->drop();
-  // A guess of another frame than the clock's.
-  if (!shown && ahead->wanted() && ahead->wanted()->key.frame != target.key.frame) ahead->drop();
+  if (ahead->planned() && (!ahead_allowed || !same_but_frame(*ahead->planned(), target))) ahead->drop();
 
   std::optional<StageUpload> up;
-  if (!shown && ahead->wanted()) {
-    std::optional<StageAheadResult> taken = ahead->take();
-    if (taken && taken->picture) {
+  if (!shown && ahead->planned()) {
+    std::optional<StageAheadResult> taken = ahead->take(target.key.frame);
+    if (!taken) {
+      // A frame nothing ahead renders: the renders ahead start again after this one.
+      ahead->drop();
+    } else if (taken->picture && taken->target.key == target.key) {
       state.stage_key = std::move(taken->target.key);
       state.stage_warnings = std::move(taken->notes);
       up = StageUpload{std::move(*taken->picture), taken->render_ms, true};
+      // The clock as read in this frame, for the frames chosen from now on.
+      ahead->keep_clock(frame_at);
     }
   }
   if (!up) up = here();
-  // The next frame's picture, started before this one is uploaded so that both go on at once.
-  if (ahead_allowed && !ahead->wanted() && state.stage_key && *state.stage_key == target.key) {
+  // The frames after this one, started before this picture is uploaded so that both go on at once.
+  if (ahead_allowed && !ahead->planned() && state.stage_key && *state.stage_key == target.key) {
     const core::Fps fps = in.session.history.document().stage.fps;
-    const auto frame =
-        frame_to_render_ahead(frame_at, std::chrono::steady_clock::now(), ahead->lead(), target.key.frame, fps);
-    if (frame) ahead->start(stage_ahead_job(in, *ahead, cache, size, *frame));
+    const AheadFrame now_shown{target.key.frame, std::chrono::steady_clock::now()};
+    ahead->start({stage_ahead_job(in, *ahead, cache, size, now_shown), frame_at, fps, ahead_depth(size)});
   }
   return up;
 }
@@ -272,6 +274,10 @@ std::optional<ui::TextureHandle> refresh_stage_image(const feature::FeatureConte
     return std::nullopt;
   }
   if (fc.last_stage_render_ms != nullptr) *fc.last_stage_render_ms = up->render_ms;
+  if (fc.stage_ahead != nullptr && fc.playback_frame_at && state.stage_key) {
+    const auto at = std::chrono::steady_clock::now();
+    fc.stage_ahead->note_shown(state.stage_key->frame, at, fc.playback_frame_at(at), up->from_ahead);
+  }
   return state.stage_texture;
 }
 
