@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -332,9 +333,14 @@ core::Document banded_document() {
   return doc;
 }
 
-std::size_t thread_count() {
+// The band worker threads of the process.
+std::size_t band_threads() {
   std::size_t n = 0;
-  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    n += name == render::band_thread_name;
+  }
   return n;
 }
 
@@ -350,7 +356,7 @@ TEST(StageAhead, ItsBandsAndTheFrameLoopsGoToOnePoolOfWorkers) {
   doc::DocSession& session = app.active_doc_mut();
   session.view.pan = {0, 0};
   const StagePixelSize size{200, 200, 1.0f};
-  const std::size_t before = thread_count();
+  const std::size_t before = band_threads();
 
   const StageSources playing{app.active_doc(), app.active_index(), app.settings().prefs, app.views().tool_state, true};
   app.media().stage_ahead->start({stage_ahead_job(playing, *app.media().stage_ahead, app.media().render_cache, size, {0, Clock::now()}),
@@ -358,7 +364,7 @@ TEST(StageAhead, ItsBandsAndTheFrameLoopsGoToOnePoolOfWorkers) {
   app.media().stage_ahead->wait_until_idle();
   const auto ahead = app.media().stage_ahead->take(2);
   ASSERT_TRUE(ahead && ahead->picture);
-  const std::size_t with_ahead = thread_count();
+  const std::size_t with_ahead = band_threads();
   EXPECT_GT(with_ahead, before) << "the render ahead drew in bands";
 
   CanvasState state;
@@ -367,7 +373,7 @@ TEST(StageAhead, ItsBandsAndTheFrameLoopsGoToOnePoolOfWorkers) {
   auto here = refresh_stage_picture(stopped, app.media().render_cache, state, size, app.media().stage_ahead.get(), nullptr);
   ASSERT_TRUE(here);
   EXPECT_FALSE(here->from_ahead);
-  EXPECT_EQ(thread_count(), with_ahead) << "the frame loop's bands went to the same workers";
+  EXPECT_EQ(band_threads(), with_ahead) << "the frame loop's bands went to the same workers";
   EXPECT_EQ(here->picture.rgba(), ahead->picture->rgba());
 }
 

@@ -179,6 +179,9 @@ inline constexpr std::uint32_t band_min_rows = 64;
 inline constexpr std::size_t band_min_items = 32;
 inline constexpr std::uint32_t band_limit = 8;
 
+// The name the system shows for each band worker thread.
+inline constexpr const char* band_thread_name = "kinu-bands";
+
 // The processors this process may run on (a taskset or a container's cores), which the bands,
 // the image decoders and the exports' workers are counted by.
 unsigned usable_cores();

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include <pthread.h>
 #include <sched.h>
 
 #include "render_cairo.hpp"
@@ -57,6 +58,7 @@ void BandWorkers::draw_one(Run& run, std::unique_lock<std::mutex>& lock) {
 }
 
 void BandWorkers::work(Worker& me) {
+  pthread_setname_np(pthread_self(), band_thread_name);
   // Whichever bands this thread draws, of whichever run, their thin lines share its one scratch.
   const KeptThinLineScratch kept(me.scratch);
   std::unique_lock lock(mutex_);
