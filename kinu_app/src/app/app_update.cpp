@@ -55,9 +55,9 @@ constexpr auto busy_repaint = std::chrono::milliseconds(100);
 constexpr auto sound_repaint = std::chrono::milliseconds(500);
 // How soon an idle window looks again for the audio output being opened.
 constexpr auto audio_open_repaint = std::chrono::milliseconds(50);
-// A frame rendered ahead that the clock comes to within this long is waited for on the GUI thread;
-// a longer wait leaves the window to its input until then.
-constexpr auto hold_wait_limit = std::chrono::milliseconds(50);
+// The longest a frame of playback waits on the GUI thread for the next picture rendered ahead to
+// be due; a longer wait leaves the window to its input until then.
+constexpr auto hold_wait_limit = std::chrono::milliseconds(100);
 constexpr double nudge_step = 1.0;
 constexpr double nudge_step_shift = 10.0;
 
@@ -73,6 +73,23 @@ bool clears_clip_key(ui::Key k) {
   using K = ui::Key;
   return k == K::Insert || k == K::Delete || k == K::Copy || k == K::Cut || k == K::Paste || k == K::C || k == K::V ||
          k == K::X;
+}
+
+// While playback runs, the next frame: when the clock comes to the next picture rendered ahead,
+// else at once.
+void playback_repaint(const Documents& documents, const Media& media, ui::WindowFrame& frame) {
+  if (!media.playback) return;
+  if (media.stage_ahead && !documents.docs.empty()) {
+    if (const auto due = canvas::ahead_next_due(*media.stage_ahead, documents.active_doc())) {
+      // No frame between: nothing the window shows changes before the next picture.
+      const auto now = std::chrono::steady_clock::now();
+      if (*due > now) {
+        frame.request_repaint_after(std::chrono::ceil<std::chrono::milliseconds>(*due - now));
+        return;
+      }
+    }
+  }
+  frame.request_repaint();
 }
 
 }  // namespace
@@ -269,6 +286,7 @@ void App::update_after_interface(ui::Context& ctx, ui::WindowFrame& frame) {
   // 24. Preferences.
   save_prefs_if_due();
   // 25. Next frame.
+  playback_repaint(documents(), media(), frame);
   frame.request_repaint_after(idle_repaint_delay());
 }
 
@@ -433,9 +451,9 @@ void App::advance_playback(ui::WindowFrame& frame) {
   if (ahead && !at->stops) {
     canvas::AheadChoice choice = canvas::ahead_choice(*ahead, s, at->frame, now);
     if (choice.kind == canvas::AheadChoice::Kind::hold && choice.until - now <= hold_wait_limit) {
-      // The next frame shown is one rendered ahead, which the clock comes to in a moment: this
-      // frame waits for it and reads the clock again, instead of drawing the frame shown once more
-      // beside the render.
+      // A frame that comes before the next picture is due (another repaint asked for it: a GUI
+      // script's wait, an animation) waits for the picture and reads the clock again, instead of
+      // drawing the frame shown once more beside the render.
       std::this_thread::sleep_until(choice.until);
       now = std::chrono::steady_clock::now();
       at = playback_at(now);
@@ -457,7 +475,9 @@ void App::advance_playback(ui::WindowFrame& frame) {
     s.fix_context();
   }
   if (!at->stops) {
-    frame.request_repaint();
+    // With renders ahead, the next frame comes when the clock comes to the next of them, which is
+    // known once the canvas has taken this one (`playback_repaint`).
+    if (!ahead || !ahead->planned()) frame.request_repaint();
     return;
   }
   set_playing_flag_off();
@@ -644,6 +664,9 @@ void App::draw_workspace(ui::Context& ctx) {
   if (!canvas_shown) {
     pointers::pen_queue_drain();
     views().canvas_hidden = true;
+    // Pictures rendered ahead wait for a canvas to take them: without one, playback goes on at
+    // the clock's frames.
+    if (media().stage_ahead) media().stage_ahead->drop();
   }
 }
 

@@ -418,12 +418,29 @@ AheadChoice choose_ahead_frame(std::span<const AheadPending> pending, std::uint3
   return {AheadChoice::Kind::show, pending.front().frame.frame, {}};
 }
 
+namespace {
+
+// Whether the renders ahead are of the session's edited timeline.
+bool planned_for(const StageAhead& ahead, const doc::DocSession& session) {
+  const std::optional<StageAheadTarget>& planned = ahead.planned();
+  return planned && planned->session_id == session.session_id && planned->key.tl == session.edit_context;
+}
+
+}  // namespace
+
 AheadChoice ahead_choice(const StageAhead& ahead, const doc::DocSession& session, std::uint32_t clock_frame,
                          Clock::time_point now) {
-  const std::optional<StageAheadTarget>& planned = ahead.planned();
-  if (!planned || planned->session_id != session.session_id || !(planned->key.tl == session.edit_context)) return {};
+  if (!planned_for(ahead, session)) return {};
   const std::vector<AheadPending> pending = ahead.pending();
   return choose_ahead_frame(pending, clock_frame, now);
+}
+
+std::optional<Clock::time_point> ahead_next_due(const StageAhead& ahead, const doc::DocSession& session) {
+  if (!planned_for(ahead, session)) return std::nullopt;
+  for (const AheadPending& p : ahead.pending()) {
+    if (p.frame.frame != session.current_frame) return p.frame.clock_at;
+  }
+  return std::nullopt;
 }
 
 std::size_t ahead_depth(StagePixelSize size) {

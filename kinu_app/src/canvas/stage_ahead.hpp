@@ -198,6 +198,10 @@ AheadChoice choose_ahead_frame(std::span<const AheadPending> pending, std::uint3
 AheadChoice ahead_choice(const StageAhead& ahead, const doc::DocSession& session, std::uint32_t clock_frame,
                          std::chrono::steady_clock::time_point now);
 
+// When the clock comes to the first frame pending ahead for the session's edited timeline other
+// than its current one; none where nothing else is pending for it.
+std::optional<std::chrono::steady_clock::time_point> ahead_next_due(const StageAhead& ahead, const doc::DocSession& session);
+
 // How many pictures of this size may wait done ahead.
 std::size_t ahead_depth(StagePixelSize size);
 
