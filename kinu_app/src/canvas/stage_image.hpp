@@ -75,10 +75,10 @@ struct StageUpload {
   bool from_ahead = false;
 };
 // The picture of the canvas's refresh: rendered as `refresh_stage_render` renders, or, with
-// `ahead`, taken from the render ahead when that was of exactly the picture this frame must show
+// `ahead`, taken from the renders ahead when one was of exactly the picture this frame must show
 // (waiting for it if it still runs; any other is dropped unseen). With `ahead`, while playback
-// runs without a preview, the picture of the frame the clock will show next is then started
-// ahead. None when the picture shown stays.
+// runs without a preview, the frames the clock will show after this one are then rendered ahead.
+// None when the picture shown stays. `frame_at` is read on the thread ahead too.
 std::optional<StageUpload> refresh_stage_picture(const StageSources& in, render::RenderCache& cache, CanvasState& state,
                                                  StagePixelSize size, StageAhead* ahead,
                                                  const feature::PlaybackFrameAt& frame_at);
