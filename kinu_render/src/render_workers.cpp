@@ -33,6 +33,8 @@ void BandWorkers::reserve_threads(unsigned threads) {
       workers_.pop_back();
       break;
     }
+    // Named here rather than by the thread itself, so that the name shows as soon as it runs.
+    pthread_setname_np(threads_.back().native_handle(), band_thread_name);
   }
 }
 
@@ -58,7 +60,6 @@ void BandWorkers::draw_one(Run& run, std::unique_lock<std::mutex>& lock) {
 }
 
 void BandWorkers::work(Worker& me) {
-  pthread_setname_np(pthread_self(), band_thread_name);
   // Whichever bands this thread draws, of whichever run, their thin lines share its one scratch.
   const KeptThinLineScratch kept(me.scratch);
   std::unique_lock lock(mutex_);
