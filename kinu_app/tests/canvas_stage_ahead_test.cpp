@@ -211,7 +211,7 @@ TEST(StageAhead, TheNextRenderStartsAsTheLastEndsUpToTheDepthAhead) {
   EXPECT_EQ(ahead_depth({3840, 2160, 1.0f}), 1u) << "a 4K picture at a time";
   rig.ahead.start({stage_ahead_job(rig.sources(), rig.ahead, rig.cache, rig.size, {0, zero}), running, {24, 1}, 2});
   rig.ahead.wait_until_idle();
-  const std::vector<AheadPending> two = rig.ahead.pending();
+  const AheadPendingList two = rig.ahead.pending();
   ASSERT_EQ(two.size(), 2u) << "the second render started as the first ended";
   EXPECT_TRUE(two[0].done && two[1].done);
   EXPECT_LT(two[0].frame.clock_at, two[1].frame.clock_at);
@@ -224,7 +224,7 @@ TEST(StageAhead, TheNextRenderStartsAsTheLastEndsUpToTheDepthAhead) {
   EXPECT_EQ(taken->target.key.frame, two[0].frame.frame);
   rig.ahead.give_back(std::move(*taken->picture));
   rig.ahead.wait_until_idle();
-  const std::vector<AheadPending> after = rig.ahead.pending();
+  const AheadPendingList after = rig.ahead.pending();
   ASSERT_EQ(after.size(), 2u) << "taking one started the next";
   EXPECT_EQ(after[0].frame, two[1].frame);
   EXPECT_LT(after[0].frame.clock_at, after[1].frame.clock_at);

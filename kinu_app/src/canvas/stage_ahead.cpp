@@ -269,16 +269,18 @@ void StageAhead::start(StageAheadPlan plan) {
   std::lock_guard lock(shared_->mutex);
   Shared& s = *shared_;
   s.give_back_pending(s.pending.size(), now);
-  s.plan = Shared::Plan{std::move(plan.job), std::move(plan.clock), plan.fps, std::max<std::size_t>(1, plan.depth), shown};
+  s.plan = Shared::Plan{std::move(plan.job), std::move(plan.clock), plan.fps, std::clamp<std::size_t>(plan.depth, 1, ahead_pictures_most), shown};
   s.release = false;
   s.queue_next(now);
 }
 
-std::vector<AheadPending> StageAhead::pending() const {
-  std::vector<AheadPending> out;
+AheadPendingList StageAhead::pending() const {
+  AheadPendingList out;
   std::lock_guard lock(shared_->mutex);
-  out.reserve(shared_->pending.size());
-  for (const Shared::Entry& e : shared_->pending) out.push_back({e.frame, e.state == Shared::Entry::State::done});
+  for (const Shared::Entry& e : shared_->pending) {
+    if (out.count == out.items.size()) break;
+    out.items[out.count++] = {e.frame, e.state == Shared::Entry::State::done};
+  }
   return out;
 }
 
@@ -431,8 +433,7 @@ bool planned_for(const StageAhead& ahead, const doc::DocSession& session) {
 AheadChoice ahead_choice(const StageAhead& ahead, const doc::DocSession& session, std::uint32_t clock_frame,
                          Clock::time_point now) {
   if (!planned_for(ahead, session)) return {};
-  const std::vector<AheadPending> pending = ahead.pending();
-  return choose_ahead_frame(pending, clock_frame, now);
+  return choose_ahead_frame(ahead.pending().span(), clock_frame, now);
 }
 
 std::optional<Clock::time_point> ahead_next_due(const StageAhead& ahead, const doc::DocSession& session) {

@@ -5,6 +5,7 @@
 // size and session are exactly those of the picture the window must show; any other is dropped.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -37,7 +38,8 @@ inline constexpr const char* no_stage_ahead_env = "KINU_NO_STAGE_AHEAD";
 inline constexpr const char* stage_ahead_trace_env = "KINU_STAGE_AHEAD_TRACE";
 
 // Pictures rendered ahead and not yet shown take at most this much memory, and there are at most
-// two: the default window's canvas (2.8 MB a picture) holds two, a 4K canvas (33 MB) one.
+// two: the default window's canvas (2.8 MB a picture) holds two, a 4K canvas (33 MB) one. A plan
+// of more is held to the most.
 inline constexpr std::uint64_t ahead_pictures_budget_bytes = 48ull << 20;
 inline constexpr std::size_t ahead_pictures_most = 2;
 
@@ -95,6 +97,17 @@ struct AheadPending {
   AheadFrame frame;
   bool done = false;
 };
+// The frames pending ahead, in the order the clock comes to them, without taking memory (the GUI
+// thread reads them every frame).
+struct AheadPendingList {
+  std::array<AheadPending, ahead_pictures_most> items{};
+  std::size_t count = 0;
+  std::span<const AheadPending> span() const { return {items.data(), count}; }
+  auto begin() const { return items.begin(); }
+  auto end() const { return items.begin() + static_cast<std::ptrdiff_t>(count); }
+  std::size_t size() const { return count; }
+  const AheadPending& operator[](std::size_t k) const { return items[k]; }
+};
 
 // What playback shows once the clock has been read: the clock's own frame (nothing is rendered
 // ahead for it), the frame it shows now (`hold`, until the clock comes to the first frame ahead),
@@ -126,7 +139,7 @@ class StageAhead {
   // The target of the plan's pictures but for their frame; none while no plan is.
   const std::optional<StageAheadTarget>& planned() const { return planned_; }
   // The frames rendered ahead and rendering, in the order the clock comes to them.
-  std::vector<AheadPending> pending() const;
+  AheadPendingList pending() const;
   // A newer reading of the clock for the frames chosen from now on.
   void keep_clock(feature::PlaybackFrameAt clock);
   // Waits for `frame`'s picture and takes it, giving back those before it unseen; none when the
