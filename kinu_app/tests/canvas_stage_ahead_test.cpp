@@ -1,7 +1,7 @@
 // The stage rendered ahead during playback: shown only when it is exactly the picture the canvas
 // must show, byte for byte the picture rendered here, the frame rendered next, which frame
-// playback shows, renders that follow each other without the window, one pool of band workers
-// with the frame loop, and nothing left running once playback stops.
+// playback shows, renders that follow each other without the window, two at once, one pool of
+// band workers with the frame loop, and nothing left running once playback stops.
 #include "app/media.hpp"
 #include "app/settings.hpp"
 #include "app/view_states.hpp"
@@ -197,9 +197,9 @@ TEST(StageAhead, ARenderAheadOfAnyOtherPictureIsDroppedAndTheOneRenderedHereShow
   }
 }
 
-// Renders follow each other on the thread ahead until the pictures waiting fill what memory
-// allows; taking one starts the next.
-TEST(StageAhead, TheNextRenderStartsAsTheLastEndsUpToTheDepthAhead) {
+// Renders follow each other on the threads ahead, two at once, until the pictures ahead fill
+// what memory allows; taking one starts the next.
+TEST(StageAhead, TheNextRendersStartAsTheLastEndUpToTheDepthAhead) {
   AheadRig rig;
   rig.session.current_frame = 0;
   // 24 frames a second from now: each render is of a later frame than the last.
@@ -207,28 +207,38 @@ TEST(StageAhead, TheNextRenderStartsAsTheLastEndsUpToTheDepthAhead) {
   const feature::PlaybackFrameAt running = [zero](Clock::time_point t) -> std::optional<std::uint32_t> {
     return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(t - zero).count() * 24 / 1000 % 6);
   };
-  ASSERT_EQ(ahead_depth(rig.size), 2u);
+  ASSERT_EQ(ahead_depth(rig.size), 3u);
+  EXPECT_EQ(ahead_depth({2880, 1800, 1.0f}), 2u) << "21 MB a picture";
   EXPECT_EQ(ahead_depth({3840, 2160, 1.0f}), 1u) << "a 4K picture at a time";
-  rig.ahead.start({stage_ahead_job(rig.sources(), rig.ahead, rig.cache, rig.size, {0, zero}), running, {24, 1}, 2});
+  EXPECT_EQ(rig.ahead.renders_at_once(), std::min<std::size_t>(ahead_renders_at_once, render::usable_cores()));
+  const std::size_t most = 3;
+  const auto check_pending = [&](const AheadPendingList& pending) {
+    ASSERT_EQ(pending.size(), most) << "each render started as one ended";
+    for (std::size_t k = 0; k < pending.size(); ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_TRUE(pending[k].done);
+      EXPECT_NE(pending[k].frame.frame, 0u);
+      if (k > 0) {
+        EXPECT_LT(pending[k - 1].frame.clock_at, pending[k].frame.clock_at);
+        EXPECT_NE(pending[k - 1].frame.frame, pending[k].frame.frame);
+      }
+    }
+  };
+  rig.ahead.start({stage_ahead_job(rig.sources(), rig.ahead, rig.cache, rig.size, {0, zero}), running, {24, 1}, most});
   rig.ahead.wait_until_idle();
-  const AheadPendingList two = rig.ahead.pending();
-  ASSERT_EQ(two.size(), 2u) << "the second render started as the first ended";
-  EXPECT_TRUE(two[0].done && two[1].done);
-  EXPECT_LT(two[0].frame.clock_at, two[1].frame.clock_at);
-  EXPECT_NE(two[0].frame.frame, 0u);
-  EXPECT_NE(two[0].frame.frame, two[1].frame.frame);
-  EXPECT_EQ(rig.ahead.renders(), 2u) << "no more while two wait";
+  const AheadPendingList first = rig.ahead.pending();
+  check_pending(first);
+  EXPECT_EQ(rig.ahead.renders(), most) << "no more while they wait";
 
-  auto taken = rig.ahead.take(two[0].frame.frame);
+  auto taken = rig.ahead.take(first[0].frame.frame);
   ASSERT_TRUE(taken && taken->picture);
-  EXPECT_EQ(taken->target.key.frame, two[0].frame.frame);
+  EXPECT_EQ(taken->target.key.frame, first[0].frame.frame);
   rig.ahead.give_back(std::move(*taken->picture));
   rig.ahead.wait_until_idle();
   const AheadPendingList after = rig.ahead.pending();
-  ASSERT_EQ(after.size(), 2u) << "taking one started the next";
-  EXPECT_EQ(after[0].frame, two[1].frame);
-  EXPECT_LT(after[0].frame.clock_at, after[1].frame.clock_at);
-  EXPECT_EQ(rig.ahead.renders(), 3u);
+  check_pending(after);
+  EXPECT_EQ(after[0].frame, first[1].frame) << "taking one started the next";
+  EXPECT_EQ(rig.ahead.renders(), most + 1);
 
   // Taking a later frame gives back the ones before it, unseen.
   const auto later = rig.ahead.take(after[1].frame.frame);
@@ -300,6 +310,8 @@ TEST(StageAhead, PlaybackHoldsUntilTheClockComesToAFrameAheadThenShowsTheLastDon
       {"the first done, the next due but rendering", {{four, true}, {five, false}}, 5, 150ms, {Kind::show, 4, {}}},
       {"both done and due: the later", {{four, true}, {five, true}}, 5, 150ms, {Kind::show, 5, {}}},
       {"both done, the first due", {{four, true}, {five, true}}, 4, 120ms, {Kind::show, 4, {}}},
+      {"the first due rendering, the next done early", {{four, false}, {five, true}}, 4, 100ms, {Kind::show, 4, {}}},
+      {"both due, the first rendering, the next done", {{four, false}, {five, true}}, 5, 150ms, {Kind::show, 5, {}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

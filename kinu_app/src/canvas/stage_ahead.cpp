@@ -33,6 +33,7 @@ constexpr std::size_t trace_records_most = 30'000;
 struct TraceRecord {
   enum class Kind : std::uint8_t { render, shown, dropped } kind = Kind::render;
   std::uint32_t frame = 0;
+  std::uint32_t thread = 0;      // render: which thread ahead
   Clock::time_point clock_at{};  // render: when the clock comes to its frame
   Clock::time_point start{};     // render: its start; shown, dropped: when
   Clock::time_point end{};       // render: its end
@@ -75,17 +76,21 @@ struct StageAhead::Shared {
   };
 
   mutable std::mutex mutex;
-  std::condition_variable wake;          // the thread ahead waits for a queued frame, a release or the end
+  std::condition_variable wake;          // the threads ahead wait for a queued frame, a release or the end
   mutable std::condition_variable done;  // the GUI thread waits for a picture or for idleness
   std::optional<Plan> plan;
-  // The plan's frames in the order the clock comes to them: done, then at most one queued or
-  // rendering. A render of a plan since dropped has no entry; its picture is given back.
+  // The plan's frames in the order the clock comes to them, each queued, rendering or done (two
+  // rendering at once may end in either order). A render of a plan since dropped has no entry;
+  // its picture is given back.
   std::deque<Entry> pending;
   std::uint64_t next_id = 0;
-  bool rendering = false;
-  // Pictures given back by the GUI thread, for the cache to fill again.
+  std::size_t renders_at_once = 1;
+  std::size_t rendering = 0;
+  // Pictures given back by the GUI thread, for the caches to fill again.
   std::vector<render::Pixmap> returned;
-  bool release = false;
+  // Each thread ahead gives up its cache when it sees a release it has not seen.
+  std::uint64_t release = 0;
+  std::vector<std::uint64_t> released;
   bool quit = false;
   std::uint64_t renders = 0;
   std::array<Clock::duration, 8> render_times{};
@@ -96,6 +101,9 @@ struct StageAhead::Shared {
 
   bool queued() const {
     return std::any_of(pending.begin(), pending.end(), [](const Entry& e) { return e.state == Entry::State::queued; });
+  }
+  bool releasing() const {
+    return std::any_of(released.begin(), released.end(), [&](std::uint64_t seen) { return seen != release; });
   }
 
   Clock::duration lead() const {
@@ -113,16 +121,19 @@ struct StageAhead::Shared {
     return lead == Clock::duration::zero() ? lead : lead + lead_margin;
   }
 
-  // Queues the plan's next frame where none is queued or rendering and fewer than `depth`
-  // pictures wait done.
+  // Queues the plan's next frames while fewer than `renders_at_once` are queued or rendering and
+  // fewer than `depth` are pending.
   void queue_next(Clock::time_point now) {
-    if (!plan || pending.size() >= plan->depth) return;
-    if (std::any_of(pending.begin(), pending.end(), [](const Entry& e) { return e.state != Entry::State::done; })) return;
-    const std::optional<AheadFrame> next = frame_to_render_ahead(plan->clock, now, lead(), plan->last, plan->fps);
-    if (!next) return;
-    pending.push_back({++next_id, *next, Entry::State::queued, std::nullopt});
-    plan->last = *next;
-    wake.notify_one();
+    while (plan && pending.size() < plan->depth) {
+      const auto running = static_cast<std::size_t>(std::count_if(
+          pending.begin(), pending.end(), [](const Entry& e) { return e.state != Entry::State::done; }));
+      if (running >= renders_at_once) return;
+      const std::optional<AheadFrame> next = frame_to_render_ahead(plan->clock, now, lead(), plan->last, plan->fps);
+      if (!next) return;
+      pending.push_back({++next_id, *next, Entry::State::queued, std::nullopt});
+      plan->last = *next;
+      wake.notify_one();
+    }
   }
 
   // Gives back the pictures of pending[0, count) unseen.
@@ -130,7 +141,7 @@ struct StageAhead::Shared {
     for (std::size_t k = 0; k < count; ++k) {
       Entry& e = pending[k];
       if (e.result && e.result->picture) returned.push_back(std::move(*e.result->picture));
-      note(TraceRecord{TraceRecord::Kind::dropped, e.frame.frame, {}, now, {}, std::nullopt, false});
+      note(TraceRecord{TraceRecord::Kind::dropped, e.frame.frame, 0, {}, now, {}, std::nullopt, false});
     }
     pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(count));
   }
@@ -150,13 +161,13 @@ struct StageAhead::Shared {
     part += ".part";
     {
       std::ofstream out(part);
-      out << "# render\tframe\tclock_at_ms\tstart_ms\tend_ms\n# shown\tframe\tat_ms\tclock_frame\tahead|here\n"
+      out << "# render\tframe\tclock_at_ms\tstart_ms\tend_ms\tthread\n# shown\tframe\tat_ms\tclock_frame\tahead|here\n"
              "# dropped\tframe\tat_ms\n";
       for (const TraceRecord& r : trace) {
         switch (r.kind) {
           case TraceRecord::Kind::render:
             out << "render\t" << r.frame << '\t' << ms_since(origin, r.clock_at) << '\t' << ms_since(origin, r.start)
-                << '\t' << ms_since(origin, r.end) << '\n';
+                << '\t' << ms_since(origin, r.end) << '\t' << r.thread << '\n';
             break;
           case TraceRecord::Kind::shown:
             out << "shown\t" << r.frame << '\t' << ms_since(origin, r.start) << '\t'
@@ -176,12 +187,27 @@ struct StageAhead::Shared {
 };
 
 StageAhead::StageAhead(std::shared_ptr<render::BandWorkers> band_workers) : shared_(std::make_unique<Shared>()) {
-  shared_->band_workers = std::move(band_workers);
+  Shared& s = *shared_;
+  s.band_workers = std::move(band_workers);
   if (const char* path = std::getenv(stage_ahead_trace_env); path != nullptr && *path != '\0') {
-    shared_->trace_path = path;
-    shared_->trace.reserve(trace_records_most);
+    s.trace_path = path;
+    s.trace.reserve(trace_records_most);
   }
-  thread_ = std::thread([this] { work(); });
+  s.renders_at_once = std::min<std::size_t>(ahead_renders_at_once, render::usable_cores());
+  s.released.assign(s.renders_at_once, 0);
+  threads_.reserve(s.renders_at_once);
+  for (std::size_t k = 0; k < s.renders_at_once; ++k) {
+    try {
+      threads_.emplace_back([this, k] { work(k); });
+    } catch (const std::system_error&) {
+      if (k == 0) throw;
+      // Fewer renders at once: the one thread renders every frame ahead.
+      const std::lock_guard lock(s.mutex);
+      s.renders_at_once = k;
+      s.released.resize(k);
+      break;
+    }
+  }
 }
 
 StageAhead::~StageAhead() {
@@ -189,15 +215,15 @@ StageAhead::~StageAhead() {
     std::lock_guard lock(shared_->mutex);
     shared_->quit = true;
   }
-  shared_->wake.notify_one();
-  thread_.join();
+  shared_->wake.notify_all();
+  for (std::thread& t : threads_) t.join();
   shared_->write_trace();
 }
 
-void StageAhead::work() {
+void StageAhead::work(std::size_t index) {
   jobs::name_current_thread(ahead_thread_name);
   Shared& s = *shared_;
-  // Only this thread touches the cache: the application's serves the GUI thread. Their bands
+  // Only this thread touches its cache: the application's serves the GUI thread. Their bands
   // share the application's workers.
   const auto fresh_cache = [&s] {
     render::RenderCache cache = render::new_render_cache();
@@ -207,13 +233,15 @@ void StageAhead::work() {
   render::RenderCache cache = fresh_cache();
   std::unique_lock lock(s.mutex);
   for (;;) {
-    s.wake.wait(lock, [&] { return s.quit || s.release || s.queued(); });
+    s.wake.wait(lock, [&] { return s.quit || s.released[index] != s.release || s.queued(); });
     if (s.quit) return;
     const auto entry = std::find_if(s.pending.begin(), s.pending.end(),
                                     [](const Shared::Entry& e) { return e.state == Shared::Entry::State::queued; });
     if (entry == s.pending.end()) {
-      s.release = false;
-      s.returned.clear();
+      // Woken for a frame the other thread took.
+      if (s.released[index] == s.release) continue;
+      s.released[index] = s.release;
+      if (!s.releasing()) s.returned.clear();
       lock.unlock();
       cache = fresh_cache();
       lock.lock();
@@ -226,11 +254,16 @@ void StageAhead::work() {
     StageAheadJob job = s.plan->job;
     job.target.key.frame = frame.frame;
     job.target.clock_at = frame.clock_at;
-    s.rendering = true;
-    std::vector<render::Pixmap> returned = std::move(s.returned);
-    s.returned.clear();
+    ++s.rendering;
+    // One picture given back for the one this render takes: taking them all would leave the other
+    // thread's cache making new ones while this one's kept more and more.
+    std::optional<render::Pixmap> returned;
+    if (!s.returned.empty()) {
+      returned = std::move(s.returned.back());
+      s.returned.pop_back();
+    }
     lock.unlock();
-    for (auto& picture : returned) cache.frame_memory.keep(std::move(picture));
+    if (returned) cache.frame_memory.keep(std::move(*returned));
     const Clock::time_point started = Clock::now();
     StageAheadResult result;
     try {
@@ -243,11 +276,12 @@ void StageAhead::work() {
     result.target = std::move(job.target);
     const Clock::time_point ended = Clock::now();
     lock.lock();
-    s.rendering = false;
+    --s.rendering;
     ++s.renders;
     s.render_times[s.next_time] = ended - started;
     s.next_time = (s.next_time + 1) % s.render_times.size();
-    s.note(TraceRecord{TraceRecord::Kind::render, frame.frame, frame.clock_at, started, ended, std::nullopt, false});
+    s.note(TraceRecord{TraceRecord::Kind::render, frame.frame, static_cast<std::uint32_t>(index), frame.clock_at,
+                       started, ended, std::nullopt, false});
     const auto own = std::find_if(s.pending.begin(), s.pending.end(), [&](const Shared::Entry& e) { return e.id == id; });
     if (own != s.pending.end()) {
       own->result = std::move(result);
@@ -255,7 +289,7 @@ void StageAhead::work() {
     } else if (result.picture) {
       s.returned.push_back(std::move(*result.picture));
     }
-    // The next render starts as this one ends, not when the window takes this one.
+    // The thread's next render starts as this one ends, not when the window takes this one.
     s.queue_next(ended);
     s.done.notify_all();
   }
@@ -269,8 +303,11 @@ void StageAhead::start(StageAheadPlan plan) {
   std::lock_guard lock(shared_->mutex);
   Shared& s = *shared_;
   s.give_back_pending(s.pending.size(), now);
-  s.plan = Shared::Plan{std::move(plan.job), std::move(plan.clock), plan.fps, std::clamp<std::size_t>(plan.depth, 1, ahead_pictures_most), shown};
-  s.release = false;
+  s.plan = Shared::Plan{std::move(plan.job), std::move(plan.clock), plan.fps,
+                        std::clamp<std::size_t>(plan.depth, 1, ahead_pictures_most), shown};
+  // A release not yet seen is called off: giving up a cache between this plan's renders would
+  // make its frame memory again in the middle of the run.
+  std::fill(s.released.begin(), s.released.end(), s.release);
   s.queue_next(now);
 }
 
@@ -330,20 +367,25 @@ void StageAhead::stop() {
   bitmaps_.reset();
   {
     std::lock_guard lock(shared_->mutex);
-    shared_->release = true;
+    ++shared_->release;
   }
-  shared_->wake.notify_one();
+  shared_->wake.notify_all();
 }
 
 bool StageAhead::busy() const {
   std::lock_guard lock(shared_->mutex);
-  return shared_->rendering || shared_->queued() || shared_->release;
+  return shared_->rendering > 0 || shared_->queued() || shared_->releasing();
 }
 
 void StageAhead::wait_until_idle() const {
   const Shared& s = *shared_;
   std::unique_lock lock(s.mutex);
-  s.done.wait(lock, [&] { return !s.rendering && !s.queued() && !s.release; });
+  s.done.wait(lock, [&] { return s.rendering == 0 && !s.queued() && !s.releasing(); });
+}
+
+std::size_t StageAhead::renders_at_once() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->renders_at_once;
 }
 
 std::uint64_t StageAhead::renders() const {
@@ -354,7 +396,7 @@ std::uint64_t StageAhead::renders() const {
 void StageAhead::note_shown(std::uint32_t frame, Clock::time_point at, std::optional<std::uint32_t> clock_frame,
                             bool from_ahead) {
   std::lock_guard lock(shared_->mutex);
-  shared_->note(TraceRecord{TraceRecord::Kind::shown, frame, {}, at, {}, clock_frame, from_ahead});
+  shared_->note(TraceRecord{TraceRecord::Kind::shown, frame, 0, {}, at, {}, clock_frame, from_ahead});
 }
 
 std::shared_ptr<const core::Document> StageAhead::snapshot(const doc::DocSession& session) {

@@ -1,8 +1,9 @@
-// The stage rendered ahead during playback: a thread of its own, with a render cache of its own
-// whose bands go to the band workers of the canvas's cache, renders the frames the playback clock
-// will show, one after another from a value snapshot, each as soon as the last is done, up to a
-// picture or two ahead of the window. The canvas shows a render ahead only when its key, look,
-// size and session are exactly those of the picture the window must show; any other is dropped.
+// The stage rendered ahead during playback: two threads of their own, each with a render cache of
+// its own whose bands go to the band workers of the canvas's cache, render the frames the playback
+// clock will show from a value snapshot, each thread its next frame as soon as its last is done,
+// up to a picture or two ahead of the window. The canvas shows a render ahead only when its key,
+// look, size and session are exactly those of the picture the window must show; any other is
+// dropped.
 #pragma once
 
 #include <array>
@@ -37,11 +38,17 @@ inline constexpr const char* no_stage_ahead_env = "KINU_NO_STAGE_AHEAD";
 // a trace of playback for benchmarks.
 inline constexpr const char* stage_ahead_trace_env = "KINU_STAGE_AHEAD_TRACE";
 
-// Pictures rendered ahead and not yet shown take at most this much memory, and there are at most
-// two: the default window's canvas (2.8 MB a picture) holds two, a 4K canvas (33 MB) one. A plan
-// of more is held to the most.
+// Pictures rendered ahead, done or rendering, and not yet shown take at most this much memory,
+// and there are at most three: the default window's canvas (2.8 MB a picture) and a 1080p one
+// (8.3 MB) hold three (two done ahead of the clock while a third renders), a 4K canvas (33 MB)
+// one. A plan of more is held to the most.
 inline constexpr std::uint64_t ahead_pictures_budget_bytes = 48ull << 20;
-inline constexpr std::size_t ahead_pictures_most = 2;
+inline constexpr std::size_t ahead_pictures_most = 3;
+// Renders ahead at once (on a machine of one processor, one). While one waits for its slowest
+// band, or evaluates and plans its frame alone, the band workers draw the other's bands, and a
+// band held up by the window's own work on the same processors holds up only its render: on four
+// processors shared with the window two at once showed 12–29 % more frames a second than one.
+inline constexpr std::size_t ahead_renders_at_once = 2;
 
 // What identifies the picture of a render ahead: the canvas's key, the look, the pixel size with
 // its scale, and the session; and the time at which the playback clock comes to its frame.
@@ -83,8 +90,9 @@ struct AheadFrame {
 };
 
 // The renders ahead of one stretch of playback: the picture shown when it starts (its job, whose
-// frame and `clock_at` are that picture's), the clock, which the thread ahead reads too (so a
-// function of the time alone, over values), and how many pictures may wait done.
+// frame and `clock_at` are that picture's), the clock, which the threads ahead read too (so a
+// function of the time alone, over values), and how many pictures may be ahead, done or
+// rendering.
 struct StageAheadPlan {
   StageAheadJob job;
   feature::PlaybackFrameAt clock;
@@ -120,21 +128,22 @@ struct AheadChoice {
   bool operator==(const AheadChoice&) const = default;
 };
 
-// The thread ahead and what the canvas keeps of it between frames. Every member function but the
-// destructor is for the GUI thread.
+// The threads ahead and what the canvas keeps of them between frames. Every member function but
+// the destructor is for the GUI thread.
 class StageAhead {
  public:
   // Bands go to `band_workers` (the canvas's cache's, so that the frame loop's renders and these
   // take turns on one set of threads); none: the cache ahead starts its own.
   explicit StageAhead(std::shared_ptr<render::BandWorkers> band_workers = nullptr);
-  // Waits for a render in progress; writes the trace when one is asked for.
+  // Waits for the renders in progress; writes the trace when one is asked for.
   ~StageAhead();
   StageAhead(const StageAhead&) = delete;
   StageAhead& operator=(const StageAhead&) = delete;
 
-  // Renders the frames after the plan's, one after another, each frame the one the clock shows
-  // when the render is expected to end and never one before the last rendered, until `depth`
-  // pictures wait to be shown; whatever an earlier plan left is dropped.
+  // Renders the frames after the plan's, each the one the clock shows when its render is expected
+  // to end and never one before the last started, `renders_at_once` at a time, until `depth`
+  // pictures are done or rendering; whatever an earlier plan left is dropped, and a cache not yet
+  // given up after a stop is kept for this plan.
   void start(StageAheadPlan plan);
   // The target of the plan's pictures but for their frame; none while no plan is.
   const std::optional<StageAheadTarget>& planned() const { return planned_; }
@@ -149,15 +158,16 @@ class StageAhead {
   void drop();
   // A taken result's picture, once uploaded, for a later render to fill.
   void give_back(render::Pixmap&& picture);
-  // Drops the plan and the snapshot; once the thread is idle, its cache is given up whole (frame
+  // Drops the plan and the snapshot; once each thread is idle, its cache is given up whole (frame
   // memory, decoded images), to be made again at the next start.
   void stop();
   // Whether a render runs or waits to run.
   bool busy() const;
   // Blocks until nothing runs or waits to run, for tests.
   void wait_until_idle() const;
-  // Renders finished since the start, for tests.
+  // Renders finished since the start, and how many run at once, for tests.
   std::uint64_t renders() const;
+  std::size_t renders_at_once() const;
   // For the trace: the canvas showed `frame` at `at`, the clock at `clock_frame`, a picture
   // rendered ahead or in the frame loop.
   void note_shown(std::uint32_t frame, std::chrono::steady_clock::time_point at, std::optional<std::uint32_t> clock_frame,
@@ -169,14 +179,14 @@ class StageAhead {
   std::shared_ptr<const core::Document> snapshot(const doc::DocSession& session);
   std::shared_ptr<const SharedBitmaps> decoded_images(const render::RenderCache& here);
 
-  // How long a render ahead takes: the second largest of the last few render times (one frame
-  // that took long, a menu opened beside it, moves no later guess), and a little more. Zero
-  // before the first.
+  // How long a render ahead takes (beside the other one running): the second largest of the last
+  // few render times (one frame that took long, a menu opened beside it, moves no later guess),
+  // and a little more. Zero before the first.
   std::chrono::steady_clock::duration lead() const;
 
  private:
   struct Shared;
-  void work();
+  void work(std::size_t index);
 
   std::unique_ptr<Shared> shared_;
   std::optional<StageAheadTarget> planned_;
@@ -184,7 +194,7 @@ class StageAhead {
   std::string snapshot_session_;
   std::shared_ptr<const SharedBitmaps> bitmaps_;
   bool stopped_ = true;
-  std::thread thread_;
+  std::vector<std::thread> threads_;
 };
 
 // The frame to render after `last` (the frame last rendered ahead, or the one shown) and the time
@@ -215,7 +225,7 @@ AheadChoice ahead_choice(const StageAhead& ahead, const doc::DocSession& session
 // than its current one; none where nothing else is pending for it.
 std::optional<std::chrono::steady_clock::time_point> ahead_next_due(const StageAhead& ahead, const doc::DocSession& session);
 
-// How many pictures of this size may wait done ahead.
+// How many pictures of this size may be ahead, done or rendering.
 std::size_t ahead_depth(StagePixelSize size);
 
 // The target of the stage picture of these sources at this size.
