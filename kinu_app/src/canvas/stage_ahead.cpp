@@ -254,6 +254,12 @@ void StageAhead::work(std::size_t index) {
     StageAheadJob job = s.plan->job;
     job.target.key.frame = frame.frame;
     job.target.clock_at = frame.clock_at;
+    // With no more processors than renders at once, each render draws in one band: no item is
+    // taken up twice and no band waits out another render's (on two processors 0.95 of the
+    // library's playing against 0.92). With more, bands of them all (on four, two bands each
+    // showed 0.97 against 1.04). A plan of one picture renders one at a time, in bands of them all.
+    const bool one_band_each = s.renders_at_once > 1 && render::usable_cores() <= s.renders_at_once;
+    cache.band_count = one_band_each && s.plan->depth > 1 ? 1 : 0;
     ++s.rendering;
     // One picture given back for the one this render takes: taking them all would leave the other
     // thread's cache making new ones while this one's kept more and more.
