@@ -7,6 +7,8 @@ set -euo pipefail
 packages=(
   # toolchain
   build-essential cmake ninja-build pkg-config ccache python3
+  # the layout check of every source (.clang-format)
+  clang-format
   # the linker (CMakeLists.txt: about half the gold linker's time)
   lld
   # tests and benchmarks; the document reader's benchmark measures an independent JSON reader beside it

@@ -6,6 +6,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
 # The include levels first: a forbidden edge fails before anything is built.
 python3 "$root/scripts/check_layers.py"
+# Then the layout of every C++ source, as .clang-format gives it; the check changes nothing
+# (`clang-format -i FILE` lays a file out).
+if git -C "$root" rev-parse --is-inside-work-tree > /dev/null 2>&1; then
+  git -C "$root" ls-files -z '*.cpp' '*.hpp' '*.h' '*.cc' | (cd "$root" && xargs -0 clang-format --dry-run --Werror)
+fi
 
 run_ctest() {
   local dir=$1; shift
